@@ -33,6 +33,11 @@ int32_t preadv_getorigrowind(ZLVENV *env, ZLVLP *lp, int32_t i, int *status);
 int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const int32_t **origin);
 int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 
+// Builds whatever is missing of the crush and origin maps, the fixed
+// values and both form lists, so that crushing and uncrushing afterwards
+// only read the state (before threads share the problem). 0 or 1001.
+int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
+
 // ---- Crushing and uncrushing -------------------------------------------------
 // Values of the removed columns in the original space (1e75 where none),
 // into values (ncols entries) or, when null, into the state's cache.

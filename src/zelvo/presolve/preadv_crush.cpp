@@ -175,7 +175,70 @@ int uncrush_mip(ZLVENV *env, ZLVLP *lp, double *c, const double *prex) {
   return unpreslv_replay_mip_primal(env, lp, c);
 }
 
+// The records a form is substituted through, oldest first, built once.
+// A mixed-integer state lists auxiliary records in the record slots.
+int form_crush_list(ZLVENV *env, PresolveState *ps, bool mip) {
+  if (ps->form_record_count >= 0) return 0;
+  int32_t count = 0;
+  int s;
+  if (mip) {
+    AuxReductionRecord **list = nullptr;
+    s = gather_aux(env->allocator, ps,
+                   [](const AuxReductionRecord *r) { return r->count < 1 || first_index(r) >= 0; }, false, &list,
+                   &count);
+    ps->form_records = reinterpret_cast<ReductionRecord **>(list);
+  } else {
+    ReductionRecord **list = nullptr;
+    s = gather(env->allocator, ps,
+               [](int32_t kd) {
+                 return (kd >= 3 && kd <= 5) || kd == 8 || (kd >= 11 && kd <= 15) || kd == 23 || kd == 27 ||
+                        kd == 43 || kd == 46;
+               },
+               false, &list, &count);
+    ps->form_records = list;
+  }
+  if (s != 0) return s;
+  ps->form_record_count = count;
+  return 0;
+}
+
+// The records a form is expanded through on the way back, newest first.
+int form_uncrush_list(ZLVENV *env, PresolveState *ps, bool mip) {
+  if (ps->uncrush_form_count >= 0) return 0;
+  int32_t count = 0;
+  int s;
+  if (mip) {
+    AuxReductionRecord **list = nullptr;
+    s = gather_aux(env->allocator, ps,
+                   [](const AuxReductionRecord *r) {
+                     const int32_t f0 = first_index(r);
+                     return r->count < 1 || f0 == r->column || (f0 <= -3 && f0 >= -9);
+                   },
+                   true, &list, &count);
+    ps->uncrush_forms = reinterpret_cast<ReductionRecord **>(list);
+  } else {
+    ReductionRecord **list = nullptr;
+    s = gather(env->allocator, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; }, true, &list,
+               &count);
+    ps->uncrush_forms = list;
+  }
+  if (s != 0) return s;
+  ps->uncrush_form_count = count;
+  return 0;
+}
+
 }  // namespace
+
+int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp) {
+  PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
+  if (ps == nullptr) return 0;
+  const int32_t *crush = nullptr, *origin = nullptr;
+  int s = preadv_presolve_maps(env, lp, &crush, &origin);
+  if (s == 0 && ps->fixed_values == nullptr) s = preadv_fixed_values(env, lp, nullptr);
+  if (s == 0) s = form_crush_list(env, ps, ps->is_mip != 0);
+  if (s == 0) s = form_uncrush_list(env, ps, ps->is_mip != 0);
+  return s;
+}
 
 int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values) {
   PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
@@ -481,16 +544,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     // Auxiliary records oldest first, then the constants of the stack
     // records the shared reductions left: those carry no terms, so no
     // later record reintroduces a column they removed.
-    if (ps->form_record_count < 0) {
-      AuxReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather_aux(env->allocator, ps,
-                     [](const AuxReductionRecord *r) { return r->count < 1 || first_index(r) >= 0; }, false,
-                     &list, &count);
-      if (s != 0) return fail(s);
-      ps->form_records = reinterpret_cast<ReductionRecord **>(list);
-      ps->form_record_count = count;
-    }
+    if ((s = form_crush_list(env, ps, true)) != 0) return fail(s);
     auto **alist = reinterpret_cast<AuxReductionRecord **>(ps->form_records);
     for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
       const AuxReductionRecord *r = alist[r_at];
@@ -541,19 +595,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
       if (below2(c)) --t;
     }
   } else if (t > 0) {
-    if (ps->form_record_count < 0) {
-      ReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather(env->allocator, ps,
-                 [](int32_t kd) {
-                   return (kd >= 3 && kd <= 5) || kd == 8 || (kd >= 11 && kd <= 15) || kd == 23 ||
-                          kd == 27 || kd == 43 || kd == 46;
-                 },
-                 false, &list, &count);
-      if (s != 0) return fail(s);
-      ps->form_records = list;
-      ps->form_record_count = count;
-    }
+    if ((s = form_crush_list(env, ps, false)) != 0) return fail(s);
     for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
       const ReductionRecord *r = ps->form_records[r_at];
       int32_t c = -1;
@@ -1154,19 +1196,7 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     }
   };
   if (t > 0 && mip) {
-    if (ps->uncrush_form_count < 0) {
-      AuxReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather_aux(env->allocator, ps,
-                     [](const AuxReductionRecord *r) {
-                       const int32_t f0 = first_index(r);
-                       return r->count < 1 || f0 == r->column || (f0 <= -3 && f0 >= -9);
-                     },
-                     true, &list, &count);
-      if (s != 0) return fail(s);
-      ps->uncrush_forms = reinterpret_cast<ReductionRecord **>(list);
-      ps->uncrush_form_count = count;
-    }
+    if ((s = form_uncrush_list(env, ps, true)) != 0) return fail(s);
     auto **alist = reinterpret_cast<AuxReductionRecord **>(ps->uncrush_forms);
     for (int32_t at = 0; at < ps->uncrush_form_count; ++at) {
       const AuxReductionRecord *r = alist[at];
@@ -1202,15 +1232,7 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
       }
     }
   } else if (t > 0) {
-    if (ps->uncrush_form_count < 0) {
-      ReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather(env->allocator, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; },
-                 true, &list, &count);
-      if (s != 0) return fail(s);
-      ps->uncrush_forms = list;
-      ps->uncrush_form_count = count;
-    }
+    if ((s = form_uncrush_list(env, ps, false)) != 0) return fail(s);
     for (int32_t at = 0; at < ps->uncrush_form_count; ++at) {
       const ReductionRecord *r = ps->uncrush_forms[at];
       const int32_t c = r->index;
