@@ -332,4 +332,60 @@ TEST_F(MipState, CallbackQueriesThroughThePresolve) {
   zlvsys_free(inner()->allocator, &rec.uncrushed_point);
 }
 
+// A second presolve of the presolved MIP folded into the first: one state
+// whose uncrush and crush equal the two steps through both states, with a
+// column the second presolve fixed at a bound the first had tightened.
+TEST_F(MipState, ComposedStateEqualsTheTwoSteps) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  merge_x5();
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;
+  ASSERT_EQ(r->lpdata->cols, 4);  // x0, x1, x4, x6
+  r->lpdata->ub[1] = 4;           // x1 <= 4 in the presolved problem only
+  ASSERT_EQ(preutil_create_presolve(inner(), r, nullptr, 2, 0, 0), 0);
+  PresolveState *S = r->presolve;
+  // x1 at its presolved upper bound; x0 = 1 + 0.5 x6 through row 1.
+  ASSERT_EQ(preutil_fix_column(inner(), S, 1, 4.0), 0);
+  S->col_count0[1] = -1;
+  ASSERT_EQ(S->col_code[1], -2);
+  const int32_t idx = 3;
+  const double val = 0.5;
+  ASSERT_EQ(preutil_push_sparse_reduction(inner(), S, 0, 1, &idx, &val, 1.0, nullptr), 0);
+  S->col_count0[0] = -1;
+  S->col_code[0] = -4;
+  S->row_count[1] = -1;
+  ASSERT_EQ(preutil_build_presolved(inner(), r), 0);
+  ZLVLP *r2 = S->presolved;
+  ASSERT_NE(r2, nullptr);
+  ASSERT_EQ(r2->lpdata->cols, 2);  // x4, x6
+  const std::vector<double> p2{2, 4};
+  // Two steps.
+  std::vector<double> xr(4, -1);
+  ASSERT_EQ(ZLVuncrushx(env, r, xr.data(), p2.data()), 0);
+  const std::vector<double> two = uncrush(xr);
+  EXPECT_EQ(two, (std::vector<double>{3, 4, 0.5, 1, 2, 0, 4}));
+  ASSERT_EQ(preadv_compose_presolve(inner(), lp, r), 0);
+  ASSERT_EQ(ps, lp->presolve);
+  ASSERT_EQ(ps->presolved, r2);
+  EXPECT_EQ(r2->self2, lp);
+  EXPECT_EQ(uncrush(p2), two);
+  std::vector<double> back(2, -1);
+  ASSERT_EQ(ZLVcrushx(env, lp, two.data(), back.data()), 0);
+  EXPECT_EQ(back, p2);
+  std::vector<int> pc(7), pr(4);
+  int prestat = -1;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(pc, (std::vector<int>{-4, -3, -4, -3, -5, -3, 1}));  // x4 merged: -5
+  EXPECT_EQ(pr[0], 0);
+  EXPECT_LT(pr[1], 0);
+  EXPECT_LT(pr[2], 0);
+  EXPECT_EQ(pr[3], 1);
+  // x1 is fixed at 4 by a record, not at its original bound 5.
+  std::vector<double> fv(7);
+  ASSERT_EQ(preadv_fixed_values(inner(), lp, fv.data()), 0);
+  EXPECT_EQ(fv[1], 4);
+}
+
 }  // namespace

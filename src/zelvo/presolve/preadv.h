@@ -38,6 +38,20 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 // only read the state (before threads share the problem). 0 or 1001.
 int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
 
+// ---- Repeated presolve of a presolved MIP ----------------------------------------
+// Presolves q's presolved MIP r (null: q's own presolved problem; q itself
+// when it has no presolve state) once more and folds the second state into
+// q's, so that q keeps one state whose maps lead to the newest presolved
+// problem. fraction (may be null) goes to the MIP presolve. 0, 1002, 1023,
+// 3003, 9013, 1001 or the presolve's status; on failure q's first presolve
+// stays as it was.
+int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
+// Folds r's presolve state into q's, where r is q's presolved problem:
+// records renumbered into q's space and stacked on q's, codes composed,
+// r's presolved problem becomes q's and r is freed. 0, 1001, 9013, or 1811
+// for a record layout that cannot be renumbered (nothing changed then).
+int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r);
+
 // ---- Crushing and uncrushing -------------------------------------------------
 // Values of the removed columns in the original space (1e75 where none),
 // into values (ncols entries) or, when null, into the state's cache.
