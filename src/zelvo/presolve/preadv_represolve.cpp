@@ -19,9 +19,6 @@ namespace {
 using prework::alloc_n;
 using prework::clock_of;
 
-// The mixed-integer presolve driver is not in the build yet.
-int run_mip_presolve(ZLVENV *, ZLVLP *, ZLVLP *, int, double *) { return 1811; }
-
 // Maps of the inner state's rows and columns into the outer state's.
 struct Renumber {
   const int32_t *col;  // inner column -> outer column
@@ -339,17 +336,14 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   };
   if (r == nullptr) {
     if (q->presolve == nullptr) {
-      const int s = run_mip_presolve(env, q, nullptr, 1, fraction);
-      ZLVLP *p = q->presolve != nullptr ? q->presolve->presolved : nullptr;
-      if (s == 0 && p != nullptr) p->self2 = q;
-      return restore(s);
+      return restore(preadv_mip_presolve(env, q, nullptr, 1, fraction));
     }
     r = q->presolve->presolved;
     if (r == nullptr) return restore(0);
   }
   if (!ouris_is_mip(r)) return restore(3003);
   if (q->presolve == nullptr || q->presolve->presolved != r || r->presolve != nullptr) return restore(9013);
-  int s = run_mip_presolve(env, r, nullptr, 1, fraction);
+  int s = preadv_mip_presolve(env, r, nullptr, 1, fraction);
   if (s != 0) {
     if (r->presolve != nullptr) {
       r->presolve->updatable = 0;
