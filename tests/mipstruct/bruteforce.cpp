@@ -79,6 +79,8 @@ int load(ZLVCENVptr env, ZLVLPptr lp, const Mip &mip) {
   }
   std::vector<int> beg, cnt, ind;
   std::vector<double> val;
+  ind.reserve(1);
+  val.reserve(1);
   for (int j = 0; j < n; ++j) {
     beg.push_back(int(ind.size()));
     cnt.push_back(int(ci[size_t(j)].size()));
@@ -92,8 +94,7 @@ int load(ZLVCENVptr env, ZLVLPptr lp, const Mip &mip) {
   for (auto &s : cn) cp.push_back(s.data());
   for (auto &s : rn) rp.push_back(s.data());
   int s = ZLVcopylpwnames(env, lp, n, m, mip.objsen, mip.obj.data(), rhs.data(), sense.data(),
-                          beg.data(), cnt.data(), ind.empty() ? nullptr : ind.data(),
-                          val.empty() ? nullptr : val.data(), mip.lb.data(), mip.ub.data(),
+                          beg.data(), cnt.data(), ind.data(), val.data(), mip.lb.data(), mip.ub.data(),
                           range.data(), cp.data(), m > 0 ? rp.data() : nullptr);
   if (s == 0) s = ZLVcopyctype(env, lp, mip.ctype.c_str());
   if (s == 0 && mip.offset != 0.0) s = ZLVchgobjoffset(env, lp, mip.offset);

@@ -19,6 +19,12 @@ struct DetClock;
 // to 1 once it ran. 0, 1001, 1070, 1101, 1106, 1117, 1118, 1123, 1124, a
 // pass's status, or -5002 after the non-convexity message was printed.
 int mippreso_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction);
+// The same with the caller's display value of internal parameter 1043: when
+// display is not negative and ZLV_PARAM_MIPDISPLAY is at least 1, the
+// presolve messages follow it for the call (the MIP optimiser passes the
+// user's value it silenced; -1 keeps the current one).
+int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction,
+                         int32_t display);
 // Stall test against a snapshot: 0 with *counter reset when rows, columns or
 // the further change counters moved; 1 when nothing moved at all; else the
 // counter grows and 1 comes back once it exceeds limit.

@@ -102,3 +102,7 @@ void precoeff_compact_row(PresolveState *ps, int32_t row, DetClock *clock) {
   ps->row_count[row] = int32_t(w - ps->row_start[row]);
   if (ps->row_int_count != nullptr) ps->row_int_count[row] = nonc;
 }
+
+// In progress: no changes yet.
+void precoeff_tighten(PresolveState *, DetClock *) {}
+void precoeff_round_row(PresolveState *, int32_t, int32_t *, DetClock *, double) {}

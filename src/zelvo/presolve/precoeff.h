@@ -12,3 +12,15 @@ void precoeff_change_coef(PresolveState *ps, int32_t row, int32_t col, DetClock 
                           double old_value, double new_value);
 // Squeezes removed columns and zero values out of a row and recounts it.
 void precoeff_compact_row(PresolveState *ps, int32_t row, DetClock *clock);
+
+// Coefficient tightening of the inequality rows of a mixed-integer state:
+// coefficients of integer columns moved to what the activity bounds allow,
+// undeciding small parts dropped, big coefficients reduced, and all-integer
+// rows rewritten with integral coefficients. Keeps every integer-feasible
+// point and pushes no record.
+void precoeff_tighten(PresolveState *ps, DetClock *clock);
+// Rewrites row (scaled by multiplier) with integral coefficients by rounding
+// its fractional parts on non-general-integer columns, when that is valid
+// and strictly stronger; sets *changed to 1 when it rewrote the row.
+void precoeff_round_row(PresolveState *ps, int32_t row, int32_t *changed, DetClock *clock,
+                        double multiplier);

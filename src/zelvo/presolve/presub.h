@@ -65,3 +65,40 @@ int presub_compact_columns(ZLVENV *env, PresolveState *ps, int grow);
 // rows sharing its columns where that saves at least two nonzeros.
 // 0, 1001, 1012 or a record push's status.
 int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps);
+
+// ---- Clique coefficients and common sums ----------------------------------
+// Rows whose slack one switch of a binary column uses up imply cliques;
+// other inequality rows that hold with room to spare while no literal of a
+// clique switches get their clique coefficients and right-hand side
+// lowered, and a clique row becomes an equality when another row needs one
+// of its literals to switch. No record. 0 or 1001.
+int presub_clique_coefficients(ZLVENV *env, PresolveState *ps);
+// Sums of binary columns shared, up to one factor, by a source row and
+// longer rows are replaced by a new column defined through a new equality
+// row; the rows in keep (n_keep of them) are left alone. 0, 1001 or the
+// failing status of a state operation.
+int presub_extract_common_sums(ZLVENV *env, PresolveState *ps, const int32_t *keep,
+                               int32_t n_keep);
+// Extracts the sum of source row p (columns marked in col_marks with the
+// coefficients sum_coef, indexed by column, times sign s) from the rows it
+// occurs in, reached through the anchor column. rows0 and cols0 are the
+// dimensions at the start of the pass; first_pass selects the first-pass
+// forms; integral says that every sum coefficient is integral. Rewritten
+// rows are marked in row_marks and appended to rewritten (*n_rewritten
+// grows). 0 or a failing status.
+int presub_replace_common_sum(ZLVENV *env, PresolveState *ps, int32_t rows0, int32_t cols0,
+                              int32_t p, int32_t anchor, double anchor_coef, double s,
+                              int first_pass, int integral, int32_t *done,
+                              StampMarks *col_marks, StampMarks *row_marks, int32_t length,
+                              const double *sum_coef, int32_t *changed, int32_t *rewritten,
+                              int32_t *n_rewritten);
+
+// ---- Subset rows ------------------------------------------------------------
+// Inequality pivots against the rows whose active columns include the
+// pivot's with coefficients in one ratio (and, for covering pivots over
+// binaries, positive integral ones): the implied row of a pair goes, a
+// single extra column of the candidate takes the pivot's information as a
+// bound, or the candidate's coefficients are strengthened. The fraction of
+// the work budget used is added to *effort (may be null). 0, 1001, 1117 or
+// the status of a bound, fixing or row-removal step.
+int presub_subset_rows(ZLVENV *env, PresolveState *ps, double *effort);

@@ -1,0 +1,484 @@
+// The mixed-integer presolve driver: builds the presolve state, runs the
+// engine's reductions and the integer passes in rounds (an LP loop, then a
+// MIP phase) nested in aggregator passes, closes with the one-off passes,
+// and finishes with the summary that builds the presolved problem.
+//
+// The lattice passes run when the state carries a lattice table.
+//
+// Passes whose code the library does not have yet (clique presolve,
+// probing, symmetry, GUB and counting passes, precedence, reformulations,
+// subset sums, auxiliary-LP coefficients, switched-row disaggregation,
+// parity and split-column passes, quadratic passes) are not called; each is
+// an optional pass switched by parameters, so the problem and its
+// reductions stay right without them.
+#include <cmath>
+#include <cstdio>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/predom.h"
+#include "zelvo/presolve/prepair.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_parallel.h"
+#include "zelvo/presolve/presub.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mask.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/presolve/prework.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int32_t kUnlimited = 2100000000;
+// Internal status: the pass budget is used up, go to the finish.
+constexpr int kToFinish = -1;
+
+struct Snapshot {
+  int32_t rows;
+  int32_t cols;
+  int64_t changes;
+  int64_t bounds;
+  int64_t coefs;
+  int64_t subs;
+};
+
+Snapshot take_snapshot(const PresolveState *ps) {
+  return {ps->rows_removed, ps->cols_removed, mippreso_change_count(ps), ps->bounds_tightened,
+          ps->coefs_modified, ps->agg_substitutions};
+}
+
+int stall(const PresolveState *ps, const Snapshot &s, int32_t limit, int32_t *counter) {
+  return mippreso_check_stall(ps, s.rows, s.cols, s.changes, s.bounds, s.coefs, limit, counter);
+}
+
+// The working values of one call.
+struct Run {
+  ZLVENV *env;
+  ZLVLP *lp;
+  PresolveState *ps;
+  TimerRecord *timer;
+  DetClock *clock;
+  bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
+  int32_t agg_limit, pass_limit;
+  int32_t passes, round, tries;
+  double effort_sub_a, effort_sub_b;
+  int32_t lp_stall, round_stall, stall_sos;
+  bool dependency_done;
+  int32_t saved_dependency;  // 0 when none was cleared
+};
+
+bool off2(const Run &r, uint64_t bit) { return preutil_skips(r.ps->mask2, bit); }
+
+// Indicator constraints, general constraints or semi-continuous columns:
+// the problem reaches presolve through a linearised copy.
+bool has_special_data(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->indset != nullptr) return true;
+  if (mipbblin_gc_total(env, lp) > 0) return true;
+  return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) != 0;
+}
+
+bool carries_extra_columns(const ZLVLP *lp) { return lp->lpdata->wcols > lp->lpdata->cols; }
+
+// The lattice passes: on unless internal parameter 2146 is negative, and
+// only with a lattice table to record into.
+bool lattices_on(const Run &r) {
+  return zlvparams_int_or(r.env, 2146, 0) >= 0 && r.ps->var_lattice != nullptr;
+}
+
+void tracking_phase(PresolveState *ps, int32_t phase) {
+  if (ps->changes.track_mode != 0) ps->changes.track_mode = phase;
+}
+
+// Opening of a (re)start: empty and singleton columns, empty rows and the
+// start of change tracking.
+int opening(Run &r) {
+  PresolveState *ps = r.ps;
+  r.tries = r.passes = 0;
+  r.effort_sub_a = r.effort_sub_b = 0.0;
+  preutil_row_activities(ps, r.clock);
+  mippreso_count_row_integers(ps, r.clock);
+  int s = 0;
+  if (r.has_q) return 1811;  // quadratic reductions are not built
+  if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(r.env, ps)) != 0) return s;
+  if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0)
+    return s;
+  if (zlvparams_int_or(r.env, 1104, 1) != 0 && ps->nrows > 9 && ps->ncols > 9 &&
+      (s = presolve_start_tracking(r.env, ps)) != 0)
+    return s;
+  return 0;
+}
+
+// One iteration of the LP loop.
+int lp_iteration(Run &r) {
+  PresolveState *ps = r.ps;
+  ZLVENV *env = r.env;
+  int s = 0;
+  if (r.primal && r.dual && !off2(r, PRESKIP2_FREE_SINGLETONS) &&
+      (s = presolve_slack_singletons(env, ps)) != 0)
+    return s;
+  if (r.primal && !off2(r, PRESKIP2_CHECK_COLUMNS) && (s = presolve_singleton_rows(env, ps)) != 0)
+    return s;
+  if (r.dual && !off2(r, PRESKIP2_COLUMN_SCAN) && (s = presolve_dual_fixing(env, ps)) != 0)
+    return s;
+  if (r.primal && !off2(r, PRESKIP2_SINGLETON_COLUMNS) &&
+      (s = presolve_free_column_singletons(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->bound_strength != 0) {
+    if (!off2(r, PRESKIP2_STRENGTHEN_BOUNDS) &&
+        (s = mippreso_strengthen_bounds(env, r.lp, r.timer)) != 0)
+      return s;
+    if (!off2(r, PRESKIP2_LATTICE_ROUNDING) && (s = mippreso_round_to_lattice(env, r.lp, ps)) != 0)
+      return s;
+  }
+  if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_REDUCE_COEFFICIENTS))
+    mippreso_reduce_coefficients(ps, r.clock);
+  if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) && (s = presolve_forcing_rows(env, ps)) != 0)
+    return s;
+  if (!off2(r, PRESKIP2_DETECT_BINARIES)) mippreso_detect_binaries(ps, r.clock);
+  if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(env, ps)) != 0)
+    return s;
+  return 0;
+}
+
+// The MIP phase of one round.
+int mip_phase(Run &r) {
+  PresolveState *ps = r.ps;
+  ZLVENV *env = r.env;
+  tracking_phase(ps, 2);
+  const Snapshot s2 = take_snapshot(ps);
+  int s = preutil_presolve_progress(env, r.lp, r.timer);
+  if (s != 0) return s;
+  if (r.primal && !off2(r, PRESKIP2_GCD_ROWS) && (s = mippreso_gcd_rows(env, r.lp, ps)) != 0)
+    return s;
+  if (r.dual && !preutil_skips(ps->mask3, PRESKIP3_DOMINATED_SINGLETONS) &&
+      (s = mippreso_fix_dominated_singletons(env, r.lp)) != 0)
+    return s;
+  if (lattices_on(r)) {
+    if (r.primal && !off2(r, PRESKIP2_LATTICE_DETECT) && (s = mipvargcd_detect(env, ps, 0)) != 0)
+      return s;
+    if (r.primal && r.dual && !off2(r, PRESKIP2_LATTICE_REDUCE) &&
+        (s = mipvargcd_reduce(env, ps, 0)) != 0)
+      return s;
+  }
+  if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) &&
+      (ps->bounds_tightened != s2.bounds || ps->coefs_modified != s2.coefs) &&
+      (s = presolve_forcing_rows(env, ps)) != 0)
+    return s;
+  if (r.primal && r.dual && !off2(r, PRESKIP2_SINGLETON_KNAPSACK) &&
+      (s = mippreso_singleton_knapsack(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_COEF_TIGHTEN))
+    precoeff_tighten(ps, r.clock);
+  if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
+      (s = presolve_duplicate_columns(env, r.lp)) != 0)
+    return s;
+  if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0)
+    return s;
+  // Redundant special ordered sets, under the stall gate after round 0.
+  if (r.primal && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT)) {
+    r.stall_sos = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos) != 0) {
+      if ((s = mippreso_sos_redundant(env, r.lp, ps)) != 0) return s;
+    }
+  }
+  const int32_t sub = ps->hidden_1071;
+  if (r.primal && (((sub & 3) != 0 && r.effort_sub_a < 10.0) || r.no_limits) &&
+      !off2(r, PRESKIP2_SUBSTITUTE_A) && (s = presub_sparsify(env, ps, &r.effort_sub_a)) != 0)
+    return s;
+  if (r.primal && (((sub & 3) != 0 && r.effort_sub_b < 10.0) || r.no_limits) &&
+      !off2(r, PRESKIP2_SUBSTITUTE_B) && (s = presub_subset_rows(env, ps, &r.effort_sub_b)) != 0)
+    return s;
+  if (r.primal && ((sub & 2) != 0 || r.no_limits) && !off2(r, PRESKIP2_SUBSTITUTE_C) &&
+      (s = presub_sparsify_pairs(env, ps)) != 0)
+    return s;
+  if (r.round == 0 && r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
+      !off2(r, PRESKIP2_COLUMN_DOMINANCE) && (s = predom_column_dominance(env, ps)) != 0)
+    return s;
+  if (r.linear && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_DUAL_BOUNDS) &&
+      (s = presolve_dual_bounds(env, ps)) != 0)
+    return s;
+  if (r.slack_flag) {
+    int32_t result = 0;
+    if (!off2(r, PRESKIP2_SINGLETON_DUAL_BOUNDS) &&
+        (s = mippreso_dual_bounds_from_singletons(env, ps, &result)) != 0)
+      return s;
+    if (result < 0) {
+      r.slack_flag = false;
+    } else {
+      preutil_row_activities(ps, r.clock);
+      mippreso_count_row_integers(ps, r.clock);
+      if (result <= 0) r.slack_flag = false;
+    }
+  }
+  return 0;
+}
+
+// Rounds until they stall or reach the pass limit; kToFinish when the pass
+// budget ran out.
+int rounds(Run &r) {
+  PresolveState *ps = r.ps;
+  r.round = 0;
+  r.round_stall = 0;
+  while (r.passes < r.pass_limit) {
+    r.lp_stall = 0;
+    int s = 0;
+    for (;;) {
+      tracking_phase(ps, 1);
+      const Snapshot s1 = take_snapshot(ps);
+      if ((s = preutil_presolve_progress(r.env, r.lp, r.timer)) != 0) return s;
+      if ((s = lp_iteration(r)) != 0) return s;
+      if ((s = presolve_roll_inner_lists(r.env, ps)) != 0) return s;
+      if (stall(ps, s1, 50, &r.lp_stall) != 0) break;
+      if (r.lp_stall == 0) r.round_stall = 0;
+    }
+    const Snapshot s2 = take_snapshot(ps);
+    if ((s = mip_phase(r)) != 0) return s;
+    ++r.passes;
+    if ((s = presolve_roll_outer_lists(r.env, ps)) != 0) return s;
+    if (stall(ps, s2, 2, &r.round_stall) != 0 || r.passes >= r.pass_limit) break;
+    ++r.round;
+  }
+  return 0;
+}
+
+// Rounds nested in aggregator applications.
+int reduction_stages(Run &r) {
+  PresolveState *ps = r.ps;
+  Snapshot agg = take_snapshot(ps);
+  agg.subs = -1;
+  for (;;) {
+    int s = rounds(r);
+    if (s != 0) return s;
+    if ((s = preutil_presolve_progress(r.env, r.lp, r.timer)) != 0) return s;
+    if (!(r.primal && ps->aggregator != 0 && r.tries < r.agg_limit &&
+          mippreso_has_progress(ps, agg.rows, agg.cols, agg.changes, agg.bounds, agg.subs) != 0))
+      return 0;
+    agg = take_snapshot(ps);
+    if (lattices_on(r) && (r.primal || r.dual)) {
+      if ((s = mipvargcd_prepare(r.env, ps)) != 0) return s;
+      if (r.primal && !off2(r, PRESKIP2_LATTICE_DETECT) && (s = mipvargcd_detect(r.env, ps, 1)) != 0)
+        return s;
+      if (r.primal && r.dual && !off2(r, PRESKIP2_LATTICE_REDUCE) &&
+          (s = mipvargcd_reduce(r.env, ps, 1)) != 0)
+        return s;
+    }
+    if (!off2(r, PRESKIP2_PAIR_B) && (s = prepair_binary_slack_rows(r.env, ps)) != 0) return s;
+    if (ps->hidden_1094 != 0 && !off2(r, PRESKIP2_PAIR_A) &&
+        (s = prepair_parallel_equalities(r.env, ps)) != 0)
+      return s;
+    if (!off2(r, PRESKIP2_AGGREGATOR)) {
+      const int32_t h = zlvparams_int_or(r.env, 1146, 1);
+      const int flag = (h & 8) != 0 && (h & 4) == 0 ? 1 : 0;
+      if ((s = aggregat_aggregate(r.env, r.lp, r.timer, flag)) != 0) return s;
+    }
+    if ((s = presolve_rebuild_lists(r.env, ps)) != 0) return s;
+    tracking_phase(ps, 1);
+    if (r.primal && ps->bound_strength != 0 && zlvparams_int_or(r.env, 2146, 0) > 1 &&
+        !off2(r, PRESKIP2_LATTICE_TO_BINARY) && (s = mippreso_lattice_to_binary(r.env, ps)) != 0)
+      return s;
+    ++r.tries;
+    if (mippreso_has_progress(ps, agg.rows, agg.cols, agg.changes, agg.bounds, agg.subs) == 0)
+      return 0;
+    mippreso_count_row_integers(ps, r.clock);
+    if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(r.env, ps)) != 0) return s;
+    if (!off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0) return s;
+  }
+}
+
+// The closing stage; 1 asks for a restart at the opening (the final
+// dependency check removed rows).
+int closing(Run &r, bool *restart) {
+  PresolveState *ps = r.ps;
+  ZLVENV *env = r.env;
+  *restart = false;
+  presolve_stop_tracking(env, ps);
+  if (zlvparams_int_or(env, 1043, 1) != 0) {
+    if (r.tries == 1)
+      message_printf(env, env_results_channel(env), "Tried aggregator 1 time.\n");
+    else
+      message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n", r.tries);
+  }
+  int s = 0;
+  if (r.primal && ps->hidden_1091 != 0 && !off2(r, PRESKIP2_SUBSTITUTE_D) &&
+      (s = presub_clique_coefficients(env, ps)) != 0)
+    return s;
+  if (r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
+      !off2(r, PRESKIP2_BINARY_DOMINANCE) && (s = predom_binary_dominance(env, ps)) != 0)
+    return s;
+  const int32_t dep = ps->dependency;
+  if (r.primal && (r.extension || dep >= 1) && (dep >= 2 || r.no_limits)) {
+    if (r.pass_limit != 0 && r.passes == r.pass_limit && !off2(r, PRESKIP2_EMPTY_ROWS) &&
+        (s = presolve_empty_rows(env, ps)) != 0)
+      return s;
+    const int32_t before = ps->rows_removed;
+    if (!off2(r, PRESKIP2_DEPENDENCY) && (s = presolve_dependent_rows(env, r.lp, 0)) != 0)
+      return s;
+    if (ps->dependency != 0 && ps->rows_removed > before) {
+      r.saved_dependency = ps->dependency;
+      ps->dependency = 0;
+      *restart = true;
+      return 0;
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(env, ps)) != 0) return s;
+    if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) && (s = presolve_forcing_rows(env, ps)) != 0)
+      return s;
+    if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(env, ps)) != 0)
+      return s;
+    if (pass == 1) break;
+    if (r.primal && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_IMPLIED_BOUNDS))
+      mippreso_implied_bounds(ps, r.clock);
+    if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
+        (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
+      return s;
+  }
+  if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
+  return 0;
+}
+
+// Prints the non-convexity error as one message.
+void report_nonconvex(ZLVENV *env) {
+  char text[256];
+  const char *fmt = error_format(env, 5002);
+  char line[320];
+  std::snprintf(text, sizeof text, fmt != nullptr ? fmt : "%s is not convex", "objective");
+  std::snprintf(line, sizeof line, "ZELVO Error %5d: %s.\n", 5002, text);
+  message_printf(env, env_error_channel(env), "%s%s", line,
+                 "Problem can be solved to global optimality with optimality target 3\n");
+}
+
+}  // namespace
+
+int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction,
+                         int32_t display) {
+  if (env == nullptr || !ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  if (mode < 0 || mode > 2) return 1003;
+  int32_t saved_1043 = 1;
+  zlvparams_get_int(env, 1043, &saved_1043);
+  int32_t retry_budget = kUnlimited;
+  TimerRecord timer{};
+  callback_call_info_hook(env, 4);
+  zeit_timer_start(env, &timer);
+  if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) >= 1 && display >= 0)
+    zlvparams_set_int(env, 1043, display);
+  Run r{};
+  r.env = env;
+  r.lp = lp;
+  r.timer = &timer;
+  r.clock = detmt_env_clock(env);
+  r.no_limits = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
+  r.extension = false;  // the problem object carries no extension flag
+  r.primal = r.dual = true;
+  int status = 0;
+  bool verdict_as_primal = false;
+  if (stubs_is_multiobj(lp)) {
+    status = 1070;
+  } else if ((status = load_unscale(env, lp)) == 0) {
+    const bool special = has_special_data(env, lp);
+    for (;;) {  // restart point (a retry after infeasibility comes back here)
+      r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
+      r.saved_dependency = 0;
+      int state_mode = mode;
+      if (mode == 0 && (carries_extra_columns(lp) || special)) state_mode = 1;
+      const bool benders = load_link_benders_usable(lp) != 0;
+      status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 0);
+      PresolveState *ps = lp->presolve;
+      if (status != 0 || ps == nullptr) break;
+      r.ps = ps;
+      r.has_qc = ps->num_qconstrs > 0;
+      r.has_q = !r.has_qc && (ps->q_start != nullptr || ps->q_diag != nullptr);
+      r.linear = !r.has_qc && !r.has_q;
+      r.psd = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && ps->reduce >= 2;
+      if (ps->presolve_on == 0) {
+        r.agg_limit = r.pass_limit = 0;
+        r.primal = r.dual = false;
+      } else {
+        r.agg_limit = ps->aggregator == -1 ? kUnlimited : ps->aggregator;
+        r.pass_limit = ps->num_passes < 0 ? kUnlimited : ps->num_passes;
+        r.primal = (ps->reduce & 1) != 0;
+        r.dual = ps->reduce >= 2;
+      }
+      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 && !special &&
+                     r.primal && r.dual && (r.no_limits || ps->hidden_1069 != 0);
+      r.ext_flag = !preutil_skips(ps->mask3, PRESKIP3_SPLIT_COMPLEMENTARITY) && r.extension;
+      if (mode == 2 || retry_budget == 0) {
+        preutil_row_activities(ps, r.clock);
+        mippreso_count_row_integers(ps, r.clock);
+      } else {
+        ps->step_limit = retry_budget;
+        const int32_t dep = ps->dependency;
+        if (!r.dependency_done && r.primal && (r.extension || dep >= 1) &&
+            (dep == 1 || dep == 3 || r.no_limits) && !off2(r, PRESKIP2_DEPENDENCY))
+          status = presolve_dependent_rows(env, lp, 0);
+        r.dependency_done = true;
+        bool restart = true;
+        while (status == 0 && restart) {  // restart point A
+          status = opening(r);
+          if (status == 0) status = reduction_stages(r);
+          if (status == kToFinish) {
+            status = 0;
+            break;
+          }
+          if (status == 0) status = closing(r, &restart);
+          else restart = false;
+        }
+        if (status == kToFinish) status = 0;
+      }
+      if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
+      // The closing symmetry aggregation is not built: fraction stays as
+      // given since it never runs.
+      (void)fraction;
+      if (status == 0) {
+        preutil_row_activities(ps, r.clock);
+        status = preutil_summary(env, lp, ps);
+        if ((status == 1101 || status == 1117 || status == 1118) && special)
+          verdict_as_primal = true;
+      }
+      if (lp->presolve != nullptr && r.saved_dependency != 0)
+        lp->presolve->dependency = r.saved_dependency;
+      const bool verdict = status == 1101 || status == 1117 || status == 1118;
+      if (verdict && zlvparams_int_or(env, 1085, 0) >= 1 && lp->presolve != nullptr &&
+          retry_budget == kUnlimited) {
+        retry_budget = lp->presolve->step_count;
+        preutil_free_presolve(env, lp);
+        continue;
+      }
+      break;
+    }
+  }
+  if (status != 0) preutil_free_presolve(env, lp);
+  if (zlvparams_int_or(env, 1043, 1) != 0 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) != 0)
+    zeit_print_elapsed(env, env_results_channel(env), "Presolve time = ", &timer, -1, nullptr);
+  status = preutil_status_to_error(status, 1);
+  if (status == 5002) {
+    report_nonconvex(env);
+    status = -5002;
+  } else if (status == 1101) {
+    const bool primal = r.primal || verdict_as_primal;
+    if (!primal) status = 1118;
+    if (!r.dual) status = 1117;
+  }
+  callback_call_info_hook(env, 5);
+  zlvparams_set_int(env, 1043, saved_1043);
+  return status;
+}
+
+int mippreso_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction) {
+  return mippreso_presolve_ex(env, lp, aux, mode, fraction, -1);
+}

@@ -1,0 +1,455 @@
+// Small reductions that the mixed-integer presolve driver runs itself:
+// binary detection, lattice bound rounding with the bound check, gcd
+// division of all-integer rows, identical-coefficient singleton columns,
+// one-step lattice columns to binaries, bounds tightened to implied bounds,
+// concave quadratic columns to binaries and snapping to multiples of 1/300.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mask.h"
+#include "zelvo/presolve/prework.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+using prework::alloc_n;
+using prework::clock_of;
+
+constexpr double kInf = 1e20;
+
+double int_tol(const PresolveState *ps) { return ps->int_tol < 1e-5 ? 1e-5 : ps->int_tol; }
+
+bool continuous(const PresolveState *ps, int32_t j) {
+  return ps->ctype == nullptr || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
+}
+
+// The changed lines of the current tracking phase when that list is shorter
+// than all lines; -1 for all.
+int32_t changed_lines(const PresolveState *ps, bool columns, const int32_t **list) {
+  const PresolveChangeLists &c = ps->changes;
+  *list = nullptr;
+  if (c.track_mode != 1 && c.track_mode != 2) return -1;
+  const bool one = c.track_mode == 1;
+  const int32_t *l = columns ? (one ? c.cols1_list : c.cols2_list) : (one ? c.rows1_list : c.rows2_list);
+  const int32_t len = columns ? (one ? c.cols1_pass_len : c.cols2_pass_len)
+                              : (one ? c.rows1_pass_len : c.rows2_pass_len);
+  if (l == nullptr || len >= (columns ? ps->ncols : ps->nrows)) return -1;
+  *list = l;
+  return len;
+}
+
+// Lattice entry of column j; without a lattice table every column has its
+// default entry (scale 1, offset 0; scale 0 when continuous).
+void lattice_entry(const PresolveState *ps, int32_t j, double *scale, double *offset) {
+  if (ps->var_lattice != nullptr && j < ps->var_lattice->count) {
+    *scale = mipvargcd_get_scale(ps->var_lattice, j);
+    *offset = mipvargcd_get_offset(ps->var_lattice, j);
+    return;
+  }
+  *scale = continuous(ps, j) ? 0.0 : 1.0;
+  *offset = 0.0;
+}
+
+bool messages_on(ZLVENV *env, const PresolveState *ps) {
+  return zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0;
+}
+
+const char *line_name(char **names, int32_t k, char letter, char *buf, size_t size) {
+  if (names != nullptr && names[k] != nullptr) return names[k];
+  std::snprintf(buf, size, "%c%lld", letter, static_cast<long long>(k) + 1);
+  return buf;
+}
+
+// Drops removed columns from row i of the row-wise copy; entries scanned.
+uint64_t compact_row(PresolveState *ps, int32_t i) {
+  int64_t w = ps->row_start[i];
+  const int64_t e = ps->row_end[i];
+  for (int64_t k = w; k < e; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    ps->row_colidx[w] = j;
+    ps->row_value[w] = ps->row_value[k];
+    ++w;
+  }
+  ps->row_end[i] = w;
+  ps->row_count[i] = int32_t(w - ps->row_start[i]);
+  return uint64_t(e - ps->row_start[i]);
+}
+
+// Column-wise copy laid out again from the row-wise copy.
+void columns_from_rows(PresolveState *ps, DetClock *clock) {
+  const int32_t m = ps->nrows, n = ps->ncols;
+  for (int32_t i = 0; i < m; ++i)
+    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
+  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
+  int64_t pos = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    ps->col_start[j] = ps->col_end[j] = pos;
+    pos += ps->col_count[j];
+  }
+  ps->col_start[n] = pos;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
+      ps->col_rowidx[p] = i;
+      ps->col_value[p] = ps->row_value[k];
+    }
+    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
+}
+
+double column_max_coef(const PresolveState *ps, int32_t j) {
+  double m = 0;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+    if (ps->row_count[ps->col_rowidx[k]] > 0) m = std::fmax(m, std::fabs(ps->col_value[k]));
+  return m;
+}
+
+}  // namespace
+
+void mippreso_detect_binaries(PresolveState *ps, DetClock *clock) {
+  if (ps->ctype == nullptr) return;
+  const int32_t *list = nullptr;
+  const int32_t nlist = changed_lines(ps, true, &list);
+  const int32_t total = nlist >= 0 ? nlist : ps->ncols;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t j = nlist >= 0 ? list[t] : t;
+    if (ps->col_count0[j] <= 0 || ps->ctype[j] != 'I') continue;
+    if (ps->lb[j] != 0.0 || ps->ub[j] != 1.0) continue;
+    ps->ctype[j] = 'B';
+    ++ps->binary_conversions;
+    presolve_mark_changed(ps, j, 1, 0, clock);
+  }
+  detclock_charge(clock, 2 * uint64_t(total) + 1);
+}
+
+int mippreso_round_to_lattice(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+  (void)lp;
+  DetClock *clock = clock_of(env);
+  const int32_t *list = nullptr;
+  const int32_t nlist = changed_lines(ps, true, &list);
+  const int32_t total = nlist >= 0 ? nlist : ps->ncols;
+  const double tol = int_tol(ps);
+  int64_t changes = 0;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t j = nlist >= 0 ? list[t] : t;
+    if (ps->col_count0[j] <= 0) continue;
+    double l = ps->lb[j], u = ps->ub[j], s = 0, o = 0;
+    lattice_entry(ps, j, &s, &o);
+    if (s > 0) {
+      if (std::fabs(l) < kInf) l = o + s * std::ceil((l - o) / s - tol);
+      if (std::fabs(u) < kInf) u = o + s * std::floor((u - o) / s + tol);
+    }
+    const int st = presolve_tighten_column_bounds(env, ps, j, -1, 0, &changes, l, u);
+    if (st != 0) return st;
+  }
+  detclock_charge(clock, 3 * uint64_t(total) + 1);
+  ps->bounds_tightened += changes;
+  if (changes == 0) return 0;
+  // Bound check: crossing bounds prove infeasibility, met bounds fix.
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t j = nlist >= 0 ? list[t] : t;
+    if (ps->col_count0[j] <= 0) continue;
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (l - u > ps->feas_tol) {
+      if (messages_on(env, ps) && j < ps->orig_ncols_full) {
+        char buf[32];
+        message_printf(env, env_results_channel(env), "Bound infeasibility column '%.255s'.\n",
+                       line_name(ps->col_names, j, 'x', buf, sizeof buf));
+      }
+      return 1117;
+    }
+    const double gap = u - l;
+    if (!(gap < 1e-10)) continue;
+    const double m = column_max_coef(ps, j);
+    const bool fix = continuous(ps, j) ? (gap < 1e-13 && m * gap < 1e-10)
+                                       : (gap < 1e-13 || m * gap < 1e-10);
+    if (!fix) continue;
+    int st = preutil_fix_column(env, ps, j, l);
+    if (st == 0) st = presolve_fix_column_at_bound(env, ps, j, 0);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  if (ps->row_int_count == nullptr) return 0;
+  const int32_t *list = nullptr;
+  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t total = nlist >= 0 ? nlist : ps->nrows;
+  const double tol = int_tol(ps);
+  const bool integral_only = preutil_skips(ps->mask3, PRESKIP3_GCD_INTEGRAL_ONLY);
+  bool rebuild = false;
+  uint64_t work = 0;
+  int status = 0;
+  for (int32_t t = 0; t < total && status == 0; ++t) {
+    const int32_t i = nlist >= 0 ? list[t] : t;
+    if (ps->row_count[i] < 2 || ps->row_int_count[i] != ps->row_count[i]) continue;
+    if (!(std::fabs(ps->rhs[i]) < kInf)) continue;
+    work += compact_row(ps, i);
+    const int64_t rb = ps->row_start[i], re = ps->row_end[i];
+    if (re - rb < 2) continue;
+    int kind = 0;
+    double g = miputil_coefgcd(int32_t(re - rb), ps->row_value + rb, &kind, clock, 1e-10);
+    if (integral_only && std::fabs(g - std::round(g)) > 1e-13) g = 1.0;
+    bool divided = false;
+    if (std::fabs(g - 1.0) > 1e-10 && g > 0.0099999999) {
+      int64_t w = rb;
+      for (int64_t k = rb; k < re; ++k) {
+        const int32_t j = ps->row_colidx[k];
+        const double v = ps->row_value[k] / g;
+        const bool drop = !(std::fabs(v) > 1e-13);
+        if (drop) --ps->col_count0[j];
+        if (ps->col_end[j] - ps->col_start[j] > 100) {
+          rebuild = true;
+        } else if (!rebuild) {
+          for (int64_t c = ps->col_start[j]; c < ps->col_end[j]; ++c)
+            if (ps->col_rowidx[c] == i) ps->col_value[c] = drop ? 0.0 : v;
+          work += uint64_t(ps->col_end[j] - ps->col_start[j]);
+        }
+        if (drop) continue;
+        ps->row_colidx[w] = j;
+        ps->row_value[w] = v;
+        ++w;
+      }
+      ps->row_end[i] = w;
+      ps->row_count[i] = int32_t(w - rb);
+      ps->row_int_count[i] = ps->row_count[i];
+      ps->rhs[i] /= g;
+      ps->activity[i].min /= g;
+      ps->activity[i].max /= g;
+      ++ps->coefs_modified;
+      presolve_mark_changed(ps, i, 0, 0, clock);
+      divided = true;
+    }
+    if (!divided && std::fabs(g - 1.0) > 1e-10) continue;
+    const double r = ps->rhs[i];
+    if (r - std::floor(r + tol) <= tol) continue;
+    if (ps->sense[i] == 'L' || ps->sense[i] == 'G') {
+      ps->rhs[i] = ps->sense[i] == 'L' ? std::floor(r) : std::ceil(r);
+      ++ps->coefs_modified;
+      presolve_mark_changed(ps, i, 0, 0, clock);
+    } else if (ps->sense[i] == 'E') {
+      if (messages_on(env, ps) && lp != nullptr && lp->lpdata != nullptr && i < lp->lpdata->rows) {
+        char buf[32];
+        message_printf(env, env_results_channel(env),
+                       "Integer infeasible equality row '%.255s'.\n",
+                       line_name(ps->row_names, i, 'c', buf, sizeof buf));
+      }
+      status = 1117;
+    }
+  }
+  if (rebuild) columns_from_rows(ps, clock);
+  detclock_charge(clock, work + uint64_t(total));
+  return status;
+}
+
+int mippreso_singleton_knapsack(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  if (ps->row_int_count == nullptr) return 0;
+  const int32_t *list = nullptr;
+  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t total = nlist >= 0 ? nlist : ps->nrows;
+  int32_t *cols = alloc_n<int32_t>(env->allocator, ps->ncols);
+  double *vals = alloc_n<double>(env->allocator, ps->ncols);
+  if (cols == nullptr || vals == nullptr) {
+    zlvsys_free(env->allocator, &cols);
+    zlvsys_free(env->allocator, &vals);
+    return 1001;
+  }
+  const double sense = ps->obj_sense < 0 ? -1.0 : 1.0;
+  uint64_t work = 0;
+  int status = 0;
+  for (int32_t t = 0; t < total && status == 0; ++t) {
+    const int32_t i = nlist >= 0 ? list[t] : t;
+    if (ps->row_count[i] < 2 || ps->row_int_count[i] != ps->row_count[i]) continue;
+    const RowActivity act = ps->activity[i];
+    if (act.min_inf != 0 || act.max_inf != 0) continue;
+    int32_t n = 0;
+    double a = 0;
+    bool ok = true;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && ok; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] <= 0) continue;
+      const double v = ps->row_value[k];
+      if (n == 0) a = v;
+      ok = ps->col_count0[j] == 1 && std::fabs(v - a) <= 1e-10 && ps->lb[j] == 0.0 &&
+           (ps->col_lock == nullptr || (ps->col_lock[j] & 0x36db6) == 0) && !continuous(ps, j);
+      cols[n++] = j;
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    const double b = ps->rhs[i];
+    const char sn = ps->sense[i];
+    if (!ok || n < 2 || !(a * b > 0)) continue;
+    if (!((a > 1e-10 && b <= act.max && sn != 'L') || (a < -1e-10 && b >= act.min && sn != 'G')))
+      continue;
+    std::stable_sort(cols, cols + n, [&](int32_t x, int32_t y) {
+      return sense * ps->obj[x] < sense * ps->obj[y];
+    });
+    double r = b;
+    int32_t p = 0;
+    if (sn != 'E') {
+      for (; p < n && sense * ps->obj[cols[p]] < 0; ++p) {
+        vals[p] = std::floor(ps->ub[cols[p]] + 1e-10);
+        r -= a * vals[p];
+      }
+    }
+    auto units = [&](double rest) {
+      const double q = std::floor(rest / a + 1e-10);
+      return std::fabs(rest - a * q) <= std::fabs(rest - a * (q + 1)) ? q : q + 1;
+    };
+    double q = units(r);
+    for (; p < n && q > 1e-10 && std::fabs(r) > 1e-10; ++p) {
+      vals[p] = std::fmin(q, std::floor(ps->ub[cols[p]] + 1e-10));
+      r -= a * vals[p];
+      q = units(r);
+    }
+    for (int32_t k = p; k < n; ++k) vals[k] = std::ceil(ps->lb[cols[k]] - 1e-10);
+    const bool accept = sn == 'E' ? std::fabs(r) <= 1e-10 : sn == 'L' ? r >= -1e-10 : r <= 1e-10;
+    if (!accept) continue;
+    for (int32_t k = 0; k < n && status == 0; ++k) {
+      const int32_t j = cols[k];
+      status = preutil_fix_column(env, ps, j, vals[k]);
+      if (status == 0) {
+        ps->lb[j] = ps->ub[j] = vals[k];
+        status = presolve_fix_column_at_bound(env, ps, j, 0);
+      }
+    }
+    ps->activity[i].min = ps->activity[i].max = 0.0;
+    work += 4 * uint64_t(n);
+  }
+  zlvsys_free(env->allocator, &cols);
+  zlvsys_free(env->allocator, &vals);
+  detclock_charge(clock, work + uint64_t(total));
+  return status;
+}
+
+int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  if (ps->ctype == nullptr) return 0;
+  const int32_t n = ps->ncols;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (ps->col_count0[j] <= 0 || ps->ctype[j] == 'B') continue;
+    const double l = ps->lb[j], u = ps->ub[j];
+    double s = 0, o = 0;
+    lattice_entry(ps, j, &s, &o);
+    if (!(u - l > 1e-10) || s == 0) continue;
+    const bool protect = ps->col_lock != nullptr && (ps->col_lock[j] & PRESOLVE_LOCK_PROTECTED) != 0;
+    if (ps->ctype[j] != 'I' && protect) continue;
+    if (!(u - l > 0.5 * s && u - l < 1.5 * s)) continue;
+    double nl = l, nu = u;
+    if (s > 0 && std::fabs(l) < kInf) nl = o + s * std::ceil((l - o) / s - 1e-5);
+    if (s > 0 && std::fabs(u) < kInf) nu = o + s * std::floor((u - o) / s + 1e-5);
+    const double kl = (nl - o) / s, ku = (nu - o) / s;
+    if (!(std::fabs(nu - s - nl) <= 1e-10 && std::fabs(kl - std::round(kl)) <= 1e-10 &&
+          std::fabs(ku - std::round(ku)) <= 1e-10 && std::fabs((nu - nl) / s - 1) <= 1e-10))
+      continue;
+    // x = nl + s y with y binary: rows see s times the entry and lose nl
+    // times the old coefficient from their right-hand sides.
+    AuxReductionRecord *rec = nullptr;
+    const int st = preutil_push_sparse_reduction(env, ps, j, 1, &j, &s, nl, &rec);
+    if (st != 0) return st;
+    const bool was_continuous = continuous(ps, j);
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+      const int32_t i = ps->col_rowidx[k];
+      if (ps->row_count[i] <= 0) continue;
+      const double a = ps->col_value[k];
+      ps->rhs[i] -= nl * a;
+      ps->col_value[k] = a * s;
+      for (int64_t q = ps->row_start[i]; q < ps->row_end[i]; ++q)
+        if (ps->row_colidx[q] == j) ps->row_value[q] = a * s;
+      if (was_continuous && ps->row_int_count != nullptr) ++ps->row_int_count[i];
+      work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    }
+    if (nl > l + 1e-10) ++ps->bounds_tightened;
+    if (nu < u - 1e-10) ++ps->bounds_tightened;
+    ps->obj_offset += ps->obj[j] * nl;
+    ps->obj[j] *= s;
+    ps->lb[j] = 0.0;
+    ps->ub[j] = 1.0;
+    ps->ctype[j] = 'B';
+    ++ps->binary_conversions;
+    presolve_mark_changed(ps, j, 1, 0, clock);
+    mipvargcd_set_default(ps->var_lattice, j, 'B');
+  }
+  // The activities follow the new coefficients and bounds.
+  preutil_row_activities(ps, clock);
+  detclock_charge(clock, work + 2 * uint64_t(n));
+  return 0;
+}
+
+void mippreso_implied_bounds(PresolveState *ps, DetClock *clock) {
+  const int32_t n = ps->ncols;
+  for (int32_t j = 0; j < n; ++j) {
+    if (ps->col_count0[j] <= 0) continue;
+    const char type = ps->ctype != nullptr ? ps->ctype[j] : 'C';
+    if (type == 'B') continue;
+    double lo = -kInf, hi = kInf;
+    presolve_implied_column_bounds(ps, j, type, 0, ps->lb, ps->ub, &lo, &hi, 0, clock);
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (lo > l + 1e-10 && lo <= u && (lo > -2100000.0 || l > -kInf)) {
+      presolve_set_column_bound(ps, j, 'L', clock, lo);
+      ++ps->bounds_tightened;
+    }
+    if (hi < u - 1e-10 && hi >= ps->lb[j] && (hi < 2100000.0 || u < kInf)) {
+      presolve_set_column_bound(ps, j, 'U', clock, hi);
+      ++ps->bounds_tightened;
+    }
+  }
+}
+
+int mippreso_concave_to_binary(ZLVENV *, PresolveState *ps) {
+  // Without a quadratic objective there is nothing to convert; the
+  // conversion of quadratic columns is not built.
+  if (ps->q_diag == nullptr && ps->q_start == nullptr) return 0;
+  return 1811;
+}
+
+void mippreso_snap_300(PresolveState *ps, DetClock *clock) {
+  auto snap = [](double *v) {
+    if (!(std::fabs(*v) * 300 < 2100000000.0)) return false;
+    const double w = std::floor((*v + 1e-10) * 300) / 300;
+    const double d = std::fabs(*v - w);
+    if (!(d < (w == 0 ? 1e-13 : 1e-10)) || *v == w) return false;
+    *v = w;
+    return true;
+  };
+  int64_t moved = 0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    if (ps->col_count0[j] <= 0) continue;
+    moved += snap(&ps->lb[j]);
+    moved += snap(&ps->ub[j]);
+    if (continuous(ps, j)) continue;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) moved += snap(&ps->col_value[k]);
+    work += uint64_t(ps->col_end[j] - ps->col_start[j]);
+  }
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_count[i] <= 0) continue;
+    moved += snap(&ps->rhs[i]);
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+      if (!continuous(ps, ps->row_colidx[k])) moved += snap(&ps->row_value[k]);
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  detclock_charge(clock, 2 * work + uint64_t(ps->ncols) + uint64_t(ps->nrows));
+  if (moved > 0) preutil_row_activities(ps, clock);
+}
