@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -546,7 +547,9 @@ TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
     exact();
     setint(ZLV_PARAM_THREADS, threads);
     ASSERT_EQ(solve(), 101) << errors;
-    const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    // The search ran on the presolved problem when presolve kept one.
+    const ZLVLP *solved = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
+    const MipSearchState *s = solved->mipdata != nullptr ? solved->mipdata->search : nullptr;
     ASSERT_NE(s, nullptr);
     const auto *pc = static_cast<const MipPseudoCosts *>(s->pseudocosts);
     ASSERT_NE(pc, nullptr);

@@ -21,6 +21,9 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
@@ -952,6 +955,104 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   return st;
 }
 
+// ---- Presolve around the search ----------------------------------------------------
+
+namespace {
+
+// The MIP presolve runs when it is switched on and the problem holds no
+// presolve state; quadratic objectives and constraints keep the search on
+// the problem itself.
+bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
+  if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
+  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || lp->benders != nullptr) return false;
+  // Rows and branches that callbacks give in the problem's space are not
+  // crushed into a presolved problem's: with a callback the search stays
+  // on the problem itself.
+  const GenericCallback *g = callback_problem_generic(lp);
+  if ((g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)) return false;
+  return true;
+}
+
+// Presolves lp: 0 (with *mipstatus set when presolve decided the problem),
+// or an error. A decided or failed presolve leaves no state behind.
+int presolve_for_search(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
+  int s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr);
+  const int a = s < 0 ? -s : s;
+  if (a == 1117 || a == 1118 || a == 1101 || a == 1123 || a == 1124 || a == 1106) {
+    // Verdicts and limits of presolve become the MIP status.
+    const int32_t saved = lp->solstat;
+    preutil_presolve_outcome_mip(lp, a, detmt_env_clock(env));
+    *mipstatus = lp->solstat;
+    lp->solstat = saved;
+    s = 0;
+  }
+  if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
+  // Data the MIP presolve cannot take yet (special ordered sets, general
+  // and indicator constraints) keeps the search on the problem itself.
+  if (s == 1811 || s == -1811) s = 0;
+  return s;
+}
+
+// The presolved problem gets its MIP data, and the crushing caches are
+// completed before threads share it.
+int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
+  int s = p->mipdata == nullptr ? mip_resetmipdata(env, p) : 0;
+  if (s == 0) s = preadv_prepare_caches(env, lp);
+  load_prepare_for_change(env, p);
+  if (s == 0 && p->mipdata->search == nullptr) s = mipsoln_setupsearch(env, p, 0, 1, nullptr);
+  // The problem's incumbent (from its MIP starts) goes to the presolved
+  // search when its crushed point is feasible there; presolve may have cut
+  // off a solution that is not optimal.
+  const MipSearchState *us = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  MipSearchState *ps = s == 0 ? p->mipdata->search : nullptr;
+  if (ps != nullptr && ps->incumbent != nullptr && us != nullptr && store_has_solution(us)) {
+    const MipSolution &sol = us->incumbent->record->solution;
+    const int32_t n = lp->lpdata->cols, pn = p->lpdata->cols;
+    if (sol.x != nullptr && sol.x_len >= n) {
+      std::vector<double> px(size_t(pn > 0 ? pn : 1), 0.0);
+      int feasible = 0;
+      int c = preadv_crushx(env, lp, sol.x, px.data());
+      if (c == 0) c = mip_checksolution(env, p, p->lpdata->ctype, px.data(), &feasible);
+      if (c == 0 && feasible) {
+        const double obj = (p->lpdata->objsen < 0 ? -1.0 : 1.0) *
+                           preutil_objective_value(p, px.data(), detmt_env_clock(env));
+        c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
+      }
+      if (c == 1001) s = 1001;
+    }
+  }
+  return s;
+}
+
+// After the search on the presolved problem p: its best solution is
+// postsolved onto lp, and lp's search state takes the counters and the
+// bound of p's, which the queries on lp read.
+int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p, int status) {
+  int s = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+  if (s == 1217) s = 0;  // no solution found
+  MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (from != nullptr && to != nullptr) {
+    to->stats = from->stats;
+    to->info = from->info;
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+    double b = from->info.global_lower_bound;
+    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
+    to->info.global_lower_bound = b;
+    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
+    to->root_pending = from->root_pending;
+    to->root_obj = from->root_obj;
+    to->root_obj_first = from->root_obj_first;
+    to->root_ninf = from->root_ninf;
+    to->root_suminf = from->root_suminf;
+    if (status > 0 && status < 1000) settle_bound(env, lp, to, status);
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+  }
+  return s;
+}
+
+}  // namespace
+
 // ---- Entry ------------------------------------------------------------------------
 
 int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer) {
@@ -1184,8 +1285,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     }
   }
   {
-    // MIP presolve, MIP starts and the start-of-solve heuristics are
-    // switched off: the driver runs on the problem itself.
+    // The start-of-solve heuristics are switched off. With presolve on, the
+    // driver runs on the presolved problem and its best solution is
+    // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
     if (needs_unbuilt_search(lp)) {
       st = 1811;
@@ -1198,10 +1300,37 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
+    if (lp->presolve != nullptr && lp->presolve->is_mip && lp->presolve->presolved != nullptr &&
+        ouris_is_mip(lp->presolve->presolved)) {
+      // A search kept from an earlier call goes on on its presolved problem.
+      working = lp->presolve->presolved;
+    } else if (presolve_wanted(env, lp)) {
+      int decided = 0;
+      st = presolve_for_search(env, lp, &decided);
+      if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
+        // Presolve solved the problem: the records alone give the point.
+        st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+        if (st == 0) decided = 101;
+      }
+      if (st == 0 && decided > 0) {
+        settle_bound(env, lp, lp->mipdata->search, decided);
+        mipstatus = decided;
+      }
+      if (st != 0 || decided > 0) goto done;
+      if (lp->presolve != nullptr) working = lp->presolve->presolved;
+    }
+    if (working != lp) {
+      st = prepare_presolved(env, lp, working);
+      if (st != 0) goto done;
+    }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;
+    }
+    if (working != lp && working != nullptr) {
+      const int ps = finish_presolved(env, lp, working, mipstatus);
+      if (ps != 0 && st == 0) st = ps;
     }
   }
 done:
@@ -1267,6 +1396,12 @@ done:
     main_pool->run_active = 0;
     solpool_note_problem_change(env, lp, 0);
     if (pool_change_level != 0 && pool_refreshed == 0) solpool_note_problem_change(env, lp, pool_change_level);
+  }
+  // The presolve state stays for a later call; its original bounds are the
+  // problem's own again.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr) {
+    lp->presolve->orig_lb = lp->lpdata->lb;
+    lp->presolve->orig_ub = lp->lpdata->ub;
   }
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
