@@ -558,10 +558,17 @@ TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
 }
 
 TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
+  // A semi-continuous column is searched through the linearised copy; an
+  // indicator constraint still needs the indicator search.
   knapsack(4);
   const char sc = 'S';
   const int j = 0;
   ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j, &sc), 0);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  const int ind[1] = {1};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 0.0, 'L', ind, val, nullptr), 0) << errors;
   EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
 }
 

@@ -199,14 +199,18 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints, quadratic constraints, indicator and general
-// constraints and semi-continuous columns need parts of the search the
-// library does not have: lazy-constraint separation, the quadratic
-// engines, and a search on the linearised working copy with its solutions
-// carried back.
+// Lazy constraints, quadratic constraints and indicator constraints need
+// parts of the search the library does not have: lazy-constraint
+// separation, the quadratic engines and the indicator search.
 bool needs_unbuilt_search(ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0) return true;
+  return d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0;
+}
+
+// General constraints and semi-continuous or semi-integer columns are
+// searched on the linearised working copy, through a presolve state.
+bool needs_working_copy(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
   if (d->gconstr != nullptr && d->gconstr->total > 0) return true;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
@@ -975,8 +979,8 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 
 // Presolves lp: 0 (with *mipstatus set when presolve decided the problem),
 // or an error. A decided or failed presolve leaves no state behind.
-int presolve_for_search(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
-  int s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr);
+int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, int *mipstatus) {
+  int s = preadv_mip_presolve(env, lp, working, mode, nullptr);
   const int a = s < 0 ? -s : s;
   if (a == 1117 || a == 1118 || a == 1101 || a == 1123 || a == 1124 || a == 1106) {
     // Verdicts and limits of presolve become the MIP status.
@@ -987,9 +991,37 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
     s = 0;
   }
   if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
-  // Data the MIP presolve cannot take yet (special ordered sets, general
-  // and indicator constraints) keeps the search on the problem itself.
-  if (s == 1811 || s == -1811) s = 0;
+  // Data the MIP presolve cannot take yet (special ordered sets) keeps the
+  // search on the problem itself; a working copy has no such way out.
+  if ((s == 1811 || s == -1811) && working == nullptr) s = 0;
+  return s;
+}
+
+// The linearised working copy presolved onto lp (mode 2 with presolve
+// off: the state is built without reductions): 0 or an error, with
+// *mipstatus set when presolve decided the problem.
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
+  const LpData *d = lp->lpdata;
+  // Range columns of the copy would not line up with the problem's.
+  if (d->wcols > d->cols) return 1811;
+  const bool on = ip(env, ZLV_PARAM_PREIND) != 0;
+  ZLVLP *w = nullptr;
+  int s = preutil_prepare_working(env, lp, &w, on ? 0 : 2, nullptr);
+  // Indicator constraints in the copy need the indicator search.
+  if (s == 0 && w != nullptr && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
+  if (s == 0) s = presolve_for_search(env, lp, w, on ? 0 : 2, mipstatus);
+  if (w != nullptr && w != lp) {
+    preutil_free_attachments(env, w);
+    load_freeprob(env, &w);
+  }
+  // Without a state the reformulation records of the copy have no use, and
+  // the problem itself cannot be searched: a presolve that kept nothing
+  // of the copy (one switched off, or one that changed nothing) leaves the
+  // problem refused.
+  if (lp->presolve == nullptr) {
+    preutil_free_attachments(env, lp);
+    if (s == 0 && *mipstatus <= 0) s = 1811;
+  }
   return s;
 }
 
@@ -1304,9 +1336,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         ouris_is_mip(lp->presolve->presolved)) {
       // A search kept from an earlier call goes on on its presolved problem.
       working = lp->presolve->presolved;
-    } else if (presolve_wanted(env, lp)) {
+    } else if (needs_working_copy(lp) || presolve_wanted(env, lp)) {
       int decided = 0;
-      st = presolve_for_search(env, lp, &decided);
+      st = needs_working_copy(lp) ? presolve_working_copy(env, lp, &decided)
+                                  : presolve_for_search(env, lp, nullptr, 0, &decided);
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
         // Presolve solved the problem: the records alone give the point.
         st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
@@ -1399,7 +1432,7 @@ done:
   }
   // The presolve state stays for a later call; its original bounds are the
   // problem's own again.
-  if (ouris_is_problem(lp) && lp->presolve != nullptr) {
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->orig_bounds == nullptr) {
     lp->presolve->orig_lb = lp->lpdata->lb;
     lp->presolve->orig_ub = lp->lpdata->ub;
   }
