@@ -2,10 +2,13 @@
 // cannot see, and the caller's settings after the solve.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "miptest.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
 
 namespace {
@@ -58,6 +61,45 @@ TEST_F(MipPresolveTest, LazyRestrictionsLastOneSolve) {
               c.restricted);
     ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr), 0);
   }
+}
+
+// With presolve on, the solve prints the presolve log, searches the
+// presolved problem and leaves every parameter as it was.
+TEST_F(MipPresolveTest, PresolveLogAndParametersAfterTheSolve) {
+  // x1 + x2 + x3 <= 100 is redundant for bounds [0, 4]; x3 is fixed.
+  load(3, "III", {0, 0, 2}, {4, 4, 2}, {-1, -2, 1});
+  const int ind[2] = {0, 1};
+  const double val[2] = {3, 2}, rhs = 11;
+  const ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+  int n = 0;
+  const ParamDescriptor *t = zlvparams_table(&n);
+  std::vector<std::string> before;
+  auto snapshot = [&](std::vector<std::string> &out) {
+    out.clear();
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {0};
+      double d = 0;
+      int v = 0;
+      ZLVLONG l = 0;
+      if (ZLVgetintparam(handle, t[i].id, &v) == 0) std::snprintf(buf, sizeof buf, "%d", v);
+      else if (ZLVgetlongparam(handle, t[i].id, &l) == 0) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(l));
+      else if (ZLVgetdblparam(handle, t[i].id, &d) == 0) std::snprintf(buf, sizeof buf, "%.17g", d);
+      out.push_back(buf);
+    }
+  };
+  snapshot(before);
+  results.clear();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -9 + 2, 1e-9);  // x = (1, 4, 2)
+  EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
+  EXPECT_NE(results.find("Tried aggregator "), std::string::npos) << results;
+  std::vector<std::string> after;
+  snapshot(after);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(before[size_t(i)], after[size_t(i)]) << "parameter " << t[i].id;
 }
 
 }  // namespace

@@ -979,8 +979,9 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 
 // Presolves lp: 0 (with *mipstatus set when presolve decided the problem),
 // or an error. A decided or failed presolve leaves no state behind.
-int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, int *mipstatus) {
-  int s = preadv_mip_presolve(env, lp, working, mode, nullptr);
+int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, int32_t display,
+                        int *mipstatus) {
+  int s = preadv_mip_presolve(env, lp, working, mode, nullptr, display);
   const int a = s < 0 ? -s : s;
   if (a == 1117 || a == 1118 || a == 1101 || a == 1123 || a == 1124 || a == 1106) {
     // Verdicts and limits of presolve become the MIP status.
@@ -1000,7 +1001,7 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
 // The linearised working copy presolved onto lp (mode 2 with presolve
 // off: the state is built without reductions): 0 or an error, with
 // *mipstatus set when presolve decided the problem.
-int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, int *mipstatus) {
   const LpData *d = lp->lpdata;
   // Range columns of the copy would not line up with the problem's.
   if (d->wcols > d->cols) return 1811;
@@ -1009,7 +1010,7 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int *mipstatus) {
   int s = preutil_prepare_working(env, lp, &w, on ? 0 : 2, nullptr);
   // Indicator constraints in the copy need the indicator search.
   if (s == 0 && w != nullptr && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
-  if (s == 0) s = presolve_for_search(env, lp, w, on ? 0 : 2, mipstatus);
+  if (s == 0) s = presolve_for_search(env, lp, w, on ? 0 : 2, display, mipstatus);
   if (w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
     load_freeprob(env, &w);
@@ -1338,8 +1339,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       working = lp->presolve->presolved;
     } else if (needs_working_copy(lp) || presolve_wanted(env, lp)) {
       int decided = 0;
-      st = needs_working_copy(lp) ? presolve_working_copy(env, lp, &decided)
-                                  : presolve_for_search(env, lp, nullptr, 0, &decided);
+      // The presolve log follows the caller's display setting, which the
+      // run silenced.
+      const int32_t shown = quiet.values[0];
+      st = needs_working_copy(lp) ? presolve_working_copy(env, lp, shown, &decided)
+                                  : presolve_for_search(env, lp, nullptr, 0, shown, &decided);
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
         // Presolve solved the problem: the records alone give the point.
         st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);

@@ -15,10 +15,13 @@ int preadv_getprotected(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *indices, 
 // ---- Presolve entry and queries ----------------------------------------------
 // Presolves the problem for the given method: 0, 1070 or the driver's status.
 int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method);
-// The mixed-integer presolve of lp (caller: the problem presolve is run
-// for, or null; mode and fraction as the MIP presolve takes them), with
-// the presolved problem linked back to lp: 0 or the presolve's status.
-int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, double *fraction);
+// The mixed-integer presolve of lp (caller: the working problem presolve
+// copies, or null; mode and fraction as the MIP presolve takes them;
+// display: the presolve-message setting to follow, -1 for the current
+// one), with the presolved problem linked back to lp: 0 or the presolve's
+// status.
+int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, double *fraction,
+                        int32_t display);
 // Frees the problem's presolve state, whatever it holds.
 void preadv_freepresolve(ZLVENV *env, ZLVLP *lp);
 // The presolved problem, or null; always 0.

@@ -336,14 +336,14 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   };
   if (r == nullptr) {
     if (q->presolve == nullptr) {
-      return restore(preadv_mip_presolve(env, q, nullptr, 1, fraction));
+      return restore(preadv_mip_presolve(env, q, nullptr, 1, fraction, -1));
     }
     r = q->presolve->presolved;
     if (r == nullptr) return restore(0);
   }
   if (!ouris_is_mip(r)) return restore(3003);
   if (q->presolve == nullptr || q->presolve->presolved != r || r->presolve != nullptr) return restore(9013);
-  int s = preadv_mip_presolve(env, r, nullptr, 1, fraction);
+  int s = preadv_mip_presolve(env, r, nullptr, 1, fraction, -1);
   if (s != 0) {
     if (r->presolve != nullptr) {
       r->presolve->updatable = 0;
