@@ -704,9 +704,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
-    // The sense change rewrites the working problem's rows; while the
-    // working problem is the user's own problem (no MIP presolve) it is
-    // left out so that the caller's model stays as given.
+    // The sense change rewrites the working problem's rows, so it is left
+    // out while the search runs on the caller's own problem.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. With an
     // objective offset the store's lattice base would need the offset's
@@ -908,10 +907,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   } else {
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    // Restarts go through a represolve, which needs a presolved problem
-    // apart from the user's; without the MIP presolve the search runs on
-    // the user's problem, so the driver makes one pass and the search
-    // never asks for a restart.
+    // The driver makes one pass: restarts and the represolve between
+    // passes are not driven from here, so the search never asks for a
+    // restart.
     if (state != nullptr) mipsoln_set_horizon(env, state, -1);
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
@@ -1033,6 +1031,7 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   if (s == 0) s = preadv_prepare_caches(env, lp);
   load_prepare_for_change(env, p);
   if (s == 0 && p->mipdata->search == nullptr) s = mipsoln_setupsearch(env, p, 0, 1, nullptr);
+  if (s == 0) mipstart_carry_delayed(env, lp, p);
   // The problem's incumbent (from its MIP starts) goes to the presolved
   // search when its crushed point is feasible there; presolve may have cut
   // off a solution that is not optimal.
