@@ -132,3 +132,44 @@ TEST_F(MipPresoBook, SetColumnCoefficientWritesOrAsksForRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MipPresoStall, CountsOnlyBoundAndCoefficientChurn) {
+  PresolveState ps{};
+  ps.rows_removed = 3;
+  ps.cols_removed = 4;
+  ps.bounds_tightened = 10;
+  ps.coefs_modified = 20;
+  int32_t counter = 5;
+  // Rows moved: progress, counter reset.
+  EXPECT_EQ(mippreso_check_stall(&ps, 2, 4, 0, 10, 20, 2, &counter), 0);
+  EXPECT_EQ(counter, 0);
+  // Nothing moved at all: stalled at once, counter untouched.
+  EXPECT_EQ(mippreso_check_stall(&ps, 3, 4, 0, 10, 20, 2, &counter), 1);
+  EXPECT_EQ(counter, 0);
+  // Only bounds moved: stalled once the counter passes the limit.
+  EXPECT_EQ(mippreso_check_stall(&ps, 3, 4, 0, 9, 20, 2, &counter), 0);
+  EXPECT_EQ(mippreso_check_stall(&ps, 3, 4, 0, 9, 20, 2, &counter), 0);
+  EXPECT_EQ(mippreso_check_stall(&ps, 3, 4, 0, 9, 20, 2, &counter), 1);
+  EXPECT_EQ(counter, 3);
+  // A further change counter moving counts like rows.
+  ps.sos_reductions = 1;
+  EXPECT_EQ(mippreso_check_stall(&ps, 3, 4, 0, 10, 20, 2, &counter), 0);
+  EXPECT_EQ(counter, 0);
+}
+
+TEST(MipPresoStall, ProgressSinceAnAggregatorSnapshot) {
+  PresolveState ps{};
+  ps.agg_substitutions = 7;
+  ps.bounds_tightened = 2;
+  EXPECT_EQ(mippreso_has_progress(&ps, 0, 0, 0, 2, -1), 1);
+  EXPECT_EQ(mippreso_has_progress(&ps, 0, 0, 0, 2, 7), 0);
+  EXPECT_EQ(mippreso_has_progress(&ps, 0, 0, 0, 1, 7), 1);
+  EXPECT_EQ(mippreso_has_progress(&ps, 0, 1, 0, 2, 7), 1);
+  // Coefficient changes alone are no progress for the aggregator.
+  ps.coefs_modified = 9;
+  EXPECT_EQ(mippreso_has_progress(&ps, 0, 0, 0, 2, 7), 0);
+}
+
+}  // namespace

@@ -13,6 +13,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -136,17 +139,26 @@ bruteforce::Mip random_mip(unsigned seed, bool ranged, bool wide) {
 // presolve, under the default settings and with primal or dual reductions
 // only.
 TEST_F(MipPresoDriver, EnumeratedOptimumIsKept) {
-  const int reduces[] = {3, 1, 2};
+  // Settings: defaults, primal only, dual only, and every optional pass on
+  // without effort limits (lattice binaries, pair reductions, singleton
+  // dual bounds, snapping).
+  const int kAll = 3;
   int solved = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
-    for (int reduce : reduces) {
+    for (int variant = 0; variant <= kAll; ++variant) {
       fresh();
-      set(ZLV_PARAM_REDUCE, reduce);
+      set(ZLV_PARAM_REDUCE, variant == 1 ? 1 : variant == 2 ? 2 : 3);
+      const int reduce = variant;
+      set(1159, variant == kAll ? 1 : 0);
+      set(2146, variant == kAll ? 2 : 0);
+      set(1094, variant == kAll ? 1 : -1);
+      set(1069, variant == kAll ? 1 : 0);
+      ASSERT_EQ(zlvparams_set_long(env, 2189, variant == kAll ? 0 : int64_t(1) << 49), 0);
       const bruteforce::Mip m = random_mip(seed, seed % 3 == 0, seed % 4 == 0);
       ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
       const bruteforce::Result want = bruteforce::solve(m);
       const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
-      SCOPED_TRACE("seed " + std::to_string(seed) + " reduce " + std::to_string(reduce));
+      SCOPED_TRACE("seed " + std::to_string(seed) + " variant " + std::to_string(reduce));
       if (!want.feasible) {
         if (st == 0) {
           // Presolve need not prove infeasibility; the presolved problem
@@ -300,6 +312,214 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
     SCOPED_TRACE("reduce " + std::to_string(c.reduce));
     EXPECT_EQ(st, c.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int end_calls = 0;
+int count_end(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *) {
+  if (id == 0x10) ++end_calls;
+  return 0;
+}
+
+TEST_F(MipPresoDriver, FinishCarriesStatisticsAndCallsTheEndContext) {
+  // A knapsack pair presolve keeps, with a redundant row it drops.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 1}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x10, count_end, nullptr), 0);
+  end_calls = 0;
+  // The presolved problem has no incumbent: nothing is offered, the
+  // original still gets a search state and the end callback runs once.
+  ASSERT_EQ(mippreso_finish_presolved_mip(env, lp), 0);
+  ASSERT_NE(lp->mipdata, nullptr);
+  EXPECT_NE(lp->mipdata->search, nullptr);
+  EXPECT_EQ(end_calls, 1);
+}
+
+TEST_F(MipPresoDriver, FinishOfAFullyPresolvedProblemHonoursTheCutoff) {
+  // x1 + x2 >= 1 over singleton binaries costs 1 and 2: presolve settles it.
+  bruteforce::Mip m;
+  m.obj = {1, 2};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows = {{'G', 1, 0, {0, 1}, {1, 1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1.0), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->presolved, nullptr);
+  std::vector<double> x(2);
+  if (preadv_uncrushx(env, lp, x.data(), nullptr, 2) == 1811)
+    GTEST_SKIP() << "postsolve of a mixed-integer presolve is not built";
+  EXPECT_EQ(mippreso_finish_presolved_mip(env, lp), 1117);
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve integer columns and rows, the odd equality among redundant rows:
+// large enough for change tracking, so the retry has passes to repeat.
+bruteforce::Mip odd_equality_wide() {
+  bruteforce::Mip m;
+  const int n = 12;
+  m.obj.assign(n, 1.0);
+  m.lb.assign(n, 0.0);
+  m.ub.assign(n, 10.0);
+  m.ctype.assign(n, 'I');
+  m.rows.push_back({'E', 3, 0, {0, 1}, {2, 4}});
+  for (int i = 1; i < n; ++i) m.rows.push_back({'L', 25, 0, {i - 1, i}, {1, 1}});
+  return m;
+}
+
+TEST_F(MipPresoDriver, RetryRepeatsTheTrackedPassesAndStopsBeforeTheProof) {
+  set(ZLV_PARAM_BNDSTRENIND, 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, odd_equality_wide()), 0);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1117);
+  fresh();
+  set(1085, 1);
+  ASSERT_EQ(bruteforce::load(handle, lp, odd_equality_wide()), 0);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  // The first run proved it once; the second stopped before the proof and
+  // kept the reductions made until then (the redundant rows went).
+  size_t first = results.find("Integer infeasible equality row 'r1'.\n");
+  ASSERT_NE(first, std::string::npos) << results;
+  EXPECT_EQ(results.find("Integer infeasible", first + 1), std::string::npos);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  EXPECT_LT(lp->presolve->presolved->lpdata->rows, 12);
+}
+
+}  // namespace
+
+#include "support/failalloc.h"
+
+namespace {
+
+// Every allocation of the driver failing in turn: 1001 and nothing left
+// behind, or (when a pass does without the block) the optimum kept.
+TEST_F(MipPresoDriver, FailedAllocationsAreReportedAndFreed) {
+  bruteforce::Mip wide = odd_equality_wide();
+  wide.ub.assign(wide.ub.size(), 1.0);  // a box small enough to enumerate
+  const bruteforce::Mip models[] = {chain(), wide};
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa;
+  for (const bruteforce::Mip &m : models) {
+    const bruteforce::Result want = bruteforce::solve(m);
+    int64_t failed_runs = 0;
+    for (int64_t k = 1;; ++k) {
+      ZLVfreeprob(handle, &lp);
+      env->allocator = fa.get();
+      fresh();
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      set(ZLV_PARAM_BNDSTRENIND, m.cols() > 9 ? 0 : -1);
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      const int s = mippreso_presolve(env, lp, nullptr, 0, nullptr);
+      const bool failed = fa.failures() > f0;
+      fa.set_fail_at(0);
+      SCOPED_TRACE("allocation " + std::to_string(k));
+      if (failed) {
+        ++failed_runs;
+        if (s == 0 && want.feasible) {
+          EXPECT_NEAR(bruteforce::solve(presolved()).objective, want.objective, 1e-9);
+        } else {
+          EXPECT_TRUE(s == 1001 || (!want.feasible && s == 1117)) << s;
+        }
+      }
+      ZLVfreeprob(handle, &lp);
+      env->allocator = own;
+      EXPECT_EQ(fa.live(), 0);
+      if (!failed) break;
+    }
+    EXPECT_GT(failed_runs, 5);
+  }
+  fresh();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipPresoDriver, FinishOffersThePresolvedIncumbentToTheOriginal) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 1}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  const bruteforce::Result want = bruteforce::solve(m);
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *pre = lp->presolve->presolved;
+  ASSERT_NE(pre, nullptr);
+  ASSERT_EQ(ZLVmipopt(handle, pre), 0);
+  ASSERT_EQ(ZLVgetstat(handle, pre), 101);
+  const int st = mippreso_finish_presolved_mip(env, lp);
+  if (st == 1811) GTEST_SKIP() << "carrying a point through a presolve link is not built";
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(mipincum_has_mip_data(lp));
+  // Internal objectives minimise: the maximum comes back negated.
+  EXPECT_NEAR(-mipincum_get_sol_objective(lp->mipdata->search->incumbent), want.objective, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Snapping to multiples of 1/300 is off by default (bit 49 of the second
+// mask) and on once the bit is cleared.
+TEST_F(MipPresoDriver, SnappingFollowsItsMaskBit) {
+  // A knapsack pair that stays, one coefficient a third, and a redundant
+  // row so that presolve has something to report.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 0.3333333333333}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  for (int64_t mask : {int64_t(1) << 49, int64_t(0)}) {
+    fresh();
+    ASSERT_EQ(zlvparams_set_long(env, 2189, mask), 0);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+    const bruteforce::Mip p = presolved();
+    // Coefficients within 1e-9 of a multiple of 1/300 without being one
+    // (rows may have been rescaled on the way).
+    int near = 0, rows = 0;
+    for (const bruteforce::Row &r : p.rows) {
+      ++rows;
+      for (double v : r.vals) {
+        const double w = std::round(v * 300) / 300;
+        if (std::fabs(v - w) < 1e-9 && v != w) ++near;
+      }
+    }
+    SCOPED_TRACE(mask);
+    ASSERT_GT(rows, 0);
+    if (mask != 0) EXPECT_GT(near, 0);
+    else EXPECT_EQ(near, 0);
   }
 }
 

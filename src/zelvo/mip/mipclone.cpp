@@ -29,6 +29,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -248,6 +249,13 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (!nocuts)
       for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214})
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  }
+  // A copying clone owns a copy of the variable lattice.
+  if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
+    VarLattice *lat = nullptr;
+    if (mipvargcd_clone(env, &lat, static_cast<const VarLattice *>(m->slots[MIPSLOT_LATTICE].data)) != 0)
+      return 1001;
+    c->slots[MIPSLOT_LATTICE].data = lat;
   }
   if (copy && m->slots[MIPSLOT_VARLOCKS].data != nullptr) {
     VarLocks *locks = nullptr;

@@ -35,6 +35,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
@@ -712,7 +713,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // sign convention, so such problems keep the plain rule.
     if (st == 0 && state->incumbent != nullptr && lp->lpdata->objoffset == 0.0) {
       double step = 0, base = 0;
-      st = miputil_objgcd(env, lp, nullptr, &step, &base);
+      // The search state's lattices give the columns' steps.
+      const VarLattice *lat = mipvargcd_state_table(state);
+      const bool covers = lat != nullptr && lat->count >= lp->lpdata->cols;
+      st = miputil_objgcd(env, lp, covers ? lat->entries : nullptr, &step, &base);
       if (st == 0 && step > 0) mipincum_set_objective_lattice(state->incumbent, step, base);
     }
     // Branching data of the special ordered sets: chain rows (from the

@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -198,9 +199,8 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The cut pools and lists are made by the root set-up; conflict records,
-  // clique views and variable lattices have no makers in the library and
-  // stay empty.
+  // The cut pools and lists are made by the root set-up; conflict records
+  // and clique views have no makers in the library and stay empty.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
@@ -212,6 +212,13 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (s == 0) {
     mipsoln_cutbudgets(env, lp, st);
     s = mipdbagg_create(env, &st->aggforest, d->rows, d->cols, d->cols);
+  }
+  // A fresh variable lattice at the column types' defaults; the root phase
+  // carries the presolve's lattices into it (mipvargcd_from_presolve).
+  if (s == 0) {
+    VarLattice *lat = nullptr;
+    s = mipvargcd_table_new(env, d->cols, d->ctype, &lat);
+    if (s == 0) mipsoln_replace_lattice(env, st, lat);
   }
   if (s != 0) mipsoln_release_all(env, st);
   return s;

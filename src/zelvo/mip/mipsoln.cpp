@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -41,6 +42,12 @@ inline void raise(int32_t &level, bool emph) {
 // components not built here hold flat blocks only (nothing else can fill
 // them), so the plain free is sound for those kinds.
 void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
+  if (k == MIPSLOT_LATTICE) {
+    auto *t = static_cast<VarLattice *>(s->data);
+    mipvargcd_free(env, &t);
+    s->data = nullptr;
+    return;
+  }
   if (k == MIPSLOT_GRAPH) {
     auto *g = static_cast<AdjacencyGraph *>(s->data);
     zlvgraph_free(env, &g);

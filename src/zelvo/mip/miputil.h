@@ -98,7 +98,8 @@ int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void
 
 // Integrality step of the objective: every integer solution's objective
 // lies on offset + k * step (step 0 when none is known). lattice holds
-// (g_j, h_j) pairs per column, x_j = g_j y_j + h_j with y_j integer, or is
-// null for the column types' own lattice (integer columns 1, 0;
-// continuous columns none). 0 or 1001.
+// (g_j, h_j) pairs for every column of lp (the entries of a variable
+// lattice table), x_j = g_j y_j + h_j with y_j integer, or is null for the
+// column types' own lattice (integer columns 1, 0; continuous columns
+// none). 0 or 1001.
 int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, double *offset);

@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/presolve.h"
@@ -113,6 +114,7 @@ int fix_run(ZLVENV *env, PresolveState *ps, int32_t i, const int64_t *pos, int32
 }  // namespace
 
 int mippreso_fix_dominated_singletons(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->presolve == nullptr) return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   const double nb = ps->num_binary;
@@ -407,9 +409,10 @@ bool walk_bound(const PresolveState *ps, const DualWork &d, int32_t nr, double s
     *bound = fw;
     return true;
   }
-  // Objective change from W up to ceil(W) and over [floor(W), ceil(W)].
+  // Objective change from W up to ceil(W) and over [floor(W), ceil(W)]; an
+  // event at ceil(W) itself acts only beyond it.
   double F = 0, x = W;
-  while (idx < ne && d.ev_pos[idx] <= cw) {
+  while (idx < ne && d.ev_pos[idx] < cw) {
     F += w.value() * (d.ev_pos[idx] - x);
     x = d.ev_pos[idx];
     move_row(d, &w, d.ev_row[idx++], true);
@@ -457,7 +460,8 @@ void move_activities(PresolveState *ps, int32_t j, bool upper, double old_b, dou
   }
 }
 
-// Retypes the continuous singleton of entry k as an integer column.
+// Retypes continuous singleton j of row i as an integer column, with its
+// type's lattice when its own is finer than the integers.
 void retype(PresolveState *ps, int32_t j, int32_t i) {
   const double l = ps->lb[j], u = ps->ub[j];
   if (!(l > -2.1e9 && u < 2.1e9)) return;
@@ -468,8 +472,7 @@ void retype(PresolveState *ps, int32_t j, int32_t i) {
   --ps->num_other_columns;
   if (binary) ++ps->num_binary; else ++ps->num_integer;
   if (ps->row_int_count != nullptr) ++ps->row_int_count[i];
-  // The lattice table is not built: a retyped column keeps the integer
-  // lattice its type gives.
+  if (mipvargcd_get_scale(ps->var_lattice, j) < 1) mipvargcd_set_default(ps->var_lattice, j, ps->ctype[j]);
 }
 
 // Breakpoints of row i (steps 2 to 4): returns 0 when the row is usable or

@@ -3,14 +3,13 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// The lattice passes run when the state carries a lattice table.
-//
 // Passes whose code the library does not have yet (clique presolve,
-// probing, symmetry, GUB and counting passes, precedence, reformulations,
+// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// counting passes, cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
-// parity and split-column passes, quadratic passes) are not called; each is
-// an optional pass switched by parameters, so the problem and its
-// reductions stay right without them.
+// parity and split-column passes, indicator passes, quadratic passes) are
+// not called; each is an optional pass switched by parameters, so the
+// problem and its reductions stay right without them.
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +23,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/precoeff.h"
 #include "zelvo/presolve/predom.h"
@@ -39,6 +39,7 @@
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -94,11 +95,9 @@ bool has_special_data(ZLVENV *env, ZLVLP *lp) {
 
 bool carries_extra_columns(const ZLVLP *lp) { return lp->lpdata->wcols > lp->lpdata->cols; }
 
-// The lattice passes: on unless internal parameter 2146 is negative, and
-// only with a lattice table to record into.
-bool lattices_on(const Run &r) {
-  return zlvparams_int_or(r.env, 2146, 0) >= 0 && r.ps->var_lattice != nullptr;
-}
+// The lattice passes: on unless internal parameter 2146 is negative (they
+// make the state's lattice table when it has none).
+bool lattices_on(const Run &r) { return zlvparams_int_or(r.env, 2146, 0) >= 0; }
 
 void tracking_phase(PresolveState *ps, int32_t phase) {
   if (ps->changes.track_mode != 0) ps->changes.track_mode = phase;
@@ -352,6 +351,43 @@ int closing(Run &r, bool *restart) {
   return 0;
 }
 
+// Mode 2 on a problem carrying columns beyond its own: the state is built
+// and finished quietly, and the problem's basis, extended to the extra
+// columns, becomes the start of the presolved problem.
+int extra_column_shortcut(ZLVENV *env, ZLVLP *lp, ZLVLP *aux) {
+  int32_t display = 1;
+  zlvparams_get_int(env, 1043, &display);
+  zlvparams_set_int(env, 1043, 0);
+  int status = preutil_create_presolve(env, lp, aux, 2, 0, 1);
+  if (status == 0 && lp->presolve != nullptr) status = preutil_summary(env, lp, lp->presolve);
+  const LpData *d = lp->lpdata;
+  const ZLVLP *pre = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (status == 0 && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && ouris_has_basis(lp) &&
+      pre != nullptr && pre->lpdata->cols == d->wcols && pre->lpdata->rows == d->rows) {
+    Allocator *a = env->allocator;
+    int32_t *cstat = prework::alloc_n<int32_t>(a, d->wcols);
+    int32_t *rstat = prework::alloc_n<int32_t>(a, d->rows);
+    if (cstat == nullptr || rstat == nullptr) status = 1001;
+    if (status == 0) status = query_getbase(env, lp, cstat, rstat);
+    if (status == 0) {
+      for (int32_t j = d->cols; j < d->wcols; ++j) {
+        cstat[j] = 0;
+        if (d->matcnt[j] <= 0) continue;
+        const int32_t r = d->matind[d->matbeg[j]];
+        if (r < 0 || r >= d->rows) continue;
+        cstat[j] = rstat[r];
+        rstat[r] = 0;
+      }
+      status = oddutil_copystart(env, lp->presolve->presolved, cstat, rstat, nullptr, nullptr,
+                                 nullptr, nullptr);
+    }
+    zlvsys_free(a, &cstat);
+    zlvsys_free(a, &rstat);
+  }
+  zlvparams_set_int(env, 1043, display);
+  return status;
+}
+
 // Prints the non-convexity error as one message.
 void report_nonconvex(ZLVENV *env) {
   char text[256];
@@ -386,18 +422,25 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   r.extension = false;  // the problem object carries no extension flag
   r.primal = r.dual = true;
   int status = 0;
-  bool verdict_as_primal = false;
   if (stubs_is_multiobj(lp)) {
     status = 1070;
+  } else if (has_special_data(env, lp)) {
+    // The presolve state holds no indicator constraints, general constraints
+    // or semi-continuous columns: such problems are presolved through their
+    // linearised working copy.
+    status = 1811;
   } else if ((status = load_unscale(env, lp)) == 0) {
-    const bool special = has_special_data(env, lp);
     for (;;) {  // restart point (a retry after infeasibility comes back here)
+      if (mode == 2 && carries_extra_columns(lp)) {
+        status = extra_column_shortcut(env, lp, aux);
+        break;
+      }
       r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
       r.saved_dependency = 0;
       int state_mode = mode;
-      if (mode == 0 && (carries_extra_columns(lp) || special)) state_mode = 1;
+      if (mode == 0 && carries_extra_columns(lp)) state_mode = 1;
       const bool benders = load_link_benders_usable(lp) != 0;
-      status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 0);
+      status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 1);
       PresolveState *ps = lp->presolve;
       if (status != 0 || ps == nullptr) break;
       r.ps = ps;
@@ -414,7 +457,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
         r.primal = (ps->reduce & 1) != 0;
         r.dual = ps->reduce >= 2;
       }
-      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 && !special &&
+      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 &&
                      r.primal && r.dual && (r.no_limits || ps->hidden_1069 != 0);
       r.ext_flag = !preutil_skips(ps->mask3, PRESKIP3_SPLIT_COMPLEMENTARITY) && r.extension;
       if (mode == 2 || retry_budget == 0) {
@@ -447,8 +490,6 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       if (status == 0) {
         preutil_row_activities(ps, r.clock);
         status = preutil_summary(env, lp, ps);
-        if ((status == 1101 || status == 1117 || status == 1118) && special)
-          verdict_as_primal = true;
       }
       if (lp->presolve != nullptr && r.saved_dependency != 0)
         lp->presolve->dependency = r.saved_dependency;
@@ -470,8 +511,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
     report_nonconvex(env);
     status = -5002;
   } else if (status == 1101) {
-    const bool primal = r.primal || verdict_as_primal;
-    if (!primal) status = 1118;
+    if (!r.primal) status = 1118;
     if (!r.dual) status = 1117;
   }
   callback_call_info_hook(env, 5);

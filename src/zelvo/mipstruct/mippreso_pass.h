@@ -10,6 +10,7 @@
 struct PresolveState;
 struct DetClock;
 struct TimerRecord;
+struct SosRecord;
 
 // ---- Rows (mippreso_rows.cpp) -----------------------------------------------
 // Bounds implied by single rows, with an exact integral bound for the one
@@ -53,6 +54,11 @@ int mippreso_sos_redundant(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 // members fixed at zero. Status.
 int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *row_counts,
                          int32_t *row_list, double *col_scratch, int32_t *fixed);
+// Gives the state its own copy of the problem's sets (replacing any it
+// holds), numbered as the problem numbers them, and flags their members in
+// the state's column flags. Nothing for a null or empty source. 0 or 1001
+// (the state then holds no sets).
+int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosRecord *src);
 // Marks the members of live sets in col_flags (0x200 member, 0x400 may be
 // positive, 0x800 may be negative) and retires sets too short to bind
 // ('k'). Nothing without a set list.

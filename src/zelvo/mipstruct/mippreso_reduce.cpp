@@ -407,12 +407,10 @@ void mippreso_implied_bounds(PresolveState *ps, DetClock *clock) {
     presolve_implied_column_bounds(ps, j, type, 0, ps->lb, ps->ub, &lo, &hi, 0, clock);
     const double l = ps->lb[j], u = ps->ub[j];
     if (lo > l + 1e-10 && lo <= u && (lo > -2100000.0 || l > -kInf)) {
-      presolve_set_column_bound(ps, j, 'L', clock, lo);
-      ++ps->bounds_tightened;
+      presolve_set_column_bound(ps, j, 'L', clock, lo);  // counts the improvement
     }
     if (hi < u - 1e-10 && hi >= ps->lb[j] && (hi < 2100000.0 || u < kInf)) {
       presolve_set_column_bound(ps, j, 'U', clock, hi);
-      ++ps->bounds_tightened;
     }
   }
 }

@@ -156,8 +156,9 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
   int handled[2] = {-1, -1};
 
   // Exact step: the continuous column's bound from the integer part alone.
+  const double cont_l = cont >= 0 ? ps->lb[cont] : 0, cont_u = cont >= 0 ? ps->ub[cont] : 0;
   if (integral) {
-    const double l = ps->lb[cont], u = ps->ub[cont];
+    const double l = cont_l, u = cont_u;
     double nl = l, nu = u;
     for (int side = 0; side < 2; ++side) {
       if (!(side == 0 ? sense != 'G' : sense != 'L')) continue;
@@ -180,22 +181,25 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
     }
   }
 
-  // Ordinary step on each usable side.
-  for (int side = 0; side < 2; ++side) {
-    if (!side_ok[side]) continue;
-    const ld s = slack[side];
-    if (ninf[side] == 0 && !(s > 1e-10L)) continue;
-    const double sigma = side == 0 ? 1.0 : -1.0;
-    for (int64_t k = rb; k < re; ++k) {
-      const int32_t j = ps->row_colidx[k];
-      if (ps->col_count0[j] <= 0 || j == handled[side]) continue;
-      const double c = sigma * ps->row_value[k];
-      const double l = ps->lb[j], u = ps->ub[j];
-      const bool linf = l <= -kInf, uinf = u >= kInf;
-      work += 2;
+  // Ordinary step on each usable side, both sides of an entry from the
+  // bounds the activities were summed over.
+  bool active[2], stopped[2] = {false, false};
+  for (int side = 0; side < 2; ++side)
+    active[side] = side_ok[side] && (ninf[side] == 1 || slack[side] > 1e-10L);
+  for (int64_t k = rb; k < re && (active[0] || active[1]); ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    const double l = j == cont ? cont_l : ps->lb[j], u = j == cont ? cont_u : ps->ub[j];
+    const bool linf = l <= -kInf, uinf = u >= kInf;
+    work += 2;
+    for (int side = 0; side < 2; ++side) {
+      if (!active[side] || stopped[side] || j == handled[side]) continue;
+      const double c = (side == 0 ? 1.0 : -1.0) * ps->row_value[k];
       if (ninf[side] == 1) {
         if (!((c > 0 && linf) || (c < 0 && uinf))) continue;
+        stopped[side] = true;
       }
+      const ld s = slack[side];
       int st = 0;
       if (c > 1e-9) {
         const double v = double(s / ld(c) + ld(linf ? 0.0 : l));
@@ -203,14 +207,11 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
       } else if (c < -1e-9) {
         const double v = double(s / ld(c) + ld(uinf ? 0.0 : u));
         if (v > l + 1e-10) st = presolve_tighten_column_bounds(env, ps, j, i, 0, counter, v, u);
-      } else if (ninf[side] == 1) {
-        continue;
       }
       if (st != 0) {
         detclock_charge(clock, work);
         return st;
       }
-      if (ninf[side] == 1) break;
     }
   }
   detclock_charge(clock, work);
@@ -220,6 +221,7 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
 }  // namespace
 
 int mippreso_strengthen_bounds(ZLVENV *env, ZLVLP *lp, TimerRecord *progress) {
+  if (lp == nullptr || lp->presolve == nullptr) return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   int32_t *queue = nullptr;

@@ -51,6 +51,7 @@ bool messages_on(ZLVENV *env, const PresolveState *ps) {
 // Position in the set map of set number i, advancing *j past entries below
 // it; -1 when the map holds no such entry.
 int32_t map_entry(const PresolveState *ps, int32_t i, int32_t *j) {
+  if (ps->sos_map == nullptr) return -1;
   while (*j < ps->num_sos && ps->sos_map[*j] < i) ++*j;
   return *j < ps->num_sos && ps->sos_map[*j] == i ? *j : -1;
 }
@@ -91,6 +92,45 @@ void mippreso_flag_sos_columns(PresolveState *ps, int32_t *col_flags, DetClock *
     work += uint64_t(e - b);
   }
   detclock_charge(clock, 2 * work + uint64_t(sos->count));
+}
+
+int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosRecord *src) {
+  Allocator *a = env->allocator;
+  mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+  if (src == nullptr || src->count <= 0) return 0;
+  const int32_t n = src->count;
+  const int64_t nz = src->begins[n];
+  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+  if (r == nullptr) return 1001;
+  r->types = alloc_n<char>(a, n);
+  r->begins = alloc_n<int64_t>(a, int64_t(n) + 1);
+  r->members = alloc_n<int32_t>(a, nz);
+  r->weights = alloc_n<double>(a, nz);
+  int st = 0;
+  if (src->names != nullptr) r->names = nameset_copy(a, src->names, n, &st);
+  int32_t *map = ps->sos_map;
+  if (map == nullptr || ps->num_sos != n) map = alloc_n<int32_t>(a, n);
+  if (!r->types || !r->begins || !r->members || !r->weights || st != 0 || map == nullptr) {
+    if (map != ps->sos_map) zlvsys_free(a, &map);
+    mipload_freesosdata(env, &r);
+    return 1001;
+  }
+  if (map != ps->sos_map) {
+    zlvsys_free(a, &ps->sos_map);
+    ps->sos_map = map;
+  }
+  ps->num_sos = n;
+  std::memcpy(r->types, src->types, size_t(n));
+  std::memcpy(r->begins, src->begins, sizeof(int64_t) * size_t(n + 1));
+  std::memcpy(r->members, src->members, sizeof(int32_t) * size_t(nz));
+  std::memcpy(r->weights, src->weights, sizeof(double) * size_t(nz));
+  r->count = n;
+  for (int32_t s = 0; s < n; ++s) ps->sos_map[s] = s;
+  ps->sos_copy = r;
+  DetClock *clock = clock_of(env);
+  detclock_charge(clock, 2 * uint64_t(nz) + uint64_t(n));
+  mippreso_flag_sos_columns(ps, ps->col_lock, clock);
+  return 0;
 }
 
 void mippreso_compact_sos(ZLVENV *env, PresolveState *ps, int32_t *delete_flags, int32_t *removed) {

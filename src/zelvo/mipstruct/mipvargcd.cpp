@@ -69,6 +69,12 @@ void intersect_entry(double *e, double s0, double o0, double feas, int32_t *chan
   }
 }
 
+}  // namespace
+
+int mipvargcd_type_has_lattice(char type) { return type != 'C' && type != 'S' ? 1 : 0; }
+
+namespace {
+
 bool plain_pair(const VarLattice *t, int32_t j) {
   if (j < 0 || j >= t->count) return true;
   const double s = t->entries[2 * j], o = t->entries[2 * j + 1];
@@ -91,7 +97,7 @@ int mipvargcd_table_new(ZLVENV *env, int32_t n, const char *types, VarLattice **
   }
   t->count = t->capacity = n;
   for (int32_t j = 0; j < n; ++j) {
-    t->entries[2 * j] = types != nullptr && types[j] != 'C' ? 1.0 : 0.0;
+    t->entries[2 * j] = types != nullptr && mipvargcd_type_has_lattice(types[j]) ? 1.0 : 0.0;
     t->entries[2 * j + 1] = 0;
   }
   detclock_charge(clock_of(env), uint64_t(n));
@@ -137,13 +143,13 @@ int mipvargcd_ensure(ZLVENV *env, VarLattice *t, int32_t n) {
 
 void mipvargcd_set_default(VarLattice *t, int32_t j, char type) {
   if (t == nullptr || j < 0 || j >= t->count) return;
-  t->entries[2 * j] = type == 'C' ? 0.0 : 1.0;
+  t->entries[2 * j] = mipvargcd_type_has_lattice(type) ? 1.0 : 0.0;
   t->entries[2 * j + 1] = 0;
 }
 
 int mipvargcd_reset_presolve(ZLVENV *env, PresolveState *ps) {
+  if (ps->var_lattice == nullptr) return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
   VarLattice *t = ps->var_lattice;
-  if (t == nullptr) return 0;
   const int s = mipvargcd_ensure(env, t, ps->ncols);
   if (s != 0) return s;
   for (int32_t j = 0; j < ps->ncols; ++j)
@@ -185,7 +191,7 @@ void mipvargcd_intersect(ZLVENV *env, VarLattice *t, int32_t j, double scale, do
 void mipvargcd_normalize(ZLVENV *env, VarLattice *t, const char *types) {
   if (t == nullptr || types == nullptr) return;
   for (int32_t j = 0; j < t->count; ++j) {
-    if (types[j] == 'C') continue;
+    if (!mipvargcd_type_has_lattice(types[j])) continue;
     int32_t ch = 0, cf = 0;
     intersect_entry(t->entries + 2 * j, 1, 0, -1, &ch, &cf);
   }
@@ -237,6 +243,20 @@ int mipvargcd_to_presolve(ZLVENV *env, ZLVLP *lp, const VarLattice *src) {
 }
 
 void mipvargcd_root_hook(ZLVENV *, const char *, VarLattice *) {}
+
+VarLattice *mipvargcd_state_table(MipSearchState *state) {
+  return state != nullptr ? static_cast<VarLattice *>(state->slots[MIPSLOT_LATTICE].data) : nullptr;
+}
+
+int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state, const char *types) {
+  VarLattice *t = mipvargcd_state_table(state);
+  if (t == nullptr) return 0;
+  const int s = mipvargcd_from_presolve(env, source, t);
+  if (s != 0) return s;
+  mipvargcd_normalize(env, t, types);
+  mipvargcd_root_hook(env, types, t);
+  return 0;
+}
 
 // ---- Rounding onto a lattice ---------------------------------------------------
 

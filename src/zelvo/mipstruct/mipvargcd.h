@@ -12,6 +12,7 @@
 
 struct PresolveState;
 struct DetClock;
+struct MipSearchState;
 
 struct VarLattice {
   double *entries;   // capacity pairs: entries[2j] scale, entries[2j + 1] offset
@@ -20,9 +21,12 @@ struct VarLattice {
 };
 
 // ---- Lifecycle -------------------------------------------------------------
+// 1 when columns of this type lie on the integers by default: every type but
+// continuous 'C' and semi-continuous 'S' (whose values are not integral).
+int mipvargcd_type_has_lattice(char type);
 // New table of n columns; with types each entry gets its type's default
-// ('C' (0, 0), any other letter (1, 0)), without them (0, 0). 0, 1001 (n < 0
-// answers 1003). *out is null on failure.
+// ((1, 0) when the type has a lattice, else (0, 0)), without them (0, 0).
+// 0, 1001 (n < 0 answers 1003). *out is null on failure.
 int mipvargcd_table_new(ZLVENV *env, int32_t n, const char *types, VarLattice **out);
 // Copy of src with its count as count and capacity; 0 or 1001.
 int mipvargcd_clone(ZLVENV *env, VarLattice **out, const VarLattice *src);
@@ -33,11 +37,11 @@ void mipvargcd_free(ZLVENV *env, VarLattice **table);
 int mipvargcd_ensure(ZLVENV *env, VarLattice *table, int32_t n);
 
 // ---- Entries ---------------------------------------------------------------
-// Writes the default pair of type into column j (nothing without a table or
+// Writes the default pair of the type into column j (nothing without a table or
 // for j outside the table).
 void mipvargcd_set_default(VarLattice *table, int32_t j, char type);
 // Every working column of the state back to its type default (the table is
-// sized to the state's columns first). 0 or 1001; 0 without a table.
+// sized to the state's columns first, or made when missing). 0 or 1001.
 int mipvargcd_reset_presolve(ZLVENV *env, PresolveState *ps);
 double *mipvargcd_get_entries(VarLattice *table);
 const double *mipvargcd_get_entries(const VarLattice *table);
@@ -55,7 +59,8 @@ int mipvargcd_is_identity(const VarLattice *table, int32_t j);
 // table does nothing.
 void mipvargcd_intersect(ZLVENV *env, VarLattice *table, int32_t j, double scale, double offset,
                          int32_t *changed, int32_t *conflict);
-// The integers intersected into every non-'C' column below count.
+// The integers intersected into every column below count whose type has a
+// lattice.
 void mipvargcd_normalize(ZLVENV *env, VarLattice *table, const char *types);
 // Lattices of lp's presolve state carried onto the presolved columns in
 // dest (intersection, conflicts ignored). 0 without a presolve state or
@@ -67,6 +72,14 @@ int mipvargcd_from_presolve(ZLVENV *env, ZLVLP *lp, VarLattice *dest);
 int mipvargcd_to_presolve(ZLVENV *env, ZLVLP *lp, const VarLattice *src);
 // Hook of the root phase after the normalisation; does nothing.
 void mipvargcd_root_hook(ZLVENV *env, const char *types, VarLattice *table);
+// The search state's table (made by mipsoln_preparesearch), or null.
+VarLattice *mipvargcd_state_table(MipSearchState *state);
+// Root set-up of the search state's table: the lattices that the presolve
+// of source found (source is the problem whose presolve state produced the
+// searched problem; null or a problem without presolve state adds nothing)
+// carried in, then the columns normalised with types, the searched
+// problem's column types. 0, or the status of the column maps.
+int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state, const char *types);
 
 // ---- Rounding onto a lattice ---------------------------------------------------
 // value rounded up (down) onto column j's lattice with tolerance tol;
@@ -94,11 +107,12 @@ void mipvargcd_scale_row(const VarLattice *table, int32_t n, double *rhs, const 
 
 // ---- Presolve passes (mipvargcd_detect.cpp) -----------------------------------
 // Lattices implied by equality rows (full 1: every row, not only the changed
-// ones). 0, 1001, 1117 for conflicting lattices of a column, or the status
-// of a bound tightening.
+// ones). 0, 1001, 1004 without the state's matrix copies, 1117 for
+// conflicting lattices of a column, or the status of a bound tightening.
 int mipvargcd_detect_rows(ZLVENV *env, PresolveState *ps, int full);
 // Lattices of columns that only inequality rows bound, all from the side the
-// objective pushes to. 0, 1001 or the status of a bound tightening.
+// objective pushes to. 0, 1001, 1004 as above, or the status of a bound
+// tightening.
 int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full);
 
 // Entry points of the mixed-integer presolve driver: the table back to type

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/presolve.h"
@@ -812,8 +813,11 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
       }
     }
   }
-  // L and U are used as computed: the library has no lattice structure to
-  // round them with.
+  // The implied bounds move inward onto the column's lattice.
+  {
+    const double t = ps->int_tol > 1e-5 ? ps->int_tol : 1e-5;
+    mipvargcd_round_bounds(ps->var_lattice, j, &L, &U, t);
+  }
   if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
   if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;
   const double h = st.p * amax - 1e-10;

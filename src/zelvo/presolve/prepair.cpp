@@ -390,12 +390,31 @@ int prepair_binary_slack_rows(ZLVENV *env, PresolveState *ps) {
         }
       }
       work += uint64_t(ps->col_end[j] - ps->col_start[j]);
-      const bool down = s * ak > 0;  // x = ub + (lb - ub) z
-      mark[j] = down ? -1 : 1;
-      if (ps->col_code[j] != -5) ps->col_code[j] = -4;
-      const double constant = down ? u : l, coef = down ? l - u : u - l;
+      mark[j] = s * ak > 0 ? -1 : 1;  // -1: x = ub + (lb - ub) z
+    }
+    // Records first: when one cannot be pushed, this row's are taken back
+    // and the rows done so far stay as they are.
+    AuxReductionRecord *const top = ps->aux_reduction_top;
+    for (int32_t q = 0; q < na && status == 0; ++q) {
+      const int32_t j = agg[q];
+      const bool down = mark[j] == -1;
+      const double constant = down ? ps->ub[j] : ps->lb[j];
+      const double coef = down ? ps->lb[j] - ps->ub[j] : ps->ub[j] - ps->lb[j];
       status = preutil_push_sparse_reduction(env, ps, j, 1, &z, &coef, constant, nullptr);
-      if (status != 0) break;
+    }
+    if (status != 0) {
+      ps->aux_reduction_top = top;
+      for (int32_t q = 0; q < na; ++q) mark[agg[q]] = 0;
+      for (int32_t t = 0; t < nt; ++t) row_mark[touched[t]] = 0;
+      mark[z] = 0;
+      break;
+    }
+    for (int32_t q = 0; q < na; ++q) {
+      const int32_t j = agg[q];
+      const bool down = mark[j] == -1;
+      const double constant = down ? ps->ub[j] : ps->lb[j];
+      const double coef = down ? ps->lb[j] - ps->ub[j] : ps->ub[j] - ps->lb[j];
+      if (ps->col_code[j] != -5) ps->col_code[j] = -4;
       if (items != nullptr)
         aggregat_substitute_indicators(env, items, n, ps->col_lock, ps->ctype, j, 1.0, -coef,
                                        constant, z, &ind_index);
@@ -471,7 +490,7 @@ int prepair_binary_slack_rows(ZLVENV *env, PresolveState *ps) {
     mark[z] = 0;
   }
   ps->agg_substitutions += total;
-  if (status == 0 && total > 0) {
+  if (total > 0) {
     // Compact the rows, recount the columns from them and lay the
     // column-wise copy out again.
     for (int32_t j = 0; j < n; ++j)

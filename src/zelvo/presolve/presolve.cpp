@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -90,11 +91,18 @@ int presolve_tighten_column_bounds(ZLVENV *env, PresolveState *ps, int32_t j, in
   lo = lo > l ? lo : l;
   hi = hi < u ? hi : u;
   const bool integral = ps->ctype != nullptr && ps->ctype[j] != 'C';
+  // Integer columns round to integers before and after the rounding onto
+  // the column's lattice, which can land a hair off an integer.
   if (integral) {
-    // The lattice table of the mixed-integer structure layer is not built,
-    // so the rounding to integers is the whole snapping.
     if (lo > -kInf) lo = std::ceil(lo - t);
     if (hi < kInf) hi = std::floor(hi + t);
+  }
+  if (ps->var_lattice != nullptr) {
+    mipvargcd_round_bounds(ps->var_lattice, j, &lo, &hi, t);
+    if (integral) {
+      if (lo > -kInf) lo = std::ceil(lo - t);
+      if (hi < kInf) hi = std::floor(hi + t);
+    }
   }
   const bool lo_from_inf = l <= -kInf && lo > -kInf;
   const bool hi_from_inf = u >= kInf && hi < kInf;

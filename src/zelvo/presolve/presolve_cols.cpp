@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -181,12 +182,29 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
 void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char type, int lattice,
                                     const double *lbs, const double *ubs, double *lower_out,
                                     double *upper_out, int dual, DetClock *clock) {
-  // The library has no lattice structure (scale 0 everywhere), so the
-  // lattice rounding leaves both results as they are.
-  (void)lattice;
   const double l = lbs[j], u = ubs[j];
   double lower = -kInf, upper = kInf;
   const bool integer = type != 'C' && type != 'c';
+  // Rounding of one result: to integers for an integer type, then, with the
+  // lattice flag, onto the column's lattice and to integers again.
+  const VarLattice *lat = lattice != 0 ? ps->var_lattice : nullptr;
+  const double t = ps->int_tol > 1e-5 ? ps->int_tol : 1e-5;
+  auto round_up = [&](double v) {
+    if (integer && v > -kInf) v = std::ceil(v - 1e-5);
+    if (lat != nullptr && j < lat->count) {
+      v = mipvargcd_round_up(lat->entries, j, v, t);
+      if (integer && v > -kInf) v = std::ceil(v - 1e-5);
+    }
+    return v;
+  };
+  auto round_down = [&](double v) {
+    if (integer && v < kInf) v = std::floor(v + 1e-5);
+    if (lat != nullptr && j < lat->count) {
+      v = mipvargcd_round_down(lat->entries, j, v, t);
+      if (integer && v < kInf) v = std::floor(v + 1e-5);
+    }
+    return v;
+  };
   const int64_t b = ps->col_start[j], e = ps->col_end[j];
   for (int64_t k = b; k < e; ++k) {
     const int32_t i = ps->col_rowidx[k];
@@ -221,12 +239,11 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
       }
     }
   }
-  auto round_int = [&]() {
-    if (!integer) return;
-    if (upper < kInf) upper = std::floor(upper + 1e-5);
-    if (lower > -kInf) lower = std::ceil(lower - 1e-5);
+  auto round_both = [&]() {
+    upper = round_down(upper);
+    lower = round_up(lower);
   };
-  round_int();
+  round_both();
   uint64_t work = 4 * uint64_t(e - b);
   const int32_t lock = ps->col_lock != nullptr ? ps->col_lock[j] : 0;
   if (dual && (lock & 0x36db6) == 0) {
@@ -265,18 +282,18 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
     const double g = ps->obj[j] * ps->obj_sense;
     bool unrounded = false;
     if (g > -1e-10 && E < upper && E > -2.1e9) {
-      if (integer) E = std::ceil(E - 1e-5);
+      E = round_up(E);
       upper = std::fmin(upper, E);
     }
     if (g < 1e-10) {
       double K = std::fmin(F, upper);
       if (K > lower && K < 2.1e9) {
-        if (integer) K = std::floor(K + 1e-5);
+        K = round_down(K);
         lower = std::fmax(lower, K);
-        unrounded = type == 'c';
+        unrounded = type == 'c' && lattice == 0;
       }
     }
-    if (!unrounded) round_int();
+    if (!unrounded) round_both();
   }
   detclock_charge(clock, work);
   *lower_out = lower;

@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -128,8 +129,10 @@ int merge_finite(ColPair &P) {
   ps->col_count0[k] = -1;
   ++ps->cols_removed;
   presolve_mark_changed(ps, j, 1, 0, clock);
-  // The merged column is x_j + x_k/r, so the start moves by x_k/r.
+  // The merged column is x_j + x_k/r, so the start moves by x_k/r; a
+  // lattice of x_j does not carry over to the sum.
   if (ps->start_x != nullptr) ps->start_x[j] += ps->start_x[k] / r;
+  mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -161,6 +164,7 @@ int merge_free(ColPair &P) {
     ps->changes.cols2_flag[j] = 3;
   }
   if (ps->start_x != nullptr) ps->start_x[j] += (xk0 - bk) / r - bj;
+  mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -281,6 +285,7 @@ int identical_integers(ColPair &P) {
     ps->col_count0[b] = -1;
     ++ps->cols_removed;
     if (ps->start_x != nullptr) ps->start_x[a] += ps->start_x[b];
+    mipvargcd_set_default(ps->var_lattice, a, ps->ctype[a]);
     P.touch();
     return 0;
   }

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -260,6 +261,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   preutil_release_pass_data(env, ps, 0);
   preutil_release_copy_data(env, ps);
   release(a, &ps->coef_reduce_work);
+  mipvargcd_free(env, &ps->var_lattice);
   if (ps->par != nullptr && ps->par != &g_empty_par) {
     PresolvePar *par = ps->par;
     if (par->clocks != nullptr)
@@ -552,8 +554,9 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
         ++ps->rows_removed;
       }
   }
-  // The library has no lattice structure: var_lattice stays null.
-  return 0;
+  // Lattice table over the working columns, each at its type's default.
+  mipvargcd_free(env, &ps->var_lattice);
+  return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
 }
 
 }  // namespace

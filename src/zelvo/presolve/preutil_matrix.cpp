@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -432,6 +433,12 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
   ps->ncols += n;
   ps->cols_added += n;
   if (ps->agg_forest != nullptr) s = mipdbagg_extend(env, ps->agg_forest, n);
+  // The lattice table covers the new columns with their type's default.
+  if (s == 0 && ps->var_lattice != nullptr) {
+    s = mipvargcd_ensure(env, ps->var_lattice, ps->ncols);
+    for (int32_t j = first; s == 0 && j < first + n; ++j)
+      mipvargcd_set_default(ps->var_lattice, j, type);
+  }
   detclock_charge(clock_of(env), 4 * uint64_t(n));
   return s;
 }
