@@ -25,7 +25,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
-#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -110,6 +109,10 @@ class BbTest : public MipTest {
     int s = 0;
     lp = ZLVcreateprob(handle, &s, "mip");
   }
+  // The search on the problem itself: a presolved search goes with its
+  // call, so only this one is continued by a later call and keeps its
+  // records on the problem.
+  void search_on_problem() { setint(ZLV_PARAM_PREIND, 0); }
 };
 
 TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
@@ -273,6 +276,7 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 }
 
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
+  search_on_problem();
   knapsack(22);
   exact();
   ASSERT_EQ(solve() / 100, 1);
@@ -311,6 +315,7 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
 // call starts at the root under the new node limit instead of going on with
 // the stopped tree.
 TEST_F(BbTest, AdvanceDecidesWhetherAStoppedSearchGoesOn) {
+  search_on_problem();
   struct Case {
     int advance;
     bool resumed;
@@ -540,6 +545,7 @@ TEST_F(BbTest, OpportunisticTeamsReachTheOptimum) {
 // What the workers of a team learn about branchings reaches the master's
 // pseudo-cost table as it does on one thread.
 TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
+  search_on_problem();
   for (int threads : {1, 3}) {
     SCOPED_TRACE(threads);
     fresh();
@@ -547,9 +553,7 @@ TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
     exact();
     setint(ZLV_PARAM_THREADS, threads);
     ASSERT_EQ(solve(), 101) << errors;
-    // The search ran on the presolved problem when presolve kept one.
-    const ZLVLP *solved = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
-    const MipSearchState *s = solved->mipdata != nullptr ? solved->mipdata->search : nullptr;
+    const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     ASSERT_NE(s, nullptr);
     const auto *pc = static_cast<const MipPseudoCosts *>(s->pseudocosts);
     ASSERT_NE(pc, nullptr);
@@ -684,6 +688,7 @@ namespace {
 // Each call counts the incumbents it finds itself: a search stopped by the
 // solution limit goes on under the same limit when called again.
 TEST_F(BbTest, SolutionLimitCountsPerCall) {
+  search_on_problem();
   knapsack(22);
   exact();
   setlong(ZLV_PARAM_INTSOLLIM, 1);

@@ -176,11 +176,12 @@ TEST_F(GcSolve, SemiContinuousColumn) {
     ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 9), 0);
     EXPECT_NEAR(x[1], 0, 1e-6);
     EXPECT_NEAR(x[2], 2, 1e-6);
-    // Without presolve the copy cannot reach the search: refused, not
-    // solved as if the column were continuous.
+    // Without presolve the search runs on the copy itself.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
     ASSERT_EQ(ZLVchgobj(handle, lp, 1, ind, val), 0);  // drops the kept result
-    EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, 1.8, 1e-6);
   }
 }
 

@@ -1000,30 +1000,76 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
   return s;
 }
 
-// The linearised working copy presolved onto lp (mode 2 with presolve
-// off: the state is built without reductions): 0 or an error, with
-// *mipstatus set when presolve decided the problem.
-int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, int *mipstatus) {
+// The linearised working copy of lp, presolved itself (the problem's
+// reformulation records map its points back to lp's columns): 0 or an
+// error, with *copy the copy (to be freed by the caller) and *mipstatus set
+// when presolve decided the problem.
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy, int *mipstatus) {
+  *copy = nullptr;
   const LpData *d = lp->lpdata;
   // Range columns of the copy would not line up with the problem's.
   if (d->wcols > d->cols) return 1811;
-  const bool on = ip(env, ZLV_PARAM_PREIND) != 0;
   ZLVLP *w = nullptr;
-  int s = preutil_prepare_working(env, lp, &w, on ? 0 : 2, nullptr);
+  int s = preutil_prepare_working(env, lp, &w, 0, nullptr);
+  if (s == 0 && (w == nullptr || w == lp)) s = 1811;
   // Indicator constraints in the copy need the indicator search.
-  if (s == 0 && w != nullptr && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
-  if (s == 0) s = presolve_for_search(env, lp, w, on ? 0 : 2, display, mipstatus);
-  if (w != nullptr && w != lp) {
+  if (s == 0 && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
+  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0) s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
+  if (s != 0 && w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
     load_freeprob(env, &w);
   }
-  // Without a state the reformulation records of the copy have no use, and
-  // the problem itself cannot be searched: a presolve that kept nothing
-  // of the copy (one switched off, or one that changed nothing) leaves the
-  // problem refused.
-  if (lp->presolve == nullptr) {
+  if (s != 0) {
     preutil_free_attachments(env, lp);
-    if (s == 0 && *mipstatus <= 0) s = 1811;
+    return s;
+  }
+  *copy = w;
+  return 0;
+}
+
+// The best solution of the search on the working copy w (or on its
+// presolved problem p; w itself when presolve removed everything) goes to
+// lp: postsolved onto w when presolved, its
+// columns mapped to lp's by the reformulation records, offered to lp's
+// store; lp's search takes the counters and the bound.
+int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p, int status) {
+  int s = 0;
+  if (w->presolve != nullptr) {
+    s = unpreslv_postsolve(env, w, UNPRESLV_MIP);
+    if (s == 1217) s = 0;
+  }
+  MipSearchState *ws = w->mipdata != nullptr ? w->mipdata->search : nullptr;
+  MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s == 0 && ws != nullptr && to != nullptr && store_has_solution(ws) && to->incumbent != nullptr) {
+    const int32_t wn = w->lpdata->cols, n = lp->lpdata->cols;
+    std::vector<double> x(size_t(wn > n ? wn : n), 0.0);
+    s = mipincum_read_x(env, ws->incumbent, x.data());
+    if (s == 0) s = preadv_run_uncrush_slots(env, lp, x.data());
+    if (s == 0) {
+      const double obj = (lp->lpdata->objsen < 0 ? -1.0 : 1.0) * preutil_objective_value(lp, x.data(), detmt_env_clock(env));
+      MipSolution *cand = nullptr;
+      s = mipincum_solution_build(env, nullptr, 0, 0, 0, n, obj, x.data(), n, x.data(), 0, &cand);
+      if (s == 0) {
+        mipincum_solution_setinfo(cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+        int accepted = 0;
+        s = mipincum_offer_solution(to->incumbent, env, lp, nullptr, cand, 1, 0, &accepted);
+        mipincum_solution_free(env, &cand);
+      }
+    }
+  }
+  MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  if (from != nullptr && to != nullptr) {
+    to->stats = from->stats;
+    to->info = from->info;
+    double b = from->info.global_lower_bound;
+    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
+    to->info.global_lower_bound = b;
+    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
+    to->root_pending = from->root_pending;
+    to->root_obj = from->root_obj;
+    to->root_obj_first = from->root_obj_first;
+    if (status > 0 && status < 1000) settle_bound(env, lp, to, status);
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
   }
   return s;
 }
@@ -1116,6 +1162,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   int32_t pool_change_level = 0;
   int pool_refreshed = 0;
   MipPresoLazySave lazy{0, 0, 0};
+  ZLVLP *wcopy = nullptr;  // linearised working copy the search ran on
+  bool presolved_here = false;  // the run made the problem's presolve state
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -1336,17 +1384,35 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
-    if (lp->presolve != nullptr && lp->presolve->is_mip && lp->presolve->presolved != nullptr &&
-        ouris_is_mip(lp->presolve->presolved)) {
-      // A search kept from an earlier call goes on on its presolved problem.
-      working = lp->presolve->presolved;
-    } else if (needs_working_copy(lp) || presolve_wanted(env, lp)) {
+    if (needs_working_copy(lp)) {
+      // Callbacks would see the copy's space: refused with them.
+      const GenericCallback *g = callback_problem_generic(lp);
+      int decided = 0;
+      st = (g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)
+               ? 1811
+               : presolve_working_copy(env, lp, quiet.values[0], &wcopy, &decided);
+      if (st != 0) goto done;
+      working = wcopy;
+      if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
+      if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
+        // Presolve decided the copy, or solved it from its records alone.
+        if (decided <= 0) {
+          st = finish_working_copy(env, lp, wcopy, wcopy, 101);
+          decided = st == 0 ? 101 : 0;
+        }
+        if (st == 0) {
+          settle_bound(env, lp, lp->mipdata->search, decided);
+          mipstatus = decided;
+        }
+        goto done;
+      }
+    } else if (presolve_wanted(env, lp)) {
       int decided = 0;
       // The presolve log follows the caller's display setting, which the
       // run silenced.
       const int32_t shown = quiet.values[0];
-      st = needs_working_copy(lp) ? presolve_working_copy(env, lp, shown, &decided)
-                                  : presolve_for_search(env, lp, nullptr, 0, shown, &decided);
+      st = presolve_for_search(env, lp, nullptr, 0, shown, &decided);
+      presolved_here = lp->presolve != nullptr;
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
         // Presolve solved the problem: the records alone give the point.
         st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
@@ -1360,7 +1426,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (lp->presolve != nullptr) working = lp->presolve->presolved;
     }
     if (working != lp) {
-      st = prepare_presolved(env, lp, working);
+      st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       if (st != 0) goto done;
     }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
@@ -1368,7 +1434,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       mipstatus = st;
       st = 0;
     }
-    if (working != lp && working != nullptr) {
+    if (wcopy != nullptr && working != nullptr) {
+      const int ps = finish_working_copy(env, lp, wcopy, working, mipstatus);
+      if (ps != 0 && st == 0) st = ps;
+    } else if (working != lp && working != nullptr) {
       const int ps = finish_presolved(env, lp, working, mipstatus);
       if (ps != 0 && st == 0) st = ps;
     }
@@ -1437,12 +1506,18 @@ done:
     solpool_note_problem_change(env, lp, 0);
     if (pool_change_level != 0 && pool_refreshed == 0) solpool_note_problem_change(env, lp, pool_change_level);
   }
-  // The presolve state stays for a later call; its original bounds are the
-  // problem's own again.
-  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->orig_bounds == nullptr) {
-    lp->presolve->orig_lb = lp->lpdata->lb;
-    lp->presolve->orig_ub = lp->lpdata->ub;
+  // The working copy goes with the run, and with it the reformulation
+  // records that mapped it.
+  if (wcopy != nullptr) {
+    preutil_free_attachments(env, wcopy);
+    load_freeprob(env, &wcopy);
+    if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
   }
+  // The presolved problem and its search go with the run: that search
+  // records its statistics in the problem's run list, so it must not
+  // outlive the run. A later call presolves afresh.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here)
+    preadv_freepresolve(env, lp);
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
