@@ -705,8 +705,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
-    // The sense change rewrites the working problem's rows, so it is left
-    // out while the search runs on the caller's own problem.
+    // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. With an
     // objective offset the store's lattice base would need the offset's

@@ -49,9 +49,11 @@ int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself
 // when it has no presolve state) once more and folds the second state into
 // q's, so that q keeps one state whose maps lead to the newest presolved
-// problem. fraction (may be null) goes to the MIP presolve. 0, 1002, 1023,
-// 3003, 9013, 1001 or the presolve's status; on failure q's first presolve
-// stays as it was.
+// problem. fraction (may be null) goes to the MIP presolve. The cuts,
+// cliques, implications, conflicts and search data of r are not carried
+// to the new presolved problem; they go with r. 0, 1002, 1023, 3003, 9013,
+// 1001 or the presolve's status; on failure q's first presolve stays as it
+// was.
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
 // Folds r's presolve state into q's, where r is q's presolved problem:
 // records renumbered into q's space and stacked on q's, codes composed,
