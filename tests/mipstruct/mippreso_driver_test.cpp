@@ -524,3 +524,26 @@ TEST_F(MipPresoDriver, SnappingFollowsItsMaskBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Presolve off: no rounds and no aggregator, but the empty columns still
+// go and the finish still runs.
+TEST_F(MipPresoDriver, PresolveOffStillRemovesEmptyColumns) {
+  bruteforce::Mip m = chain();
+  m.obj.push_back(2);
+  m.lb.push_back(1);
+  m.ub.push_back(3);
+  m.ctype.push_back('I');
+  set(ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  EXPECT_NE(results.find("Tried aggregator 0 times.\n"), std::string::npos);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  EXPECT_EQ(lp->presolve->presolved->lpdata->cols, 4);
+  EXPECT_EQ(lp->presolve->presolved->lpdata->rows, 3);
+  EXPECT_NEAR(bruteforce::solve(presolved()).objective, bruteforce::solve(m).objective, 1e-9);
+}
+
+}  // namespace
