@@ -1031,7 +1031,7 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy,
 // lp: postsolved onto w when presolved, its
 // columns mapped to lp's by the reformulation records, offered to lp's
 // store; lp's search takes the counters and the bound.
-int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p, int status) {
+int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
   int s = 0;
   if (w->presolve != nullptr) {
     s = unpreslv_postsolve(env, w, UNPRESLV_MIP);
@@ -1067,7 +1067,6 @@ int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p, int status) 
     to->root_pending = from->root_pending;
     to->root_obj = from->root_obj;
     to->root_obj_first = from->root_obj_first;
-    if (status > 0 && status < 1000) settle_bound(env, lp, to, status);
     to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
   }
   return s;
@@ -1108,7 +1107,7 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
 // After the search on the presolved problem p: its best solution is
 // postsolved onto lp, and lp's search state takes the counters and the
 // bound of p's, which the queries on lp read.
-int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p, int status) {
+int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   int s = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
   if (s == 1217) s = 0;  // no solution found
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
@@ -1126,7 +1125,6 @@ int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p, int status) {
     to->root_obj_first = from->root_obj_first;
     to->root_ninf = from->root_ninf;
     to->root_suminf = from->root_suminf;
-    if (status > 0 && status < 1000) settle_bound(env, lp, to, status);
     to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
   }
   return s;
@@ -1396,7 +1394,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
         // Presolve decided the copy, or solved it from its records alone.
         if (decided <= 0) {
-          st = finish_working_copy(env, lp, wcopy, wcopy, 101);
+          st = finish_working_copy(env, lp, wcopy, wcopy);
           decided = st == 0 ? 101 : 0;
         }
         if (st == 0) {
@@ -1434,10 +1432,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 0;
     }
     if (wcopy != nullptr && working != nullptr) {
-      const int ps = finish_working_copy(env, lp, wcopy, working, mipstatus);
+      const int ps = finish_working_copy(env, lp, wcopy, working);
       if (ps != 0 && st == 0) st = ps;
     } else if (working != lp && working != nullptr) {
-      const int ps = finish_presolved(env, lp, working, mipstatus);
+      const int ps = finish_presolved(env, lp, working);
       if (ps != 0 && st == 0) st = ps;
     }
   }
