@@ -1438,6 +1438,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       const int ps = finish_presolved(env, lp, working);
       if (ps != 0 && st == 0) st = ps;
     }
+    // A stop without a solution of the presolved search still leaves the
+    // problem's own incumbent (from its MIP starts) standing.
+    if (working != lp && mipstatus > 0 && store_has_solution(lp->mipdata->search)) {
+      static const int kWithout[] = {106, 108, 110, 112, 114, 132, 204};
+      for (int k : kWithout)
+        if (mipstatus == k) mipstatus = k == 204 ? 203 : k == 132 ? 131 : k - 1;
+    }
   }
 done:
   if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
