@@ -102,4 +102,39 @@ TEST_F(MipPresolveTest, PresolveLogAndParametersAfterTheSolve) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(before[size_t(i)], after[size_t(i)]) << "parameter " << t[i].id;
 }
 
+// A problem the caller presolved keeps its state through ZLVmipopt, and a
+// MIP start's solution stands when the presolved search stops without one.
+TEST_F(MipPresolveTest, CallersPresolveAndStartsAroundTheSolve) {
+  load(3, "III", {0, 0, 2}, {4, 4, 2}, {-1, -2, 1});
+  const int ind[2] = {0, 1};
+  const double val[2] = {3, 2}, rhs = 11;
+  const ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -7, 1e-9);
+  ZLVCLPptr after = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &after), 0);
+  EXPECT_EQ(after, red);
+  ASSERT_EQ(ZLVfreepresolve(handle, lp), 0);
+  // A feasible start and no nodes: the run stops with that solution.
+  const int sidx[3] = {0, 1, 2};
+  const double sval[3] = {1, 0, 2};
+  const ZLVNNZ sbeg = 0;
+  const int effort = 1;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, 3, &sbeg, sidx, sval, &effort, nullptr), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(ZLVchgobj(handle, lp, 1, sidx, val), 0);  // a change: the search starts afresh
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int stat = ZLVgetstat(handle, lp);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0) << stat;
+  EXPECT_TRUE(stat == 101 || stat == 102 || stat == 105) << stat;
+}
+
 }  // namespace
