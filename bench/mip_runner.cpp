@@ -20,6 +20,12 @@
 // clock limit need not repeat; use --dettilim for a repeatable limit.
 // --opportunistic runs the thread counts in opportunistic parallel mode
 // instead: the runs need not repeat, but each must reach the optimum.
+//
+// Parameters of the runs come from the environment's override string, for
+// example QELT_ZELVO_PARAMETER_STRING="ZLVPARAM_Preprocessing_Presolve 0".
+// With ZELVO_BENCH_ROOTGAP set, each row also gives the root gap closed,
+// (root bound - LP bound) / (optimum - LP bound), from two more solves of
+// copies: the LP relaxation and a run stopped after the root.
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,8 +75,26 @@ int run_child(const char *path, double tilim, double dettilim, int threads) {
     double obj = std::nan(""), bound = std::nan("");
     if (ZLVgetobjval(env, lp, &obj) != 0) obj = std::nan("");
     if (ZLVgetbestobjval(env, lp, &bound) != 0) bound = std::nan("");
-    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d\n", st, ZLVgetstat(env, lp), obj, bound,
+    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d", st, ZLVgetstat(env, lp), obj, bound,
                 ZLVgetnodecnt(env, lp), tick1 - tick0, t1 - t0, ZLVgetobjsen(env, lp));
+    // With ZELVO_BENCH_ROOTGAP set: the LP bound (the relaxation of a copy)
+    // and the root bound (a copy stopped after its root) for the column of
+    // the root gap closed.
+    if (std::getenv("ZELVO_BENCH_ROOTGAP") != nullptr) {
+      double lpb = std::nan(""), rootb = std::nan("");
+      ZLVLPptr relax = ZLVcloneprob(env, lp, &status);
+      if (relax != nullptr && ZLVchgprobtype(env, relax, 0) == 0 && ZLVlpopt(env, relax) == 0 &&
+          ZLVgetobjval(env, relax, &lpb) != 0)
+        lpb = std::nan("");
+      if (relax != nullptr) ZLVfreeprob(env, &relax);
+      ZLVLPptr root = ZLVcloneprob(env, lp, &status);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
+      if (root != nullptr && ZLVmipopt(env, root) == 0 && ZLVgetbestobjval(env, root, &rootb) != 0)
+        rootb = std::nan("");
+      if (root != nullptr) ZLVfreeprob(env, &root);
+      std::printf(" %.17g %.17g", lpb, rootb);
+    }
+    std::printf("\n");
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -81,6 +105,7 @@ struct Result {
   bool ok = false;  // the process ran and printed a result
   int rc = -1, stat = 0, nodes = 0, sense = 1;
   double obj = NAN, bound = NAN, ticks = 0, seconds = 0;
+  double lp_bound = NAN, root_bound = NAN;  // with ZELVO_BENCH_ROOTGAP
   std::string raw;
 };
 
@@ -99,7 +124,11 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  if (f.size() == 8) {
+  if (f.size() == 10) {
+    r.lp_bound = f[8];
+    r.root_bound = f[9];
+  }
+  if (f.size() == 8 || f.size() == 10) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
     r.obj = f[2];
@@ -109,7 +138,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.seconds = f[6];
     r.sense = int(f[7]);
   }
-  r.ok = run.ok && f.size() == 8;
+  r.ok = run.ok && (f.size() == 8 || f.size() == 10);
   return r;
 }
 
@@ -162,14 +191,19 @@ struct Summary {
   double nps() const { return nps_count ? nps_sum / nps_count : 0.0; }
 };
 
-void print_row(const std::string &label, const Result &r, const char *v) {
+void print_row(const std::string &label, const Result &r, const char *v, double opt = NAN) {
   if (!r.ok) {
     std::printf("%-16s process failed: %s\n", label.c_str(), r.raw.c_str());
     return;
   }
-  std::printf("%-16s %4d %4d %18.10g %18.10g %9d %12.1f %9.3f %10.1f  %s\n", label.c_str(), r.rc,
+  std::printf("%-16s %4d %4d %18.10g %18.10g %9d %12.1f %9.3f %10.1f  %s", label.c_str(), r.rc,
               r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v);
+  // Root gap closed: (root bound - LP bound) / (optimum - LP bound).
+  if (!std::isnan(r.lp_bound) && !std::isnan(r.root_bound) && !std::isnan(opt) &&
+      std::fabs(opt - r.lp_bound) > 1e-9 * std::max(1.0, std::fabs(opt)))
+    std::printf("  root gap closed %.4f", (r.root_bound - r.lp_bound) / (opt - r.lp_bound));
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -224,7 +258,7 @@ int main(int argc, char **argv) {
     for (const std::string &m : models) {
       const Result r = spawn(self, path_of(m), limit, 0);
       const char *v = verdict(r, optimum(m));
-      print_row(m, r, v);
+      print_row(m, r, v, optimum(m));
       sum.add(r, v, limit_seconds);
     }
     std::printf("solved correctly: %d of %d\n", sum.solved, sum.counted);

@@ -109,6 +109,10 @@ class BbTest : public MipTest {
     int s = 0;
     lp = ZLVcreateprob(handle, &s, "mip");
   }
+  // The search on the problem itself: a presolved search goes with its
+  // call, so only this one is continued by a later call and keeps its
+  // records on the problem.
+  void search_on_problem() { setint(ZLV_PARAM_PREIND, 0); }
 };
 
 TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
@@ -275,6 +279,7 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 }
 
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
+  search_on_problem();
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
@@ -315,6 +320,7 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
 // call starts at the root under the new node limit instead of going on with
 // the stopped tree.
 TEST_F(BbTest, AdvanceDecidesWhetherAStoppedSearchGoesOn) {
+  search_on_problem();
   struct Case {
     int advance;
     bool resumed;
@@ -551,6 +557,7 @@ TEST_F(BbTest, OpportunisticTeamsReachTheOptimum) {
 // What the workers of a team learn about branchings reaches the master's
 // pseudo-cost table as it does on one thread.
 TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
+  search_on_problem();
   for (int threads : {1, 3}) {
     SCOPED_TRACE(threads);
     fresh();
@@ -567,10 +574,17 @@ TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
 }
 
 TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
+  // A semi-continuous column is searched through the linearised copy; an
+  // indicator constraint still needs the indicator search.
   knapsack(4);
   const char sc = 'S';
   const int j = 0;
   ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j, &sc), 0);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  const int ind[1] = {1};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 0.0, 'L', ind, val, nullptr), 0) << errors;
   EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
 }
 
@@ -689,6 +703,7 @@ namespace {
 // Each call counts the incumbents it finds itself: a search stopped by the
 // solution limit goes on under the same limit when called again.
 TEST_F(BbTest, SolutionLimitCountsPerCall) {
+  search_on_problem();
   knapsack(22);
   exact();
   setlong(ZLV_PARAM_INTSOLLIM, 1);

@@ -17,6 +17,7 @@ namespace {
 
 class GrabInfoTest : public MipTest {
  protected:
+  GrabInfoTest() { search_on_problem = true; }
   struct Grab {
     int status = -1, cnt = -1, surplus = 0, rows = -1, rowsurplus = 0;
     ZLVNNZ nz = -1, nzsurplus = 0;

@@ -33,6 +33,7 @@ struct Nodes {
 
 class GrabNodesTest : public MipTest {
  protected:
+  GrabNodesTest() { search_on_problem = true; }
   // p0201 stopped twice by node limits: three stored nodes and the node
   // the search was processing.
   void stopped_search() {

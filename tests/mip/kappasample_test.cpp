@@ -16,6 +16,7 @@ namespace {
 
 class KappaSampleTest : public MipTest {
  protected:
+  KappaSampleTest() { search_on_problem = true; }
   // x0, x1 integer in [0, 5]; x2 + x3 = 1 and x2 + (1 + 1e-9) x3 - 1e-9 x0
   // = 1 keep x2 and x3 basic on two rows whose basis has a condition
   // number of about 4e9; 2 x0 + 2 x1 <= 7 makes the root fractional.

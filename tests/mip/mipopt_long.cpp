@@ -38,7 +38,10 @@ double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src) {
   return z;
 }
 
-class MiplibRoot : public MipTest {};
+class MiplibRoot : public MipTest {
+ protected:
+  MiplibRoot() { search_on_problem = true; }  // reads the node LP of the problem's own search
+};
 
 // Every model: the banner, the root LP time and a root line whose
 // objective is the optimum of the root LP, never below the relaxation;

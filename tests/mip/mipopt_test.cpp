@@ -33,6 +33,7 @@ std::vector<uint64_t> all_params(ZLVENV *env) {
 
 class MipOptTest : public MipTest {
  protected:
+  MipOptTest() { search_on_problem = true; }
   int mipopt() {
     const std::vector<uint64_t> before = all_params(env);
     const int st = ZLVmipopt(handle, lp);

@@ -103,6 +103,7 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
 // 0.5, and y and z at 0 with reduced costs 5 and 2.
 class RcFixLpTest : public MipTest {
  protected:
+  RcFixLpTest() { search_on_problem = true; }
   void solve(double cutup = 1e75) {
     const std::vector<double> obj = {6, 1, 3}, lb = {0, 0, 0}, ub = {1, 10, 10}, val = {1, 1, 1};
     const std::vector<int> beg = {0, 1, 2}, cnt = {1, 1, 1}, ind = {0, 0, 0};

@@ -117,7 +117,10 @@ TEST_F(MipStatTest, WorkerMerge) {
   EXPECT_EQ(w, nullptr);
 }
 
-class MipRunsSolve : public MipTest {};
+class MipRunsSolve : public MipTest {
+ protected:
+  MipRunsSolve() { search_on_problem = true; }
+};
 
 // A solve leaves one record for its pass on the problem, filled by the root
 // and the tree search (with a team, the workers' copies merged into it);

@@ -26,6 +26,12 @@ class MipTest : public ::testing::Test {
     message_addfuncdest(env, env_results_channel(env), &results, capture);
     lp = ZLVcreateprob(handle, &status, "mip");
     ASSERT_EQ(status, 0);
+    // Fixtures that look into the search records of the problem itself
+    // keep the search there: with presolve it runs on the presolved
+    // problem, whose records those are.
+    if (search_on_problem) {
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    }
   }
   void TearDown() override {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
@@ -78,6 +84,7 @@ class MipTest : public ::testing::Test {
 
   int intparam(int id, int v) { return ZLVsetintparam(handle, id, v); }
 
+  bool search_on_problem = false;
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;
   ZLVLPptr lp = nullptr;

@@ -54,6 +54,7 @@ int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
 
 class CutLoopTest : public MipTest {
  protected:
+  CutLoopTest() { search_on_problem = true; }
   // The knapsack of the root tests, stopped after the root: its node LP
   // has x2 = 0.5.
   void SetUp() override {

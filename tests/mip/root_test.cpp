@@ -15,6 +15,7 @@ constexpr ZLVLONG kRelaxation = 0x40;  // relaxation context
 
 class RootTest : public MipTest {
  protected:
+  RootTest() { search_on_problem = true; }
   // max 10 x1 + 13 x2 + 7 x3 + 8 x4 over 4 x1 + 6 x2 + 3 x3 + 5 x4 <= 10,
   // binaries: the root LP takes half of x2 (23.5); the optimum is 23.
   void knapsack() {

@@ -404,7 +404,8 @@ TEST_F(PresolveLp, DualBoundsFollowBoundStrengthening) {
 TEST_F(PresolveLp, RefusedProblems) {
   const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "L", {1}, {}, "IC"};
   ASSERT_EQ(presolve_test::load(env, lp, m), 0);
-  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1811) << "mixed-integer presolve is not in the build";
+  // A MIP goes to the mixed-integer presolve.
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 0);
   EXPECT_EQ(ZLVpresolve(env, nullptr, 2), 1009);
   lp->probtype = ZLV_PROB_FIXEDMILP;
   EXPECT_EQ(ZLVpresolve(env, lp, 2), 1023);

@@ -207,9 +207,9 @@ TEST(Postsolve, UnsolvedPresolvedProblemHasNoBasis) {
   ASSERT_NE(s.lp->presolve->presolved, nullptr);
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC), 1262);
   EXPECT_EQ(s.errors.all, "");
-  // The mixed-integer and quadratically constrained postsolves are not
-  // part of the build.
-  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_MIP), 1811);
+  // The mixed-integer postsolve finds no solution of the presolved
+  // problem; the quadratically constrained one is not part of the build.
+  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_MIP), 1217);
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_QCP), 1811);
 }
 

@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -36,13 +37,43 @@ CandidateRecord *candidate(const CallbackContext *q) {
   return q->context_id == ZLVCB_CTX_CANDIDATE ? static_cast<CandidateRecord *>(q->record) : nullptr;
 }
 
-// The search works on the user's problem itself: without a presolve level
-// between them a vector of the search problem is one of the user's space.
-// A search problem of another width would need the level's uncrush map.
+ZLVLP *search_of(const CallbackContext *q) { return q->search_problem != nullptr ? q->search_problem : q->problem; }
+
+// The user's presolve state when the search runs on its presolved problem
+// (or a worker's clone of it), else null.
+PresolveState *presolve_level(const CallbackContext *q) {
+  const ZLVLP *p = search_of(q);
+  ZLVLP *u = q->problem;
+  if (p == nullptr || u == nullptr || p == u || u->presolve == nullptr) return nullptr;
+  const ZLVLP *r = u->presolve->presolved;
+  if (r == nullptr || r->lpdata == nullptr || p->lpdata == nullptr || r->lpdata->cols != p->lpdata->cols)
+    return nullptr;
+  return u->presolve;
+}
+
+// A vector of the search problem is one of the user's space when the search
+// runs on the user's problem; through a presolve level it is uncrushed
+// first (the callers that can do so check presolve_level themselves).
 int same_space(const CallbackContext *q) {
-  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
+  const ZLVLP *p = search_of(q);
   const int32_t n = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
   return n == user_cols(q) ? 0 : 1811;
+}
+
+// The search problem's point (its column count) in the user's space, cached.
+int uncrushed_copy(CallbackContext *q, double **cache, const double *point) {
+  if (*cache != nullptr) return 0;
+  ZLVLP *p = search_of(q);
+  const int32_t n = p->lpdata->cols;
+  int32_t len = -1;
+  double *out = nullptr;
+  const int s = mipincum_map_to_original(q->env, p, point, n, nullptr, nullptr, &out, &len);
+  if (s != 0 || len < user_cols(q)) {
+    zlvsys_free(q->env->allocator, &out);
+    return s != 0 ? s : 1811;
+  }
+  *cache = out;
+  return 0;
 }
 
 // A cached copy of n values; 1001 when it cannot be allocated.
@@ -160,12 +191,14 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
   } else {
     return 1811;
   }
+  const bool level = presolve_level(q) != nullptr;
   int s = callback_range_check(q, x, begin, end);
-  if (s == 0) s = same_space(q);
+  if (s == 0 && !level) s = same_space(q);
   if (s == 0 && point == nullptr) s = 1811;
   if (s != 0) return s;
   DetUncostedScope u(q->env);
-  if ((s = cache_copy(q->env, cache, point, user_cols(q))) != 0) return s;
+  s = level ? uncrushed_copy(q, cache, point) : cache_copy(q->env, cache, point, user_cols(q));
+  if (s != 0) return s;
   copy_range(x, *cache, begin, end);
   if (objective != nullptr) {
     if (std::isnan(*obj_cache) && q->problem != nullptr)
@@ -198,11 +231,29 @@ int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, b
   if (zlvparams_int_or(q->env, 1501, 0) >= 1) return 1811;  // Benders strategy
   if (q->problem != nullptr && q->problem->benders != nullptr) return 1811;
   int s = callback_range_check(q, out, begin, end);
-  if (s == 0) s = same_space(q);
+  PresolveState *ps = presolve_level(q);
+  if (s == 0 && ps == nullptr) s = same_space(q);
   if (s != 0 || end < begin) return s;
   DetUncostedScope u(q->env);
-  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
-  user_units_bounds(p, out, begin, end, lower);
+  const ZLVLP *p = search_of(q);
+  if (ps == nullptr) {
+    user_units_bounds(p, out, begin, end, lower);
+    return 0;
+  }
+  // Through the presolve: a kept column has its presolved column's bound,
+  // a removed one its fixed value, or the user's bound when presolve
+  // substituted it out.
+  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, q->problem, nullptr)) != 0) return s;
+  for (int32_t j = begin; j <= end; ++j) {
+    const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
+    if (c >= 0 && c < p->lpdata->cols) {
+      user_units_bounds(p, out + (j - begin), c, c, lower);
+    } else if (j < ps->ncols && ps->fixed_values[j] < 1e75) {
+      out[j - begin] = ps->fixed_values[j];
+    } else {
+      user_units_bounds(q->problem, out + (j - begin), j, j, lower);
+    }
+  }
   return 0;
 }
 
@@ -245,12 +296,28 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
   void *worker = nullptr, *node = nullptr;
   if (!node_of(q, &worker, &node)) return 1811;
   int s = callback_range_check(q, out, begin, end);
-  if (s == 0) s = same_space(q);
+  PresolveState *ps = presolve_level(q);
+  if (s == 0 && ps == nullptr) s = same_space(q);
   if (s != 0 || end < begin) return s;
   const ZLVLP *n = q->node_lp;
-  if (n == nullptr || n->lpdata == nullptr || n->lpdata->cols <= end) return 1811;
+  if (n == nullptr || n->lpdata == nullptr) return 1811;
   DetUncostedScope u(q->env);
-  user_units_bounds(n, out, begin, end, lower);
+  if (ps == nullptr) {
+    if (n->lpdata->cols <= end) return 1811;
+    user_units_bounds(n, out, begin, end, lower);
+    return 0;
+  }
+  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, q->problem, nullptr)) != 0) return s;
+  for (int32_t j = begin; j <= end; ++j) {
+    const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
+    if (c >= 0 && c < n->lpdata->cols) {
+      user_units_bounds(n, out + (j - begin), c, c, lower);
+    } else if (j < ps->ncols && ps->fixed_values[j] < 1e75) {
+      out[j - begin] = ps->fixed_values[j];
+    } else {
+      user_units_bounds(q->problem, out + (j - begin), j, j, lower);
+    }
+  }
   return 0;
 }
 

@@ -30,6 +30,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -191,8 +192,11 @@ int mipbbusr_infocallback(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZL
   if (!force && last != nullptr && now - *last < detmt_ticks_to_count(500)) return 0;
   MipRunContext ctx;
   MipData *md = problem != nullptr ? problem->mipdata : nullptr;
-  // The problem object does not know the problem it was presolved from.
-  mipbbusr_fillctx(&ctx, env, nullptr, problem, state, node_lp, md, thread);
+  // A presolved problem names the problem it was presolved from.
+  ZLVLP *from = problem != nullptr ? problem->self2 : nullptr;
+  if (from == problem || from == nullptr || from->presolve == nullptr || from->presolve->presolved != problem)
+    from = nullptr;
+  mipbbusr_fillctx(&ctx, env, from, problem, state, node_lp, md, thread);
   ctx.flag_b = second;
   if (code == kMipCbProbe) ctx.probe_phase = phase;
   ctx.progress[code - kMipCbProbe] = fraction;

@@ -544,6 +544,9 @@ int mipclone_createworker_from(ZLVENV *menv, ZLVLP *master, const MipWorkerConte
   if (*clone == nullptr || st != 0) return st != 0 ? st : 1001;
   ZLVLP *c = *clone;
   c->owner = c;
+  // A worker's solutions map back through the problem its master was
+  // presolved from.
+  if (master->self2 != nullptr && master->self2 != master) c->self2 = master->self2;
   c->probtype = master->probtype;
   MipData *d = nullptr;
   st = mip_newmipdata(wenv, &d, master->mipdata != nullptr ? master->mipdata->team_level : 0);

@@ -16,6 +16,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -44,11 +45,42 @@ void wrlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_wrlock_timed(env, s-
 void rdlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_rdlock_timed(env, s->lock); }
 void unlock(MipIncumbentStore *s) { pthread_rwlock_unlock(&s->lock->lock); }
 
-// Without a mixed-integer presolve no problem is linked to one it was
-// derived from: every problem is its own first link and the end of its
-// chain.
-ZLVLP *first_link(ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr ? lp->self2 : lp; }
-ZLVLP *next_link(ZLVLP *) { return nullptr; }
+// Problem links: a presolved problem, and each worker clone of it, links to
+// the problem it was presolved from (its self2 names that problem, whose
+// presolve state holds a presolved problem of the same columns); every
+// other problem links to itself. The first link of a problem is that
+// problem or itself, the next link that problem or none.
+ZLVLP *parent_of(ZLVLP *lp) {
+  if (lp == nullptr) return nullptr;
+  ZLVLP *p = lp->self2;
+  if (p == nullptr || p == lp || p->presolve == nullptr || p->presolve->presolved == nullptr ||
+      cols_of(p->presolve->presolved) != cols_of(lp))
+    return nullptr;
+  return p;
+}
+ZLVLP *first_link(ZLVLP *lp) {
+  ZLVLP *p = parent_of(lp);
+  return p != nullptr ? p : lp;
+}
+ZLVLP *next_link(ZLVLP *lp) { return parent_of(lp); }
+
+// The column space an uncrush through p writes: the problem's columns and
+// those its presolve state keeps beyond them.
+int32_t uncrush_len(const ZLVLP *p) {
+  const int32_t n = cols_of(p);
+  return p->presolve != nullptr && p->presolve->ncols > n ? p->presolve->ncols : n;
+}
+
+// x of p's presolved problem back to p's columns (out: cols_of(p) values).
+int uncrush_through(ZLVENV *env, ZLVLP *p, const double *x, double *out) {
+  const int32_t len = uncrush_len(p);
+  double *w = static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max(len, 1)) * sizeof(double)));
+  if (w == nullptr) return 1001;
+  const int s = preadv_uncrushx(env, p, w, x, len);
+  if (s == 0) std::memcpy(out, w, size_t(std::max(0, cols_of(p))) * sizeof(double));
+  zlvsys_free(alloc_of(env), &w);
+  return s;
+}
 
 double *alloc_dbl(ZLVENV *env, int64_t n) {
   return static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(double)));
@@ -250,16 +282,46 @@ int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
   ZLVLP *cur = lp;
   const double *v = x;
   int32_t len = n;
-  // A problem derived from another would be uncrushed through its first
-  // link; no problem is derived so (see first_link).
-  if (first_link(lp) != lp) return 1811;
+  double *own = nullptr;  // the newest intermediate vector
+  int status = 0;
+  auto step = [&](ZLVLP *to) {
+    double *w = alloc_dbl(env, cols_of(to));
+    if (w == nullptr) return 1001;
+    const int s = uncrush_through(env, to, v, w);
+    if (s != 0) {
+      zlvsys_free(alloc_of(env), &w);
+      return s;
+    }
+    zlvsys_free(alloc_of(env), &own);
+    own = w;
+    v = w;
+    len = cols_of(to);
+    cur = to;
+    return 0;
+  };
   if (via != nullptr) {
     cur = via;
     v = via_x;
     len = cols_of(via);
+  } else if (first_link(lp) != lp) {
+    if (v == nullptr) return 1004;
+    status = step(first_link(lp));
   }
-  if (next_link(cur) != nullptr) return 1811;
+  while (status == 0 && next_link(cur) != nullptr) {
+    if (v == nullptr) return 1004;
+    status = step(next_link(cur));
+  }
+  if (status != 0) {
+    zlvsys_free(alloc_of(env), &own);
+    return status;
+  }
   if (v == nullptr) return 1004;
+  if (own != nullptr) {
+    zlvsys_free(alloc_of(env), orig);
+    *orig = own;
+    *orig_len = len;
+    return 0;
+  }
   if (!ensure_dbl(env, orig, orig_len, len)) return 1001;
   std::memcpy(*orig, v, size_t(std::max(0, len)) * sizeof(double));
   detclock_charge(clock_of(env), uint64_t(std::max(0, len)));
@@ -380,9 +442,9 @@ int mipincum_solution_set_x(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, 
 int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP *source) {
   if (target == source) return 0;
   const int32_t n = cols_of(target);
+  double *v = alloc_dbl(env, n);
+  if (v == nullptr) return 1001;
   if (ouris_is_qcp(source) == 1) {
-    double *v = alloc_dbl(env, n);
-    if (v == nullptr) return 1001;
     std::fill(v, v + std::max(0, n), 0.0);
     zlvsys_free(alloc_of(env), &sol->x);
     sol->x = v;
@@ -391,15 +453,61 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
     sol->unchecked = 1;
     return 0;
   }
-  // Crushing a point into a presolved problem's space needs the links of
-  // the mixed-integer presolve, which the library does not have.
-  return 1811;
+  // The two problems must be linked by one presolve: the target presolved
+  // from the source (crush) or the source from the target (uncrush).
+  int s = 1811;
+  if (sol->x == nullptr) {
+    s = 1004;
+  } else if (parent_of(target) == source && sol->x_len == cols_of(source)) {
+    s = preadv_crushx(env, source, sol->x, v);
+  } else if (parent_of(source) == target && sol->x_len == cols_of(source)) {
+    s = uncrush_through(env, target, sol->x, v);
+  }
+  if (s != 0) {
+    zlvsys_free(alloc_of(env), &v);
+    return s;
+  }
+  int feasible = 0;
+  if (!sol->unchecked) {
+    s = mip_checksolution(env, target, target->lpdata->ctype, v, &feasible);
+    if (s != 0) {
+      zlvsys_free(alloc_of(env), &v);
+      return s;
+    }
+    if (feasible) sol->objective = sense_of(target) * preutil_objective_value(target, v, clock_of(env));
+  }
+  zlvsys_free(alloc_of(env), &sol->x);
+  sol->x = v;
+  sol->x_len = n;
+  sol->unchecked = feasible ? 0 : 1;
+  return 0;
 }
 
 int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target) {
   if (target == current) return 0;
-  if (next_link(target) != nullptr || cols_of(target) != sol->x_original_len || target->benders != nullptr)
-    return 1811;  // uncrushing through a problem link (no mixed-integer presolve)
+  if (target->benders != nullptr) return 1811;
+  const int32_t n = cols_of(target);
+  ZLVLP *up = next_link(target);
+  if (up != nullptr || n != sol->x_original_len) {
+    // A presolved target takes the original-space point crushed through
+    // the presolve it came from.
+    if (up == nullptr || next_link(up) != nullptr || sol->x_original == nullptr ||
+        sol->x_original_len != cols_of(up))
+      return 1811;
+    double *v = alloc_dbl(env, n);
+    if (v == nullptr) return 1001;
+    const int s = preadv_crushx(env, up, sol->x_original, v);
+    if (s != 0) {
+      zlvsys_free(alloc_of(env), &v);
+      return s;
+    }
+    if (!sol->unchecked) sol->objective = sense_of(target) * preutil_objective_value(target, v, clock_of(env));
+    zlvsys_free(alloc_of(env), &sol->x);
+    sol->x = v;
+    sol->x_len = n;
+    sol->stale = 0;
+    return 0;
+  }
   if (sol->x_original == nullptr) return 3023;
   double *v = alloc_dbl(env, sol->x_original_len);
   if (v == nullptr) return 1001;

@@ -20,6 +20,10 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
@@ -196,14 +200,18 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints, quadratic constraints, indicator and general
-// constraints and semi-continuous columns need parts of the search the
-// library does not have: lazy-constraint separation, the quadratic
-// engines, and a search on the linearised working copy with its solutions
-// carried back.
+// Lazy constraints, quadratic constraints and indicator constraints need
+// parts of the search the library does not have: lazy-constraint
+// separation, the quadratic engines and the indicator search.
 bool needs_unbuilt_search(ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0) return true;
+  return d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0;
+}
+
+// General constraints and semi-continuous or semi-integer columns are
+// searched on the linearised working copy, through a presolve state.
+bool needs_working_copy(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
   if (d->gconstr != nullptr && d->gconstr->total > 0) return true;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
@@ -697,9 +705,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
-    // The sense change rewrites the working problem's rows; while the
-    // working problem is the user's own problem (no MIP presolve) it is
-    // left out so that the caller's model stays as given.
+    // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. With an
     // objective offset the store's lattice base would need the offset's
@@ -904,10 +910,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   } else {
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    // Restarts go through a represolve, which needs a presolved problem
-    // apart from the user's; without the MIP presolve the search runs on
-    // the user's problem, so the driver makes one pass and the search
-    // never asks for a restart.
+    // The driver makes one pass: restarts and the represolve between
+    // passes are not driven from here, so the search never asks for a
+    // restart.
     if (state != nullptr) mipsoln_set_horizon(env, state, -1);
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
@@ -955,6 +960,178 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   return st;
 }
 
+// ---- Presolve around the search ----------------------------------------------------
+
+namespace {
+
+// The MIP presolve runs when it is switched on and the problem holds no
+// presolve state; quadratic objectives and constraints keep the search on
+// the problem itself.
+bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
+  if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
+  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || lp->benders != nullptr) return false;
+  // Rows and branches that callbacks give in the problem's space are not
+  // crushed into a presolved problem's: with a callback the search stays
+  // on the problem itself.
+  const GenericCallback *g = callback_problem_generic(lp);
+  if ((g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)) return false;
+  return true;
+}
+
+// Presolves lp: 0 (with *mipstatus set when presolve decided the problem),
+// or an error. A decided or failed presolve leaves no state behind.
+int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, int32_t display,
+                        int *mipstatus) {
+  int s = preadv_mip_presolve(env, lp, working, mode, nullptr, display);
+  const int a = s < 0 ? -s : s;
+  if (a == 1117 || a == 1118 || a == 1101 || a == 1123 || a == 1124 || a == 1106) {
+    // Verdicts and limits of presolve become the MIP status.
+    const int32_t saved = lp->solstat;
+    preutil_presolve_outcome_mip(lp, a, detmt_env_clock(env));
+    *mipstatus = lp->solstat;
+    lp->solstat = saved;
+    s = 0;
+  }
+  if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
+  // Data the MIP presolve cannot take yet (special ordered sets) keeps the
+  // search on the problem itself; a working copy has no such way out.
+  if ((s == 1811 || s == -1811) && working == nullptr) s = 0;
+  return s;
+}
+
+// The linearised working copy of lp, presolved itself (the problem's
+// reformulation records map its points back to lp's columns): 0 or an
+// error, with *copy the copy (to be freed by the caller) and *mipstatus set
+// when presolve decided the problem.
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy, int *mipstatus) {
+  *copy = nullptr;
+  const LpData *d = lp->lpdata;
+  // Range columns of the copy would not line up with the problem's.
+  if (d->wcols > d->cols) return 1811;
+  ZLVLP *w = nullptr;
+  int s = preutil_prepare_working(env, lp, &w, 0, nullptr);
+  if (s == 0 && (w == nullptr || w == lp)) s = 1811;
+  // Indicator constraints in the copy need the indicator search.
+  if (s == 0 && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
+  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0) s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
+  if (s != 0 && w != nullptr && w != lp) {
+    preutil_free_attachments(env, w);
+    load_freeprob(env, &w);
+  }
+  if (s != 0) {
+    preutil_free_attachments(env, lp);
+    return s;
+  }
+  *copy = w;
+  return 0;
+}
+
+// The best solution of the search on the working copy w (or on its
+// presolved problem p; w itself when presolve removed everything) goes to
+// lp: postsolved onto w when presolved, its
+// columns mapped to lp's by the reformulation records, offered to lp's
+// store; lp's search takes the counters and the bound.
+int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
+  int s = 0;
+  if (w->presolve != nullptr) {
+    s = unpreslv_postsolve(env, w, UNPRESLV_MIP);
+    if (s == 1217) s = 0;
+  }
+  MipSearchState *ws = w->mipdata != nullptr ? w->mipdata->search : nullptr;
+  MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s == 0 && ws != nullptr && to != nullptr && store_has_solution(ws) && to->incumbent != nullptr) {
+    const int32_t wn = w->lpdata->cols, n = lp->lpdata->cols;
+    std::vector<double> x(size_t(wn > n ? wn : n), 0.0);
+    s = mipincum_read_x(env, ws->incumbent, x.data());
+    if (s == 0) s = preadv_run_uncrush_slots(env, lp, x.data());
+    if (s == 0) {
+      const double obj = (lp->lpdata->objsen < 0 ? -1.0 : 1.0) * preutil_objective_value(lp, x.data(), detmt_env_clock(env));
+      MipSolution *cand = nullptr;
+      s = mipincum_solution_build(env, nullptr, 0, 0, 0, n, obj, x.data(), n, x.data(), 0, &cand);
+      if (s == 0) {
+        mipincum_solution_setinfo(cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+        int accepted = 0;
+        s = mipincum_offer_solution(to->incumbent, env, lp, nullptr, cand, 1, 0, &accepted);
+        mipincum_solution_free(env, &cand);
+      }
+    }
+  }
+  MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  if (from != nullptr && to != nullptr) {
+    to->stats = from->stats;
+    to->info = from->info;
+    double b = from->info.global_lower_bound;
+    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
+    to->info.global_lower_bound = b;
+    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
+    to->root_pending = from->root_pending;
+    to->root_obj = from->root_obj;
+    to->root_obj_first = from->root_obj_first;
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+  }
+  return s;
+}
+
+// The presolved problem gets its MIP data, and the crushing caches are
+// completed before threads share it.
+int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
+  int s = p->mipdata == nullptr ? mip_resetmipdata(env, p) : 0;
+  if (s == 0) s = preadv_prepare_caches(env, lp);
+  load_prepare_for_change(env, p);
+  if (s == 0 && p->mipdata->search == nullptr) s = mipsoln_setupsearch(env, p, 0, 1, nullptr);
+  if (s == 0) mipstart_carry_delayed(env, lp, p);
+  // The problem's incumbent (from its MIP starts) goes to the presolved
+  // search when its crushed point is feasible there; presolve may have cut
+  // off a solution that is not optimal.
+  const MipSearchState *us = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  MipSearchState *ps = s == 0 ? p->mipdata->search : nullptr;
+  if (ps != nullptr && ps->incumbent != nullptr && us != nullptr && store_has_solution(us)) {
+    const MipSolution &sol = us->incumbent->record->solution;
+    const int32_t n = lp->lpdata->cols, pn = p->lpdata->cols;
+    if (sol.x != nullptr && sol.x_len >= n) {
+      std::vector<double> px(size_t(pn > 0 ? pn : 1), 0.0);
+      int feasible = 0;
+      int c = preadv_crushx(env, lp, sol.x, px.data());
+      if (c == 0) c = mip_checksolution(env, p, p->lpdata->ctype, px.data(), &feasible);
+      if (c == 0 && feasible) {
+        const double obj = (p->lpdata->objsen < 0 ? -1.0 : 1.0) *
+                           preutil_objective_value(p, px.data(), detmt_env_clock(env));
+        c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
+      }
+      if (c == 1001) s = 1001;
+    }
+  }
+  return s;
+}
+
+// After the search on the presolved problem p: its best solution is
+// postsolved onto lp, and lp's search state takes the counters and the
+// bound of p's, which the queries on lp read.
+int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
+  int s = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+  if (s == 1217) s = 0;  // no solution found
+  MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (from != nullptr && to != nullptr) {
+    to->stats = from->stats;
+    to->info = from->info;
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+    double b = from->info.global_lower_bound;
+    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
+    to->info.global_lower_bound = b;
+    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
+    to->root_pending = from->root_pending;
+    to->root_obj = from->root_obj;
+    to->root_obj_first = from->root_obj_first;
+    to->root_ninf = from->root_ninf;
+    to->root_suminf = from->root_suminf;
+    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+  }
+  return s;
+}
+
+}  // namespace
+
 // ---- Entry ------------------------------------------------------------------------
 
 int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer) {
@@ -981,6 +1158,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   SolutionPool *main_pool = nullptr;
   int32_t pool_change_level = 0;
   int pool_refreshed = 0;
+  MipPresoLazySave lazy{0, 0, 0};
+  ZLVLP *wcopy = nullptr;  // linearised working copy the search ran on
+  bool presolved_here = false;  // the run made the problem's presolve state
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -999,6 +1179,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 1805;
     goto done;
   }
+  // Presolve is restricted for constraints it cannot see; both settings
+  // come back on every way out.
+  mippreso_lazyrestrict_save(env, lp, &lazy);
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;
   load_prepare_for_change(env, lp);
@@ -1183,8 +1366,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     }
   }
   {
-    // MIP presolve, MIP starts and the start-of-solve heuristics are
-    // switched off: the driver runs on the problem itself.
+    // The start-of-solve heuristics are switched off. With presolve on, the
+    // driver runs on the presolved problem and its best solution is
+    // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
     if (needs_unbuilt_search(lp)) {
       st = 1811;
@@ -1197,10 +1381,69 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
+    if (needs_working_copy(lp)) {
+      // Callbacks would see the copy's space: refused with them.
+      const GenericCallback *g = callback_problem_generic(lp);
+      int decided = 0;
+      st = (g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)
+               ? 1811
+               : presolve_working_copy(env, lp, quiet.values[0], &wcopy, &decided);
+      if (st != 0) goto done;
+      working = wcopy;
+      if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
+      if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
+        // Presolve decided the copy, or solved it from its records alone.
+        if (decided <= 0) {
+          st = finish_working_copy(env, lp, wcopy, wcopy);
+          decided = st == 0 ? 101 : 0;
+        }
+        if (st == 0) {
+          settle_bound(env, lp, lp->mipdata->search, decided);
+          mipstatus = decided;
+        }
+        goto done;
+      }
+    } else if (presolve_wanted(env, lp)) {
+      int decided = 0;
+      // The presolve log follows the caller's display setting, which the
+      // run silenced.
+      const int32_t shown = quiet.values[0];
+      st = presolve_for_search(env, lp, nullptr, 0, shown, &decided);
+      presolved_here = lp->presolve != nullptr;
+      if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
+        // Presolve solved the problem: the records alone give the point.
+        st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+        if (st == 0) decided = 101;
+      }
+      if (st == 0 && decided > 0) {
+        settle_bound(env, lp, lp->mipdata->search, decided);
+        mipstatus = decided;
+      }
+      if (st != 0 || decided > 0) goto done;
+      if (lp->presolve != nullptr) working = lp->presolve->presolved;
+    }
+    if (working != lp) {
+      st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
+      if (st != 0) goto done;
+    }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;
+    }
+    if (wcopy != nullptr && working != nullptr) {
+      const int ps = finish_working_copy(env, lp, wcopy, working);
+      if (ps != 0 && st == 0) st = ps;
+    } else if (working != lp && working != nullptr) {
+      const int ps = finish_presolved(env, lp, working);
+      if (ps != 0 && st == 0) st = ps;
+    }
+    // A stop without a solution of the presolved search still leaves the
+    // problem's own incumbent (from its MIP starts) standing.
+    if (working != lp && mipstatus > 0 && store_has_solution(lp->mipdata->search)) {
+      static const int kWithout[] = {106, 108, 110, 112, 114, 132, 204};
+      for (int k : kWithout)
+        if (mipstatus == k) mipstatus = k == 204 ? 203 : k == 132 ? 131 : k - 1;
     }
   }
 done:
@@ -1267,6 +1510,19 @@ done:
     solpool_note_problem_change(env, lp, 0);
     if (pool_change_level != 0 && pool_refreshed == 0) solpool_note_problem_change(env, lp, pool_change_level);
   }
+  // The working copy goes with the run, and with it the reformulation
+  // records that mapped it.
+  if (wcopy != nullptr) {
+    preutil_free_attachments(env, wcopy);
+    load_freeprob(env, &wcopy);
+    if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
+  }
+  // The presolved problem and its search go with the run: that search
+  // records its statistics in the problem's run list, so it must not
+  // outlive the run. A later call presolves afresh.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here)
+    preadv_freepresolve(env, lp);
+  mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
   return st;

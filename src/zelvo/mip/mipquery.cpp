@@ -533,8 +533,9 @@ int mipquery_grabactivecuts(ZLVENV *env, ZLVLP *lp, int32_t *rows, int64_t *nnz,
   int64_t nz = 0;
   int32_t rspace = row_space;
   int64_t zspace = nz_space;
-  // The search runs on the problem itself, so the cuts are in its own
-  // column space.
+  // The cuts of the problem's own search are in its column space; a search
+  // on the presolved problem keeps its cuts there, and the problem's own
+  // search then holds none.
   const CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
   const CutIndexList *active = mipcpool_activelist(pool);
   CutList *common = mipcpool_commonlist(pool);

@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
@@ -515,10 +516,30 @@ void mipstart_clear_delayed(ZLVENV *env, ZLVLP *lp) {
 }
 
 void mipstart_carry_delayed(ZLVENV *env, ZLVLP *original, ZLVLP *presolved) {
-  // Without a MIP presolve the search runs on the original itself: its
-  // delayed starts are already where the root phase reads them.
+  // A search on the original itself finds its delayed starts where the
+  // root phase reads them.
   if (original == presolved) return;
   mipstart_clear_delayed(env, presolved);
+  MipSearchState *from = original->mipdata != nullptr ? original->mipdata->search : nullptr;
+  MipSearchState *to = presolved->mipdata != nullptr ? presolved->mipdata->search : nullptr;
+  if (from == nullptr || to == nullptr || from->delayed_count <= 0 || from->delayed_starts == nullptr) return;
+  // Each start crushed into the presolved columns; one that cannot be
+  // crushed is not carried.
+  Allocator *a = alloc_of(env);
+  const int32_t pn = presolved->lpdata->cols;
+  to->delayed_starts = static_cast<double **>(zlvsys_calloc(a, size_t(from->delayed_count), sizeof(double *)));
+  if (to->delayed_starts == nullptr) return;
+  for (int32_t k = 0; k < from->delayed_count; ++k) {
+    if (from->delayed_starts[k] == nullptr) continue;
+    double *v = static_cast<double *>(zlvsys_calloc(a, size_t(pn > 0 ? pn : 1), sizeof(double)));
+    if (v == nullptr) break;
+    if (preadv_crushx(env, original, from->delayed_starts[k], v) != 0) {
+      zlvsys_free(a, &v);
+      continue;
+    }
+    to->delayed_starts[to->delayed_count++] = v;
+  }
+  to->delayed_flag = from->delayed_flag;
 }
 
 int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp) {

@@ -85,9 +85,7 @@ struct GrabSearch {
 };
 
 // With a presolve state the search ran on the presolved problem; otherwise
-// on the problem itself. The MIP optimiser does not presolve, so only a
-// presolve of the continuous optimisers can leave a presolved problem, and
-// that problem never holds a search.
+// on the problem itself.
 int locate_search(ZLVENV *env, ZLVLP *lp, GrabSearch *g) {
   *g = GrabSearch{lp, lp, nullptr, false, nullptr, nullptr, lp->lpdata->cols, nullptr, nullptr};
   if (lp->presolve != nullptr) {

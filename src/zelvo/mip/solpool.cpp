@@ -303,8 +303,8 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
   PoolFilterSet *F = solpool_get_filters(lp, &st);
   if (st != 0) return st;
   if (from_search) {
-    // The search runs on the problem itself (there is no mixed-integer
-    // presolve), so a search vector is in the user's column space.
+    // A search vector is in the column space of the problem whose pool it
+    // is offered to; one of another width is refused.
     if (cols_of(lp) != p->ncols) return 1811;
     v *= sense_of(lp);
   }

@@ -6,6 +6,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -213,14 +214,22 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush) {
   return preadv_presolve_maps(env, lp, crush, nullptr);
 }
 
+int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, double *fraction,
+                        int32_t display) {
+  const int s = mippreso_presolve_ex(env, lp, caller, mode, fraction, display);
+  // The presolved problem links back to the problem it came from.
+  ZLVLP *p = s == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (p != nullptr) p->self2 = lp;
+  return s;
+}
+
 int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (stubs_is_multiobj(lp)) return 1070;
   const int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const int u = load_unscale(env, lp);
   if (u != 0) return u;
-  // The library has no mixed-integer presolve.
-  if (ouris_is_mip(lp)) return 1811;
+  if (ouris_is_mip(lp)) return preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
   if (ouris_is_qp(lp)) return presolve_qp_entry(env, lp, method);
   return presolve_lp(env, lp, method);
 }

@@ -15,6 +15,13 @@ int preadv_getprotected(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *indices, 
 // ---- Presolve entry and queries ----------------------------------------------
 // Presolves the problem for the given method: 0, 1070 or the driver's status.
 int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method);
+// The mixed-integer presolve of lp (caller: the working problem presolve
+// copies, or null; mode and fraction as the MIP presolve takes them;
+// display: the presolve-message setting to follow, -1 for the current
+// one), with the presolved problem linked back to lp: 0 or the presolve's
+// status.
+int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, double *fraction,
+                        int32_t display);
 // Frees the problem's presolve state, whatever it holds.
 void preadv_freepresolve(ZLVENV *env, ZLVLP *lp);
 // The presolved problem, or null; always 0.
@@ -33,14 +40,36 @@ int32_t preadv_getorigrowind(ZLVENV *env, ZLVLP *lp, int32_t i, int *status);
 int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const int32_t **origin);
 int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 
+// Builds whatever is missing of the crush and origin maps, the fixed
+// values and both form lists, so that crushing and uncrushing afterwards
+// only read the state (before threads share the problem). 0 or 1001.
+int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
+
+// ---- Repeated presolve of a presolved MIP ----------------------------------------
+// Presolves q's presolved MIP r (null: q's own presolved problem; q itself
+// when it has no presolve state) once more and folds the second state into
+// q's, so that q keeps one state whose maps lead to the newest presolved
+// problem. fraction (may be null) goes to the MIP presolve. The cuts,
+// cliques, implications, conflicts and search data of r are not carried
+// to the new presolved problem; they go with r. 0, 1002, 1023, 3003, 9013,
+// 1001 or the presolve's status; on failure q's first presolve stays as it
+// was.
+int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
+// Folds r's presolve state into q's, where r is q's presolved problem:
+// records renumbered into q's space and stacked on q's, codes composed,
+// r's presolved problem becomes q's and r is freed. 0, 1001, 9013, or 1811
+// for a record layout that cannot be renumbered (nothing changed then).
+int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r);
+
 // ---- Crushing and uncrushing -------------------------------------------------
 // Values of the removed columns in the original space (1e75 where none),
 // into values (ncols entries) or, when null, into the state's cache.
 // 0, 1103, 1001.
 int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values);
 // Original x (one per problem column) to the presolved space (one per
-// presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, 1811 for a
-// mixed-integer problem.
+// presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, a
+// reformulation slot's status, or 1811 for a column only the MIP
+// presolve's evaluators compute.
 int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
 // Original row duals to the presolved rows. 0, 1103, 1017, 1018, 1031, 1119, 1001.
 int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi);
@@ -54,8 +83,8 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
 int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
                                   const double *val, int32_t *plen, double *offset, int32_t *pind,
                                   double *pval);
-// Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001, 1811
-// for a mixed-integer problem, or the replay's or a slot's status.
+// Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001,
+// or the replay's or a slot's status.
 int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32_t len);
 // Presolved row duals back to the problem's rows (x: original primal values
 // of a QP, else null). 0, 1103, 1004, 1017, 1018, 1031, 1119, 1001, or an

@@ -1,6 +1,7 @@
 // Crushing vectors and linear forms into the presolved space and
-// uncrushing them back, for continuous presolves (records of the
-// reduction stack).
+// uncrushing them back: continuous presolves through the records of the
+// reduction stack, mixed-integer presolves through the auxiliary list
+// (and, for values, the stack records the shared reductions leave).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +133,112 @@ void report_index(ZLVENV *env, int32_t j) {
     message_printf(env, env_error_channel(env), fmt, static_cast<long long>(j));
 }
 
+// Auxiliary records accepted by match, oldest first (newest first with
+// newest_first). The cached form lists hold them in their record slots.
+template <class Match>
+int gather_aux(Allocator *a, const PresolveState *ps, Match match, bool newest_first,
+               AuxReductionRecord ***out, int32_t *count) {
+  *out = nullptr;
+  *count = 0;
+  int32_t n = 0;
+  for (AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next) n += match(r) ? 1 : 0;
+  if (n == 0) return 0;
+  auto **list = static_cast<AuxReductionRecord **>(zlvsys_malloc(a, sizeof(AuxReductionRecord *) * size_t(n)));
+  if (list == nullptr) return 1001;
+  int32_t at = newest_first ? 0 : n;
+  for (AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next)
+    if (match(r)) {
+      if (newest_first) list[at++] = r;
+      else list[--at] = r;
+    }
+  *out = list;
+  *count = n;
+  return 0;
+}
+
+int32_t first_index(const AuxReductionRecord *r) {
+  return r->count > 0 && r->indices != nullptr ? r->indices[0] : 0;
+}
+
+// Original x of a mixed-integer state: the presolved values through the
+// codes, the bounds of columns fixed at one, then the joint replay of the
+// stack and the auxiliary list.
+int uncrush_mip(ZLVENV *env, ZLVLP *lp, double *c, const double *prex) {
+  const PresolveState *ps = lp->presolve;
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    const int32_t code = ps->col_code[j];
+    c[j] = code >= 0 ? (prex != nullptr ? prex[code] : 0.0)
+           : code == -1 ? fixed_bound(lp, j, false)
+           : code == -2 ? fixed_bound(lp, j, true)
+                        : 0.0;
+  }
+  return unpreslv_replay_mip_primal(env, lp, c);
+}
+
+// The records a form is substituted through, oldest first, built once.
+// A mixed-integer state lists auxiliary records in the record slots.
+int form_crush_list(ZLVENV *env, PresolveState *ps, bool mip) {
+  if (ps->form_record_count >= 0) return 0;
+  int32_t count = 0;
+  int s;
+  if (mip) {
+    AuxReductionRecord **list = nullptr;
+    s = gather_aux(env->allocator, ps,
+                   [](const AuxReductionRecord *r) { return r->count < 1 || first_index(r) >= 0; }, false, &list,
+                   &count);
+    ps->form_records = reinterpret_cast<ReductionRecord **>(list);
+  } else {
+    ReductionRecord **list = nullptr;
+    s = gather(env->allocator, ps,
+               [](int32_t kd) {
+                 return (kd >= 3 && kd <= 5) || kd == 8 || (kd >= 11 && kd <= 15) || kd == 23 || kd == 27 ||
+                        kd == 43 || kd == 46;
+               },
+               false, &list, &count);
+    ps->form_records = list;
+  }
+  if (s != 0) return s;
+  ps->form_record_count = count;
+  return 0;
+}
+
+// The records a form is expanded through on the way back, newest first.
+int form_uncrush_list(ZLVENV *env, PresolveState *ps, bool mip) {
+  if (ps->uncrush_form_count >= 0) return 0;
+  int32_t count = 0;
+  int s;
+  if (mip) {
+    AuxReductionRecord **list = nullptr;
+    s = gather_aux(env->allocator, ps,
+                   [](const AuxReductionRecord *r) {
+                     const int32_t f0 = first_index(r);
+                     return r->count < 1 || f0 == r->column || (f0 <= -3 && f0 >= -9);
+                   },
+                   true, &list, &count);
+    ps->uncrush_forms = reinterpret_cast<ReductionRecord **>(list);
+  } else {
+    ReductionRecord **list = nullptr;
+    s = gather(env->allocator, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; }, true, &list,
+               &count);
+    ps->uncrush_forms = list;
+  }
+  if (s != 0) return s;
+  ps->uncrush_form_count = count;
+  return 0;
+}
+
 }  // namespace
+
+int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp) {
+  PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
+  if (ps == nullptr) return 0;
+  const int32_t *crush = nullptr, *origin = nullptr;
+  int s = preadv_presolve_maps(env, lp, &crush, &origin);
+  if (s == 0 && ps->fixed_values == nullptr) s = preadv_fixed_values(env, lp, nullptr);
+  if (s == 0) s = form_crush_list(env, ps, ps->is_mip != 0);
+  if (s == 0) s = form_uncrush_list(env, ps, ps->is_mip != 0);
+  return s;
+}
 
 int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values) {
   PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
@@ -165,8 +271,10 @@ int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values) {
       if (r->count < 1 && r->column >= 0 && r->column < ps->ncols && crush[r->column] != -5 &&
           crush[r->column] != -8)
         values[r->column] = r->value;
-  } else {
+  }
+  {
     // Newest first; kinds 4 and 23 hold their value in val1 as kind 3 does.
+    // The shared reductions leave these records on mixed-integer states too.
     for (ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) {
       const int32_t j = r->index;
       switch (r->kind) {
@@ -198,11 +306,11 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
   if (ps == nullptr || ps->presolved == nullptr) return 1103;
   if (qp_refused(lp, ps)) return 1018;
   if (ouris_is_qcp(lp)) return 1031;
+  const bool mip = ouris_is_mip(lp) != 0;
+  if (mip && ouris_is_qp(ps->presolved) && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3)
+    return 9015;
   if (int64_t(ps->ncols_at_start) + ps->cols_added < ps->ncols) return 9015;
-  // Refused for a mixed-integer problem: its maps come from the MIP
-  // presolve, which has no engine in the tree yet.
-  if (ouris_is_mip(lp)) return 1811;
-  if (ps->dual_mode == 1) return 1119;
+  if (!mip && ps->dual_mode == 1) return 1119;
   Allocator *a = env->allocator;
   const LpData *d = lp->lpdata;
   const int32_t n = ps->ncols;
@@ -228,15 +336,80 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
       if (d->sense[i] == 'R') w[k++] = act[i] - d->rhs[i];
     zlvsys_free(a, &act);
   }
+  auto at = [&](int32_t j) -> double { return j >= 0 && j < n ? w[j] : 0.0; };
+  if (mip) {
+    int s = 0;
+    for (ReformulationRecord *f = lp->attach_head; f != nullptr && s == 0; f = f->next)
+      if (f->ops != nullptr && f->ops->crush != nullptr) s = f->ops->crush(env, f->data, w, nullptr);
+    AuxReductionRecord **list = nullptr;
+    int32_t count = 0;
+    if (s == 0)
+      s = gather_aux(a, ps,
+                     [](const AuxReductionRecord *r) {
+                       const int32_t f0 = first_index(r);
+                       return r->count > 0 && ((f0 <= -3 && f0 >= -9) || f0 == r->column);
+                     },
+                     false, &list, &count);
+    for (int32_t t = 0; t < count && s == 0; ++t) {
+      const AuxReductionRecord *r = list[t];
+      const int32_t c = r->column, cnt = r->count;
+      if (c < 0 || c >= n) continue;
+      const int32_t *f = r->indices;
+      const double *v = r->values;
+      switch (f[0]) {
+        case -3:
+          if (cnt >= 3 && v[2] != 0.0) w[c] += at(f[2]) / v[2];
+          break;
+        case -4:
+          if (cnt >= 3 && v[2] != 0.0) w[c] += (at(f[2]) - v[1]) / v[2] - v[0];
+          break;
+        case -5: {
+          double y = r->value;
+          for (int32_t k = 1; k < cnt; ++k) y += v[k] * at(f[k]);
+          w[c] = y;
+          break;
+        }
+        case -6:
+          if (cnt >= 3) w[c] = at(f[1]) * at(f[2]);
+          break;
+        case -7: {
+          if (cnt < 3) break;
+          const double p = f[1] == -1 ? 1.0 : at(f[1]);
+          double q = f[2] == -1 ? 1.0 : at(f[2]);
+          if (std::fabs(q) <= 1e-10) q = 1.0;
+          w[c] = p * p / q;
+          break;
+        }
+        case -8:
+        case -9:
+          // Columns that only the mixed-integer presolve's own evaluators
+          // can compute.
+          s = 1811;
+          break;
+        default: {
+          double y = r->value;
+          for (int32_t k = 0; k < cnt; ++k) y += v[k] * at(f[k]);
+          w[c] = y;
+          break;
+        }
+      }
+      work += 3 + uint64_t(cnt);
+    }
+    zlvsys_free(a, &list);
+    if (s != 0) {
+      zlvsys_free(a, &w);
+      return s;
+    }
+  }
   ReductionRecord **list = nullptr;
   int32_t count = 0;
-  int s = gather(a, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; }, false, &list,
-                 &count);
+  int s = mip ? 0
+              : gather(a, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; }, false, &list,
+                       &count);
   if (s != 0) {
     zlvsys_free(a, &w);
     return s;
   }
-  auto at = [&](int32_t j) -> double { return j >= 0 && j < n ? w[j] : 0.0; };
   for (int32_t t = 0; t < count; ++t) {
     const ReductionRecord *r = list[t];
     const int32_t c = r->index;
@@ -314,9 +487,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     message_printf(env, env_warning_channel(env), "Warning: form length is zero.\n");
     return 0;
   }
-  // Refused for a mixed-integer problem: its maps come from the MIP
-  // presolve, which has no engine in the tree yet.
-  if (ouris_is_mip(lp)) return 1811;
+  const bool mip = ouris_is_mip(lp) != 0;
   int s = workspace_ensure(env, ps, ps->col_capacity);
   const int32_t *crush = nullptr;
   if (s == 0) s = preadv_crush_map(env, lp, &crush);
@@ -369,20 +540,62 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
       }
     }
   };
-  if (t > 0) {
-    if (ps->form_record_count < 0) {
-      ReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather(env->allocator, ps,
-                 [](int32_t kd) {
-                   return (kd >= 3 && kd <= 5) || kd == 8 || (kd >= 11 && kd <= 15) || kd == 23 ||
-                          kd == 27 || kd == 43 || kd == 46;
-                 },
-                 false, &list, &count);
-      if (s != 0) return fail(s);
-      ps->form_records = list;
-      ps->form_record_count = count;
+  if (t > 0 && mip) {
+    // Auxiliary records oldest first, then the constants of the stack
+    // records the shared reductions left: those carry no terms, so no
+    // later record reintroduces a column they removed.
+    if ((s = form_crush_list(env, ps, true)) != 0) return fail(s);
+    auto **alist = reinterpret_cast<AuxReductionRecord **>(ps->form_records);
+    for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
+      const AuxReductionRecord *r = alist[r_at];
+      const int32_t c = r->column;
+      if (c < 0 || c >= ps->ncols) continue;
+      const double h = F.v[c];
+      if (std::fabs(h) <= kTiny) continue;
+      off += r->value * h;
+      F.v[c] = 0.0;
+      for (int32_t k = 0; k < r->count; ++k) {
+        const int32_t q = r->indices[k];
+        const double d = r->values[k] * h;
+        if (q == c) F.v[c] = std::fabs(d) <= kTiny ? kTiny : d;
+        else add(q, d);
+      }
+      if (std::fabs(F.v[c]) <= kTiny && below2(c)) --t;
     }
+    for (ReductionRecord *r = ps->reduction_top; r != nullptr && t > 0; r = r->prev) {
+      int32_t c = -1;
+      double P = 0.0;
+      switch (r->kind) {
+        case 3:
+        case 4:
+        case 23:
+          c = r->index;
+          P = r->val1;
+          break;
+        case 5:
+          c = r->index;
+          P = r->val2;
+          break;
+        case 12:
+          c = r->index;
+          break;
+        case 8:
+        case 46:
+          if (r->count >= 1 && r->values[0] != 0.0) {
+            c = r->indices[0];
+            P = r->val0 / r->values[0];
+          }
+          break;
+        default:
+          break;
+      }
+      if (c < 0 || c >= ps->ncols || std::fabs(F.v[c]) <= kTiny) continue;
+      off += F.v[c] * P;
+      F.v[c] = 0.0;
+      if (below2(c)) --t;
+    }
+  } else if (t > 0) {
+    if ((s = form_crush_list(env, ps, false)) != 0) return fail(s);
     for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
       const ReductionRecord *r = ps->form_records[r_at];
       int32_t c = -1;
@@ -666,10 +879,8 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
   if (ps == nullptr) return 1103;
   if (x == nullptr || (prex == nullptr && ps->presolved != nullptr)) return 1004;
   if (qp_refused(lp, ps)) return 1018;
-  // Refused for a mixed-integer problem: its maps come from the MIP
-  // presolve, which has no engine in the tree yet.
-  if (ouris_is_mip(lp)) return 1811;
-  if (ps->dual_mode == 1) return 1119;
+  const bool mip = ouris_is_mip(lp) != 0;
+  if (!mip && ps->dual_mode == 1) return 1119;
   Allocator *a = env->allocator;
   const int32_t n = ps->ncols;
   double *c = x;
@@ -677,10 +888,12 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
     c = load_alloc<double>(a, n > 0 ? n : 1, true);
     if (c == nullptr) return 1001;
   }
-  const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
+  const char *mode = mip ? nullptr : std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
   const bool old = mode != nullptr && std::strcmp(mode, "yes") == 0;
   int s = 0;
-  if (!old) {
+  if (mip) {
+    s = uncrush_mip(env, lp, c, prex);
+  } else if (!old) {
     unpreslv_scatter_solution(ps->col_code, ps->row_code, n, ps->nrows, c, nullptr, 1.0, nullptr,
                               nullptr, prex, nullptr, nullptr, nullptr, clock_of(env));
     s = unpreslv_replay(env, lp, nullptr, nullptr, c, nullptr, nullptr, nullptr, 1, 1, 1, 0);
@@ -945,7 +1158,7 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     message_printf(env, env_warning_channel(env), "Warning: form length is zero.\n");
     return 0;
   }
-  if (ouris_is_mip(lp)) return 1811;
+  const bool mip = ouris_is_mip(lp) != 0;
   int s = workspace_ensure(env, ps, ps->col_capacity);
   if (s != 0) return s;
   const int32_t pn = ps->presolved->lpdata->cols;
@@ -982,16 +1195,44 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
       F.push(q);
     }
   };
-  if (t > 0) {
-    if (ps->uncrush_form_count < 0) {
-      ReductionRecord **list = nullptr;
-      int32_t count = 0;
-      s = gather(env->allocator, ps, [](int32_t kd) { return kd == 19 || kd == 21 || kd == 25; },
-                 true, &list, &count);
-      if (s != 0) return fail(s);
-      ps->uncrush_forms = list;
-      ps->uncrush_form_count = count;
+  if (t > 0 && mip) {
+    if ((s = form_uncrush_list(env, ps, true)) != 0) return fail(s);
+    auto **alist = reinterpret_cast<AuxReductionRecord **>(ps->uncrush_forms);
+    for (int32_t at = 0; at < ps->uncrush_form_count; ++at) {
+      const AuxReductionRecord *r = alist[at];
+      const int32_t c = r->column;
+      if (c < 0 || c >= ps->ncols || r->count < 1) continue;
+      const double h = F.v[c];
+      if (std::fabs(h) <= kTiny) continue;
+      const int32_t *f = r->indices;
+      const double *q = r->values;
+      auto put = [&](int32_t k, double dd) {
+        if (std::fabs(dd) <= kTiny || k < 0 || k >= ps->ncols) return;
+        if (F.v[k] == 0.0) F.push(k);
+        F.v[k] = dd;
+      };
+      if (f[0] == c) {
+        if (q[0] == 0.0) continue;
+        const double u = h / q[0];
+        F.v[c] = std::fabs(u) <= kTiny ? 0.0 : u;
+        off -= r->value * u;
+      } else if (f[0] == -5) {
+        for (int32_t m = 1; m < r->count; ++m) add(f[m], q[m] * h);
+        F.v[c] = 1e-25;
+        off += r->value * h;
+      } else if (f[0] == -4 && r->count >= 3 && q[2] != 0.0) {
+        const double dd = h / q[2];
+        if (std::fabs(dd) > kTiny) off -= q[1] * dd;
+        put(f[2], dd);
+        off -= h * q[0];
+      } else if (f[0] == -3 && r->count >= 3 && q[2] != 0.0) {
+        put(f[2], h / q[2]);
+      } else if (f[0] == -6 || f[0] == -7) {
+        return fail(1120);
+      }
     }
+  } else if (t > 0) {
+    if ((s = form_uncrush_list(env, ps, false)) != 0) return fail(s);
     for (int32_t at = 0; at < ps->uncrush_form_count; ++at) {
       const ReductionRecord *r = ps->uncrush_forms[at];
       const int32_t c = r->index;
@@ -1021,7 +1262,10 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     const double N = F.v[j];
     F.v[j] = 0.0;
     if (std::fabs(N) <= kTiny) continue;
-    if (crush[j] == -5 || j >= ps->orig_ncols_full) {
+    // A merged column of a mixed-integer state is an original column
+    // although forms cannot be crushed onto it; added columns are not.
+    const bool added = mip ? ps->col_code[j] == -5 || j >= ps->ncols_at_start : crush[j] == -5;
+    if (added || j >= ps->orig_ncols_full) {
       for (int32_t q = k + 1; q < F.len; ++q) F.v[F.list[q]] = 0.0;
       F.len = 0;
       return 1120;

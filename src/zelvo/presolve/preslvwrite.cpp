@@ -9,6 +9,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
@@ -64,14 +65,13 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
       s = load_unscale(env, lp);
       if (s == 0) {
         if (ouris_is_mip(lp)) {
-          // The library has no mixed-integer presolve.
-          s = 1811;
+          s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
         } else if (ouris_is_qp(lp)) {
           if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
             message_printf(env, env_warning_channel(env),
                            "Warning: global optimality target changes problem type to MIQP\n");
             s = mipuchg_chgprobtype(env, lp, 7, nullptr);
-            if (s == 0) s = 1811;  // no mixed-integer presolve
+            if (s == 0) s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
           } else {
             s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));
           }

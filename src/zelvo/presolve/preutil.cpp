@@ -222,6 +222,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->ub);
   ps->orig_lb = nullptr;
   ps->orig_ub = nullptr;
+  release(a, &ps->orig_bounds);
   release(a, &ps->rhs);
   release(a, &ps->obj);
   release(a, &ps->q_start);
@@ -780,6 +781,20 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->opt_tol = dparam(env, ZLV_PARAM_EPOPT);
   ps->orig_lb = lp->lpdata->lb;
   ps->orig_ub = lp->lpdata->ub;
+  if (working != lp && sh.n > lp->lpdata->cols) {
+    // The working copy's added columns have no bounds in the problem: the
+    // original bounds are the problem's for its columns, the copy's beyond.
+    ps->orig_bounds = alloc_n<double>(a, 2 * int64_t(sh.n), false);
+    if (ps->orig_bounds == nullptr) return 1001;
+    const LpData *u = lp->lpdata;
+    for (int32_t j = 0; j < sh.n; ++j) {
+      const bool own = j < u->cols;
+      ps->orig_bounds[j] = own ? u->lb[j] : d->lb[j];
+      ps->orig_bounds[sh.n + j] = own ? u->ub[j] : d->ub[j];
+    }
+    ps->orig_lb = ps->orig_bounds;
+    ps->orig_ub = ps->orig_bounds + sh.n;
+  }
   ps->form_record_count = -1;
   ps->uncrush_form_count = -1;
 

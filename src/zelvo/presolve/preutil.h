@@ -310,6 +310,10 @@ struct PresolveState {
   double *form_values;
   int32_t *form_list;
   int32_t form_size;
+  // Owned original bounds (lb, then ub, ncols each) when the state was
+  // copied from a working copy with columns the problem does not have;
+  // orig_lb and orig_ub then point into it.
+  double *orig_bounds;
 };
 
 // Fixed bits of the reduction masks for callers that run only the basic

@@ -1,7 +1,9 @@
 // Postsolve and the replay of the reduction stack.
 #include "zelvo/presolve/unpreslv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -10,6 +12,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -727,6 +730,162 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   return 0;
 }
 
+namespace {
+
+// Chronological keys of records drawn from the state's pool: the pool's
+// blocks in the order they were taken, and the slot within a block. A
+// record lies in the block with the largest start address not above it.
+struct BlockOrder {
+  struct Entry {
+    uintptr_t start;
+    uint64_t seq;
+  };
+  Entry *e = nullptr;
+  int64_t n = 0;
+};
+
+int block_order(Allocator *a, const PresolveState *ps, BlockOrder *o) {
+  int64_t n = 0;
+  for (const PoolBlockNode *b = ps->pool_blocks; b != nullptr; b = b->next) ++n;
+  o->n = n;
+  if (n == 0) return 0;
+  o->e = static_cast<BlockOrder::Entry *>(zlvsys_malloc(a, sizeof(BlockOrder::Entry) * size_t(n)));
+  if (o->e == nullptr) return 1001;
+  // The block list is linked newest first.
+  int64_t k = 0;
+  for (const PoolBlockNode *b = ps->pool_blocks; b != nullptr; b = b->next, ++k)
+    o->e[k] = {reinterpret_cast<uintptr_t>(b->block), uint64_t(n - 1 - k)};
+  std::sort(o->e, o->e + n, [](const BlockOrder::Entry &x, const BlockOrder::Entry &y) { return x.start < y.start; });
+  return 0;
+}
+
+uint64_t record_key(const BlockOrder &o, const void *rec) {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(rec);
+  int64_t lo = 0, hi = o.n - 1, at = -1;
+  while (lo <= hi) {
+    const int64_t mid = (lo + hi) / 2;
+    if (o.e[mid].start <= p) {
+      at = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (at < 0) return 0;
+  return (o.e[at].seq << 32) | uint64_t((p - o.e[at].start) / sizeof(ReductionRecord));
+}
+
+}  // namespace
+
+void unpreslv_apply_aux(const AuxReductionRecord *r, double *c, int32_t n) {
+  const int32_t j = r->column;
+  if (j < 0 || j >= n) return;
+  auto X = [&](int32_t k) { return k >= 0 && k < n ? c[k] : 0.0; };
+  auto set = [&](int32_t k, double v) {
+    if (k >= 0 && k < n) c[k] = v;
+  };
+  const int32_t cnt = r->count;
+  if (cnt < 1 || r->indices == nullptr) {
+    c[j] = r->value;
+    return;
+  }
+  const int32_t *f = r->indices;
+  const double *a = r->values;
+  const int32_t f0 = f[0];
+  if (f0 >= 0) {
+    double v = r->value;
+    for (int32_t k = 0; k < cnt; ++k) v += a[k] * X(f[k]);
+    c[j] = v;
+    return;
+  }
+  if (f0 == -1 || f0 == -2) {
+    // Segments read backwards; a negative index closes one.
+    const bool up = f0 == -1;
+    double m = r->value, sum = 0.0;
+    for (int32_t k = cnt - 1; k >= 1; --k) {
+      if (f[k] >= 0) {
+        sum += a[k] * X(f[k]);
+        continue;
+      }
+      m = up ? std::fmax(m, sum + a[k]) : std::fmin(m, sum + a[k]);
+      sum = 0.0;
+    }
+    c[j] = up ? std::ceil(m) : std::floor(m);
+    return;
+  }
+  if (cnt < 3) return;
+  if (f0 == -3) {
+    if (a[2] == 0.0) return;
+    const double D = a[2] > 0 ? 1.0 : -1.0, v = c[j];
+    if (D * (a[1] / a[2] + a[0]) >= D * v) {
+      set(f[2], a[1]);
+      c[j] = v - a[1] / a[2];
+    } else {
+      set(f[2], a[2] * (v - a[0]));
+      c[j] = a[0];
+    }
+  } else if (f0 == -4) {
+    const double v = c[j];
+    if ((v >= 0 && f[1] == 0) || (v < 0 && f[1] == 2)) {
+      set(f[2], a[1]);
+      c[j] = a[0] + v;
+    } else {
+      set(f[2], v * a[2] + a[1]);
+      c[j] = a[0];
+    }
+  }
+  // Forms -5 to -9 define columns presolve added; their values are dropped.
+}
+
+int unpreslv_replay_mip_primal(ZLVENV *env, ZLVLP *lp, double *x) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr) return 0;
+  Allocator *a = env->allocator;
+  Replay R{};
+  R.env = env;
+  R.lp = lp;
+  R.ps = ps;
+  R.d = lp->lpdata;
+  R.x = x;
+  R.fm = true;
+  R.dfeas = true;
+  R.sense = ps->obj_sense < 0 ? -1.0 : 1.0;
+  R.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  R.ncols = ps->ncols;
+  R.nrows = ps->nrows;
+  R.nrange = count_range_columns(ps, R.d);
+  R.rrow = range_rows(a, R.d, R.nrange);
+  if (R.nrange > 0 && R.rrow == nullptr) return 1001;
+  BlockOrder order;
+  const bool both = ps->reduction_top != nullptr && ps->aux_reduction_top != nullptr;
+  if (both && block_order(a, ps, &order) != 0) {
+    zlvsys_free(a, &R.rrow);
+    return 1001;
+  }
+  // Both lists are linked newest first: the walk takes the newer head.
+  ReductionRecord *group[4] = {nullptr, nullptr, nullptr, nullptr};
+  int group_n = 0;
+  ReductionRecord *r = ps->reduction_top;
+  AuxReductionRecord *q = ps->aux_reduction_top;
+  while (r != nullptr || q != nullptr) {
+    const bool take_aux = r == nullptr || (q != nullptr && (!both || record_key(order, q) > record_key(order, r)));
+    if (take_aux) {
+      unpreslv_apply_aux(q, x, R.ncols);
+      R.work += 3 + 2 * uint64_t(q->count > 0 ? q->count : 0);
+      q = q->next;
+    } else {
+      replay_record(R, r, group, &group_n);
+      r = r->prev;
+    }
+  }
+  refill(R);
+  detclock_charge(clock_of(env), R.work + 2 * uint64_t(order.n));
+  zlvsys_free(a, &order.e);
+  zlvsys_free(a, &R.rrow);
+  return 0;
+}
+
 void unpreslv_group_duals(ZLVENV *env, ZLVLP *lp, ReductionRecord *const *group, double *dj,
                           double *pi, double sense) {
   PresolveState *ps = lp->presolve;
@@ -915,10 +1074,11 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
     original_statuses(ps, q != nullptr ? q->lpdata : nullptr, pc, pr, cstat, rstat);
   }
   int status;
-  if (type == UNPRESLV_QCP || type == UNPRESLV_MIP ||
-      (ouris_is_qp(lp) && ps->mode == 4)) {
-    // Refused: the library has no mixed-integer presolve and no quadratic
-    // optimisers, so it has none of their postsolves.
+  if (type == UNPRESLV_MIP) {
+    status = mippreso_postsolve(env, lp);
+  } else if (type == UNPRESLV_QCP || (ouris_is_qp(lp) && ps->mode == 4)) {
+    // Refused: the library has no quadratic optimisers, so it has none of
+    // their postsolves.
     status = 1811;
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);

@@ -51,6 +51,16 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
                     double *slack, double *pi, double *dj, int free_mode, int refill,
                     int dual_feasible, int cone_mode);
 
+// Primal replay of a mixed-integer presolve state over x (the state's
+// column space, already holding the scattered presolved values and the
+// bounds of the columns fixed at one): the reduction stack and the
+// auxiliary list are replayed together, newest record first, then the
+// columns fixed at an original bound are refilled. 0 or 1001.
+int unpreslv_replay_mip_primal(ZLVENV *env, ZLVLP *lp, double *x);
+// Applies one auxiliary record to the n entries of x, newest-first replay.
+struct AuxReductionRecord;
+void unpreslv_apply_aux(const AuxReductionRecord *r, double *x, int32_t n);
+
 // The group rule of a four-record substitution group for the dual uncrush:
 // duals only, deciding statuses from the reduced costs. group holds the
 // four records in the order the replay meets them.

@@ -1,0 +1,356 @@
+// Repeated presolve of a presolved MIP: the presolved problem is presolved
+// again and the second presolve state is folded into the first, so that
+// the original problem keeps one state whose maps lead straight to the
+// newest presolved problem.
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+using prework::alloc_n;
+using prework::clock_of;
+
+// Maps of the inner state's rows and columns into the outer state's.
+struct Renumber {
+  const int32_t *col;  // inner column -> outer column
+  const int32_t *row;  // inner row -> outer row
+  int32_t ncols, nrows;
+  bool ok = true;
+  void c(int32_t &j) {
+    if (j < 0) return;
+    if (j >= ncols || col[j] < 0) {
+      ok = false;
+      return;
+    }
+    j = col[j];
+  }
+  void r(int32_t &i) {
+    if (i < 0) return;
+    if (i >= nrows || row[i] < 0) {
+      ok = false;
+      return;
+    }
+    i = row[i];
+  }
+};
+
+// Whether a stack record's kind has a layout the renumbering knows.
+bool renumberable(const ReductionRecord *r) {
+  switch (r->kind) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 12: case 13: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
+    case 23: case 24: case 25: case 26: case 43: case 44: case 45: case 46:
+      return true;
+    case 15:
+    case 27:
+      // Single records only: the grouped form keeps positions in its payload.
+      return r->indices != nullptr && r->count >= 0 && r->indices[1] >= 0;
+    default:
+      return false;
+  }
+}
+
+// Rewrites the row and column references of one stack record, by kind.
+void renumber_record(Renumber &R, ReductionRecord *r) {
+  int32_t *I = r->indices;
+  const int32_t n = r->count;
+  switch (r->kind) {
+    case 1:
+    case 2: {
+      R.c(r->index);
+      // After entry 0, each row group is opened by (-1, a) and named by
+      // (-1 - row, .); column entries follow.
+      bool opener = true;
+      for (int32_t k = 1; k < n; ++k) {
+        if (I[k] >= 0) {
+          R.c(I[k]);
+          opener = true;
+        } else if (opener) {
+          opener = false;
+        } else {
+          int32_t row = -1 - I[k];
+          R.r(row);
+          I[k] = -1 - row;
+          opener = true;
+        }
+      }
+      break;
+    }
+    case 3: case 4: case 5: case 12: case 23:
+      R.c(r->index);
+      for (int32_t k = 0; k < n; ++k) R.r(I[k]);
+      break;
+    case 24:
+      R.c(r->index);
+      for (int32_t k = 0; k < n; ++k) R.c(I[k]);
+      break;
+    case 6: case 7: case 8: case 9: case 10: case 44: case 45: case 46:
+      R.r(r->index);
+      for (int32_t k = 0; k < n; ++k) R.c(I[k]);
+      break;
+    case 11: case 13: case 14:
+      R.r(r->index);
+      if (n >= 1) R.c(I[0]);
+      for (int32_t k = 3; k < n; ++k) R.c(I[k]);
+      break;
+    case 15:
+    case 27: {
+      R.c(r->index);
+      R.r(I[1]);
+      for (int32_t k = 2; k < n + 2; ++k) R.r(I[k]);
+      for (int32_t k = n + 3; k < I[n + 2]; ++k) R.c(I[k]);
+      break;
+    }
+    case 16: case 17: case 18:
+      R.r(r->index);
+      if (n >= 2) {
+        R.c(I[0]);
+        R.c(I[1]);
+      }
+      break;
+    case 19:
+    case 21:
+      R.c(r->index);
+      if (n >= 3) R.c(I[2]);
+      break;
+    case 20:
+      R.c(r->index);
+      if (n >= 1) R.r(I[0]);
+      break;
+    case 22:
+      R.r(r->index);
+      if (n >= 3) R.r(I[2]);
+      break;
+    case 25:
+      R.c(r->index);
+      if (n >= 1) R.r(I[0]);
+      for (int32_t k = 1; k < n; ++k) R.c(I[k]);
+      break;
+    case 26:
+      if (r->index >= 0) {
+        R.c(r->index);
+      } else {
+        int32_t j = -1 - r->index;
+        R.c(j);
+        r->index = -1 - j;
+      }
+      break;
+    case 43:
+      R.r(r->index);
+      if (n >= 2) R.r(I[1]);
+      break;
+    default:
+      R.ok = false;
+      break;
+  }
+}
+
+void renumber_aux(Renumber &R, AuxReductionRecord *r) {
+  R.c(r->column);
+  if (r->count < 1 || r->indices == nullptr) return;
+  if (r->indices[0] == -3 || r->indices[0] == -4) {
+    if (r->count >= 3) R.c(r->indices[2]);
+    return;
+  }
+  for (int32_t k = 0; k < r->count; ++k) R.c(r->indices[k]);
+}
+
+int grow_codes(ZLVENV *env, int32_t **codes, int32_t used, int32_t *capacity, int32_t need) {
+  if (need <= *capacity) return 0;
+  const int s = preutil_grow_i32(env, codes, used, *capacity, need);
+  if (s == 0) *capacity = need;
+  return s;
+}
+
+void drop_caches(ZLVENV *env, PresolveState *P) {
+  Allocator *a = env->allocator;
+  P->form_record_count = -1;
+  P->uncrush_form_count = -1;
+  zlvsys_free(a, &P->form_records);
+  zlvsys_free(a, &P->uncrush_forms);
+  zlvsys_free(a, &P->crush_map);
+  zlvsys_free(a, &P->uncrush_col_map);
+  zlvsys_free(a, &P->fixed_values);
+}
+
+}  // namespace
+
+int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
+  PresolveState *P = q != nullptr ? q->presolve : nullptr;
+  PresolveState *S = r != nullptr ? r->presolve : nullptr;
+  if (P == nullptr || S == nullptr || P->presolved != r) return 9013;
+  Allocator *a = env->allocator;
+  const LpData *rd = r->lpdata;
+  // Range columns of the presolved problem have no column of the outer
+  // state to map to.
+  if (S->orig_ncols_full != rd->cols || S->ncols - S->cols_added != rd->cols || S->nrows - S->rows_added != rd->rows)
+    return 1811;
+  for (const ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev)
+    if (!renumberable(x)) return 1811;
+  const int32_t oldn = P->ncols, oldm = P->nrows;
+  const int32_t addc = S->cols_added > 0 ? S->cols_added : 0, addr = S->rows_added > 0 ? S->rows_added : 0;
+  int32_t *cmap = alloc_n<int32_t>(a, S->ncols), *rmap = alloc_n<int32_t>(a, S->nrows);
+  int s = cmap == nullptr || rmap == nullptr ? 1001 : 0;
+  if (s == 0) s = grow_codes(env, &P->col_code, oldn, &P->col_capacity, oldn + addc);
+  if (s == 0) s = grow_codes(env, &P->row_code, oldm, &P->row_capacity, oldm + addr);
+  if (s != 0) {
+    zlvsys_free(a, &cmap);
+    zlvsys_free(a, &rmap);
+    return s;
+  }
+  // Inner columns and rows to outer ones: the presolved indices through the
+  // outer codes, the inner state's additions appended.
+  for (int32_t k = 0; k < S->ncols; ++k) cmap[k] = -1;
+  for (int32_t i = 0; i < S->nrows; ++i) rmap[i] = -1;
+  for (int32_t j = 0; j < oldn; ++j)
+    if (P->col_code[j] >= 0 && P->col_code[j] < rd->cols) cmap[P->col_code[j]] = j;
+  for (int32_t i = 0; i < oldm; ++i)
+    if (P->row_code[i] >= 0 && P->row_code[i] < rd->rows) rmap[P->row_code[i]] = i;
+  for (int32_t k = 0; k < addc; ++k) {
+    cmap[S->ncols - addc + k] = oldn + k;
+    P->col_code[oldn + k] = S->ncols - addc + k;
+  }
+  for (int32_t k = 0; k < addr; ++k) {
+    rmap[S->nrows - addr + k] = oldm + k;
+    P->row_code[oldm + k] = S->nrows - addr + k;
+  }
+  P->ncols += addc;
+  P->cols_added += addc;
+  P->nrows += addr;
+  P->rows_added += addr;
+  Renumber R{cmap, rmap, S->ncols, S->nrows};
+  for (AuxReductionRecord *x = S->aux_reduction_top; x != nullptr; x = x->next) renumber_aux(R, x);
+  for (ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev) renumber_record(R, x);
+  uint64_t work = uint64_t(S->ncols) + uint64_t(S->nrows) + uint64_t(oldn) + uint64_t(oldm);
+  // The inner records go on top of the outer lists, and their blocks to the
+  // head of the outer block list (the newest blocks come first there).
+  if (S->aux_reduction_top != nullptr) {
+    AuxReductionRecord *bottom = S->aux_reduction_top;
+    while (bottom->next != nullptr) bottom = bottom->next;
+    bottom->next = P->aux_reduction_top;
+    P->aux_reduction_top = S->aux_reduction_top;
+    S->aux_reduction_top = nullptr;
+  }
+  if (S->reduction_top != nullptr) {
+    ReductionRecord *bottom = S->reduction_top;
+    while (bottom->prev != nullptr) bottom = bottom->prev;
+    bottom->prev = P->reduction_top;
+    P->reduction_top = S->reduction_top;
+    S->reduction_top = nullptr;
+  }
+  if (S->pool_blocks != nullptr) {
+    PoolBlockNode *tail = S->pool_blocks;
+    while (tail->next != nullptr) tail = tail->next;
+    tail->next = P->pool_blocks;
+    P->pool_blocks = S->pool_blocks;
+    S->pool_blocks = nullptr;
+  }
+  // Records pushed from now on take fresh blocks, newer than the inner ones.
+  if (P->reduction_pool != nullptr) {
+    P->reduction_pool->record_block = nullptr;
+    P->reduction_pool->value_block = nullptr;
+    P->reduction_pool->index_block = nullptr;
+  }
+  // From here on the outer state fixes columns by records only.
+  P->origin = 1;
+  // Outer codes composed with the inner ones. A column the inner presolve
+  // fixed at a bound of the presolved problem is at the outer original
+  // bound only when the two agree; otherwise it is fixed by a record.
+  for (int32_t j = 0; j < oldn && s == 0; ++j) {
+    const int32_t c = P->col_code[j];
+    if (c < 0 || c >= S->ncols) continue;
+    int32_t code = S->col_code[c];
+    if ((code == -1 || code == -2) && c < rd->cols) {
+      const double v = code == -1 ? rd->lb[c] : rd->ub[c];
+      const bool own = j < P->orig_ncols_full && P->orig_lb != nullptr;
+      const double o = own ? (code == -1 ? P->orig_lb[j] : P->orig_ub[j]) : 1e75;
+      if (!own || v != o) {
+        s = preutil_fix_column(env, P, j, v);
+        code = -3;
+      }
+    }
+    P->col_code[j] = code;
+  }
+  for (int32_t k = 0; k < addc; ++k) P->col_code[oldn + k] = S->col_code[S->ncols - addc + k];
+  for (int32_t i = 0; i < P->nrows; ++i) {
+    const int32_t c = P->row_code[i];
+    if (c >= 0) P->row_code[i] = c < S->nrows ? S->row_code[c] : -1;
+  }
+  if (P->sos_map != nullptr)
+    for (int32_t k = 0; k < P->num_sos; ++k) {
+      const int32_t c = P->sos_map[k];
+      P->sos_map[k] = c >= 0 && S->sos_map != nullptr && c < S->num_sos ? S->sos_map[c] : -1;
+    }
+  zlvsys_free(a, &cmap);
+  zlvsys_free(a, &rmap);
+  if (!R.ok && s == 0) s = 9013;  // a record named a line the maps do not know
+  P->reduce |= S->reduce;
+  P->reformulations &= S->reformulations;
+  P->rows_removed += S->rows_removed;
+  P->cols_removed += S->cols_removed;
+  P->coefs_modified += S->coefs_modified;
+  P->agg_substitutions += S->agg_substitutions;
+  P->binary_conversions += S->binary_conversions;
+  P->obj_offset = S->obj_offset;
+  // The newest presolved problem moves to the outer state; the middle one
+  // and the inner state go.
+  ZLVLP *newest = S->presolved;
+  S->presolved = nullptr;
+  S->updatable = 0;
+  preutil_free_presolve(env, r);
+  P->presolved = newest;
+  load_freeprob(env, &r);
+  drop_caches(env, P);
+  if (newest != nullptr) {
+    newest->self2 = q;
+    newest->owner = q->owner;
+  }
+  detclock_charge(clock_of(env), 3 * work);
+  if (s != 0) return s;
+  const int32_t *crush = nullptr;
+  s = preadv_crush_map(env, q, &crush);
+  if (s == 0) s = preadv_fixed_values(env, q, nullptr);
+  return s;
+}
+
+int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
+  if (env == nullptr) return 1002;
+  if (!ouris_is_problem(q)) return 1023;
+  if (!ouris_is_mip(q)) return 3003;
+  const int32_t prereform = zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3);
+  const int32_t h1079 = zlvparams_int_or(env, 1079, 0), h2145 = zlvparams_int_or(env, 2145, 0);
+  auto restore = [&](int status) {
+    zlvparams_set_int(env, ZLV_PARAM_PREREFORM, prereform);
+    zlvparams_set_int(env, 1079, h1079);
+    zlvparams_set_int(env, 2145, h2145);
+    return status;
+  };
+  if (r == nullptr) {
+    if (q->presolve == nullptr) {
+      return restore(preadv_mip_presolve(env, q, nullptr, 1, fraction, -1));
+    }
+    r = q->presolve->presolved;
+    if (r == nullptr) return restore(0);
+  }
+  if (!ouris_is_mip(r)) return restore(3003);
+  if (q->presolve == nullptr || q->presolve->presolved != r || r->presolve != nullptr) return restore(9013);
+  int s = preadv_mip_presolve(env, r, nullptr, 1, fraction, -1);
+  if (s != 0) {
+    if (r->presolve != nullptr) {
+      r->presolve->updatable = 0;
+      preutil_free_presolve(env, r);
+    }
+    return restore(s);
+  }
+  if (r->presolve == nullptr) return restore(0);
+  return restore(preadv_compose_presolve(env, q, r));
+}
