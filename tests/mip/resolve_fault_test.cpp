@@ -208,9 +208,11 @@ TEST_P(ResolveTest, ResolveMatchesFreshSolve) {
 // The packing buckets a re-solve uses describe the columns the problem has
 // now (stale buckets read past the basis arrays of a smaller problem).
 TEST_F(ResolveTest, PackingBucketsFollowDeletedColumn) {
-  // At one thread the search packs by the buckets of the problem's own
-  // block (a team's workers have blocks of their own).
+  // At one thread and with presolve off the search packs by the buckets of
+  // the problem's own block (a team's workers and a presolved problem have
+  // blocks of their own).
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
   ZLVLPptr lp = read("p0033");
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   const MipPackInfo *before = lp->mipdata != nullptr ? lp->mipdata->packinfo : nullptr;

@@ -359,7 +359,10 @@ TEST_F(MipPresoDriver, FinishOfAFullyPresolvedProblemHonoursTheCutoff) {
   m.ctype = "BB";
   m.rows = {{'G', 1, 0, {0, 1}, {1, 1}}};
   ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1.0), 0);
+  // The store's cutoff carries the objective tolerance above the upper
+  // cutoff, so the rebuilt objective 1 is refused under an upper cutoff
+  // below it.
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 0.5), 0);
   ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
   ASSERT_NE(lp->presolve, nullptr);
   ASSERT_EQ(lp->presolve->presolved, nullptr);
