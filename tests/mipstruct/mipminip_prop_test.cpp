@@ -221,6 +221,7 @@ class MipMinipProp : public ::testing::Test {
           const std::string &dirs = "") {
     Built b;
     build(m, b, lb, ub);
+    mipminip_work_forget_lists(&work);  // each model is new
     b.view.pool = pool;
     b.view.state = state;
     MipPropResult res{};
@@ -407,7 +408,7 @@ TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
   std::mt19937 rng(12345);
   auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int infeasible_runs = 0, tightened_runs = 0;
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 2000; ++trial) {
     Model m;
     const int nb = uni(4, 9), ni = uni(0, 2), nc = uni(0, 1);
     m.n = nb + ni + nc;
@@ -456,9 +457,18 @@ TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
         lb[j] = m.lb[j] + uni(0, 1);
       }
     }
+    // Every third trial branches on binary 0 and propagates from that event.
+    std::vector<int32_t> list;
+    std::string dirs;
+    if (trial % 3 == 1) {
+      const int up = uni(0, 1);
+      lb[0] = ub[0] = up;
+      list = {0};
+      dirs = up ? "U" : "D";
+    }
     const std::vector<double> box_lb = lb, box_ub = ub;
-    const int mode = trial % 3 == 0 ? 2 : 3;
-    const int inf = run(m, lb, ub, mode);
+    const int mode = trial % 3 == 0 ? 2 : (trial % 3 == 1 ? 1 : 3);
+    const int inf = run(m, lb, ub, mode, nullptr, nullptr, list, dirs);
     if (inf) ++infeasible_runs;
     if (lb != box_lb || ub != box_ub) ++tightened_runs;
     enumerate(m, box_lb, box_ub, [&](const std::vector<double> &x) {
@@ -472,8 +482,8 @@ TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
     if (HasFatalFailure()) return;
   }
   // The generator must exercise both outcomes.
-  EXPECT_GT(infeasible_runs, 10);
-  EXPECT_GT(tightened_runs, 50);
+  EXPECT_GT(infeasible_runs, 100);
+  EXPECT_GT(tightened_runs, 500);
 }
 
 }  // namespace

@@ -116,9 +116,17 @@ struct MipPropWork {
   int32_t *indb_colind;
   int64_t *indt_colbeg;
   int32_t *indt_colind;
-  const void *lists_for;  // the view data the lists were built for
+  // The view data the lists were built for.
+  const void *lists_sos;
+  const void *lists_ind;
+  int32_t lists_cols;
+  int32_t lists_nsos;
+  int32_t lists_nind;
 };
 void mipminip_work_free(ZLVENV *env, MipPropWork *work);
+// Makes the next propagation rebuild the per-column lists; callers whose
+// SOS or indicator data changed in place call it.
+void mipminip_work_forget_lists(MipPropWork *work);
 
 struct MipPropResult {
   int64_t changes;

@@ -455,8 +455,9 @@ int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
     w->colspace = (w->cfl_ring && w->cfl_marks) ? int32_t(cs) : 0;
     if (w->colspace == 0 && cs > 0) return 1001;
   }
-  const void *key = v->nsos > 0 ? static_cast<const void *>(v->sos_members) : static_cast<const void *>(v->ind_binary);
-  if ((v->nsos > 0 || v->nind > 0) && w->lists_for != key) {
+  const bool same = w->lists_sos == v->sos_members && w->lists_ind == v->ind_binary && w->lists_cols == v->cols &&
+                    w->lists_nsos == v->nsos && w->lists_nind == v->nind;
+  if ((v->nsos > 0 || v->nind > 0) && !same) {
     int st = 0;
     if (v->nsos > 0) {
       st = build_lists(a, v->cols, v->nsos, [v](int32_t s, auto add) {
@@ -471,8 +472,15 @@ int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
                          &w->indt_colind);
       }
     }
-    if (st != 0) return st;
-    w->lists_for = key;
+    if (st != 0) {
+      mipminip_work_forget_lists(w);
+      return st;
+    }
+    w->lists_sos = v->sos_members;
+    w->lists_ind = v->ind_binary;
+    w->lists_cols = v->cols;
+    w->lists_nsos = v->nsos;
+    w->lists_nind = v->nind;
   }
   return 0;
 }
@@ -516,6 +524,12 @@ void mipminip_work_free(ZLVENV *env, MipPropWork *w) {
   }
   for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg}) zlvsys_free(a, p);
   std::memset(w, 0, sizeof(*w));
+}
+
+void mipminip_work_forget_lists(MipPropWork *w) {
+  w->lists_sos = nullptr;
+  w->lists_ind = nullptr;
+  w->lists_cols = -1;
 }
 
 int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode, int all_rows,
