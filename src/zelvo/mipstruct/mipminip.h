@@ -172,4 +172,8 @@ int mipminip_build_row_clauses(ZLVENV *env, int32_t rows, int32_t cols, const in
 struct BoundChangeList;
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, BoundChangeList *record,
                             void **holder, int *infeasible, int64_t *changes);
+// Propagates lb / ub (lp's columns) in place over lp's rows with every row
+// seeded; the root phase runs it on the global bounds. *holder as above.
+int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
+                              int64_t *changes);
 void mipminip_free_node_data(ZLVENV *env, void **holder);

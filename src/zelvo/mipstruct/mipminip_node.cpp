@@ -110,13 +110,10 @@ void mipminip_free_node_data(ZLVENV *env, void **holder) {
   *holder = nullptr;
 }
 
-int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, BoundChangeList *record,
-                            void **holder, int *infeasible, int64_t *changes) {
-  *infeasible = 0;
-  if (changes != nullptr) *changes = 0;
-  if (node_lp == nullptr || node_lp->lpdata == nullptr || ctype == nullptr) return 0;
-  const LpData *d = node_lp->lpdata;
-  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols != ntypes) return 0;
+namespace {
+
+// The holder's data for d, rebuilt when d changed. 0, 1001, 1003.
+int holder_for(ZLVENV *env, const LpData *d, const char *ctype, void **holder, NodePropData **out) {
   if (*holder == nullptr) {
     *holder = zlvsys_calloc(env->allocator, 1, sizeof(NodePropData));
     if (*holder == nullptr) return 1001;
@@ -133,21 +130,13 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int3
       return st;
     }
   }
-  const int32_t nn = d->cols;
-  if (nn <= 0) return 0;
-  if (p->bound_cols < nn) {
-    for (double **a : {&p->lb, &p->ub, &p->lb0, &p->ub0}) {
-      zlvsys_free(env->allocator, a);
-      *a = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(nn) * 8));
-    }
-    p->bound_cols = (p->lb && p->ub && p->lb0 && p->ub0) ? nn : 0;
-    if (p->bound_cols == 0) return 1001;
-  }
-  int st = query_getlb(env, node_lp, p->lb, 0, nn - 1);
-  if (st == 0) st = query_getub(env, node_lp, p->ub, 0, nn - 1);
-  if (st != 0) return st;
-  std::memcpy(p->lb0, p->lb, size_t(nn) * 8);
-  std::memcpy(p->ub0, p->ub, size_t(nn) * 8);
+  *out = p;
+  return 0;
+}
+
+// Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
+int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *ctype, double *lb, double *ub,
+                  int *infeasible, int64_t *changes) {
   MipPropView v{};
   v.rows = d->rows;
   v.cols = d->cols;
@@ -163,26 +152,80 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int3
   v.rhs = d->rhs;
   v.rowrange = p->range;
   v.ctypes = ctype;
-  v.lb = p->lb;
-  v.ub = p->ub;
+  v.lb = lb;
+  v.ub = ub;
   // Every row is seeded; the box is its own reference.
-  v.glb = p->lb;
-  v.gub = p->ub;
+  v.glb = lb;
+  v.gub = ub;
   v.cutoff = 1e75;
   double eprhs = 1e-06;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
   v.eprhs = eprhs;
   MipPropResult res{};
   int status = 0;
-  const int inf = mipminip_propagate(env, &v, &p->work, 2, 1, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, &res,
-                                     nullptr, nullptr, &status);
-  if (status != 0) return status == 1003 ? 0 : status;
+  *infeasible = mipminip_propagate(env, &v, &p->work, 2, 1, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, &res,
+                                   nullptr, nullptr, &status);
+  *changes = res.changes;
+  if (status == 1003) {
+    // A model whose indices the view rejects is left alone.
+    *infeasible = 0;
+    *changes = 0;
+    return 0;
+  }
+  return status;
+}
+
+}  // namespace
+
+int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
+                              int64_t *changes) {
+  *infeasible = 0;
+  *changes = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
+    return 0;
+  const LpData *d = lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
+  NodePropData *p = nullptr;
+  const int st = holder_for(env, d, d->ctype, holder, &p);
+  if (st != 0) return st;
+  return propagate_box(env, d, p, d->ctype, lb, ub, infeasible, changes);
+}
+
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, BoundChangeList *record,
+                            void **holder, int *infeasible, int64_t *changes) {
+  *infeasible = 0;
+  if (changes != nullptr) *changes = 0;
+  if (node_lp == nullptr || node_lp->lpdata == nullptr || ctype == nullptr) return 0;
+  const LpData *d = node_lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols != ntypes) return 0;
+  NodePropData *p = nullptr;
+  int st = holder_for(env, d, ctype, holder, &p);
+  if (st != 0) return st;
+  const int32_t nn = d->cols;
+  if (nn <= 0) return 0;
+  if (p->bound_cols < nn) {
+    for (double **a : {&p->lb, &p->ub, &p->lb0, &p->ub0}) {
+      zlvsys_free(env->allocator, a);
+      *a = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(nn) * 8));
+    }
+    p->bound_cols = (p->lb && p->ub && p->lb0 && p->ub0) ? nn : 0;
+    if (p->bound_cols == 0) return 1001;
+  }
+  st = query_getlb(env, node_lp, p->lb, 0, nn - 1);
+  if (st == 0) st = query_getub(env, node_lp, p->ub, 0, nn - 1);
+  if (st != 0) return st;
+  std::memcpy(p->lb0, p->lb, size_t(nn) * 8);
+  std::memcpy(p->ub0, p->ub, size_t(nn) * 8);
+  int inf = 0;
+  int64_t moved_count = 0;
+  st = propagate_box(env, d, p, ctype, p->lb, p->ub, &inf, &moved_count);
+  if (st != 0) return st;
   if (inf) {
     *infeasible = 1;
     return 0;
   }
-  if (changes != nullptr) *changes = res.changes;
-  if (res.changes == 0) return 0;
+  if (changes != nullptr) *changes = moved_count;
+  if (moved_count == 0) return 0;
   // The moved bounds, applied through the node path and recorded so that
   // loading another node undoes them.
   std::vector<int32_t> idx;
