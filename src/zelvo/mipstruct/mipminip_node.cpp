@@ -1,6 +1,7 @@
 // Node propagation over a searched problem: the row-wise copy kept per
 // worker and the exchange of bounds with the node LP.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct NodePropData {
   char *senses;
   double *lb;
   double *ub;
+  int32_t *objind;  // objective row in minimisation form
+  double *objval;
+  int32_t objlen;
+  double objrange;
   double *lb0;  // the node LP's bounds before propagation
   double *ub0;
   int32_t bound_cols;
@@ -48,6 +53,8 @@ void free_data(ZLVENV *env, NodePropData *p) {
   zlvsys_free(a, &p->ub);
   zlvsys_free(a, &p->lb0);
   zlvsys_free(a, &p->ub0);
+  zlvsys_free(a, &p->objind);
+  zlvsys_free(a, &p->objval);
   mipminip_work_free(env, &p->work);
 }
 
@@ -91,6 +98,19 @@ int build(ZLVENV *env, const LpData *d, const char *ctype, NodePropData *p) {
     p->senses[i] = (s == 'L' || s == 'G' || s == 'E') ? s : 'N';
   }
   mipminip_row_ranges(m, p->rowbeg, p->rowend, p->rowind, p->rowval, d->lb, d->ub, p->range);
+  p->objind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 4));
+  p->objval = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 8));
+  if (p->objind == nullptr || p->objval == nullptr) return 1001;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  p->objlen = 0;
+  p->objrange = 0.0;
+  for (int32_t j = 0; d->obj != nullptr && j < n; ++j) {
+    if (d->obj[j] == 0.0) continue;
+    p->objind[p->objlen] = j;
+    p->objval[p->objlen++] = sense * d->obj[j];
+    const double w = (d->lb[j] <= -1e20 || d->ub[j] >= 1e20) ? 1e20 : std::fabs(d->obj[j] * (d->ub[j] - d->lb[j]));
+    p->objrange = std::min(1e20, std::max(p->objrange, w));
+  }
   p->data = d;
   p->ctype = ctype;
   p->matbeg = d->matbeg;
@@ -136,7 +156,7 @@ int holder_for(ZLVENV *env, const LpData *d, const char *ctype, void **holder, N
 
 // Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
 int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *ctype, double *lb, double *ub,
-                  int *infeasible, int64_t *changes) {
+                  double cutoff, int *infeasible, int64_t *changes) {
   MipPropView v{};
   v.rows = d->rows;
   v.cols = d->cols;
@@ -157,7 +177,13 @@ int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *cty
   // Every row is seeded; the box is its own reference.
   v.glb = lb;
   v.gub = ub;
-  v.cutoff = 1e75;
+  // The objective cutoff row: min-form objective plus offset at most the cutoff.
+  v.objlen = p->objlen;
+  v.objind = p->objind;
+  v.objval = p->objval;
+  v.objrange = p->objrange;
+  v.objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
+  v.cutoff = cutoff;
   double eprhs = 1e-06;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
   v.eprhs = eprhs;
@@ -188,11 +214,11 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   NodePropData *p = nullptr;
   const int st = holder_for(env, d, d->ctype, holder, &p);
   if (st != 0) return st;
-  return propagate_box(env, d, p, d->ctype, lb, ub, infeasible, changes);
+  return propagate_box(env, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
 }
 
-int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, BoundChangeList *record,
-                            void **holder, int *infeasible, int64_t *changes) {
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, double cutoff,
+                            BoundChangeList *record, void **holder, int *infeasible, int64_t *changes) {
   *infeasible = 0;
   if (changes != nullptr) *changes = 0;
   if (node_lp == nullptr || node_lp->lpdata == nullptr || ctype == nullptr) return 0;
@@ -218,7 +244,7 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int3
   std::memcpy(p->ub0, p->ub, size_t(nn) * 8);
   int inf = 0;
   int64_t moved_count = 0;
-  st = propagate_box(env, d, p, ctype, p->lb, p->ub, &inf, &moved_count);
+  st = propagate_box(env, d, p, ctype, p->lb, p->ub, cutoff, &inf, &moved_count);
   if (st != 0) return st;
   if (inf) {
     *infeasible = 1;
