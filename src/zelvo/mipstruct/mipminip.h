@@ -99,6 +99,7 @@ struct MipPropView {
   ConflictState *state;
   double eprhs;
   int32_t work_factor_large;  // hidden switch: work factor 100000
+  int32_t indices_checked;    // 1: the caller has range-checked every index above
 };
 
 // Queue storage and per-column lists kept by the caller between calls.

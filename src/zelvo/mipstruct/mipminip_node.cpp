@@ -184,6 +184,7 @@ int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *cty
   v.objrange = p->objrange;
   v.objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
   v.cutoff = cutoff;
+  v.indices_checked = 1;  // checked when the row-wise copy was built
   double eprhs = 1e-06;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
   v.eprhs = eprhs;
@@ -213,7 +214,7 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
   NodePropData *p = nullptr;
   const int st = holder_for(env, d, d->ctype, holder, &p);
-  if (st != 0) return st;
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
   return propagate_box(env, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
 }
 
@@ -226,7 +227,7 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int3
   if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols != ntypes) return 0;
   NodePropData *p = nullptr;
   int st = holder_for(env, d, ctype, holder, &p);
-  if (st != 0) return st;
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
   const int32_t nn = d->cols;
   if (nn <= 0) return 0;
   if (p->bound_cols < nn) {

@@ -548,7 +548,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
       }
     }
   }
-  if (!view_is_sound(v) || mode < 0 || mode > 3) {
+  if ((!v->indices_checked && !view_is_sound(v)) || mode < 0 || mode > 3) {
     *status = 1003;
     return 0;
   }
