@@ -406,8 +406,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // no point of the rows is done without an LP solve.
     if (zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0) {
       int empty = 0;
-      st = mipminip_propagate_node(env, node_lp, ctype, lp->lpdata->cols, cutoff, &w->bc90, &w->nodeprop, &empty,
-                                   nullptr);
+      st = mipminip_propagate_node(env, lp, node_lp, cutoff, &w->bc90, &w->nodeprop, &empty, nullptr);
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);

@@ -161,19 +161,18 @@ int mipminip_build_row_clauses(ZLVENV *env, int32_t rows, int32_t cols, const in
                                const int32_t *kinds, ConflictPool **pool, int32_t **clause_rows);
 
 // ---- Propagation of a search node ---------------------------------------------------
-// Propagates the bounds of node_lp over the rows it holds once its node is
-// loaded (model rows and cuts) with every row seeded, and applies the
-// tightened bounds to node_lp, adding each to record (the node's
-// bound-change list, which the next node load undoes). ctype gives the
-// types of ntypes columns; a node LP with another column count is left
-// alone. cutoff (minimisation form, 1e75 none) adds the row "objective
-// <= cutoff". The row-wise copy and the queues are kept in *holder
-// between calls (freed by mipminip_free_node_data). *infeasible is 1 when
-// the node's box holds no point of the rows. A scaled LP is left alone.
-// 0, 1001 or the status of a bound query or change.
+// Propagates the bounds of node_lp (read unscaled) over the rows of the
+// searched problem lp, whose columns node_lp shares, with every row seeded,
+// and applies the tightened bounds to node_lp, adding each to record (the
+// node's bound-change list, which the next node load undoes). cutoff
+// (minimisation form, 1e75 none) adds the row "objective <= cutoff". A
+// scaled lp, or a node LP with another column count, is left alone. The
+// row-wise copy and the queues are kept in *holder between calls (freed by
+// mipminip_free_node_data). *infeasible is 1 when the node's box holds no
+// point of the rows. 0, 1001 or the status of a bound query or change.
 struct BoundChangeList;
-int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, double cutoff,
-                            BoundChangeList *record, void **holder, int *infeasible, int64_t *changes);
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
+                            void **holder, int *infeasible, int64_t *changes);
 // Propagates lb / ub (lp's columns) in place over lp's rows with every row
 // seeded; the root phase runs it on the global bounds. *holder as above.
 int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,

@@ -218,13 +218,16 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   return propagate_box(env, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
 }
 
-int mipminip_propagate_node(ZLVENV *env, ZLVLP *node_lp, const char *ctype, int32_t ntypes, double cutoff,
-                            BoundChangeList *record, void **holder, int *infeasible, int64_t *changes) {
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
+                            void **holder, int *infeasible, int64_t *changes) {
   *infeasible = 0;
   if (changes != nullptr) *changes = 0;
-  if (node_lp == nullptr || node_lp->lpdata == nullptr || ctype == nullptr) return 0;
-  const LpData *d = node_lp->lpdata;
-  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols != ntypes) return 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const char *ctype = d->ctype;
+  if (ctype == nullptr || d->act_colscale != nullptr || d->act_rowscale != nullptr ||
+      node_lp->lpdata->cols != d->cols)
+    return 0;
   NodePropData *p = nullptr;
   int st = holder_for(env, d, ctype, holder, &p);
   if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
