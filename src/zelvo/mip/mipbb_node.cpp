@@ -13,6 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -400,6 +401,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       mipbb_holder_pop(h);
       node_done(env, s, &node, 2);
       continue;
+    }
+    // Node domain propagation before the node LP; a node whose box holds
+    // no point of the rows is done without an LP solve.
+    if (zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0) {
+      int empty = 0;
+      st = mipminip_propagate_node(env, lp, node_lp, cutoff, &w->bc90, &w->nodeprop, &empty, nullptr);
+      if (st != 0) break;
+      if (empty) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 1);
+        continue;
+      }
     }
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -209,10 +210,21 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
     if ((c == 'U' || c == 'B') && v < state->gub[j]) state->gub[j] = v;
   }
   mipbdchg_clear(&pending);
-  // The library has no node domain propagation, so the root is not
-  // propagated. The global bounds, which
-  // reduced-cost fixing may have tightened, go into the root LP, re-solved
-  // when they moved.
+  // Domain propagation of the global bounds over the searched rows. An
+  // empty box is left to the root LP to prove.
+  if (lp->lpdata->cols == node->lpdata->cols && n > 0) {
+    std::vector<double> lb(state->glb, state->glb + n), ub(state->gub, state->gub + n);
+    int empty = 0;
+    int64_t moved = 0;
+    const int ps = mipminip_propagate_bounds(env, lp, lb.data(), ub.data(), &w->nodeprop, &empty, &moved);
+    if (ps != 0) return ps;
+    if (!empty && moved > 0) {
+      std::copy(lb.begin(), lb.end(), state->glb);
+      std::copy(ub.begin(), ub.end(), state->gub);
+    }
+  }
+  // The global bounds, tightened by propagation and reduced-cost fixing,
+  // go into the root LP, re-solved when they moved.
   int tightened = 0;
   int st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &tightened);
   NodeLpOutcome trouble{0, -1};

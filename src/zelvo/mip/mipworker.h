@@ -183,6 +183,7 @@ struct MipWorkerContext {
   struct CutList *user_local_cuts;
   BoundChangeList *orig_bounds;
   int32_t heur_cb_depth;
+  void *nodeprop;            // node propagation data of the worker (mipminip_node)
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

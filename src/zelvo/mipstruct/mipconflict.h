@@ -1,0 +1,132 @@
+// Conflict pool (clauses over bound literals, per-column weights, versions,
+// merge and purge) and the per-worker conflict state that propagates the
+// clauses of one pool through two watched literals per clause.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipqueue.h"
+#include "zelvo/runtime/zlvlock.h"
+
+struct DetClock;
+
+// A literal is (column, sense, value): '0' column <= 0, '1' column >= 1,
+// 'L' column <= value, 'G' column >= value. '0' and 'L' are down literals,
+// every other sense is up.
+struct ConflictPool {
+  ZlvRwLock *lock;  // storage right behind the header
+  int32_t private_use;
+  int32_t ncols;
+  int32_t conflict_capacity;
+  int64_t entry_capacity;
+  int32_t count;
+  int32_t sync_count;
+  int32_t removed;
+  int32_t peer_removed;
+  int64_t version;
+  int64_t sync_version;
+  int32_t peer_count;
+  int64_t peer_version;
+  int64_t *begins;
+  int64_t *ends;
+  int32_t *columns;
+  double *values;  // null until a literal other than '0' / '1' is stored
+  char *senses;
+  double *down_weight;
+  double *up_weight;
+  int64_t *index_down_start;  // ncols + 1, or null
+  int64_t *index_up_start;    // ncols + 1, or null
+  int32_t *index_conflicts;
+};
+
+int mipconflict_pool_create(ZLVENV *env, ConflictPool **pool, int32_t ncols, int32_t conflict_capacity,
+                            int64_t entry_capacity);
+int mipconflict_pool_create_default(ZLVENV *env, ConflictPool **pool, int32_t ncols);
+void mipconflict_pool_free(ZLVENV *env, ConflictPool **pool);
+// Appends one conflict; values may be null. Columns are range-checked
+// (1003 for a bad column or sense, nothing stored). *end gets the entries in use.
+int mipconflict_pool_add(ZLVENV *env, ConflictPool *pool, int32_t length, const int32_t *columns,
+                         const double *values, const char *senses, int64_t *end);
+int32_t mipconflict_pool_count(const ConflictPool *pool);
+int64_t mipconflict_pool_entries(const ConflictPool *pool);
+void mipconflict_pool_weights(const ConflictPool *pool, int32_t column, double *down, double *up);
+void mipconflict_pool_rdlock(ZLVENV *env, ConflictPool *pool);
+void mipconflict_pool_rdunlock(ConflictPool *pool);
+void mipconflict_pool_wrlock(ZLVENV *env, ConflictPool *pool);
+void mipconflict_pool_wrunlock(ConflictPool *pool);
+void mipconflict_pool_set_private(ConflictPool *pool);
+int mipconflict_pool_reserve_conflicts(ZLVENV *env, ConflictPool *pool, int64_t n);
+int mipconflict_pool_reserve_entries(ZLVENV *env, ConflictPool *pool, int64_t n);
+int mipconflict_pool_copy(ZLVENV *env, ConflictPool *dst, const ConflictPool *src, int with_marks);
+int mipconflict_pool_clone(ZLVENV *env, ConflictPool **copy, ConflictPool *src);
+struct ConflictState;
+// Exchanges conflicts between a worker pool and the shared pool. The
+// shared pool's write lock is held for the reads and copies of the shared
+// pool, so a concurrent add never shows a half-written clause.
+int mipconflict_pool_merge(ZLVENV *env, ConflictPool *shared, ConflictPool *worker, ConflictState *state,
+                           DetClock *clock);
+// The caller holds the pool's write lock and every clause is attached.
+void mipconflict_pool_purge(ConflictPool *pool, ConflictState *state, DetClock *clock);
+int mipconflict_pool_purge_if_due(ZLVENV *env, ConflictPool *pool, ConflictState *state, int force);
+int mipconflict_pool_build_index(ZLVENV *env, ConflictPool *pool);
+void mipconflict_pool_clear(ConflictPool *pool, ConflictState *state, DetClock *clock);
+
+struct ConflictState {
+  int32_t ncols;
+  int32_t capacity;
+  int32_t attached;
+  int32_t deleted;
+  int64_t seen_version;
+  double *seen_lb;
+  double *seen_ub;
+  int64_t *watch1;  // -1 none, -2 deletion mark
+  int64_t *watch2;
+  int32_t *head1_down;
+  int32_t *head1_up;
+  int32_t *head2_down;
+  int32_t *head2_up;
+  int32_t *next1;
+  int32_t *next2;
+  int32_t *prev1;
+  int32_t *prev2;
+  int32_t *queue_marks;
+  int32_t *queue_ring;
+  IndexQueue queue;
+  int32_t last_violated;
+  double *uselessness;  // null without scores
+  double usefulness_average;
+  int32_t *rowq_marks;  // null without a row-clause queue
+  int32_t *rowq_ring;
+  IndexQueue rowqueue;
+};
+
+int mipconflict_state_new(ZLVENV *env, ConflictState **state, int32_t ncols, int32_t capacity, int with_scores,
+                          int with_row_queue);
+int mipconflict_state_create(ZLVENV *env, ConflictState **state, int32_t ncols, int with_scores,
+                             int with_row_queue);
+void mipconflict_state_free(ZLVENV *env, ConflictState **state);
+int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictState *src);
+int mipconflict_state_reserve(ZLVENV *env, ConflictState *state, int32_t n);
+int mipconflict_state_grow(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
+void mipconflict_state_reset(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
+void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *state, DetClock *clock);
+int mipconflict_state_attach_new(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
+int32_t mipconflict_state_attached(const ConflictState *state);
+void mipconflict_state_snapshot(ConflictState *state, const double *lb, const double *ub, DetClock *clock);
+void mipconflict_state_compare(ZLVENV *env, ConflictState *state, const ConflictPool *row_pool, const double *lb,
+                               const double *ub);
+void mipconflict_state_wake(ConflictState *state, int32_t column, char event, DetClock *clock);
+void mipconflict_state_on_tighten(ConflictState *state, const ConflictPool *row_pool, int32_t column, char event,
+                                  DetClock *clock);
+void mipconflict_state_on_relax(ConflictState *state, int32_t column, char event, DetClock *clock);
+void mipconflict_state_clear_queue(ConflictState *state, DetClock *clock);
+void mipconflict_state_clear_rowqueue(ConflictState *state, DetClock *clock);
+void mipconflict_state_drop_rowqueue(ZLVENV *env, ConflictState *state);
+int32_t mipconflict_state_pop_flagged_row(ConflictState *state, DetClock *clock);
+// Examines one clause; bound events go to events (2 x ncols: j upper
+// bound of j changed, ncols + j lower bound), when given.
+void mipconflict_examine(const ConflictPool *pool, ConflictState *state, IndexQueue *events, int32_t clause,
+                         double *lb, double *ub, int *infeasible, int64_t *propagated, DetClock *clock);
+int mipconflict_propagate(ZLVENV *env, ConflictPool *pool, ConflictState *state, IndexQueue *events, double *lb,
+                          double *ub, int *infeasible, int64_t *propagated);

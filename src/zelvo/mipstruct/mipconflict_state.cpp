@@ -1,0 +1,481 @@
+// Conflict state: two watched literals per clause, watch lists per column
+// and side, the clause queue and usefulness scores.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int32_t kCapLimit = 1073741823;
+
+inline bool is_down(char s) { return s == '0' || s == 'L'; }
+
+// 1 true, -1 false, 0 open.
+int literal_truth(char sense, double v, double lb, double ub) {
+  switch (sense) {
+    case '0':
+      return ub <= 1e-6 ? 1 : (lb > 1e-6 ? -1 : 0);
+    case '1':
+      return lb >= 0.999999 ? 1 : (ub < 0.999999 ? -1 : 0);
+    case 'L':
+      return ub <= v + 1e-6 ? 1 : (lb > v + 1e-6 ? -1 : 0);
+    case 'G':
+      return lb >= v - 1e-6 ? 1 : (ub < v - 1e-6 ? -1 : 0);
+    default:
+      return 0;
+  }
+}
+
+inline double lit_value(const ConflictPool *p, int64_t i) {
+  if (p->values != nullptr) return p->values[i];
+  return p->senses[i] == '0' ? 0.0 : 1.0;
+}
+
+int32_t *head_of(ConflictState *t, int kind, const ConflictPool *p, int64_t pos) {
+  const int32_t j = p->columns[pos];
+  const bool down = is_down(p->senses[pos]);
+  if (kind == 1) return down ? &t->head1_down[j] : &t->head1_up[j];
+  return down ? &t->head2_down[j] : &t->head2_up[j];
+}
+
+void unlink(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
+  int32_t *next = kind == 1 ? t->next1 : t->next2;
+  int32_t *prev = kind == 1 ? t->prev1 : t->prev2;
+  int32_t *head = head_of(t, kind, p, pos);
+  if (*head == c) *head = next[c];
+  if (prev[c] >= 0) next[prev[c]] = next[c];
+  if (next[c] >= 0) prev[next[c]] = prev[c];
+  next[c] = prev[c] = -1;
+}
+
+void link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
+  int32_t *next = kind == 1 ? t->next1 : t->next2;
+  int32_t *prev = kind == 1 ? t->prev1 : t->prev2;
+  int32_t *head = head_of(t, kind, p, pos);
+  next[c] = *head;
+  if (*head >= 0) prev[*head] = c;
+  prev[c] = -1;
+  *head = c;
+}
+
+inline void queue_clause(ConflictState *t, int32_t c) {
+  if (t->queue.marks[c] == 0) mipqueue_push(&t->queue, c);
+}
+
+void wake_side(ConflictState *t, int32_t j, bool down, DetClock *clock) {
+  if (t->attached == 0) return;
+  uint64_t work = 0;
+  for (int kind = 1; kind <= 2; ++kind) {
+    const int32_t *next = kind == 1 ? t->next1 : t->next2;
+    int32_t c = kind == 1 ? (down ? t->head1_down[j] : t->head1_up[j]) : (down ? t->head2_down[j] : t->head2_up[j]);
+    for (; c >= 0; c = next[c], ++work) queue_clause(t, c);
+  }
+  detclock_charge(clock, work + 1);
+}
+
+void mark_row_clauses(ConflictState *t, const ConflictPool *rp, int32_t j, bool down, DetClock *clock) {
+  if (rp == nullptr || t->rowq_marks == nullptr || j < 0 || j >= rp->ncols) return;
+  const int64_t *starts = down ? rp->index_down_start : rp->index_up_start;
+  if (starts == nullptr || rp->index_conflicts == nullptr) return;
+  for (int64_t k = starts[j]; k < starts[j + 1]; ++k) {
+    const int32_t c = rp->index_conflicts[k];
+    if (c < 0 || c >= t->rowqueue.size) continue;
+    if (t->rowqueue.marks[c] == 0) {
+      mipqueue_push(&t->rowqueue, c);
+    } else {
+      t->rowqueue.marks[c] = 2;
+    }
+  }
+  detclock_charge(clock, uint64_t(starts[j + 1] - starts[j]) + 1);
+}
+
+void detach_one(const ConflictPool *p, ConflictState *t, int32_t c) {
+  if (t->watch1[c] >= 0) unlink(t, 1, p, c, t->watch1[c]);
+  if (t->watch2[c] >= 0) unlink(t, 2, p, c, t->watch2[c]);
+  t->watch1[c] = -1;
+  t->watch2[c] = -1;
+}
+
+void deletion_test(ConflictState *t, int32_t c, int64_t *n1, int64_t *n2) {
+  if (t->uselessness == nullptr) return;
+  double thr = std::min(1000.0, std::max(100.0, 4.0 * t->usefulness_average));
+  const int32_t live = t->attached - t->deleted;
+  if (live > 1000) thr = thr * 1000.0 / live;
+  if (t->uselessness[c] > thr) {
+    t->deleted += 1;
+    *n1 = -2;
+    *n2 = -2;
+  }
+}
+
+void usefulness_update(ConflictState *t, int32_t c) {
+  if (t->uselessness == nullptr) return;
+  t->usefulness_average = 0.001 * t->uselessness[c] + 0.999 * t->usefulness_average;
+  t->uselessness[c] = 0.0;
+}
+
+}  // namespace
+
+int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32_t capacity, int with_scores,
+                          int with_row_queue) {
+  *out = nullptr;
+  if (ncols < 0 || capacity < 0) return 1003;
+  Allocator *a = env->allocator;
+  auto *t = static_cast<ConflictState *>(zlvsys_calloc(a, 1, sizeof(ConflictState)));
+  if (t == nullptr) return 1001;
+  t->ncols = ncols;
+  t->capacity = capacity;
+  t->last_violated = -1;
+  t->usefulness_average = 500.0;
+  const size_t nc = size_t(std::max(ncols, 1)), cc = size_t(std::max(capacity, 1));
+  t->seen_lb = static_cast<double *>(zlvsys_malloc(a, nc * 8));
+  t->seen_ub = static_cast<double *>(zlvsys_malloc(a, nc * 8));
+  t->watch1 = static_cast<int64_t *>(zlvsys_malloc(a, cc * 8));
+  t->watch2 = static_cast<int64_t *>(zlvsys_malloc(a, cc * 8));
+  int32_t **ints[] = {&t->head1_down, &t->head1_up, &t->head2_down, &t->head2_up};
+  bool ok = t->seen_lb && t->seen_ub && t->watch1 && t->watch2;
+  for (int32_t **p : ints) ok = ok && (*p = static_cast<int32_t *>(zlvsys_malloc(a, nc * 4))) != nullptr;
+  int32_t **per[] = {&t->next1, &t->next2, &t->prev1, &t->prev2, &t->queue_marks, &t->queue_ring};
+  for (int32_t **p : per) ok = ok && (*p = static_cast<int32_t *>(zlvsys_malloc(a, cc * 4))) != nullptr;
+  if (ok && with_scores) ok = (t->uselessness = static_cast<double *>(zlvsys_calloc(a, cc, 8))) != nullptr;
+  if (ok && with_row_queue) {
+    t->rowq_marks = static_cast<int32_t *>(zlvsys_malloc(a, cc * 4));
+    t->rowq_ring = static_cast<int32_t *>(zlvsys_malloc(a, cc * 4));
+    ok = t->rowq_marks != nullptr && t->rowq_ring != nullptr;
+  }
+  if (!ok) {
+    mipconflict_state_free(env, &t);
+    return 1001;
+  }
+  for (int32_t j = 0; j < ncols; ++j) {
+    t->seen_lb[j] = -1e75;
+    t->seen_ub[j] = 1e75;
+  }
+  for (int32_t **p : ints) std::fill(*p, *p + nc, -1);
+  mipqueue_init(&t->queue, capacity, t->queue_ring, t->queue_marks, detmt_env_clock(env));
+  if (with_row_queue) {
+    mipqueue_init(&t->rowqueue, capacity, t->rowq_ring, t->rowq_marks, detmt_env_clock(env));
+  } else {
+    mipqueue_reset(&t->rowqueue);
+  }
+  *out = t;
+  return 0;
+}
+
+int mipconflict_state_create(ZLVENV *env, ConflictState **state, int32_t ncols, int with_scores,
+                             int with_row_queue) {
+  return mipconflict_state_new(env, state, ncols, 50, with_scores, with_row_queue);
+}
+
+void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
+  if (state == nullptr || *state == nullptr) return;
+  ConflictState *t = *state;
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &t->seen_lb);
+  zlvsys_free(a, &t->seen_ub);
+  zlvsys_free(a, &t->watch1);
+  zlvsys_free(a, &t->watch2);
+  for (int32_t **p : {&t->head1_down, &t->head1_up, &t->head2_down, &t->head2_up, &t->next1, &t->next2, &t->prev1,
+                      &t->prev2, &t->queue_marks, &t->queue_ring, &t->rowq_marks, &t->rowq_ring}) {
+    zlvsys_free(a, p);
+  }
+  zlvsys_free(a, &t->uselessness);
+  zlvsys_free(a, state);
+}
+
+int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictState *s) {
+  int st = mipconflict_state_new(env, copy, s->ncols, s->capacity, s->uselessness != nullptr, s->rowq_marks != nullptr);
+  if (st != 0) return st;
+  ConflictState *t = *copy;
+  t->attached = s->attached;
+  t->deleted = s->deleted;
+  t->seen_version = s->seen_version;
+  t->last_violated = s->last_violated;
+  const size_t nc = size_t(s->ncols), cc = size_t(s->capacity);
+  std::memcpy(t->seen_lb, s->seen_lb, nc * 8);
+  std::memcpy(t->seen_ub, s->seen_ub, nc * 8);
+  std::memcpy(t->watch1, s->watch1, cc * 8);
+  std::memcpy(t->watch2, s->watch2, cc * 8);
+  std::memcpy(t->head1_down, s->head1_down, nc * 4);
+  std::memcpy(t->head1_up, s->head1_up, nc * 4);
+  std::memcpy(t->head2_down, s->head2_down, nc * 4);
+  std::memcpy(t->head2_up, s->head2_up, nc * 4);
+  std::memcpy(t->next1, s->next1, cc * 4);
+  std::memcpy(t->next2, s->next2, cc * 4);
+  std::memcpy(t->prev1, s->prev1, cc * 4);
+  std::memcpy(t->prev2, s->prev2, cc * 4);
+  std::memcpy(t->queue_marks, s->queue_marks, cc * 4);
+  std::memcpy(t->queue_ring, s->queue_ring, cc * 4);
+  if (s->uselessness != nullptr) std::memcpy(t->uselessness, s->uselessness, cc * 8);
+  if (s->rowq_marks != nullptr) {
+    std::memcpy(t->rowq_marks, s->rowq_marks, cc * 4);
+    std::memcpy(t->rowq_ring, s->rowq_ring, cc * 4);
+  }
+  return 0;
+}
+
+int mipconflict_state_reserve(ZLVENV *env, ConflictState *t, int32_t n) {
+  if (t->capacity >= n) return 0;
+  const int64_t cap = t->capacity < kCapLimit ? std::max<int64_t>(n, 2 * int64_t(t->capacity)) : n;
+  const int32_t c = int32_t(std::min<int64_t>(cap, INT32_MAX));
+  Allocator *a = env->allocator;
+  int st = 0;
+  auto grow = [&](auto **arr, size_t elem) {
+    if (st != 0) return;
+    void *p = zlvsys_realloc(a, *arr, size_t(c) * elem);
+    if (p == nullptr) {
+      st = 1001;
+      return;
+    }
+    *arr = static_cast<std::remove_reference_t<decltype(**arr)> *>(p);
+  };
+  grow(&t->watch1, 8);
+  grow(&t->watch2, 8);
+  grow(&t->next1, 4);
+  grow(&t->next2, 4);
+  grow(&t->prev1, 4);
+  grow(&t->prev2, 4);
+  grow(&t->queue_marks, 4);
+  grow(&t->queue_ring, 4);
+  if (t->uselessness != nullptr) grow(&t->uselessness, 8);
+  if (t->rowq_marks != nullptr) {
+    grow(&t->rowq_marks, 4);
+    grow(&t->rowq_ring, 4);
+  }
+  const int32_t size = st == 0 ? c : t->capacity;
+  DetClock *clock = detmt_env_clock(env);
+  mipqueue_rebind(&t->queue, size, t->queue_ring, t->queue_marks, clock);
+  if (t->rowq_marks != nullptr) mipqueue_rebind(&t->rowqueue, size, t->rowq_ring, t->rowq_marks, clock);
+  if (st == 0) t->capacity = c;
+  return st;
+}
+
+int mipconflict_state_grow(ZLVENV *env, ConflictState *state, const ConflictPool *pool) {
+  return mipconflict_state_reserve(env, state, pool->count);
+}
+
+void mipconflict_state_reset(ZLVENV *env, ConflictState *t, const ConflictPool *pool) {
+  t->attached = 0;
+  t->deleted = 0;
+  t->last_violated = -1;
+  t->seen_version = pool->version;
+  mipqueue_clear(&t->queue, detmt_env_clock(env));
+  const size_t nc = size_t(t->ncols);
+  std::fill(t->head1_down, t->head1_down + nc, -1);
+  std::fill(t->head1_up, t->head1_up + nc, -1);
+  std::fill(t->head2_down, t->head2_down + nc, -1);
+  std::fill(t->head2_up, t->head2_up + nc, -1);
+}
+
+void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *t, DetClock *clock) {
+  for (int32_t c = pool->sync_count; c < t->attached; ++c) detach_one(pool, t, c);
+  detclock_charge(clock, uint64_t(std::max(0, t->attached - pool->sync_count)) * 4);
+  t->attached = std::min(t->attached, pool->sync_count);
+  if (t->last_violated >= t->attached) t->last_violated = -1;
+}
+
+int mipconflict_state_attach_new(ZLVENV *env, ConflictState *t, const ConflictPool *pool) {
+  if (t->attached >= pool->count) return 0;
+  if (mipconflict_state_reserve(env, t, pool->count) != 0) return 1001;
+  for (int32_t c = t->attached; c < pool->count; ++c) {
+    t->watch1[c] = t->watch2[c] = -1;
+    t->next1[c] = t->next2[c] = t->prev1[c] = t->prev2[c] = -1;
+    if (t->uselessness != nullptr) t->uselessness[c] = 0.0;
+    queue_clause(t, c);
+  }
+  detmt_charge(env, uint64_t(pool->count - t->attached) * 4);
+  t->attached = pool->count;
+  return 0;
+}
+
+int32_t mipconflict_state_attached(const ConflictState *state) { return state->attached; }
+
+void mipconflict_state_snapshot(ConflictState *t, const double *lb, const double *ub, DetClock *clock) {
+  std::memcpy(t->seen_lb, lb, size_t(t->ncols) * 8);
+  std::memcpy(t->seen_ub, ub, size_t(t->ncols) * 8);
+  detclock_charge(clock, uint64_t(t->ncols) * 2);
+}
+
+void mipconflict_state_wake(ConflictState *t, int32_t column, char event, DetClock *clock) {
+  if (column < 0 || column >= t->ncols) return;
+  wake_side(t, column, event == 'L', clock);
+}
+
+void mipconflict_state_on_tighten(ConflictState *t, const ConflictPool *row_pool, int32_t column, char event,
+                                  DetClock *clock) {
+  if (column < 0 || column >= t->ncols) return;
+  wake_side(t, column, event == 'L', clock);
+  mark_row_clauses(t, row_pool, column, event == 'U', clock);
+}
+
+void mipconflict_state_on_relax(ConflictState *t, int32_t column, char event, DetClock *clock) {
+  if (column < 0 || column >= t->ncols) return;
+  wake_side(t, column, event != 'L', clock);
+}
+
+void mipconflict_state_compare(ZLVENV *env, ConflictState *t, const ConflictPool *row_pool, const double *lb,
+                               const double *ub) {
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t j = 0; j < t->ncols; ++j) {
+    if (lb[j] > t->seen_lb[j] + 1e-10) {
+      mipconflict_state_on_tighten(t, row_pool, j, 'L', clock);
+    } else if (lb[j] < t->seen_lb[j] - 1e-10) {
+      mipconflict_state_on_relax(t, j, 'L', clock);
+    }
+    if (ub[j] < t->seen_ub[j] - 1e-10) {
+      mipconflict_state_on_tighten(t, row_pool, j, 'U', clock);
+    } else if (ub[j] > t->seen_ub[j] + 1e-10) {
+      mipconflict_state_on_relax(t, j, 'U', clock);
+    }
+  }
+  detclock_charge(clock, uint64_t(t->ncols) * 2);
+  if (t->last_violated >= 0 && t->last_violated < t->attached) queue_clause(t, t->last_violated);
+}
+
+void mipconflict_state_clear_queue(ConflictState *t, DetClock *clock) { mipqueue_clear(&t->queue, clock); }
+
+void mipconflict_state_clear_rowqueue(ConflictState *t, DetClock *clock) {
+  if (t->rowq_marks != nullptr) mipqueue_clear(&t->rowqueue, clock);
+}
+
+void mipconflict_state_drop_rowqueue(ZLVENV *env, ConflictState *t) {
+  zlvsys_free(env->allocator, &t->rowq_marks);
+  zlvsys_free(env->allocator, &t->rowq_ring);
+  mipqueue_reset(&t->rowqueue);
+}
+
+int32_t mipconflict_state_pop_flagged_row(ConflictState *t, DetClock *clock) {
+  uint64_t work = 0;
+  while (t->rowq_marks != nullptr && t->rowqueue.count > 0) {
+    int32_t flag = 0;
+    const int32_t c = mipqueue_pop_flagged(&t->rowqueue, &flag);
+    ++work;
+    if (flag) {
+      detclock_charge(clock, work);
+      return c;
+    }
+  }
+  detclock_charge(clock, work);
+  return -1;
+}
+
+void mipconflict_examine(const ConflictPool *pool, ConflictState *t, IndexQueue *events, int32_t c, double *lb,
+                         double *ub, int *infeasible, int64_t *propagated, DetClock *clock) {
+  *infeasible = 0;
+  const int64_t w1 = t->watch1[c], w2 = t->watch2[c];
+  if (w1 == -2) return;
+  const int64_t b = pool->begins[c], e = pool->ends[c], len = e - b;
+  detclock_charge(clock, uint64_t(len) + 2);
+  auto truth = [&](int64_t pos) {
+    const int32_t j = pool->columns[pos];
+    return literal_truth(pool->senses[pos], lit_value(pool, pos), lb[j], ub[j]);
+  };
+  int64_t n1 = w1, n2 = w2;
+  if ((w1 >= 0 && truth(w1) == 1) || (w2 >= 0 && truth(w2) == 1)) {
+    if (t->uselessness != nullptr) {
+      t->uselessness[c] += 0.01 * (0.1 * double(len) + 1.0);
+      deletion_test(t, c, &n1, &n2);
+    }
+  } else {
+    if (n1 >= 0 && truth(n1) == -1) n1 = -1;
+    if (n2 >= 0 && truth(n2) == -1) n2 = -1;
+    if (n1 >= 0 && n2 >= 0) return;
+    int64_t start = std::max(w1, w2);
+    start = start >= 0 ? start + 1 : b;
+    bool satisfied = false;
+    for (int64_t k = 0, pos = start; k < len; ++k, ++pos) {
+      if (pos >= e) pos = b;
+      if (pos == w1 || pos == w2 || pos == n1 || pos == n2) continue;
+      const int tv = truth(pos);
+      if (tv == 1) {
+        if (n1 < 0) {
+          n1 = pos;
+        } else {
+          n2 = pos;
+        }
+        satisfied = true;
+        break;
+      }
+      if (tv == 0) {
+        if (n1 < 0) {
+          n1 = pos;
+        } else {
+          n2 = pos;
+        }
+        if (n1 >= 0 && n2 >= 0) break;
+      }
+    }
+    if (satisfied) {
+      if (t->uselessness != nullptr) {
+        t->uselessness[c] += 0.1 * double(len) + 1.0;
+        deletion_test(t, c, &n1, &n2);
+      }
+    } else if (n1 < 0 && n2 < 0) {
+      *infeasible = 1;
+      t->last_violated = c;
+      usefulness_update(t, c);
+    } else if (n1 < 0 || n2 < 0) {
+      const int64_t pos = n1 >= 0 ? n1 : n2;
+      const int32_t u = pool->columns[pos];
+      const char s = pool->senses[pos];
+      const double v = lit_value(pool, pos);
+      // Marked while its literal is applied, so its own wake-ups pass it over.
+      t->queue.marks[c] = 1;
+      int32_t ev = -1;
+      if (s == '0' || s == 'L') {
+        ub[u] = s == '0' ? 0.0 : v;
+        wake_side(t, u, false, clock);
+        mark_row_clauses(t, pool, u, true, clock);
+        ev = u;
+      } else if (s == '1' || s == 'G') {
+        lb[u] = s == '1' ? 1.0 : v;
+        wake_side(t, u, true, clock);
+        mark_row_clauses(t, pool, u, false, clock);
+        ev = t->ncols + u;
+      }
+      if (ev >= 0 && events != nullptr && events->marks[ev] == 0) mipqueue_push(events, ev);
+      if (propagated != nullptr) *propagated += 1;
+      t->queue.marks[c] = 0;
+      usefulness_update(t, c);
+    }
+  }
+  if ((n1 == w2 && n1 >= 0) || (n2 == w1 && n2 >= 0)) std::swap(n1, n2);
+  if (n1 != w1) {
+    if (w1 >= 0) unlink(t, 1, pool, c, w1);
+    if (n1 >= 0) link(t, 1, pool, c, n1);
+    t->watch1[c] = n1;
+  }
+  if (n2 != w2) {
+    if (w2 >= 0) unlink(t, 2, pool, c, w2);
+    if (n2 >= 0) link(t, 2, pool, c, n2);
+    t->watch2[c] = n2;
+  }
+}
+
+int mipconflict_propagate(ZLVENV *env, ConflictPool *pool, ConflictState *t, IndexQueue *events, double *lb,
+                          double *ub, int *infeasible, int64_t *propagated) {
+  int inf = 0;
+  int64_t prop = 0;
+  mipconflict_pool_rdlock(env, pool);
+  if (t->seen_version != pool->version) mipconflict_state_reset(env, t, pool);
+  DetClock *clock = detmt_env_clock(env);
+  if (mipconflict_state_attach_new(env, t, pool) == 0) {
+    if (t->last_violated >= 0) {
+      queue_clause(t, t->last_violated);
+      t->last_violated = -1;
+    }
+    while (t->queue.count > 0 && inf == 0) {
+      const int32_t c = mipqueue_pop(&t->queue);
+      mipconflict_examine(pool, t, events, c, lb, ub, &inf, &prop, clock);
+    }
+  }
+  mipconflict_pool_rdunlock(pool);
+  if (infeasible != nullptr) *infeasible = inf;
+  if (propagated != nullptr) *propagated = prop;
+  return inf;
+}

@@ -1,0 +1,180 @@
+// Row activity, node bounds and node domain propagation: queue-driven
+// bound tightening through linear rows, special ordered sets, indicator
+// constraints, the objective cutoff row and the clauses of a conflict pool.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipqueue.h"
+
+struct DetClock;
+struct ConflictPool;
+struct ConflictState;
+struct MipSearchState;
+struct MipWorkerContext;
+
+// ---- Row activity and bounds ---------------------------------------------------
+// Minimum activity of (negate ? -1 : 1) * row over [lb, ub]: the finite part
+// in *sum and the number of infinite contributions (0, 1, or 2 for two or
+// more; the scan stops at the second). Returns 1 when every scanned column
+// is fixed.
+int mipminip_row_minactivity(int32_t n, const int32_t *ind, const double *val, const double *lb, const double *ub,
+                             int negate, double *sum, int32_t *ninf, uint64_t *ticks);
+// Rounds the bounds of non-continuous columns inward (binaries into [0, 1]);
+// either array may be null.
+void mipminip_round_int_bounds(int32_t count, const char *ctypes, double *lb, double *ub, uint64_t *ticks,
+                               double tolerance);
+int mipminip_bound_is_usable(char ctype, double absvalue);
+// Lattice entries are (step, offset) per column; step 0 means none.
+double mipminip_lattice_round_down(const double *lattice, int32_t column, double value, double tolerance);
+double mipminip_lattice_round_up(const double *lattice, int32_t column, double value, double tolerance);
+
+// Node-bound cache of a worker: two slots keyed by node id.
+struct MipNodeBoundSlot {
+  int64_t node;  // -1 empty
+  double *lb;
+  double *ub;
+  int64_t *chain0;
+  int64_t *chain1;
+};
+struct MipNodeBoundCache {
+  MipNodeBoundSlot slot[2];
+};
+void mipminip_reset_node_cache(MipNodeBoundCache *cache);
+void mipminip_free_node_cache(ZLVENV *env, MipNodeBoundCache *cache);
+
+// ---- Row kinds -------------------------------------------------------------------
+bool mipminip_row_is_propagated(int32_t kind, int64_t count);
+bool mipminip_row_is_long_clause(int32_t kind, int64_t count);
+
+// ---- Propagation data ------------------------------------------------------------
+// Borrowed pointers; optional parts are null (counts 0).
+struct MipPropView {
+  int32_t rows;
+  int32_t cols;
+  // Column-wise matrix (for the event fan-out).
+  const int64_t *colbeg;
+  const int64_t *colend;
+  const int32_t *colind;
+  const double *colval;
+  // Row-wise matrix; binary columns ahead of the others in every row.
+  const int64_t *rowbeg;
+  const int64_t *rowend;
+  const int32_t *rowind;
+  const double *rowval;
+  const char *senses;       // 'L', 'G', 'E'; any other sense is never propagated
+  const double *rhs;
+  const double *rowrange;   // per row, max |a (ub - lb)| capped at 1e20; null: 1e20
+  const int32_t *rowkinds;  // or null
+  const char *ctypes;       // problem types
+  const char *proptypes;    // propagation types (implied integers as 'I'); null: ctypes
+  const double *lattice;    // 2 per column or null
+  double *lb;               // working bounds, changed in place
+  double *ub;
+  const double *glb;        // global bounds
+  const double *gub;
+  // Special ordered sets.
+  int32_t nsos;
+  const char *sos_types;
+  const int64_t *sos_begins;  // nsos + 1
+  const int32_t *sos_members;
+  // Indicator constraints.
+  int32_t nind;
+  const int32_t *ind_binary;
+  const int32_t *ind_target;
+  const char *ind_sense;
+  const double *ind_rhs;
+  const int32_t *ind_trigger;   // >= 0: holds while the binary is 1; < 0: while it is 0
+  const int32_t *ind_inactive;  // or null
+  // Objective row in minimisation form.
+  int32_t objlen;
+  const int32_t *objind;
+  const double *objval;
+  double objrange;
+  double objconst;
+  double cutoff;  // 1e75 none
+  // Clauses of the conflict pool propagated with this worker's state.
+  ConflictPool *pool;
+  ConflictState *state;
+  double eprhs;
+  int32_t work_factor_large;  // hidden switch: work factor 100000
+  int32_t indices_checked;    // 1: the caller has range-checked every index above
+};
+
+// Queue storage and per-column lists kept by the caller between calls.
+struct MipPropWork {
+  int32_t rowspace;
+  int32_t colspace;
+  int32_t *row_ring;
+  int32_t *row_marks;
+  int32_t *cfl_ring;
+  int32_t *cfl_marks;
+  // Per column: the SOS and indicator constraints naming it.
+  int64_t *sos_colbeg;
+  int32_t *sos_colind;
+  int64_t *indb_colbeg;
+  int32_t *indb_colind;
+  int64_t *indt_colbeg;
+  int32_t *indt_colind;
+  // The view data the lists were built for.
+  const void *lists_sos;
+  const void *lists_ind;
+  int32_t lists_cols;
+  int32_t lists_nsos;
+  int32_t lists_nind;
+};
+void mipminip_work_free(ZLVENV *env, MipPropWork *work);
+// Makes the next propagation rebuild the per-column lists; callers whose
+// SOS or indicator data changed in place call it.
+void mipminip_work_forget_lists(MipPropWork *work);
+
+struct MipPropResult {
+  int64_t changes;
+  int32_t last_pass;
+  double objbound;
+};
+
+// Tightens the view's working bounds. mode 0: seeding and conflict pass
+// only; 1: seeded events, work factor 20; 2: factor 80, seeding also
+// compares with the global bounds (all rows with all_rows); 3: all rows,
+// no work limit. list/dirs name branched columns ('U' up, 'D' down).
+// lmarks/umarks (both or neither) get 1 for a fixed column, -1 for a bound
+// moved by more than 0.01. fixed/nfixed collect columns found fixed.
+// Returns 1 when the box is infeasible, 0 otherwise; *status gets 0 or
+// 1001 (then no bound was changed).
+int mipminip_propagate(ZLVENV *env, MipPropView *view, MipPropWork *work, int mode, int all_rows,
+                       int indicator_trigger, uint64_t tick_budget, const int32_t *list, const char *dirs,
+                       int32_t listlen, int32_t *lmarks, int32_t *umarks, MipPropResult *result,
+                       int32_t *fixed, int32_t *nfixed, int *status);
+
+// ---- Propagation set-up ------------------------------------------------------------
+// Row ranges over the global bounds (capped at 1e20; 0 for an empty row)
+// and the objective range.
+void mipminip_row_ranges(int32_t rows, const int64_t *rowbeg, const int64_t *rowend, const int32_t *rowind,
+                         const double *rowval, const double *glb, const double *gub, double *range);
+// Builds the private clause pool of the long cover and partition rows
+// (kinds 0, 1, 3, 4, 6, 7 with at least 10 entries) and the clause-to-row
+// map. *pool stays null when no row qualifies. 0 or 1001.
+int mipminip_build_row_clauses(ZLVENV *env, int32_t rows, int32_t cols, const int64_t *rowbeg,
+                               const int64_t *rowend, const int32_t *rowind, const double *rowval,
+                               const int32_t *kinds, ConflictPool **pool, int32_t **clause_rows);
+
+// ---- Propagation of a search node ---------------------------------------------------
+// Propagates the bounds of node_lp (read unscaled) over the rows of the
+// searched problem lp, whose columns node_lp shares, with every row seeded,
+// and applies the tightened bounds to node_lp, adding each to record (the
+// node's bound-change list, which the next node load undoes). cutoff
+// (minimisation form, 1e75 none) adds the row "objective <= cutoff". A
+// scaled lp, or a node LP with another column count, is left alone. The
+// row-wise copy and the queues are kept in *holder between calls (freed by
+// mipminip_free_node_data). *infeasible is 1 when the node's box holds no
+// point of the rows. 0, 1001 or the status of a bound query or change.
+struct BoundChangeList;
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
+                            void **holder, int *infeasible, int64_t *changes);
+// Propagates lb / ub (lp's columns) in place over lp's rows with every row
+// seeded; the root phase runs it on the global bounds. *holder as above.
+int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
+                              int64_t *changes);
+void mipminip_free_node_data(ZLVENV *env, void **holder);

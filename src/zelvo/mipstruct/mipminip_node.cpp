@@ -1,0 +1,285 @@
+// Node propagation over a searched problem: the row-wise copy kept per
+// worker and the exchange of bounds with the node LP.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct NodePropData {
+  const LpData *data;
+  const char *ctype;
+  const int64_t *matbeg;
+  int32_t rows;
+  int32_t cols;
+  int64_t nz;
+  int64_t *rowbeg;
+  int64_t *rowend;
+  int32_t *rowind;
+  double *rowval;
+  double *range;
+  char *senses;
+  double *lb;
+  double *ub;
+  int32_t *objind;  // objective row in minimisation form
+  double *objval;
+  int32_t objlen;
+  double objrange;
+  double *lb0;  // the node LP's bounds before propagation
+  double *ub0;
+  int32_t bound_cols;
+  MipPropWork work;
+};
+
+void free_data(ZLVENV *env, NodePropData *p) {
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &p->rowbeg);
+  zlvsys_free(a, &p->rowend);
+  zlvsys_free(a, &p->rowind);
+  zlvsys_free(a, &p->rowval);
+  zlvsys_free(a, &p->range);
+  zlvsys_free(a, &p->senses);
+  zlvsys_free(a, &p->lb);
+  zlvsys_free(a, &p->ub);
+  zlvsys_free(a, &p->lb0);
+  zlvsys_free(a, &p->ub0);
+  zlvsys_free(a, &p->objind);
+  zlvsys_free(a, &p->objval);
+  mipminip_work_free(env, &p->work);
+}
+
+// Row-wise copy of d with the binary columns ahead in every row.
+int build(ZLVENV *env, const LpData *d, const char *ctype, NodePropData *p) {
+  free_data(env, p);
+  Allocator *a = env->allocator;
+  const int32_t m = d->rows, n = d->cols;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matend[j] - d->matbeg[j];
+  p->rowbeg = static_cast<int64_t *>(zlvsys_calloc(a, size_t(m) + 1, 8));
+  p->rowend = static_cast<int64_t *>(zlvsys_malloc(a, (size_t(m) + 1) * 8));
+  p->rowind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(std::max<int64_t>(nz, 1)) * 4));
+  p->rowval = static_cast<double *>(zlvsys_malloc(a, size_t(std::max<int64_t>(nz, 1)) * 8));
+  p->range = static_cast<double *>(zlvsys_malloc(a, (size_t(m) + 1) * 8));
+  p->senses = static_cast<char *>(zlvsys_malloc(a, size_t(m) + 1));
+  if (!p->rowbeg || !p->rowend || !p->rowind || !p->rowval || !p->range || !p->senses) return 1001;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+      const int32_t i = d->matind[k];
+      if (i < 0 || i >= m) return 1003;
+      ++p->rowbeg[i + 1];
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) p->rowbeg[i + 1] += p->rowbeg[i];
+  std::memcpy(p->rowend, p->rowbeg, size_t(m) * 8);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t j = 0; j < n; ++j) {
+      const bool bin = ctype[j] == 'B';
+      if (bin != (pass == 0)) continue;
+      for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+        const int64_t pos = p->rowend[d->matind[k]]++;
+        p->rowind[pos] = j;
+        p->rowval[pos] = d->matval[k];
+      }
+    }
+  }
+  // Ranged rows are not propagated.
+  for (int32_t i = 0; i < m; ++i) {
+    const char s = d->sense[i];
+    p->senses[i] = (s == 'L' || s == 'G' || s == 'E') ? s : 'N';
+  }
+  mipminip_row_ranges(m, p->rowbeg, p->rowend, p->rowind, p->rowval, d->lb, d->ub, p->range);
+  p->objind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 4));
+  p->objval = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 8));
+  if (p->objind == nullptr || p->objval == nullptr) return 1001;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  p->objlen = 0;
+  p->objrange = 0.0;
+  for (int32_t j = 0; d->obj != nullptr && j < n; ++j) {
+    if (d->obj[j] == 0.0) continue;
+    p->objind[p->objlen] = j;
+    p->objval[p->objlen++] = sense * d->obj[j];
+    const double w = (d->lb[j] <= -1e20 || d->ub[j] >= 1e20) ? 1e20 : std::fabs(d->obj[j] * (d->ub[j] - d->lb[j]));
+    p->objrange = std::min(1e20, std::max(p->objrange, w));
+  }
+  p->data = d;
+  p->ctype = ctype;
+  p->matbeg = d->matbeg;
+  p->rows = m;
+  p->cols = n;
+  p->nz = nz;
+  return 0;
+}
+
+}  // namespace
+
+void mipminip_free_node_data(ZLVENV *env, void **holder) {
+  if (holder == nullptr || *holder == nullptr) return;
+  auto *p = static_cast<NodePropData *>(*holder);
+  free_data(env, p);
+  zlvsys_free(env->allocator, &p);
+  *holder = nullptr;
+}
+
+namespace {
+
+// The holder's data for d, rebuilt when d changed. 0, 1001, 1003.
+int holder_for(ZLVENV *env, const LpData *d, const char *ctype, void **holder, NodePropData **out) {
+  if (*holder == nullptr) {
+    *holder = zlvsys_calloc(env->allocator, 1, sizeof(NodePropData));
+    if (*holder == nullptr) return 1001;
+  }
+  auto *p = static_cast<NodePropData *>(*holder);
+  int64_t nz = 0;
+  for (int32_t j = 0; j < d->cols; ++j) nz += d->matend[j] - d->matbeg[j];
+  if (p->data != d || p->matbeg != d->matbeg || p->rows != d->rows || p->cols != d->cols || p->nz != nz ||
+      p->ctype != ctype) {
+    const int st = build(env, d, ctype, p);
+    if (st != 0) {
+      free_data(env, p);
+      std::memset(p, 0, sizeof(*p));
+      return st;
+    }
+  }
+  *out = p;
+  return 0;
+}
+
+// Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
+int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *ctype, double *lb, double *ub,
+                  double cutoff, int *infeasible, int64_t *changes) {
+  MipPropView v{};
+  v.rows = d->rows;
+  v.cols = d->cols;
+  v.colbeg = d->matbeg;
+  v.colend = d->matend;
+  v.colind = d->matind;
+  v.colval = d->matval;
+  v.rowbeg = p->rowbeg;
+  v.rowend = p->rowend;
+  v.rowind = p->rowind;
+  v.rowval = p->rowval;
+  v.senses = p->senses;
+  v.rhs = d->rhs;
+  v.rowrange = p->range;
+  v.ctypes = ctype;
+  v.lb = lb;
+  v.ub = ub;
+  // Every row is seeded; the box is its own reference.
+  v.glb = lb;
+  v.gub = ub;
+  // The objective cutoff row: min-form objective plus offset at most the cutoff.
+  v.objlen = p->objlen;
+  v.objind = p->objind;
+  v.objval = p->objval;
+  v.objrange = p->objrange;
+  v.objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
+  v.cutoff = cutoff;
+  v.indices_checked = 1;  // checked when the row-wise copy was built
+  double eprhs = 1e-06;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  v.eprhs = eprhs;
+  MipPropResult res{};
+  int status = 0;
+  *infeasible = mipminip_propagate(env, &v, &p->work, 2, 1, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, &res,
+                                   nullptr, nullptr, &status);
+  *changes = res.changes;
+  if (status == 1003) {
+    // A model whose indices the view rejects is left alone.
+    *infeasible = 0;
+    *changes = 0;
+    return 0;
+  }
+  return status;
+}
+
+}  // namespace
+
+int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
+                              int64_t *changes) {
+  *infeasible = 0;
+  *changes = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
+    return 0;
+  const LpData *d = lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
+  NodePropData *p = nullptr;
+  const int st = holder_for(env, d, d->ctype, holder, &p);
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
+  return propagate_box(env, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
+}
+
+int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
+                            void **holder, int *infeasible, int64_t *changes) {
+  *infeasible = 0;
+  if (changes != nullptr) *changes = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const char *ctype = d->ctype;
+  if (ctype == nullptr || d->act_colscale != nullptr || d->act_rowscale != nullptr ||
+      node_lp->lpdata->cols != d->cols)
+    return 0;
+  NodePropData *p = nullptr;
+  int st = holder_for(env, d, ctype, holder, &p);
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
+  const int32_t nn = d->cols;
+  if (nn <= 0) return 0;
+  if (p->bound_cols < nn) {
+    for (double **a : {&p->lb, &p->ub, &p->lb0, &p->ub0}) {
+      zlvsys_free(env->allocator, a);
+      *a = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(nn) * 8));
+    }
+    p->bound_cols = (p->lb && p->ub && p->lb0 && p->ub0) ? nn : 0;
+    if (p->bound_cols == 0) return 1001;
+  }
+  st = query_getlb(env, node_lp, p->lb, 0, nn - 1);
+  if (st == 0) st = query_getub(env, node_lp, p->ub, 0, nn - 1);
+  if (st != 0) return st;
+  std::memcpy(p->lb0, p->lb, size_t(nn) * 8);
+  std::memcpy(p->ub0, p->ub, size_t(nn) * 8);
+  int inf = 0;
+  int64_t moved_count = 0;
+  st = propagate_box(env, d, p, ctype, p->lb, p->ub, cutoff, &inf, &moved_count);
+  if (st != 0) return st;
+  if (inf) {
+    *infeasible = 1;
+    return 0;
+  }
+  if (changes != nullptr) *changes = moved_count;
+  if (moved_count == 0) return 0;
+  // The moved bounds, applied through the node path and recorded so that
+  // loading another node undoes them.
+  std::vector<int32_t> idx;
+  std::vector<char> kind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < nn; ++j) {
+    if (p->lb[j] > p->lb0[j]) {
+      idx.push_back(j);
+      kind.push_back('L');
+      val.push_back(p->lb[j]);
+    }
+    if (p->ub[j] < p->ub0[j]) {
+      idx.push_back(j);
+      kind.push_back('U');
+      val.push_back(p->ub[j]);
+    }
+  }
+  if (idx.empty()) return 0;
+  BoundChangeList moved{};
+  mipbdchg_wrap(&moved, int32_t(idx.size()), idx.data(), kind.data(), val.data());
+  moved.count = int32_t(idx.size());
+  st = mipbb_changebounds(env, node_lp, &moved);
+  for (size_t k = 0; st == 0 && record != nullptr && k < idx.size(); ++k) {
+    if (mipbdchg_set(env, record, idx[k], kind[k], ctype[idx[k]], val[k]) != 0) st = 1001;
+  }
+  return st;
+}

@@ -1,0 +1,719 @@
+// Node domain propagation: seeding, the event fan-out, the row rule, the
+// SOS and indicator rules, the cutoff row and the conflict-pool pass.
+// The implication table is read as empty (no implication walk); rows keep
+// their own activity rule.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct Ctx {
+  ZLVENV *env;
+  MipPropView *v;
+  IndexQueue rowq;
+  IndexQueue cflq;
+  MipPropWork *w;
+  int32_t *lmarks;
+  int32_t *umarks;
+  int32_t *fixed;
+  int32_t *nfixed;
+  int64_t changes;
+  int64_t work;
+  uint64_t ticks;
+  double eprhs;
+  double tol;
+  int infeasible;
+};
+
+inline bool is_cont(const Ctx &c, int32_t j) {
+  const char *t = c.v->proptypes != nullptr ? c.v->proptypes : c.v->ctypes;
+  return t == nullptr || t[j] == 'C';
+}
+inline bool is_binary(const Ctx &c, int32_t j) { return c.v->ctypes != nullptr && c.v->ctypes[j] == 'B'; }
+
+inline void push_row(Ctx &c, int32_t idx) {
+  if (c.rowq.marks[idx] == 0) mipqueue_push(&c.rowq, idx);
+}
+
+// The event fan-out: rows, SOS, indicators and the conflict state.
+void enqueue(Ctx &c, int32_t j, char kind) {
+  MipPropView *v = c.v;
+  const int32_t m = v->rows;
+  if (c.fixed != nullptr && std::fabs(v->ub[j] - v->lb[j]) < 1e-10) c.fixed[(*c.nfixed)++] = j;
+  const double w = kind == 'L' ? 1.0 : -1.0;
+  for (int64_t k = v->colbeg[j]; k < v->colend[j]; ++k) {
+    const int32_t i = v->colind[k];
+    const char s = v->senses[i];
+    if (v->colval[k] * w > 0) {
+      if (s == 'L' || s == 'E') push_row(c, i);
+    } else if (s == 'E' || s == 'G') {
+      push_row(c, m + i);
+    }
+  }
+  c.ticks += 3 * uint64_t(v->colend[j] - v->colbeg[j]);
+  MipPropWork *wk = c.w;
+  if (kind == 'L' && v->nsos > 0) {
+    for (int64_t k = wk->sos_colbeg[j]; k < wk->sos_colbeg[j + 1]; ++k) push_row(c, 2 * m + wk->sos_colind[k]);
+  }
+  if (v->nind > 0) {
+    const int32_t apply0 = 2 * m + v->nsos, test0 = apply0 + v->nind;
+    for (int64_t k = wk->indb_colbeg[j]; k < wk->indb_colbeg[j + 1]; ++k) {
+      const int32_t q = wk->indb_colind[k];
+      if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
+      const bool by1 = v->ind_trigger[q] >= 0;
+      if ((v->lb[j] == 1.0 && by1) || (v->lb[j] != 1.0 && !by1 && v->ub[j] == 0.0)) push_row(c, apply0 + q);
+    }
+    for (int64_t k = wk->indt_colbeg[j]; k < wk->indt_colbeg[j + 1]; ++k) {
+      const int32_t q = wk->indt_colind[k];
+      if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
+      if ((kind == 'U' && v->ind_sense[q] != 'L') || (kind == 'L' && v->ind_sense[q] != 'G')) push_row(c, test0 + q);
+    }
+  }
+  if (v->state != nullptr) mipconflict_state_on_tighten(v->state, nullptr, j, kind, detmt_env_clock(c.env));
+}
+
+inline void set_mark(int32_t *marks, int32_t j, int32_t value) {
+  if (marks != nullptr) marks[j] = value;
+}
+
+// Fixes column j at lb (upper bound lowered) or at ub.
+void fix_at(Ctx &c, int32_t j, bool at_lower) {
+  MipPropView *v = c.v;
+  if (at_lower) {
+    v->ub[j] = v->lb[j];
+    if (!is_cont(c, j)) set_mark(c.umarks, j, 1);
+  } else {
+    v->lb[j] = v->ub[j];
+    if (!is_cont(c, j)) set_mark(c.lmarks, j, 1);
+  }
+  ++c.changes;
+  enqueue(c, j, at_lower ? 'U' : 'L');
+}
+
+int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, const double *val, char sense,
+                  double range, double rhs) {
+  MipPropView *v = c.v;
+  const int32_t qidx = r >= 0 ? (side == 0 ? r : v->rows + r) : -1;
+  double K = 0.0;
+  if (side == 0 && (sense == 'E' || sense == 'L')) K = 1.0;
+  if (side == 1 && (sense == 'E' || sense == 'G')) K = -1.0;
+  if (K == 0.0) return 0;
+  if (qidx >= 0) c.rowq.marks[qidx] = 1;
+  c.work += cnt;
+  double S = 0.0;
+  int32_t f = 0;
+  mipminip_row_minactivity(int32_t(cnt), ind, val, v->lb, v->ub, side, &S, &f, &c.ticks);
+  const double slack = f == 0 ? K * rhs - S : 1e20;
+  const double ep = c.eprhs;
+  int inf = 0;
+  if (slack < -1000 * ep) {
+    inf = 1;
+  } else if (slack < 1e-10) {
+    for (int64_t k = 0; k < cnt; ++k) {
+      const int32_t j = ind[k];
+      const double a = K * val[k];
+      if (!(v->ub[j] > v->lb[j]) || std::fabs(a) < ep) continue;
+      if (std::fabs(a) * (v->ub[j] - v->lb[j]) < 0.1 * ep / double(cnt)) {
+        int choice = 0;
+        for (int i = 1; i <= 20 && choice == 0; ++i) {
+          const double x = i * v->lb[j], y = i * v->ub[j];
+          if (std::fabs(x - std::round(x)) <= 1e-13) {
+            choice = 1;
+          } else if (std::fabs(y - std::round(y)) <= 1e-13) {
+            choice = 2;
+          }
+        }
+        if (choice != 0) {
+          fix_at(c, j, choice == 1);
+          continue;
+        }
+      }
+      fix_at(c, j, a > 0);
+    }
+  } else if (range != 1e76) {
+    if (f == 1 && std::fabs(S) < 1e20) {
+      int64_t hit = -1;
+      for (int64_t k = 0; k < cnt; ++k) {
+        const int32_t j = ind[k];
+        const double a = K * val[k];
+        if (is_binary(c, j) || std::fabs(a) <= ep) continue;
+        if ((a > 0 && v->lb[j] <= -1e20) || (a < 0 && v->ub[j] >= 1e20)) {
+          hit = k;
+          break;
+        }
+      }
+      if (hit >= 0) {
+        const int32_t j = ind[hit];
+        const double a = K * val[hit];
+        double U = (K * rhs - S) / a;
+        if (a > 0) {
+          U = mipminip_lattice_round_down(v->lattice, j, U, c.tol);
+          const double lb = v->lb[j], old = v->ub[j];
+          if (lb - U > 1000 * ep * (std::fabs(lb) + 1)) {
+            inf = 1;
+          } else {
+            const double nb = (old - U < (1 + std::fabs(U)) * 1e-10 || U > 1e10) ? old : U;
+            if (nb < old) {
+              v->ub[j] = std::max(nb, lb);
+              ++c.changes;
+              set_mark(c.umarks, j, v->ub[j] - lb <= 1e-10 ? 1 : -1);
+              if (old - v->ub[j] > 0.01 * std::fabs(v->ub[j])) enqueue(c, j, 'U');
+            }
+          }
+        } else {
+          U = mipminip_lattice_round_up(v->lattice, j, U, c.tol);
+          const double ub = v->ub[j], old = v->lb[j];
+          if (U - ub > 1000 * ep * (std::fabs(ub) + 1)) {
+            inf = 1;
+          } else {
+            const double nb = (U - old < (1 + std::fabs(U)) * 1e-10 || U < -1e10) ? old : U;
+            if (nb > old) {
+              v->lb[j] = std::min(nb, ub);
+              ++c.changes;
+              set_mark(c.lmarks, j, ub - v->lb[j] <= 1e-10 ? 1 : -1);
+              if (v->lb[j] - old > 0.01 * std::fabs(v->lb[j])) enqueue(c, j, 'L');
+            }
+          }
+        }
+      }
+    } else if (f == 0 && slack < range - 1e-10) {
+      const double vp = 1.00001 * slack;
+      int64_t k = 0;
+      for (; k < cnt && is_binary(c, ind[k]); ++k) {
+        const int32_t j = ind[k];
+        const double a = K * val[k];
+        if (std::fabs(a) < ep || std::fabs(a) <= vp) break;
+        if (v->lb[j] == 0.0 && v->ub[j] == 1.0) fix_at(c, j, a > 0);
+      }
+      for (; k < cnt; ++k) {
+        const int32_t j = ind[k];
+        if (is_binary(c, j)) continue;
+        const double q = K * val[k];
+        if (std::fabs(q) < ep) continue;
+        const double lb = v->lb[j], ub = v->ub[j], width = ub - lb;
+        if (q > 0 && slack < q * width - 1e-10) {
+          const double raw = lb + slack / q;
+          double cand = mipminip_lattice_round_down(v->lattice, j, raw, c.tol);
+          double nb = ub;
+          if (is_cont(c, j)) {
+            if (!((slack / q + 1) * 1e-10 > ub - cand || cand > 1e10)) nb = cand + std::min(0.1 * ep, 1e-09);
+          } else {
+            const double fl = std::floor(cand + 1e-05);
+            if (fl <= 2.1e9) nb = fl;
+          }
+          if (nb < ub) {
+            const bool now_fixed = !is_cont(c, j) && nb - lb <= 1e-10;
+            if (now_fixed) {
+              set_mark(c.umarks, j, 1);
+            } else if (raw - nb > 0.01) {
+              set_mark(c.umarks, j, -1);
+            }
+            v->ub[j] = std::max(nb, lb);
+            ++c.changes;
+            if (ub - v->ub[j] > 0.01 * width) enqueue(c, j, 'U');
+          }
+        } else if (q < 0 && slack < -q * width - 1e-10) {
+          const double raw = ub + slack / q;
+          double cand = mipminip_lattice_round_up(v->lattice, j, raw, c.tol);
+          double nb = lb;
+          if (is_cont(c, j)) {
+            if ((1 - slack / q) * 1e-10 <= cand - lb && cand >= -1e10) nb = cand - std::min(0.1 * ep, 1e-09);
+          } else {
+            const double cl = std::ceil(cand - 1e-05);
+            if (cl >= -2.1e9) nb = cl;
+          }
+          if (nb > lb) {
+            const bool now_fixed = !is_cont(c, j) && ub - nb <= 1e-10;
+            if (now_fixed) {
+              set_mark(c.lmarks, j, 1);
+            } else if (nb - raw > 0.01) {
+              set_mark(c.lmarks, j, -1);
+            }
+            v->lb[j] = std::min(nb, ub);
+            ++c.changes;
+            if (v->lb[j] - lb > 0.01 * width) enqueue(c, j, 'L');
+          }
+        }
+      }
+    }
+  }
+  c.ticks += 4 * uint64_t(cnt);
+  if (qidx >= 0) c.rowq.marks[qidx] = 0;
+  return inf;
+}
+
+// Sets an SOS member to zero.
+void sos_zero(Ctx &c, int32_t j) {
+  MipPropView *v = c.v;
+  if (v->lb[j] < -1e-10 || (c.lmarks != nullptr && c.lmarks[j] == -1)) {
+    v->lb[j] = 0.0;
+    set_mark(c.lmarks, j, 1);
+    ++c.changes;
+    enqueue(c, j, 'L');
+  }
+  if (v->ub[j] > 1e-10 || (c.umarks != nullptr && c.umarks[j] == -1)) {
+    v->ub[j] = 0.0;
+    set_mark(c.umarks, j, 1);
+    ++c.changes;
+    enqueue(c, j, 'U');
+  }
+}
+
+int propagate_sos(Ctx &c, int32_t s, int32_t idx) {
+  MipPropView *v = c.v;
+  c.rowq.marks[idx] = 1;
+  const int64_t b = v->sos_begins[s], e = v->sos_begins[s + 1];
+  c.work += e - b;
+  c.ticks += 2 * uint64_t(e - b);
+  int64_t first = -1, last = -1;
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t j = v->sos_members[k];
+    if (v->lb[j] > 1e-05 || v->ub[j] < -1e-05) {
+      if (first < 0) first = k - b;
+      last = k - b;
+    }
+  }
+  int inf = 0;
+  const char t = v->sos_types[s];
+  if (first >= 0 && (t == '1' || t == '2')) {
+    if (t == '1' && first != last) inf = 1;
+    if (t == '2' && first < last - 1) inf = 1;
+    if (!inf) {
+      int64_t lo = first, hi = first;
+      if (t == '2') {
+        if (first == last) {
+          lo = first - 1;
+          hi = first + 1;
+        } else {
+          hi = last;
+        }
+      }
+      for (int64_t k = 0; k < e - b; ++k) {
+        if (k < lo || k > hi) sos_zero(c, v->sos_members[b + k]);
+      }
+    }
+  }
+  c.rowq.marks[idx] = 0;
+  return inf;
+}
+
+int indicator_apply(Ctx &c, int32_t q, int32_t idx) {
+  MipPropView *v = c.v;
+  c.rowq.marks[idx] = 1;
+  c.work += 2;
+  const int32_t t = v->ind_target[q];
+  const char s = v->ind_sense[q];
+  const double r = v->ind_rhs[q];
+  const double ep = c.eprhs;
+  int inf = 0;
+  if ((s == 'L' || s == 'E') && r < v->ub[t] - ep) {
+    ++c.changes;
+    double nb = mipminip_lattice_round_down(v->lattice, t, r, c.tol);
+    if (!is_cont(c, t)) nb = std::floor(nb + 1e-05);
+    v->ub[t] = nb;
+    if (v->lb[t] <= v->ub[t] + ep) {
+      if (!is_cont(c, t)) set_mark(c.umarks, t, 1);
+      enqueue(c, t, 'U');
+    } else {
+      inf = 1;
+    }
+  }
+  if (!inf && (s == 'G' || s == 'E') && r > v->lb[t] + ep) {
+    ++c.changes;
+    double nb = mipminip_lattice_round_up(v->lattice, t, r, c.tol);
+    if (!is_cont(c, t)) nb = std::ceil(nb - 1e-05);
+    v->lb[t] = nb;
+    if (v->lb[t] <= v->ub[t] + ep) {
+      set_mark(c.lmarks, t, 1);
+      enqueue(c, t, 'L');
+    } else {
+      inf = 1;
+    }
+  }
+  if (v->ub[t] + ep < v->lb[t]) inf = 1;
+  c.rowq.marks[idx] = 0;
+  return inf;
+}
+
+// The binary of indicator q must leave its triggering value.
+int indicator_release(Ctx &c, int32_t q) {
+  MipPropView *v = c.v;
+  const int32_t z = v->ind_binary[q];
+  const double ep = c.eprhs;
+  if (v->ind_trigger[q] < 0) {
+    if (v->lb[z] < 1 - ep) {
+      v->lb[z] = 1.0;
+      ++c.changes;
+      if (v->ub[z] + ep >= 1) {
+        enqueue(c, z, 'L');
+        set_mark(c.lmarks, z, 1);
+      } else {
+        return 1;
+      }
+    }
+  } else if (v->ub[z] > ep) {
+    v->ub[z] = 0.0;
+    ++c.changes;
+    if (v->lb[z] <= ep) {
+      enqueue(c, z, 'U');
+      set_mark(c.umarks, z, 1);
+    } else {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int indicator_test(Ctx &c, int32_t q, int32_t idx) {
+  MipPropView *v = c.v;
+  c.rowq.marks[idx] = 1;
+  c.work += 4;
+  const int32_t z = v->ind_binary[q], t = v->ind_target[q];
+  const char s = v->ind_sense[q];
+  const double r = v->ind_rhs[q], ep = c.eprhs;
+  int inf = 0;
+  if ((s == 'L' || s == 'E') && r < v->lb[t] - ep) inf = indicator_release(c, q);
+  if (!inf && (s == 'G' || s == 'E') && r > v->ub[t] + ep) inf = indicator_release(c, q);
+  if (v->ub[z] + ep < v->lb[z]) inf = 1;
+  c.rowq.marks[idx] = 0;
+  return inf;
+}
+
+// A branching on an indicator's binary: the bound was applied with the
+// branching, so only the events and the infeasibility checks remain.
+int indicator_branch(Ctx &c, int32_t q) {
+  MipPropView *v = c.v;
+  const int32_t t = v->ind_target[q];
+  const char s = v->ind_sense[q];
+  const double r = v->ind_rhs[q];
+  if (v->lb[t] - v->ub[t] > 1e-10) return 1;
+  if (s != 'G') {
+    if (v->lb[t] - r > 1e-10) return 1;
+    if (r - 1e-10 <= v->ub[t] && v->ub[t] < v->gub[t]) enqueue(c, t, 'U');
+    if (s == 'L') return 0;
+  }
+  if (v->ub[t] - r < -1e-10) return 1;
+  if (v->lb[t] <= r + 1e-10 && v->lb[t] > v->glb[t]) enqueue(c, t, 'L');
+  return 0;
+}
+
+// Per-column lists of the SOS and indicator constraints.
+template <class Member>
+int build_lists(Allocator *a, int32_t n, int32_t count, Member member, int64_t **beg, int32_t **ind) {
+  zlvsys_free(a, beg);
+  zlvsys_free(a, ind);
+  *beg = static_cast<int64_t *>(zlvsys_calloc(a, size_t(n) + 1, 8));
+  if (*beg == nullptr) return 1001;
+  int64_t total = 0;
+  for (int32_t s = 0; s < count; ++s) {
+    member(s, [&](int32_t j) {
+      ++(*beg)[j + 1];
+      ++total;
+    });
+  }
+  for (int32_t j = 0; j < n; ++j) (*beg)[j + 1] += (*beg)[j];
+  *ind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(total > 0 ? total : 1) * 4));
+  auto *pos = static_cast<int64_t *>(zlvsys_malloc(a, (size_t(n) + 1) * 8));
+  if (*ind == nullptr || pos == nullptr) {
+    zlvsys_free(a, &pos);
+    zlvsys_free(a, beg);
+    zlvsys_free(a, ind);
+    return 1001;
+  }
+  std::memcpy(pos, *beg, (size_t(n) + 1) * 8);
+  for (int32_t s = 0; s < count; ++s) member(s, [&](int32_t j) { (*ind)[pos[j]++] = s; });
+  zlvsys_free(a, &pos);
+  return 0;
+}
+
+int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
+  Allocator *a = env->allocator;
+  const int64_t rs = 2 * int64_t(v->rows) + v->nsos + 2 * int64_t(v->nind);
+  const int64_t cs = 2 * int64_t(v->cols);
+  if (rs > INT32_MAX || cs > INT32_MAX) return 1001;
+  if (w->rowspace < rs) {
+    zlvsys_free(a, &w->row_ring);
+    zlvsys_free(a, &w->row_marks);
+    w->row_ring = static_cast<int32_t *>(zlvsys_malloc(a, size_t(rs > 0 ? rs : 1) * 4));
+    w->row_marks = static_cast<int32_t *>(zlvsys_malloc(a, size_t(rs > 0 ? rs : 1) * 4));
+    w->rowspace = (w->row_ring && w->row_marks) ? int32_t(rs) : 0;
+    if (w->rowspace == 0 && rs > 0) return 1001;
+  }
+  if (w->colspace < cs) {
+    zlvsys_free(a, &w->cfl_ring);
+    zlvsys_free(a, &w->cfl_marks);
+    w->cfl_ring = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cs > 0 ? cs : 1) * 4));
+    w->cfl_marks = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cs > 0 ? cs : 1) * 4));
+    w->colspace = (w->cfl_ring && w->cfl_marks) ? int32_t(cs) : 0;
+    if (w->colspace == 0 && cs > 0) return 1001;
+  }
+  const bool same = w->lists_sos == v->sos_members && w->lists_ind == v->ind_binary && w->lists_cols == v->cols &&
+                    w->lists_nsos == v->nsos && w->lists_nind == v->nind;
+  if ((v->nsos > 0 || v->nind > 0) && !same) {
+    int st = 0;
+    if (v->nsos > 0) {
+      st = build_lists(a, v->cols, v->nsos, [v](int32_t s, auto add) {
+        for (int64_t k = v->sos_begins[s]; k < v->sos_begins[s + 1]; ++k) add(v->sos_members[k]);
+      }, &w->sos_colbeg, &w->sos_colind);
+    }
+    if (st == 0 && v->nind > 0) {
+      st = build_lists(a, v->cols, v->nind, [v](int32_t q, auto add) { add(v->ind_binary[q]); }, &w->indb_colbeg,
+                       &w->indb_colind);
+      if (st == 0) {
+        st = build_lists(a, v->cols, v->nind, [v](int32_t q, auto add) { add(v->ind_target[q]); }, &w->indt_colbeg,
+                         &w->indt_colind);
+      }
+    }
+    if (st != 0) {
+      mipminip_work_forget_lists(w);
+      return st;
+    }
+    w->lists_sos = v->sos_members;
+    w->lists_ind = v->ind_binary;
+    w->lists_cols = v->cols;
+    w->lists_nsos = v->nsos;
+    w->lists_nind = v->nind;
+  }
+  return 0;
+}
+
+// Every index the view names lies inside its counts.
+bool view_is_sound(const MipPropView *v) {
+  for (int32_t i = 0; i < v->rows; ++i) {
+    for (int64_t k = v->rowbeg[i]; k < v->rowend[i]; ++k) {
+      if (v->rowind[k] < 0 || v->rowind[k] >= v->cols) return false;
+    }
+  }
+  for (int32_t j = 0; j < v->cols; ++j) {
+    for (int64_t k = v->colbeg[j]; k < v->colend[j]; ++k) {
+      if (v->colind[k] < 0 || v->colind[k] >= v->rows) return false;
+    }
+  }
+  for (int32_t s = 0; s < v->nsos; ++s) {
+    for (int64_t k = v->sos_begins[s]; k < v->sos_begins[s + 1]; ++k) {
+      if (v->sos_members[k] < 0 || v->sos_members[k] >= v->cols) return false;
+    }
+  }
+  for (int32_t q = 0; q < v->nind; ++q) {
+    if (v->ind_binary[q] < 0 || v->ind_binary[q] >= v->cols || v->ind_target[q] < 0 || v->ind_target[q] >= v->cols) {
+      return false;
+    }
+  }
+  for (int32_t k = 0; k < v->objlen; ++k) {
+    if (v->objind[k] < 0 || v->objind[k] >= v->cols) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mipminip_work_free(ZLVENV *env, MipPropWork *w) {
+  if (w == nullptr) return;
+  Allocator *a = env->allocator;
+  for (int32_t **p : {&w->row_ring, &w->row_marks, &w->cfl_ring, &w->cfl_marks, &w->sos_colind, &w->indb_colind,
+                      &w->indt_colind}) {
+    zlvsys_free(a, p);
+  }
+  for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg}) zlvsys_free(a, p);
+  std::memset(w, 0, sizeof(*w));
+}
+
+void mipminip_work_forget_lists(MipPropWork *w) {
+  w->lists_sos = nullptr;
+  w->lists_ind = nullptr;
+  w->lists_cols = -1;
+}
+
+int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode, int all_rows,
+                       int indicator_trigger, uint64_t tick_budget, const int32_t *list, const char *dirs,
+                       int32_t listlen, int32_t *lmarks, int32_t *umarks, MipPropResult *result,
+                       int32_t *fixed, int32_t *nfixed, int *status) {
+  *status = 0;
+  result->changes = 0;
+  result->last_pass = 0;
+  result->objbound = 1e75;
+  if (list != nullptr) {
+    for (int32_t k = 0; k < listlen; ++k) {
+      if (list[k] < 0 || list[k] >= v->cols) {
+        *status = 1003;
+        return 0;
+      }
+    }
+  }
+  if ((!v->indices_checked && !view_is_sound(v)) || mode < 0 || mode > 3) {
+    *status = 1003;
+    return 0;
+  }
+  int st = prepare_work(env, v, work);
+  if (st != 0) {
+    *status = st;
+    return 0;
+  }
+  Ctx c{};
+  c.env = env;
+  c.v = v;
+  c.w = work;
+  c.lmarks = (lmarks != nullptr && umarks != nullptr) ? lmarks : nullptr;
+  c.umarks = c.lmarks != nullptr ? umarks : nullptr;
+  c.fixed = nfixed != nullptr ? fixed : nullptr;
+  c.nfixed = nfixed;
+  c.eprhs = v->eprhs > 0 ? v->eprhs : 1e-06;
+  c.tol = std::max(1e-05, c.eprhs);
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t tick0 = clock->count;
+  const int32_t m = v->rows, n = v->cols;
+  const int64_t rowspace = 2 * int64_t(m) + v->nsos + 2 * int64_t(v->nind);
+  mipqueue_init(&c.rowq, int32_t(rowspace), work->row_ring, work->row_marks, clock);
+  mipqueue_init(&c.cflq, 2 * n, work->cfl_ring, work->cfl_marks, clock);
+  const int64_t limit_base = std::min<int64_t>(5 * int64_t(m), n);
+  const int64_t factor = v->work_factor_large ? 100000 : (mode == 2 ? 80 : 20);
+  const bool no_limit = mode == 3 || tick_budget != 0;
+  const int64_t limit = no_limit ? INT64_MAX : limit_base * factor;
+  auto over_budget = [&]() { return tick_budget != 0 && clock->count - tick0 > 20 * tick_budget; };
+
+  // Seeding.
+  int inf = 0;
+  if (list != nullptr) {
+    for (int32_t k = 0; k < listlen && !inf; ++k) {
+      const int32_t j = list[k];
+      if (dirs != nullptr) {
+        if (v->lb[j] - v->ub[j] > 1e-10) {
+          inf = 1;
+          break;
+        }
+        enqueue(c, j, dirs[k] == 'U' ? 'L' : 'U');
+      } else if (v->lb[j] == 0.0 && v->ub[j] == 0.0) {
+        if (v->glb[j] < -1e-10 && !is_binary(c, j)) enqueue(c, j, 'L');
+        if (v->gub[j] > 1e-10) enqueue(c, j, 'U');
+      }
+    }
+    if (!inf && indicator_trigger && v->nind > 0) {
+      for (int32_t k = 0; k < listlen && !inf; ++k) {
+        const int32_t j = list[k];
+        const char d = dirs != nullptr ? dirs[k] : 'D';
+        if (dirs == nullptr && !(v->lb[j] == 0.0 && v->ub[j] == 0.0)) continue;
+        for (int64_t p = work->indb_colbeg[j]; p < work->indb_colbeg[j + 1] && !inf; ++p) {
+          const int32_t q = work->indb_colind[p];
+          if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
+          if ((d == 'U') == (v->ind_trigger[q] >= 0)) inf = indicator_branch(c, q);
+        }
+      }
+    }
+  }
+  if (!inf) {
+    if (mode == 3 || (mode == 2 && all_rows)) {
+      for (int32_t i = 0; i < m; ++i) {
+        if (v->senses[i] == 'L' || v->senses[i] == 'E') push_row(c, i);
+        if (v->senses[i] == 'E' || v->senses[i] == 'G') push_row(c, m + i);
+      }
+    } else if (mode == 2) {
+      ConflictState *saved = v->state;
+      v->state = nullptr;  // these events are not reported to the conflict state
+      for (int32_t j = 0; j < n && !inf; ++j) {
+        if (v->lb[j] - v->ub[j] > 1e-10) {
+          inf = 1;
+          break;
+        }
+        if (v->lb[j] > v->glb[j] + 1e-06) enqueue(c, j, 'L');
+        if (v->ub[j] < v->gub[j] - 1e-06) enqueue(c, j, 'U');
+      }
+      v->state = saved;
+    }
+  }
+  if (!inf && v->state != nullptr) mipconflict_state_compare(env, v->state, nullptr, v->lb, v->ub);
+
+  // Main loop.
+  auto cutoff_step = [&]() {
+    if (v->cutoff < 1e75 && v->objlen > 0 && !inf) {
+      inf = propagate_row(c, -1, 0, v->objlen, v->objind, v->objval, 'L', v->objrange, v->cutoff - v->objconst);
+    }
+  };
+  auto process = [&]() {
+    int64_t iter = 0;
+    while (!over_budget()) {
+      if (++iter % 10000 == 0 && callback_check_termination(env) != 0) return 2;
+      if (c.rowq.count == 0 || c.work >= limit) break;
+      const int32_t idx = mipqueue_pop(&c.rowq);
+      if (idx < 2 * m) {
+        const int32_t i = idx < m ? idx : idx - m;
+        const int64_t b = v->rowbeg[i];
+        inf = propagate_row(c, i, idx < m ? 0 : 1, v->rowend[i] - b, v->rowind + b, v->rowval + b, v->senses[i],
+                            v->rowrange != nullptr ? v->rowrange[i] : 1e20, v->rhs[i]);
+      } else if (idx < 2 * m + v->nsos) {
+        inf = propagate_sos(c, idx - 2 * m, idx);
+      } else if (idx < 2 * m + v->nsos + v->nind) {
+        inf = indicator_apply(c, idx - 2 * m - v->nsos, idx);
+      } else {
+        inf = indicator_test(c, idx - 2 * m - v->nsos - v->nind, idx);
+      }
+      if (inf) return 1;
+    }
+    return 0;
+  };
+  int terminated = 0;
+  if (mode != 0 && !inf) {
+    if (c.rowq.count == 0 && c.work < limit) {
+      cutoff_step();
+    } else if (c.rowq.count > 0 && c.work < limit) {
+      const int r = process();
+      if (r == 2) terminated = 1;
+      if (r == 0 && c.work < limit) cutoff_step();
+    }
+  }
+  const int64_t changes_at_loop = c.changes;
+  for (;;) {
+    result->last_pass = c.changes > changes_at_loop ? 1 : 0;
+    if (!inf && v->pool != nullptr && v->state != nullptr) {
+      int cinf = 0;
+      int64_t prop = 0;
+      mipconflict_propagate(env, v->pool, v->state, &c.cflq, v->lb, v->ub, &cinf, &prop);
+      if (cinf) inf = 1;
+      c.changes += prop;
+      mipconflict_pool_purge_if_due(env, v->pool, v->state, 0);
+      while (c.cflq.count > 0) {
+        const int32_t e = mipqueue_pop(&c.cflq);
+        if (inf) continue;
+        if (e < n) {
+          if (!is_cont(c, e)) set_mark(c.umarks, e, 1);
+          enqueue(c, e, 'U');
+        } else {
+          if (!is_cont(c, e - n)) set_mark(c.lmarks, e - n, 1);
+          enqueue(c, e - n, 'L');
+        }
+      }
+    }
+    if (over_budget() || mode == 0 || inf || terminated || c.rowq.count == 0 || c.work >= limit) break;
+    const int r = process();
+    if (r == 2) {
+      terminated = 1;
+    } else if (r == 0 && c.work < limit) {
+      cutoff_step();
+    }
+  }
+
+  // Finish.
+  if (!inf && v->objlen > 0) {
+    double s = 0.0;
+    int32_t f = 0;
+    mipminip_row_minactivity(v->objlen, v->objind, v->objval, v->lb, v->ub, 0, &s, &f, &c.ticks);
+    result->objbound = f > 0 ? -1e20 : s + v->objconst;
+  } else if (!inf) {
+    result->objbound = v->objconst;
+  }
+  if (v->state != nullptr && mipconflict_state_attached(v->state) > 0) {
+    mipconflict_state_snapshot(v->state, v->lb, v->ub, clock);
+  }
+  mipqueue_clear(&c.rowq, clock);
+  mipqueue_clear(&c.cflq, clock);
+  result->changes = c.changes;
+  detclock_charge(clock, c.ticks);
+  return inf;
+}

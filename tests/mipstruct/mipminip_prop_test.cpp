@@ -1,0 +1,489 @@
+// Node domain propagation: rule examples and enumeration over small MIPs
+// (no feasible point of the box may be cut off).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipminip.h"
+
+namespace {
+
+struct Model {
+  int n = 0;
+  std::string ctype;
+  std::vector<double> lb, ub;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  std::vector<Row> rows;
+  std::vector<std::vector<int>> sos1, sos2;
+  struct Ind {
+    int z, t, trig;
+    char sense;
+    double rhs;
+  };
+  std::vector<Ind> inds;
+  std::vector<double> obj;
+  double cutoff = 1e75;
+};
+
+// Owns the arrays a view points into.
+struct Built {
+  std::vector<int64_t> rb, re, cb, ce, sosb;
+  std::vector<int32_t> ri, ci, sosm, indz, indt, indtr, objind;
+  std::vector<double> rv, cv, rhs, range, objval, glb, gub;
+  std::vector<char> sense, sost, inds;
+  std::vector<double> indr;
+  std::string ctype;
+  MipPropView view{};
+};
+
+void build(const Model &m, Built &b, std::vector<double> &lb, std::vector<double> &ub) {
+  const int rows = int(m.rows.size());
+  b.ctype = m.ctype;
+  for (const auto &r : m.rows) {
+    b.rb.push_back(int64_t(b.ri.size()));
+    // Binaries first.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t k = 0; k < r.cols.size(); ++k) {
+        if ((m.ctype[r.cols[k]] == 'B') == (pass == 0)) {
+          b.ri.push_back(r.cols[k]);
+          b.rv.push_back(r.vals[k]);
+        }
+      }
+    }
+    b.re.push_back(int64_t(b.ri.size()));
+    b.sense.push_back(r.sense);
+    b.rhs.push_back(r.rhs);
+  }
+  for (int j = 0; j < m.n; ++j) {
+    b.cb.push_back(int64_t(b.ci.size()));
+    for (int i = 0; i < rows; ++i) {
+      for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
+        if (m.rows[i].cols[k] == j) {
+          b.ci.push_back(i);
+          b.cv.push_back(m.rows[i].vals[k]);
+        }
+      }
+    }
+    b.ce.push_back(int64_t(b.ci.size()));
+  }
+  b.glb = m.lb;
+  b.gub = m.ub;
+  b.range.resize(size_t(rows));
+  mipminip_row_ranges(rows, b.rb.data(), b.re.data(), b.ri.data(), b.rv.data(), b.glb.data(), b.gub.data(),
+                      b.range.data());
+  b.sosb.push_back(0);
+  for (const auto *group : {&m.sos1, &m.sos2}) {
+    for (const auto &s : *group) {
+      for (int j : s) b.sosm.push_back(j);
+      b.sosb.push_back(int64_t(b.sosm.size()));
+      b.sost.push_back(group == &m.sos1 ? '1' : '2');
+    }
+  }
+  for (const auto &q : m.inds) {
+    b.indz.push_back(q.z);
+    b.indt.push_back(q.t);
+    b.indtr.push_back(q.trig);
+    b.inds.push_back(q.sense);
+    b.indr.push_back(q.rhs);
+  }
+  for (int j = 0; j < int(m.obj.size()); ++j) {
+    if (m.obj[j] != 0) {
+      b.objind.push_back(j);
+      b.objval.push_back(m.obj[j]);
+    }
+  }
+  MipPropView &v = b.view;
+  v.rows = rows;
+  v.cols = m.n;
+  v.colbeg = b.cb.data();
+  v.colend = b.ce.data();
+  v.colind = b.ci.data();
+  v.colval = b.cv.data();
+  v.rowbeg = b.rb.data();
+  v.rowend = b.re.data();
+  v.rowind = b.ri.data();
+  v.rowval = b.rv.data();
+  v.senses = b.sense.data();
+  v.rhs = b.rhs.data();
+  v.rowrange = b.range.data();
+  v.ctypes = b.ctype.c_str();
+  v.lb = lb.data();
+  v.ub = ub.data();
+  v.glb = b.glb.data();
+  v.gub = b.gub.data();
+  v.nsos = int32_t(b.sost.size());
+  v.sos_types = b.sost.data();
+  v.sos_begins = b.sosb.data();
+  v.sos_members = b.sosm.data();
+  v.nind = int32_t(b.indz.size());
+  v.ind_binary = b.indz.data();
+  v.ind_target = b.indt.data();
+  v.ind_sense = b.inds.data();
+  v.ind_rhs = b.indr.data();
+  v.ind_trigger = b.indtr.data();
+  v.objlen = int32_t(b.objind.size());
+  v.objind = b.objind.data();
+  v.objval = b.objval.data();
+  double r = 0;
+  for (size_t k = 0; k < b.objind.size(); ++k) {
+    const int j = b.objind[k];
+    r = std::max(r, std::fabs(b.objval[k] * (m.ub[j] - m.lb[j])));
+  }
+  v.objrange = r;
+  v.cutoff = m.cutoff;
+  v.eprhs = 1e-06;
+}
+
+bool feasible(const Model &m, const std::vector<double> &x) {
+  for (const auto &r : m.rows) {
+    double a = 0;
+    for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[r.cols[k]];
+    if (r.sense == 'L' && a > r.rhs + 1e-9) return false;
+    if (r.sense == 'G' && a < r.rhs - 1e-9) return false;
+    if (r.sense == 'E' && std::fabs(a - r.rhs) > 1e-9) return false;
+  }
+  for (const auto &s : m.sos1) {
+    int nz = 0;
+    for (int j : s) nz += x[j] != 0;
+    if (nz > 1) return false;
+  }
+  for (const auto &s : m.sos2) {
+    int first = -1, last = -1;
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (x[s[k]] != 0) {
+        if (first < 0) first = int(k);
+        last = int(k);
+      }
+    }
+    if (first >= 0 && last - first > 1) return false;
+  }
+  for (const auto &q : m.inds) {
+    const bool on = q.trig >= 0 ? x[q.z] == 1 : x[q.z] == 0;
+    if (!on) continue;
+    if ((q.sense == 'L' || q.sense == 'E') && x[q.t] > q.rhs + 1e-9) return false;
+    if ((q.sense == 'G' || q.sense == 'E') && x[q.t] < q.rhs - 1e-9) return false;
+  }
+  if (m.cutoff < 1e75) {
+    double o = 0;
+    for (int j = 0; j < m.n; ++j) o += m.obj[j] * x[j];
+    if (o > m.cutoff + 1e-9) return false;
+  }
+  return true;
+}
+
+// Calls f on every point of the box (continuous columns on a 0.5 grid).
+template <class F>
+void enumerate(const Model &m, const std::vector<double> &lb, const std::vector<double> &ub, F f) {
+  std::vector<double> x(lb);
+  const double step_c = 0.5;
+  for (;;) {
+    f(x);
+    int j = 0;
+    for (; j < m.n; ++j) {
+      const double step = m.ctype[j] == 'C' ? step_c : 1.0;
+      if (x[j] + step <= ub[j] + 1e-12) {
+        x[j] += step;
+        break;
+      }
+      x[j] = lb[j];
+    }
+    if (j == m.n) return;
+  }
+}
+
+class MipMinipProp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = 0;
+    handle = ZLVopenZELVO(&status);
+    ASSERT_EQ(status, 0);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    mipminip_work_free(env, &work);
+    ZLVcloseZELVO(&handle);
+  }
+  // Runs propagation in the given mode; returns the infeasible flag.
+  int run(const Model &m, std::vector<double> &lb, std::vector<double> &ub, int mode = 3,
+          ConflictPool *pool = nullptr, ConflictState *state = nullptr, const std::vector<int32_t> &list = {},
+          const std::string &dirs = "") {
+    Built b;
+    build(m, b, lb, ub);
+    mipminip_work_forget_lists(&work);  // each model is new
+    b.view.pool = pool;
+    b.view.state = state;
+    MipPropResult res{};
+    int status = 0;
+    const int inf = mipminip_propagate(env, &b.view, &work, mode, 0, 1, 0, list.empty() ? nullptr : list.data(),
+                                       dirs.empty() ? nullptr : dirs.c_str(), int32_t(list.size()), nullptr,
+                                       nullptr, &res, nullptr, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    changes = res.changes;
+    return inf;
+  }
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  MipPropWork work{};
+  int64_t changes = 0;
+};
+
+TEST_F(MipMinipProp, RowMinActivityCountsInfiniteContributions) {
+  const double lb[] = {0, -1e20, 0, 1};
+  const double ub[] = {2, 5, 1e20, 1};
+  const int32_t ind[] = {0, 1, 2, 3};
+  const double val[] = {1, 2, 0, -1};
+  double s = 0;
+  int32_t f = 0;
+  uint64_t t = 0;
+  // 2x1 with x1 at -inf is the first infinite term, 0*x2 with ub inf the second.
+  EXPECT_EQ(mipminip_row_minactivity(4, ind, val, lb, ub, 0, &s, &f, &t), 0);
+  EXPECT_EQ(f, 2);
+  EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(t, 6u);
+  const int32_t one[] = {0, 1, 3};
+  const double v1[] = {1, -2, -1};
+  mipminip_row_minactivity(3, one, v1, lb, ub, 0, &s, &f, nullptr);
+  EXPECT_EQ(f, 0);
+  EXPECT_EQ(s, -11.0);
+  EXPECT_EQ(mipminip_row_minactivity(0, nullptr, nullptr, lb, ub, 0, &s, &f, nullptr), 1);
+  EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(f, 0);
+}
+
+TEST_F(MipMinipProp, RoundIntBoundsAndUsability) {
+  double lb[] = {-0.3, 2.000004, 0.25};
+  double ub[] = {1.7, 6.999995, 0.75};
+  mipminip_round_int_bounds(3, "BIC", lb, ub, nullptr, 1e-05);
+  EXPECT_EQ(lb[0], 0.0);
+  EXPECT_EQ(ub[0], 1.0);
+  EXPECT_EQ(lb[1], 2.0);
+  EXPECT_EQ(ub[1], 7.0);
+  EXPECT_EQ(lb[2], 0.25);
+  EXPECT_EQ(ub[2], 0.75);
+  EXPECT_TRUE(mipminip_bound_is_usable('I', 2.1e9));
+  EXPECT_FALSE(mipminip_bound_is_usable('I', 3e9));
+  EXPECT_TRUE(mipminip_bound_is_usable('C', 3e9));
+}
+
+TEST_F(MipMinipProp, RowRuleExamples) {
+  struct Case {
+    const char *name;
+    Model m;
+    std::vector<double> lb, ub;
+    int infeasible;
+    std::vector<double> want_lb, want_ub;
+  };
+  auto model = [](std::string ct, std::vector<Model::Row> rows) {
+    Model m;
+    m.n = int(ct.size());
+    m.ctype = ct;
+    m.rows = std::move(rows);
+    m.lb.assign(ct.size(), -1e20);
+    m.ub.assign(ct.size(), 1e20);
+    return m;
+  };
+  std::vector<Case> cases = {
+      {"packing row fixes the others", model("BBB", {{'L', 1, {0, 1, 2}, {1, 1, 1}}}), {1, 0, 0}, {1, 1, 1}, 0,
+       {1, 0, 0}, {1, 0, 0}},
+      {"integer bound from the slack", model("IC", {{'L', 10, {0, 1}, {2, 1}}}), {0, 3}, {100, 8}, 0, {0, 3},
+       {3, 8}},
+      {"one infinite contribution", model("CC", {{'L', 4, {0, 1}, {1, -1}}}), {-1e20, 0}, {1e20, 2}, 0,
+       {-1e20, 0}, {6, 2}},
+      {"violated by 0.5", model("CC", {{'L', 1, {0, 1}, {1, 1}}}), {1, 0.5}, {2, 2}, 1, {}, {}},
+      {"violated by 0.0005 counts as tight", model("CC", {{'L', 1.4995, {0, 1}, {1, 1}}}), {1, 0.5}, {2, 2}, 0,
+       {1, 0.5}, {1, 0.5}},
+      {"greater-equal side", model("BI", {{'G', 5, {0, 1}, {3, 1}}}), {0, 0}, {1, 4}, 0, {1, 2}, {1, 4}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int j = 0; j < c.m.n; ++j) {
+      c.m.lb[j] = c.lb[j];
+      c.m.ub[j] = c.ub[j];
+    }
+    std::vector<double> lb = c.lb, ub = c.ub;
+    EXPECT_EQ(run(c.m, lb, ub), c.infeasible);
+    if (c.infeasible) continue;
+    for (int j = 0; j < c.m.n; ++j) {
+      EXPECT_NEAR(lb[j], c.want_lb[j], 1e-8) << j;
+      EXPECT_NEAR(ub[j], c.want_ub[j], 1e-8) << j;
+    }
+  }
+}
+
+TEST_F(MipMinipProp, SosAndIndicatorExamples) {
+  Model m;
+  m.n = 6;
+  m.ctype = "CCCCCC";
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 4);
+  m.sos2 = {{0, 1, 2, 3, 4}};
+  m.rows = {{'L', 100, {0, 5}, {1, 1}}};  // the work limit grows with the rows
+  std::vector<double> lb(6, 0), ub(6, 4);
+  lb[2] = 0.5;  // differs from the global bound: mode 2 raises its event
+  EXPECT_EQ(run(m, lb, ub, 2), 0);
+  EXPECT_EQ(ub[0], 0.0);
+  EXPECT_EQ(ub[4], 0.0);
+  EXPECT_EQ(ub[1], 4.0);
+  EXPECT_EQ(ub[3], 4.0);
+  lb.assign(6, 0);
+  ub.assign(6, 4);
+  lb[1] = lb[3] = 1;
+  EXPECT_EQ(run(m, lb, ub, 2), 1);
+
+  Model q;
+  q.n = 2;
+  q.ctype = "BC";
+  q.lb = {0, 0};
+  q.ub = {1, 10};
+  q.inds = {{0, 1, 1, 'L', 5}};
+  q.rows = {{'G', 6, {1}, {1}}};  // x >= 6 raises x's lower bound
+  lb = {0, 0};
+  ub = {1, 10};
+  EXPECT_EQ(run(q, lb, ub), 0);
+  EXPECT_EQ(ub[0], 0.0);
+  lb = {1, 0};
+  ub = {1, 10};
+  EXPECT_EQ(run(q, lb, ub), 1);
+}
+
+TEST_F(MipMinipProp, EmptyQueueInModeOneGoesToTheCutoff) {
+  Model m;
+  m.n = 2;
+  m.ctype = "BB";
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.obj = {3, 1};
+  m.rows = {{'L', 2, {0, 1}, {1, 1}}};  // never tight: sizes the work limit only
+  std::vector<double> lb = {0, 0}, ub = {1, 1};
+  EXPECT_EQ(run(m, lb, ub, 1), 0);
+  EXPECT_EQ(changes, 0);
+  m.cutoff = 2;
+  EXPECT_EQ(run(m, lb, ub, 1), 0);
+  EXPECT_EQ(ub[0], 0.0);
+  EXPECT_EQ(ub[1], 1.0);
+  // Mode 0 only seeds: crossed bounds of a listed column are infeasible.
+  lb = {1, 0};
+  ub = {0, 1};
+  EXPECT_EQ(run(m, lb, ub, 0, nullptr, nullptr, {0}, "U"), 1);
+}
+
+TEST_F(MipMinipProp, BadIndexIsRejected) {
+  Model m;
+  m.n = 2;
+  m.ctype = "BB";
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.rows = {{'L', 1, {0, 1}, {1, 1}}};
+  Built b;
+  std::vector<double> lb = {0, 0}, ub = {1, 1};
+  build(m, b, lb, ub);
+  b.ri[1] = 7;
+  MipPropResult res{};
+  int status = 0;
+  EXPECT_EQ(mipminip_propagate(env, &b.view, &work, 3, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, &res,
+                               nullptr, nullptr, &status),
+            0);
+  EXPECT_EQ(status, 1003);
+  const int32_t list[] = {5};
+  b.ri[1] = 1;
+  mipminip_propagate(env, &b.view, &work, 1, 0, 0, 0, list, "U", 1, nullptr, nullptr, &res, nullptr, nullptr,
+                     &status);
+  EXPECT_EQ(status, 1003);
+}
+
+// Random small MIPs with node boxes: propagation keeps every feasible point.
+TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
+  std::mt19937 rng(12345);
+  auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int infeasible_runs = 0, tightened_runs = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    Model m;
+    const int nb = uni(4, 9), ni = uni(0, 2), nc = uni(0, 1);
+    m.n = nb + ni + nc;
+    m.ctype = std::string(size_t(nb), 'B') + std::string(size_t(ni), 'I') + std::string(size_t(nc), 'C');
+    for (int j = 0; j < m.n; ++j) {
+      m.lb.push_back(m.ctype[j] == 'I' ? -1 : 0);
+      m.ub.push_back(m.ctype[j] == 'B' ? 1 : (m.ctype[j] == 'I' ? 3 : 2));
+    }
+    const int rows = uni(1, 5);
+    for (int r = 0; r < rows; ++r) {
+      Model::Row row;
+      const char senses[] = {'L', 'G', 'E'};
+      row.sense = senses[uni(0, 2)];
+      const int len = uni(2, std::min(m.n, 6));
+      std::vector<int> cols(size_t(m.n));
+      for (int j = 0; j < m.n; ++j) cols[j] = j;
+      std::shuffle(cols.begin(), cols.end(), rng);
+      double act = 0;
+      for (int k = 0; k < len; ++k) {
+        const int j = cols[k];
+        const double a = uni(0, 3) == 0 ? 1 : uni(-5, 5);
+        if (a == 0) continue;
+        row.cols.push_back(j);
+        row.vals.push_back(a);
+        act += a * (m.ctype[j] == 'C' ? 0.5 * uni(0, 4) : uni(int(m.lb[j]), int(m.ub[j])));
+      }
+      row.rhs = act + (row.sense == 'E' ? 0 : (row.sense == 'L' ? uni(0, 3) : -uni(0, 3)));
+      if (!row.cols.empty()) m.rows.push_back(row);
+    }
+    if (uni(0, 3) == 0 && nb >= 3) m.sos1.push_back({0, 1, 2});
+    if (uni(0, 3) == 0 && nb >= 5) m.sos2.push_back({0, 2, 3, 4});
+    if (uni(0, 2) == 0 && ni + nc > 0) {
+      m.inds.push_back({uni(0, nb - 1), nb + uni(0, ni + nc - 1), uni(0, 1) ? 0 : -1, "LGE"[uni(0, 2)],
+                        double(uni(0, 2))});
+    }
+    m.obj.resize(size_t(m.n));
+    for (auto &o : m.obj) o = uni(-3, 3);
+    if (uni(0, 1)) m.cutoff = uni(-4, 4);
+    // A node box: a few columns restricted.
+    std::vector<double> lb = m.lb, ub = m.ub;
+    for (int k = uni(0, 3); k > 0; --k) {
+      const int j = uni(0, m.n - 1);
+      if (m.ctype[j] == 'B') {
+        lb[j] = ub[j] = uni(0, 1);
+      } else {
+        lb[j] = m.lb[j] + uni(0, 1);
+      }
+    }
+    // Every third trial branches on binary 0 and propagates from that event.
+    std::vector<int32_t> list;
+    std::string dirs;
+    if (trial % 3 == 1) {
+      const int up = uni(0, 1);
+      lb[0] = ub[0] = up;
+      list = {0};
+      dirs = up ? "U" : "D";
+    }
+    const std::vector<double> box_lb = lb, box_ub = ub;
+    const int mode = trial % 3 == 0 ? 2 : (trial % 3 == 1 ? 1 : 3);
+    const int inf = run(m, lb, ub, mode, nullptr, nullptr, list, dirs);
+    if (inf) ++infeasible_runs;
+    if (lb != box_lb || ub != box_ub) ++tightened_runs;
+    enumerate(m, box_lb, box_ub, [&](const std::vector<double> &x) {
+      if (!feasible(m, x)) return;
+      ASSERT_FALSE(inf) << "trial " << trial << " declared a box with a feasible point infeasible";
+      for (int j = 0; j < m.n; ++j) {
+        ASSERT_GE(x[j], lb[j] - 1e-9) << "trial " << trial << " column " << j;
+        ASSERT_LE(x[j], ub[j] + 1e-9) << "trial " << trial << " column " << j;
+      }
+    });
+    if (HasFatalFailure()) return;
+  }
+  // The generator must exercise both outcomes.
+  EXPECT_GT(infeasible_runs, 100);
+  EXPECT_GT(tightened_runs, 500);
+}
+
+}  // namespace
