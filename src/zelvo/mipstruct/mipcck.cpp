@@ -35,7 +35,7 @@ bool alloc_array(ZLVENV *env, T **slot, int64_t count, bool zero = false) {
   if (*slot != nullptr) return true;
   if (count < 0) return false;
   uint64_t total = 0;
-  if (zlvsys_size_sum(&total, 1, sizeof(T), count) != 0) return false;
+  if (!zlvsys_size_sum(&total, 1, sizeof(T), count)) return false;
   if (total == 0) total = 1;
   void *p = zero ? zlvsys_calloc(env->allocator, 1, size_t(total)) : zlvsys_malloc(env->allocator, size_t(total));
   if (p == nullptr) return false;
@@ -47,7 +47,7 @@ template <class T>
 bool resize_array(ZLVENV *env, T **slot, int64_t count) {
   if (*slot == nullptr) return true;
   uint64_t total = 0;
-  if (count < 0 || zlvsys_size_sum(&total, 1, sizeof(T), count) != 0) return false;
+  if (count < 0 || !zlvsys_size_sum(&total, 1, sizeof(T), count)) return false;
   void *p = zlvsys_realloc(env->allocator, *slot, size_t(total == 0 ? 1 : total));
   if (p == nullptr) return false;
   *slot = static_cast<T *>(p);
@@ -69,14 +69,11 @@ int mipcck_cutrow_new_sized(ZLVENV *env, CutRow **slot, int32_t ncols, int32_t n
   *slot = nullptr;
   if (ncols < 0 || nrows < 0) return 1003;
   const int64_t cap = int64_t(ncols) + nrows;
-  uint64_t a = 0, b = 0, c = 0;
-  if (zlvsys_size_sum(&a, 1, sizeof(int32_t), cap) != 0 || zlvsys_size_sum(&b, 1, sizeof(double), cap) != 0 ||
-      zlvsys_size_sum(&c, 1, sizeof(int32_t), cap) != 0)
-    return 1001;
+  uint64_t a = 0, b = 0, c = 0, total = 0;
   const size_t head = align16(sizeof(CutRow));
-  uint64_t total = 0;
-  if (zlvsys_size_sum(&total, 4, size_t(1), head, size_t(1), align16(size_t(a)), size_t(1), align16(size_t(b)),
-                      size_t(1), align16(size_t(c))) != 0)
+  if (!zlvsys_size_sum(&a, 1, sizeof(int32_t), cap) || !zlvsys_size_sum(&b, 1, sizeof(double), cap) ||
+      !zlvsys_size_sum(&c, 1, sizeof(int32_t), cap) ||
+      !zlvsys_size_sum(&total, 4, size_t(1), head, size_t(1), a, size_t(1), b, size_t(1), c))
     return 1001;
   auto *block = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(total)));
   if (block == nullptr) return 1001;
@@ -84,8 +81,8 @@ int mipcck_cutrow_new_sized(ZLVENV *env, CutRow **slot, int32_t ncols, int32_t n
   row->ncols = ncols;
   row->nrows = nrows;
   row->idx = reinterpret_cast<int32_t *>(block + head);
-  row->val = reinterpret_cast<double *>(block + head + align16(size_t(a)));
-  row->pos = reinterpret_cast<int32_t *>(block + head + align16(size_t(a)) + align16(size_t(b)));
+  row->val = reinterpret_cast<double *>(block + head + a);
+  row->pos = reinterpret_cast<int32_t *>(block + head + a + b);
   for (int64_t k = 0; k < cap; ++k) row->pos[k] = -1;
   row->pos_valid = 1;
   row->len = 0;

@@ -21,7 +21,7 @@ template <class T>
 bool alloc_array(ZLVENV *env, T **slot, int64_t count) {
   if (*slot != nullptr) return true;
   uint64_t total = 0;
-  if (count < 0 || zlvsys_size_sum(&total, 1, sizeof(T), count) != 0) return false;
+  if (count < 0 || !zlvsys_size_sum(&total, 1, sizeof(T), count)) return false;
   *slot = static_cast<T *>(zlvsys_malloc(env->allocator, size_t(total == 0 ? 1 : total)));
   return *slot != nullptr;
 }
