@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -118,11 +119,26 @@ int build_from(ZLVENV *env, SeparationContext *c, ZLVLP *lp, const char *coltype
 
 }  // namespace
 
+namespace {
+
+// Column types of the search: the search state's, else the LP's own.
+const char *search_types(MipSearchState *state, ZLVLP *lp) {
+  const char *t = state != nullptr ? static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data) : nullptr;
+  if (t == nullptr && lp != nullptr && lp->lpdata != nullptr) t = lp->lpdata->ctype;
+  return t;
+}
+
+}  // namespace
+
 int mipcck_build_rows(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp, MipSearchState *state,
                       MipWorkerContext *) {
   if (ctx == nullptr || node_lp == nullptr) return 1004;
-  const char *types = state != nullptr ? static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data) : nullptr;
-  return build_from(env, ctx, node_lp, types);
+  int st = build_from(env, ctx, node_lp, search_types(state, node_lp));
+  // The cut list's stored levels of the node LP's cut rows are not looked
+  // up: every cut row counts as level 1, the least a cut can have.
+  if (st == 0)
+    for (int32_t r = ctx->model_rows; r < ctx->nrows; ++r) ctx->row_level[r] = 1;
+  return st;
 }
 
 // The column types for a context built without a search state.
@@ -186,8 +202,8 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
     } else {
       // The model rows, read into arrays of the context's own (the search
       // state keeps no row copy in equality form to borrow).
-      const char *types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
-      st = build_from(env, ctx, model != nullptr ? model : node_lp, types);
+      ZLVLP *from = model != nullptr ? model : node_lp;
+      st = build_from(env, ctx, from, search_types(state, from));
       if (st == 0) ctx->private_rows = 1;
     }
     if (st != 0) return st;

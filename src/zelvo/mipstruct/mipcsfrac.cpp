@@ -73,8 +73,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     st = mipcck_load_basis(env, ctx, node_lp);
   if (st != 0) return finish(st);
   if (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr) return finish(1004);
-  const int32_t nc = ctx->ncols, m = ctx->nrows, n = nc + m;
-  if (query_numrows(env, node_lp) != m || query_numcols(env, node_lp) != nc) return finish(1004);
+  // m: rows of the context; mlp: rows of the node LP (more when a
+  // borrowing context holds only the model rows).
+  const int32_t nc = ctx->ncols, m = ctx->nrows;
+  const int32_t mlp = query_numrows(env, node_lp);
+  if (mlp < m || query_numcols(env, node_lp) != nc || (ctx->own_rows && mlp != m)) return finish(1004);
+  const int32_t n = nc + mlp;
 
   const int32_t setting = state != nullptr ? state->cuts.fraccuts : int_param(env, ZLV_PARAM_FRACCUTS, 0);
   const int64_t passlim = long_param(env, ZLV_PARAM_FRACPASS, 0);
@@ -99,7 +103,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   if (query_getbase(env, node_lp, status.data(), status.data() + nc) != 0) return finish(1262);
   // Nonbasic slacks take their bound from the point: the LP's row status
   // may name the other side of a ranged or "G" row.
-  for (int32_t r = 0; r < m; ++r) status[size_t(nc + r)] = 1;
+  for (int32_t r = 0; r < mlp; ++r) status[size_t(nc + r)] = 1;
 
   // Candidates: fractional basic integer columns with their positions.
   std::vector<int32_t> cand_col, cand_pos;
@@ -108,7 +112,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     const double v = ctx->x[j];
     if (v - std::floor(v) <= 0.0) continue;
     int32_t pos = -1;
-    if (advance_getijrow(env, node_lp, -1, j, &pos) != 0 || pos < 0 || pos >= m) continue;
+    if (advance_getijrow(env, node_lp, -1, j, &pos) != 0 || pos < 0 || pos >= mlp) continue;
     cand_col.push_back(j);
     cand_pos.push_back(pos);
   }
@@ -162,7 +166,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   CutRow *base = nullptr, *backup = nullptr;
   st = mipcck_cutrow_new(env, &base, ctx);
   if (st == 0) st = mipcck_cutrow_new(env, &backup, ctx);
-  std::vector<double> z(static_cast<size_t>(m));
+  std::vector<double> z(static_cast<size_t>(mlp));
   auto hand = [&](int32_t j) {
     if (handover != nullptr) handover[handed++] = j;
   };
@@ -185,12 +189,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (f < 0.001 || 1.0 - f < 0.001) continue;
     st = advance_binvrow(env, node_lp, cand_pos[size_t(best)], z.data());
     if (st != 0) break;
-    detclock_charge(clock, uint64_t(m));
+    detclock_charge(clock, uint64_t(mlp));
     int64_t rank = 1;
     bool eligible = true;
-    for (int32_t i = ctx->model_rows; i < m; ++i) {
+    for (int32_t i = ctx->model_rows; i < mlp; ++i) {
       if (std::fabs(z[size_t(i)]) <= 1e-10) continue;
-      if (!ctx->own_rows) {
+      if (!ctx->own_rows || i >= m) {
         eligible = false;
         break;
       }
