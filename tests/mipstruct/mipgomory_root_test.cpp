@@ -55,7 +55,7 @@ TEST(GomoryRoot, RootBoundBetweenRelaxationAndOptimum) {
     SCOPED_TRACE(name);
     const double optimum = zelvo_test::known_optimum("miplib3", name);
     double relax = 0;
-    const RootRun on = solve_root(name, 0, &relax);
+    const RootRun on = solve_root(name, 1, &relax);
     // All of these models minimise.
     EXPECT_GE(on.bound, relax - 1e-6 * (1 + std::fabs(relax)));
     EXPECT_LE(on.bound, optimum + 1e-6 * (1 + std::fabs(optimum)));
