@@ -73,3 +73,43 @@ TEST(GomoryRoot, RootBoundBetweenRelaxationAndOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole searches with Gomory cuts on: an optimal status only at the known
+// optimum, a stopped search only with a bound on the right side of it.
+TEST(GomoryRoot, SearchesWithGomoryCutsKeepTheOptimum) {
+  for (int setting : {1, 2}) {
+    for (const char *name : {"p0033", "flugpl", "enigma", "mod008", "stein27", "p0201"}) {
+      SCOPED_TRACE(std::string(name) + " setting " + std::to_string(setting));
+      const double optimum = zelvo_test::known_optimum("miplib3", name);
+      int st = 0;
+      ZLVENVptr env = ZLVopenZELVO(&st);
+      ASSERT_NE(env, nullptr);
+      ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, setting), 0);
+      ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 1000), 0);
+      ZLVLPptr lp = ZLVcreateprob(env, &st, name);
+      ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
+                                nullptr),
+                0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      const int stat = ZLVgetstat(env, lp);
+      const double tol = 1e-6 * (1 + std::fabs(optimum));
+      double bound = 0;
+      ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0);
+      EXPECT_LE(bound, optimum + tol) << stat;
+      if (stat == 101 || stat == 102) {
+        double obj = 0;
+        ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+        EXPECT_NEAR(obj, optimum, stat == 101 ? tol : 1e-4 * (1 + std::fabs(optimum)));
+      } else {
+        EXPECT_TRUE(stat == 107 || stat == 108 || stat == 131 || stat == 132) << stat;
+      }
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+  }
+}
+
+}  // namespace

@@ -13,7 +13,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/binvert.h"
 
@@ -125,9 +127,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   }
   const double epint = dbl_param(env, ZLV_PARAM_EPINT, 1e-5);
   double gap = 1e75;
-  if (state != nullptr && state->incumbent != nullptr) {
+  // The cutoff is in minimisation form: the gap is taken only for a node
+  // LP that minimises.
+  if (state != nullptr && state->incumbent != nullptr && node_lp->lpdata != nullptr &&
+      node_lp->lpdata->objsen == 1) {
     double obj = 0.0;
-    if (ZLVgetobjval(env, node_lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, state->incumbent) - obj;
+    if (solution_getobjval(env, node_lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, state->incumbent) - obj;
   }
   double t = epint;
   if (gap > 1e37) {
