@@ -226,7 +226,9 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
   std::memcpy(ctx->ub, state->gub, size_t(ctx->ncols) * sizeof(double));
   if (ctx->row_begin != nullptr) {
     mipcck_slack_bounds(ctx, ctx->lb, ctx->ub);
-    const int32_t rows = std::min(ctx->model_rows, ctx->nrows);
+    // The search state's slack bounds follow its columns; they are merged
+    // only when they sit where this context's slacks do.
+    const int32_t rows = state->slack_offset == ctx->ncols ? std::min(ctx->model_rows, ctx->nrows) : 0;
     for (int32_t i = 0; i < rows; ++i) {
       const int32_t p = ctx->ncols + i;
       ctx->lb[p] = std::max(ctx->lb[p], state->glb[p]);
