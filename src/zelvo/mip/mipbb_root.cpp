@@ -128,6 +128,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
   const int32_t each = int32_t(std::min<int64_t>(zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000), 2100000000));
   const int32_t agglim = zlvparams_int_or(env, ZLV_PARAM_AGGCUTLIM, 3);
+  // Gomory passes of the root: off 0; moderate 2; aggressive 10;
+  // automatic the pass limit when positive, else none.
+  const int64_t fracpass = zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0);
+  int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 0;
+  const int32_t fraccand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
   NodeLpOutcome trouble{0, -1};
   CutPool *pool = state->cutpool1;
   CutList *slotlist = mipcpool_cutlist(pool, 0);
@@ -317,6 +322,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
         st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                             each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
         if (st != 0) break;
+        if (gomory_passes > 0 && mask != 0 && outcome == kEvalBranch) {
+          // The Gomory round of this pass: bit 4 alone, with its own limit.
+          --gomory_passes;
+          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+                              fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(4), nullptr);
+          if (st != 0) break;
+        }
         if (outcome == kEvalBranch) {
           st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
           if (st != 0) break;

@@ -1,13 +1,17 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators only the copies
-// of violated cuts from the table-cut and the global cut list are part of
-// this build; every other family finds no cuts.
+// order, against the node LP's solution. Of the separators the copies of
+// violated cuts from the table-cut and the global cut list and the Gomory
+// fractional cuts (bit 4) are part of this build; every other family finds
+// no cuts.
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/env/zlvparams.h"
 
 namespace {
 
@@ -26,11 +30,41 @@ int copy_violated(ZLVENV *env, CutList *list, CutList *target, const double *x, 
   return st;
 }
 
+// Gomory fractional cuts of the node LP into the slot within the budgets.
+// A separation context made for the call is freed before returning; a
+// caller's context (sepctx) is used as it stands.
+int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+                int32_t slot, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  if (state->cuts.fraccuts < 0 || qcp || node == nullptr || *cut_budget <= 0 || *nz_budget <= 0) return 0;
+  int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (at_root) {
+    const int32_t cand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
+    if (cand < limit) limit = cand;
+  }
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    // The root works on the node LP's own rows; other nodes borrow the
+    // model rows.
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  int st = mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1, slot,
+                              nullptr, at_root, &added, &nz, nullptr, nullptr);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
-int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *, MipSearchState *state, ZLVLP *, MipData *pair, void *, void *,
-                   int32_t slot, int32_t, int, int, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget,
-                   int32_t, int32_t, int32_t, uint32_t mask, void *) {
+int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
+                   void *sepctx, int32_t slot, int32_t, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget,
+                   int64_t *nz_budget, int32_t, int32_t, int32_t, uint32_t mask, void *) {
   if (mask == 0) return 0;
   if (state == nullptr || pair == nullptr || pair->worker == nullptr || cut_budget == nullptr ||
       nz_budget == nullptr)
@@ -41,5 +75,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *, MipSearchState *state, ZLVLP *
   if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 4)) != 0)
+    st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
   return st;
 }

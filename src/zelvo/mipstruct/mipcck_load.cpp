@@ -1,0 +1,323 @@
+// Loading a separation context for the node LP: rows in equality form with
+// their slack entries, global bounds of columns and slacks (merged with
+// the search state's slack bounds under its write lock), the point with
+// its slack values and the basis statuses.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/zlvlock.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+template <class T>
+bool alloc_array(ZLVENV *env, T **slot, int64_t count) {
+  if (*slot != nullptr) return true;
+  uint64_t total = 0;
+  if (count < 0 || !zlvsys_size_sum(&total, 1, sizeof(T), count)) return false;
+  *slot = static_cast<T *>(zlvsys_malloc(env->allocator, size_t(total == 0 ? 1 : total)));
+  return *slot != nullptr;
+}
+
+template <class T>
+void free_array(ZLVENV *env, T **slot) {
+  if (*slot != nullptr) zlvsys_free(env->allocator, slot);
+  *slot = nullptr;
+}
+
+bool near_int(double v) { return v - std::floor(v + 1e-10) <= 1e-10; }
+
+// Rows of lp (unscaled, through the row query) in equality form into the
+// context's own arrays, binary entries first and the slack entry last.
+int build_from(ZLVENV *env, SeparationContext *c, ZLVLP *lp, const char *coltypes) {
+  const int32_t m = c->nrows, nc = c->ncols;
+  if (query_numrows(env, lp) < m || query_numcols(env, lp) != nc) return 1004;
+  int64_t nz = 0, surplus = 0;
+  if (m > 0) {
+    int st = query_getrows(env, lp, &nz, nullptr, nullptr, nullptr, 0, &surplus, 0, m - 1);
+    if (st != 0 && st != 1207) return st;
+    nz = -surplus;
+    if (nz < 0) nz = 0;
+  }
+  std::vector<int64_t> beg(size_t(m) + 1, 0);
+  std::vector<int32_t> ind(static_cast<size_t>(nz));
+  std::vector<double> val(static_cast<size_t>(nz));
+  std::vector<double> rhs(static_cast<size_t>(m));
+  std::vector<char> sense(static_cast<size_t>(m));
+  if (m > 0) {
+    int64_t got = 0;
+    int st = query_getrows(env, lp, &got, beg.data(), ind.data(), val.data(), nz, &surplus, 0, m - 1);
+    if (st == 0) st = query_getrhs(env, lp, rhs.data(), 0, m - 1);
+    if (st == 0) st = query_getsense(env, lp, sense.data(), 0, m - 1);
+    if (st != 0) return st;
+    beg[size_t(m)] = got;
+    nz = got;
+  }
+  const int64_t total = nz + m;
+  const int64_t cap = c->row_capacity;
+  if (!alloc_array(env, &c->row_begin, cap) || !alloc_array(env, &c->row_end, cap) ||
+      !alloc_array(env, &c->row_col, total) || !alloc_array(env, &c->row_val, total) ||
+      !alloc_array(env, &c->row_rhs, cap) || !alloc_array(env, &c->row_sense, cap) ||
+      !alloc_array(env, &c->ctype, int64_t(nc) + cap) || !alloc_array(env, &c->row_level, cap))
+    return 1001;
+  if (coltypes != nullptr)
+    std::memcpy(c->ctype, coltypes, size_t(nc));
+  else
+    std::memset(c->ctype, 'C', size_t(nc));
+  int64_t e = 0;
+  c->entries_structural = nz;
+  for (int32_t r = 0; r < m; ++r) {
+    c->row_begin[r] = e;
+    // A ranged row rhs <= a.x <= rhs + range is read as its "G" side: the
+    // slack loses the range as upper bound, a relaxation, so every cut
+    // derived from it stays valid.
+    char s = sense[size_t(r)];
+    if (s == 'R') s = 'G';
+    const int64_t first = e;
+    bool integral = s != 'E' && near_int(rhs[size_t(r)]);
+    for (int64_t k = beg[size_t(r)]; k < beg[size_t(r) + 1]; ++k) {
+      const int32_t j = ind[size_t(k)];
+      c->row_col[e] = j;
+      c->row_val[e] = val[size_t(k)];
+      if (c->ctype[j] == 'C' || !near_int(val[size_t(k)])) integral = false;
+      ++e;
+    }
+    int64_t front = first;
+    for (int64_t k = first; k < e; ++k) {
+      if (c->ctype[c->row_col[k]] == 'B') {
+        std::swap(c->row_col[k], c->row_col[front]);
+        std::swap(c->row_val[k], c->row_val[front]);
+        ++front;
+      }
+    }
+    if (s != 'E') {
+      c->row_col[e] = nc + r;
+      c->row_val[e] = s == 'L' ? 1.0 : -1.0;
+      ++e;
+    }
+    c->row_end[r] = e;
+    c->row_rhs[r] = rhs[size_t(r)];
+    c->row_sense[r] = s;
+    c->ctype[nc + r] = integral ? 'I' : 'C';
+    c->row_level[r] = 0;
+  }
+  c->entries_created = c->entries = c->entry_capacity = e;
+  c->model_row_entries = c->model_rows < m ? c->row_end[c->model_rows > 0 ? c->model_rows - 1 : 0] : e;
+  if (c->model_rows == 0) c->model_row_entries = 0;
+  c->row_col_w = c->row_col;
+  c->row_val_w = c->row_val;
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Column types of the search: the search state's, else the LP's own.
+const char *search_types(MipSearchState *state, ZLVLP *lp) {
+  const char *t = state != nullptr ? static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data) : nullptr;
+  if (t == nullptr && lp != nullptr && lp->lpdata != nullptr) t = lp->lpdata->ctype;
+  return t;
+}
+
+}  // namespace
+
+int mipcck_build_rows(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp, MipSearchState *state,
+                      MipWorkerContext *) {
+  if (ctx == nullptr || node_lp == nullptr) return 1004;
+  int st = build_from(env, ctx, node_lp, search_types(state, node_lp));
+  // The cut list's stored levels of the node LP's cut rows are not looked
+  // up: every cut row counts as level 1, the least a cut can have.
+  if (st == 0)
+    for (int32_t r = ctx->model_rows; r < ctx->nrows; ++r) ctx->row_level[r] = 1;
+  return st;
+}
+
+// The column types for a context built without a search state.
+int mipcck_load_types(ZLVENV *env, SeparationContext *ctx, ZLVLP *lp, const char *coltypes) {
+  if (ctx == nullptr || lp == nullptr) return 1004;
+  if (ctx->row_begin != nullptr) return 0;
+  return build_from(env, ctx, lp, coltypes);
+}
+
+void mipcck_slack_bounds(SeparationContext *c, double *lower, double *upper) {
+  for (int32_t r = 0; r < c->nrows; ++r) {
+    const int32_t p = c->ncols + r;
+    lower[p] = 0.0;
+    upper[p] = kCckInf;
+    if (c->row_sense[r] == 'E') {
+      upper[p] = 0.0;
+      continue;
+    }
+    const int64_t b = c->row_begin[r], e = c->row_end[r];
+    const double t = c->row_val[e - 1];
+    double v = t * c->row_rhs[r];
+    bool all = true;
+    for (int64_t k = b; k < e - 1; ++k) {
+      const int32_t j = c->row_col[k];
+      const double f = t * c->row_val[k];
+      if (f > 0) {
+        if (!(lower[j] > -kCckInf)) {
+          all = false;
+          break;
+        }
+        v -= f * lower[j];
+      } else {
+        if (!(upper[j] < kCckInf)) {
+          all = false;
+          break;
+        }
+        v -= f * upper[j];
+      }
+    }
+    if (all && v < kCckInf) upper[p] = c->ctype != nullptr && c->ctype[p] != 'C' ? std::floor(v + 1e-10) : v;
+  }
+}
+
+int mipcck_load_bounds(ZLVENV *env, SeparationContext *ctx, const double *lb, const double *ub) {
+  if (ctx == nullptr || lb == nullptr || ub == nullptr) return 1004;
+  const int64_t n = int64_t(ctx->ncols) + ctx->row_capacity;
+  if (!alloc_array(env, &ctx->lb, n) || !alloc_array(env, &ctx->ub, n)) return 1001;
+  std::memcpy(ctx->lb, lb, size_t(ctx->ncols) * sizeof(double));
+  std::memcpy(ctx->ub, ub, size_t(ctx->ncols) * sizeof(double));
+  if (ctx->row_begin != nullptr) mipcck_slack_bounds(ctx, ctx->lb, ctx->ub);
+  return 0;
+}
+
+int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, ZLVLP *node_lp,
+                            MipSearchState *state, MipWorkerContext *worker) {
+  if (ctx == nullptr || state == nullptr) return 1004;
+  int st = 0;
+  if (ctx->row_begin == nullptr && ctx->with_rows) {
+    if (ctx->own_rows) {
+      st = mipcck_build_rows(env, ctx, node_lp, state, worker);
+    } else {
+      // The model rows, read into arrays of the context's own (the search
+      // state keeps no row copy in equality form to borrow).
+      ZLVLP *from = model != nullptr ? model : node_lp;
+      st = build_from(env, ctx, from, search_types(state, from));
+      if (st == 0) ctx->private_rows = 1;
+    }
+    if (st != 0) return st;
+  }
+  if (ctx->ctype == nullptr) {
+    const char *types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+    if (!alloc_array(env, &ctx->ctype, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+    if (types != nullptr)
+      std::memcpy(ctx->ctype, types, size_t(ctx->ncols));
+    else
+      std::memset(ctx->ctype, 'C', size_t(ctx->ncols));
+  }
+  const int64_t n = int64_t(ctx->ncols) + ctx->row_capacity;
+  if (!alloc_array(env, &ctx->lb, n) || !alloc_array(env, &ctx->ub, n)) return 1001;
+  if (state->glb == nullptr || state->gub == nullptr) return 1004;
+  // The global bounds are copied under the write lock that the slack-bound
+  // merge takes anyway, so no writer changes them half way.
+  const bool locked = ctx->lock_bounds && state->access_ready && zlvlock_rw_wrlock(env, &state->access) == 0;
+  std::memcpy(ctx->lb, state->glb, size_t(ctx->ncols) * sizeof(double));
+  std::memcpy(ctx->ub, state->gub, size_t(ctx->ncols) * sizeof(double));
+  if (ctx->row_begin != nullptr) {
+    mipcck_slack_bounds(ctx, ctx->lb, ctx->ub);
+    // The search state's slack bounds follow its columns; they are merged
+    // only when they sit where this context's slacks do.
+    const int32_t rows = state->slack_offset == ctx->ncols ? std::min(ctx->model_rows, ctx->nrows) : 0;
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t p = ctx->ncols + i;
+      ctx->lb[p] = std::max(ctx->lb[p], state->glb[p]);
+      ctx->ub[p] = std::min(ctx->ub[p], state->gub[p]);
+      if (locked) state->gub[p] = ctx->ub[p];
+    }
+  }
+  if (locked) zlvlock_rw_unlock(&state->access);
+  return 0;
+}
+
+int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState *) {
+  if (ctx->vub_partner != nullptr) return 0;
+  if (!alloc_array(env, &ctx->vub_partner, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+  // The implication table's partner map is not part of this build: every
+  // position reads as without a partner.
+  for (int32_t p = 0; p < ctx->ncols + ctx->nrows; ++p) ctx->vub_partner[p] = -1;
+  return 0;
+}
+
+int mipcck_load_columns(ZLVENV *env, SeparationContext *ctx, MipSearchState *state) {
+  if (ctx == nullptr || state == nullptr) return 1004;
+  if (ctx->ctype == nullptr) {
+    const char *types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+    if (!alloc_array(env, &ctx->ctype, ctx->ncols)) return 1001;
+    if (types != nullptr)
+      std::memcpy(ctx->ctype, types, size_t(ctx->ncols));
+    else
+      std::memset(ctx->ctype, 'C', size_t(ctx->ncols));
+  }
+  if (ctx->lb == nullptr) {
+    if (!alloc_array(env, &ctx->lb, ctx->ncols) || !alloc_array(env, &ctx->ub, ctx->ncols)) return 1001;
+    if (state->glb == nullptr || state->gub == nullptr) return 1004;
+    std::memcpy(ctx->lb, state->glb, size_t(ctx->ncols) * sizeof(double));
+    std::memcpy(ctx->ub, state->gub, size_t(ctx->ncols) * sizeof(double));
+  }
+  return mipcck_load_vub_partners(env, ctx, state);
+}
+
+int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *, const double *point) {
+  if (ctx == nullptr || point == nullptr) return 1004;
+  if (ctx->x != nullptr) return 0;
+  if (!alloc_array(env, &ctx->x, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+  std::memcpy(ctx->x, point, size_t(ctx->ncols) * sizeof(double));
+  // The incumbent copy is not part of this build: x_incumbent stays absent.
+  for (int32_t r = 0; r < ctx->nrows; ++r) {
+    const int32_t p = ctx->ncols + r;
+    if (ctx->row_sense[r] == 'E') {
+      ctx->x[p] = 0.0;
+      continue;
+    }
+    const int64_t e = ctx->row_end[r];
+    double act = 0.0;
+    for (int64_t k = ctx->row_begin[r]; k < e - 1; ++k) act += ctx->row_val[k] * point[ctx->row_col[k]];
+    ctx->x[p] = (ctx->row_rhs[r] - act) * ctx->row_val[e - 1];
+  }
+  return 0;
+}
+
+int mipcck_load_redcosts(ZLVENV *, SeparationContext *, ZLVLP *) {
+  // Reduced costs are not loaded in this build; the context has none and
+  // its users do without.
+  return 0;
+}
+
+int mipcck_load_basis(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
+  if (ctx->basis_status != nullptr || node_lp == nullptr) return 0;
+  if (!alloc_array(env, &ctx->basis_status, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+  std::vector<int32_t> rstat(size_t(query_numrows(env, node_lp)) + 1);
+  int st = query_getbase(env, node_lp, ctx->basis_status, rstat.data());
+  if (st != 0 || int32_t(rstat.size()) - 1 < ctx->nrows) {
+    free_array(env, &ctx->basis_status);
+    return 0;
+  }
+  for (int32_t r = 0; r < ctx->nrows; ++r) ctx->basis_status[ctx->ncols + r] = rstat[size_t(r)];
+  return 0;
+}
+
+int mipcck_load_context(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, ZLVLP *node_lp,
+                        MipSearchState *state, MipWorkerContext *worker, int) {
+  if (ctx == nullptr) return 1004;
+  int st = mipcck_load_rows_bounds(env, ctx, model, node_lp, state, worker);
+  // The column-wise copy is not part of this build; its users do without.
+  if (st == 0) st = mipcck_load_vub_partners(env, ctx, state);
+  if (st == 0 && ctx->x == nullptr) {
+    if (worker == nullptr || worker->x == nullptr) return 1004;
+    st = mipcck_load_points(env, ctx, state, worker->x);
+  }
+  if (st == 0) st = mipcck_load_redcosts(env, ctx, node_lp);
+  if (st == 0) st = mipcck_load_basis(env, ctx, node_lp);
+  return st;
+}

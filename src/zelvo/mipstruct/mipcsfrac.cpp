@@ -1,0 +1,232 @@
+// Gomory fractional cut separator.
+#include "zelvo/mipstruct/mipcsfrac.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/binvert.h"
+
+namespace {
+
+int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  return zlvparams_get_int(env, id, &v) == 0 ? v : fallback;
+}
+
+int64_t long_param(ZLVENV *env, int id, int64_t fallback) {
+  int64_t v = fallback;
+  return zlvparams_get_long(env, id, &v) == 0 ? v : fallback;
+}
+
+double dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
+}
+
+bool rank_allowed(int32_t setting, int64_t passlim, int64_t rank) {
+  if (rank >= kCckLocalLevel) return false;
+  if (setting == 0 && passlim > 0) return true;
+  if (setting <= 1) return rank <= 2;
+  if (setting == 2) return rank <= 5;
+  return true;
+}
+
+}  // namespace
+
+int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *worker, MipSearchState *state,
+                       SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
+                       CutList *list, int root, int32_t *cuts_added, int64_t *nz_added, int32_t *handover,
+                       int32_t *handover_count) {
+  int32_t added = 0;
+  int64_t nz = 0;
+  int32_t handed = 0;
+  auto finish = [&](int st) {
+    if (cuts_added != nullptr) *cuts_added = added;
+    if (nz_added != nullptr) *nz_added = nz;
+    if (handover_count != nullptr) *handover_count = handed;
+    if (st == 114 && state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent))
+      st = 113;
+    return st;
+  };
+  if (cut_limit <= 0 || nz_budget <= 0 || ctx == nullptr || node_lp == nullptr) return finish(0);
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : list;
+  if (target == nullptr) return finish(1004);
+  int32_t err = 0;
+  if (!query_cangetbase(env, node_lp, &err) || err != 0) return finish(0);
+
+  // Context for this node LP.
+  int st = 0;
+  if (state != nullptr && worker != nullptr)
+    st = mipcck_load_context(env, ctx, nullptr, node_lp, state, worker, 0);
+  else if (ctx->basis_status == nullptr)
+    st = mipcck_load_basis(env, ctx, node_lp);
+  if (st != 0) return finish(st);
+  if (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr) return finish(1004);
+  // m: rows of the context; mlp: rows of the node LP (more when a
+  // borrowing context holds only the model rows).
+  const int32_t nc = ctx->ncols, m = ctx->nrows;
+  const int32_t mlp = query_numrows(env, node_lp);
+  if (mlp < m || query_numcols(env, node_lp) != nc || (ctx->own_rows && mlp != m)) return finish(1004);
+  const int32_t n = nc + mlp;
+
+  const int32_t setting = state != nullptr ? state->cuts.fraccuts : int_param(env, ZLV_PARAM_FRACCUTS, 0);
+  const int64_t passlim = long_param(env, ZLV_PARAM_FRACPASS, 0);
+  if (setting < 0) return finish(0);
+
+  // Nonzero budget in automatic mode: five times the model's size.
+  if (setting == 0 && passlim <= 0) {
+    int64_t n0 = 0, all = 0;
+    for (int32_t r = 0; r < m; ++r) {
+      int64_t len = ctx->row_end[r] - ctx->row_begin[r] - (ctx->row_sense[r] == 'E' ? 0 : 1);
+      all += len;
+      if (r < ctx->model_rows) n0 += len;
+    }
+    if (ctx->model_rows == 0) n0 = 10;
+    const int64_t cap = 5 * n0 - all;
+    if (cap <= 0) return finish(0);
+    nz_budget = std::min(nz_budget, cap);
+  }
+
+  // Local basis statuses: columns then rows.
+  std::vector<int32_t> status(static_cast<size_t>(n) + 1);
+  if (query_getbase(env, node_lp, status.data(), status.data() + nc) != 0) return finish(1262);
+  // Nonbasic slacks take their bound from the point: the LP's row status
+  // may name the other side of a ranged or "G" row.
+  for (int32_t r = 0; r < mlp; ++r) status[size_t(nc + r)] = 1;
+
+  // Candidates: fractional basic integer columns with their positions.
+  std::vector<int32_t> cand_col, cand_pos;
+  for (int32_t j = 0; j < nc; ++j) {
+    if (ctx->ctype[j] == 'C' || status[size_t(j)] != 1) continue;
+    const double v = ctx->x[j];
+    if (v - std::floor(v) <= 0.0) continue;
+    int32_t pos = -1;
+    if (advance_getijrow(env, node_lp, -1, j, &pos) != 0 || pos < 0 || pos >= mlp) continue;
+    cand_col.push_back(j);
+    cand_pos.push_back(pos);
+  }
+  const int32_t ncand = int32_t(cand_col.size());
+  const size_t nk = static_cast<size_t>(ncand);
+  std::vector<double> frac(nk), down(nk), up(nk), score(nk, -1e75);
+  for (int32_t k = 0; k < ncand; ++k) {
+    const double v = ctx->x[cand_col[size_t(k)]];
+    frac[size_t(k)] = v - std::floor(v);
+  }
+  const double epint = dbl_param(env, ZLV_PARAM_EPINT, 1e-5);
+  double gap = 1e75;
+  // The cutoff is in minimisation form: the gap is taken only for a node
+  // LP that minimises.
+  if (state != nullptr && state->incumbent != nullptr && node_lp->lpdata != nullptr &&
+      node_lp->lpdata->objsen == 1) {
+    double obj = 0.0;
+    if (solution_getobjval(env, node_lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, state->incumbent) - obj;
+  }
+  double t = epint;
+  if (gap > 1e37) {
+    gap = 1e37;
+    t = std::max(epint, 1e-4);
+  }
+  if (ncand > 0)
+    mipbbvar_penalties(env, node_lp, ncand, cand_pos.data(), frac.data(), down.data(), epint, up.data());
+  for (int32_t k = 0; k < ncand; ++k) {
+    const int32_t j = cand_col[size_t(k)];
+    const double v = ctx->x[j];
+    const double fl = std::floor(v), ce = std::ceil(v);
+    if (ctx->lb[j] > fl || ce > ctx->ub[j] || fl == ce) continue;
+    double &u = up[size_t(k)], &d = down[size_t(k)];
+    // Fixing by degradation is globally valid only on the root LP; at
+    // other nodes the estimates only order the candidates.
+    if (u >= gap) {
+      if ((gap == 1e37 && v >= ctx->ub[j] - t) || !root) {
+        u = 0.9999 * gap;
+      } else {
+        mipcck_tighten_ub(ctx, nullptr, j, fl);
+        ++added;
+      }
+    }
+    if (d >= gap) {
+      if ((gap == 1e37 && ctx->lb[j] + t >= v) || !root) {
+        d = 0.9999 * gap;
+      } else {
+        mipcck_tighten_lb(ctx, nullptr, j, ce);
+        ++added;
+      }
+    }
+    if (d < gap && u < gap) score[size_t(k)] = 100.0 * std::min(d, u) + std::max(d, u);
+  }
+
+  CutRow *base = nullptr, *backup = nullptr;
+  st = mipcck_cutrow_new(env, &base, ctx);
+  if (st == 0) st = mipcck_cutrow_new(env, &backup, ctx);
+  std::vector<double> z(static_cast<size_t>(mlp));
+  auto hand = [&](int32_t j) {
+    if (handover != nullptr) handover[handed++] = j;
+  };
+  const int32_t K = std::min(ncand, cut_limit);
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t it = 0; st == 0 && it < K; ++it) {
+    if (nz >= nz_budget || added >= cut_limit) break;
+    const int term = callback_check_termination(env);
+    if (term != 0) {
+      st = term;
+      break;
+    }
+    int32_t best = -1;
+    for (int32_t k = 0; k < ncand; ++k)
+      if (score[size_t(k)] > -1 && (best < 0 || score[size_t(k)] > score[size_t(best)])) best = k;
+    if (best < 0) break;
+    score[size_t(best)] = -1e75;
+    const int32_t c = cand_col[size_t(best)];
+    const double f = frac[size_t(best)];
+    if (f < 0.001 || 1.0 - f < 0.001) continue;
+    st = advance_binvrow(env, node_lp, cand_pos[size_t(best)], z.data());
+    if (st != 0) break;
+    detclock_charge(clock, uint64_t(mlp));
+    int64_t rank = 1;
+    bool eligible = true;
+    for (int32_t i = ctx->model_rows; i < mlp; ++i) {
+      if (std::fabs(z[size_t(i)]) <= 1e-10) continue;
+      if (!ctx->own_rows || i >= m) {
+        eligible = false;
+        break;
+      }
+      rank = std::max<int64_t>(rank, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
+    }
+    if (!eligible || !rank_allowed(setting, passlim, rank)) {
+      hand(c);
+      continue;
+    }
+    mipcck_cutrow_clear(base);
+    for (int32_t i = 0; i < m; ++i)
+      if (std::fabs(z[size_t(i)]) > 1e-10) mipcck_cutrow_add_row(base, ctx, i, z[size_t(i)]);
+    if (std::fabs(mipcck_cutrow_get_coef(base, c) - 1.0) > 1e-10) {
+      hand(c);
+      continue;
+    }
+    const double t1 = (setting != 0 || (root && rank <= 1)) ? kCckFineTol : kCckDefaultTol;
+    int32_t before = added;
+    int kind = -1;
+    double sc = 0.0;
+    st = mipcck_separate_base(env, state, ctx, target, base, 1, ctx->x, 0.9999, t1, ctx->x_incumbent, ctx->lb,
+                              ctx->ub, ctx->redcost, ctx->basis_status, status.data(), 16, 16, 4, &kind, nullptr,
+                              &sc, &added, &nz);
+    if (st != 0) break;
+    if (added == before) hand(c);
+  }
+  mipcck_free_slot(env, &base);
+  mipcck_free_slot(env, &backup);
+  return finish(st);
+}

@@ -1,0 +1,227 @@
+// Cut rows and the separation context: the origin and level tags, the
+// coefficient threshold, row growth (a borrowing context copies the rows
+// it grows), appended rows, and the row operations that move terms by
+// bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class CutRows : public ::testing::Test {
+ protected:
+  // Columns x0 in [0, 1] (binary), x1 in [0, 4] (integer), x2 in [0, 10]
+  // (continuous); rows: x0 + 2 x1 <= 5 (L), x1 + x2 >= 1 (G), x0 + x2 = 3 (E).
+  void SetUp() override {
+    int s = 0;
+    env = env_openzelvo(&s);
+    ASSERT_NE(env, nullptr);
+    lp = ZLVcreateprob(env, &s, "c");
+    const double obj[3] = {0, 0, 0}, lo[3] = {0, 0, 0}, hi[3] = {1, 4, 10};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lo, hi, nullptr, nullptr), 0);
+    const double rhs[3] = {5, 1, 3};
+    const char sense[3] = {'L', 'G', 'E'};
+    const ZLVNNZ beg[3] = {0, 2, 4};
+    const int ind[6] = {0, 1, 1, 2, 0, 2};
+    const double val[6] = {1, 2, 1, 1, 1, 1};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcck_context_new(in(), &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
+    ASSERT_EQ(mipcck_load_types(in(), ctx, lp, "BIC"), 0);
+    ASSERT_EQ(mipcck_load_bounds(in(), ctx, lo, hi), 0);
+    const double x[3] = {1, 1.5, 2};
+    ASSERT_EQ(mipcck_load_points(in(), ctx, nullptr, x), 0);
+    ASSERT_EQ(mipcck_cutrow_new(in(), &row, ctx), 0);
+  }
+  void TearDown() override {
+    mipcck_free_slot(in(), &row);
+    mipcck_context_free(in(), &ctx);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  ZLVENV *in() { return env->inner != nullptr ? env->inner : env; }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  SeparationContext *ctx = nullptr;
+  CutRow *row = nullptr;
+};
+
+TEST_F(CutRows, RowsInEqualityFormWithSlacks) {
+  EXPECT_EQ(ctx->n, 6);
+  // L row: slack +1 last, upper bound rhs - min activity = 5; x slack 5 - 4.
+  EXPECT_EQ(ctx->row_col[ctx->row_end[0] - 1], 3);
+  EXPECT_EQ(ctx->row_val[ctx->row_end[0] - 1], 1.0);
+  EXPECT_EQ(ctx->ub[3], 5.0);
+  EXPECT_DOUBLE_EQ(ctx->x[3], 1.0);
+  EXPECT_EQ(ctx->ctype[3], 'I');  // integral row over integer columns
+  // G row: slack -1, bound max activity - rhs = 13; continuous column.
+  EXPECT_EQ(ctx->row_val[ctx->row_end[1] - 1], -1.0);
+  EXPECT_EQ(ctx->ub[4], 13.0);
+  EXPECT_EQ(ctx->ctype[4], 'C');
+  EXPECT_DOUBLE_EQ(ctx->x[4], 2.5);
+  // E row: no slack entry, slack fixed at 0.
+  EXPECT_EQ(ctx->row_end[2] - ctx->row_begin[2], 2);
+  EXPECT_EQ(ctx->ub[5], 0.0);
+  EXPECT_EQ(ctx->x[5], 0.0);
+}
+
+TEST_F(CutRows, TagsAndThreshold) {
+  // Multiplier 1 on an empty row: the origin names the row; -1 negated.
+  mipcck_cutrow_add_row(row, ctx, 0, 1.0);
+  int32_t r = -2;
+  char s = '?';
+  mipcck_cutrow_origin_row(row, &r, &s);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(s, 'L');
+  mipcck_cutrow_scale(row, -1.0);
+  mipcck_cutrow_origin_row(row, &r, &s);
+  EXPECT_EQ(s, 'G');
+  mipcck_cutrow_scale(row, -1.0);
+  EXPECT_EQ(row->origin, 1);
+  // A tiny addition changes nothing, not even the origin.
+  mipcck_cutrow_add_coef(row, 2, 1e-11);
+  EXPECT_EQ(row->origin, 1);
+  EXPECT_EQ(row->len, 3);
+  // Cancelling an entry removes it; the origin becomes composite.
+  mipcck_cutrow_add_coef(row, 0, -1.0);
+  EXPECT_EQ(row->len, 2);
+  EXPECT_EQ(mipcck_cutrow_get_coef(row, 0), 0.0);
+  EXPECT_EQ(row->origin, kCckComposite);
+  // Multiplier 0.5: composite from the start.
+  mipcck_cutrow_clear(row);
+  mipcck_cutrow_add_row(row, ctx, 1, 0.5);
+  EXPECT_EQ(row->origin, kCckComposite);
+  double lo = 0, hi = 0;
+  mipcck_cutrow_clear(row);
+  mipcck_cutrow_abs_range(row, &lo, &hi);
+  EXPECT_EQ(lo, 1e75);
+  EXPECT_EQ(hi, 0.0);
+  mipcck_cutrow_origin_row(row, &r, &s);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(s, 'N');
+}
+
+TEST_F(CutRows, SlackEliminationLeavesStructuralColumns) {
+  // s0 + s1 written through the rows: (5 - x0 - 2 x1) + (x1 + x2 - 1).
+  mipcck_cutrow_add_coef(row, 3, 1.0);
+  mipcck_cutrow_add_coef(row, 4, 1.0);
+  mipcck_cutrow_eliminate_slacks(row, ctx);
+  for (int32_t k = 0; k < row->len; ++k) EXPECT_LT(row->idx[k], ctx->ncols);
+  EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 0), -1.0);
+  EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 1), -1.0);
+  EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 2), 1.0);
+  EXPECT_DOUBLE_EQ(row->rhs, -4.0);  // s0 + s1 <= 0 means -x0 - x1 + x2 <= -4
+}
+
+TEST_F(CutRows, NegligibleTermsAndRhsRounding) {
+  struct Case {
+    double rhs, want;
+    int flag;
+  } cases[] = {{2.9999999, 3.0, 1}, {3.00000000001, 3.0, 0}, {2.5, 2.5, 0}};
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, 1, 1.0);
+    mipcck_cutrow_set_rhs(row, c.rhs);
+    int flag = -1;
+    mipcck_cutrow_drop_negligible(row, ctx, &flag, 1e-6);
+    EXPECT_EQ(row->rhs, c.want) << c.rhs;
+    EXPECT_EQ(flag, c.flag) << c.rhs;
+  }
+  // x0 is the first column with bounds 0 and 1: the contradiction x0 <= -1.
+  mipcck_cutrow_infeasible(row, ctx);
+  ASSERT_EQ(row->len, 1);
+  EXPECT_EQ(row->idx[0], 0);
+  EXPECT_EQ(row->val[0], 1.0);
+  EXPECT_EQ(row->rhs, -1.0);
+}
+
+TEST_F(CutRows, IntegerPartOfARowAndUnboundedRelaxation) {
+  // 0.5 (x1 + x2 - s1 = 1): x2 continuous goes into the rhs by its lower
+  // bound 0, s1 (continuous slack) by its upper bound 13; x1 gets 0.5.
+  const double rhs = mipcck_cutrow_add_row_integer(row, ctx, 1, 0.5);
+  EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 1), 0.5);
+  EXPECT_DOUBLE_EQ(rhs, 0.5 + 0.5 * 13);
+  // An unbounded continuous column in the relaxing direction: rhs 1e75.
+  ctx->ub[2] = 1e20;
+  mipcck_cutrow_clear(row);
+  EXPECT_EQ(mipcck_cutrow_add_row_integer(row, ctx, 2, -1.0), 1e75);
+}
+
+TEST_F(CutRows, GrowthAndAppendedRows) {
+  // Work arrays twice: the second ensure allocates nothing new.
+  ASSERT_EQ(mipcck_context_ensure(in(), ctx, 0, 0, 8), 0);
+  double *d = ctx->dw1;
+  ASSERT_EQ(mipcck_context_ensure(in(), ctx, 0, 0, 8), 0);
+  EXPECT_EQ(d, ctx->dw1);
+  // Reserving nothing keeps them; reserving rows drops them.
+  ASSERT_EQ(mipcck_reserve_rows(in(), ctx, 0, 0), 0);
+  EXPECT_NE(ctx->dw1, nullptr);
+  ASSERT_EQ(mipcck_reserve_rows(in(), ctx, 2, 4), 0);
+  EXPECT_EQ(ctx->dw1, nullptr);
+  const int32_t ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  EXPECT_DOUBLE_EQ(mipcck_append_row(ctx, 2, ind, val, 'L', 1, 4), 4 - 2.5);
+  EXPECT_DOUBLE_EQ(mipcck_append_row(ctx, 2, ind, val, 'E', 1, 4), 4 - 2.5);
+  EXPECT_EQ(ctx->nrows, 5);
+  EXPECT_EQ(ctx->ub[ctx->ncols + 4], 0.0);
+  EXPECT_EQ(ctx->x[ctx->ncols + 4], 0.0);
+  EXPECT_EQ(ctx->row_end[4] - ctx->row_begin[4], 2);  // no slack entry
+  mipcck_drop_appended_rows(in(), ctx);
+  EXPECT_EQ(ctx->nrows, 3);
+  EXPECT_EQ(ctx->n, 6);
+}
+
+TEST_F(CutRows, BorrowingContextCopiesTheRowsItGrows) {
+  // A context that borrows this one's rows, as a node context borrows the
+  // search state's: growing it must leave the lent arrays untouched.
+  SeparationContext *b = nullptr;
+  ASSERT_EQ(mipcck_context_new(in(), &b, nullptr, lp, nullptr, 0, 0, 1), 0);
+  b->row_begin = ctx->row_begin;
+  b->row_end = ctx->row_end;
+  b->row_col = ctx->row_col;
+  b->row_val = ctx->row_val;
+  b->ctype = ctx->ctype;
+  b->entries = b->entries_created = b->entry_capacity = ctx->entries;
+  // Right-hand sides and senses are the borrower's own.
+  b->row_rhs = static_cast<double *>(zlvsys_malloc(in()->allocator, 3 * sizeof(double)));
+  b->row_sense = static_cast<char *>(zlvsys_malloc(in()->allocator, 3));
+  std::memcpy(b->row_rhs, ctx->row_rhs, 3 * sizeof(double));
+  std::memcpy(b->row_sense, ctx->row_sense, 3);
+  ASSERT_EQ(mipcck_load_bounds(in(), b, ctx->lb, ctx->ub), 0);
+  ASSERT_EQ(mipcck_private_entries(in(), b), 0);
+  ASSERT_NE(b->row_col_w, nullptr);
+  std::vector<int32_t> cols(ctx->row_col, ctx->row_col + ctx->entries);
+  const int64_t *lent_begin = ctx->row_begin;
+  ASSERT_EQ(mipcck_reserve_rows(in(), b, 1, 3), 0);
+  EXPECT_NE(b->row_begin, lent_begin);
+  EXPECT_NE(b->row_col, ctx->row_col);
+  EXPECT_EQ(std::vector<int32_t>(b->row_col, b->row_col + ctx->entries), cols);
+  EXPECT_EQ(std::vector<int32_t>(ctx->row_col, ctx->row_col + ctx->entries), cols);
+  const int32_t ind[1] = {2};
+  const double val[1] = {1};
+  mipcck_append_row(b, 1, ind, val, 'L', 1, 7);
+  EXPECT_EQ(b->nrows, 4);
+  EXPECT_EQ(ctx->nrows, 3);
+  mipcck_context_free(in(), &b);
+  EXPECT_EQ(b, nullptr);
+}
+
+TEST_F(CutRows, TightenBoundsWithCallerArrays) {
+  std::vector<double> caller_lb(6, 0.0), caller_ub(6, 100.0);
+  caller_lb[1] = 2;
+  mipcck_tighten_lb(ctx, caller_lb.data(), 1, 1.0);
+  EXPECT_EQ(ctx->lb[1], 2.0);  // the caller's larger value wins
+  mipcck_tighten_lb(ctx, caller_lb.data(), 4, 1.0);
+  EXPECT_EQ(ctx->lb[4], 1.0);
+  EXPECT_EQ(caller_lb[4], 0.0);  // slack lower bounds are never passed on
+  mipcck_tighten_ub(ctx, caller_ub.data(), 4, 7.0);
+  EXPECT_EQ(ctx->ub[4], 7.0);
+  EXPECT_EQ(caller_ub[4], 7.0);
+}
+
+}  // namespace
