@@ -4,8 +4,8 @@
 //                         [--threads [--opportunistic]] [model ...]
 //
 // Every model of the directory (default: the shared miplib3 data), or the
-// models named, is read and solved in a fresh process of this program with
-// default parameters and a time limit (--tilim, seconds, default 60; or
+// models named, is read and solved in a fresh process of this program at
+// one thread with default parameters and a time limit (--tilim, seconds, default 60; or
 // --dettilim, ticks, which replaces it). One row per model: status, objective,
 // best bound, nodes, ticks, seconds of the solve call, nodes per second and
 // whether the outcome agrees with the optimum of optimal.tsv ("ok", "limit",
@@ -15,9 +15,10 @@
 // nodes per second.
 //
 // --param NAME=VALUE (repeatable) sets a parameter in every child before the
-// solve; NAME is a parameter number or either of its names, as the
-// library's parameter lookup takes them (ZLV_PARAM_PREIND, or
-// ZLVPARAM_Preprocessing_Presolve, or 1030).
+// solve (after the thread count, so it may change that too); NAME is a
+// parameter number or either of its names, as the library's parameter
+// lookup takes them (ZLV_PARAM_PREIND, ZLVPARAM_Preprocessing_Presolve or
+// 1030). A parameter the library refuses stops the runner before any run.
 //
 // Each row also gives, without --threads:
 //  - "root gap": the share of the gap closed at the root,
@@ -100,6 +101,7 @@ struct Watch {
   bool in_root = false, root_ended = false, root_bound_set = false;
   double root_bound = NAN, first_incumbent = NAN;
   double presolve_seconds = NAN, presolve_ticks = NAN;
+  double rows = 0, cols = 0, nz = 0;  // the model as read
   double red_rows = NAN, red_cols = NAN, red_nz = NAN;
   std::string line;  // the log line being assembled
 };
@@ -148,6 +150,10 @@ void log_line(Watch *w, const std::string &l) {
     w->red_nz = double(n);
   } else if (std::isnan(w->red_rows) && l.rfind("All rows and columns eliminated.", 0) == 0) {
     w->red_rows = w->red_cols = w->red_nz = 0;
+  } else if (std::isnan(w->red_rows) && l.rfind("No MIP presolve or aggregator reductions.", 0) == 0) {
+    w->red_rows = w->rows;
+    w->red_cols = w->cols;
+    w->red_nz = w->nz;
   }
 }
 
@@ -205,6 +211,9 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     ZLVgetdettime(env, &tick0);
     const double t0 = bench::now_seconds();
     watch.t0 = t0;
+    watch.rows = rows;
+    watch.cols = cols;
+    watch.nz = nz;
     const int st = ZLVmipopt(env, lp);
     const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
