@@ -338,7 +338,8 @@ double root_gap_closed(const Result &r, double opt) {
     return NAN;
   const double den = opt - r.lp_bound;
   if (std::fabs(den) <= 1e-9 * std::max(1.0, std::fabs(opt))) return NAN;
-  return (r.root_bound - r.lp_bound) / den;
+  const double g = (r.root_bound - r.lp_bound) / den;
+  return std::fabs(g) < 1e-9 ? 0.0 : g;  // no "-0.000" from rounding
 }
 
 struct Summary {
