@@ -338,8 +338,7 @@ double root_gap_closed(const Result &r, double opt) {
     return NAN;
   const double den = opt - r.lp_bound;
   if (std::fabs(den) <= 1e-9 * std::max(1.0, std::fabs(opt))) return NAN;
-  const double g = (r.root_bound - r.lp_bound) / den;
-  return std::fabs(g) < 1e-9 ? 0.0 : g;  // no "-0.000" from rounding
+  return (r.root_bound - r.lp_bound) / den;
 }
 
 struct Summary {
@@ -386,7 +385,10 @@ std::string num(double v, const char *fmt) {
   if (std::isnan(v)) return "-";
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
+  std::string out = buf;
+  // A value that rounds to zero prints without a sign.
+  if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
 }
 
 // The row of a single run with the root and presolve figures.
