@@ -1,10 +1,11 @@
 // Whole-process runs of ZLVmipopt on the MIPLIB 3 models.
 //
-// Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--threads [--opportunistic]] [model ...]
+// Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...]
+//                         [--threads [--opportunistic]] [model ...]
 //
 // Every model of the directory (default: the shared miplib3 data), or the
-// models named, is read and solved in a fresh process of this program with
-// default parameters and a time limit (--tilim, seconds, default 60; or
+// models named, is read and solved in a fresh process of this program at
+// one thread with default parameters and a time limit (--tilim, seconds, default 60; or
 // --dettilim, ticks, which replaces it). One row per model: status, objective,
 // best bound, nodes, ticks, seconds of the solve call, nodes per second and
 // whether the outcome agrees with the optimum of optimal.tsv ("ok", "limit",
@@ -13,6 +14,27 @@
 // times (shift 1 s, a model not solved counted at the limit) and the mean
 // nodes per second.
 //
+// --param NAME=VALUE (repeatable) sets a parameter in every child before the
+// solve (after the thread count, so it may change that too); NAME is a
+// parameter number or either of its names, as the library's parameter
+// lookup takes them (ZLV_PARAM_PREIND, ZLVPARAM_Preprocessing_Presolve or
+// 1030). A parameter the library refuses stops the runner before any run.
+//
+// Each row also gives, without --threads:
+//  - "root gap": the share of the gap closed at the root,
+//    (root bound - LP bound) / (optimum - LP bound), with the LP bound the
+//    LP relaxation of the model as read (the same for every parameter
+//    setting) and the root bound the best bound when root processing ended;
+//    "-" where undefined (no optimum, optimum = LP bound);
+//  - "1st inc": seconds to the first incumbent, as seen by the first
+//    progress check that found one (so at most a cut round or a node late);
+//    the solve time when none saw one but the run ends with a solution;
+//  - rows, columns and nonzeros presolve removed (the model as read against
+//    the first reduced MIP the log reports; "-" without one), and the
+//    seconds and ticks of all presolve runs of the solve;
+//  - the peak resident memory of the child process.
+// The summary adds the total nodes and the mean root gap closed.
+//
 // --threads runs every model at 1, 2 and 4 threads in deterministic parallel
 // mode, twice each, and reports per thread count whether nodes, ticks and
 // objective repeat, and the speed-up of 2 and 4 threads over 1 (ratio of
@@ -20,12 +42,6 @@
 // clock limit need not repeat; use --dettilim for a repeatable limit.
 // --opportunistic runs the thread counts in opportunistic parallel mode
 // instead: the runs need not repeat, but each must reach the optimum.
-//
-// Parameters of the runs come from the environment's override string, for
-// example QELT_ZELVO_PARAMETER_STRING="ZLVPARAM_Preprocessing_Presolve 0".
-// With ZELVO_BENCH_ROOTGAP set, each row also gives the root gap closed,
-// (root bound - LP bound) / (optimum - LP bound), from two more solves of
-// copies: the LP relaxation and a run stopped after the root.
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,9 +61,120 @@
 
 namespace {
 
+// Sets each NAME=VALUE of specs on env; 0, or the failing spec in *bad.
+int apply_params(ZLVENVptr env, const std::vector<std::string> &specs, std::string *bad) {
+  for (const std::string &spec : specs) {
+    *bad = spec;
+    const size_t eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0) return 1;
+    const std::string name = spec.substr(0, eq), value = spec.substr(eq + 1);
+    int id = 0;
+    char *end = nullptr;
+    const long num = std::strtol(name.c_str(), &end, 10);
+    if (*end == '\0') id = int(num);
+    else if (ZLVgetparamnum(env, name.c_str(), &id) != 0) return 1;
+    int type = 0;
+    if (ZLVgetparamtype(env, id, &type) != 0) return 1;
+    int rc = 1;
+    end = nullptr;
+    if (type == 3) {
+      rc = ZLVsetstrparam(env, id, value.c_str());
+    } else if (type == 2) {
+      const double v = std::strtod(value.c_str(), &end);
+      if (!value.empty() && *end == '\0') rc = ZLVsetdblparam(env, id, v);
+    } else if (type == 1 || type == 4) {
+      const long long v = std::strtoll(value.c_str(), &end, 10);
+      if (!value.empty() && *end == '\0')
+        rc = type == 1 ? (v >= INT32_MIN && v <= INT32_MAX ? ZLVsetintparam(env, id, int(v)) : 1)
+                       : ZLVsetlongparam(env, id, ZLVLONG(v));
+    }
+    if (rc != 0) return 1;
+  }
+  bad->clear();
+  return 0;
+}
+
+// What the child watches during the solve: root end, first incumbent and
+// the presolve lines of the log.
+struct Watch {
+  double t0 = 0;
+  bool in_root = false, root_ended = false, root_bound_set = false;
+  double root_bound = NAN, first_incumbent = NAN;
+  double presolve_seconds = NAN, presolve_ticks = NAN;
+  double rows = 0, cols = 0, nz = 0;  // the model as read
+  double red_rows = NAN, red_cols = NAN, red_nz = NAN;
+  std::string line;  // the log line being assembled
+};
+
+int profile_hook(ZLVCENVptr, int phase, void *handle) {
+  auto *w = static_cast<Watch *>(handle);
+  if (phase == 14) w->in_root = true;
+  if (phase == 15) {
+    w->in_root = false;
+    w->root_ended = true;
+  }
+  return 0;
+}
+
+// The informational callback runs at the progress checks of the root cut
+// rounds and of every node.
+int info_hook(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *w = static_cast<Watch *>(handle);
+  if (wherefrom < 101 || wherefrom > 119) return 0;
+  if (std::isnan(w->first_incumbent)) {
+    int has = 0;
+    if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 109, &has) == 0 && has)
+      w->first_incumbent = bench::now_seconds() - w->t0;
+  }
+  // The first check after root processing (a restart's second root included).
+  if (w->root_ended && !w->in_root && !w->root_bound_set) {
+    double b = NAN;
+    if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 102, &b) == 0) {
+      w->root_bound = b;
+      w->root_bound_set = true;
+    }
+  }
+  return 0;
+}
+
+void log_line(Watch *w, const std::string &l) {
+  double sec = 0, ticks = 0;
+  long long r = 0, c = 0, n = 0;
+  if (std::sscanf(l.c_str(), "Presolve time = %lf sec. (%lf ticks)", &sec, &ticks) == 2) {
+    w->presolve_seconds = (std::isnan(w->presolve_seconds) ? 0 : w->presolve_seconds) + sec;
+    w->presolve_ticks = (std::isnan(w->presolve_ticks) ? 0 : w->presolve_ticks) + ticks;
+  } else if (std::isnan(w->red_rows) &&
+             std::sscanf(l.c_str(), "Reduced MIP has %lld rows, %lld columns, and %lld nonzeros.", &r, &c, &n) == 3) {
+    w->red_rows = double(r);
+    w->red_cols = double(c);
+    w->red_nz = double(n);
+  } else if (std::isnan(w->red_rows) && l.rfind("All rows and columns eliminated.", 0) == 0) {
+    w->red_rows = w->red_cols = w->red_nz = 0;
+  } else if (std::isnan(w->red_rows) && l.rfind("No MIP presolve or aggregator reductions.", 0) == 0) {
+    w->red_rows = w->rows;
+    w->red_cols = w->cols;
+    w->red_nz = w->nz;
+  }
+}
+
+void log_text(void *handle, const char *text) {
+  auto *w = static_cast<Watch *>(handle);
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p != '\n') {
+      w->line.push_back(*p);
+      continue;
+    }
+    log_line(w, w->line);
+    w->line.clear();
+  }
+}
+
 // Child: one model, one line on stdout:
-// rc status objective bestbound nodes ticks seconds objsense
-int run_child(const char *path, double tilim, double dettilim, int threads) {
+// rc status objective bestbound nodes ticks seconds objsense, then
+// rootbound firstincumbent rows cols nonzeros reducedrows reducedcols
+// reducednonzeros presolveseconds presolveticks lpbound ("nan" when unknown)
+int run_child(const char *path, double tilim, double dettilim, int threads,
+              const std::vector<std::string> &params) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   if (env == nullptr) return 2;
@@ -60,43 +187,61 @@ int run_child(const char *path, double tilim, double dettilim, int threads) {
     ZLVsetintparam(env, ZLV_PARAM_THREADS, std::abs(threads));
     ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, threads > 0 ? 1 : -1);
   }
+  std::string bad;
+  if (apply_params(env, params, &bad) != 0) {
+    std::printf("param-failed %s\n", bad.c_str());
+    ZLVcloseZELVO(&env);
+    return 1;
+  }
+  Watch watch;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  if (ZLVgetchannels(env, &results, &warning, &error, &log) == 0 && results != nullptr)
+    ZLVaddfuncdest(env, results, &watch, log_text);
+  ZLVsetprofcallbackfunc(env, profile_hook, &watch);
+  ZLVsetinfocallbackfunc(env, info_hook, &watch);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
   int rc = 0;
   if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
     std::printf("read-failed\n");
     rc = 1;
   } else {
+    const int rows = ZLVgetnumrows(env, lp), cols = ZLVgetnumcols(env, lp);
+    const double nz = double(ZLVgetnumnz(env, lp));
     double tick0 = 0, tick1 = 0;
     ZLVgetdettime(env, &tick0);
     const double t0 = bench::now_seconds();
+    watch.t0 = t0;
+    watch.rows = rows;
+    watch.cols = cols;
+    watch.nz = nz;
     const int st = ZLVmipopt(env, lp);
     const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
+    if (!watch.line.empty()) log_line(&watch, watch.line);
     double obj = std::nan(""), bound = std::nan("");
     if (ZLVgetobjval(env, lp, &obj) != 0) obj = std::nan("");
     if (ZLVgetbestobjval(env, lp, &bound) != 0) bound = std::nan("");
-    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d", st, ZLVgetstat(env, lp), obj, bound,
-                ZLVgetnodecnt(env, lp), tick1 - tick0, t1 - t0, ZLVgetobjsen(env, lp));
-    // With ZELVO_BENCH_ROOTGAP set: the LP bound (the relaxation of a copy)
-    // and the root bound (a copy stopped after its root) for the column of
-    // the root gap closed.
-    if (std::getenv("ZELVO_BENCH_ROOTGAP") != nullptr) {
-      double lpb = std::nan(""), rootb = std::nan("");
-      ZLVLPptr relax = ZLVcloneprob(env, lp, &status);
-      if (relax != nullptr && ZLVchgprobtype(env, relax, 0) == 0 && ZLVlpopt(env, relax) == 0 &&
-          ZLVgetobjval(env, relax, &lpb) != 0)
-        lpb = std::nan("");
-      if (relax != nullptr) ZLVfreeprob(env, &relax);
-      ZLVLPptr root = ZLVcloneprob(env, lp, &status);
-      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
-      if (root != nullptr && ZLVmipopt(env, root) == 0 && ZLVgetbestobjval(env, root, &rootb) != 0)
-        rootb = std::nan("");
-      if (root != nullptr) ZLVfreeprob(env, &root);
-      std::printf(" %.17g %.17g", lpb, rootb);
-    }
-    std::printf("\n");
+    const int stat = ZLVgetstat(env, lp), nodes = ZLVgetnodecnt(env, lp), sense = ZLVgetobjsen(env, lp);
+    // Solved or stopped during root processing: the final bound is the root's.
+    if (!watch.root_bound_set) watch.root_bound = bound;
+    if (std::isnan(watch.first_incumbent) && !std::isnan(obj)) watch.first_incumbent = t1 - t0;
+    // The LP relaxation of the model as read, after the measured solve and
+    // out of its watch.
+    ZLVsetinfocallbackfunc(env, nullptr, nullptr);
+    ZLVsetprofcallbackfunc(env, nullptr, nullptr);
+    if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
+    results = nullptr;
+    double lpbound = std::nan("");
+    if (ZLVchgprobtype(env, lp, 0) != 0 || ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1 ||
+        ZLVgetobjval(env, lp, &lpbound) != 0)
+      lpbound = std::nan("");
+    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d %.17g %.6f %d %d %.0f %.0f %.0f %.0f %.6f %.6f %.17g\n", st,
+                stat, obj, bound, nodes, tick1 - tick0, t1 - t0, sense, watch.root_bound, watch.first_incumbent,
+                rows, cols, nz, watch.red_rows, watch.red_cols, watch.red_nz, watch.presolve_seconds,
+                watch.presolve_ticks, lpbound);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
+  if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
   ZLVcloseZELVO(&env);
   return rc;
 }
@@ -105,15 +250,21 @@ struct Result {
   bool ok = false;  // the process ran and printed a result
   int rc = -1, stat = 0, nodes = 0, sense = 1;
   double obj = NAN, bound = NAN, ticks = 0, seconds = 0;
-  double lp_bound = NAN, root_bound = NAN;  // with ZELVO_BENCH_ROOTGAP
+  double root_bound = NAN, first_incumbent = NAN, lp_bound = NAN;
+  double rows = NAN, cols = NAN, nz = NAN, red_rows = NAN, red_cols = NAN, red_nz = NAN;
+  double presolve_seconds = NAN, presolve_ticks = NAN;
+  long rss_kb = 0;
   std::string raw;
 };
 
 Result spawn(const std::string &self, const std::string &model, const std::vector<std::string> &limit,
-             int threads) {
+             int threads, const std::vector<std::string> &params) {
   Result r;
-  const bench::Run run = bench::spawn(self, {model, limit[0], limit[1], std::to_string(threads)});
+  std::vector<std::string> args = {model, limit[0], limit[1], std::to_string(threads)};
+  args.insert(args.end(), params.begin(), params.end());
+  const bench::Run run = bench::spawn(self, args);
   r.raw = run.line;
+  r.rss_kb = run.rss_kb;
   // Fields parsed with strtod: the objective of a run without an incumbent is "nan".
   std::istringstream in(r.raw);
   std::vector<double> f;
@@ -124,11 +275,8 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  if (f.size() == 10) {
-    r.lp_bound = f[8];
-    r.root_bound = f[9];
-  }
-  if (f.size() == 8 || f.size() == 10) {
+  constexpr size_t kFields = 19;
+  if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
     r.obj = f[2];
@@ -137,8 +285,19 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.ticks = f[5];
     r.seconds = f[6];
     r.sense = int(f[7]);
+    r.root_bound = f[8];
+    r.first_incumbent = f[9];
+    r.rows = f[10];
+    r.cols = f[11];
+    r.nz = f[12];
+    r.red_rows = f[13];
+    r.red_cols = f[14];
+    r.red_nz = f[15];
+    r.presolve_seconds = f[16];
+    r.presolve_ticks = f[17];
+    r.lp_bound = f[18];
   }
-  r.ok = run.ok && (f.size() == 8 || f.size() == 10);
+  r.ok = run.ok && f.size() == kFields;
   return r;
 }
 
@@ -172,13 +331,31 @@ const char *verdict(const Result &r, double opt) {
   return r.stat == 107 || r.stat == 108 || r.stat == 131 || r.stat == 132 ? "limit" : "other";
 }
 
+// The share of the root gap closed; NaN where undefined.
+double root_gap_closed(const Result &r, double opt) {
+  if (!r.ok || std::isnan(opt) || std::isnan(r.lp_bound) || std::isnan(r.root_bound) ||
+      std::fabs(r.root_bound) >= 1e75)
+    return NAN;
+  const double den = opt - r.lp_bound;
+  if (std::fabs(den) <= 1e-9 * std::max(1.0, std::fabs(opt))) return NAN;
+  return (r.root_bound - r.lp_bound) / den;
+}
+
 struct Summary {
   int solved = 0, counted = 0;
   double log_sum = 0, nps_sum = 0;
   int nps_count = 0;
-  void add(const Result &r, const char *v, double limit_seconds) {
+  long long nodes = 0;
+  double gap_sum = 0;
+  int gap_count = 0;
+  void add(const Result &r, const char *v, double limit_seconds, double gap = NAN) {
     const bool solved_ok = std::strcmp(v, "ok") == 0;
     solved += solved_ok;
+    if (r.ok) nodes += r.nodes;
+    if (!std::isnan(gap)) {
+      gap_sum += gap;
+      ++gap_count;
+    }
     const double t = solved_ok ? r.seconds : std::max(r.seconds, limit_seconds);
     log_sum += std::log(t + 1.0);
     ++counted;
@@ -189,21 +366,46 @@ struct Summary {
   }
   double sgm() const { return counted ? std::exp(log_sum / counted) - 1.0 : 0.0; }
   double nps() const { return nps_count ? nps_sum / nps_count : 0.0; }
+  double gap() const { return gap_count ? gap_sum / gap_count : NAN; }
 };
 
-void print_row(const std::string &label, const Result &r, const char *v, double opt = NAN) {
+void print_row(const std::string &label, const Result &r, const char *v) {
   if (!r.ok) {
     std::printf("%-16s process failed: %s\n", label.c_str(), r.raw.c_str());
     return;
   }
-  std::printf("%-16s %4d %4d %18.10g %18.10g %9d %12.1f %9.3f %10.1f  %s", label.c_str(), r.rc,
+  std::printf("%-16s %4d %4d %18.10g %18.10g %9d %12.1f %9.3f %10.1f  %s\n", label.c_str(), r.rc,
               r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v);
-  // Root gap closed: (root bound - LP bound) / (optimum - LP bound).
-  if (!std::isnan(r.lp_bound) && !std::isnan(r.root_bound) && !std::isnan(opt) &&
-      std::fabs(opt - r.lp_bound) > 1e-9 * std::max(1.0, std::fabs(opt)))
-    std::printf("  root gap closed %.4f", (r.root_bound - r.lp_bound) / (opt - r.lp_bound));
-  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// A number, or "-" when unknown.
+std::string num(double v, const char *fmt) {
+  if (std::isnan(v)) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  std::string out = buf;
+  // A value that rounds to zero prints without a sign.
+  if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
+
+// The row of a single run with the root and presolve figures.
+void print_full_row(const std::string &label, const Result &r, const char *v, double gap) {
+  if (!r.ok) {
+    std::printf("%-16s process failed: %s\n", label.c_str(), r.raw.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
+  std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %8.1f\n",
+              label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
+              r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
+              num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
+              num(removed(r.cols, r.red_cols), "%.0f").c_str(), num(removed(r.nz, r.red_nz), "%.0f").c_str(),
+              num(r.presolve_seconds, "%.2f").c_str(), num(r.presolve_ticks, "%.1f").c_str(),
+              double(r.rss_kb) / 1024.0);
   std::fflush(stdout);
 }
 
@@ -211,25 +413,41 @@ void print_row(const std::string &label, const Result &r, const char *v, double 
 
 int main(int argc, char **argv) {
   if (argc >= 6 && std::strcmp(argv[1], "--child") == 0)
-    return run_child(argv[2], std::atof(argv[3]), std::atof(argv[4]), std::atoi(argv[5]));
+    return run_child(argv[2], std::atof(argv[3]), std::atof(argv[4]), std::atoi(argv[5]),
+                     std::vector<std::string>(argv + 6, argv + argc));
 
   std::string dir = std::string(ZELVO_SHARED_DATA) + "/miplib3";
   double tilim = 60.0, dettilim = 0.0;
   bool threads_mode = false, opportunistic = false;
-  std::vector<std::string> named;
+  std::vector<std::string> named, params;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (a == "--tilim" && i + 1 < argc) tilim = std::atof(argv[++i]);
     else if (a == "--dettilim" && i + 1 < argc) dettilim = std::atof(argv[++i]);
+    else if (a == "--param" && i + 1 < argc) params.push_back(argv[++i]);
     else if (a == "--threads") threads_mode = true;
     else if (a == "--opportunistic") opportunistic = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
-                   "usage: %s [--dir D] [--tilim S] [--dettilim T] [--threads [--opportunistic]] [model ...]\n",
+                   "usage: %s [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...] "
+                   "[--threads [--opportunistic]] [model ...]\n",
                    argv[0]);
       return 2;
     } else named.push_back(a);
+  }
+  // A bad parameter is refused here rather than in every child.
+  {
+    int status = 0;
+    ZLVENVptr env = ZLVopenZELVO(&status);
+    if (env == nullptr) return 1;
+    std::string bad;
+    const int rc = apply_params(env, params, &bad);
+    ZLVcloseZELVO(&env);
+    if (rc != 0) {
+      std::fprintf(stderr, "%s: parameter not accepted: %s\n", argv[0], bad.c_str());
+      return 2;
+    }
   }
   std::vector<std::string> models = named;
   if (models.empty()) {
@@ -251,22 +469,34 @@ int main(int argc, char **argv) {
     return it == optima.end() ? std::nan("") : it->second;
   };
 
-  std::printf("%-16s %4s %4s %18s %18s %9s %12s %9s %10s  %s\n", "model", "rc", "stat", "objective",
-              "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict");
+  std::string setting = "parameters:";
+  for (const std::string &p : params) setting += " " + p;
+  if (params.empty()) setting += " default";
   if (!threads_mode) {
+    // One thread unless a --param says otherwise.
+    std::printf("%s (1 thread unless set)\n", setting.c_str());
+    std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %8s\n", "model", "rc",
+                "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict", "rootgap",
+                "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "peak MB");
     Summary sum;
     for (const std::string &m : models) {
-      const Result r = spawn(self, path_of(m), limit, 0);
+      const Result r = spawn(self, path_of(m), limit, 1, params);
       const char *v = verdict(r, optimum(m));
-      print_row(m, r, v, optimum(m));
-      sum.add(r, v, limit_seconds);
+      const double gap = root_gap_closed(r, optimum(m));
+      print_full_row(m, r, v, gap);
+      sum.add(r, v, limit_seconds, gap);
     }
     std::printf("solved correctly: %d of %d\n", sum.solved, sum.counted);
     std::printf("shifted geometric mean of solve times (shift 1 s): %.4f s\n", sum.sgm());
+    std::printf("total nodes: %lld\n", sum.nodes);
+    std::printf("mean root gap closed: %s over %d models\n", num(sum.gap(), "%.3f").c_str(), sum.gap_count);
     std::printf("mean nodes per second: %.1f\n", sum.nps());
     return 0;
   }
 
+  std::printf("%s\n", setting.c_str());
+  std::printf("%-16s %4s %4s %18s %18s %9s %12s %9s %10s  %s\n", "model", "rc", "stat", "objective",
+              "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict");
   const int counts[3] = {1, 2, 4};
   Summary sums[3];
   int repeats[3] = {0, 0, 0}, same_opt = 0;
@@ -274,8 +504,8 @@ int main(int argc, char **argv) {
     double objs[3];
     for (int k = 0; k < 3; ++k) {
       const int t = opportunistic && counts[k] > 1 ? -counts[k] : counts[k];
-      const Result a = spawn(self, path_of(m), limit, t);
-      const Result b = spawn(self, path_of(m), limit, t);
+      const Result a = spawn(self, path_of(m), limit, t, params);
+      const Result b = spawn(self, path_of(m), limit, t, params);
       const std::string label = m + "/" + std::to_string(counts[k]);
       const char *va = verdict(a, optimum(m));
       print_row(label + "a", a, va);
