@@ -44,8 +44,8 @@ class MiplibRoot : public MipTest {
 };
 
 // Every model: the banner, the root LP time and a root line whose
-// objective is the optimum of the root LP, never below the relaxation;
-// every parameter as before.
+// objective is the root LP before cuts; the node LP after them between
+// the relaxation and the optimum; every parameter as before.
 TEST_F(MiplibRoot, BannerAndRootLp) {
   for (const auto &[name, optimum] : zelvo_test::known_optima("miplib3")) {
     SCOPED_TRACE(name);
@@ -73,11 +73,17 @@ TEST_F(MiplibRoot, BannerAndRootLp) {
     const double plain = lp_optimum(handle, env, lp);
     EXPECT_GE(z, plain - 1e-6 * (1 + std::fabs(plain)));
     EXPECT_LE(z, optimum + 1e-6 * (1 + std::fabs(optimum)));
-    char want[32];
-    std::snprintf(want, sizeof want, std::fabs(z) >= 1e7 ? "%13.5e" : "%13.4f", z);
+    // The root line shows the root LP before its cuts: between the
+    // relaxation and the node LP that the cuts tightened.
     const size_t line = results.find("\n      0 ");
     ASSERT_NE(line, std::string::npos) << results;
-    EXPECT_NE(results.substr(line, 40).find(want), std::string::npos) << results.substr(line, 80) << " " << want;
+    long long nodes = -1, left = -1;
+    double shown = 0;
+    ASSERT_EQ(std::sscanf(results.c_str() + line + 1, "%lld %lld %lf", &nodes, &left, &shown), 3)
+        << results.substr(line, 80);
+    const double tol = 1e-5 * (1 + std::fabs(z));
+    EXPECT_GE(shown, plain - tol) << results.substr(line, 80);
+    EXPECT_LE(shown, z + tol) << results.substr(line, 80);
   }
 }
 

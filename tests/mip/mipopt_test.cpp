@@ -112,6 +112,8 @@ TEST_F(MipOptTest, BannerRootLineAndTimes) {
   // The root LP as the root installs it: the relaxation with the integer
   // bounds rounded. The search stops after the root.
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  // The root line is compared with the node LP, which cuts would extend.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
   int st = mipopt();
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);
@@ -123,7 +125,7 @@ TEST_F(MipOptTest, BannerRootLineAndTimes) {
   EXPECT_NE(results.find("Root relaxation solution time = "), std::string::npos);
   EXPECT_NE(results.find("\nRoot node processing (before b&c):\n"), std::string::npos);
   EXPECT_NE(results.find("Total (root+branch&cut) = "), std::string::npos);
-  EXPECT_EQ(results.find("Cuts"), results.find("Cuts/"));  // no cut summary
+  EXPECT_EQ(results.find(" cuts applied:"), std::string::npos);  // no cut summary
   // The root line carries the root LP optimum.
   ZLVLP *node = lp->presolved;
   ASSERT_NE(node, nullptr);

@@ -129,9 +129,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const int32_t each = int32_t(std::min<int64_t>(zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000), 2100000000));
   const int32_t agglim = zlvparams_int_or(env, ZLV_PARAM_AGGCUTLIM, 3);
   // Gomory passes of the root: off 0; moderate 2; aggressive 10;
-  // automatic the pass limit when positive, else none.
+  // automatic the pass limit when positive, else 2. The dense-structure
+  // flag that lowers these is not computed, so it counts as clear.
   const int64_t fracpass = zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0);
-  int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 0;
+  int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 2;
   const int32_t fraccand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
   NodeLpOutcome trouble{0, -1};
   CutPool *pool = state->cutpool1;
