@@ -89,32 +89,6 @@ uint64_t compact_row(PresolveState *ps, int32_t i) {
   return uint64_t(e - ps->row_start[i]);
 }
 
-// Column-wise copy laid out again from the row-wise copy.
-void columns_from_rows(PresolveState *ps, DetClock *clock) {
-  const int32_t m = ps->nrows, n = ps->ncols;
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
-  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
-  int64_t pos = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    ps->col_start[j] = ps->col_end[j] = pos;
-    pos += ps->col_count[j];
-  }
-  ps->col_start[n] = pos;
-  uint64_t work = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
-      ps->col_rowidx[p] = i;
-      ps->col_value[p] = ps->row_value[k];
-    }
-    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
-  }
-  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
-}
-
 double column_max_coef(const PresolveState *ps, int32_t j) {
   double m = 0;
   for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
@@ -257,7 +231,7 @@ int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
       status = 1117;
     }
   }
-  if (rebuild) columns_from_rows(ps, clock);
+  if (rebuild) preutil_rebuild_columns(ps, clock);
   detclock_charge(clock, work + uint64_t(total));
   return status;
 }

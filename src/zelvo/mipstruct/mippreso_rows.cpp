@@ -306,32 +306,6 @@ void set_entry(PresolveState *ps, int32_t i, int64_t k, double value, int32_t *r
   mippreso_set_column_coefficient(ps, i, ps->row_colidx[k], rebuild, clock, value);
 }
 
-// Column-wise copy laid out again from the row-wise copy.
-void rebuild_columns(PresolveState *ps, DetClock *clock) {
-  const int32_t m = ps->nrows, n = ps->ncols;
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
-  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
-  int64_t pos = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    ps->col_start[j] = ps->col_end[j] = pos;
-    pos += ps->col_count[j];
-  }
-  ps->col_start[n] = pos;
-  uint64_t work = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
-      ps->col_rowidx[p] = i;
-      ps->col_value[p] = ps->row_value[k];
-    }
-    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
-  }
-  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
-}
-
 // One row of the coefficient reduction.
 void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock) {
   const char sense = ps->sense[i];
@@ -458,6 +432,6 @@ void mippreso_reduce_coefficients(PresolveState *ps, DetClock *clock) {
     if (ps->sense[i] != 'L' && ps->sense[i] != 'G') continue;
     reduce_row(ps, i, &rebuild, clock);
   }
-  if (rebuild) rebuild_columns(ps, clock);
+  if (rebuild) preutil_rebuild_columns(ps, clock);
   detclock_charge(clock, uint64_t(total));
 }
