@@ -50,6 +50,16 @@ inline CliqueTable *mipcliq_resolve(CliqueTable *t) {
 }
 // Column of a literal.
 inline int32_t mipcliq_literal_column(int32_t v) { return v > 0 ? v - 1 : ~v; }
+// Bounds that make literal v false (its column at zero, or at one when
+// complemented).
+inline void mipcliq_fix_false(int32_t v, double *lower, double *upper) {
+  if (v > 0)
+    upper[v - 1] = 0.0;
+  else if (v < 0)
+    lower[~v] = 1.0;
+}
+// Empties slot s of table t (array back to the pool, total lowered).
+void mipcliq_empty_slot(CliqueTable *t, int32_t s);
 
 // ---- Table -----------------------------------------------------------------
 // All return 0 or 1001 unless said otherwise; clock may be null (the
