@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mipstruct/mipimpl.h"
 
 struct DetClock;
 struct MemPool;
@@ -177,19 +178,9 @@ int mipcliq_row_class_is_clique(int32_t row_class);
 int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t item_count, int32_t *items, double *weights,
                              const int32_t *complemented, double capacity, int64_t literal_limit);
 
-// Rows as the clique derivation reads them (row-wise copy with the binary
-// entries of each row first).
-struct MipRowView {
-  int32_t nrows;
-  int32_t ncols;
-  const int64_t *beg;
-  const int64_t *end;
-  const int32_t *ind;
-  const double *val;
-  const double *rhs;
-  const char *sense;
-  const char *ctype;  // column types
-};
+// Rows as the clique derivation reads them: the same record the implication
+// derivation reads (row-wise copy with the binary entries of each row first).
+using MipRowView = MipImplRows;
 // Special ordered sets (optional).
 struct MipSosView {
   int32_t count;
