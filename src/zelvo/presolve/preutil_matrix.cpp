@@ -96,6 +96,28 @@ void preutil_transpose(int32_t m, int32_t n, const int32_t *row_counts, const in
   detclock_charge(clock, work);
 }
 
+uint64_t preutil_compact_row(PresolveState *ps, int32_t i) {
+  int64_t w = ps->row_start[i];
+  const int64_t e = ps->row_end[i];
+  for (int64_t k = w; k < e; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    ps->row_colidx[w] = j;
+    ps->row_value[w] = ps->row_value[k];
+    ++w;
+  }
+  ps->row_end[i] = w;
+  ps->row_count[i] = int32_t(w - ps->row_start[i]);
+  return uint64_t(e - ps->row_start[i]);
+}
+
+double preutil_column_max_coef(const PresolveState *ps, int32_t j) {
+  double m = 0;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+    if (ps->row_count[ps->col_rowidx[k]] > 0) m = std::fmax(m, std::fabs(ps->col_value[k]));
+  return m;
+}
+
 uint64_t preutil_drop_dead_row_entries(PresolveState *ps) {
   const int32_t m = ps->nrows, n = ps->ncols;
   uint64_t work = 0;
