@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rows_fixture.h"
 #include "structenv.h"
 #include "zelvo/mipstruct/mipcliq.h"
 
@@ -10,24 +11,7 @@ namespace {
 
 using CliqueRowsTest = StructEnv;
 
-struct Rows {
-  std::vector<int64_t> beg, end;
-  std::vector<int32_t> ind;
-  std::vector<double> val, rhs;
-  std::string sense, ctype;
-  void add(char s, double r, std::vector<int32_t> c, std::vector<double> v) {
-    beg.push_back(int64_t(ind.size()));
-    ind.insert(ind.end(), c.begin(), c.end());
-    val.insert(val.end(), v.begin(), v.end());
-    end.push_back(int64_t(ind.size()));
-    sense.push_back(s);
-    rhs.push_back(r);
-  }
-  MipRowView view() const {
-    return MipRowView{int32_t(rhs.size()), int32_t(ctype.size()), beg.data(), end.data(), ind.data(), val.data(),
-                      rhs.data(), sense.data(), ctype.data()};
-  }
-};
+using Rows = TestRows;
 
 std::vector<std::vector<int32_t>> run(ZLVENV *env, const Rows &r, std::vector<double> &lo, std::vector<double> &up,
                                       std::vector<int32_t> *kinds = nullptr, const MipSosView *sos = nullptr,

@@ -1026,6 +1026,21 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy,
   return 0;
 }
 
+// to takes from's counters, its root record and the better of its lower
+// bound and its tracker's.
+void take_search_counters(MipSearchState *to, const MipSearchState *from) {
+  to->stats = from->stats;
+  to->info = from->info;
+  double b = from->info.global_lower_bound;
+  if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
+  to->info.global_lower_bound = b;
+  if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
+  to->root_pending = from->root_pending;
+  to->root_obj = from->root_obj;
+  to->root_obj_first = from->root_obj_first;
+  to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+}
+
 // The best solution of the search on the working copy w (or on its
 // presolved problem p; w itself when presolve removed everything) goes to
 // lp: postsolved onto w when presolved, its
@@ -1057,18 +1072,7 @@ int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
     }
   }
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
-  if (from != nullptr && to != nullptr) {
-    to->stats = from->stats;
-    to->info = from->info;
-    double b = from->info.global_lower_bound;
-    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
-    to->info.global_lower_bound = b;
-    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
-    to->root_pending = from->root_pending;
-    to->root_obj = from->root_obj;
-    to->root_obj_first = from->root_obj_first;
-    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
-  }
+  if (from != nullptr && to != nullptr) take_search_counters(to, from);
   return s;
 }
 
@@ -1113,19 +1117,9 @@ int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
   MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (from != nullptr && to != nullptr) {
-    to->stats = from->stats;
-    to->info = from->info;
-    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
-    double b = from->info.global_lower_bound;
-    if (from->tracker != nullptr) b = std::max(b, mipzbest_get_bound(from->tracker));
-    to->info.global_lower_bound = b;
-    if (to->tracker != nullptr) mipzbest_set_own(to->tracker, b);
-    to->root_pending = from->root_pending;
-    to->root_obj = from->root_obj;
-    to->root_obj_first = from->root_obj_first;
+    take_search_counters(to, from);
     to->root_ninf = from->root_ninf;
     to->root_suminf = from->root_suminf;
-    to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
   }
   return s;
 }

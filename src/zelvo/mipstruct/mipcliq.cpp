@@ -13,6 +13,16 @@
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
+void mipcliq_empty_slot(CliqueTable *t, int32_t s) {
+  if (t->literals[s] != nullptr) {
+    void *p = t->literals[s];
+    mempool_free(t->pool, &p);
+    t->literals[s] = nullptr;
+  }
+  t->total -= t->lengths[s];
+  t->lengths[s] = 0;
+}
+
 namespace {
 
 constexpr uint64_t kPoolChunk = 102400;

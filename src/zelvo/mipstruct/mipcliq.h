@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mipstruct/mipimpl.h"
 
 struct DetClock;
 struct MemPool;
@@ -50,6 +51,16 @@ inline CliqueTable *mipcliq_resolve(CliqueTable *t) {
 }
 // Column of a literal.
 inline int32_t mipcliq_literal_column(int32_t v) { return v > 0 ? v - 1 : ~v; }
+// Bounds that make literal v false (its column at zero, or at one when
+// complemented).
+inline void mipcliq_fix_false(int32_t v, double *lower, double *upper) {
+  if (v > 0)
+    upper[v - 1] = 0.0;
+  else if (v < 0)
+    lower[~v] = 1.0;
+}
+// Empties slot s of table t (array back to the pool, total lowered).
+void mipcliq_empty_slot(CliqueTable *t, int32_t s);
 
 // ---- Table -----------------------------------------------------------------
 // All return 0 or 1001 unless said otherwise; clock may be null (the
@@ -167,19 +178,9 @@ int mipcliq_row_class_is_clique(int32_t row_class);
 int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t item_count, int32_t *items, double *weights,
                              const int32_t *complemented, double capacity, int64_t literal_limit);
 
-// Rows as the clique derivation reads them (row-wise copy with the binary
-// entries of each row first).
-struct MipRowView {
-  int32_t nrows;
-  int32_t ncols;
-  const int64_t *beg;
-  const int64_t *end;
-  const int32_t *ind;
-  const double *val;
-  const double *rhs;
-  const char *sense;
-  const char *ctype;  // column types
-};
+// Rows as the clique derivation reads them: the same record the implication
+// derivation reads (row-wise copy with the binary entries of each row first).
+using MipRowView = MipImplRows;
 // Special ordered sets (optional).
 struct MipSosView {
   int32_t count;

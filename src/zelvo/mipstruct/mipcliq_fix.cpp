@@ -10,28 +10,6 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mempool.h"
 
-namespace {
-
-void fix_false(int32_t v, double *lower, double *upper) {
-  if (v > 0)
-    upper[v - 1] = 0.0;
-  else if (v < 0)
-    lower[~v] = 1.0;
-}
-
-// Empties slot s (array back to the pool, total lowered).
-void empty_slot(CliqueTable *t, int32_t s) {
-  if (t->literals[s] != nullptr) {
-    void *p = t->literals[s];
-    mempool_free(t->pool, &p);
-    t->literals[s] = nullptr;
-  }
-  t->total -= t->lengths[s];
-  t->lengths[s] = 0;
-}
-
-}  // namespace
-
 static int mipcliq_fix_contradictions_bounds_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
   t = mipcliq_resolve(t);
   if (t == nullptr || t->count == 0) return 0;
@@ -72,8 +50,8 @@ static int mipcliq_fix_contradictions_bounds_unguarded(ZLVENV *env, CliqueTable 
     work += uint64_t(len);
     if (both >= 0) {
       for (int32_t k = 0; k < len; ++k)
-        if (lit[k] != 0 && mipcliq_literal_column(lit[k]) != both) fix_false(lit[k], lower, upper);
-      empty_slot(t, i);
+        if (lit[k] != 0 && mipcliq_literal_column(lit[k]) != both) mipcliq_fix_false(lit[k], lower, upper);
+      mipcliq_empty_slot(t, i);
       changed = true;
     }
   }

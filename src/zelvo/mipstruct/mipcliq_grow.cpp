@@ -25,23 +25,6 @@ const int32_t *own_list(const CliqueTable *t, int32_t v) {
   return v > 0 ? t->occ1[c] : t->occ0[c];
 }
 
-void fix_false(int32_t v, double *lower, double *upper) {
-  if (v > 0)
-    upper[v - 1] = 0.0;
-  else if (v < 0)
-    lower[~v] = 1.0;
-}
-
-void empty_slot(CliqueTable *t, int32_t s) {
-  if (t->literals[s] != nullptr) {
-    void *p = t->literals[s];
-    mempool_free(t->pool, &p);
-    t->literals[s] = nullptr;
-  }
-  t->total -= t->lengths[s];
-  t->lengths[s] = 0;
-}
-
 // Appends literal v to slot s (kind becomes grown). 0 or 1001.
 int append_literal(ZLVENV *env, CliqueTable *t, int32_t s, int32_t v) {
   void *p = nullptr;
@@ -213,7 +196,7 @@ void mipcliq_fix_outside(CliqueTable *t, double *lower, double *upper, int32_t i
   for (int32_t q = 0; q < t->lengths[inner]; ++q) marks[mark_index(t, t->literals[inner][q])] = 0;
   for (int32_t q = 0; q < t->lengths[outer]; ++q) {
     const int32_t v = t->literals[outer][q];
-    if (marks[mark_index(t, v)] != 0) fix_false(v, lower, upper);
+    if (marks[mark_index(t, v)] != 0) mipcliq_fix_false(v, lower, upper);
   }
   for (int32_t q = 0; q < t->lengths[inner]; ++q) marks[mark_index(t, t->literals[inner][q])] = -1;
 }
@@ -235,7 +218,7 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
   if (len <= len0) return 0;
   ++*extended;
   if (t->kinds[slot] == MIPCLIQ_EXACTLY) {
-    for (int32_t q = len0; q < len; ++q) fix_false(g.buffer[size_t(q)], lower, upper);
+    for (int32_t q = len0; q < len; ++q) mipcliq_fix_false(g.buffer[size_t(q)], lower, upper);
     return 0;
   }
   // The members may have been reordered; the new literals follow them.
@@ -257,11 +240,11 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
       if (g.counts[size_t(s)] != ms || s == slot) continue;
       if (t->kinds[s] == MIPCLIQ_EXACTLY) {
         mipcliq_fix_outside(t, lower, upper, s, slot, g.marks.data());
-        empty_slot(t, slot);
+        mipcliq_empty_slot(t, slot);
         ++*removed;
         stop = true;
       } else {
-        empty_slot(t, s);
+        mipcliq_empty_slot(t, s);
         ++*removed;
       }
     }
@@ -327,11 +310,11 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
         advanced = true;
         if (counts[size_t(s)] != n) continue;
         if (t->kinds[j] != MIPCLIQ_EXACTLY) {
-          empty_slot(t, j);
+          mipcliq_empty_slot(t, j);
           done = true;
         } else {
           mipcliq_fix_outside(t, lower, upper, j, s, marks.data());
-          empty_slot(t, s);
+          mipcliq_empty_slot(t, s);
         }
         changed = true;
         if (removed_out != nullptr) ++*removed_out;
@@ -526,7 +509,7 @@ static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double 
       ++processed;
       const int s = merge_literal(env, t, v, &infeasible, implied, visited, counts, touched, &work);
       if (s != 0) return s;
-      if (infeasible != 0) fix_false(v, lower, upper);
+      if (infeasible != 0) mipcliq_fix_false(v, lower, upper);
       for (int32_t q : visited) implied[size_t(q)] = -1;
       visited.clear();
       for (int32_t q : touched) counts[size_t(q)] = 0;

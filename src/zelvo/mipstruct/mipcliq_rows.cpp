@@ -253,17 +253,7 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
   auto *table = static_cast<CliqueTable *>(st->cliques);
   const LpData *d = lp->lpdata;
-  MipRowView r{};
-  r.nrows = d->rows;
-  r.ncols = d->cols;
-  r.beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  r.end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-  r.ind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-  r.val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
-  r.rhs = d->rhs;
-  r.sense = d->sense;
-  const char *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
-  r.ctype = types != nullptr ? types : d->ctype;
+  const MipRowView r = mipimpl_state_rows(lp, st);
   if (table == nullptr || r.beg == nullptr || r.end == nullptr || r.ind == nullptr || r.val == nullptr ||
       r.ctype == nullptr || st->glb == nullptr || st->gub == nullptr)
     return 0;

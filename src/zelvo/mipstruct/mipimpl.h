@@ -89,6 +89,9 @@ struct MipImplRows {
   const char *sense;  // 'L', 'G', 'E'
   const char *ctype;  // column types ('B' binary)
 };
+// The search state's propagation rows over lp (column types from the
+// state's slot, else lp's); pointers of empty slots stay null.
+MipImplRows mipimpl_state_rows(const ZLVLP *lp, const MipSearchState *st);
 // Records, for every unfixed binary of a mixed row, the bound the row
 // forces on each non-binary column when the binary leaves its cheapest
 // value; tightens lower/upper (column part) on the way. 0 or the first

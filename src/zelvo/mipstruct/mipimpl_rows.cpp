@@ -149,23 +149,28 @@ int mipimpl_derive_rows(ZLVENV *env, ImplicationTable *t, const MipImplRows *r, 
   return status;
 }
 
-int mipimpl_derive_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
-  if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
-  auto *t = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  if (t == nullptr || rb == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
+MipImplRows mipimpl_state_rows(const ZLVLP *lp, const MipSearchState *st) {
   const LpData *d = lp->lpdata;
   const char *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
   MipImplRows rows{};
   rows.nrows = d->rows;
   rows.ncols = d->cols;
-  rows.beg = rb;
+  rows.beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
   rows.end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
   rows.ind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
   rows.val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
   rows.rhs = d->rhs;
   rows.sense = d->sense;
   rows.ctype = types != nullptr ? types : d->ctype;
+  return rows;
+}
+
+int mipimpl_derive_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
+  auto *t = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  if (t == nullptr || rb == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
+  const MipImplRows rows = mipimpl_state_rows(lp, st);
   if (rows.ctype == nullptr || rows.end == nullptr || rows.ind == nullptr || rows.val == nullptr) return 0;
   return mipimpl_derive_rows(env, t, &rows, st->glb, st->gub);
 }

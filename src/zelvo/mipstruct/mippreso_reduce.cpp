@@ -73,55 +73,6 @@ const char *line_name(char **names, int32_t k, char letter, char *buf, size_t si
   return buf;
 }
 
-// Drops removed columns from row i of the row-wise copy; entries scanned.
-uint64_t compact_row(PresolveState *ps, int32_t i) {
-  int64_t w = ps->row_start[i];
-  const int64_t e = ps->row_end[i];
-  for (int64_t k = w; k < e; ++k) {
-    const int32_t j = ps->row_colidx[k];
-    if (ps->col_count0[j] <= 0) continue;
-    ps->row_colidx[w] = j;
-    ps->row_value[w] = ps->row_value[k];
-    ++w;
-  }
-  ps->row_end[i] = w;
-  ps->row_count[i] = int32_t(w - ps->row_start[i]);
-  return uint64_t(e - ps->row_start[i]);
-}
-
-// Column-wise copy laid out again from the row-wise copy.
-void columns_from_rows(PresolveState *ps, DetClock *clock) {
-  const int32_t m = ps->nrows, n = ps->ncols;
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
-  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
-  int64_t pos = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    ps->col_start[j] = ps->col_end[j] = pos;
-    pos += ps->col_count[j];
-  }
-  ps->col_start[n] = pos;
-  uint64_t work = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
-      ps->col_rowidx[p] = i;
-      ps->col_value[p] = ps->row_value[k];
-    }
-    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
-  }
-  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
-}
-
-double column_max_coef(const PresolveState *ps, int32_t j) {
-  double m = 0;
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-    if (ps->row_count[ps->col_rowidx[k]] > 0) m = std::fmax(m, std::fabs(ps->col_value[k]));
-  return m;
-}
-
 }  // namespace
 
 void mippreso_detect_binaries(PresolveState *ps, DetClock *clock) {
@@ -178,7 +129,7 @@ int mippreso_round_to_lattice(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     }
     const double gap = u - l;
     if (!(gap < 1e-10)) continue;
-    const double m = column_max_coef(ps, j);
+    const double m = preutil_column_max_coef(ps, j);
     const bool fix = continuous(ps, j) ? (gap < 1e-13 && m * gap < 1e-10)
                                        : (gap < 1e-13 || m * gap < 1e-10);
     if (!fix) continue;
@@ -204,7 +155,7 @@ int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     const int32_t i = nlist >= 0 ? list[t] : t;
     if (ps->row_count[i] < 2 || ps->row_int_count[i] != ps->row_count[i]) continue;
     if (!(std::fabs(ps->rhs[i]) < kInf)) continue;
-    work += compact_row(ps, i);
+    work += preutil_compact_row(ps, i);
     const int64_t rb = ps->row_start[i], re = ps->row_end[i];
     if (re - rb < 2) continue;
     int kind = 0;
@@ -257,7 +208,7 @@ int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
       status = 1117;
     }
   }
-  if (rebuild) columns_from_rows(ps, clock);
+  if (rebuild) preutil_rebuild_columns(ps, clock);
   detclock_charge(clock, work + uint64_t(total));
   return status;
 }

@@ -53,28 +53,9 @@ int32_t changed_lines(const PresolveState *ps, bool columns, const int32_t **lis
 
 // Largest magnitude of column j over its active rows (0 for none).
 double column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock) {
-  double m = 0;
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-    if (ps->row_count[ps->col_rowidx[k]] > 0) m = std::fmax(m, std::fabs(ps->col_value[k]));
+  const double m = preutil_column_max_coef(ps, j);
   detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]) + 1);
   return m;
-}
-
-// Drops the entries of removed columns from row i of the row-wise copy and
-// sets its end and count; returns the entries scanned.
-uint64_t compact_row(PresolveState *ps, int32_t i) {
-  int64_t w = ps->row_start[i];
-  const int64_t e = ps->row_end[i];
-  for (int64_t k = w; k < e; ++k) {
-    const int32_t j = ps->row_colidx[k];
-    if (ps->col_count0[j] <= 0) continue;
-    ps->row_colidx[w] = j;
-    ps->row_value[w] = ps->row_value[k];
-    ++w;
-  }
-  ps->row_end[i] = w;
-  ps->row_count[i] = int32_t(w - ps->row_start[i]);
-  return uint64_t(e - ps->row_start[i]);
 }
 
 // Finite parts of row i's activity bounds over widened bounds.
@@ -107,7 +88,7 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
                    DetClock *clock) {
   const double b = ps->rhs[i];
   const char sense = ps->sense[i];
-  uint64_t work = compact_row(ps, i);
+  uint64_t work = preutil_compact_row(ps, i);
   const int64_t rb = ps->row_start[i], re = ps->row_end[i];
   const int32_t n = int32_t(re - rb);
   // Activities over finite contributions in double and extended precision,
@@ -306,32 +287,6 @@ void set_entry(PresolveState *ps, int32_t i, int64_t k, double value, int32_t *r
   mippreso_set_column_coefficient(ps, i, ps->row_colidx[k], rebuild, clock, value);
 }
 
-// Column-wise copy laid out again from the row-wise copy.
-void rebuild_columns(PresolveState *ps, DetClock *clock) {
-  const int32_t m = ps->nrows, n = ps->ncols;
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
-  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
-  int64_t pos = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    ps->col_start[j] = ps->col_end[j] = pos;
-    pos += ps->col_count[j];
-  }
-  ps->col_start[n] = pos;
-  uint64_t work = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
-      ps->col_rowidx[p] = i;
-      ps->col_value[p] = ps->row_value[k];
-    }
-    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
-  }
-  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
-}
-
 // One row of the coefficient reduction.
 void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock) {
   const char sense = ps->sense[i];
@@ -347,7 +302,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
   // Exact path over a row of integer columns scaled to small integers.
   if (!mask_bit(ps->mask3, 26) && ps->row_int_count != nullptr &&
       ps->row_count[i] == ps->row_int_count[i]) {
-    work += compact_row(ps, i);
+    work += preutil_compact_row(ps, i);
     compacted = true;
     const int64_t rb = ps->row_start[i], re = ps->row_end[i];
     const double B = double((int64_t(1) << 25) / (int64_t(re - rb) + 1));
@@ -412,7 +367,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
   }
   // Double path with a relative guard, on binary and integer columns only.
   if (!done) {
-    if (!compacted) work += compact_row(ps, i);
+    if (!compacted) work += preutil_compact_row(ps, i);
     double mn = 0, mx = 0;
     row_extremes(ps, i, &mn, &mx, clock);
     const double dd = sigma * (sense == 'L' ? mx : mn) - sigma * ps->rhs[i];
@@ -458,6 +413,6 @@ void mippreso_reduce_coefficients(PresolveState *ps, DetClock *clock) {
     if (ps->sense[i] != 'L' && ps->sense[i] != 'G') continue;
     reduce_row(ps, i, &rebuild, clock);
   }
-  if (rebuild) rebuild_columns(ps, clock);
+  if (rebuild) preutil_rebuild_columns(ps, clock);
   detclock_charge(clock, uint64_t(total));
 }

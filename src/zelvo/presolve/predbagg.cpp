@@ -277,25 +277,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
   }
   // Rebuild both copies when something was eliminated.
   if (status == 0 && eliminated > 0) {
-    for (int32_t j = 0; j < ps->ncols; ++j)
-      if (ps->col_count0[j] >= 0) ps->col_count0[j] = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (ps->row_count[i] < 1) {
-        ps->row_end[i] = ps->row_start[i];
-        continue;
-      }
-      int64_t w = ps->row_start[i];
-      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-        const int32_t c = ps->row_colidx[k];
-        if (ps->col_count0[c] < 0) continue;
-        ps->row_colidx[w] = c;
-        ps->row_value[w] = ps->row_value[k];
-        ++w;
-        ++ps->col_count0[c];
-      }
-      ps->row_end[i] = w;
-      ps->row_count[i] = int32_t(w - ps->row_start[i]);
-    }
+    preutil_drop_dead_row_entries(ps);
     preutil_transpose(ps->ncols, m, ps->col_count0, ps->row_start, ps->row_end, ps->row_colidx,
                       0.0, ps->row_value, ps->col_start, ps->col_end, ps->col_rowidx,
                       ps->col_value, clock);

@@ -493,26 +493,7 @@ int prepair_binary_slack_rows(ZLVENV *env, PresolveState *ps) {
   if (total > 0) {
     // Compact the rows, recount the columns from them and lay the
     // column-wise copy out again.
-    for (int32_t j = 0; j < n; ++j)
-      if (ps->col_count0[j] >= 0) ps->col_count0[j] = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (ps->row_count[i] < 1) {
-        ps->row_end[i] = ps->row_start[i];
-        continue;
-      }
-      int64_t w = ps->row_start[i];
-      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-        const int32_t c = ps->row_colidx[k];
-        if (ps->col_count0[c] < 0) continue;
-        ps->row_colidx[w] = c;
-        ps->row_value[w] = ps->row_value[k];
-        ++w;
-        ++ps->col_count0[c];
-      }
-      work += uint64_t(ps->row_end[i] - ps->row_start[i]);
-      ps->row_end[i] = w;
-      ps->row_count[i] = int32_t(w - ps->row_start[i]);
-    }
+    work += preutil_drop_dead_row_entries(ps);
     rebuild_columns(ps, clock);
   }
   detclock_charge(clock, work);

@@ -93,6 +93,19 @@ int presub_push_row_combination(ZLVENV *env, PresolveState *ps, int32_t pivot_ro
   return 0;
 }
 
+void presub_work_limits(ZLVENV *env, const PresolveState *ps, double *budget,
+                        int32_t *per_column) {
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < ps->ncols; ++j)
+    if (ps->col_count0[j] > 0) nnz += ps->col_count0[j];
+  *budget = 50.0 * double(nnz) + 100000.0;
+  *per_column = 1000;
+  if ((zlvparams_int_or(env, 1159, 0) & 2) != 0) {
+    *budget = 1e75;
+    *per_column = 2100000000;
+  }
+}
+
 int presub_stamps_create(ZLVENV *env, StampMarks *s, int32_t n) {
   s->marks = nullptr;
   s->stamp = 2;
@@ -269,15 +282,9 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
     zlvsys_free(a, &store.values);
     zlvsys_free(a, &store.copied);
   };
-  int64_t nnz = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (ps->col_count0[j] > 0) nnz += ps->col_count0[j];
-  double budget = 50.0 * double(nnz) + 100000.0;
-  int32_t per_column = 1000;
-  if ((zlvparams_int_or(env, 1159, 0) & 2) != 0) {
-    budget = 1e75;
-    per_column = 2100000000;
-  }
+  double budget;
+  int32_t per_column;
+  presub_work_limits(env, ps, &budget, &per_column);
   const int32_t *changed = nullptr;
   const int32_t nchanged = presolve_row_candidates(ps, 0, &changed);
   if (nchanged >= 0) visit.assign(changed, changed + nchanged);

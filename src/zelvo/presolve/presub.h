@@ -26,6 +26,10 @@ void presub_row_activity(const double *lb, const double *ub, const int32_t *col_
 void presub_row_activity_widened(const double *lb, const double *ub, const int32_t *cols,
                                  const double *values, int32_t count, RowActivity *out,
                                  DetClock *clock);
+// Work budget of a sparsification call (from the live nonzeros) and the
+// candidate limit per column; both lifted by bit 2 of parameter 1159.
+void presub_work_limits(ZLVENV *env, const PresolveState *ps, double *budget,
+                        int32_t *per_column);
 int presub_stamps_create(ZLVENV *env, StampMarks *s, int32_t n);
 void presub_stamps_free(ZLVENV *env, StampMarks *s);
 void presub_stamps_next(ZLVENV *env, StampMarks *s);

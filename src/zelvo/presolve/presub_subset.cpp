@@ -276,15 +276,9 @@ int presub_subset_rows(ZLVENV *env, PresolveState *ps, double *effort) {
     free_work(w);
     return 1001;
   }
-  int64_t nnz = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (ps->col_count0[j] > 0) nnz += ps->col_count0[j];
-  double B = 50.0 * double(nnz) + 100000.0;
-  int32_t per_column = 1000;
-  if ((zlvparams_int_or(env, 1159, 0) & 2) != 0) {
-    B = 1e75;
-    per_column = 2100000000;
-  }
+  double B;
+  int32_t per_column;
+  presub_work_limits(env, ps, &B, &per_column);
   const int32_t *changed = nullptr;
   int32_t nvisit = presolve_row_candidates(ps, 0, &changed);
   if (nvisit >= 0) {

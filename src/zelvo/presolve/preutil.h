@@ -353,6 +353,21 @@ void preutil_transpose(int32_t m, int32_t n, const int32_t *row_counts, const in
                        const int64_t *col_end, const int32_t *col_rowidx, double tolerance,
                        const double *col_value, int64_t *row_start, int64_t *row_end,
                        int32_t *row_colidx, double *row_value, DetClock *clock);
+// Drops the entries of removed columns (saved length not positive) from row
+// i of the row-wise copy and sets its end and count. Charges nothing:
+// returns the entries scanned.
+uint64_t preutil_compact_row(PresolveState *ps, int32_t i);
+// Largest magnitude of column j over its active rows (0 for none); charges
+// nothing.
+double preutil_column_max_coef(const PresolveState *ps, int32_t j);
+// Drops from the row-wise copy the entries of removed columns (negative
+// saved length) and recounts the live columns' saved lengths from it; rows
+// whose count is not positive are emptied. Charges nothing: returns the
+// entries scanned.
+uint64_t preutil_drop_dead_row_entries(PresolveState *ps);
+// Column-wise copy laid out again from the row-wise one, columns packed in
+// order; rows whose count is not positive are emptied first.
+void preutil_rebuild_columns(PresolveState *ps, DetClock *clock);
 int preutil_compact_rows(ZLVENV *env, PresolveState *ps);
 void preutil_row_activities(PresolveState *ps, DetClock *clock);
 void preutil_problem_activities(const ZLVLP *lp, const double *lb, const double *ub,

@@ -96,6 +96,79 @@ void preutil_transpose(int32_t m, int32_t n, const int32_t *row_counts, const in
   detclock_charge(clock, work);
 }
 
+uint64_t preutil_compact_row(PresolveState *ps, int32_t i) {
+  int64_t w = ps->row_start[i];
+  const int64_t e = ps->row_end[i];
+  for (int64_t k = w; k < e; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    ps->row_colidx[w] = j;
+    ps->row_value[w] = ps->row_value[k];
+    ++w;
+  }
+  ps->row_end[i] = w;
+  ps->row_count[i] = int32_t(w - ps->row_start[i]);
+  return uint64_t(e - ps->row_start[i]);
+}
+
+double preutil_column_max_coef(const PresolveState *ps, int32_t j) {
+  double m = 0;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+    if (ps->row_count[ps->col_rowidx[k]] > 0) m = std::fmax(m, std::fabs(ps->col_value[k]));
+  return m;
+}
+
+uint64_t preutil_drop_dead_row_entries(PresolveState *ps) {
+  const int32_t m = ps->nrows, n = ps->ncols;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (ps->col_count0[j] >= 0) ps->col_count0[j] = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (ps->row_count[i] < 1) {
+      ps->row_end[i] = ps->row_start[i];
+      continue;
+    }
+    int64_t w = ps->row_start[i];
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (ps->col_count0[c] < 0) continue;
+      ps->row_colidx[w] = c;
+      ps->row_value[w] = ps->row_value[k];
+      ++w;
+      ++ps->col_count0[c];
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    ps->row_end[i] = w;
+    ps->row_count[i] = int32_t(w - ps->row_start[i]);
+  }
+  return work;
+}
+
+void preutil_rebuild_columns(PresolveState *ps, DetClock *clock) {
+  const int32_t m = ps->nrows, n = ps->ncols;
+  for (int32_t i = 0; i < m; ++i)
+    if (ps->row_count[i] <= 0) ps->row_end[i] = ps->row_start[i];
+  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++ps->col_count[ps->row_colidx[k]];
+  int64_t pos = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    ps->col_start[j] = ps->col_end[j] = pos;
+    pos += ps->col_count[j];
+  }
+  ps->col_start[n] = pos;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int64_t p = ps->col_end[ps->row_colidx[k]]++;
+      ps->col_rowidx[p] = i;
+      ps->col_value[p] = ps->row_value[k];
+    }
+    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  detclock_charge(clock, work + 2 * uint64_t(m) + 2 * uint64_t(n));
+}
+
 int preutil_compact_rows(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   const int32_t m = ps->nrows, n = ps->ncols;

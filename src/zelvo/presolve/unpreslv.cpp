@@ -636,6 +636,22 @@ int32_t count_range_columns(const PresolveState *ps, const LpData *d) {
   return k > 0 ? k : 0;
 }
 
+// Replay over lp's state ps with the common fields set: objective sense
+// factor and tolerances.
+Replay replay_on(ZLVENV *env, ZLVLP *lp, PresolveState *ps, double sense) {
+  Replay R{};
+  R.env = env;
+  R.lp = lp;
+  R.ps = ps;
+  R.d = lp->lpdata;
+  R.sense = sense;
+  R.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  R.ncols = ps->ncols;
+  R.nrows = ps->nrows;
+  return R;
+}
+
 }  // namespace
 
 double unpreslv_scatter_solution(const int32_t *col_code, const int32_t *row_code, int32_t ncols,
@@ -697,11 +713,7 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   // The cone mode serves the postsolve of quadratically constrained
   // problems, which the library does not have.
   if (cone_mode) return 1811;
-  Replay R{};
-  R.env = env;
-  R.lp = lp;
-  R.ps = ps;
-  R.d = lp->lpdata;
+  Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   R.rs = rstat;
   R.cs = cstat;
   R.x = x;
@@ -712,11 +724,6 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   R.du = pi != nullptr || cstat != nullptr;
   R.fm = free_mode != 0;
   R.dfeas = dual_feasible != 0;
-  R.sense = ps->obj_sense < 0 ? -1.0 : 1.0;
-  R.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  R.ncols = ps->ncols;
-  R.nrows = ps->nrows;
   R.nrange = count_range_columns(ps, R.d);
   R.rrow = range_rows(env->allocator, R.d, R.nrange);
   if (R.nrange > 0 && R.rrow == nullptr) return 1001;
@@ -841,19 +848,10 @@ int unpreslv_replay_mip_primal(ZLVENV *env, ZLVLP *lp, double *x) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   Allocator *a = env->allocator;
-  Replay R{};
-  R.env = env;
-  R.lp = lp;
-  R.ps = ps;
-  R.d = lp->lpdata;
+  Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   R.x = x;
   R.fm = true;
   R.dfeas = true;
-  R.sense = ps->obj_sense < 0 ? -1.0 : 1.0;
-  R.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  R.ncols = ps->ncols;
-  R.nrows = ps->nrows;
   R.nrange = count_range_columns(ps, R.d);
   R.rrow = range_rows(a, R.d, R.nrange);
   if (R.nrange > 0 && R.rrow == nullptr) return 1001;
@@ -890,20 +888,11 @@ void unpreslv_group_duals(ZLVENV *env, ZLVLP *lp, ReductionRecord *const *group,
                           double *pi, double sense) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return;
-  Replay R{};
-  R.env = env;
-  R.lp = lp;
-  R.ps = ps;
-  R.d = lp->lpdata;
+  Replay R = replay_on(env, lp, ps, sense);
   R.pi = pi;
   R.dj = dj;
   R.du = true;
   R.fm = true;
-  R.sense = sense;
-  R.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  R.ncols = ps->ncols;
-  R.nrows = ps->nrows;
   replay_group(R, group, false);
 }
 
