@@ -158,6 +158,7 @@ TEST_F(MipPresoReduce, OneStepLatticeColumnBecomesBinary) {
   ASSERT_EQ(mipvargcd_table_new(env, ps->ncols, ps->ctype, &t), 0);
   mipvargcd_get_entries(t)[0] = 2.0;
   mipvargcd_get_entries(t)[1] = 1.0;
+  mipvargcd_free(env, &ps->var_lattice);  // the state's own table gives way
   ps->var_lattice = t;
   ASSERT_EQ(mippreso_lattice_to_binary(env, ps), 0);
   EXPECT_EQ(ps->ctype[0], 'B');
