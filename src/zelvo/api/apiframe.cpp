@@ -21,7 +21,7 @@ ApiFrame::~ApiFrame() { release(); }
 
 bool api_problem_running(const ZLVLP *lp) {
   for (int guard = 0; lp != nullptr && guard < 64; lp = lp->fixed_form, ++guard)
-    if (lp->busy_count > 0) return true;
+    if (lp->busy_count > 0 || lp->search_node != 0) return true;
   return false;
 }
 

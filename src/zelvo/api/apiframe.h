@@ -113,7 +113,7 @@ int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char
 int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
 
 // Whether an optimising call is working on the problem or on one of the
-// fixed forms derived from it.
+// fixed forms derived from it, or a MIP search uses it as its node LP.
 bool api_problem_running(const ZLVLP *lp);
 
 // Inner environment of a handle: the record's inner pointer when the first
