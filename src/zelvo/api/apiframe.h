@@ -16,6 +16,10 @@ enum ApiFrameFlags : unsigned {
   // 1804 while an optimisation of that problem runs (a call from one of its
   // callbacks), so the running search keeps its data.
   API_CHANGES = 4,
+  // With API_CHANGES: solves the problem without changing its model, which
+  // a MIP search's callbacks may do on its node LP (a solve callback solves
+  // it); refused only while an optimisation of the problem itself runs.
+  API_SOLVES = 8,
 };
 
 class ApiFrame {
@@ -113,7 +117,7 @@ int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char
 int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
 
 // Whether an optimising call is working on the problem or on one of the
-// fixed forms derived from it, or a MIP search uses it as its node LP.
+// fixed forms derived from it.
 bool api_problem_running(const ZLVLP *lp);
 
 // Inner environment of a handle: the record's inner pointer when the first

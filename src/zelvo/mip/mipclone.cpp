@@ -548,8 +548,6 @@ int mipclone_createworker_from(ZLVENV *menv, ZLVLP *master, const MipWorkerConte
   // presolved from.
   if (master->self2 != nullptr && master->self2 != master) c->self2 = master->self2;
   c->probtype = master->probtype;
-  // The worker's node LP, in use by its search until the team frees it.
-  c->search_node = 1;
   MipData *d = nullptr;
   st = mip_newmipdata(wenv, &d, master->mipdata != nullptr ? master->mipdata->team_level : 0);
   if (st != 0) return st;
