@@ -26,10 +26,13 @@ bool api_problem_running(const ZLVLP *lp) {
 }
 
 // A passed entry check of a changing body fails with 1804 when the object
-// is a problem that an optimisation is working on.
+// is a problem that an optimisation is working on, or the node LP of a
+// running MIP search (which its callbacks may read and solve only).
 int ApiFrame::refuse_running(int r, const void *object) {
   if (r != 0 || !(flags_ & API_CHANGES) || !ouris_is_problem(object)) return r;
-  return api_problem_running(static_cast<const ZLVLP *>(object)) ? 1804 : 0;
+  const ZLVLP *lp = static_cast<const ZLVLP *>(object);
+  if (api_problem_running(lp)) return 1804;
+  return lp->search_node != 0 && !(flags_ & API_SOLVES) ? 1804 : 0;
 }
 
 int ApiFrame::enter(const void *object) {

@@ -16,6 +16,10 @@ enum ApiFrameFlags : unsigned {
   // 1804 while an optimisation of that problem runs (a call from one of its
   // callbacks), so the running search keeps its data.
   API_CHANGES = 4,
+  // With API_CHANGES: solves the problem without changing its model, which
+  // a MIP search's callbacks may do on its node LP (a solve callback solves
+  // it); refused only while an optimisation of the problem itself runs.
+  API_SOLVES = 8,
 };
 
 class ApiFrame {

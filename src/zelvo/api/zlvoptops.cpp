@@ -16,8 +16,8 @@
 #include "zelvo/simplex/stubs.h"
 
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
-                 void *args, OptFrameProblem which, OptFrameCheck precheck) {
-  ApiFrame f(handle, routine, API_CHANGES);
+                 void *args, OptFrameProblem which, OptFrameCheck precheck, unsigned flags) {
+  ApiFrame f(handle, routine, API_CHANGES | flags);
   int s = f.enter(lp);
   if (s != 0) return f.finish(s);
   ZLVENV *env = f.env();
@@ -73,31 +73,38 @@ int multiobj(ZLVENV *env, ZLVLP *lp, void *args) {
 }  // namespace
 
 int api_lpopt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVlpopt", plain<stubs_lpopt>, nullptr);
+  return api_optframe(env, lp, "ZLVlpopt", plain<stubs_lpopt>, nullptr, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_primopt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVprimopt", plain<stubs_primopt>, nullptr);
+  return api_optframe(env, lp, "ZLVprimopt", plain<stubs_primopt>, nullptr, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_dualopt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVdualopt", plain<stubs_dualopt>, nullptr);
+  return api_optframe(env, lp, "ZLVdualopt", plain<stubs_dualopt>, nullptr, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_siftopt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVsiftopt", plain<stubs_siftopt>, nullptr);
+  return api_optframe(env, lp, "ZLVsiftopt", plain<stubs_siftopt>, nullptr, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_baropt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVbaropt", plain<stubs_baropt>, nullptr);
+  return api_optframe(env, lp, "ZLVbaropt", plain<stubs_baropt>, nullptr, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_hybbaropt(ZLVCENVptr env, ZLVLPptr lp, int method) {
-  return api_optframe(env, lp, "ZLVhybbaropt", checked_method<stubs_hybbaropt, crossover_letter>, &method);
+  return api_optframe(env, lp, "ZLVhybbaropt", checked_method<stubs_hybbaropt, crossover_letter>, &method, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_hybnetopt(ZLVCENVptr env, ZLVLPptr lp, int method) {
-  return api_optframe(env, lp, "ZLVhybnetopt", checked_method<stubs_hybnetopt, simplex_letter>, &method);
+  return api_optframe(env, lp, "ZLVhybnetopt", checked_method<stubs_hybnetopt, simplex_letter>, &method, OPTFRAME_DATA, nullptr,
+                      API_SOLVES);
 }
 
 int api_qpopt(ZLVCENVptr env, ZLVLPptr lp) {

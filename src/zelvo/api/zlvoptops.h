@@ -20,7 +20,9 @@ enum OptFrameProblem {
 // the caller (0 or the absolute value of the code reported once).
 // precheck, when given, tests the body's own arguments right after the
 // problem check (before the listings and hooks); a nonzero result ends the
-// call with that status.
+// call with that status. flags adds ApiFrame flags (API_SOLVES for the
+// bodies that only solve the problem).
 using OptFrameCheck = int (*)(const void *args);
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
-                 void *args, OptFrameProblem which = OPTFRAME_DATA, OptFrameCheck precheck = nullptr);
+                 void *args, OptFrameProblem which = OPTFRAME_DATA, OptFrameCheck precheck = nullptr,
+                 unsigned flags = 0);

@@ -35,7 +35,7 @@ int strongbranch(ZLVCENVptr env, ZLVLPptr lp, const int *indices, int cnt, doubl
     return f.finish(s != 0 ? s : 1003);
   }
   StrongBranchArgs args{indices, cnt, downobj, upobj, itlim};
-  return api_optframe(env, lp, "ZLVstrongbranch", strongbranch_engine, &args);
+  return api_optframe(env, lp, "ZLVstrongbranch", strongbranch_engine, &args, OPTFRAME_DATA, nullptr, API_SOLVES);
 }
 
 }  // namespace

@@ -204,6 +204,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipWorkerContext *mw = lp->mipdata->worker;
   int st = mipclone_createworker_from(env, lp->presolved, mw, wenv, &m->node_lp, &m->mipdata);
   if (st != 0) return st;
+  // In use by the worker's search until the team frees it.
+  m->node_lp->search_node = 1;
   m->search = mipsoln_clonesearchstate(nullptr, wenv, lp, M, MIPCLONE_SHAREIMPL | MIPCLONE_GRAPH, &st);
   if (st != 0) return st;
   m->mipdata->search = m->search;

@@ -681,6 +681,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0) st = mipload_probtypeswitch(env, lp);
   if (st == 0) {
     node = lp->presolved;
+    // Marked for the search's lifetime: a callback handed the node LP can
+    // read it but not change or free it. Cleared by mipopt_optimize.
+    if (node != nullptr) node->search_node = 1;
     st = mip_newworkerctx(env, lp);
   }
   if (st == 0) {
@@ -906,6 +909,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     w->backtrack = dp(env, ZLV_PARAM_BTTOL);
     w->node_select = ip(env, ZLV_PARAM_NODESEL);
     zeit_timer_start(env, bc_timer);
+    if (lp->presolved != nullptr) lp->presolved->search_node = 1;
     st = mipbb_run(env, user, lp, &state->root);
   } else {
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
@@ -957,6 +961,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     // limit.
     if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
+  if (lp->presolved != nullptr) lp->presolved->search_node = 0;
   return st;
 }
 

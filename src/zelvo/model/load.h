@@ -330,6 +330,7 @@ struct zlvlp {
   void *modelasst_handle;
   int32_t record_word;
   int32_t busy_count;             // optimising calls working on the problem now
+  int32_t search_node;            // nonzero while a MIP search uses it as its node LP
 };
 
 // Views of a problem as a list node (the layouts agree).
