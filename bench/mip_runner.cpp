@@ -61,13 +61,13 @@
 
 namespace {
 
-// Sets each NAME=VALUE of specs on env; 0, or the failing spec in *bad.
-int apply_params(ZLVENVptr env, const std::vector<std::string> &specs, std::string *bad) {
-  for (const std::string &spec : specs) {
-    *bad = spec;
-    const size_t eq = spec.find('=');
+// Sets each NAME=VALUE of settings on env; 0, or the failing setting in *bad.
+int apply_params(ZLVENVptr env, const std::vector<std::string> &settings, std::string *bad) {
+  for (const std::string &setting : settings) {
+    *bad = setting;
+    const size_t eq = setting.find('=');
     if (eq == std::string::npos || eq == 0) return 1;
-    const std::string name = spec.substr(0, eq), value = spec.substr(eq + 1);
+    const std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
     int id = 0;
     char *end = nullptr;
     const long num = std::strtol(name.c_str(), &end, 10);

@@ -159,8 +159,8 @@ int mipcck_add_cut(ZLVENV *env, SeparationContext *, CutList *list, CutRow *row,
                    int64_t *nz_total) {
   if (list == nullptr || row == nullptr) return 1004;
   mipcck_cutrow_reset_marks(row);
-  // Single-row strengthening is not part of this build: the row goes as
-  // the generator made it.
+  // The row goes as the generator made it: the library has no single-row
+  // strengthening (mipimpr) yet.
   const int32_t len = row->len;
   int rejected = 0, duplicate = 0;
   int32_t position = -1;

@@ -243,8 +243,8 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
 int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState *) {
   if (ctx->vub_partner != nullptr) return 0;
   if (!alloc_array(env, &ctx->vub_partner, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
-  // The implication table's partner map is not part of this build: every
-  // position reads as without a partner.
+  // Every position reads as without a variable-upper-bound partner: the
+  // implication table gives the context no partner map yet.
   for (int32_t p = 0; p < ctx->ncols + ctx->nrows; ++p) ctx->vub_partner[p] = -1;
   return 0;
 }
@@ -273,7 +273,7 @@ int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *, co
   if (ctx->x != nullptr) return 0;
   if (!alloc_array(env, &ctx->x, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
   std::memcpy(ctx->x, point, size_t(ctx->ncols) * sizeof(double));
-  // The incumbent copy is not part of this build: x_incumbent stays absent.
+  // The context keeps no copy of the incumbent: x_incumbent stays null.
   for (int32_t r = 0; r < ctx->nrows; ++r) {
     const int32_t p = ctx->ncols + r;
     if (ctx->row_sense[r] == 'E') {
@@ -311,7 +311,7 @@ int mipcck_load_context(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, ZLVLP
                         MipSearchState *state, MipWorkerContext *worker, int) {
   if (ctx == nullptr) return 1004;
   int st = mipcck_load_rows_bounds(env, ctx, model, node_lp, state, worker);
-  // The column-wise copy is not part of this build; its users do without.
+  // The context keeps no column-wise copy; its users walk the rows.
   if (st == 0) st = mipcck_load_vub_partners(env, ctx, state);
   if (st == 0 && ctx->x == nullptr) {
     if (worker == nullptr || worker->x == nullptr) return 1004;

@@ -35,12 +35,12 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   const double *lb = ctx->lb, *ub = ctx->ub;
   uint64_t work = 0;
 
-  // 1. Lattice substitution (coefficients by entry into dw4).
+  // Lattice substitution (coefficients by entry into dw4).
   double beta = base->rhs;
   mipvargcd_substitute(ctx->lattice, lb, ub, ctx->ctype, nullptr, len0, base->rhs, base->idx, base->val, lbp, ubp,
                        tp, nullptr, &beta, coef, clock);
 
-  // 2. Working row, with tight variable upper bounds substituted.
+  // Working row, with tight variable upper bounds substituted.
   int32_t wlen = 0;
   double *wval = ctx->dw3;
   auto find = [&](int32_t j) {
@@ -100,7 +100,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   }
   work += uint64_t(len0) + uint64_t(wlen);
 
-  // 3. Bound choice.
+  // Bound choice.
   for (int32_t k = 0; k < wlen; ++k) {
     if (wstat[k] == -2) continue;
     const int32_t j = wcol[k];
@@ -130,7 +130,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
     }
   }
 
-  // 4. Fractional part of the right-hand side.
+  // Fractional part of the right-hand side.
   const double f0 = beta - std::floor(beta);
   if (f0 < tolA || 1.0 - f0 < tolA) return 0;
 

@@ -36,20 +36,6 @@ bool continuous(const PresolveState *ps, int32_t j) {
   return ps->ctype == nullptr || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
 }
 
-// The changed lines of the current tracking phase when that list is shorter
-// than all lines; -1 for all.
-int32_t changed_lines(const PresolveState *ps, bool columns, const int32_t **list) {
-  const PresolveChangeLists &c = ps->changes;
-  *list = nullptr;
-  if (c.track_mode != 1 && c.track_mode != 2) return -1;
-  const bool one = c.track_mode == 1;
-  const int32_t *l = columns ? (one ? c.cols1_list : c.cols2_list) : (one ? c.rows1_list : c.rows2_list);
-  const int32_t len = columns ? (one ? c.cols1_pass_len : c.cols2_pass_len)
-                              : (one ? c.rows1_pass_len : c.rows2_pass_len);
-  if (l == nullptr || len >= (columns ? ps->ncols : ps->nrows)) return -1;
-  *list = l;
-  return len;
-}
 
 // Lattice entry of column j; without a lattice table every column has its
 // default entry (scale 1, offset 0; scale 0 when continuous).
@@ -78,7 +64,7 @@ const char *line_name(char **names, int32_t k, char letter, char *buf, size_t si
 void mippreso_detect_binaries(PresolveState *ps, DetClock *clock) {
   if (ps->ctype == nullptr) return;
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, true, &list);
+  const int32_t nlist = preutil_changed_lines(ps, true, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->ncols;
   for (int32_t t = 0; t < total; ++t) {
     const int32_t j = nlist >= 0 ? list[t] : t;
@@ -95,7 +81,7 @@ int mippreso_round_to_lattice(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   (void)lp;
   DetClock *clock = clock_of(env);
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, true, &list);
+  const int32_t nlist = preutil_changed_lines(ps, true, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->ncols;
   const double tol = int_tol(ps);
   int64_t changes = 0;
@@ -144,7 +130,7 @@ int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   if (ps->row_int_count == nullptr) return 0;
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t nlist = preutil_changed_lines(ps, false, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->nrows;
   const double tol = int_tol(ps);
   const bool integral_only = preutil_skips(ps->mask3, PRESKIP3_GCD_INTEGRAL_ONLY);
@@ -217,7 +203,7 @@ int mippreso_singleton_knapsack(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   if (ps->row_int_count == nullptr) return 0;
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t nlist = preutil_changed_lines(ps, false, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->nrows;
   int32_t *cols = alloc_n<int32_t>(env->allocator, ps->ncols);
   double *vals = alloc_n<double>(env->allocator, ps->ncols);

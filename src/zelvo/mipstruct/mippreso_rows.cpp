@@ -36,20 +36,6 @@ inline bool continuous(const PresolveState *ps, int32_t j) {
 
 inline bool mask_bit(uint64_t mask, int bit) { return (mask >> bit) & 1u; }
 
-// The rows (columns) a pass visits: the changed lines of the current
-// tracking mode when that list is shorter than all lines; -1 for all.
-int32_t changed_lines(const PresolveState *ps, bool columns, const int32_t **list) {
-  const PresolveChangeLists &c = ps->changes;
-  *list = nullptr;
-  if (c.track_mode != 1 && c.track_mode != 2) return -1;
-  const bool one = c.track_mode == 1;
-  const int32_t *l = columns ? (one ? c.cols1_list : c.cols2_list) : (one ? c.rows1_list : c.rows2_list);
-  const int32_t len = columns ? (one ? c.cols1_pass_len : c.cols2_pass_len)
-                              : (one ? c.rows1_pass_len : c.rows2_pass_len);
-  if (l == nullptr || len >= (columns ? ps->ncols : ps->nrows)) return -1;
-  *list = l;
-  return len;
-}
 
 // Largest magnitude of column j over its active rows (0 for none).
 double column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock) {
@@ -213,7 +199,7 @@ int mippreso_strengthen_bounds(ZLVENV *env, ZLVLP *lp, TimerRecord *progress) {
   }
   const bool extended_ok = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0;
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t nlist = preutil_changed_lines(ps, false, &list);
   const int32_t first = nlist >= 0 ? nlist : ps->nrows;
   int64_t changes = 0;
   int32_t queued = 0;
@@ -244,7 +230,7 @@ int mippreso_strengthen_bounds(ZLVENV *env, ZLVLP *lp, TimerRecord *progress) {
 int mippreso_check_column_bounds(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, true, &list);
+  const int32_t nlist = preutil_changed_lines(ps, true, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->ncols;
   for (int32_t t = 0; t < total; ++t) {
     const int32_t j = nlist >= 0 ? list[t] : t;
@@ -403,7 +389,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
 
 void mippreso_reduce_coefficients(PresolveState *ps, DetClock *clock) {
   const int32_t *list = nullptr;
-  const int32_t nlist = changed_lines(ps, false, &list);
+  const int32_t nlist = preutil_changed_lines(ps, false, &list);
   const int32_t total = nlist >= 0 ? nlist : ps->nrows;
   int32_t rebuild = 0;
   for (int32_t t = 0; t < total; ++t) {

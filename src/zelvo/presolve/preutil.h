@@ -368,6 +368,10 @@ uint64_t preutil_drop_dead_row_entries(PresolveState *ps);
 // Column-wise copy laid out again from the row-wise one, columns packed in
 // order; rows whose count is not positive are emptied first.
 void preutil_rebuild_columns(PresolveState *ps, DetClock *clock);
+// The lines (columns or rows) a pass visits: the changed lines of the
+// current tracking phase when that list is shorter than all lines, in
+// *list; -1 (and a null list) for all.
+int32_t preutil_changed_lines(const PresolveState *ps, bool columns, const int32_t **list);
 int preutil_compact_rows(ZLVENV *env, PresolveState *ps);
 void preutil_row_activities(PresolveState *ps, DetClock *clock);
 void preutil_problem_activities(const ZLVLP *lp, const double *lb, const double *ub,

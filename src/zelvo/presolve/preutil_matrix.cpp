@@ -144,6 +144,19 @@ uint64_t preutil_drop_dead_row_entries(PresolveState *ps) {
   return work;
 }
 
+int32_t preutil_changed_lines(const PresolveState *ps, bool columns, const int32_t **list) {
+  const PresolveChangeLists &c = ps->changes;
+  *list = nullptr;
+  if (c.track_mode != 1 && c.track_mode != 2) return -1;
+  const bool one = c.track_mode == 1;
+  const int32_t *l = columns ? (one ? c.cols1_list : c.cols2_list) : (one ? c.rows1_list : c.rows2_list);
+  const int32_t len = columns ? (one ? c.cols1_pass_len : c.cols2_pass_len)
+                              : (one ? c.rows1_pass_len : c.rows2_pass_len);
+  if (l == nullptr || len >= (columns ? ps->ncols : ps->nrows)) return -1;
+  *list = l;
+  return len;
+}
+
 void preutil_rebuild_columns(PresolveState *ps, DetClock *clock) {
   const int32_t m = ps->nrows, n = ps->ncols;
   for (int32_t i = 0; i < m; ++i)
