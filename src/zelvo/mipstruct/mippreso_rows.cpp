@@ -13,6 +13,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mask.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -33,9 +34,6 @@ inline double wide_ub(double u) { return u > 0 ? u * kUp : u * kDown; }
 inline bool continuous(const PresolveState *ps, int32_t j) {
   return ps->ctype == nullptr || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
 }
-
-inline bool mask_bit(uint64_t mask, int bit) { return (mask >> bit) & 1u; }
-
 
 // Largest magnitude of column j over its active rows (0 for none).
 double column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock) {
@@ -112,10 +110,10 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
   RowActivity &act = ps->activity[i];
   act.min = dmin;
   act.max = dmax;
-  bool integral = !mask_bit(ps->mask3, 28) && n >= 2 && ncont == 1 &&
-                  (!mask_bit(ps->mask3, 30) || n == 2) && std::fabs(b - std::round(b)) <= 1e-13 &&
+  bool integral = !preutil_skips(ps->mask3, PRESKIP3_INTEGRAL_ROW_STEP) && n >= 2 && ncont == 1 &&
+                  (!preutil_skips(ps->mask3, PRESKIP3_INTEGRAL_TWO_ONLY) || n == 2) && std::fabs(b - std::round(b)) <= 1e-13 &&
                   int_coefs && int_inf == 0;
-  const bool use_ext = !mask_bit(ps->mask3, 29) && (extended_ok || ncont == 0);
+  const bool use_ext = !preutil_skips(ps->mask3, PRESKIP3_PLAIN_ACTIVITIES) && (extended_ok || ncont == 0);
   const ld amin = use_ext ? xmin : ld(dmin), amax = use_ext ? xmax : ld(dmax);
   const bool side_ok[2] = {sense != 'G' && act.min_inf <= 1, sense != 'L' && act.max_inf <= 1};
   const ld slack[2] = {ld(b) - amin, amax - ld(b)};
@@ -286,7 +284,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
   bool compacted = false;
   bool done = false;
   // Exact path over a row of integer columns scaled to small integers.
-  if (!mask_bit(ps->mask3, 26) && ps->row_int_count != nullptr &&
+  if (!preutil_skips(ps->mask3, PRESKIP3_EXACT_COEF_PATH) && ps->row_int_count != nullptr &&
       ps->row_count[i] == ps->row_int_count[i]) {
     work += preutil_compact_row(ps, i);
     compacted = true;

@@ -15,6 +15,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mask.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -585,7 +586,7 @@ int mippreso_sos_redundant(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     if (sos->types[s] != type) ++removed_sets;
     else if (two && e - b == 3) three = true;
   }
-  if (status == 0 && three && ((ps->mask3 >> 42) & 1u) == 0) {
+  if (status == 0 && three && !preutil_skips(ps->mask3, PRESKIP3_SOS2_OF_THREE)) {
     for (int32_t s = 0; s < sos->count; ++s) {
       const int64_t b = sos->begins[s];
       if (sos->types[s] != '2' || sos->begins[s + 1] - b != 3) continue;

@@ -61,11 +61,16 @@ constexpr uint64_t PRESKIP3_PRECEDENCE = preutil_mask_bit(12);       // preceden
 constexpr uint64_t PRESKIP3_DOMINATED_SINGLETONS = preutil_mask_bit(14);  // dominated singletons
 constexpr uint64_t PRESKIP3_PARITY = preutil_mask_bit(15);           // parity presolve
 constexpr uint64_t PRESKIP3_SPLIT_COMPLEMENTARITY = preutil_mask_bit(18);  // split-column pairs
+constexpr uint64_t PRESKIP3_EXACT_COEF_PATH = preutil_mask_bit(26);  // exact coefficient path
+constexpr uint64_t PRESKIP3_INTEGRAL_ROW_STEP = preutil_mask_bit(28);  // exact integral-row bound step
+constexpr uint64_t PRESKIP3_PLAIN_ACTIVITIES = preutil_mask_bit(29);  // no extended-precision activities
+constexpr uint64_t PRESKIP3_INTEGRAL_TWO_ONLY = preutil_mask_bit(30);  // integral step on two-entry rows only
 constexpr uint64_t PRESKIP3_COUNTING_COLUMNS = preutil_mask_bit(35); // counting columns
 constexpr uint64_t PRESKIP3_KNAPSACK_PATTERNS = preutil_mask_bit(38);  // covering-row patterns
 constexpr uint64_t PRESKIP3_GCD_INTEGRAL_ONLY = preutil_mask_bit(39);  // gcd: integral divisors only
 constexpr uint64_t PRESKIP3_CONCAVE_TO_BINARY = preutil_mask_bit(40);  // concave columns to binaries
 constexpr uint64_t PRESKIP3_SOS_REFORM = preutil_mask_bit(41);       // SOS reformulation
+constexpr uint64_t PRESKIP3_SOS2_OF_THREE = preutil_mask_bit(42);   // three-member SOS2 to SOS1
 
 // Default of the second mask: only the snapping to multiples of 1/300 off.
 constexpr uint64_t PRESKIP2_DEFAULT = PRESKIP2_SNAP_300;
