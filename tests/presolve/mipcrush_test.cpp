@@ -95,6 +95,13 @@ class MipState : public EnvFixture {
   PresolveState *ps = nullptr;
 };
 
+// The per-row counts of non-continuous entries are filled when the rows are
+// copied in (x2 is the one continuous column; every row has two others).
+TEST_F(MipState, RowsCountTheirNonContinuousEntriesFromTheStart) {
+  const int32_t expected[4] = {2, 2, 2, 2};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ps->row_int_count[i], expected[i]) << "row " << i;
+}
+
 TEST_F(MipState, VectorsRoundTripThroughFixingsSubstitutionsAndMerges) {
   ASSERT_EQ(preutil_fix_column(inner(), ps, 3, 1.0), 0);  // at its upper bound: code -2
   ps->col_count0[3] = -1;

@@ -554,6 +554,23 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
         ++ps->rows_removed;
       }
   }
+  // Per-row counts of non-continuous entries, kept up to date by the
+  // passes from here on.
+  if (ps->row_int_count != nullptr && ps->ctype != nullptr) {
+    uint64_t work = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      int32_t nonc = 0;
+      if (ps->row_count[i] > 0) {
+        for (int64_t t = ps->row_start[i], e = ps->row_end[i]; t < e; ++t) {
+          const char c = ps->ctype[ps->row_colidx[t]];
+          if (c != 'C' && c != 'c') ++nonc;
+        }
+        work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+      }
+      ps->row_int_count[i] = nonc;
+    }
+    detclock_charge(clock, work + uint64_t(m));
+  }
   // Lattice table over the working columns, each at its type's default.
   mipvargcd_free(env, &ps->var_lattice);
   return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
