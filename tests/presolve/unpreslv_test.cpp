@@ -3,6 +3,7 @@
 // entry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,26 @@ TEST(Postsolve, UnsolvedPresolvedProblemHasNoBasis) {
   // problem; the quadratically constrained one is not part of the build.
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_MIP), 1217);
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_QCP), 1811);
+}
+
+// Values-only postsolve after a solve that left no presolved solution
+// replays from zero vectors: the removed columns get their recorded values,
+// the solution is stored and marked neither primal nor dual feasible.
+TEST(Postsolve, PrimalOnlyWithoutPresolvedSolutionReplaysFromZero) {
+  Session s;
+  s.read("afiro");
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve->presolved, nullptr);
+  ASSERT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_PRIMAL), 0);
+  s.lp->solstat = 1;
+  int method = 0, soltype = 0, pf = -1, df = -1;
+  ASSERT_EQ(ZLVsolninfo(s.env, s.lp, &method, &soltype, &pf, &df), 0);
+  EXPECT_EQ(soltype, 3);
+  EXPECT_EQ(pf, 0);
+  EXPECT_EQ(df, 0);
+  std::vector<double> x(size_t(ZLVgetnumcols(s.env, s.lp)), -1.0);
+  ASSERT_EQ(ZLVgetx(s.env, s.lp, x.data(), 0, int(x.size()) - 1), 0);
+  for (double v : x) EXPECT_TRUE(std::isfinite(v));
 }
 
 // Every allocation of a postsolve fails in turn: 1001 with the message of

@@ -1129,10 +1129,15 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
   if (q != nullptr) {
     int stat = 0;
     double obj = 0;
-    const int s = solution_solution(env, q, &stat, &obj, px, ppi, ps_, pdj);
-    if (s != 0) {
-      release();
-      return s;
+    // Without a presolved solution (an aborted solve) the replay starts
+    // from zero vectors: the scatter of zeros gives zeros.
+    const bool fetched = solution_solution(env, q, &stat, &obj, px, ppi, ps_, pdj) == 0;
+    if (!fetched) {
+      // The fetch may have written part of the vectors before failing.
+      std::fill(px, px + (qn > 0 ? qn : 1), 0.0);
+      std::fill(ps_, ps_ + (qm > 0 ? qm : 1), 0.0);
+      if (ppi != nullptr) std::fill(ppi, ppi + (qm > 0 ? qm : 1), 0.0);
+      if (pdj != nullptr) std::fill(pdj, pdj + (qn > 0 ? qn : 1), 0.0);
     }
     if (ps->dual_mode != 1) {
       unpreslv_scatter_solution(ps->col_code, ps->row_code, n, m, x, pi, sense, slack, dj, px,
@@ -1163,7 +1168,8 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
         dj[j] = v * sense;
       }
     }
-    dual_feasible = ps->dual_mode != -1 ? ouris_is_primal_feasible(q) : ouris_is_dual_feasible(q);
+    if (fetched)
+      dual_feasible = ps->dual_mode != -1 ? ouris_is_primal_feasible(q) : ouris_is_dual_feasible(q);
   }
   int status = unpreslv_replay(env, lp, rstat, cstat, x, slack, pi, dj, basis_mode ? 0 : 1,
                                refill_on, dual_feasible, 0);
