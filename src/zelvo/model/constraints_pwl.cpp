@@ -342,14 +342,18 @@ int constraints_pwl_eval(ZLVENV *env, const GcPwlRecord *r, double u, double w, 
   if (m == 0) return 0;
   const double *px = r->px, *py = r->py, *s = r->slopes;
   if (u < px[0] - tol || u > px[m - 1] + tol) return 0;
+  // Work charged: the breakpoints visited.
+  DetClock *clock = detmt_env_clock(env);
   for (int32_t k = 0; k + 1 < m; ++k) {
     if (px[k] != px[k + 1] || std::abs(u - px[k]) >= tol) continue;
     const double lo = std::min(py[k], py[k + 1]), hi = std::max(py[k], py[k + 1]);
     *value = w < lo ? lo : w > hi ? hi : w;
+    detclock_charge(clock, uint64_t(k) + 2);
     return 1;
   }
   int32_t d = 0;
   while (d < m && u > px[d]) ++d;
+  detclock_charge(clock, uint64_t(m) + uint64_t(d));
   if (d == 0) *value = py[0];
   else if (d == m) *value = py[m - 1];
   else if (px[d - 1] <= -kInf) *value = py[d] + (u - px[d]) * s[d - 1];
