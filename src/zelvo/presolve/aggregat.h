@@ -46,6 +46,6 @@ void aggregat_free_indicator_index(ZLVENV *env, AggIndicatorIndex **index);
 // lines the second-mode flags mark and leave the lines they touch marked.
 // 0, 1001, 1012 or the progress check's status.
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
-// Line moves of the last call (rows and columns moved to the end of their
-// storage), for the benchmark.
+// Line moves of the calling thread's last call (rows and columns moved to
+// the end of their storage), for the benchmark.
 int64_t aggregat_last_moves();

@@ -24,7 +24,8 @@ constexpr double kUp = 1.0000000000000002;
 constexpr int32_t kMaskTwo = 0x8249;
 constexpr int32_t kMaskAny = 0x49249;
 
-int64_t g_last_moves = 0;
+// Per thread: concurrent solves each aggregate their own problem.
+thread_local int64_t g_last_moves = 0;
 
 bool cancelled(double old_value, double new_value) {
   const double m = std::fabs(new_value);
