@@ -12,8 +12,8 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/uchange.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -478,6 +478,7 @@ int mipdom_fix_dominated(ZLVENV *env, const MipDominance *dom, ZLVLP *lp, ZLVLP 
     const bool scaled = ouris_is_scaled(node_lp) != 0;
     const double eps = w->int_tol;
     uint64_t work = 0;
+    bool invalidated = false;
     for (int32_t q = 0; s == 0 && q < dom->counts[j]; ++q) {
       const int32_t k = dom->lists[j][q];
       ++work;
@@ -491,11 +492,12 @@ int mipdom_fix_dominated(ZLVENV *env, const MipDominance *dom, ZLVLP *lp, ZLVLP 
         break;
       }
       up[k] = t;
-      price_rowcopy_invalidate(env, node_lp);
-      char lu = 'U';
-      double v = t;
-      int32_t idx = k;
-      s = uchange_chgbds(env, node_lp, 1, &idx, &lu, &v);
+      // The node LP's bound changes in place, as the search's other bound
+      // changes do; the pricing row copy is dropped once per call.
+      if (!invalidated) price_rowcopy_invalidate(env, node_lp);
+      invalidated = true;
+      const char lu = 'U';
+      miputil_chgbds_lp(env, node_lp, 1, &k, &lu, &t, nullptr);
     }
     detclock_charge(detmt_env_clock(env), work);
   }
