@@ -146,8 +146,9 @@ TEST_F(RootTest, ObjectiveStepReachesTheStore) {
   knapsack();
   ASSERT_EQ(ZLVchgobjoffset(handle, lp, 0.5), 0);
   EXPECT_EQ(solve(), 0) << errors;
+  // With a constant the step stays; the store adds the constant itself.
   mipincum_get_objective_lattice(search()->incumbent, &step, &base);
-  EXPECT_EQ(step, 0);
+  EXPECT_EQ(step, 1);
   ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
   EXPECT_DOUBLE_EQ(obj, 23.5);
 }

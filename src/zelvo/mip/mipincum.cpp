@@ -761,7 +761,9 @@ int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
   }
 
   s->int_tolerance = std::fmax(zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), 1e-10);
-  s->objective_offset = lp->lpdata != nullptr ? lp->lpdata->objoffset : 0.0;
+  // The objective constant in the store's sense (values are sense times
+  // the objective).
+  s->objective_offset = lp->lpdata != nullptr ? sense_of(lp) * lp->lpdata->objoffset : 0.0;
   mipincum_load_params(s, env);
 
   // Node objectives are only as accurate as the barrier's convergence
@@ -865,6 +867,15 @@ void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st) { s->sea
 void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base) {
   s->objective_step = step;
   s->objective_base = base;
+}
+void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s) {
+  wrlock(env, s);
+  const double v = s->record->solution.objective;
+  if (s->record->solution.seq >= 0 && v < kNone) {
+    const double m = mipincum_cutoff_from_objective(env, s, 0, v);
+    s->record->cutoff = std::min(s->record->cutoff, m);
+  }
+  unlock(s);
 }
 void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base) {
   if (step != nullptr) *step = s->objective_step;

@@ -111,6 +111,9 @@ void mipincum_record_clear(ZLVENV *env, MipIncumbentRecord *rec);
 void mipincum_set_owner(MipIncumbentStore *s, ZLVLP *lp, int32_t flag);
 void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st);
 void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base);
+// Lowers the cutoff to what the cutoff rule gives for the incumbent held,
+// after the rule changed (a new objective lattice).
+void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s);
 void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base);
 void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env);
 void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v);

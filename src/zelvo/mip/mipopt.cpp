@@ -710,16 +710,20 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = screen_sos(env, lp, state);
     // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
-    // The objective's integrality step tightens the cutoff rule. With an
-    // objective offset the store's lattice base would need the offset's
-    // sign convention, so such problems keep the plain rule.
-    if (st == 0 && state->incumbent != nullptr && lp->lpdata->objoffset == 0.0) {
+    // The objective's integrality step tightens the cutoff rule. The store
+    // keeps the lattice in its own sense (sense times the objective); its
+    // objective constant is added there.
+    if (st == 0 && state->incumbent != nullptr) {
       double step = 0, base = 0;
       // The search state's lattices give the columns' steps.
       const VarLattice *lat = mipvargcd_state_table(state);
       const bool covers = lat != nullptr && lat->count >= lp->lpdata->cols;
       st = miputil_objgcd(env, lp, covers ? lat->entries : nullptr, &step, &base);
-      if (st == 0 && step > 0) mipincum_set_objective_lattice(state->incumbent, step, base);
+      const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+      if (st == 0 && step > 0) {
+        mipincum_set_objective_lattice(state->incumbent, step, sense * base);
+        mipincum_refresh_cutoff(env, state->incumbent);
+      }
     }
     // Branching data of the special ordered sets: chain rows (from the
     // propagation data's row copy, when the state has one) and the set

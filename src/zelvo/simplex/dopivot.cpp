@@ -305,7 +305,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
       break;
     }
     last_check = iterations(lp);
-    if (phase == 2 && w->obj_limit > sense * s->dscalar[0]) {
+    if (phase == 2 && w->obj_limit > sense * (s->dscalar[0] + d->objoffset)) {
       tried_all = false;
       break;
     }
@@ -551,7 +551,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   for (int32_t t = 0; t < nc; ++t) {
     const int32_t p = sc.cand[t];
     if (dopivot_check_stop(env, lp, last_check) != 0 ||
-        (phase == 2 && sw->obj_limit < sense * s->dscalar[0])) {
+        (phase == 2 && sw->obj_limit < sense * (s->dscalar[0] + d->objoffset))) {
       tried_all = false;
       break;
     }

@@ -199,7 +199,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
       lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
     // A step that passes the objective limit ends the solve without a pivot.
     const double z = rec->step * sense + lp->solution->dscalar[0];
-    if (z * sense > sw->obj_limit) {
+    if ((z + lp->lpdata->objoffset) * sense > sw->obj_limit) {
       lp->solution->dscalar[0] = z;
       return 0;
     }

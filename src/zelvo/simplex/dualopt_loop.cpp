@@ -70,7 +70,9 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     }
     int st = dualopt_loop(env, lp);
     if (st != 0) return st;
-    if (w->phase == 2 && s->dlist.count == 0 && s->plist.count == 0 && s->dscalar[0] * sense > sw->obj_limit) {
+    // The limit bounds the objective with its constant term.
+    const double offset = lp->lpdata->objoffset;
+    if (w->phase == 2 && s->dlist.count == 0 && s->plist.count == 0 && (s->dscalar[0] + offset) * sense > sw->obj_limit) {
       // The status 3 of an infeasible end stands.
       if (lp->solstat == 3) return 0;
       if (zlvparams_int_or(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp)) {
@@ -84,7 +86,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
       dualopt_recompute_basic(lp, clock);
       dprice_invalidate(w);
       s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, clock);
-      if (w->phase == 2 && s->dscalar[0] * sense > sw->obj_limit) {
+      if (w->phase == 2 && (s->dscalar[0] + offset) * sense > sw->obj_limit) {
         doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
         set_status(lp, 12, 0, 1);
         return 0;

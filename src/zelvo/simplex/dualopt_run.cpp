@@ -166,8 +166,10 @@ int objective_limit(Run &r, double limit, int *code) {
   DualSimplexWork *w = lp->dual;
   SolutionRecord *s = lp->solution;
   const double sense = double(lp->lpdata->objsen);
+  // The limit bounds the objective with its constant term.
+  const double offset = lp->lpdata->objoffset;
   if (w->phase != 2 || s->dlist.count > 0 || s->plist.count > 0) return 0;
-  if (!(s->dscalar[0] * sense > limit)) return 0;
+  if (!((s->dscalar[0] + offset) * sense > limit)) return 0;
   if (lp->solstat == 3) return 1;
   if (zlvparams_int_or(r.env, 1017, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
     set_status(lp, 12, 0, 1);
@@ -183,7 +185,7 @@ int objective_limit(Run &r, double limit, int *code) {
   dualopt_recompute_basic(lp, r.clock);
   dprice_invalidate(w);
   s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
-  if (w->phase == 2 && s->dscalar[0] * sense > limit) {
+  if (w->phase == 2 && (s->dscalar[0] + offset) * sense > limit) {
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
     set_status(lp, 12, 0, 1);
     return 1;
@@ -720,6 +722,10 @@ void final_values(Run &r, int result) {
       s->dscalar[0] = primal_objective(lp, r.fixed.saved ? r.fixed_offset : 0.0);
     else
       s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
+  } else if (lp->solstat == 1) {
+    // The loop's objective leaves out the constant term the reported
+    // objective carries.
+    s->dscalar[0] += lp->lpdata->objoffset;
   }
   // A dual infeasible end leaves the direction of the phase-1 problem:
   // the box values of the nonbasic structural columns.

@@ -200,7 +200,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
         !perturbed(w)) {
       const double sense = double(lp->lpdata->objsen);
       const double obj = s->dscalar[0] + sense * rec->objchange;
-      if (sense * obj < w->obj_limit) {
+      if (sense * (obj + lp->lpdata->objoffset) < w->obj_limit) {
         s->dscalar[0] = obj;
         return 0;
       }

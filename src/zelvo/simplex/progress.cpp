@@ -194,7 +194,7 @@ int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   if (!w->perturb.state) {
     if (progress_refresh(s, lp, clock)) return 0;
     if (phase == 2 && lp->simplex != nullptr) {
-      const double f = sol->dscalar[0];
+      const double f = sol->dscalar[0] + lp->lpdata->objoffset;
       const double d = 0.01 * std::fabs(f);
       if (sense * f > lp->simplex->obj_limit - d) lp->simplex->obj_limit += d;
     }
@@ -263,7 +263,7 @@ int check_primal(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   if (!w->perturbation.state) {
     if (progress_refresh(s, lp, clock)) return 0;
     if (phase == 2) {
-      const double f = sol->dscalar[0];
+      const double f = sol->dscalar[0] + lp->lpdata->objoffset;
       const double d = 0.01 * std::fabs(f);
       if (sense * f > w->obj_limit + d) w->obj_limit -= d;
     }

@@ -193,10 +193,9 @@ int make_work(Pass &ps) {
 
 // Takes the working copy's fixed columns out once for the whole pass, as
 // each dual run would otherwise do on entry: bounds 0, their values moved
-// into the right-hand side and into the objective offsets (the simplex
-// work's, which the dual objective carries, and the model's, which the
-// primal objective carries). The trials' runs then find them at 0 and move
-// nothing. Columns whose bounds a trial changes (the candidates and the
+// into the right-hand side and into the copy's objective constant, which
+// the objective limit tests and the reported objectives add. The trials'
+// runs then find them at 0 and move nothing. Columns whose bounds a trial changes (the candidates and the
 // members of the set table) stay in, so their branches keep their true
 // bounds.
 int fold_fixed(Pass &ps) {
@@ -231,7 +230,8 @@ int fold_fixed(Pass &ps) {
   if (f > 0) st = simputil_save_bounds(env, w, &ps.fold, marks, f, d->lb, d->ub, d->rhs, base);
   zlvsys_free(env->allocator, &marks);
   if (st != 0 || !ps.fold.saved) return st;
-  sw->obj_offset = ps.fold.offset;
+  // The folded columns' objective goes into the work LP's constant term,
+  // which the objective limit tests and the reported objectives add.
   d->objoffset += ps.fold.offset - base;
   // The marks and counts of the folded bounds, as the first trial's run
   // would rebuild them.
