@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "mipflow_fixture.h"
 #include "zelvo/mipstruct/mipcgcmir.h"
 #include "zelvo/mipstruct/mipcgflow.h"
 #include "zelvo/mipstruct/mipcgstrongcg.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -242,6 +246,44 @@ TEST_F(RoundingGenerators, CutsOfGeneratedRowsHold) {
   EXPECT_GT(cuts[3], 20);
   EXPECT_GT(cuts[5], 5);
   EXPECT_GT(cuts[6], 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Partners come from the implication table's variable-upper-bound binaries,
+// for columns with global lower bound 0 whose binary is a binary column.
+TEST_F(RoundingGenerators, PartnersFromTheImplicationTable) {
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0, 0, 0};
+  m.lb = {0, 0, 0, 1, 0};
+  m.ub = {1, 4, 4, 4, 3};
+  m.ctype = "BIIII";
+  m.rows.push_back({'L', 5, 0, {1, 2, 3, 4}, {1, 1, 1, 1}});
+  load(m, "BCCCI");
+  context_at({0.5, 1, 1, 1, 1});
+  mipcck_free_slot(in(), &base);
+  mipcck_free_slot(in(), &out);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_new(in(), &impl, 1, 5, 16, 100), 0);
+  // Column 1 switched off by binary 0; column 3 has lower bound 1; column 4
+  // names an integer column; column 2 names itself.
+  impl->vub_binary[1] = 0;
+  impl->vub_binary[2] = 2;
+  impl->vub_binary[3] = 0;
+  impl->vub_binary[4] = 1;
+  MipSearchState *st = static_cast<MipSearchState *>(std::calloc(1, sizeof(MipSearchState)));
+  ASSERT_NE(st, nullptr);
+  std::vector<double> glb = {0, 0, 0, 1, 0};
+  st->glb = glb.data();
+  st->slots[MIPSLOT_IMPLICATIONS].data = impl;
+  zlvsys_free(in()->allocator, &ctx->vub_partner);
+  ASSERT_EQ(mipcck_load_vub_partners(in(), ctx, st), 0);
+  const int32_t want[6] = {-1, 0, -1, -1, -1, -1};
+  for (int p = 0; p < 6; ++p) EXPECT_EQ(ctx->vub_partner[p], want[p]) << p;
+  std::free(st);
+  mipimpl_table_free(in(), &impl);
 }
 
 }  // namespace
