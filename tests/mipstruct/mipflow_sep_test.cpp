@@ -48,6 +48,11 @@ TEST_F(MixSeparator, CutsHoldAtRootAndNodes) {
     } else if (model % 3 == 1) {
       m = flowgen::integer_rows(g, g.range(4, 7));
       types = m.ctype;
+      if (model % 2 == 0) {
+        // A continuous column bounded by twice an integer one.
+        types[0] = 'C';
+        m.rows.push_back({'L', 0, 0, {0, 1}, {1, -2}});
+      }
     } else {
       m = flowgen::knapsack(g, g.range(5, 8));
       types = m.ctype;

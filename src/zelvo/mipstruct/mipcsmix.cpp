@@ -17,6 +17,8 @@
 #include "zelvo/mip/miprclas.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -156,11 +158,84 @@ int run(Separation &sp) {
   };
   recount();
 
-  // Dual-chosen variable-bound rows need the node LP's duals and reduced
-  // costs in the context, which it does not load: no row qualifies.
+  // Dual-chosen variable-bound rows: two-entry rows over an integer and a
+  // continuous column, keyed by the row's dual less the continuous
+  // column's reduced cost (both read from the node LP).
+  const int32_t *partner = ctx->vub_partner;
+  std::vector<int32_t> dual_row(size_t(nc), -1);
+  std::vector<double> dual_coef(size_t(nc), 0.0);
+  {
+    bool has_cont = false;
+    int32_t gen_ints = 0;
+    for (int32_t j = 0; j < nc; ++j) {
+      has_cont = has_cont || ctx->ctype[j] == 'C';
+      gen_ints += ctx->ctype[j] == 'I';
+    }
+    if (state != nullptr) gen_ints = state->nint;
+    int pfeas = 0, soltype = 0;
+    const int lrows = sp.node_lp != nullptr ? query_numrows(env, sp.node_lp) : 0;
+    if (zlvparams_int_or(env, 2178, 1) != 0 && gen_ints > 0 && has_cont && sp.node_lp != nullptr && mm > 0 &&
+        lrows >= mm && query_numcols(env, sp.node_lp) == nc &&
+        solution_solninfo(env, sp.node_lp, nullptr, &soltype, &pfeas, nullptr) == 0 && pfeas != 0 &&
+        (soltype == 1 || soltype == 2)) {
+      std::vector<double> pi(static_cast<size_t>(mm)), dj(static_cast<size_t>(nc));
+      std::vector<double> key(size_t(mm), -1e75);
+      std::vector<int32_t> icol(size_t(mm), -1), ccol(size_t(mm), -1);
+      bool any = false;
+      if (solution_getpi(env, sp.node_lp, pi.data(), 0, mm - 1) == 0 &&
+          solution_getdj(env, sp.node_lp, dj.data(), 0, nc - 1) == 0) {
+        for (int32_t r = 0; r < mm; ++r) {
+          if (ctx->row_sense[r] != 'E' && ctx->lb[nc + r] > 1e-10) continue;
+          const int64_t b = ctx->row_begin[r];
+          const int64_t e = ctx->row_end[r] - (ctx->row_sense[r] == 'E' ? 0 : 1);
+          if (e - b != 2) continue;
+          int32_t ki = -1, kc = -1;
+          for (int64_t q = b; q < e; ++q) {
+            const int32_t j = ctx->row_col[q];
+            if (ctx->ctype[j] == 'I') ki = int32_t(q - b);
+            if (ctx->ctype[j] == 'C') kc = int32_t(q - b);
+          }
+          if (ki < 0 || kc < 0) continue;
+          const int32_t jc = ctx->row_col[b + kc];
+          const double ai = std::fabs(ctx->row_val[b + ki]), ac = std::fabs(ctx->row_val[b + kc]);
+          if (!(ctx->ub[jc] - ctx->lb[jc] > 1e-10) || !(ai > 1e-10) || !(ac > 1e-10) || ai / ac < 1e-7 ||
+              ai / ac > 1e7)
+            continue;
+          key[size_t(r)] = std::fabs(pi[size_t(r)]) - std::fabs(dj[size_t(jc)]);
+          icol[size_t(r)] = ctx->row_col[b + ki];
+          ccol[size_t(r)] = jc;
+          any = true;
+        }
+      }
+      ticks += uint64_t(ctx->entries);
+      for (int32_t j = 0; any && j < nc; ++j) {
+        if (ctx->ctype[j] != 'C') continue;
+        const int32_t y = partner != nullptr ? partner[j] : -1;
+        if (y >= 0) {
+          const double U = ctx->ub[j] >= kBig ? 1e20 : ctx->ub[j];
+          const double d = (x[j] - U * x[y]) / (std::fabs(U) > 1.0 ? std::fabs(U) : 1.0);
+          if (d > 1e-5) continue;
+        }
+        int32_t best = -1;
+        double best_key = 1e-6, coef = 0.0;
+        for (int64_t e = cbeg[size_t(j)]; e < cbeg[size_t(j) + 1]; ++e) {
+          const int32_t i = crow[size_t(e)];
+          if (i >= mm || ccol[size_t(i)] != j || !(key[size_t(i)] > best_key)) continue;
+          best = i;
+          best_key = key[size_t(i)];
+          coef = cval[size_t(e)];
+        }
+        if (best < 0) continue;
+        dual_row[size_t(j)] = best;
+        dual_coef[size_t(j)] = coef;
+        for (int32_t c : {j, icol[size_t(best)]})
+          if (score[size_t(c)] > 0.0) score[size_t(c)] = -1.0;
+        status[size_t(best)] = -3;
+      }
+    }
+  }
 
   // Variable upper bounds.
-  const int32_t *partner = ctx->vub_partner;
   if (partner != nullptr)
     for (int32_t j = 0; j < nc; ++j) {
       const int32_t y = partner[j];
@@ -265,6 +340,8 @@ int run(Separation &sp) {
   mw.def_coef = def_coef.data();
   mw.single_row = single_row.data();
   mw.single_coef = single_coef.data();
+  mw.dual_row = dual_row.data();
+  mw.dual_coef = dual_coef.data();
   mw.status = status.data();
   mw.bad = bad.data();
   mw.neg2 = neg2.data();

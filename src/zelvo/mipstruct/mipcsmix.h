@@ -51,6 +51,9 @@ struct MixWork {
   double *def_coef;
   int32_t *single_row;
   double *single_coef;
+  // Per column: its dual-chosen variable-bound row and coefficient.
+  int32_t *dual_row;
+  double *dual_coef;
   // Per row: status (-2 not usable, -1 too long, -3 substitution row, 0 or
   // more available with its count of successful uses; -(status + 1) while
   // on a path), bad-column count, count of columns of score -2.

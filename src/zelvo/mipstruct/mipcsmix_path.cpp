@@ -45,6 +45,8 @@ int mipcsmix_aggregate_path(ZLVENV *env, MipSearchState *state, SeparationContex
       mipcck_cutrow_substitute_defined(env, work, ctx, 2100000000, mw->single_row, mw->single_coef, 1e-6, 1e6,
                                        &made);
       if (made) substituted = true;
+      mipcck_cutrow_substitute_defined(env, work, ctx, 2100000000, mw->dual_row, mw->dual_coef, 0.0, 1e6, &made);
+      if (made) substituted = true;
       ticks += uint64_t(start->len) + uint64_t(work->len);
     }
 
