@@ -61,34 +61,6 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   return st;
 }
 
-// Flow cover and rounding cuts into the slot within the budgets; mode
-// bits of a family that is off for this search are cleared.
-int mix_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx, int32_t slot,
-             int32_t worker_no, int at_root, int32_t each_limit, int32_t agg_limit, int32_t col_copy, int32_t mode,
-             int32_t *cut_budget, int64_t *nz_budget) {
-  if (node == nullptr) return 0;
-  const int32_t on = (state->cuts.flowcovers >= 0 ? kMixFlowCovers : 0) | (state->cuts.mircuts >= 0 ? kMixRounding : 0);
-  int32_t m = (mode == 0 ? (kMixFlowCovers | kMixRounding) : mode) & on;
-  if (m == 0) return 0;
-  if (mode == 0 && m == (kMixFlowCovers | kMixRounding)) m = 0;
-  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  int st = mipcsmix_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, m, agg_limit, col_copy,
-                             state->cutpool1, slot, nullptr, worker_no, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
-}
-
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -106,8 +78,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 5)) != 0)
-    st = mix_step(env, lp, state, node, pair, sepctx, slot, worker_no, at_root, each_limit, agg_limit, col_copy,
-                  flowmir, cut_budget, nz_budget);
+    st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
+                                 agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
     st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
   return st;

@@ -432,6 +432,35 @@ int mipcsmix_separate(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorkerContex
   return finish(st);
 }
 
+int mipcsmix_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipWorkerContext *worker,
+                            void *sepctx, int32_t slot, int32_t worker_no, int at_root, int32_t each_limit,
+                            int32_t agg_limit, int32_t col_copy, int32_t mode, int32_t *cut_budget,
+                            int64_t *nz_budget) {
+  if (node == nullptr || state == nullptr || cut_budget == nullptr || nz_budget == nullptr) return 0;
+  const int32_t on = (state->cuts.flowcovers >= 0 ? kMixFlowCovers : 0) | (state->cuts.mircuts >= 0 ? kMixRounding : 0);
+  int32_t m = (mode == 0 ? (kMixFlowCovers | kMixRounding) : mode) & on;
+  if (m == 0) return 0;
+  if (mode == 0 && m == (kMixFlowCovers | kMixRounding)) m = 0;
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    // The root works on the node LP's own rows; other nodes borrow the
+    // model rows.
+    const int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcsmix_separate(env, lp, node, worker, state, ctx, limit, *nz_budget, m, agg_limit, col_copy,
+                                   state->cutpool1, slot, nullptr, worker_no, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 void mipcsmcf_free_state(ZLVENV *env, void **holder) {
   struct McfState {
     int32_t count;

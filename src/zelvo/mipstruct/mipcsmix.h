@@ -36,6 +36,15 @@ int mipcsmix_separate(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorkerContex
                       int32_t col_copy, CutPool *pool, int32_t slot, CutList *list, int32_t thread,
                       int32_t *cuts_added, int64_t *nz_added);
 
+// The separator's step of a separation round: mode bits of a family that
+// is off for this search are cleared, a context is made for the call when
+// sepctx is null (the node LP's own rows at the root, the model rows
+// elsewhere), and both budgets drop by what was added.
+int mipcsmix_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipWorkerContext *worker,
+                            void *sepctx, int32_t slot, int32_t worker_no, int at_root, int32_t each_limit,
+                            int32_t agg_limit, int32_t col_copy, int32_t mode, int32_t *cut_budget,
+                            int64_t *nz_budget);
+
 // Working data of one separator call, shared with the aggregation path.
 struct MixWork {
   int32_t ncols, nrows, model_rows;
