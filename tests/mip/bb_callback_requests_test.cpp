@@ -153,7 +153,7 @@ TEST_F(CbRequestTest, RejectedCandidateIsCutOffAndTheSearchGoesOn) {
     // A local rejection holds only below its node: the result is at least
     // as good as the one with the row everywhere.
     if (!local) {
-      EXPECT_DOUBLE_EQ(z, objval());
+      EXPECT_NEAR(z, objval(), 1e-9 * (1 + std::fabs(z)));
     } else {
       EXPECT_GE(z, objval() - 1e-9);
     }

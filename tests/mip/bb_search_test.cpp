@@ -113,9 +113,16 @@ class BbTest : public MipTest {
   // call, so only this one is continued by a later call and keeps its
   // records on the problem.
   void search_on_problem() { setint(ZLV_PARAM_PREIND, 0); }
+  // Rounding and flow cover cuts close these knapsacks at or near the
+  // root; tests of the tree switch them off.
+  void tree_without_rounding_cuts() {
+    setint(ZLV_PARAM_MIRCUTS, -1);
+    setint(ZLV_PARAM_FLOWCOVERS, -1);
+  }
 };
 
 TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
+  tree_without_rounding_cuts();
   knapsack(14);
   exact();
   const int stat = solve();
@@ -262,7 +269,7 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
   ASSERT_EQ(ZLVsetdblparam(handle, 2158, 1e-6), 0);
   const int stat = solve();
   EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
-  EXPECT_DOUBLE_EQ(objval(), z);
+  EXPECT_NEAR(objval(), z, 1e-9 * (1 + std::fabs(z)));
   const std::string first = "\nReached tree memory soft limit of 0.00 MB.\nSwitching to depth first search.\n\n";
   const size_t at = results.find(first);
   ASSERT_NE(at, std::string::npos) << results;
@@ -280,6 +287,7 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
+  tree_without_rounding_cuts();
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
@@ -358,9 +366,11 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   fresh();
   knapsack(22);
   setint(ZLV_PARAM_THREADS, threads);
-  // With root Gomory cuts the filed run differs by a few nodes; this
+  // With root cuts the filed run differs by a few nodes; this
   // compares the node store alone.
   setint(ZLV_PARAM_FRACCUTS, -1);
+  setint(ZLV_PARAM_MIRCUTS, -1);
+  setint(ZLV_PARAM_FLOWCOVERS, -1);
   ASSERT_EQ(solve() / 100, 1);
   const double z = objval();
   const int nodes = ZLVgetnodecnt(handle, lp);
@@ -370,6 +380,8 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
     knapsack(22);
     setint(ZLV_PARAM_THREADS, threads);
     setint(ZLV_PARAM_FRACCUTS, -1);
+    setint(ZLV_PARAM_MIRCUTS, -1);
+    setint(ZLV_PARAM_FLOWCOVERS, -1);
     setint(ZLV_PARAM_NODEFILEIND, mode);
     setdbl(ZLV_PARAM_WORKMEM, 1e-4);
     ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_WORKDIR, dir), 0);

@@ -72,7 +72,9 @@ TEST_F(MiplibRoot, BannerAndRootLp) {
     const double z = lp_optimum(handle, env, lp->presolved);
     const double plain = lp_optimum(handle, env, lp);
     EXPECT_GE(z, plain - 1e-6 * (1 + std::fabs(plain)));
-    EXPECT_LE(z, optimum + 1e-6 * (1 + std::fabs(optimum)));
+    // The known optima carry the digits the catalogue prints: the bound
+    // may pass them by the default relative gap.
+    EXPECT_LE(z, optimum + 1e-4 * (1 + std::fabs(optimum)));
     // The root line shows the root LP before its cuts: between the
     // relaxation and the node LP that the cuts tightened.
     const size_t line = results.find("\n      0 ");

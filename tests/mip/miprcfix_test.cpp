@@ -116,6 +116,8 @@ class RcFixLpTest : public MipTest {
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
     // The root LP described above is the one without cuts.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
     if (cutup < 1e75) {
       ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, cutup), 0);
     }

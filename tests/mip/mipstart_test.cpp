@@ -399,6 +399,8 @@ TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
   // Node counts are compared without root Gomory cuts: with them both
   // runs take about the same number of nodes.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   const long long plain_nodes = ZLVgetnodecnt(handle, lp);
   const int n = ZLVgetnumcols(handle, lp);

@@ -29,8 +29,10 @@ class RootTest : public MipTest {
               0)
         << errors;
     ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0) << errors;
-    // Gomory cuts close this root; the tests need the root LP above.
+    // Gomory and rounding cuts close this root; the tests need the root LP above.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
   }
   int solve() {
     results.clear();

@@ -1,8 +1,8 @@
 // Separation round: the separators selected by a mask, in their fixed
 // order, against the node LP's solution. Of the separators the copies of
-// violated cuts from the table-cut and the global cut list and the Gomory
-// fractional cuts (bit 4) are part of this build; every other family finds
-// no cuts.
+// violated cuts from the table-cut and the global cut list, the flow cover
+// and rounding cuts (bit 5) and the Gomory fractional cuts (bit 4) are part
+// of this build; every other family finds no cuts.
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {
@@ -63,8 +64,9 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
-                   void *sepctx, int32_t slot, int32_t, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget,
-                   int64_t *nz_budget, int32_t, int32_t, int32_t, uint32_t mask, void *) {
+                   void *sepctx, int32_t slot, int32_t worker_no, int at_root, int qcp, int32_t each_limit,
+                   int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t col_copy, int32_t flowmir,
+                   uint32_t mask, void *) {
   if (mask == 0) return 0;
   if (state == nullptr || pair == nullptr || pair->worker == nullptr || cut_budget == nullptr ||
       nz_budget == nullptr)
@@ -75,6 +77,9 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 5)) != 0)
+    st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
+                                 agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
     st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
   return st;

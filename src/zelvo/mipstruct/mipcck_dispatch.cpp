@@ -6,7 +6,10 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipcgcmir.h"
+#include "zelvo/mipstruct/mipcgflow.h"
 #include "zelvo/mipstruct/mipcggomory.h"
+#include "zelvo/mipstruct/mipcgstrongcg.h"
 #include "zelvo/runtime/detmt.h"
 
 void mipcck_kind_tolerances(int kind, double t1, double *a, double *b) {
@@ -23,31 +26,35 @@ void mipcck_kind_tolerances(int kind, double t1, double *a, double *b) {
   if (b != nullptr) *b = tb;
 }
 
+bool mipcck_kind_built(int kind) { return kind >= 3 && kind <= 6; }
+
 int mipcck_kind_cuttype(int kind) {
   static const int types[7] = {1, 0, 11, 5, 4, 5, 2};
   return kind >= 0 && kind <= 6 ? types[kind] : 0;
 }
 
 int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, CutRow *base, const double *x,
-                         const double *, double, double t1, const int32_t *s, const int32_t *e, int kind,
+                         const double *, double t0, double t1, const int32_t *s, const int32_t *e, int kind,
                          CutRow *out, double *aux, double *score) {
   if (aux != nullptr) *aux = 0.0;
   if (score != nullptr) *score = 0.0;
   mipcck_cutrow_clear(out);
   double a = 0.0, b = 0.0;
   mipcck_kind_tolerances(kind, t1, &a, &b);
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : nullptr;
   switch (kind) {
+    case 3:
+      return mipcgcmir_generate(env, ctx, base, x, 1, 1, t0, a, b, out, aux, score, clock);
     case 4:
-      return mipcggomory_generate(env, ctx, base, x, s, e, a, b, out, score,
-                                  env != nullptr ? detmt_env_clock(env) : nullptr);
+      return mipcggomory_generate(env, ctx, base, x, s, e, a, b, out, score, clock);
+    case 5:
+      return mipcgstrongcg_generate(env, ctx, base, x, out, score, t0, a, b, clock);
+    case 6:
+      return mipcgflow_generate(env, ctx, base, x, out, score, b, clock);
     case 0:
     case 1:
     case 2:
-    case 3:
-    case 5:
-    case 6:
-      // The cover, rounding and flow generators of these kinds are not
-      // part of this build.
+      // The cover generators of these kinds are not part of this build.
       return 1811;
     default:
       return 0;

@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/zlvlock.h"
@@ -240,12 +241,23 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
   return 0;
 }
 
-int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState *) {
+int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState *state) {
   if (ctx->vub_partner != nullptr) return 0;
   if (!alloc_array(env, &ctx->vub_partner, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
-  // Every position reads as without a variable-upper-bound partner: the
-  // implication table gives the context no partner map yet.
   for (int32_t p = 0; p < ctx->ncols + ctx->nrows; ++p) ctx->vub_partner[p] = -1;
+  // A column's partner is the binary whose value 0 forces it to 0 in the
+  // implication table, for a column whose global lower bound is 0; slacks
+  // have none.
+  const auto *impl = state != nullptr ? static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data)
+                                      : nullptr;
+  if (impl == nullptr || impl->vub_binary == nullptr || state->glb == nullptr) return 0;
+  const int32_t cols = std::min(ctx->ncols, impl->ncols);
+  for (int32_t j = 0; j < cols; ++j) {
+    const int32_t y = impl->vub_binary[j];
+    if (y < 0 || y >= ctx->ncols || y == j || std::fabs(state->glb[j]) > 1e-10) continue;
+    if (ctx->ctype != nullptr && ctx->ctype[y] != 'B') continue;
+    ctx->vub_partner[j] = y;
+  }
   return 0;
 }
 
