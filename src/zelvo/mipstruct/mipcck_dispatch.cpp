@@ -7,6 +7,8 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcggomory.h"
+#include "zelvo/mipstruct/mipcggubcov.h"
+#include "zelvo/mipstruct/mipcgknap.h"
 #include "zelvo/runtime/detmt.h"
 
 void mipcck_kind_tolerances(int kind, double t1, double *a, double *b) {
@@ -28,7 +30,7 @@ int mipcck_kind_cuttype(int kind) {
   return kind >= 0 && kind <= 6 ? types[kind] : 0;
 }
 
-int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, CutRow *base, const double *x,
+int mipcck_run_generator(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutRow *base, const double *x,
                          const double *, double, double t1, const int32_t *s, const int32_t *e, int kind,
                          CutRow *out, double *aux, double *score) {
   if (aux != nullptr) *aux = 0.0;
@@ -40,14 +42,18 @@ int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, 
     case 4:
       return mipcggomory_generate(env, ctx, base, x, s, e, a, b, out, score,
                                   env != nullptr ? detmt_env_clock(env) : nullptr);
-    case 0:
     case 1:
+      // The second point of the cover procedures is the incumbent.
+      return mipcgknap_generate(env, state, ctx, base, x, ctx->x_incumbent, a, out, score);
     case 2:
+      return mipcgknap_generate_local(env, state, ctx, base, x, ctx->x_incumbent, a, out, score);
+    case 0:
+      return mipcggubcov_generate(env, state, ctx, base, x, out, a, score);
     case 3:
     case 5:
     case 6:
-      // The cover, rounding and flow generators of these kinds are not
-      // part of this build.
+      // The rounding and flow generators of these kinds are not part of
+      // this build.
       return 1811;
     default:
       return 0;
