@@ -254,7 +254,7 @@ int mipcggubcov_generate(ZLVENV *env, MipSearchState *state, SeparationContext *
   int32_t *cover = ctx->iw5;   // item positions of the cover members
   int32_t *gof = ctx->iw1;     // group of each item position
   int32_t *gorder = ctx->iw7, *gdone = ctx->iw8;
-  double *gsum = ctx->dw4, *P = ctx->dw1, *F = ctx->dw5;
+  double *gsum = ctx->dw4, *P = ctx->dw1, *F = ctx->dw5, *Fm = ctx->dw6;
   int32_t K = 0;
   for (int32_t g = 0; g < ng; ++g) {
     gsum[g] = 0.0;
@@ -278,7 +278,13 @@ int mipcggubcov_generate(ZLVENV *env, MipSearchState *state, SeparationContext *
   for (int32_t a = 0; a < ng; ++a)
     for (int32_t b = a + 1; b < ng; ++b)
       if (gsum[gorder[b]] > gsum[gorder[a]]) std::swap(gorder[a], gorder[b]);
-  for (int32_t k = 0; k <= K; ++k) F[k] = k * cap;
+  // F[v]: a least weight (never above the true one) of the lifted groups
+  // reaching a value of at least v; values up to V are told apart, V
+  // stands for V and more. Members of negative weight can lift the value
+  // beyond K, so V leaves room above K.
+  const int32_t V = std::min(2 * K + 1, ctx->n - 1);
+  if (V < K) return 0;
+  for (int32_t k = 0; k <= V; ++k) F[k] = k <= K ? k * cap : 1e300;
   for (int32_t o = 0; o < ng; ++o) {
     const int32_t g = gorder[o];
     gdone[g] = 1;
@@ -290,28 +296,35 @@ int mipcggubcov_generate(ZLVENV *env, MipSearchState *state, SeparationContext *
         ++i;
       }
     for (int32_t k = i + 1; k <= K; ++k) P[k] = k * cap;
+    // Lifting coefficient of each member outside the cover: K - 1 less the
+    // largest value that fits beside it, from i cover members of groups
+    // not lifted yet (P) and t from the lifted groups (F), both read
+    // through their suffix minima (a least weight of a value of at least
+    // i, or t). A fit at the top of F leaves the value unbounded: no cut.
+    for (int32_t k = K - 1; k >= 0; --k) P[k] = std::min(P[k], P[k + 1]);
+    Fm[V] = F[V];
+    for (int32_t k = V - 1; k >= 0; --k) Fm[k] = std::min(F[k], Fm[k + 1]);
     for (int64_t p = gstart[g]; p < gstart[g + 1]; ++p) {
       if (istat[p] == 1) continue;
       const double d = c - iw[p];
-      int32_t u = K + 1;
-      for (int32_t q = 1; q <= K; ++q)
-        if (d < P[q]) {
-          u = q;
-          break;
-        }
-      int32_t ii = u - 1, t = 1;
-      while (ii + t <= K && ii >= 0) {
-        if (d < P[ii] + F[t]) --ii;
-        ++t;
+      int32_t best = -1, ii = K;
+      for (int32_t t = 0; t <= V; ++t) {
+        while (ii >= 0 && P[ii] + Fm[t] > d) --ii;
+        if (ii < 0) break;
+        if (t == V) return 0;
+        best = std::max(best, ii + t);
       }
-      icoef[p] = K - ii - t;
+      icoef[p] = best < 0 ? K - 1 : K - 1 - best;
     }
-    for (int32_t v = K; v >= 0; --v)
-      for (int64_t p = gstart[g]; p < gstart[g + 1]; ++p) {
-        const int32_t a = icoef[p];
-        if (a > 0 && v >= a) F[v] = std::min(F[v], iw[p] + F[v - a]);
-      }
-    charge(clock, int64_t(K + 1) * (gstart[g + 1] - gstart[g] + 1));
+    // The group joins F with at most one member at one; a member with a
+    // coefficient of 0 or less counts at value 0, so that one of negative
+    // weight frees its room for the groups lifted later.
+    for (int32_t k = 0; k <= V; ++k) Fm[k] = F[k];
+    for (int64_t p = gstart[g]; p < gstart[g + 1]; ++p) {
+      const int32_t a = std::max(icoef[p], 0);
+      for (int32_t v = 0; v <= V; ++v) F[v] = std::min(F[v], iw[p] + Fm[std::max(v - a, 0)]);
+    }
+    charge(clock, int64_t(V + 1) * (gstart[g + 1] - gstart[g] + 1));
   }
   double v = 1.0 - K;
   for (int64_t p = 0; p < pos; ++p) v += icoef[p] * ival[p];

@@ -104,7 +104,9 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
   st = mipcck_cutrow_new(env, &row, ctx);
   if (st != 0) return finish(st);
   CutList *local = nullptr;
-  if (local_on != 0 && worker != nullptr) {
+  if (local_on != 0 && worker == nullptr && ctx->local_lb != nullptr && ctx->local_ub != nullptr) {
+    local = target;
+  } else if (local_on != 0 && worker != nullptr) {
     local = static_cast<CutList *>(worker->cutlist);
     if (local == nullptr) {
       st = mipcpool_newcutlist(env, 1, 20, kCutDupNone, 0, nullptr, &local);

@@ -16,8 +16,9 @@ struct CutList;
 
 // Cuts go to the list of pool slot `slot` (or to `list` when pool is
 // null); local covers to the worker's local cut list, made on first use.
-// worker null: the caller loaded the context (point, bounds) itself and
-// local covers are not tried. 0, 1001, a failing framework call's status
+// worker null: the caller loaded the context (point, bounds, node bounds
+// for local covers) itself, and local covers go to the same list as the
+// others (type 11). 0, 1001, a failing framework call's status
 // or the mapped stop status.
 int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorkerContext *worker,
                              MipSearchState *state, SeparationContext *ctx, int32_t m, int32_t cut_limit,
