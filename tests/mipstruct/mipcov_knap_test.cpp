@@ -391,8 +391,9 @@ TEST_F(GubCovers, RowsWithoutAFittingCliquePairGiveNothing) {
   EXPECT_EQ(smallest[0], 1e75);
 }
 
-// Aggregation pairs on a small LP with the search state's row copy.
-class AggregationPairs : public StructEnv {
+// Aggregation pairs and GUB marks on small LPs with the search state's row
+// copy.
+class ModelRows : public StructEnv {
  protected:
   void TearDown() override {
     reset();
@@ -435,7 +436,7 @@ class AggregationPairs : public StructEnv {
   MipSearchState *state = nullptr;
 };
 
-TEST_F(AggregationPairs, OppositeSidesOnOneContinuousColumnPair) {
+TEST_F(ModelRows, PairOfOppositeSidesOnOneContinuousColumnPair) {
   // x - 10 y1 <= 0 and x - 4 y2 >= 0 pair with multiplier 1 into
   // -10 y1 + 4 y2 <= 0.
   build(-10, 'L', -4, 'G');
@@ -468,7 +469,7 @@ TEST_F(AggregationPairs, OppositeSidesOnOneContinuousColumnPair) {
   EXPECT_EQ(copy, nullptr);
 }
 
-TEST_F(AggregationPairs, RowsThatCannotPair) {
+TEST_F(ModelRows, RowsThatCannotPair) {
   // The same side of x needs a negative multiplier; coefficients beyond
   // 1e6 never pair.
   const struct {
@@ -489,6 +490,69 @@ TEST_F(AggregationPairs, RowsThatCannotPair) {
   state->gub[2] = 0.0;  // y2 fixed at 0: -10 y1 + 4 y2 <= 0 always holds
   mipagg_pair_row(env, lp, state, 0, 1, 1.0, work, &count, &rhs, ind, val);
   EXPECT_EQ(count, 0);
+}
+
+
+TEST_F(ModelRows, GubMarksFollowFittingCliquePairs) {
+  // An equation whose clique pair fits its capacity exactly both ways, a
+  // row whose pair is too heavy, a row without clique columns and a row of
+  // 501 items.
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "m");
+  const int n = 504;
+  std::vector<double> lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), 1.0);
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, nullptr, lb.data(), ub.data(), std::string(static_cast<size_t>(n), 'B').c_str(),
+                       nullptr),
+            0);
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> ind;
+  std::vector<double> val;
+  auto row = [&](std::vector<int> c, std::vector<double> v) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    ind.insert(ind.end(), c.begin(), c.end());
+    val.insert(val.end(), v.begin(), v.end());
+  };
+  row({0, 1, 2}, {2, 3, 5});
+  row({0, 1, 2}, {6, 6, 3});
+  row({2, 3}, {2, 3});
+  std::vector<int> many;
+  std::vector<double> ones;
+  for (int j = 0; j < 501; ++j) {
+    many.push_back(j < 2 ? j : j + 3);
+    ones.push_back(j < 2 ? 1.0 : 0.5);
+  }
+  row(many, ones);
+  const double rhs[4] = {5, 10, 4, 100};
+  const char sense[4] = {'E', 'L', 'L', 'L'};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 4, ZLVNNZ(ind.size()), rhs, sense, beg.data(), ind.data(), val.data(), nullptr,
+                       nullptr),
+            0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  state = static_cast<MipSearchState *>(zlvsys_calloc(env->allocator, 1, sizeof(MipSearchState)));
+  ASSERT_EQ(mipdom_build(env, lp, state), 0);
+  state->glb = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(n) + 4, sizeof(double)));
+  state->gub = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(n) + 4, sizeof(double)));
+  for (int j = 0; j < n; ++j) state->gub[j] = 1.0;
+  int32_t marks = -1;
+  // No clique table: nothing is marked.
+  ASSERT_EQ(mipcggubcov_mark_rows(env, lp, state, &marks), 0);
+  EXPECT_EQ(marks, 0);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, n, 0, nullptr), 0);
+  const int32_t clique[2] = {1, 2};
+  int32_t idx = 0;
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, clique, 0, &idx, nullptr), 0);
+  state->cliques = t;
+  ASSERT_EQ(mipcggubcov_mark_rows(env, lp, state, &marks), 0);
+  EXPECT_EQ(marks, 2);
+  ASSERT_NE(state->rowflags, nullptr);
+  EXPECT_EQ(state->rowflags[0] & 0xc, 0xc);
+  EXPECT_EQ(state->rowflags[1] & 0xc, 0);
+  EXPECT_EQ(state->rowflags[2] & 0xc, 0);
+  EXPECT_EQ(state->rowflags[3] & 0xc, 0);
+  mipcliq_free(env, &t, nullptr);
+  state->cliques = nullptr;
+  zlvsys_free(env->allocator, &state->rowflags);
 }
 
 }  // namespace
