@@ -436,7 +436,7 @@ class ModelRows : public StructEnv {
   MipSearchState *state = nullptr;
 };
 
-TEST_F(ModelRows, PairOfOppositeSidesOnOneContinuousColumnPair) {
+TEST_F(ModelRows, PairOfOppositeSidesOnOneContinuousColumn) {
   // x - 10 y1 <= 0 and x - 4 y2 >= 0 pair with multiplier 1 into
   // -10 y1 + 4 y2 <= 0.
   build(-10, 'L', -4, 'G');
