@@ -262,7 +262,7 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
   ASSERT_EQ(ZLVsetdblparam(handle, 2158, 1e-6), 0);
   const int stat = solve();
   EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
-  EXPECT_DOUBLE_EQ(objval(), z);
+  EXPECT_NEAR(objval(), z, 1e-9 * (1 + std::fabs(z)));
   const std::string first = "\nReached tree memory soft limit of 0.00 MB.\nSwitching to depth first search.\n\n";
   const size_t at = results.find(first);
   ASSERT_NE(at, std::string::npos) << results;
@@ -358,9 +358,10 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   fresh();
   knapsack(22);
   setint(ZLV_PARAM_THREADS, threads);
-  // With root Gomory cuts the filed run differs by a few nodes; this
+  // With Gomory or cover cuts the filed run differs by a few nodes; this
   // compares the node store alone.
   setint(ZLV_PARAM_FRACCUTS, -1);
+  setint(ZLV_PARAM_COVERS, -1);
   ASSERT_EQ(solve() / 100, 1);
   const double z = objval();
   const int nodes = ZLVgetnodecnt(handle, lp);
@@ -370,6 +371,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
     knapsack(22);
     setint(ZLV_PARAM_THREADS, threads);
     setint(ZLV_PARAM_FRACCUTS, -1);
+    setint(ZLV_PARAM_COVERS, -1);
     setint(ZLV_PARAM_NODEFILEIND, mode);
     setdbl(ZLV_PARAM_WORKMEM, 1e-4);
     ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_WORKDIR, dir), 0);

@@ -43,6 +43,7 @@ class GrabNodesTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
     // Node bounds here are compared with LPs that lack the global cuts.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     for (long long lim : {1LL, 3LL}) {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, lim), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

@@ -130,6 +130,8 @@ TEST_F(MipRunsSolve, SolveFillsThePassRecord) {
     SCOPED_TRACE(threads);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+    // Cover cuts would close p0033 before the tree this test reads.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0)
         << errors;
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

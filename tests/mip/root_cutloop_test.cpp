@@ -70,6 +70,7 @@ class CutLoopTest : public MipTest {
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
     // Gomory cuts would close this root; the tests need it open.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     ASSERT_EQ(ZLVgetstat(handle, lp), 106);
     md = lp->mipdata;

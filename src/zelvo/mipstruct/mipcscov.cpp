@@ -117,10 +117,16 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
     if (st != 0) return finish(st);
   }
   const bool gub_auto = state->cuts.gubcovers == 0;
-  const uint64_t budget = tick0 + 500000000ULL + uint64_t(std::max<int64_t>(state->stats.lp_ticks, 0)) / 10;
+  // The work counter that sizes the GUB budget and varies the start: the
+  // thread's own node count, which no other thread writes, so that
+  // deterministic runs repeat (without a worker context, the search
+  // state's).
+  const int64_t work1 = worker != nullptr ? worker->nodes_processed : state->stats.nodes;
+  const int64_t work2 = work1;
+  const uint64_t budget = tick0 + 500000000ULL + uint64_t(std::max<int64_t>(work1, 0)) / 10;
   auto over_budget = [&]() { return clock != nullptr && clock->count > budget; };
   const int32_t seed = zlvparams_int_or(env, ZLV_PARAM_RANDOMSEED, 202009243);
-  uint64_t s = (uint64_t(int64_t(seed)) + uint64_t(std::max<int64_t>(state->stats.nodes, 0))) * kLcgMul + kLcgAdd;
+  uint64_t s = (uint64_t(int64_t(seed)) + uint64_t(std::max<int64_t>(work2, 0))) * kLcgMul + kLcgAdd;
   const int32_t rows = std::min(m, ctx->nrows);
   const int32_t *flags = state->rowflags;
   const int32_t nflags = state->prop_rows;
