@@ -182,6 +182,20 @@ TEST_F(CoverProcedures, EdgeCasesOfTheLiftedCover) {
   EXPECT_EQ(mipcgknap_lifted_cover(env, nullptr, 3, ctx->iw1, ctx->dw1, ctx->iw5, 3.0, light.x.data(), nullptr,
                                    &count, &rhs, ctx->iw6, ctx->dw2),
             1004);
+  // The lifting table doubles, takes a larger need whole and refuses more
+  // than 100,000,000 entries.
+  mipcck_context_release_work(env, ctx);
+  ctx->n = ctx->ncols;
+  ASSERT_EQ(mipcck_context_ensure(env, ctx, 0, 0, 1), 0);
+  EXPECT_EQ(mipcgknap_table_capacity(ctx), 0);
+  const struct {
+    int64_t need, capacity;
+    bool ok;
+  } growth[] = {{10, 10, true}, {15, 20, true}, {20, 20, true}, {55, 55, true}, {100000001, 55, false}};
+  for (const auto &c : growth) {
+    EXPECT_EQ(mipcgknap_table_reserve(env, ctx, c.need), c.ok) << c.need;
+    EXPECT_EQ(mipcgknap_table_capacity(ctx), c.capacity) << c.need;
+  }
   // Literal values of exactly 1e-5 and 0.99999 are fractional.
   const int32_t cols[3] = {0, 1, 2}, comp[3] = {0, 0, 0};
   const double w[3] = {4, 4, 4}, x[3] = {1e-5, 0.99999, 0.5};

@@ -264,6 +264,10 @@ int32_t minimal_prefix(Work &k, double c, int32_t *kept, double *W, double *V, d
 
 }  // namespace
 
+bool mipcgknap_table_reserve(ZLVENV *env, SeparationContext *ctx, int64_t need) {
+  return ctx != nullptr && lift_table(env, ctx, need) != nullptr;
+}
+
 int64_t mipcgknap_table_capacity(const SeparationContext *ctx) {
   const auto *blk = ctx != nullptr ? static_cast<const int64_t *>(ctx->spare[0]) : nullptr;
   return blk != nullptr ? blk[0] : 0;

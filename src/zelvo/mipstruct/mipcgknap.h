@@ -58,5 +58,9 @@ int mipcgknap_generate(ZLVENV *env, MipSearchState *state, SeparationContext *ct
 int mipcgknap_generate_local(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutRow *base,
                              const double *x, const double *q, double tol, CutRow *out, double *violation);
 
-// The lifting table's capacity in entries (0 before first use).
+// The lifting table's capacity in entries (0 before first use), and its
+// growth to hold need entries: to the larger of need and twice the
+// capacity, to exactly 100,000,000 when need exceeds half that, never
+// beyond it. False (capacity kept) when it cannot grow.
 int64_t mipcgknap_table_capacity(const SeparationContext *ctx);
+bool mipcgknap_table_reserve(ZLVENV *env, SeparationContext *ctx, int64_t need);
