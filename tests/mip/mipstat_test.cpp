@@ -133,6 +133,7 @@ TEST_F(MipRunsSolve, SolveFillsThePassRecord) {
     // Rounding cuts solve p0033 in a handful of nodes; the record needs a tree.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0)
         << errors;
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

@@ -33,6 +33,7 @@ class RootTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
   }
   int solve() {
     results.clear();
@@ -98,13 +99,14 @@ TEST_F(RootTest, TerminationDuringTheRoot) {
 
 TEST_F(RootTest, FamiliesAtOneSeparateOnlyAtTheRoot) {
   knapsack();
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  // Flow paths find no cuts here (cover cuts would close the root).
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWPATHS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODECUTS, 3), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, 0), 0);
   // The root ends open: what follows is branch and cut.
   solve();
   ASSERT_NE(search(), nullptr);
-  EXPECT_EQ(search()->cuts.covers, -1);
+  EXPECT_EQ(search()->cuts.flowpaths, -1);
   EXPECT_EQ(search()->cuts.zerohalf, -1);
 }
 
@@ -161,11 +163,11 @@ TEST_F(RootTest, CutSummaryLinesBySetting) {
   EXPECT_EQ(solve(), 0) << errors;
   EXPECT_EQ(results.find("applied"), std::string::npos) << results;
   // A family switched on by the user shows its line with count 0.
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWPATHS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
   knapsack();  // a solved problem would answer at once
   EXPECT_EQ(solve(), 0) << errors;
-  EXPECT_NE(results.find("\n\nCover cuts applied:  0\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("\n\nFlow path cuts applied:  0\n"), std::string::npos) << results;
   EXPECT_EQ(results.find("Clique cuts"), std::string::npos);
   // No summary at display 0.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);

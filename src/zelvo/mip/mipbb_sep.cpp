@@ -1,15 +1,18 @@
 // Separation round: the separators selected by a mask, in their fixed
 // order, against the node LP's solution. Of the separators the copies of
-// violated cuts from the table-cut and the global cut list, the flow cover
-// and rounding cuts (bit 5) and the Gomory fractional cuts (bit 4) are part
-// of this build; every other family finds no cuts.
+// violated cuts from the table-cut and the global cut list, the knapsack,
+// GUB and local covers (bits 0, 1 and 11), the flow cover and rounding cuts
+// (bit 5) and the Gomory fractional cuts (bit 4) are part of this build;
+// every other family finds no cuts.
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/env/zlvparams.h"
@@ -61,6 +64,33 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   return st;
 }
 
+// Knapsack, GUB and local covers over the model rows into the slot within
+// the budgets; the context is made for the call when the caller has none.
+int cover_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+               int32_t slot, int at_root, uint32_t mask, int32_t each_limit, int32_t *cut_budget,
+               int64_t *nz_budget) {
+  if (node == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr && limit > 0 && *nz_budget > 0) {
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  int st = 0;
+  if (ctx != nullptr)
+    st = mipcscov_separate_covers(env, lp, node, pair->worker, state, ctx, lp->lpdata->rows, limit, *nz_budget,
+                                  state->cutpool1, slot, nullptr, (mask & (1u << 1)) != 0, (mask & 1u) != 0,
+                                  (mask & (1u << 11)) != 0, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -74,13 +104,17 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
-  if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 22)) != 0)
-    st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
+  if ((mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
+    st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
     st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
+  // The copies of pending cuts come last.
+  if (st == 0 && (mask & (1u << 16)) != 0)
+    st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 22)) != 0)
+    st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   return st;
 }

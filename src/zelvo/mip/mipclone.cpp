@@ -29,6 +29,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -293,6 +294,9 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (!carry_slot(env, c, m, MIPSLOT_COLMARK, copy, cols, sizeof(int32_t), words)) return 1001;
   if (m->rowflags != nullptr &&
       !dup(env, reinterpret_cast<void **>(&c->rowflags), m->rowflags, rows, sizeof(int32_t), words))
+    return 1001;
+  if (m->root_agg != nullptr && c->root_agg == nullptr &&
+      mipagg_copy(env, reinterpret_cast<AggPairs **>(&c->root_agg), static_cast<const AggPairs *>(m->root_agg)) != 0)
     return 1001;
   if (m->delayed_starts != nullptr && m->delayed_count > 0) {
     c->delayed_starts = static_cast<double **>(

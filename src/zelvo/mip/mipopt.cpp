@@ -20,6 +20,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -730,6 +732,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // pseudo-costs.
     if (st == 0 && ip(env, 2085) != 0) st = mipbbspc_detect_chains(env, lp, state);
     if (st == 0) st = mipbbsos_pcost_prepare(env, state, lp);
+  }
+  // Cut preparations: aggregation pairs for the cover separator, then the
+  // knapsack rows and the GUB marks (after the clique set-up).
+  if (st == 0 && lp_(env, ZLV_PARAM_CUTPASS) >= 0) {
+    if (ip(env, 2095) != 0 && (state->cuts.covers != -1 || state->cuts.cliques != -1))
+      st = mipagg_build(env, lp, state);
+    if (st == 0) st = mipcscov_prepare_root(env, lp, state);
   }
   if (st == 0) st = install_bounds(env, state, node);
   if (st == 0 && display > 0) print_banner(env, threads, mode);

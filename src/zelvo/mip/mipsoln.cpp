@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -256,6 +257,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   zlvsys_free(a, &st->glb);
   zlvsys_free(a, &st->gub);
   zlvsys_free(a, &st->rowflags);
+  mipagg_free(env, reinterpret_cast<AggPairs **>(&st->root_agg));
   miprcfix_store_free(env, &st->rcfix);
   release(env, st, MIPSLOT_COLMARK);
   release(env, st, MIPSLOT_RCFIX_DATA);

@@ -9,6 +9,8 @@
 #include "zelvo/mipstruct/mipcgcmir.h"
 #include "zelvo/mipstruct/mipcgflow.h"
 #include "zelvo/mipstruct/mipcggomory.h"
+#include "zelvo/mipstruct/mipcggubcov.h"
+#include "zelvo/mipstruct/mipcgknap.h"
 #include "zelvo/mipstruct/mipcgstrongcg.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -26,14 +28,14 @@ void mipcck_kind_tolerances(int kind, double t1, double *a, double *b) {
   if (b != nullptr) *b = tb;
 }
 
-bool mipcck_kind_built(int kind) { return kind >= 3 && kind <= 6; }
+bool mipcck_kind_built(int kind) { return kind >= 0 && kind <= 6; }
 
 int mipcck_kind_cuttype(int kind) {
   static const int types[7] = {1, 0, 11, 5, 4, 5, 2};
   return kind >= 0 && kind <= 6 ? types[kind] : 0;
 }
 
-int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, CutRow *base, const double *x,
+int mipcck_run_generator(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutRow *base, const double *x,
                          const double *, double t0, double t1, const int32_t *s, const int32_t *e, int kind,
                          CutRow *out, double *aux, double *score) {
   if (aux != nullptr) *aux = 0.0;
@@ -43,6 +45,13 @@ int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, 
   mipcck_kind_tolerances(kind, t1, &a, &b);
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : nullptr;
   switch (kind) {
+    case 0:
+      return mipcggubcov_generate(env, state, ctx, base, x, out, a, score);
+    case 1:
+      // The second point of the cover procedures is the incumbent.
+      return mipcgknap_generate(env, state, ctx, base, x, ctx->x_incumbent, a, out, score);
+    case 2:
+      return mipcgknap_generate_local(env, state, ctx, base, x, ctx->x_incumbent, a, out, score);
     case 3:
       return mipcgcmir_generate(env, ctx, base, x, 1, 1, t0, a, b, out, aux, score, clock);
     case 4:
@@ -51,11 +60,6 @@ int mipcck_run_generator(ZLVENV *env, MipSearchState *, SeparationContext *ctx, 
       return mipcgstrongcg_generate(env, ctx, base, x, out, score, t0, a, b, clock);
     case 6:
       return mipcgflow_generate(env, ctx, base, x, out, score, b, clock);
-    case 0:
-    case 1:
-    case 2:
-      // The cover generators of these kinds are not part of this build.
-      return 1811;
     default:
       return 0;
   }
