@@ -13,6 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -34,9 +35,11 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -209,6 +212,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   if (crossed != nullptr) *crossed = 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (w == nullptr || node_lp == nullptr || state->glb == nullptr || state->gub == nullptr) return 1004;
+  // Crossed global bounds: the search has proved that no node is left.
+  if (mipconflict_global_infeasible(state)) {
+    if (crossed != nullptr) *crossed = 1;
+    return 0;
+  }
   const int32_t n = node_lp->lpdata->cols;
   // Undo the bound changes of the node in the LP.
   BoundChangeList &cur = w->bc90;
@@ -426,6 +434,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     w->node_obj = obj;
+    // What an infeasible or cut-off node LP proves goes to the conflict pool.
+    if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
+      auto *pool = static_cast<ConflictPool *>(s->conflicts);
+      st = mipconflict_analyze_node(env, lp, node_lp, s, w, nullptr, pool, mipconflict_worker_state(env, w, pool));
+      if (st != 0) break;
+    }
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;

@@ -29,6 +29,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -180,6 +181,13 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
 
   if (m->rcfix != nullptr) {
     s = miprcfix_store_clone(env, &c->rcfix, m->rcfix);
+    if (s != 0) return s;
+  }
+  // The clone learns into a pool of its own, merged with the master's.
+  if (m->conflicts != nullptr) {
+    ConflictPool *pool = nullptr;
+    s = mipconflict_pool_clone(env, &pool, static_cast<ConflictPool *>(m->conflicts));
+    c->conflicts = pool;
     if (s != 0) return s;
   }
   const int64_t gsize = cols + rows;

@@ -35,6 +35,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -410,7 +411,8 @@ int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int statu
 
 // Open nodes, the final bound and the closing rules of the status.
 void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
-  if (status == 118) {
+  // Open nodes of a search whose learned clauses closed it are void.
+  if (status == 118 || ((status == 101 || status == 103) && mipconflict_global_infeasible(s))) {
     mipnode_storefree(env, s);
     if (s->root != nullptr) {
       if (MipRunStats *rs = static_cast<MipRunStats *>(s->runstats)) mipstat_node_done(env, rs, s->root, 4);

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -249,6 +250,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   for (CutList *&l : st->cutlists) mipcpool_freecutlist(env, &l);
   release(env, st, MIPSLOT_VARLOCKS);
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
+  mipconflict_free_search_pool(env, st);  // the clauses learned in the search
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);
   release_range(env, st, MIPSLOT_ROWCLASS, MIPSLOT_ROWCLASS_SUMMARY);
   release(env, st, MIPSLOT_CTYPE);

@@ -15,6 +15,7 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
@@ -294,6 +295,7 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   for (void *&p : w->scratch_borrowed) zlvsys_free(a, &p);
   mipbdchg_free(env, &w->bc119);
   mipminip_free_node_data(env, &w->nodeprop);
+  mipconflict_state_free(env, &w->conflict_state);
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;

@@ -184,6 +184,7 @@ struct MipWorkerContext {
   BoundChangeList *orig_bounds;
   int32_t heur_cb_depth;
   void *nodeprop;            // node propagation data of the worker (mipminip_node)
+  struct ConflictState *conflict_state;  // clause propagation over the search's conflict pool
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
