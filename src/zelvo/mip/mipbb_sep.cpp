@@ -1,8 +1,10 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the copies of
-// violated cuts from the table-cut and the global cut list and the Gomory
-// fractional cuts (bit 4) are part of this build; every other family finds
-// no cuts.
+// order, against the node LP's solution. Of the separators the clique cuts
+// (bit 3), the copies of violated cuts from the table-cut and the global
+// cut list and the Gomory fractional cuts (bit 4) are part of this build;
+// every other family finds no cuts.
+#include <algorithm>
+
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -10,6 +12,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/env/zlvparams.h"
 
@@ -72,7 +75,15 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
-  if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+  if ((mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
+                           &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
