@@ -213,3 +213,43 @@ TEST_F(CliqueCuts, CutsHoldAtEveryFeasiblePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole searches on generated packing problems (conflict pairs of a random
+// graph, weights to maximise) reach the enumerated optimum, and clique cuts
+// are counted where they were applied.
+TEST_F(StructEnv, CliqueCutSearchesKeepTheOptimum) {
+  Lcg rng(5);
+  int with_cuts = 0;
+  for (int trial = 0; trial < 20; ++trial) {
+    bruteforce::Mip mip;
+    const int n = rng.range(8, 12);
+    mip.objsen = -1;
+    for (int j = 0; j < n; ++j) {
+      mip.obj.push_back(rng.range(2, 9));
+      mip.lb.push_back(0);
+      mip.ub.push_back(1);
+      mip.ctype += 'B';
+    }
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b)
+        if (rng.range(0, 2) == 0) mip.rows.push_back({'L', 1, 0, {a, b}, {1, 1}});
+    const bruteforce::Result want = bruteforce::solve(mip);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &st, "p");
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, want.objective, 1e-6) << trial;
+    int cuts = 0;
+    ASSERT_EQ(ZLVgetnumcuts(handle, lp, 3, &cuts), 0);
+    if (cuts > 0) ++with_cuts;
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_GT(with_cuts, 0);
+}
+
+}  // namespace
