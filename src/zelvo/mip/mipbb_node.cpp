@@ -351,7 +351,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // Loads a node taken from the store or chosen by the node callback into
   // the LP and makes it the current one; a node whose bounds cross is done
   // at once (*crossed: go on with the next).
+  // Node presolve keys: the key of the node just presolved, and the one a
+  // dive child may start from.
+  int64_t presolved_key = -1, child_key = -1;
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
+    child_key = -1;
     ++m->worker->dives;
     int cross = 0;
     const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
@@ -410,11 +414,15 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 2);
       continue;
     }
-    // Node domain propagation before the node LP; a node whose box holds
-    // no point of the rows is done without an LP solve.
-    if (zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0) {
+    // Node presolve before the node LP; a node whose box holds no point of
+    // the rows and clauses is done without an LP solve.
+    const bool node_presolve = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0;
+    presolved_key = -1;
+    if (node_presolve) {
       int empty = 0;
-      st = mipminip_propagate_node(env, lp, node_lp, cutoff, &w->bc90, &w->nodeprop, &empty, nullptr);
+      int32_t given = 0;
+      st = mipminip_node_presolve(env, lp, s, node_lp, node, w, child_key, cutoff, &presolved_key, &given, &empty);
+      child_key = -1;
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);
@@ -434,6 +442,25 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     w->node_obj = obj;
+    // Postponed tightenings that cut off the LP point go in, and the LP is
+    // solved again, at most ten times.
+    for (int rep = 0; node_presolve && rep < 10 && node_lp->solstat == 1; ++rep) {
+      int32_t moved = 0;
+      st = mipminip_apply_postponed(env, node_lp, lp, w, &moved);
+      if (st != 0 || moved == 0) break;
+      node->state = 'N';
+      its = ticks = 0;
+      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
+                                &obj, w->x);
+      s->stats.lp_iterations += its;
+      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      if (st != 0) break;
+      w->node_obj = obj;
+    }
+    if (st != 0) {
+      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+      break;
+    }
     // What an infeasible or cut-off node LP proves goes to the conflict pool.
     if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
       auto *pool = static_cast<ConflictPool *>(s->conflicts);
@@ -681,6 +708,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++m->worker->dive_nodes;
     if (dive && !stop_dive) {
       mipbb_holder_setcurrent(h, kids[0]);
+      child_key = presolved_key;
     } else {
       st = store_current(env, m, &kids[0]);
       if (st != 0) {

@@ -296,6 +296,7 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   mipbdchg_free(env, &w->bc119);
   mipminip_free_node_data(env, &w->nodeprop);
   mipconflict_state_free(env, &w->conflict_state);
+  mipminip_node_presolve_free(env, &w->nodepresolve);
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;

@@ -185,6 +185,7 @@ struct MipWorkerContext {
   int32_t heur_cb_depth;
   void *nodeprop;            // node propagation data of the worker (mipminip_node)
   struct ConflictState *conflict_state;  // clause propagation over the search's conflict pool
+  struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
