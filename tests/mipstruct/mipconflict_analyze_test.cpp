@@ -284,7 +284,7 @@ TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
 }
 
 // Whole searches on generated problems reach the enumerated optimum with
-// conflict analysis on and off.
+// conflict analysis and node presolve on and off.
 TEST_F(ConflictAnalysis, SearchKeepsTheOptimum) {
   Lcg rng(11);
   for (int trial = 0; trial < 25; ++trial) {
@@ -311,12 +311,13 @@ TEST_F(ConflictAnalysis, SearchKeepsTheOptimum) {
       mip.rows.push_back(r);
     }
     const bruteforce::Result want = bruteforce::solve(mip);
-    for (int mode : {-1, 0}) {
-      SCOPED_TRACE(trial * 10 + mode);
+    for (int mode : {-1, 0, 10, 13}) {
+      SCOPED_TRACE(trial * 100 + mode);
       int st = 0;
       ZLVLP *lp = ZLVcreateprob(handle, &st, "s");
       ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
-      ASSERT_EQ(ZLVsetintparam(handle, 2140, mode), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 2140, mode < 10 ? mode : 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PRESLVND, mode < 10 ? -1 : mode - 10), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0);
       const int stat = ZLVgetstat(handle, lp);
       if (!want.feasible) {
