@@ -464,7 +464,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // What an infeasible or cut-off node LP proves goes to the conflict pool.
     if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
       auto *pool = static_cast<ConflictPool *>(s->conflicts);
-      st = mipconflict_analyze_node(env, lp, node_lp, s, w, nullptr, pool, mipconflict_worker_state(env, w, pool));
+      st = mipconflict_analyze_node(env, lp, node_lp, s, w, m->mipdata, pool, mipconflict_worker_state(env, w, pool));
       if (st != 0) break;
     }
     int32_t eval = -1;

@@ -12,6 +12,7 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -350,14 +351,27 @@ int mipconflict_from_proof(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipS
 
 int mipconflict_analyze_node(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipSearchState *s,
                              MipWorkerContext *w, void *node_extra, ConflictPool *pool, ConflictState *state) {
-  (void)node_extra;
   if (node_lp == nullptr || node_lp->lpdata == nullptr || s == nullptr) return 0;
   if (ouris_has_qpdata(node_lp) || ouris_is_qcp(node_lp)) return 0;
   int32_t mode = zlvparams_int_or(env, 2140, 0);
   if (mode == 0) mode = 2;
   if (mode <= 0) return 0;
-  // The re-solve without the objective limit belongs to the LP callback
-  // setting 3, which node LPs never use here.
+  // Under the hidden LP setting 3 a node LP stopped at the objective limit
+  // is solved again with the setting off (node_extra: the node's MIP data).
+  if (mode >= 2 && zlvparams_int_or(env, 1017, 0) == 3 && ouris_status_is_objlimit(node_lp) && w != nullptr) {
+    zlvparams_set_int(env, 1017, 0);
+    node_lp->solstat = 0;
+    NodeLpOutcome outcome{0, -1};
+    int64_t its = 0, ticks = 0;
+    double obj = 0;
+    const char *ctype = mip_problem != nullptr && mip_problem->lpdata != nullptr ? mip_problem->lpdata->ctype : nullptr;
+    const int rs = mipslvlp_solvenodelp(env, s, node_lp, static_cast<MipData *>(node_extra), nullptr, ctype,
+                                        w->node_alg, &outcome, &its, &ticks, &obj, w->x);
+    zlvparams_set_int(env, 1017, 3);
+    s->stats.lp_iterations += its;
+    if (rs != 0) return rs;
+    w->node_obj = obj;
+  }
   const bool infeasible = node_lp->solstat == 3;
   const bool at_limit = !infeasible && ouris_status_is_objlimit(node_lp) != 0;
   if (!infeasible && !(at_limit && mode >= 2)) return 0;
@@ -456,12 +470,14 @@ void mipconflict_free_search_pool(ZLVENV *env, MipSearchState *s) {
 
 ConflictState *mipconflict_worker_state(ZLVENV *env, MipWorkerContext *w, const ConflictPool *pool) {
   if (w == nullptr || pool == nullptr) return nullptr;
-  if (w->conflict_state != nullptr && w->conflict_state->ncols != pool->ncols) mipconflict_state_free(env, &w->conflict_state);
-  if (w->conflict_state == nullptr) {
-    if (mipconflict_state_create(env, &w->conflict_state, pool->ncols, 1, 0) != 0) return nullptr;
-    mipconflict_state_reset(env, w->conflict_state, pool);
+  auto *cs = static_cast<ConflictState *>(w->conflict_pool);
+  if (cs != nullptr && cs->ncols != pool->ncols) mipconflict_state_free(env, &cs);
+  if (cs == nullptr) {
+    if (mipconflict_state_create(env, &cs, pool->ncols, 1, 0) != 0) return nullptr;
+    mipconflict_state_reset(env, cs, pool);
   }
-  return w->conflict_state;
+  w->conflict_pool = cs;
+  return cs;
 }
 
 bool mipconflict_global_infeasible(const MipSearchState *s) {
