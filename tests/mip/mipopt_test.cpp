@@ -114,6 +114,7 @@ TEST_F(MipOptTest, BannerRootLineAndTimes) {
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
   // The root line is compared with the node LP, which cuts would extend.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
   int st = mipopt();
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);
