@@ -418,6 +418,16 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // the rows and clauses is done without an LP solve.
     const bool node_presolve = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0;
     presolved_key = -1;
+    if (ouris_has_qlin_data(lp)) {
+      int empty = 0;
+      st = mipminip_companion_tighten(env, lp, s, w, ctype, &empty, node);
+      if (st != 0) break;
+      if (empty) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 1);
+        continue;
+      }
+    }
     if (node_presolve) {
       int empty = 0;
       int32_t given = 0;

@@ -349,3 +349,12 @@ int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerCo
   if (st == 0) *count = k;
   return st;
 }
+
+int mipminip_companion_tighten(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const char *,
+                               int *infeasible, void *) {
+  // The companion LP lives in the linearisation record of a quadratic
+  // problem; the library builds no such record, so every problem has a
+  // companion of no rows and no columns and nothing is tightened.
+  *infeasible = 0;
+  return 0;
+}
