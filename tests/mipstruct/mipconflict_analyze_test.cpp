@@ -12,8 +12,12 @@
 #include "zelvo.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -256,7 +260,8 @@ TEST_F(ConflictAnalysis, CrushIntoPresolvedColumns) {
 }
 
 // Crossed bounds of column 0 end a search as proven: the stop test answers
-// 103 without an incumbent and node loading empties every node.
+// 103 without an incumbent and node loading empties every node without
+// touching the node LP.
 TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
   bruteforce::Mip mip;
   mip.obj = {1, 1};
@@ -278,6 +283,20 @@ TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
   gub[0] = 0;
   EXPECT_TRUE(mipconflict_global_infeasible(s));
   EXPECT_EQ(mipbb_check_stop(env, lp, s, nullptr, -1, 0), 103);
+  if (lp->mipdata == nullptr) {
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  }
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipData *md = lp->mipdata;
+  MipNode *node = mipnode_new(env);
+  ASSERT_NE(node, nullptr);
+  int crossed = 0;
+  EXPECT_EQ(mipbb_loadnode(env, lp, s, lp, md, "BB", node, &crossed), 0);
+  EXPECT_EQ(crossed, 1);
+  double ub0 = 0;
+  ZLVgetub(handle, lp, &ub0, 0, 0);
+  EXPECT_EQ(ub0, 1.0);
+  mipnode_free(env, &node);
   s->glb = s->gub = nullptr;
   mipsoln_freesearchstate(env, &s);
   ZLVfreeprob(handle, &lp);
