@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -238,9 +239,27 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     ticks += uint64_t(n);
   }
   if (automatic && from == nullptr && r->calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
-  const int32_t list[1] = {node->branch_var};
+  // The branching: one column with its direction, or for the two sides of
+  // a special branching the members of its set, those fixed at zero
+  // seeding the propagation.
+  const int32_t single[1] = {node->branch_var};
   const char dirs[1] = {dir == 'U' ? 'U' : 'D'};
-  const bool listed = dir == 'U' || dir == 'D';
+  const int32_t *list = single;
+  int32_t listlen = 1;
+  const SosRecord *sos = lp->lpdata->sos;
+  if (dir == 'L' || dir == 'R') {
+    listlen = 0;
+    if (sos != nullptr && node->set_index >= 0 && node->set_index < sos->count) {
+      const int64_t b = sos->begins[node->set_index], e = sos->begins[node->set_index + 1];
+      bool valid = b >= 0 && e >= b;
+      for (int64_t q = b; valid && q < e; ++q) valid = sos->members[q] >= 0 && sos->members[q] < n;
+      if (valid) {
+        list = sos->members + b;
+        listlen = int32_t(e - b);
+      }
+    }
+  }
+  const bool directed = dir == 'U' || dir == 'D';
   int mode = 0;
   if (flag) mode = from != nullptr ? 1 : 2;
   bool ran = false;
@@ -258,9 +277,9 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     int pst = 0;
     // A node without cached bounds of the node it starts from has every
     // row seeded.
-    const int inf = mipminip_propagate(env, &view, work, mode, mode == 2 ? 1 : 0, 1, automatic ? budget : 0, listed ? list : nullptr,
-                                       listed ? dirs : nullptr, listed ? 1 : 0, r->lmarks, r->umarks, &res, nullptr,
-                                       nullptr, &pst);
+    const int inf = mipminip_propagate(env, &view, work, mode, mode == 2 ? 1 : 0, 1, automatic ? budget : 0,
+                                       listlen > 0 ? list : nullptr, directed ? dirs : nullptr, listlen, r->lmarks,
+                                       r->umarks, &res, nullptr, nullptr, &pst);
     ran = mode != 0;
     if (pst != 0 && pst != 1003) st = pst;
     if (st == 0 && pst == 0 && inf) *infeasible = 1;
