@@ -348,12 +348,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
-  // Loads a node taken from the store or chosen by the node callback into
-  // the LP and makes it the current one; a node whose bounds cross is done
-  // at once (*crossed: go on with the next).
   // Node presolve keys: the key of the node just presolved, and the one a
   // dive child may start from.
   int64_t presolved_key = -1, child_key = -1;
+  // Loads a node taken from the store or chosen by the node callback into
+  // the LP and makes it the current one; a node whose bounds cross is done
+  // at once (*crossed: go on with the next).
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
     child_key = -1;
     ++m->worker->dives;

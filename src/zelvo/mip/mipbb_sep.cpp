@@ -83,7 +83,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *cut_budget -= added;
     *nz_budget -= nz;
   }
-  if (st == 0 && (mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 16)) != 0)
+    st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
