@@ -117,6 +117,7 @@ TEST_F(MipOptTest, BannerRootLineAndTimes) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
   int st = mipopt();
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);

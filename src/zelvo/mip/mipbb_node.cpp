@@ -13,6 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -34,9 +35,11 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -209,6 +212,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   if (crossed != nullptr) *crossed = 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (w == nullptr || node_lp == nullptr || state->glb == nullptr || state->gub == nullptr) return 1004;
+  // Crossed global bounds: the search has proved that no node is left.
+  if (mipconflict_global_infeasible(state)) {
+    if (crossed != nullptr) *crossed = 1;
+    return 0;
+  }
   const int32_t n = node_lp->lpdata->cols;
   // Undo the bound changes of the node in the LP.
   BoundChangeList &cur = w->bc90;
@@ -340,10 +348,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
+  // Node presolve keys: the key of the node just presolved, and the one a
+  // dive child may start from.
+  int64_t presolved_key = -1, child_key = -1;
   // Loads a node taken from the store or chosen by the node callback into
   // the LP and makes it the current one; a node whose bounds cross is done
   // at once (*crossed: go on with the next).
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
+    child_key = -1;
     ++m->worker->dives;
     int cross = 0;
     const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
@@ -402,11 +414,25 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 2);
       continue;
     }
-    // Node domain propagation before the node LP; a node whose box holds
-    // no point of the rows is done without an LP solve.
-    if (zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0) {
+    // Node presolve before the node LP; a node whose box holds no point of
+    // the rows and clauses is done without an LP solve.
+    const bool node_presolve = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0;
+    presolved_key = -1;
+    if (ouris_has_qlin_data(lp)) {
       int empty = 0;
-      st = mipminip_propagate_node(env, lp, node_lp, cutoff, &w->bc90, &w->nodeprop, &empty, nullptr);
+      st = mipminip_companion_tighten(env, lp, s, w, ctype, &empty, node);
+      if (st != 0) break;
+      if (empty) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 1);
+        continue;
+      }
+    }
+    if (node_presolve) {
+      int empty = 0;
+      int32_t given = 0;
+      st = mipminip_node_presolve(env, lp, s, node_lp, node, w, child_key, cutoff, &presolved_key, &given, &empty);
+      child_key = -1;
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);
@@ -426,6 +452,31 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     w->node_obj = obj;
+    // Postponed tightenings that cut off the LP point go in, and the LP is
+    // solved again, at most ten times.
+    for (int rep = 0; node_presolve && rep < 10 && node_lp->solstat == 1; ++rep) {
+      int32_t moved = 0;
+      st = mipminip_apply_postponed(env, node_lp, lp, w, &moved);
+      if (st != 0 || moved == 0) break;
+      node->state = 'N';
+      its = ticks = 0;
+      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
+                                &obj, w->x);
+      s->stats.lp_iterations += its;
+      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      if (st != 0) break;
+      w->node_obj = obj;
+    }
+    if (st != 0) {
+      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+      break;
+    }
+    // What an infeasible or cut-off node LP proves goes to the conflict pool.
+    if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
+      auto *pool = static_cast<ConflictPool *>(s->conflicts);
+      st = mipconflict_analyze_node(env, lp, node_lp, s, w, m->mipdata, pool, mipconflict_worker_state(env, w, pool));
+      if (st != 0) break;
+    }
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
@@ -667,6 +718,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++m->worker->dive_nodes;
     if (dive && !stop_dive) {
       mipbb_holder_setcurrent(h, kids[0]);
+      child_key = presolved_key;
     } else {
       st = store_current(env, m, &kids[0]);
       if (st != 0) {

@@ -1,9 +1,11 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the copies of
-// violated cuts from the table-cut and the global cut list, the knapsack,
-// GUB and local covers (bits 0, 1 and 11), the flow cover and rounding cuts
-// (bit 5) and the Gomory fractional cuts (bit 4) are part of this build;
-// every other family finds no cuts.
+// order, against the node LP's solution. Of the separators the knapsack,
+// GUB and local covers (bits 0, 1 and 11), the clique cuts (bit 3), the
+// flow cover and rounding cuts (bit 5), the Gomory fractional cuts (bit 4)
+// and the copies of violated cuts from the table-cut and the global cut
+// list are part of this build; every other family finds no cuts.
+#include <algorithm>
+
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -12,6 +14,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
@@ -106,6 +109,14 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   int st = 0;
   if ((mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
     st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
+                           &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvlock.h"
@@ -60,6 +61,12 @@ void mipbb_restore_time_limits(ZLVENV *env) {
 
 int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx, int cbarg, double extra_bytes) {
   if (env == nullptr || state == nullptr) return 1002;
+  // Crossed global bounds (a learned empty clause): nothing of interest is
+  // left, so the incumbent is optimal or the problem infeasible.
+  if (mipconflict_global_infeasible(state)) {
+    if (state->tracker != nullptr) mipzbest_set_own(state->tracker, 1e75);
+    return has_solution(state) ? 101 : 103;
+  }
   MipWorkerContext *w = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   const double glb = state->info.global_lower_bound;
   double b = glb;

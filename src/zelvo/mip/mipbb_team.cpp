@@ -39,6 +39,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
@@ -566,6 +567,12 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
     for (int64_t j = 0; j < cols; ++j) M->glb[j] = W->glb[j] = std::max(M->glb[j], W->glb[j]);
     for (int64_t j = 0; j < all; ++j) M->gub[j] = W->gub[j] = std::min(M->gub[j], W->gub[j]);
     detmt_charge(env, uint64_t(cols + all));
+  }
+  // Learned clauses both ways; a failed exchange is repeated at the next merge.
+  if (M->conflicts != nullptr && W->conflicts != nullptr && m->worker != nullptr) {
+    auto *wp = static_cast<ConflictPool *>(W->conflicts);
+    if (ConflictState *cs = mipconflict_worker_state(env, m->worker, wp))
+      (void)mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
   }
   if (W->trouble.code != 0) M->trouble = W->trouble;
   // The master's counter stays above every id the worker has given.

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
@@ -37,6 +38,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -412,7 +414,8 @@ int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int statu
 
 // Open nodes, the final bound and the closing rules of the status.
 void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
-  if (status == 118) {
+  // Open nodes of a search whose learned clauses closed it are void.
+  if (status == 118 || ((status == 101 || status == 103) && mipconflict_global_infeasible(s))) {
     mipnode_storefree(env, s);
     if (s->root != nullptr) {
       if (MipRunStats *rs = static_cast<MipRunStats *>(s->runstats)) mipstat_node_done(env, rs, s->root, 4);
@@ -710,6 +713,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // Implication and clique tables, GUB links and knapsack rows; probing
+    // between them is not run.
+    if (st == 0) st = mipcliq_root_setup(env, lp, state);
+    if (st == 0) {
+      const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
+      state->timing.clique_total = t != nullptr ? t->total : 0;
+      if (display > 1 && state->info.pass_index == 0 && state->timing.clique_total > 0)
+        message_printf(env, env_results_channel(env), "Clique table members: %lld.\n",
+                       static_cast<long long>(state->timing.clique_total));
+    }
     // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store

@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -199,9 +200,10 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The cut pools and lists are made by the root set-up; conflict records
-  // and clique views have no makers in the library and stay empty.
+  // The cut pools and lists are made by the root set-up; clique views
+  // have no makers in the library and stay empty.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
+  if (s == 0 && mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
     st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);

@@ -15,6 +15,7 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
@@ -240,11 +241,16 @@ void mip_resetneighbourrates(MipWorkerContext *w) {
   }
 }
 
-int mip_syncconflictstate(ZLVENV *, MipSearchState *, MipWorkerContext *ctx) {
-  // Conflict pools are not built here: the search state never holds one,
-  // so the worker keeps no conflict state.
-  ctx->conflict_pool = nullptr;
-  return 0;
+int mip_syncconflictstate(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx) {
+  auto *pool = state != nullptr ? static_cast<ConflictPool *>(state->conflicts) : nullptr;
+  if (pool == nullptr) {
+    auto *cs = static_cast<ConflictState *>(ctx->conflict_pool);
+    mipconflict_state_free(env, &cs);
+    ctx->conflict_pool = nullptr;
+    return 0;
+  }
+  ConflictState *cs = mipconflict_worker_state(env, ctx, pool);
+  return cs != nullptr ? mipconflict_state_grow(env, cs, pool) : 1001;
 }
 
 void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_cols) {
@@ -294,6 +300,12 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   for (void *&p : w->scratch_borrowed) zlvsys_free(a, &p);
   mipbdchg_free(env, &w->bc119);
   mipminip_free_node_data(env, &w->nodeprop);
+  {
+    auto *cs = static_cast<ConflictState *>(w->conflict_pool);
+    mipconflict_state_free(env, &cs);
+    w->conflict_pool = nullptr;
+  }
+  mipminip_node_presolve_free(env, &w->nodepresolve);
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;

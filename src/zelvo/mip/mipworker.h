@@ -121,7 +121,7 @@ struct MipWorkerContext {
   int32_t slots_b;           // 2 columns
   int32_t *arr_b[4];
   void *conflict_cols;
-  void *conflict_pool;
+  void *conflict_pool;        // ConflictState kept in step with the search state's conflict pool
   int64_t zero137;
   int32_t *colrow_zero;      // columns + rows
   int32_t *col_zero;
@@ -184,6 +184,7 @@ struct MipWorkerContext {
   BoundChangeList *orig_bounds;
   int32_t heur_cb_depth;
   void *nodeprop;            // node propagation data of the worker (mipminip_node)
+  struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

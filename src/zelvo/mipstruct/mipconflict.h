@@ -130,3 +130,63 @@ void mipconflict_examine(const ConflictPool *pool, ConflictState *state, IndexQu
                          double *lb, double *ub, int *infeasible, int64_t *propagated, DetClock *clock);
 int mipconflict_propagate(ZLVENV *env, ConflictPool *pool, ConflictState *state, IndexQueue *events, double *lb,
                           double *ub, int *infeasible, int64_t *propagated);
+
+// ---- Conflict analysis at nodes -------------------------------------------------------
+struct MipSearchState;
+struct MipWorkerContext;
+
+// Proof-row derivation outcome.
+struct ConflictDerivation {
+  int32_t nlits;  // -1: no conflict; 0: the empty clause; else the literal count
+  int32_t *columns;
+  char *senses;
+  double *values;
+};
+
+// Derives the clause of a proof row sum a_j x_j >= r (k entries; errors
+// or null) under the node bounds nlb / nub against the global bounds
+// glb / gub: the bound changes the row cannot do without, each negated.
+// out's arrays hold k entries. 0, 1001, or 1003 for a column outside
+// 0 .. ncols-1.
+int mipconflict_derive(ZLVENV *env, int32_t ncols, const char *ctype, const double *nlb, const double *nub,
+                       const double *glb, const double *gub, double feastol, double r, int32_t k,
+                       const int32_t *columns, const double *coefs, const double *errors, ConflictDerivation *out);
+// The proof row of a Farkas multiplier vector y (node_lp's rows, unscaled
+// terms) over node_lp's columns; the arrays hold the column count. 0 or
+// 1001.
+int mipconflict_farkas_proof(ZLVENV *env, ZLVLP *node_lp, const double *y, int32_t *k, int32_t *columns,
+                             double *coefs, double *errors, double *r);
+// Derives the conflict of a proof row at the node of node_lp and stores
+// it: the empty clause crosses column 0's global bounds, one literal
+// becomes a global bound, longer clauses go to the pool. *learned (or
+// null) gets the literal count, -1 for none.
+int mipconflict_from_proof(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipSearchState *s, ConflictPool *pool,
+                           ConflictState *state, double r, int32_t k, const int32_t *columns, const double *coefs,
+                           const double *errors, int32_t *learned);
+// After a node LP ended infeasible or at the objective limit: a proof row
+// from the Farkas ray or the duals, and its conflict. w (or null) gives
+// the node's local rows; node_extra is passed to a re-solve. 0 when
+// nothing was learned or it was stored, else a status.
+int mipconflict_analyze_node(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipSearchState *s,
+                             MipWorkerContext *w, void *node_extra, ConflictPool *pool, ConflictState *state);
+// The search state's pool (created on first use) and the worker's state
+// over it; null when memory ran out.
+ConflictPool *mipconflict_search_pool(ZLVENV *env, MipSearchState *s, int32_t ncols);
+ConflictState *mipconflict_worker_state(ZLVENV *env, MipWorkerContext *w, const ConflictPool *pool);
+void mipconflict_free_search_pool(ZLVENV *env, MipSearchState *s);
+// Whether column 0's global bounds cross: the search has proved that no
+// point of interest is left.
+bool mipconflict_global_infeasible(const MipSearchState *s);
+
+// Translates conflicts over the columns of an unpresolved model into the
+// presolved one: map[j] >= 0 the presolved column, -1 removed at lower
+// bound lb[j], -2 at upper bound ub[j], other negative values removed
+// otherwise. Clauses of two or more literals go to dst, single literals
+// tighten plb / pub (presolved columns). 0, 1001, 1117 for a clause
+// left empty.
+int mipconflict_crush_clauses(ZLVENV *env, const ConflictPool *src, int32_t ncols, const int32_t *map,
+                              const double *lb, const double *ub, int32_t pcols, ConflictPool *dst, double *plb,
+                              double *pub);
+// Carries a pool into the search state of the presolved model of
+// unpresolved; 0, 1001 or 1117.
+int mipconflict_pool_crush(ZLVENV *env, ZLVLP *unpresolved, ZLVLP *presolved, ConflictPool *pool);

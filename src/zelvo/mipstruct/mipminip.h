@@ -178,3 +178,33 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutof
 int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
                               int64_t *changes);
 void mipminip_free_node_data(ZLVENV *env, void **holder);
+// The row-wise data of lp kept in *holder as a propagation view (matrix,
+// rows, objective; no bounds, no cutoff, no clauses) and its queue storage.
+// *work stays null when lp is held scaled or has no columns. 0, 1001.
+int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view, MipPropWork **work);
+
+// ---- Node presolve ------------------------------------------------------------------
+struct MipNode;
+struct MipNodePresolve;
+// Propagates the node's branching (and the clauses of the search's
+// conflict pool) before its LP is solved: fixings go to node_lp and its
+// bound-change list, tightenings of more than 0.01 wait on the postponed
+// list, the node's propagated bounds are cached under a new key for its
+// dive child (cache_key: the key of the node it may start from, -1 none).
+// *changes counts the bounds given to the LP, *infeasible is 1 when the
+// node's box holds no point. 0, 1001 or a failing LP query or change.
+int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *node_lp, const MipNode *node,
+                           MipWorkerContext *w, int64_t cache_key, double cutoff, int64_t *new_key,
+                           int32_t *changes, int *infeasible);
+// After the node LP solve: postponed tightenings that cut off the LP point
+// w->x go to node_lp; *count of them.
+int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w, int32_t *count);
+void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record);
+// Tightening of the node's bounds through the companion LP that a
+// problem's quadratic-linearisation record may hold; returns 0 with
+// *infeasible 0 and changes nothing when the problem holds none.
+int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, MipWorkerContext *w,
+                               const char *ctype, int *infeasible, void *node_arg);
+// The shared node-presolve counters of a record (calls, fixings,
+// tightenings, ticks); zeros for null.
+void mipminip_node_presolve_counts(const MipNodePresolve *record, int64_t out[4]);

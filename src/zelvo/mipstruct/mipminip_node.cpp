@@ -204,6 +204,41 @@ int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *cty
 
 }  // namespace
 
+int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view, MipPropWork **work) {
+  *work = nullptr;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
+  NodePropData *p = nullptr;
+  const int st = holder_for(env, d, d->ctype, holder, &p);
+  if (st != 0) return st == 1003 ? 0 : st;
+  *view = MipPropView{};
+  view->rows = d->rows;
+  view->cols = d->cols;
+  view->colbeg = d->matbeg;
+  view->colend = d->matend;
+  view->colind = d->matind;
+  view->colval = d->matval;
+  view->rowbeg = p->rowbeg;
+  view->rowend = p->rowend;
+  view->rowind = p->rowind;
+  view->rowval = p->rowval;
+  view->senses = p->senses;
+  view->rhs = d->rhs;
+  view->rowrange = p->range;
+  view->ctypes = d->ctype;
+  view->objlen = p->objlen;
+  view->objind = p->objind;
+  view->objval = p->objval;
+  view->objrange = p->objrange;
+  view->objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
+  view->cutoff = 1e75;
+  view->indices_checked = 1;
+  view->eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-06);
+  *work = &p->work;
+  return 0;
+}
+
 int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
                               int64_t *changes) {
   *infeasible = 0;

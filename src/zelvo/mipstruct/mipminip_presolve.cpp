@@ -1,0 +1,379 @@
+// Node presolve: propagation of a node's branching and of the learned
+// clauses before its LP is solved, with a tick budget in the automatic
+// setting, the propagated bounds cached for the node's dive child, and
+// the tightenings kept aside until the LP point shows they matter.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+struct MipNodePresolve {
+  MipNodeBoundCache cache;
+  int32_t ncols;
+  double *lb;  // working bounds
+  double *ub;
+  double *lplb;  // the node LP's bounds
+  double *lpub;
+  int32_t *lmarks;
+  int32_t *umarks;
+  // Postponed tightenings: column, kind ('L' / 'U'), value.
+  int32_t npost;
+  int32_t *post_col;
+  char *post_kind;
+  double *post_val;
+  // Bounds handed to the LP in one change.
+  int32_t *chg_col;
+  char *chg_kind;
+  double *chg_val;
+  // Counters: calls, fixings, tightenings, ticks; the worker's own.
+  int64_t calls, fixings, tightenings, ticks;
+  int64_t next_key;
+  uint64_t start_ticks;
+};
+
+namespace {
+
+void free_arrays(ZLVENV *env, MipNodePresolve *r) {
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &r->lb);
+  zlvsys_free(a, &r->ub);
+  zlvsys_free(a, &r->lplb);
+  zlvsys_free(a, &r->lpub);
+  zlvsys_free(a, &r->lmarks);
+  zlvsys_free(a, &r->umarks);
+  zlvsys_free(a, &r->post_col);
+  zlvsys_free(a, &r->post_kind);
+  zlvsys_free(a, &r->post_val);
+  zlvsys_free(a, &r->chg_col);
+  zlvsys_free(a, &r->chg_kind);
+  zlvsys_free(a, &r->chg_val);
+  mipminip_free_node_cache(env, &r->cache);
+  r->ncols = 0;
+  r->npost = 0;
+}
+
+// The worker's record sized for n columns; null when memory ran out.
+MipNodePresolve *record_for(ZLVENV *env, MipWorkerContext *w, int32_t n) {
+  Allocator *a = env->allocator;
+  if (w->nodepresolve == nullptr) {
+    w->nodepresolve = static_cast<MipNodePresolve *>(zlvsys_calloc(a, 1, sizeof(MipNodePresolve)));
+    if (w->nodepresolve == nullptr) return nullptr;
+    mipminip_reset_node_cache(&w->nodepresolve->cache);
+    w->nodepresolve->start_ticks = detmt_env_clock(env)->count;
+  }
+  MipNodePresolve *r = w->nodepresolve;
+  if (r->ncols == n) return r;
+  free_arrays(env, r);
+  const size_t c = size_t(n > 0 ? n : 1);
+  r->lb = static_cast<double *>(zlvsys_malloc(a, c * 8));
+  r->ub = static_cast<double *>(zlvsys_malloc(a, c * 8));
+  r->lplb = static_cast<double *>(zlvsys_malloc(a, c * 8));
+  r->lpub = static_cast<double *>(zlvsys_malloc(a, c * 8));
+  r->lmarks = static_cast<int32_t *>(zlvsys_calloc(a, c, 4));
+  r->umarks = static_cast<int32_t *>(zlvsys_calloc(a, c, 4));
+  r->post_col = static_cast<int32_t *>(zlvsys_malloc(a, 2 * c * 4));
+  r->post_kind = static_cast<char *>(zlvsys_malloc(a, 2 * c));
+  r->post_val = static_cast<double *>(zlvsys_malloc(a, 2 * c * 8));
+  r->chg_col = static_cast<int32_t *>(zlvsys_malloc(a, 2 * c * 4));
+  r->chg_kind = static_cast<char *>(zlvsys_malloc(a, 2 * c));
+  r->chg_val = static_cast<double *>(zlvsys_malloc(a, 2 * c * 8));
+  if (!r->lb || !r->ub || !r->lplb || !r->lpub || !r->lmarks || !r->umarks || !r->post_col || !r->post_kind ||
+      !r->post_val || !r->chg_col || !r->chg_kind || !r->chg_val) {
+    free_arrays(env, r);
+    return nullptr;
+  }
+  mipminip_reset_node_cache(&r->cache);
+  r->ncols = n;
+  return r;
+}
+
+// The slot a node's bounds go to: the parent's slot is overwritten by its
+// last child, otherwise an empty slot or slot 0.
+int32_t slot_for(const MipNodeBoundCache &c, int64_t key, bool last_child) {
+  if (c.slot[0].node < 0) return 0;
+  if (c.slot[1].node < 0) return 1;
+  if (key == c.slot[0].node) return last_child ? 0 : 1;
+  if (key == c.slot[1].node) return last_child ? 1 : 0;
+  return 0;
+}
+
+int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, int64_t id, int32_t n) {
+  MipNodeBoundSlot &s = r->cache.slot[slot_for(r->cache, key, true)];
+  Allocator *a = env->allocator;
+  if (s.lb == nullptr) s.lb = static_cast<double *>(zlvsys_malloc(a, size_t(n) * 8));
+  if (s.ub == nullptr) s.ub = static_cast<double *>(zlvsys_malloc(a, size_t(n) * 8));
+  if (s.lb == nullptr || s.ub == nullptr) return 1001;
+  std::memcpy(s.lb, r->lb, size_t(n) * 8);
+  std::memcpy(s.ub, r->ub, size_t(n) * 8);
+  s.node = id;
+  return 0;
+}
+
+// Gives the k collected bounds to the LP in one change and records them on
+// the node's bound-change list, which the next node load undoes.
+int hand_over(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, MipNodePresolve *r, int32_t k, const char *ctype) {
+  if (k == 0) return 0;
+  BoundChangeList list{};
+  mipbdchg_wrap(&list, k, r->chg_col, r->chg_kind, r->chg_val);
+  list.count = k;
+  int st = mipbb_changebounds(env, node_lp, &list);
+  for (int32_t q = 0; st == 0 && q < k; ++q)
+    if (mipbdchg_set(env, &w->bc90, r->chg_col[q], r->chg_kind[q], ctype[r->chg_col[q]], r->chg_val[q]) != 0)
+      st = 1001;
+  return st;
+}
+
+}  // namespace
+
+void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record) {
+  if (record == nullptr || *record == nullptr) return;
+  free_arrays(env, *record);
+  zlvsys_free(env->allocator, record);
+}
+
+void mipminip_node_presolve_counts(const MipNodePresolve *r, int64_t out[4]) {
+  out[0] = r != nullptr ? r->calls : 0;
+  out[1] = r != nullptr ? r->fixings : 0;
+  out[2] = r != nullptr ? r->tightenings : 0;
+  out[3] = r != nullptr ? r->ticks : 0;
+}
+
+int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *node_lp, const MipNode *node,
+                           MipWorkerContext *w, int64_t cache_key, double cutoff, int64_t *new_key,
+                           int32_t *changes, int *infeasible) {
+  *changes = 0;
+  *infeasible = 0;
+  if (new_key != nullptr) *new_key = -1;
+  callback_call_info_hook(env, 10);
+  if (w != nullptr && w->nodepresolve != nullptr) w->nodepresolve->npost = 0;
+  const int32_t setting = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
+  int st = 0;
+  if (w == nullptr || s == nullptr || node == nullptr || lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr ||
+      node_lp->lpdata == nullptr || s->glb == nullptr || s->gub == nullptr || setting < 0) {
+    callback_call_info_hook(env, 11);
+    return 0;
+  }
+  const char dir = char(std::toupper(static_cast<unsigned char>(node->kind)));
+  const int32_t n = lp->lpdata->cols;
+  if (node->branch_var < 0 || node->branch_var >= n || dir == 'N' || node_lp->lpdata->cols != n) {
+    callback_call_info_hook(env, 11);
+    return 0;
+  }
+  MipPropView view{};
+  MipPropWork *work = nullptr;
+  st = mipminip_node_view(env, lp, &w->nodeprop, &view, &work);
+  MipNodePresolve *r = st == 0 && work != nullptr ? record_for(env, w, n) : nullptr;
+  if (st != 0 || work == nullptr || r == nullptr) {
+    callback_call_info_hook(env, 11);
+    return st != 0 ? st : (work == nullptr ? 0 : 1001);
+  }
+  const uint64_t tick0 = detmt_env_clock(env)->count;
+  const bool h2123 = zlvparams_int_or(env, 2123, 0) != 0;
+  const bool automatic = setting == 0 && !h2123;
+  // Budget of the automatic setting from the worker's counters.
+  bool flag = true;
+  uint64_t budget = 0;
+  double average = 0;
+  if (automatic) {
+    const double c0 = double(r->calls), c2 = double(r->fixings), c4 = double(r->tightenings), c6 = double(r->ticks);
+    const double g = std::min(5.0, (0.5 * c2 + 100 + 0.1 * c4) / (100 + c0));
+    const double W = double(tick0 - r->start_ticks);
+    const double A = std::min(9.2e18, 1e8 + W * g * 0.05 * zlvparams_dbl_or(env, 2147, 1.0));
+    if (c6 < A) {
+      budget = uint64_t(A - c6);
+      if (budget < 10000000) flag = false;
+    } else {
+      budget = 1;
+      flag = false;
+    }
+    if (c0 > 0) {
+      average = c6 / (c0 + 1);
+      if (double(budget) < 2 * average) flag = false;
+    }
+  }
+  ConflictPool *pool = static_cast<ConflictPool *>(s->conflicts);
+  ConflictState *cstate = mipconflict_worker_state(env, w, pool);
+  const bool clauses = cstate != nullptr && mipconflict_state_attached(cstate) > 0;
+  if (!flag && !clauses) {
+    callback_call_info_hook(env, 11);
+    return 0;
+  }
+  // Working bounds: the node LP's, integers rounded, narrowed by the cached
+  // bounds of the node it starts from.
+  st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
+  if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
+  if (st != 0) {
+    callback_call_info_hook(env, 11);
+    return st;
+  }
+  std::memcpy(r->lb, r->lplb, size_t(n) * 8);
+  std::memcpy(r->ub, r->lpub, size_t(n) * 8);
+  const char *ctype = lp->lpdata->ctype;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  uint64_t ticks = 0;
+  mipminip_round_int_bounds(n, ctype, r->lb, r->ub, &ticks, epint);
+  const MipNodeBoundSlot *from = nullptr;
+  for (const MipNodeBoundSlot &sl : r->cache.slot)
+    if (cache_key >= 0 && sl.node == cache_key && sl.lb != nullptr) from = &sl;
+  if (from != nullptr) {
+    for (int32_t j = 0; j < n; ++j) {
+      r->lb[j] = std::max(r->lb[j], from->lb[j]);
+      r->ub[j] = std::min(r->ub[j], from->ub[j]);
+    }
+    ticks += uint64_t(n);
+  }
+  if (automatic && from == nullptr && r->calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
+  // The branching: one column with its direction, or for the two sides of
+  // a special branching the members of its set, those fixed at zero
+  // seeding the propagation.
+  const int32_t single[1] = {node->branch_var};
+  const char dirs[1] = {dir == 'U' ? 'U' : 'D'};
+  const int32_t *list = single;
+  int32_t listlen = 1;
+  const SosRecord *sos = lp->lpdata->sos;
+  if (dir == 'L' || dir == 'R') {
+    listlen = 0;
+    if (sos != nullptr && node->set_index >= 0 && node->set_index < sos->count) {
+      const int64_t b = sos->begins[node->set_index], e = sos->begins[node->set_index + 1];
+      bool valid = b >= 0 && e >= b;
+      for (int64_t q = b; valid && q < e; ++q) valid = sos->members[q] >= 0 && sos->members[q] < n;
+      if (valid) {
+        list = sos->members + b;
+        listlen = int32_t(e - b);
+      }
+    }
+  }
+  const bool directed = dir == 'U' || dir == 'D';
+  int mode = 0;
+  if (flag) mode = from != nullptr ? 1 : 2;
+  bool ran = false;
+  int64_t fixings = 0, tightenings = 0;
+  if (flag || clauses) {
+    view.lb = r->lb;
+    view.ub = r->ub;
+    view.glb = s->glb;
+    view.gub = s->gub;
+    view.cutoff = cutoff;
+    view.pool = pool;
+    view.state = cstate;
+    for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
+    MipPropResult res{};
+    int pst = 0;
+    // A node without cached bounds of the node it starts from has every
+    // row seeded.
+    const int inf = mipminip_propagate(env, &view, work, mode, mode == 2 ? 1 : 0, 1, automatic ? budget : 0,
+                                       listlen > 0 ? list : nullptr, directed ? dirs : nullptr, listlen, r->lmarks,
+                                       r->umarks, &res, nullptr, nullptr, &pst);
+    ran = mode != 0;
+    if (pst != 0 && pst != 1003) st = pst;
+    if (st == 0 && pst == 0 && inf) *infeasible = 1;
+  }
+  // Hand the changes over: fixings and marked bounds to the LP, bounds
+  // moved by more than 0.01 to the postponed list.
+  int32_t k = 0;
+  for (int32_t j = 0; st == 0 && !*infeasible && j < n; ++j) {
+    for (int side = 0; side < 2; ++side) {
+      int32_t &mark = side == 0 ? r->lmarks[j] : r->umarks[j];
+      const int32_t mk = mark;
+      mark = 0;
+      const double v = side == 0 ? r->lb[j] : r->ub[j];
+      const double cur = side == 0 ? r->lplb[j] : r->lpub[j];
+      const bool tighter = side == 0 ? v > cur + epint : v < cur - epint;
+      if (!tighter) continue;
+      const char kind = side == 0 ? 'L' : 'U';
+      const bool to_lp = h2123 ? (ctype[j] != 'C' && std::fabs(v) < 2.1e9)
+                               : (mk == 1 && mipminip_bound_is_usable(ctype[j], std::fabs(v)));
+      if (to_lp) {
+        r->chg_col[k] = j;
+        r->chg_kind[k] = kind;
+        r->chg_val[k] = v;
+        ++k;
+        const double other = side == 0 ? r->lpub[j] : r->lplb[j];
+        if (ctype[j] == 'B' || std::fabs(other - v) <= 1e-10) ++fixings;
+        else ++tightenings;
+        ++*changes;
+      } else if (!h2123 && mk == -1 && mipminip_bound_is_usable(ctype[j], std::fabs(v))) {
+        r->post_col[r->npost] = j;
+        r->post_kind[r->npost] = kind;
+        r->post_val[r->npost] = v;
+        ++r->npost;
+      }
+    }
+  }
+  if (st == 0 && !*infeasible) st = hand_over(env, node_lp, w, r, k, ctype);
+  ticks += 2 * uint64_t(n);
+  // Cache the node's bounds for its dive child.
+  if (st == 0 && !*infeasible) {
+    const int64_t id = r->next_key++;
+    st = cache_store(env, r, cache_key, id, n);
+    if (st == 0 && new_key != nullptr) *new_key = id;
+  }
+  detmt_charge(env, ticks);
+  if (ran) {
+    ++r->calls;
+    r->fixings += *infeasible ? 100 : fixings;
+    r->tightenings += *infeasible ? 0 : tightenings;
+    r->ticks += int64_t(detmt_env_clock(env)->count - tick0);
+  }
+  callback_call_info_hook(env, 11);
+  return st;
+}
+
+int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w, int32_t *count) {
+  *count = 0;
+  if (w == nullptr || w->nodepresolve == nullptr || w->nodepresolve->npost == 0 || w->x == nullptr) return 0;
+  if (zlvparams_int_or(env, 2123, 0) != 0 || node_lp == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  MipNodePresolve *r = w->nodepresolve;
+  const int32_t n = r->ncols;
+  if (node_lp->lpdata->cols != n) return 0;
+  int st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
+  if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
+  if (st != 0) return st;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  const char *ctype = lp->lpdata->ctype;
+  auto cuts_off = [&](int32_t k) {
+    const int32_t j = r->post_col[k];
+    const double v = r->post_val[k], x = w->x[j];
+    if (r->post_kind[k] == 'L') return x < v - epint && v - r->lplb[j] > epint;
+    return x > v + epint && v - r->lpub[j] < -epint;
+  };
+  int32_t first = 0;
+  while (first < r->npost && !cuts_off(first)) ++first;
+  int32_t k = 0;
+  for (int32_t q = first; q < r->npost; ++q) {
+    if (!cuts_off(q)) continue;
+    r->chg_col[k] = r->post_col[q];
+    r->chg_kind[k] = r->post_kind[q];
+    r->chg_val[k] = r->post_val[q];
+    ++k;
+  }
+  detmt_charge(env, uint64_t(r->npost) * 2);
+  st = hand_over(env, node_lp, w, r, k, ctype);
+  if (st == 0) *count = k;
+  return st;
+}
+
+int mipminip_companion_tighten(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const char *,
+                               int *infeasible, void *) {
+  // The companion LP lives in the linearisation record of a quadratic
+  // problem; the library builds no such record, so every problem has a
+  // companion of no rows and no columns and nothing is tightened.
+  *infeasible = 0;
+  return 0;
+}
