@@ -1,0 +1,410 @@
+// Probing: change lists, the engine's roundings and row tests on small
+// hand-made views, and probing at the root of generated MIPs checked
+// against enumeration (every deduction holds at every feasible point) and
+// for repeatable results with several workers.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bruteforce.h"
+#include "structenv.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+using ProbeTest = StructEnv;
+
+TEST_F(ProbeTest, ChangeListKeepsFirstValueAndMovesChangedEntriesBehindTheMark) {
+  std::vector<double> a = {0, 1, 2, 3, 4};
+  ProbeChangeList l{};
+  ASSERT_EQ(mipprobe_list_init(env, &l, 5, a.data()), 0);
+  mipprobe_set_value(&l, 1, 10);
+  mipprobe_set_value(&l, 1, 11);  // one entry, old value from before the first set
+  mipprobe_set_value(&l, 3, 3);   // same value: still recorded
+  EXPECT_EQ(l.count, 2);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 1), 1);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 4), 4);
+  mipprobe_set_mark(&l);
+  mipprobe_set_value(&l, 3, 3);  // unchanged value: stays before the mark
+  EXPECT_EQ(l.mark, 2);
+  mipprobe_set_value(&l, 1, 12);  // moves to mark - 1, mark drops
+  EXPECT_EQ(l.mark, 1);
+  EXPECT_EQ(l.indices[1], 1);
+  mipprobe_set_value(&l, 0, 7);
+  EXPECT_EQ(l.count, 3);
+  mipprobe_set_undo(&l, nullptr);
+  EXPECT_EQ(a, (std::vector<double>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(l.saved_count, 3);
+  // Changed values stay readable; the entries from the mark on are those
+  // changed since the mark.
+  EXPECT_EQ(l.indices[l.mark], 1);
+  EXPECT_EQ(l.old_values[l.mark], 12);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 1), 1);
+  mipprobe_set_value(&l, 3, 9);
+  EXPECT_EQ(l.count, 1);
+  EXPECT_EQ(l.old_values[0], 3);
+  mipprobe_list_clear(env, &l);
+  EXPECT_EQ(l.indices, nullptr);
+}
+
+// A view of free-standing columns and rows given row-wise; the column-wise
+// copy is built here.
+struct HandView {
+  int32_t n, m;
+  std::vector<int64_t> colbeg, rowbeg, rowend;
+  std::vector<int32_t> colcnt, colind, rowind;
+  std::vector<double> colval, rowval, rhs, lb, ub, lattice, range, minact, maxact;
+  std::vector<int32_t> mininf, maxinf;
+  std::vector<char> ctype, sense;
+  ProbeView v{};
+  ProbeLists lists{};
+  ProbeQueues q{};
+
+  HandView(ZLVENV *env, std::string types, std::vector<double> l, std::vector<double> u,
+           std::vector<std::vector<std::pair<int, double>>> rows, std::string senses, std::vector<double> rh)
+      : n(int32_t(types.size())), m(int32_t(rows.size())) {
+    ctype.assign(types.begin(), types.end());
+    sense.assign(senses.begin(), senses.end());
+    rhs = rh;
+    lb = l;
+    ub = u;
+    lb.resize(size_t(n + m), 0.0);
+    ub.resize(size_t(n + m), 1e20);
+    lattice.assign(2 * size_t(n), 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (ctype[size_t(j)] != 'C') lattice[2 * size_t(j)] = 1;
+    std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
+    for (int32_t i = 0; i < m; ++i) {
+      rowbeg.push_back(int64_t(rowind.size()));
+      for (auto [j, a] : rows[size_t(i)]) {
+        rowind.push_back(j);
+        rowval.push_back(a);
+        cols[size_t(j)].push_back({i, a});
+      }
+      rowend.push_back(int64_t(rowind.size()));
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      colbeg.push_back(int64_t(colind.size()));
+      colcnt.push_back(int32_t(cols[size_t(j)].size()));
+      for (auto [i, a] : cols[size_t(j)]) {
+        colind.push_back(i);
+        colval.push_back(a);
+      }
+    }
+    colbeg.push_back(int64_t(colind.size()));
+    range.assign(size_t(m) + 1, 1e20);
+    minact.resize(size_t(m) + 1);
+    maxact.resize(size_t(m) + 1);
+    mininf.resize(size_t(m) + 1);
+    maxinf.resize(size_t(m) + 1);
+    v.ncols = n;
+    v.nrows = m;
+    v.colbeg = colbeg.data();
+    v.colcnt = colcnt.data();
+    v.colind = colind.data();
+    v.colval = colval.data();
+    v.rowbeg = rowbeg.data();
+    v.rowend = rowend.data();
+    v.rowind = rowind.data();
+    v.rowval = rowval.data();
+    v.rhs = rhs.data();
+    v.sense = sense.data();
+    v.range = range.data();
+    v.ctype = ctype.data();
+    v.lattice = lattice.data();
+    v.lb = lb.data();
+    v.ub = ub.data();
+    v.minact = minact.data();
+    v.maxact = maxact.data();
+    v.mininf = mininf.data();
+    v.maxinf = maxinf.data();
+    v.objlo = -1e75;
+    v.objup = 1e75;
+    mipprobe_row_activities(&v, nullptr);
+    EXPECT_EQ(mipprobe_lists_init(env, &lists, &v), 0);
+    EXPECT_EQ(mipprobe_queues_init(env, &q, m, n, 0), 0);
+    v.cur_lo = &lists.lo[0];
+    v.cur_up = &lists.up[0];
+  }
+  void free(ZLVENV *env) {
+    mipprobe_lists_free(env, &lists);
+    mipprobe_queues_free(env, &q);
+  }
+};
+
+TEST_F(ProbeTest, BoundChangesRoundSnapAndIgnoreTinySteps) {
+  struct Case {
+    char type;
+    double step, offset, upper, value;
+    double expected;  // new lower bound
+    int64_t recorded;
+  };
+  const Case cases[] = {
+      {'I', 1, 0, 10, 2.3, 3, 1},       {'I', 1, 0, 10, 2.000001, 2, 1}, {'C', 2, 0.5, 10, 1.7, 2.5, 1},
+      {'I', 2, 0.5, 10, 1.7, 3, 1},     {'C', 0, 0, 4, 4.0000005, 4, 1}, {'C', 0, 0, 100, 5e-11, 0, 0},
+      {'C', 0, 0, 100, 1e-9, 1e-9, 1},
+  };
+  for (const Case &c : cases) {
+    HandView h(env, std::string(1, c.type), {0.0}, {c.upper}, {}, "", {});
+    h.lattice[0] = c.step;
+    h.lattice[1] = c.offset;
+    int32_t inf = 0;
+    int64_t fixed = 0, tight = 0;
+    mipprobe_change_bound(&h.v, &h.q, 0, 'L', &inf, c.value, &fixed, &tight);
+    EXPECT_EQ(inf, 0) << c.value;
+    EXPECT_DOUBLE_EQ(h.lb[0], c.expected) << c.type << " " << c.value;
+    EXPECT_EQ(tight, c.recorded) << c.value;
+    h.free(env);
+  }
+}
+
+TEST_F(ProbeTest, RowRuleTestsFixedRowsAndTightensAndSmallStepsQueueNothing) {
+  // x0 + x1 = rhs with both columns fixed at 1.5 (activity 3).
+  for (auto [rhs, infeasible] : {std::pair{3.0005, 0}, std::pair{3.002, 1}}) {
+    HandView h(env, "CC", {1.5, 1.5}, {1.5, 1.5}, {{{0, 1.0}, {1, 1.0}}}, "E", {rhs});
+    mipqueue_push(&h.q.rowq, 0);
+    int32_t inf = 0;
+    mipprobe_propagate(&h.v, &h.q, &inf, nullptr, nullptr);
+    EXPECT_EQ(inf, infeasible) << rhs;
+    h.free(env);
+  }
+  // 2 y0 + y1 <= 3 over integers in [0, 5]: raising y1 to 2 lowers y0 to 0.
+  HandView h(env, "II", {0, 0}, {5, 5}, {{{0, 2.0}, {1, 1.0}}}, "L", {3.0});
+  int32_t inf = 0;
+  mipprobe_apply_one(&h.v, 1, 'L', &h.q, 2.0, 0, &inf);
+  EXPECT_EQ(inf, 0);
+  EXPECT_EQ(h.ub[0], 0.0);
+  EXPECT_EQ(h.ub[1], 3.0);
+  // Undo gives the activities of the original bounds back.
+  mipprobe_undo(&h.v);
+  EXPECT_EQ(h.ub[0], 5.0);
+  EXPECT_NEAR(h.maxact[0], 15.0, 1e-9);
+  EXPECT_NEAR(h.minact[0], 0.0, 1e-9);
+  // A step of 1e-9 on a column with a range of 100 is recorded but queues no row.
+  mipprobe_set_clear(h.v.cur_lo);
+  mipprobe_set_clear(h.v.cur_up);
+  HandView g(env, "C", {0}, {100}, {{{0, 1.0}}}, "L", {50.0});
+  g.range[0] = 1e20;
+  mipprobe_change_bound(&g.v, &g.q, 0, 'L', &inf, 1e-9, nullptr, nullptr);
+  EXPECT_EQ(g.q.rowq.count, 0);
+  EXPECT_EQ(g.v.cur_lo->count, 1);
+  g.free(env);
+  h.free(env);
+}
+
+TEST_F(ProbeTest, ColumnProbeFixesAggregatesAndFindsCommonBounds) {
+  // Row 0: x0 + x1 <= 1 (x1 forced to 0 at x0 = 1);
+  // row 1: x0 + x2 >= 1 (x2 forced to 1 at x0 = 0);
+  // row 2: y - 3 x0 >= 2 and y + x0 >= 2 on y in [0, 10]: y >= 2 at both sides.
+  HandView h(env, "BBBC", {0, 0, 0, 0}, {1, 1, 1, 10},
+             {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1.0}, {0, -3.0}}, {{3, 1.0}, {0, 1.0}}}, "LGGG",
+             {1, 1, 2, 2});
+  std::vector<int32_t> dc(64);
+  std::vector<char> ds(64);
+  std::vector<double> dv(64);
+  ProbeDeductions ded{0, dc.data(), ds.data(), dv.data()};
+  int64_t fixed = 0, tight = 0;
+  int32_t side = -1;
+  ASSERT_EQ(mipprobe_probe_column(env, &h.v, &h.lists, &h.q, nullptr, 0, 0, &side, &fixed, &tight,
+                                  h.lists.rowscratch, &ded, nullptr, nullptr, 1e18, 0),
+            0);
+  EXPECT_EQ(side, -1);
+  EXPECT_NEAR(h.lb[3], 2.0, 1e-9);  // common lower bound min(2, 5), rounded outward
+  EXPECT_EQ(h.lb[0], 0.0);
+  EXPECT_EQ(h.ub[0], 1.0);
+  // The quick form returns the same common bound without applying it.
+  HandView k(env, "BBBC", {0, 0, 0, 0}, {1, 1, 1, 10},
+             {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1.0}, {0, -3.0}}, {{3, 1.0}, {0, 1.0}}}, "LGGG",
+             {1, 1, 2, 2});
+  ASSERT_EQ(mipprobe_probe_column(env, &k.v, &k.lists, &k.q, nullptr, 0, -1, &side, &fixed, &tight,
+                                  k.lists.rowscratch, &ded, nullptr, nullptr, 0, 0),
+            0);
+  EXPECT_EQ(k.lb[3], 0.0);
+  bool found = false;
+  for (int32_t a = 0; a < ded.count; ++a) found |= ded.column[a] == 3 && ded.sense[a] == 'L' && std::fabs(ded.value[a] - 2.0) < 1e-9;
+  EXPECT_TRUE(found);
+  // A side that is infeasible fixes the column the other way.
+  HandView f(env, "BB", {0, 0}, {1, 1}, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, -1.0}}}, "GL", {1.5, 0});
+  ASSERT_EQ(mipprobe_probe_column(env, &f.v, &f.lists, &f.q, nullptr, 0, 0, &side, &fixed, &tight,
+                                  f.lists.rowscratch, &ded, nullptr, nullptr, 1e18, 0),
+            0);
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(f.lb[0], 1.0);
+  h.free(env);
+  k.free(env);
+  f.free(env);
+}
+
+// Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.
+bruteforce::Mip random_mip(unsigned seed) {
+  std::mt19937 g(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  bruteforce::Mip m;
+  const int nb = pick(5, 9), n = nb + 2;
+  for (int j = 0; j < n; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(j < nb ? 1 : 5);
+    m.obj.push_back(pick(-3, 3));
+    m.ctype.push_back(j < nb ? 'B' : 'I');
+  }
+  const int rows = pick(3, 7);
+  for (int i = 0; i < rows; ++i) {
+    bruteforce::Row r{};
+    const int kind = pick(0, 2);
+    for (int j = 0; j < nb; ++j)
+      if (pick(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(kind == 0 ? 1 : pick(-5, 6));
+      }
+    if (kind == 2) {
+      r.cols.push_back(nb + pick(0, 1));
+      r.vals.push_back(pick(0, 1) ? 1 : -2);
+    }
+    r.sense = kind == 0 ? (pick(0, 3) == 0 ? 'E' : 'L') : "LGE"[pick(0, 2)];
+    r.rhs = kind == 0 ? 1 : pick(-3, 7);
+    if (!r.cols.empty()) m.rows.push_back(r);
+  }
+  return m;
+}
+
+struct Outcome {
+  int status = 0;
+  std::vector<double> lb, ub;
+  std::vector<std::vector<int32_t>> cliques;
+  std::vector<std::tuple<int32_t, int32_t, int32_t, char, double>> implications;
+  ProbeRunStats stats{};
+};
+
+// Probes the model at the root (structure set-up first) and reads the
+// global bounds and tables back.
+Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level) {
+  Outcome o;
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+  EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+  EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  o.status = mipcliq_root_setup(env, lp, st);
+  if (o.status == 0) o.status = mipprobe_run(env, lp, st, nullptr, nullptr, level, 0, 1, nullptr, nullptr);
+  mipprobe_last_stats(&o.stats);
+  const int n = m.cols();
+  o.lb.assign(st->glb, st->glb + n + lp->lpdata->rows);
+  o.ub.assign(st->gub, st->gub + n + lp->lpdata->rows);
+  auto *t = static_cast<CliqueTable *>(st->cliques);
+  for (int32_t c = 0; t != nullptr && c < t->count; ++c)
+    o.cliques.emplace_back(t->literals[c], t->literals[c] + t->lengths[c]);
+  auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  for (int64_t e = 0; e < mipimpl_count(impl); ++e) {
+    int32_t trig = 0, val = 0, tg = 0;
+    char sense = 0;
+    double b = 0;
+    mipimpl_get_entry(impl, e, &trig, &val, &tg, &sense, &b, nullptr);
+    if (std::fabs(b) < 1e75) o.implications.emplace_back(trig, val, tg, sense, b);
+  }
+  mipimpl_table_free(env, &impl);
+  st->slots[MIPSLOT_IMPLICATIONS].data = nullptr;
+  mipcliq_free(env, &t, nullptr);
+  st->cliques = nullptr;
+  ZLVfreeprob(handle, &lp);
+  return o;
+}
+
+// Slack of row r at x in the sense of the implications on slack slots.
+double row_slack(const bruteforce::Row &r, const std::vector<double> &x) {
+  double a = 0;
+  for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
+  return r.sense == 'G' ? a - r.rhs : r.rhs - a;
+}
+
+TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
+  int64_t fixed = 0, tightened = 0, pairs = 0, implications = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    const int n = m.cols();
+    std::vector<std::vector<double>> feas;
+    std::vector<double> x(size_t(n), 0.0);
+    for (;;) {
+      if (bruteforce::feasible(m, x)) feas.push_back(x);
+      int j = 0;
+      while (j < n && x[size_t(j)] >= m.ub[size_t(j)]) x[size_t(j++)] = 0;
+      if (j == n) break;
+      x[size_t(j)] += 1;
+    }
+    const Outcome o = probe_model(handle, env, m, 3);
+    if (o.status == 103) {
+      EXPECT_TRUE(feas.empty()) << "seed " << seed;
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << "seed " << seed;
+    fixed += o.stats.fixed;
+    tightened += o.stats.tightened;
+    implications += int64_t(o.implications.size());
+    for (const auto &c : o.cliques) pairs += c.size() == 2 ? 1 : 0;
+    for (const auto &p : feas) {
+      for (int j = 0; j < n; ++j)
+        ASSERT_TRUE(o.lb[size_t(j)] - 1e-9 <= p[size_t(j)] && p[size_t(j)] <= o.ub[size_t(j)] + 1e-9)
+            << "seed " << seed << " column " << j;
+      for (size_t r = 0; r < m.rows.size(); ++r) {
+        // Slack slots keep the row's slack at every feasible point (the
+        // problem's rows are the model's rows in order).
+        if (m.rows[r].sense == 'E') continue;
+        const double s = row_slack(m.rows[r], p);
+        ASSERT_LE(o.lb[size_t(n) + r] - 1e-6, s) << "seed " << seed;
+        ASSERT_GE(o.ub[size_t(n) + r] + 1e-6, s) << "seed " << seed;
+      }
+      for (const auto &c : o.cliques) {
+        int trues = 0;
+        for (int32_t lit : c) trues += literal_true(lit, p) ? 1 : 0;
+        ASSERT_LE(trues, 1) << "seed " << seed;
+      }
+      for (const auto &[trig, val, tg, sense, b] : o.implications) {
+        double tv = 0, xv = 0;
+        if (trig < n)
+          tv = p[size_t(trig)];
+        else
+          tv = std::fabs(row_slack(m.rows[size_t(trig - n)], p) - 1.0) < 1e-9 ? 1 : 0;
+        if (std::fabs(tv - val) > 0.5) continue;
+        xv = tg < n ? p[size_t(tg)] : row_slack(m.rows[size_t(tg - n)], p);
+        if (sense == 'L')
+          ASSERT_GE(xv, b - 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+        else
+          ASSERT_LE(xv, b + 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+      }
+    }
+  }
+  EXPECT_GT(fixed, 5);
+  EXPECT_GT(pairs, 5);
+  EXPECT_GT(implications + tightened, 0);
+}
+
+TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
+  for (unsigned seed = 100; seed < 112; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    for (int32_t workers : {1, 2, 4}) {
+      mipprobe_force_workers(workers);
+      const Outcome a = probe_model(handle, env, m, 3);
+      const Outcome b = probe_model(handle, env, m, 3);
+      mipprobe_force_workers(0);
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(a.lb, b.lb) << "seed " << seed << " workers " << workers;
+      EXPECT_EQ(a.ub, b.ub);
+      EXPECT_EQ(a.cliques, b.cliques);
+      EXPECT_EQ(a.implications, b.implications);
+      if (a.status == 0 && a.stats.candidates >= workers) {
+        EXPECT_EQ(a.stats.workers, workers);
+      }
+    }
+  }
+}
+
+}  // namespace
