@@ -13,7 +13,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -241,6 +243,56 @@ TEST_F(ProbeTest, ColumnProbeFixesAggregatesAndFindsCommonBounds) {
   f.free(env);
 }
 
+TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications) {
+  // x0 + x1 <= 1.5 over binaries; column 2 a binary, column 3 a continuous y in [0, 10].
+  const char types[] = {'B', 'B', 'B', 'C'};
+  const int32_t rc[] = {0, 1};
+  const double rv[] = {1.0, 1.0};
+  {
+    std::vector<double> lb = {0, 0, 0, 0}, ub = {1, 1, 1, 10};
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
+    const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    int64_t fixed = 0, tight = 0;
+    ASSERT_EQ(mipcoverprobe_row(env, t, nullptr, nullptr, 4, 4, 1.5, types, types, lb.data(), ub.data(), 2, 'L', rc,
+                                rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(ub[2], 0.0);
+    EXPECT_EQ(fixed, 1);
+    EXPECT_EQ(tight, 0);
+    mipcliq_free(env, &t, nullptr);
+  }
+  {
+    std::vector<double> lb = {0, 0, 0, 0}, ub = {1, 1, 1, 10};
+    ImplicationTable *impl = nullptr;
+    ASSERT_EQ(mipimpl_table_new(env, &impl, 0, 4, 16, 1000), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 0, 3, 3.0, 'C', 'L', 0, 0), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 1, 3, 5.0, 'C', 'L', 0, 0), 0);
+    int64_t fixed = 0, tight = 0;
+    ASSERT_EQ(mipcoverprobe_row(env, nullptr, impl, nullptr, 4, 4, 1.5, types, types, lb.data(), ub.data(), 2, 'L',
+                                rc, rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(lb[3], 3.0);
+    EXPECT_EQ(tight, 1);
+    bool derived = false;
+    for (int64_t e = 0; e < mipimpl_count(impl); ++e) {
+      int32_t trig = 0, val = 0, tg = 0;
+      char sense = 0;
+      double b = 0;
+      mipimpl_get_entry(impl, e, &trig, &val, &tg, &sense, &b, nullptr);
+      derived |= trig == 0 && val == 1 && tg == 3 && sense == 'L' && b == 5.0;
+    }
+    EXPECT_TRUE(derived);
+    mipimpl_table_free(env, &impl);
+  }
+  // Lattice rounding of candidate bounds.
+  const double lat[] = {1.0, 0.0};
+  EXPECT_EQ(mipcoverprobe_round_up(lat, 0, 2.3), 3.0);
+  EXPECT_EQ(mipcoverprobe_round_down(lat, 0, 2.999995), 3.0);
+}
+
 // Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.
 bruteforce::Mip random_mip(unsigned seed) {
   std::mt19937 g(seed);
@@ -285,7 +337,8 @@ struct Outcome {
 // global bounds and tables back.
 Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level) {
   Outcome o;
-  int status = 0;
+  int status = zlvparams_set_int(env, ZLV_PARAM_PROBE, level);
+  EXPECT_EQ(status, 0);
   ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
@@ -294,8 +347,8 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
   MipSearchState *st = lp->mipdata->search;
   EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
   mipsoln_countintvars(env, lp, st);
+  // The structure set-up probes and runs cover probing at the level.
   o.status = mipcliq_root_setup(env, lp, st);
-  if (o.status == 0) o.status = mipprobe_run(env, lp, st, nullptr, nullptr, level, 0, 1, nullptr, nullptr);
   mipprobe_last_stats(&o.stats);
   const int n = m.cols();
   o.lb.assign(st->glb, st->glb + n + lp->lpdata->rows);

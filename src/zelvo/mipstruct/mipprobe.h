@@ -203,6 +203,11 @@ int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker, const double *lp_values,
                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count);
 
+// The probing steps of the root structure set-up at the state's probing
+// level (none when negative): probing, then cover probing, on one
+// stopwatch. 0, 101/103 or an error status.
+int mipprobe_root_steps(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+
 // Test and benchmark hooks: the number of workers of the last run and the
 // probes it made (all workers).
 struct ProbeRunStats {

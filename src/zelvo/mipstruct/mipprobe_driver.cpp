@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -605,5 +606,15 @@ int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *w
   }
   const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count);
   if (st != nullptr) mipimpl_cleanup(env, static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data));
+  return s;
+}
+
+int mipprobe_root_steps(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  if (st == nullptr || st->probe_level < 0) return 0;
+  TimerRecord watch;
+  zeit_timer_zero(&watch);
+  MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  int s = mipprobe_run(env, lp, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
+  if (s == 0) s = mipcoverprobe_run(env, lp, st, lp->mipdata, w, st->probe_level, &watch);
   return s;
 }
