@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -170,8 +171,13 @@ class MipCloneTest : public MipTest {
     master = attach_prepared(env, lp);
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
-    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS)})
-      fill(env, master, k, 8);
+    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211)}) fill(env, master, k, 8);
+    // An implication table with one entry: x0 = 1 forces x2 <= 1.
+    ImplicationTable *impl = nullptr;
+    ASSERT_EQ(mipimpl_table_create(env, &impl, 1, 4), 0);
+    mipsoln_replace_impltable(env, master, impl);
+    ASSERT_EQ(mipimpl_add(env, impl, master->glb, master->gub, 0, 2, 1.0, 'I', 'U', 1, -1), 0);
+    ASSERT_EQ(mipimpl_count(impl), 1);
     ASSERT_EQ(mipsoln_buildgraph(env, lp, master), 0);
     ASSERT_EQ(static_cast<AdjacencyGraph *>(master->slots[MIPSLOT_GRAPH].data)->nedges, 1);
     // Cut pools with one cut in the first, a cut list and a node store.
@@ -199,7 +205,7 @@ class MipCloneTest : public MipTest {
 };
 
 TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
-  enum Want { NONE, SHARED, COPIED };
+  enum Want { NONE, SHARED, COPIED, FRESH };
   struct Case {
     int32_t mask;
     Want ctype, rowclass, colmark, mcf, sep2211, impl, graph, graphrec;
@@ -207,9 +213,9 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
   };
   const Case cases[] = {
       {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
-      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, COPIED, 0},
-      {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, NONE, -1},
-      {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, NONE, 0},
+      {33, COPIED, COPIED, COPIED, NONE, NONE, COPIED, COPIED, COPIED, 0},
+      {15, COPIED, COPIED, COPIED, NONE, NONE, FRESH, NONE, NONE, -1},
+      {0, SHARED, SHARED, SHARED, SHARED, SHARED, COPIED, NONE, NONE, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mask);
@@ -221,6 +227,12 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
       const MipStateSlot &x = cl->slots[k];
       switch (w) {
         case NONE: EXPECT_EQ(x.data, nullptr) << k; break;
+        case FRESH:  // a new empty implication table
+          ASSERT_NE(x.data, nullptr) << k;
+          EXPECT_NE(x.data, master->slots[k].data) << k;
+          EXPECT_EQ(x.shared_from, nullptr) << k;
+          EXPECT_EQ(mipimpl_count(static_cast<const ImplicationTable *>(x.data)), 0) << k;
+          break;
         case SHARED:
           EXPECT_EQ(x.data, master->slots[k].data) << k;
           EXPECT_EQ(x.shared_from, &master->slots[k]) << k;

@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -199,7 +200,8 @@ TEST_F(RunCtxTest, ProblemView) {
   // An empty column structure with a conflict pool gives the triple.
   void *beg = zlvsys_calloc(env->allocator, 4, sizeof(int64_t));
   mipsoln_replace_propcolumns(env, state, beg, nullptr, nullptr);
-  void *pool = zlvsys_calloc(env->allocator, 1, 8);
+  ConflictPool *pool = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &pool, 4), 0);
   mipsoln_replace_conflictpool(env, state, pool);
   mipsoln_problemview(&v, lp, state, &worker_record, &a, &b, &c, &held);
   EXPECT_EQ(v.value4, &held);

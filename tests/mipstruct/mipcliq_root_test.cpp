@@ -140,14 +140,7 @@ TEST_F(CliqueRootTest, GeneratedMipsKeepEveryFeasiblePoint) {
         }
       }
     }
-    // The tables are released here: the state's slot release frees flat
-    // blocks only.
-    auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-    mipimpl_table_free(env, &impl);
-    st->slots[MIPSLOT_IMPLICATIONS].data = nullptr;
-    auto *t = static_cast<CliqueTable *>(st->cliques);
-    mipcliq_free(env, &t, nullptr);
-    st->cliques = nullptr;
+    // The state frees its tables with the problem.
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_GT(cliques, 40);

@@ -29,6 +29,10 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -167,9 +171,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
-  // Propagation data: shared, or copied under the copy bit. Heuristic
-  // statistics, conflict pools, clique and implication tables have no
-  // makers in the library; a master never holds them.
+  // Propagation data: shared, or copied under the copy bit.
   if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
     s = mipdom_clone(env, c, m, copy ? 1 : 0);
     if (s != 0) return s;
@@ -250,6 +252,22 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214})
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
   }
+  // A copying clone owns copies of the conflict pool (with its per-conflict
+  // words) and of the GUB links.
+  if (copy && m->slots[MIPSLOT_CONFLICT_POOL].data != nullptr) {
+    ConflictPool *pool = nullptr;
+    s = mipconflict_pool_clone(env, &pool, static_cast<ConflictPool *>(m->slots[MIPSLOT_CONFLICT_POOL].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_CONFLICT_POOL].data = pool;
+    if (!carry_slot(env, c, m, MIPSLOT_CONFLICT_AUX, true, mipconflict_pool_count(pool), sizeof(int32_t), words))
+      return 1001;
+  }
+  if (copy && m->slots[MIPSLOT_GUBLINKS].data != nullptr) {
+    GubLinks *g = nullptr;
+    s = mipgublink_copy(env, &g, static_cast<const GubLinks *>(m->slots[MIPSLOT_GUBLINKS].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_GUBLINKS].data = g;
+  }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
     VarLattice *lat = nullptr;
@@ -262,9 +280,30 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (mipvarlocks_build(env, &locks, lp) != 0) return 1001;
     c->slots[MIPSLOT_VARLOCKS].data = locks;
   }
-  if ((mask & MIPCLONE_NEWIMPL) == 0 && ((mask & MIPCLONE_SHAREIMPL) != 0 || !copy) &&
-      m->slots[MIPSLOT_IMPLICATIONS].data != nullptr)
-    mipsoln_share_slot(&c->slots[MIPSLOT_IMPLICATIONS], &m->slots[MIPSLOT_IMPLICATIONS]);
+  // Clique table: a new empty one, or a copy (a view of the master's
+  // table when sharing, a complete copy under the copy bit).
+  if (m->cliques != nullptr) {
+    auto *t = static_cast<CliqueTable *>(c->cliques);
+    if ((mask & MIPCLONE_NEWCLIQUES) != 0)
+      s = mipcliq_table_create(env, &t, int32_t(cols), 0, nullptr);
+    else
+      s = mipcliq_copy(env, &t, static_cast<CliqueTable *>(m->cliques), copy ? 1 : 0, nullptr);
+    c->cliques = t;
+    if (s != 0) return s;
+  }
+  // Implication table: a new empty one, shared, or copied.
+  if (m->slots[MIPSLOT_IMPLICATIONS].data != nullptr) {
+    ImplicationTable *t = nullptr;
+    if ((mask & MIPCLONE_NEWIMPL) != 0) {
+      s = mipimpl_table_create(env, &t, int32_t(rows), int32_t(cols));
+    } else if ((mask & MIPCLONE_SHAREIMPL) != 0) {
+      mipsoln_share_slot(&c->slots[MIPSLOT_IMPLICATIONS], &m->slots[MIPSLOT_IMPLICATIONS]);
+    } else {
+      s = mipimpl_table_clone(env, &t, static_cast<const ImplicationTable *>(m->slots[MIPSLOT_IMPLICATIONS].data));
+    }
+    if (t != nullptr) c->slots[MIPSLOT_IMPLICATIONS].data = t;
+    if (s != 0) return s;
+  }
   if ((mask & MIPCLONE_GRAPH) != 0 && m->slots[MIPSLOT_GRAPH].data != nullptr) {
     if (!copy) {
       for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -708,6 +709,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // Implication and clique tables, GUB links and knapsack rows; probing
+    // between them is not run.
+    if (st == 0) st = mipcliq_root_setup(env, lp, state);
+    if (st == 0) {
+      const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
+      state->timing.clique_total = t != nullptr ? t->total : 0;
+      if (display > 1 && state->info.pass_index == 0 && state->timing.clique_total > 0)
+        message_printf(env, env_results_channel(env), "Clique table members: %lld.\n",
+                       static_cast<long long>(state->timing.clique_total));
+    }
     // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. With an

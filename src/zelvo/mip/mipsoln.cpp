@@ -20,6 +20,10 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -39,10 +43,27 @@ inline void raise(int32_t &level, bool emph) {
   if (emph && level == 0) level = 2;
 }
 
-// Frees the private datum of slot k. Slots whose data belongs to
-// components not built here hold flat blocks only (nothing else can fill
-// them), so the plain free is sound for those kinds.
+// Frees the private datum of slot k with its kind's free routine; the
+// other kinds hold flat blocks.
 void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
+  if (k == MIPSLOT_IMPLICATIONS) {
+    auto *t = static_cast<ImplicationTable *>(s->data);
+    mipimpl_table_free(env, &t);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_CONFLICT_POOL) {
+    auto *p = static_cast<ConflictPool *>(s->data);
+    mipconflict_pool_free(env, &p);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_GUBLINKS) {
+    auto *g = static_cast<GubLinks *>(s->data);
+    mipgublink_free(env, &g);
+    s->data = nullptr;
+    return;
+  }
   if (k == MIPSLOT_LATTICE) {
     auto *t = static_cast<VarLattice *>(s->data);
     mipvargcd_free(env, &t);
@@ -233,11 +254,15 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
     mipbbvar_pcost_free(env, &pc);
     st->pseudocosts = nullptr;
   }
-  // The branching state. Conflict records, clique tables and views and
-  // root aggregation records are never made (the library has no conflict
-  // analysis, cliques or aggregation at the root): those pointers stay
-  // null.
+  // The branching state and the clique table (a worker's view of the
+  // master's table frees only the view). Conflict records, clique views
+  // and root aggregation records are never made: those pointers stay null.
   mipbbvar_branchstate_free(env, st);
+  {
+    auto *t = static_cast<CliqueTable *>(st->cliques);
+    mipcliq_free(env, &t, nullptr);
+    st->cliques = nullptr;
+  }
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);
