@@ -364,10 +364,6 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
     mipimpl_get_entry(impl, e, &trig, &val, &tg, &sense, &b, nullptr);
     if (std::fabs(b) < 1e75) o.implications.emplace_back(trig, val, tg, sense, b);
   }
-  mipimpl_table_free(env, &impl);
-  st->slots[MIPSLOT_IMPLICATIONS].data = nullptr;
-  mipcliq_free(env, &t, nullptr);
-  st->cliques = nullptr;
   ZLVfreeprob(handle, &lp);
   return o;
 }

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -667,9 +668,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Components that run before the root LP (implied integers, lattice
-    // data, heuristics) are switched off: the set-up runs directly.
-    st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
+    // Implied integers before the root LP; the other components that run
+    // there (lattice data, heuristics) are switched off.
+    int32_t implied = 0;
+    st = mipiint_root(env, user, lp, state, &implied);
+    if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
+    if (st == 0) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
   }
   ZLVLP *node = nullptr;
   MipWorkerContext *w = nullptr;
@@ -709,8 +713,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
-    // Implication and clique tables, GUB links and knapsack rows; probing
-    // between them is not run.
+    // Implication and clique tables, GUB links, probing and cover probing,
+    // knapsack rows.
     if (st == 0) st = mipcliq_root_setup(env, lp, state);
     if (st == 0) {
       const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
