@@ -17,7 +17,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 
-int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb, double *ub) {
+int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb, double *ub,
+                        int ensure_lists) {
   LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   ProbeView &v = data->view;
@@ -148,17 +149,19 @@ int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewDat
   // Tables.
   auto *cliques = static_cast<CliqueTable *>(st->cliques);
   if (cliques != nullptr && mipcliq_resolve(cliques)->ncols == n) {
-    const int s = mipcliq_ensure_lists(env, mipcliq_resolve(cliques));
-    if (s != 0) return s;
+    if (ensure_lists != 0) {
+      const int s = mipcliq_ensure_lists(env, mipcliq_resolve(cliques));
+      if (s != 0) return s;
+    }
     v.main_cliques = cliques;
-    v.own_cliques = cliques->parent == nullptr ? cliques : nullptr;
+    v.own_cliques = cliques->parent == nullptr && ensure_lists != 0 ? cliques : nullptr;
   }
   auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
   if (impl != nullptr && impl->ncols == n && impl->nrows == m) {
     v.main_impl = impl;
-    v.own_impl = impl;
+    v.own_impl = ensure_lists != 0 ? impl : nullptr;
   }
-  v.forest = st->aggforest;
+  v.forest = ensure_lists != 0 ? st->aggforest : nullptr;
   // Literal-exclusion marks: a literal with no clique and no indicator is
   // never queued for the clique and indicator rules.
   data->excluded.assign(2 * size_t(n), 1);

@@ -25,5 +25,7 @@ struct ProbeViewData {
 // given: columns only, the slack slots then taken from the state) and
 // computes the row activities. The clique table gets its occurrence lists.
 // 0, 1001, or 1004 for a state without its row-wise data.
+// Without ensure_lists a clique table lacking occurrence lists is not
+// propagated (workers never write the shared table).
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
-                        double *ub = nullptr);
+                        double *ub = nullptr, int ensure_lists = 1);
