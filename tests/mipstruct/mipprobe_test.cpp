@@ -8,6 +8,7 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "zelvo/mip/miplift.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -331,6 +332,10 @@ struct Outcome {
   std::vector<std::vector<int32_t>> cliques;
   std::vector<std::tuple<int32_t, int32_t, int32_t, char, double>> implications;
   ProbeRunStats stats{};
+  // The rows after the set-up (lifted rows included), row-wise.
+  std::vector<std::vector<std::pair<int32_t, double>>> rows;
+  std::vector<double> rhs;
+  std::string senses;
 };
 
 // Probes the model at the root (structure set-up first) and reads the
@@ -347,10 +352,19 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
   MipSearchState *st = lp->mipdata->search;
   EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
   mipsoln_countintvars(env, lp, st);
-  // The structure set-up probes and runs cover probing at the level.
+  // The structure set-up probes and runs cover probing at the level; the
+  // thorough levels lift rows afterwards.
   o.status = mipcliq_root_setup(env, lp, st);
   mipprobe_last_stats(&o.stats);
+  if (o.status == 0 && level >= 2) o.status = miplift_probinglift(env, lp, st);
   const int n = m.cols();
+  const LpData *d = lp->lpdata;
+  o.rows.resize(size_t(d->rows));
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      o.rows[size_t(d->matind[p])].push_back({j, d->matval[p]});
+  o.rhs.assign(d->rhs, d->rhs + d->rows);
+  o.senses.assign(d->sense, d->sense + d->rows);
   o.lb.assign(st->glb, st->glb + n + lp->lpdata->rows);
   o.ub.assign(st->gub, st->gub + n + lp->lpdata->rows);
   auto *t = static_cast<CliqueTable *>(st->cliques);
@@ -376,7 +390,7 @@ double row_slack(const bruteforce::Row &r, const std::vector<double> &x) {
 }
 
 TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
-  int64_t fixed = 0, tightened = 0, pairs = 0, implications = 0;
+  int64_t fixed = 0, tightened = 0, pairs = 0, implications = 0, lifted = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     const bruteforce::Mip m = random_mip(seed);
     const int n = m.cols();
@@ -397,6 +411,8 @@ TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
     ASSERT_EQ(o.status, 0) << "seed " << seed;
     fixed += o.stats.fixed;
     tightened += o.stats.tightened;
+    for (size_t r = 0; r < o.rows.size() && r < m.rows.size(); ++r)
+      lifted += o.rows[r].size() != m.rows[r].cols.size() || o.rhs[r] != m.rows[r].rhs ? 1 : 0;
     implications += int64_t(o.implications.size());
     for (const auto &c : o.cliques) pairs += c.size() == 2 ? 1 : 0;
     for (const auto &p : feas) {
@@ -410,6 +426,16 @@ TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
         const double s = row_slack(m.rows[r], p);
         ASSERT_LE(o.lb[size_t(n) + r] - 1e-6, s) << "seed " << seed;
         ASSERT_GE(o.ub[size_t(n) + r] + 1e-6, s) << "seed " << seed;
+      }
+      for (size_t r = 0; r < o.rows.size(); ++r) {
+        double act = 0;
+        for (auto [j, a] : o.rows[r]) act += a * p[size_t(j)];
+        if (o.senses[r] != 'G') {
+          ASSERT_LE(act, o.rhs[r] + 1e-6) << "seed " << seed << " row " << r;
+        }
+        if (o.senses[r] != 'L') {
+          ASSERT_GE(act, o.rhs[r] - 1e-6) << "seed " << seed << " row " << r;
+        }
       }
       for (const auto &c : o.cliques) {
         int trues = 0;
@@ -434,6 +460,7 @@ TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
   EXPECT_GT(fixed, 5);
   EXPECT_GT(pairs, 5);
   EXPECT_GT(implications + tightened, 0);
+  EXPECT_GT(lifted, 0);  // the thorough level lifts rows
 }
 
 TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
@@ -454,6 +481,37 @@ TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Whole solves with thorough probing (and the row lift it enables) reach
+// the enumerated optimum.
+TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
+  const unsigned seeds = 40;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    const bruteforce::Result ref = bruteforce::solve(m);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "solve");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+    ZLVsetintparam(handle, ZLV_PARAM_PROBE, 3);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    const int stat = ZLVgetstat(handle, lp);
+    if (!ref.feasible) {
+      EXPECT_EQ(stat, 103) << seed;
+    } else {
+      ASSERT_EQ(stat, 101) << seed;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
+    }
+    ZLVfreeprob(handle, &lp);
+  }
+  ZLVsetintparam(handle, ZLV_PARAM_PROBE, 0);
 }
 
 }  // namespace

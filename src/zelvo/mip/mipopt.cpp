@@ -22,6 +22,8 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipiint.h"
+#include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mip/miplift.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -716,6 +718,15 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
     if (st == 0) st = mipcliq_root_setup(env, lp, state);
+    // The thorough probing levels lift the working copy's rows by the
+    // slacks probing implied; the knapsack rows are classified again.
+    if (st == 0 && lp != user && state->probe_level >= 2) {
+      st = miplift_probinglift(env, lp, state);
+      int32_t k = 0, shorts = 0;
+      int64_t len = 0;
+      if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
+        st = mipknap_classify_rows(env, lp, state, &k, &shorts, &len);
+    }
     if (st == 0) {
       const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
       state->timing.clique_total = t != nullptr ? t->total : 0;
