@@ -515,3 +515,77 @@ TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbeNodeDecision, FollowsTheSettingAndThePooledStatistics) {
+  struct Case {
+    int32_t p;
+    int have;
+    uint64_t n;
+    int32_t level;
+    uint64_t budget;
+  };
+  const int64_t zero[7] = {0, 0, 0, 0, 0, 0, 0};
+  const Case cases[] = {
+      {-1, 1, 1000000000, -1, 0}, {1, 1, 1000000000, -1, 0}, {3, 0, 0, 3, 0},
+      {0, 1, 1000000000, 3, 50000000},  // v = 100, w = 1, D = 5e7
+      {0, 1, 100000000, -1, 0},         // D = 5e6 is below 1e7
+      {2, 1, 100000000, 2, 0},          {0, 0, 1000000000, -1, 0}, {2, 0, 1000000000, 2, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t level = 0;
+    uint64_t budget = 7;
+    mipprobe_node_decide(c.p, 1.0, zero, c.n, c.have, &level, &budget);
+    EXPECT_EQ(level, c.level) << c.p << " " << c.n;
+    EXPECT_EQ(budget, c.budget) << c.p << " " << c.n;
+  }
+}
+
+using DisjunctionTest = StructEnv;
+
+TEST_F(DisjunctionTest, BoundsImpliedByEveryConditionBecomeGlobal) {
+  for (bool both : {true, false}) {
+    bruteforce::Mip m;
+    m.obj = {1, 1, 1};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 1, 1};
+    m.ctype = "BBB";
+    m.rows.push_back(bruteforce::Row{'L', 3, 0, {0, 1, 2}, {1, 1, 1}});
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "disj");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 3, 1, nullptr), 0);
+    const int32_t a[] = {1, 3}, b[] = {2, 3};  // {x0, x2} and {x1, x2} at one
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, a, MIPCLIQ_PAIR, nullptr, nullptr), 0);
+    if (both) {
+      ASSERT_EQ(mipcliq_add_clique(env, t, 2, b, MIPCLIQ_PAIR, nullptr, nullptr), 0);
+    }
+    st->cliques = t;
+    const int32_t cols[] = {0, 1};
+    const double vals[] = {1, 1};
+    const char kinds[] = {'1', '1'};
+    int64_t fixed = -1, tight = -1;
+    ASSERT_EQ(mipcoverprobe_disjunction(env, lp, st, 2, cols, vals, kinds, 0, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(st->gub[2], both ? 0.0 : 1.0);
+    EXPECT_EQ(fixed, both ? 1 : 0);
+    // With the check flag and a condition that already holds nothing is done.
+    st->gub[2] = 1.0;
+    st->glb[0] = 1.0;
+    ASSERT_EQ(mipcoverprobe_disjunction(env, lp, st, 2, cols, vals, kinds, 1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(fixed, 0);
+    EXPECT_EQ(st->gub[2], 1.0);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
