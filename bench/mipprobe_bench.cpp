@@ -1,7 +1,7 @@
 // Root probing on the MIPLIB 3 models at 1, 2 and 4 workers: the model as
 // read gets a search state and its structure set-up (probing switched off
 // there), then probing at level 3 runs inside a thread team of the worker
-// count. Manual time: the probing call alone. Counters: probes per second,
+// count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
 // probes, columns fixed, bounds tightened and the workers used.
 #include <benchmark/benchmark.h>
 
@@ -32,11 +32,15 @@ struct Run {
   ZLVLP *lp;
   MipSearchState *st;
   int status;
+  double seconds;
 };
 
+// The probing call alone is timed: the team is made before it.
 int probe_in_team(ZLVENV *env, ParallelCall *call) {
   auto *r = static_cast<Run *>(call->args);
+  const auto t0 = std::chrono::steady_clock::now();
   r->status = mipprobe_run(env, r->lp, r->st, nullptr, nullptr, 3, 0, 1, nullptr, nullptr);
+  r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 0;
 }
 
@@ -64,11 +68,10 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
     mipcliq_root_setup(env, lp, st);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
     mipprobe_force_workers(workers);
-    Run r{lp, st, 0};
+    Run r{lp, st, 0, 0.0};
     ParallelCall call{nullptr, 0, &r};
-    const auto t0 = std::chrono::steady_clock::now();
     par_run_parallel(env, &call, probe_in_team, workers, 1);
-    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double dt = r.seconds;
     mipprobe_force_workers(0);
     mipprobe_last_stats(&stats);
     seconds += dt;

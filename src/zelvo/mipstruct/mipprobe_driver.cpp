@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -590,7 +591,10 @@ void mipprobe_force_workers(int32_t n) { g_forced_workers.store(n); }
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
   try {
-    return probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+    callback_call_info_hook(env, 8);
+    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+    callback_call_info_hook(env, 9);
+    return s;
   } catch (const std::bad_alloc &) {
     return 1001;
   }
