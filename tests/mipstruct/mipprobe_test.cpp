@@ -18,6 +18,7 @@
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/par.h"
 
 namespace {
 
@@ -461,6 +462,40 @@ TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
   EXPECT_GT(pairs, 5);
   EXPECT_GT(implications + tightened, 0);
   EXPECT_GT(lifted, 0);  // the thorough level lifts rows
+}
+
+// Probing inside a thread team of the worker count, so that the workers
+// run on threads of their own.
+struct TeamRun {
+  ZLVENVptr handle;
+  ZLVENV *env;
+  const bruteforce::Mip *mip;
+  Outcome out;
+};
+
+int team_probe(ZLVENV *, ParallelCall *call) {
+  auto *r = static_cast<TeamRun *>(call->args);
+  r->out = probe_model(r->handle, r->env, *r->mip, 3);
+  return 0;
+}
+
+TEST_F(ProbeTest, WorkersOnTheirOwnThreadsRepeatTheirDeductions) {
+  for (unsigned seed = 200; seed < 206; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    for (int32_t workers : {2, 4}) {
+      mipprobe_force_workers(workers);
+      TeamRun a{handle, env, &m, {}}, b{handle, env, &m, {}};
+      ParallelCall ca{nullptr, 0, &a}, cb{nullptr, 0, &b};
+      ASSERT_EQ(par_run_parallel(env, &ca, team_probe, workers, 1), 0);
+      ASSERT_EQ(par_run_parallel(env, &cb, team_probe, workers, 1), 0);
+      mipprobe_force_workers(0);
+      EXPECT_EQ(a.out.status, b.out.status);
+      EXPECT_EQ(a.out.lb, b.out.lb) << "seed " << seed << " workers " << workers;
+      EXPECT_EQ(a.out.ub, b.out.ub);
+      EXPECT_EQ(a.out.cliques, b.out.cliques);
+      EXPECT_EQ(a.out.implications, b.out.implications);
+    }
+  }
 }
 
 TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {

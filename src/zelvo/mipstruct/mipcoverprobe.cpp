@@ -297,8 +297,10 @@ static int coverprobe_row_unguarded(ZLVENV *env, const CliqueTable *cliques, Imp
   uint64_t work = 0;
   for (int pass = 0; pass < 2; ++pass) {
     const int negate = pass == 0 ? 1 : 0;
+    // A ranged row (rhs <= activity <= rhs + range) is relaxed on its
+    // lower side only: its upper side is not rhs.
     if (negate == 1 && sense == 'L') continue;
-    if (negate == 0 && sense == 'G') continue;
+    if (negate == 0 && (sense == 'G' || sense == 'R')) continue;
     MipKnapsack ks{0, kcols.data(), kw.data(), kcomp.data(), 0.0};
     mipknap_relax_row_nomemo(env, partner, problem_types, lower, upper, ncols, rhs, len, rc, rv, negate, 0, 0,
                              ws->low_values, &ks);

@@ -47,7 +47,8 @@ int mipcoverprobe_add_candidate(ZLVENV *env, CoverProbeWorkspace *ws, int32_t it
 double mipcoverprobe_round_up(const double *lattice, int32_t j, double v);
 double mipcoverprobe_round_down(const double *lattice, int32_t j, double v);
 
-// Probes one row (sense 'L', 'G' or 'E'; other senses get both passes)
+// Probes one row (sense 'L', 'G' or 'E'; a ranged row 'R' only on its
+// lower side, other senses get both passes)
 // over lower / upper (n = columns + rows slots; column_count columns).
 // state_types: types of the n slots (fixings only on 'B'). 0, 1001 or an
 // implication insertion's status.
