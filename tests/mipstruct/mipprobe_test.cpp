@@ -264,6 +264,13 @@ TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications)
     EXPECT_EQ(ub[2], 0.0);
     EXPECT_EQ(fixed, 1);
     EXPECT_EQ(tight, 0);
+    // As a ranged row 0.5 <= x0 + x1 (upper side elsewhere) nothing follows.
+    ub[2] = 1.0;
+    ASSERT_EQ(mipcoverprobe_row(env, t, nullptr, nullptr, 4, 4, 0.5, types, types, lb.data(), ub.data(), 2, 'R', rc,
+                                rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(ub[2], 1.0);
+    EXPECT_EQ(fixed, 0);
     mipcliq_free(env, &t, nullptr);
   }
   {
