@@ -8,6 +8,7 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/miplift.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -628,6 +629,67 @@ TEST_F(DisjunctionTest, BoundsImpliedByEveryConditionBecomeGlobal) {
     EXPECT_EQ(st->gub[2], 1.0);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using ProbingLiftTest = StructEnv;
+
+// Rows x0 + x1 <= 2, x0 - x1 = 0, x1 + x2 >= 0 and x0 + x2 <= 1 over
+// binaries x0..x2, with valid implications on the row slacks put in by hand.
+TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'E', 0, 0, {0, 1}, {1, -1}});
+  m.rows.push_back(bruteforce::Row{'G', 0, 0, {1, 2}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 2}, {1, 1}});
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "lift");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &impl, 4, 3, 16, 1000), 0);
+  mipsoln_replace_impltable(env, st, impl);
+  const int32_t n = 3;
+  // x2 = 1 forces x0 = x1 = 0: slack 2 in row 0, which becomes x0 + x1 + 2 x2 <= 2.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 2, n + 0, 2.0, 'C', 'L', 1, 0), 0);
+  // x0 = 0 forces slack 2 too, but a slack of 1e-4 is ignored.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, n + 0, 1e-4, 'C', 'L', 0, 0), 0);
+  // x0 = 1 forces x1 = 1: slack 1 in row 2 (>=), which becomes x1 + x2 - x0 >= 0.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, n + 2, 1.0, 'C', 'L', 1, 0), 0);
+  // The equality row is never lifted.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 2, n + 1, 1.0, 'C', 'L', 1, 0), 0);
+  ASSERT_EQ(miplift_probinglift(env, lp, st), 0);
+  const LpData *d = lp->lpdata;
+  std::vector<std::vector<double>> a(4, std::vector<double>(3, 0.0));
+  for (int32_t j = 0; j < 3; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      a[size_t(d->matind[p])][size_t(j)] = d->matval[p];
+  EXPECT_EQ(a[0], (std::vector<double>{1, 1, 2}));
+  EXPECT_EQ(d->rhs[0], 2.0);
+  EXPECT_EQ(a[1], (std::vector<double>{1, -1, 0}));
+  EXPECT_EQ(a[2], (std::vector<double>{-1, 1, 1}));
+  EXPECT_EQ(d->rhs[2], 0.0);
+  EXPECT_EQ(a[3], (std::vector<double>{1, 0, 1}));
+  // The lifted rows keep every feasible point of the model.
+  for (int mask = 0; mask < 8; ++mask) {
+    const std::vector<double> x = {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1)};
+    if (!bruteforce::feasible(m, x)) continue;
+    EXPECT_LE(x[0] + x[1] + 2 * x[2], 2.0) << mask;
+    EXPECT_GE(x[1] + x[2] - x[0], 0.0) << mask;
+  }
+  // A lifted row's slack loses its bounds.
+  EXPECT_EQ(st->gub[n + 0], 1e75);
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace
