@@ -393,11 +393,15 @@ int mipcoverprobe_row(ZLVENV *env, const CliqueTable *cliques, ImplicationTable 
   int64_t f = 0, t = 0;
   CoverProbeWorkspace *own = nullptr;
   int s = 0;
-  if (ws == nullptr) {
+  if (ncols < 0 || n < ncols || len < 0) s = 1003;
+  for (int64_t p = 0; p < len && s == 0; ++p)
+    if (rc[p] < 0 || rc[p] >= ncols) s = 1003;
+  if (s == 0 && ws == nullptr) {
     s = mipcoverprobe_workspace_new(env, &own);
     if (s == 0) s = mipcoverprobe_workspace_reserve(env, own, n);
     ws = own;
   }
+  if (s == 0 && ws->capacity < n) s = mipcoverprobe_workspace_reserve(env, ws, n);
   if (s == 0) {
     try {
       s = coverprobe_row_unguarded(env, cliques, impl, lattice, n, ncols, rhs, problem_types, state_types, lower,

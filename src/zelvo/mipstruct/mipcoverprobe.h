@@ -50,8 +50,8 @@ double mipcoverprobe_round_down(const double *lattice, int32_t j, double v);
 // Probes one row (sense 'L', 'G' or 'E'; a ranged row 'R' only on its
 // lower side, other senses get both passes)
 // over lower / upper (n = columns + rows slots; column_count columns).
-// state_types: types of the n slots (fixings only on 'B'). 0, 1001 or an
-// implication insertion's status.
+// state_types: types of the n slots (fixings only on 'B'). 0, 1001, 1003
+// (a row column outside the columns) or an implication insertion's status.
 int mipcoverprobe_row(ZLVENV *env, const CliqueTable *cliques, ImplicationTable *impl, const double *lattice,
                       int32_t n, int32_t column_count, double rhs, const char *problem_types, const char *state_types,
                       double *lower, double *upper, int64_t row_length, char sense, const int32_t *row_columns,
