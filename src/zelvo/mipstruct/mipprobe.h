@@ -235,7 +235,7 @@ int mipprobe_node_run(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st
 // tick budget (0 none).
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
                           uint64_t *budget);
-// Symmetric probing: no symmetry record holds generators yet, so it
-// returns 0 with nothing changed.
+// Symmetric probing over the orbits of the symmetry generators. Not built:
+// it runs as switched off and returns 0 with nothing changed.
 int mipprobe_orbit_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
                          const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count);

@@ -1,6 +1,6 @@
 // Node probing: quick probes of binaries on a node's bounds whose fixings
-// go to the node LP and the node's bound-change list; and symmetric
-// probing, which needs symmetry generators.
+// go to the node LP and the node's bound-change list; and the entry of
+// symmetric probing, which runs as switched off.
 #include <algorithm>
 #include <cmath>
 #include <new>
