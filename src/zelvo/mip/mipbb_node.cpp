@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -484,6 +485,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++s->stats.nodes;
     ++dive_nodes;
     ++w->nodes_processed;
+    if (eval == kEvalBranch) {
+      // Probing at the fractional node; a node it changed is solved and
+      // evaluated again.
+      int32_t probed = 0;
+      st = mipprobe_node_probe(env, lp, node_lp, s, w, &probed);
+      if (st != 0) break;
+      if (probed > 0) {
+        its = 0;
+        ticks = 0;
+        st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
+                                  &obj, w->x);
+        s->stats.lp_iterations += its;
+        s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+        if (st != 0) {
+          if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+          break;
+        }
+        w->node_obj = obj;
+        st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
+                              &eval);
+        if (st != 0) break;
+      }
+    }
     if (eval == kEvalBranch) {
       // Cuts for the fractional node; the loop leaves the LP solved.
       int64_t cut_its = 0;

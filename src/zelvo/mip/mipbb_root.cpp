@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -275,6 +276,31 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
         if (st == -5) st = 0;
         if (st != 0) break;
       }
+    }
+    // Probing on the fractional binaries of the first root LP, in passes
+    // while they fix something, each followed by a new solve of the root.
+    if (r == 0 && state->probe_level >= 0 && outcome == kEvalBranch && usable_basis(node)) {
+      for (int32_t p = 0; p < 20 && st == 0 && outcome == kEvalBranch; ++p) {
+        int32_t probed = 0;
+        st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed);
+        if (st != 0 || probed == 0) break;
+        st = install_bounds(env, state, node);
+        if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+        if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+      }
+      if (st == 101 || st == 103) {
+        // Probing proved that the root holds no improving point.
+        st = 0;
+        if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
+          mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
+          mipnode_free(env, &root);
+          w->held_node = nullptr;
+          closed = true;
+        }
+        break;
+      }
+      if (st != 0) break;
+      if (outcome != kEvalBranch) continue;
     }
     if (!usable_basis(node)) break;
 

@@ -22,7 +22,10 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mip/miplift.h"
 #include "zelvo/mipstruct/mipcscov.h"
+#include "zelvo/mipstruct/mipiint.h"
+#include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -671,9 +674,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Components that run before the root LP (implied integers, lattice
-    // data, heuristics) are switched off: the set-up runs directly.
-    st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
+    // Implied integers before the root LP; the other components that run
+    // there (lattice data, heuristics) are switched off.
+    int32_t implied = 0;
+    st = mipiint_root(env, user, lp, state, &implied);
+    if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
+    if (st == 0) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
   }
   ZLVLP *node = nullptr;
   MipWorkerContext *w = nullptr;
@@ -713,9 +719,18 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
-    // Implication and clique tables, GUB links and knapsack rows; probing
-    // between them is not run.
+    // Implication and clique tables, GUB links, probing and cover probing,
+    // knapsack rows.
     if (st == 0) st = mipcliq_root_setup(env, lp, state);
+    // The thorough probing levels lift the working copy's rows by the
+    // slacks probing implied; the knapsack rows are classified again.
+    if (st == 0 && lp != user && state->probe_level >= 2) {
+      st = miplift_probinglift(env, lp, state);
+      int32_t k = 0, shorts = 0;
+      int64_t len = 0;
+      if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
+        st = mipknap_classify_rows(env, lp, state, &k, &shorts, &len);
+    }
     if (st == 0) {
       const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
       state->timing.clique_total = t != nullptr ? t->total : 0;

@@ -217,10 +217,11 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // The structure set-up of a MIP root on the master search state, in order:
 // implication table rebuilt, implications from rows and cleanup; clique
 // table created and filled from rows, contradictions fixed; clique growth
-// and domination removal; GUB links built and propagated; clique merging;
-// equivalent literals (recorded in the aggregation forest), contradictions
-// and one-level probing on the clique graph; knapsack row classification.
-// Probing steps between them run as switched off. The state's row-wise
+// and domination removal; GUB links built and propagated; probing and
+// cover probing at the state's probing level; clique merging; equivalent
+// literals (recorded in the aggregation forest), contradictions and
+// one-level probing on the clique graph; knapsack row classification.
+// The state's row-wise
 // copy must be built. 0, 101 / 103 (root proved infeasible with / without
 // an incumbent) or an error status.
 int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state);

@@ -14,6 +14,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -117,11 +118,13 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   if (s == 0) s = mipcliq_remove_dominated(env, table, st->glb, st->gub, nullptr);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
-  // GUB links and their root propagation. Probing and cover probing, which
-  // come next, are switched off here.
+  // GUB links and their root propagation, then probing and cover probing
+  // on one stopwatch.
   s = mipgublink_build(env, lp, st);
   if (s != 0) return s;
   s = mipgublink_root_propagate(env, lp, st);
+  if (s != 0) return s;
+  s = mipprobe_root_steps(env, lp, st);
   if (s != 0) return s;
   // Merging, then equivalent literals and contradictions.
   if (table->count > 0) {

@@ -1,0 +1,103 @@
+// Root probing on the MIPLIB 3 models at 1, 2 and 4 workers: the model as
+// read gets a search state and its structure set-up (probing switched off
+// there), then probing at level 3 runs inside a thread team of the worker
+// count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
+// probes, columns fixed, bounds tightened and the workers used.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/par.h"
+
+namespace {
+
+const char *const kModels[] = {"bell3a", "bell5",  "blend2", "dcmulti", "egout", "enigma",  "fixnet6",
+                               "flugpl", "gesa2",  "gt2",    "khb05250", "l152lav", "lseu", "misc03",
+                               "mod008", "mod010", "p0033",  "p0201",  "p0282", "p0548",   "qnet1",
+                               "rgn",    "stein27", "vpm1",  "vpm2"};
+
+struct Run {
+  ZLVLP *lp;
+  MipSearchState *st;
+  int status;
+  double seconds;
+};
+
+// The probing call alone is timed: the team is made before it.
+int probe_in_team(ZLVENV *env, ParallelCall *call) {
+  auto *r = static_cast<Run *>(call->args);
+  const auto t0 = std::chrono::steady_clock::now();
+  r->status = mipprobe_run(env, r->lp, r->st, nullptr, nullptr, 3, 0, 1, nullptr, nullptr);
+  r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return 0;
+}
+
+void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t workers) {
+  int status = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&status);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0);
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
+  ProbeRunStats stats{};
+  double seconds = 0;
+  for (auto _ : state) {
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
+    if (ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) != 0) {
+      state.SkipWithError("cannot read the model");
+      break;
+    }
+    mip_resetmipdata(env, lp);
+    zlvparams_set_int(env, ZLV_PARAM_PROBE, -1);
+    mipsoln_setupsearch(env, lp, 0, 0, nullptr);
+    MipSearchState *st = lp->mipdata->search;
+    mipsoln_preparesearch(env, lp, st);
+    mipsoln_countintvars(env, lp, st);
+    mipcliq_root_setup(env, lp, st);
+    zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
+    mipprobe_force_workers(workers);
+    Run r{lp, st, 0, 0.0};
+    ParallelCall call{nullptr, 0, &r};
+    par_run_parallel(env, &call, probe_in_team, workers, 1);
+    const double dt = r.seconds;
+    mipprobe_force_workers(0);
+    mipprobe_last_stats(&stats);
+    seconds += dt;
+    state.SetIterationTime(dt);
+    ZLVfreeprob(handle, &lp);
+  }
+  const double iters = double(state.iterations() > 0 ? state.iterations() : 1);
+  state.counters["probes_per_s"] = seconds > 0 ? double(stats.probes) * iters / seconds : 0;
+  state.counters["probes"] = double(stats.probes);
+  state.counters["fixed"] = double(stats.fixed);
+  state.counters["tightened"] = double(stats.tightened);
+  state.counters["workers"] = double(stats.workers);
+  ZLVcloseZELVO(&handle);
+}
+
+const int kRegistered = [] {
+  for (const char *m : kModels)
+    for (int32_t w : {1, 2, 4})
+      benchmark::RegisterBenchmark((std::string("RootProbing/") + m + "/workers:" + std::to_string(w)).c_str(),
+                                   BM_RootProbing, std::string(m), w)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3);
+  return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,36 @@
+// Implied integers: continuous columns that take integral values in every
+// solution (or in some optimal one) are declared integer before the root
+// LP, so that propagation rounds their bounds; the detected types are
+// written into the search state and then installed into the problem.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+
+// x - floor(x + 1e-10) <= 1e-10.
+bool mipiint_is_integral(double x);
+
+// Marks with 'P' (pending) in types the continuous columns of lp that the
+// rules prove integral. Rows: the search state's row-wise copy (begins,
+// ends, columns, values). lattice: (step, offset) per column or null. 0 or
+// 1001.
+int mipiint_find_implied(ZLVENV *env, ZLVLP *lp, char *types, const double *lattice, const int64_t *beg,
+                         const int64_t *end, const int32_t *ind, const double *val);
+
+// Detection on the working problem lp (user: the problem the user gave,
+// whose presolve state tells the columns presolve added): the search
+// state's detected types (its column-type slot) get 'B' or 'I' for every
+// column found and its global bounds are rounded; *count is the number of
+// columns found. 0 or an error (then *count 0 and the types as they were).
+int mipiint_detect(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, char *types, int32_t *count);
+
+// Installs the detected types into lp: bounds rounded, types 'B' or 'I',
+// implications on the columns dropped or rounded, the count of
+// non-continuous columns recomputed and the propagation data rebuilt.
+int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+
+// The root-phase order: detection (unless internal parameter 2100 is
+// negative) and installation when columns were found.
+int mipiint_root(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int32_t *count);

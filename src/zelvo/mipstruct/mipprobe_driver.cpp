@@ -1,0 +1,624 @@
+// The probing driver: candidates and their order, the adaptive work budget,
+// the candidate loop, progress and summary lines, and the deterministic
+// multi-worker form (private views, passes, merges in worker order).
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipcoverprobe.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipprobe_view.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+std::atomic<int32_t> g_forced_workers{0};
+ProbeRunStats g_last{};
+
+struct ProbeContext;
+
+// One worker: its environment, view, lists, queues and counters.
+struct ProbeWorker {
+  ZLVENV *env = nullptr;
+  ProbeContext *ctx = nullptr;
+  int32_t index = 0;
+  ProbeView view{};
+  ProbeLists lists{};
+  ProbeQueues queues{};
+  ProbeDeductions ded{};
+  ProbeRowSlacks slacks{};
+  std::vector<int32_t> ded_col;
+  std::vector<char> ded_sense;
+  std::vector<double> ded_val;
+  std::vector<int32_t> sl_row, sl_trig;
+  std::vector<double> sl_val;
+  std::vector<int32_t> scratch;
+  // Private copies (several workers only).
+  std::vector<double> lb, ub, minact, maxact;
+  std::vector<int32_t> mininf, maxinf;
+  std::vector<char> sense;
+  CliqueTable *cliques = nullptr;
+  ImplicationTable *impl = nullptr;
+  AggForest *forest = nullptr;
+  // Loop state.
+  int32_t cursor = 0;
+  double L = 0;
+  int64_t probes = 0;
+  int64_t F = 0, T = 0, S = 0;
+  int32_t active = 1;
+  int status = 0;
+  // Fixed numerator of the adaptive factor (several workers), or < 0.
+  double num_fixed = -1;
+};
+
+struct ProbeContext {
+  ZLVENV *env;
+  ZLVLP *lp;
+  MipSearchState *st;
+  const double *lp_values;
+  int32_t level;
+  int32_t mode;
+  int32_t n, m;
+  int32_t workers;
+  std::vector<int32_t> cand;
+  double budget;
+  int64_t clique_limit;
+  int32_t allow_sense;
+  int32_t has_incumbent;
+  int32_t display;
+  TimerRecord *timer;
+  TimerRecord disp;
+  uint64_t last_report;
+  uint64_t last_time_check;
+  double probetime;
+  double probedettime;
+  int64_t probes = 0, F = 0, T = 0, S = 0;
+  double work_max = 0;
+  int32_t *lp_marks = nullptr;  // mode 1: candidates already probed at this root
+};
+
+// Entries of an aggregation forest.
+int32_t forest_entries(const AggForest *f) { return mipdbagg_count(f); }
+
+int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
+  ZLVENV *env = w->env;
+  ProbeView *v = &w->view;
+  const int32_t n = c->n, ncand = int32_t(c->cand.size());
+  double O = 1e75;
+  int status = 0;
+  DetClock *clock = detmt_env_clock(env);
+  while (w->cursor < ncand && c->budget * O > w->L) {
+    const int32_t cand = c->cand[size_t(w->cursor)];
+    if (!(v->lb[cand] > 0.5 || v->ub[cand] < 0.5)) {
+      if (c->probetime < 1e75 && c->timer != nullptr && w->index == 0) {
+        const uint64_t now = clock->count;
+        if (now - c->last_time_check > 10000000) {
+          if (zeit_elapsed(env, c->timer) > c->probetime) {
+            w->L = 1e75;
+            break;
+          }
+          c->last_time_check = now;
+        }
+      }
+      if (c->probedettime < 1e75 && c->timer != nullptr && w->index == 0 &&
+          zeit_ticks_elapsed(env, c->timer) > c->probedettime) {
+        w->L = 1e75;
+        break;
+      }
+      if (w->index == 0) {
+        if (c->mode == 0) {
+          status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, double(w->cursor) / double(ncand), 107,
+                                         1, &c->last_report, 0);
+          if (status != 0) break;
+        }
+        const int term = callback_check_termination(env);
+        if (term != 0) {
+          status = callback_map_lp_status_to_mip(term);
+          break;
+        }
+        if (c->display != 0 && zeit_ticks_interval_passed(env, &c->disp, 10000.0) != 0) {
+          ZLVCHNL *ch = env_results_channel(env);
+          message_printf(env, ch, "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of probing",
+                         zeit_elapsed(env, &c->disp), zeit_ticks_elapsed(env, &c->disp),
+                         double(w->cursor) * 100.0 / double(ncand));
+          if (w->F != 0) message_printf(env, ch, " (%lld vars fixed)", static_cast<long long>(w->F));
+          message_printf(env, ch, "\n");
+        }
+      }
+      if (c->mode == 1 && c->lp_marks != nullptr) c->lp_marks[cand] = 1;
+      double work = 0;
+      const uint64_t w0 = v->work;
+      if (cand < n) {
+        int32_t side = -1;
+        status = mipprobe_probe_column(env, v, &w->lists, &w->queues, c->lp_values, cand, c->level, &side, &w->F,
+                                       &w->T, w->lists.rowscratch, &w->ded, &w->slacks, &work, c->clique_limit,
+                                       c->has_incumbent);
+      } else {
+        status = mipprobe_probe_row(env, v, &w->lists, &w->queues, cand - n, c->allow_sense, &w->S, &w->slacks,
+                                    &work);
+      }
+      w->L += work;
+      if (c->workers == 1) detclock_charge(clock, v->work - w0);
+      if (status != 0) break;
+      ++w->probes;
+      const double num = w->num_fixed >= 0
+                             ? w->num_fixed
+                             : 20.0 * double(w->F) + 1.0 + 5.0 * double(w->T) + 10.0 * double(forest_entries(v->forest));
+      O = std::min(100.0, num / double(std::max<int64_t>(1, w->probes)) + 0.01);
+    }
+    w->cursor += stride;
+  }
+  return status;
+}
+
+// Working arrays of a worker's view; private copies when several run.
+int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool private_copy) {
+  ZLVENV *env = w->env;
+  const int32_t n = c->n, m = c->m;
+  const size_t slots = size_t(n) + size_t(m);
+  w->view = shared;
+  if (private_copy) {
+    w->lb.assign(shared.lb, shared.lb + slots);
+    w->ub.assign(shared.ub, shared.ub + slots);
+    w->minact.assign(shared.minact, shared.minact + m);
+    w->maxact.assign(shared.maxact, shared.maxact + m);
+    w->mininf.assign(shared.mininf, shared.mininf + m);
+    w->maxinf.assign(shared.maxinf, shared.maxinf + m);
+    w->sense.assign(shared.sense, shared.sense + m);
+    w->view.lb = w->lb.data();
+    w->view.ub = w->ub.data();
+    w->view.minact = w->minact.data();
+    w->view.maxact = w->maxact.data();
+    w->view.mininf = w->mininf.data();
+    w->view.maxinf = w->maxinf.data();
+    w->view.sense = w->sense.data();
+    int s = mipcliq_table_create(env, &w->cliques, n, 1, nullptr);
+    if (s == 0) s = mipimpl_table_new(env, &w->impl, m, n, 64, int64_t(1) << 40);
+    if (s == 0 && shared.forest != nullptr) s = mipdbagg_create(env, &w->forest, shared.forest->tag, shared.forest->size, shared.forest->size);
+    if (s == 0 && w->forest != nullptr) s = mipdbagg_copy(env, w->forest, shared.forest);
+    if (s != 0) return s;
+    w->view.own_cliques = w->cliques;
+    w->view.own_impl = w->impl;
+    w->view.forest = w->forest;
+    if (shared.scratch != nullptr) {
+      w->scratch.assign(size_t(n) + 1, 0);
+      w->view.scratch = w->scratch.data();
+    }
+  }
+  w->view.work = 0;
+  int s = mipprobe_lists_init(env, &w->lists, &w->view);
+  if (s == 0) s = mipprobe_queues_init(env, &w->queues, m, n, shared.nsos);
+  if (s != 0) return s;
+  w->view.cur_lo = &w->lists.lo[0];
+  w->view.cur_up = &w->lists.up[0];
+  w->ded_col.resize(2 * slots + 2);
+  w->ded_sense.resize(2 * slots + 2);
+  w->ded_val.resize(2 * slots + 2);
+  w->ded = ProbeDeductions{0, w->ded_col.data(), w->ded_sense.data(), w->ded_val.data()};
+  w->sl_row.resize(2 * size_t(m) + 2);
+  w->sl_trig.resize(2 * size_t(m) + 2);
+  w->sl_val.resize(2 * size_t(m) + 2);
+  w->slacks = ProbeRowSlacks{0, w->sl_row.data(), w->sl_trig.data(), w->sl_val.data()};
+  return 0;
+}
+
+void free_worker(ProbeWorker *w) {
+  ZLVENV *env = w->env;
+  mipprobe_lists_free(env, &w->lists);
+  mipprobe_queues_free(env, &w->queues);
+  if (w->cliques != nullptr) mipcliq_free(env, &w->cliques, nullptr);
+  if (w->impl != nullptr) mipimpl_table_free(env, &w->impl);
+  if (w->forest != nullptr) mipdbagg_free(env, &w->forest);
+}
+
+struct PassTask {
+  ProbeContext *ctx;
+  ProbeWorker *worker;
+};
+
+void pass_task(MtThread *, void *arg) {
+  auto *t = static_cast<PassTask *>(arg);
+  ProbeWorker *w = t->worker;
+  if (w->status == 0 && w->active != 0) {
+    try {
+      w->status = loop(t->ctx, w, t->ctx->workers);
+    } catch (const std::bad_alloc &) {
+      w->status = 1001;
+    }
+  }
+}
+
+// Merges worker w's findings into the shared view; called in worker order.
+int merge_worker(ProbeContext *c, ProbeWorker *w, ProbeView *sv, ProbeLists *sl, ProbeQueues *sq, int64_t F0,
+                 int64_t T0, int64_t S0) {
+  ZLVENV *env = c->env;
+  const int32_t n = c->n, m = c->m;
+  sv->cur_lo = &sl->perm_lo;
+  sv->cur_up = &sl->perm_up;
+  mipprobe_set_clear(sv->cur_lo);
+  mipprobe_set_clear(sv->cur_up);
+  int status = 0;
+  if (w->F + w->T > F0 + T0) {
+    mipqueue_clear(&sq->rowq, detmt_dummy_clock());
+    mipqueue_clear(&sq->litq, detmt_dummy_clock());
+    int32_t inf = 0;
+    int64_t f = 0, t = 0;
+    for (int32_t j = 0; j < n && inf == 0; ++j) {
+      if (w->view.lb[j] > sv->lb[j] + 1e-6)
+        mipprobe_change_bound_implied(sv, j, 'L', sq, 1, w->view.lb[j], &inf, &f, &t);
+      if (inf == 0 && w->view.ub[j] < sv->ub[j] - 1e-6)
+        mipprobe_change_bound_implied(sv, j, 'U', sq, 1, w->view.ub[j], &inf, &f, &t);
+    }
+    if (inf == 0) mipprobe_propagate(sv, sq, &inf, &f, &t);
+    c->F += f;
+    c->T += t;
+    if (inf != 0) status = c->has_incumbent != 0 ? 101 : 103;
+  }
+  mipprobe_set_clear(sv->cur_lo);
+  mipprobe_set_clear(sv->cur_up);
+  if (status == 0 && c->allow_sense != 0 && w->S > S0) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (sv->sense[i] != 'E' && w->view.sense[i] == 'E') {
+        sv->ub[n + i] = 0.0;
+        sv->sense[i] = 'E';
+        ++c->S;
+      }
+    }
+  }
+  if (status == 0 && w->forest != nullptr && sv->forest != nullptr) {
+    int64_t bc = 0, oc = 0;
+    mipdbagg_merge(env, sv->forest, w->forest, sv->ctype, sv->lb, sv->ub, &bc, &oc);
+  }
+  if (status == 0 && w->cliques != nullptr && sv->main_cliques != nullptr)
+    status = mipcliq_transfer(env, sv->main_cliques, &w->cliques, c->clique_limit);
+  if (status == 0) w->view.own_cliques = w->cliques;
+  if (status == 0 && w->impl != nullptr && sv->main_impl != nullptr)
+    status = mipimpl_table_merge(env, sv->main_impl, w->impl, sv->lb, sv->ub, sv->slottype);
+  return status;
+}
+
+// The passes of several workers over private views.
+int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
+  ZLVENV *env = c->env;
+  const int32_t nw = c->workers, n = c->n, m = c->m;
+  ProbeLists sl{};
+  ProbeQueues sq{};
+  int status = mipprobe_lists_init(env, &sl, sv);
+  if (status == 0) status = mipprobe_queues_init(env, &sq, m, n, sv->nsos);
+  std::vector<ZLVENV *> children(static_cast<size_t>(nw), nullptr);
+  for (int32_t k = 0; k < nw && status == 0; ++k) {
+    ProbeWorker &w = ws[size_t(k)];
+    w.index = k;
+    w.ctx = c;
+    w.cursor = k;
+    if (k == 0) {
+      w.env = env;
+    } else {
+      int s = 0;
+      children[size_t(k)] = env_clone(env, 0, 0, 0, &s);
+      if (children[size_t(k)] == nullptr) status = s != 0 ? s : 1001;
+      w.env = children[size_t(k)];
+      if (status == 0) zlvparams_set_int(w.env, ZLV_PARAM_THREADS, 1);
+    }
+    if (status == 0) status = setup_worker(c, &w, *sv, true);
+  }
+  int32_t active = nw;
+  std::vector<PassTask> pt(static_cast<size_t>(nw));
+  std::vector<MtTask> tasks(static_cast<size_t>(nw));
+  for (int32_t k = 0; k < nw; ++k) {
+    pt[size_t(k)] = PassTask{c, &ws[size_t(k)]};
+    tasks[size_t(k)] = MtTask{pass_task, &pt[size_t(k)]};
+  }
+  while (status == 0 && active > 0) {
+    const int64_t F = c->F, T = c->T, S = c->S;
+    const int32_t t = forest_entries(sv->forest);
+    for (auto &w : ws) {
+      if (w.active == 0) continue;
+      w.F = F;
+      w.T = T;
+      w.S = S;
+      w.L = c->work_max;
+      w.probes = 0;
+      w.view.work = 0;
+      w.num_fixed = 10.0 * t + 1.0 + 20.0 * double(F) + 5.0 * double(T);
+    }
+    // The workers only write their private views: the order in which they
+    // run does not change what they find.
+    const uint64_t before = detmt_env_clock(env)->count;
+    if (par_take_idle_threads(env, uint32_t(nw), tasks.data()) != 0)
+      for (int32_t k = 0; k < nw; ++k) pass_task(nullptr, &pt[size_t(k)]);
+    detmt_env_clock(env)->count = before;
+    uint64_t work = 0;
+    for (int32_t k = 0; k < nw; ++k) {
+      ProbeWorker &w = ws[size_t(k)];
+      work += w.view.work;
+      if (w.active != 0 && w.status == 0) {
+        const int s = merge_worker(c, &w, sv, &sl, &sq, F, T, S);
+        if (s != 0) w.status = s;
+      }
+      c->probes += w.probes;
+      if (w.status != 0) w.L = 1e75;
+      c->work_max = std::max(c->work_max, w.L);
+      if (w.active != 0 && w.cursor >= int32_t(c->cand.size())) {
+        w.active = 0;
+        --active;
+      }
+    }
+    detclock_charge(detmt_env_clock(env), work + sv->work);
+    sv->work = 0;
+    for (auto &w : ws)
+      if (w.status != 0 && status == 0) status = w.status;
+    if (status != 0) break;
+    const double L = c->work_max;
+    const double a = forest_entries(sv->forest);
+    const double lim = std::min(100.0, (10.0 * a + 1.0 + 20.0 * double(c->F) + 5.0 * double(c->T)) /
+                                           double(std::max<int64_t>(1, c->probes)) +
+                                       0.01);
+    if (L >= 1e75 || L >= lim * c->budget) break;
+    for (auto &w : ws) {
+      if (w.active == 0) continue;
+      if (c->F > F || c->T > T) {
+        std::memcpy(w.view.lb, sv->lb, sizeof(double) * size_t(n));
+        std::memcpy(w.view.ub, sv->ub, sizeof(double) * size_t(n));
+        std::memcpy(w.view.minact, sv->minact, sizeof(double) * size_t(m));
+        std::memcpy(w.view.maxact, sv->maxact, sizeof(double) * size_t(m));
+        std::memcpy(w.view.mininf, sv->mininf, sizeof(int32_t) * size_t(m));
+        std::memcpy(w.view.maxinf, sv->maxinf, sizeof(int32_t) * size_t(m));
+      }
+      if (c->S > w.S) {
+        std::memcpy(w.view.ub + n, sv->ub + n, sizeof(double) * size_t(m));
+        std::memcpy(w.view.sense, sv->sense, size_t(m));
+        w.S = c->S;
+      }
+    }
+  }
+  for (auto &w : ws) free_worker(&w);
+  for (int32_t k = 1; k < nw; ++k)
+    if (children[size_t(k)] != nullptr) env_unlink_child(env, &children[size_t(k)]);
+  mipprobe_lists_free(env, &sl);
+  mipprobe_queues_free(env, &sq);
+  return status;
+}
+
+int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
+                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+  (void)worker;
+  if (count != nullptr) *count = 0;
+  g_last = ProbeRunStats{};
+  if (lp == nullptr || lp->lpdata == nullptr || st == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (n == 0) return 0;
+  ProbeViewData data;
+  int s = mipprobe_view_build(env, lp, st, &data);
+  if (s != 0) return s;
+  ProbeView &sv = data.view;
+  ProbeContext c{};
+  c.env = env;
+  c.lp = lp;
+  c.st = st;
+  c.lp_values = lp_values;
+  c.level = level;
+  c.mode = mode;
+  c.n = n;
+  c.m = m;
+  c.timer = timer;
+  c.probetime = zlvparams_dbl_or(env, ZLV_PARAM_PROBETIME, 1e75);
+  c.probedettime = zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75);
+  c.has_incumbent = mipincum_has_solution(st->incumbent);
+  const int32_t mipdisplay = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  const bool first_pass = st->info.pass_index == 0;
+  zeit_timer_zero(&c.disp);
+  const bool started_timer = timer != nullptr && zeit_timer_is_running(timer) == 0;
+  if (started_timer) zeit_timer_start(env, timer);
+  if (mode == 0 && first_pass && mipdisplay >= 1) {
+    zeit_timer_start(env, &c.disp);
+    c.display = 1;
+  }
+  const int32_t seed = zlvparams_int_or(env, ZLV_PARAM_RANDOMSEED, 0);
+  // The seed sum is taken modulo 2^32 and read as a signed value.
+  const uint32_t usum = uint32_t(m) + uint32_t(n) + uint32_t(seed);
+  uint64_t rng = uint64_t(int64_t(int32_t(usum)));
+  double budget = 0;
+  if (level == 0)
+    budget = (double(n) + 10000.0) * 10000.0;
+  else if (level == 1 || level == 2)
+    budget = (double(n) + 50000.0) * 100000.0;
+  else if (level == 3 || level == 4)
+    budget = (double(n) + 50000.0) * 1000000.0;
+  if (c.probetime < 1e75 || c.probedettime < 1e75) budget = 1e75;
+  c.budget = budget;
+  c.clique_limit = mipcliq_literal_limit(env, st);
+  // Rows whose slack cannot be one keep their sense: their slack's upper
+  // bound 0 says the same to every reader of the global bounds, and the
+  // node LP built from the rows stays as it is.
+  c.allow_sense = 0;
+  // Candidates.
+  uint64_t work = 0;
+  if (mode == 0) {
+    for (int32_t j = 0; j < n; ++j)
+      if (sv.ctype[j] == 'B' && sv.lb[j] == 0.0 && sv.ub[j] == 1.0) c.cand.push_back(j);
+    if (sv.slottype != nullptr)
+      for (int32_t i = 0; i < m; ++i)
+        if (sv.slottype[n + i] == 'B') c.cand.push_back(n + i);
+    work += 2 * uint64_t(n) + uint64_t(m);
+  } else if (lp_values != nullptr) {
+    data.lp_marks.resize(size_t(n), 0);
+    for (int32_t j = 0; j < n; ++j)
+      if (sv.ctype[j] == 'B' && lp_values[j] > 1e-5 && lp_values[j] < 0.99999 && sv.ub[j] > sv.lb[j])
+        c.cand.push_back(j);
+    work += 2 * uint64_t(n);
+  }
+  // Scores: rows, cliques and a small random perturbation.
+  std::vector<double> score(c.cand.size());
+  const CliqueTable *ct = mipcliq_resolve(sv.main_cliques);
+  for (size_t k = 0; k < c.cand.size(); ++k) {
+    const int32_t j = c.cand[k];
+    if (j >= n) {
+      score[k] = -double(sv.rowend[j - n] - sv.rowbeg[j - n]);
+      continue;
+    }
+    double sc = 0;
+    for (int64_t p = sv.colbeg[j]; p < sv.colbeg[j] + sv.colcnt[j]; ++p) {
+      const int32_t r = sv.colind[p];
+      const int64_t len = sv.rowend[r] - sv.rowbeg[r];
+      if (len == 0) continue;
+      const double w = 1.0 / (double(len) * double(len)) + 0.5;
+      sc += sv.sense[r] == 'E' ? 2 * w : w;
+    }
+    work += 4 * uint64_t(sv.colcnt[j]) + 4;
+    if (ct != nullptr && ct->occ0 != nullptr) {
+      for (int side = 0; side < 2; ++side) {
+        const int32_t cnt = side == 0 ? ct->occ_count0[j] : ct->occ_count1[j];
+        const int32_t *occ = side == 0 ? ct->occ0[j] : ct->occ1[j];
+        int32_t mm = 0;
+        for (int32_t a = 0; a < cnt; ++a) {
+          const int32_t kind = ct->kinds[occ[a]];
+          if (kind <= 2) ++mm;
+          if (kind == MIPCLIQ_EXACTLY) sc += 100.0 / (std::sqrt(double(ct->lengths[occ[a]])) + 1e-10);
+        }
+        sc += 10.0 * mm;
+        work += 3 * uint64_t(cnt);
+      }
+    }
+    rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double r = double((rng >> 32) & 0x7fffffffULL);
+    score[k] = sc * (1.0 + r * 4.656612873077393e-13);
+  }
+  {
+    std::vector<int32_t> order(c.cand.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return score[size_t(a)] > score[size_t(b)]; });
+    std::vector<int32_t> sorted(order.size());
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = c.cand[size_t(order[k])];
+    c.cand.swap(sorted);
+  }
+  detclock_charge(detmt_env_clock(env), work + sv.work);
+  sv.work = 0;
+  g_last.candidates = int64_t(c.cand.size());
+  int status = 0;
+  if (!c.cand.empty()) {
+    int32_t mode_out = 0;
+    int32_t nw = par_threads_for(env, 3, &mode_out);
+    const int32_t h2153 = zlvparams_int_or(env, 2153, 0);
+    const int64_t nz = st->prop_nz > 0 ? st->prop_nz : 0;
+    if (h2153 > 0) {
+      nw = std::min(nw, h2153);
+    } else {
+      if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 || mode == 1 || nz < 10000) nw = 1;
+      if (nz < 100000) nw = std::min(nw, 4);
+    }
+    if (g_forced_workers.load() > 0) nw = g_forced_workers.load();
+    nw = std::max(1, std::min<int32_t>(nw, int32_t(c.cand.size())));
+    c.workers = nw;
+    g_last.workers = nw;
+    if (nw == 1) {
+      std::vector<ProbeWorker> ws(1);
+      ProbeWorker &w = ws[0];
+      w.env = env;
+      w.ctx = &c;
+      status = setup_worker(&c, &w, sv, false);
+      if (status == 0) {
+        if (mode == 0) {
+          status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 1, &c.last_report, 1);
+        }
+        if (status == 0) status = loop(&c, &w, 1);
+        if (status == 0 && mode == 0)
+          status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 1, &c.last_report, 1);
+        detclock_charge(detmt_env_clock(env), w.view.work);
+      }
+      c.probes = w.probes;
+      c.F = w.F;
+      c.T = w.T;
+      c.S = w.S;
+      free_worker(&w);
+    } else {
+      std::vector<ProbeWorker> ws(static_cast<size_t>(nw));
+      status = run_parallel(&c, &sv, ws);
+    }
+  }
+  g_last.probes = c.probes;
+  g_last.fixed = c.F;
+  g_last.tightened = c.T;
+  g_last.senses = c.S;
+  if (status == 0) {
+    if (c.F > 0) status = mipcliq_remove_fixed(env, static_cast<CliqueTable *>(st->cliques), st->glb, st->gub);
+    if (status == 0 && mode == 0 && first_pass && mipdisplay != 0) {
+      ZLVCHNL *ch = env_results_channel(env);
+      if (c.F + c.T > 0)
+        message_printf(env, ch, "Probing fixed %lld vars, tightened %lld bounds.\n", static_cast<long long>(c.F),
+                       static_cast<long long>(c.T));
+      if (c.allow_sense != 0 && c.S != 0)
+        message_printf(env, ch, "Probing changed sense of %lld constraints.\n", static_cast<long long>(c.S));
+      if (c.display != 0) zeit_print_elapsed(env, ch, "Probing time = ", &c.disp, -1, nullptr);
+    }
+    if (count != nullptr) *count = int32_t(std::min<int64_t>(c.F + c.T, 2147483647));
+  }
+  // An infeasible root closes the search.
+  if (root != 0 && (status == 101 || status == 103) && st->tracker != nullptr) st->tracker->own = 1e75;
+  if (started_timer) zeit_timer_stop(env, timer);
+  return status;
+}
+
+}  // namespace
+
+void mipprobe_last_stats(ProbeRunStats *out) { *out = g_last; }
+void mipprobe_force_workers(int32_t n) { g_forced_workers.store(n); }
+
+int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
+                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+  try {
+    callback_call_info_hook(env, 8);
+    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+    callback_call_info_hook(env, 9);
+    return s;
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
+                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+  if (count != nullptr) *count = 0;
+  if (timer != nullptr && zeit_timer_is_valid(timer) != 0) {
+    if (zeit_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBETIME, 1e75) ||
+        zeit_ticks_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75))
+      return 0;
+  }
+  const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+  if (st != nullptr) mipimpl_cleanup(env, static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data));
+  return s;
+}
+
+int mipprobe_root_steps(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  if (st == nullptr || st->probe_level < 0) return 0;
+  TimerRecord watch;
+  zeit_timer_zero(&watch);
+  MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  int s = mipprobe_run(env, lp, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
+  if (s == 0) s = mipcoverprobe_run(env, lp, st, lp->mipdata, w, st->probe_level, &watch);
+  return s;
+}

@@ -1,0 +1,184 @@
+// Node probing: quick probes of binaries on a node's bounds whose fixings
+// go to the node LP and the node's bound-change list; and the entry of
+// symmetric probing, which runs as switched off.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipprobe_view.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/detmt.h"
+
+void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
+                          uint64_t *budget) {
+  *level = -1;
+  *budget = 0;
+  if (p == -1 || p == 1) return;
+  if (p == 3) {
+    *level = 3;
+    return;
+  }
+  if (have_stats != 0 && f > 0) {
+    const double v = double(c[1]) / double(c[0] + 1) + 100.0;
+    const double w =
+        std::min(5.0, (20.0 * double(c[2]) + 10.0 * double(c[3]) + 5.0 * double(c[4]) + 100.0 * double(c[5]) + v) /
+                          (v + double(c[1])));
+    const double prod = std::floor(f * w * 0.05 * double(n));
+    uint64_t D = prod >= 18446744073709551616.0 ? ~uint64_t(0) : uint64_t(prod);
+    if (D < 1) D = 1;
+    const uint64_t c6 = uint64_t(std::max<int64_t>(0, c[6]));
+    if (p == 2 && c[1] >= 1000 && c[0] >= 100 && c6 > 10000000 && c6 / 5 > D &&
+        ((c6 > n && w < 0.9) || (w < 0.1 && double(c[2] + c[3] + c[4] + c[5]) / double(c[1]) < 0.0001)))
+      return;
+    if (D > c6 && D - c6 >= 10000000 && (c[0] == 0 || D - c6 >= 2 * (c6 / uint64_t(c[0])))) {
+      *level = 3;
+      *budget = D - c6;
+      return;
+    }
+  }
+  if (p == 2) *level = 2;
+}
+
+static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w,
+                              int32_t level, uint64_t budget, int32_t *count) {
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (node_lp == nullptr || node_lp->lpdata == nullptr || node_lp->lpdata->cols != n || d->act_colscale != nullptr ||
+      d->act_rowscale != nullptr || st->glb == nullptr)
+    return 0;
+  // Node bounds of the columns; the slack slots keep their global bounds.
+  std::vector<double> lb(size_t(n) + size_t(m)), ub(size_t(n) + size_t(m));
+  int s = query_getlb(env, node_lp, lb.data(), 0, n - 1);
+  if (s == 0) s = query_getub(env, node_lp, ub.data(), 0, n - 1);
+  if (s != 0) return s;
+  for (int32_t i = 0; i < m; ++i) {
+    lb[size_t(n + i)] = st->glb[n + i];
+    ub[size_t(n + i)] = st->gub[n + i];
+  }
+  ProbeViewData data;
+  s = mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 0);
+  if (s != 0) return s == 1004 ? 0 : s;
+  ProbeView &v = data.view;
+  // Candidates: fractional binaries of the node LP solution, then (level 3)
+  // every other unfixed binary.
+  const double *x = w != nullptr ? w->x : nullptr;
+  std::vector<int32_t> cand;
+  std::vector<char> marked(size_t(n), 0);
+  if (x != nullptr)
+    for (int32_t j = 0; j < n; ++j)
+      if (v.ctype[j] == 'B' && x[j] > 1e-5 && x[j] < 1 - 1e-5) {
+        cand.push_back(j);
+        marked[size_t(j)] = 1;
+      }
+  if (level >= 3)
+    for (int32_t j = 0; j < n; ++j)
+      if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
+  ProbeLists lists{};
+  ProbeQueues q{};
+  s = mipprobe_lists_init(env, &lists, &v);
+  if (s == 0) s = mipprobe_queues_init(env, &q, m, n, v.nsos);
+  const size_t slots = size_t(n) + size_t(m);
+  std::vector<int32_t> dc(2 * slots + 2);
+  std::vector<char> ds(2 * slots + 2);
+  std::vector<double> dv(2 * slots + 2);
+  ProbeDeductions ded{0, dc.data(), ds.data(), dv.data()};
+  std::vector<int32_t> idx;
+  std::vector<char> kind;
+  std::vector<double> val;
+  int64_t applied = 0;
+  DetClock *clock = detmt_env_clock(env);
+  for (size_t k = 0; k < cand.size() && s == 0; ++k) {
+    const int32_t c = cand[k];
+    if (v.lb[c] > 0.5 || v.ub[c] < 0.5) continue;
+    if (budget != 0 && v.work > budget) break;
+    const int term = callback_check_termination(env);
+    if (term != 0) {
+      s = callback_map_lp_status_to_mip(term);
+      break;
+    }
+    int32_t side = -1;
+    const uint64_t w0 = v.work;
+    s = mipprobe_probe_column(env, &v, &lists, &q, nullptr, c, -1, &side, nullptr, nullptr, lists.rowscratch, &ded,
+                              nullptr, nullptr, 0, 0);
+    if (s != 0) break;
+    idx.clear();
+    kind.clear();
+    val.clear();
+    int32_t inf = 0;
+    for (int32_t a = 0; a < ded.count && inf == 0; ++a) {
+      const int32_t j = ded.column[a];
+      if (j >= n || v.ctype[j] == 'C') continue;
+      const char sg = ded.sense[a];
+      const double b = ded.value[a];
+      if (sg == 'L' ? !(b > v.lb[j] + 1e-10) : !(b < v.ub[j] - 1e-10)) continue;
+      idx.push_back(j);
+      kind.push_back(sg);
+      val.push_back(b);
+      v.cur_lo = &lists.perm_lo;
+      v.cur_up = &lists.perm_up;
+      mipprobe_set_clear(v.cur_lo);
+      mipprobe_set_clear(v.cur_up);
+      mipprobe_apply_one(&v, j, sg, &q, b, 0, &inf);
+      mipprobe_set_clear(v.cur_lo);
+      mipprobe_set_clear(v.cur_up);
+    }
+    detclock_charge(clock, v.work - w0);
+    if (!idx.empty()) {
+      BoundChangeList moved{};
+      mipbdchg_wrap(&moved, int32_t(idx.size()), idx.data(), kind.data(), val.data());
+      moved.count = int32_t(idx.size());
+      s = mipbb_changebounds(env, node_lp, &moved);
+      for (size_t e = 0; s == 0 && w != nullptr && e < idx.size(); ++e)
+        if (mipbdchg_set(env, &w->bc90, idx[e], kind[e], d->ctype[idx[e]], val[e]) != 0) s = 1001;
+      applied += int64_t(idx.size());
+    }
+    if (inf != 0) break;  // the node holds no point: the next LP solve says so
+  }
+  mipprobe_lists_free(env, &lists);
+  mipprobe_queues_free(env, &q);
+  *count = int32_t(std::min<int64_t>(applied, 2147483647));
+  return s;
+}
+
+int mipprobe_node_run(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w, int32_t level,
+                      uint64_t budget, int32_t *count) {
+  *count = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || st == nullptr || lp->lpdata->cols == 0) return 0;
+  try {
+    return node_run_unguarded(env, lp, node_lp, st, w, level, budget, count);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w,
+                        int32_t *count) {
+  *count = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->cols == 0 || st == nullptr) return 0;
+  const int32_t p = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
+  const double f = zlvparams_dbl_or(env, 2147, 1.0);
+  // The search state keeps no pooled node statistics: the decision takes
+  // its form without them.
+  const int64_t c[7] = {0, 0, 0, 0, 0, 0, 0};
+  int32_t level = -1;
+  uint64_t budget = 0;
+  mipprobe_node_decide(p, f, c, 0, 0, &level, &budget);
+  if (level < 0) return 0;
+  return mipprobe_node_run(env, lp, node_lp, st, w, level, budget, count);
+}
+
+int mipprobe_orbit_probe(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const double *, int32_t,
+                         TimerRecord *, int32_t *count) {
+  if (count != nullptr) *count = 0;
+  return 0;
+}

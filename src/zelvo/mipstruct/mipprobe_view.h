@@ -1,0 +1,31 @@
+// The probing view over a problem and its search state: the borrowed
+// matrices and tables and the arrays a run owns (activities, ranges, the
+// dense objective, indicator entries by binary, literal-exclusion marks).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/mipstruct/mipprobe.h"
+
+struct MipSearchState;
+
+struct ProbeViewData {
+  ProbeView view{};
+  std::vector<double> minact, maxact, range, objcoef;
+  std::vector<int32_t> mininf, maxinf, excluded, scratch, lp_marks;
+  std::vector<int64_t> indbeg;
+  std::vector<int32_t> indact, indtarget;
+  std::vector<char> indsense;
+  std::vector<double> indrhs;
+  std::vector<char> ctype_copy;
+};
+
+// Fills data over lp's rows and the state's global bounds (or lb / ub when
+// given: columns only, the slack slots then taken from the state) and
+// computes the row activities. The clique table gets its occurrence lists.
+// 0, 1001, or 1004 for a state without its row-wise data.
+// Without ensure_lists a clique table lacking occurrence lists is not
+// propagated (workers never write the shared table).
+int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
+                        double *ub = nullptr, int ensure_lists = 1);

@@ -1,0 +1,200 @@
+// Implied integers: the equality-row rule, the set-of-ones rule, the
+// lattice test and the typing of pending columns by their bounds, and the
+// optimum of small MIPs with implied-integer columns against enumeration.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bruteforce.h"
+#include "structenv.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipiint.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+using ImpliedIntTest = StructEnv;
+
+struct Model {
+  bruteforce::Mip mip;
+  std::string types;  // final column types ('C' allowed)
+};
+
+// Loads the model, prepares a search state and runs detection; the
+// detected types come back.
+std::string detect(ZLVENVptr handle, ZLVENV *env, const Model &m, int32_t *count, std::vector<double> *glb = nullptr,
+                   const std::vector<std::pair<int, int>> &sos1 = {}) {
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "iint");
+  EXPECT_EQ(bruteforce::load(handle, lp, m.mip), 0);
+  std::vector<int> idx;
+  for (int j = 0; j < m.mip.cols(); ++j) idx.push_back(j);
+  EXPECT_EQ(ZLVchgctype(handle, lp, int(idx.size()), idx.data(), m.types.data()), 0);
+  for (auto [b, e] : sos1) {
+    std::vector<int> members;
+    std::vector<double> weights;
+    for (int j = b; j < e; ++j) {
+      members.push_back(j);
+      weights.push_back(j + 1);
+    }
+    const char type = '1';
+    const ZLVNNZ beg = 0;
+    EXPECT_EQ(ZLVaddsos(handle, lp, 1, ZLVNNZ(members.size()), &type, &beg, members.data(), weights.data(), nullptr),
+              0);
+  }
+  EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+  EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  auto *types = static_cast<char *>(st->slots[MIPSLOT_CTYPE].data);
+  EXPECT_EQ(mipiint_detect(env, nullptr, lp, st, types, count), 0);
+  std::string out(types, types + m.mip.cols());
+  if (glb != nullptr) glb->assign(st->glb, st->glb + m.mip.cols());
+  ZLVfreeprob(handle, &lp);
+  return out;
+}
+
+bruteforce::Row row(char sense, double rhs, std::vector<int> cols, std::vector<double> vals) {
+  return bruteforce::Row{sense, rhs, 0.0, cols, vals};
+}
+
+TEST_F(ImpliedIntTest, EqualityRowsMakeTheirContinuousColumnIntegral) {
+  struct Case {
+    double a1;       // coefficient of x1 in a1 x1 + 4 x2 + 2 y = 6
+    double ylo, yup;
+    char expected;   // type of y
+  };
+  const Case cases[] = {
+      {2, 0, 5, 'I'},            // 6/2 = 3 and 2/2, 4/2 integral
+      {3, 0, 5, 'C'},            // 3/2 is not
+      {2, -0.000001, 1.000001, 'B'},
+      {2, 0, 3e9, 'C'},          // too large a domain keeps the type
+  };
+  for (const Case &c : cases) {
+    Model m;
+    m.mip.obj = {1, 1, 1};
+    m.mip.lb = {0, 0, c.ylo};
+    m.mip.ub = {3, 3, c.yup};
+    m.mip.ctype = "III";
+    m.types = "IIC";
+    m.mip.rows.push_back(row('E', 6, {0, 1, 2}, {c.a1, 4, 2}));
+    int32_t count = -1;
+    std::vector<double> glb;
+    const std::string t = detect(handle, env, m, &count, &glb);
+    EXPECT_EQ(t[2], c.expected) << c.a1 << " " << c.yup;
+    EXPECT_EQ(count, c.expected == 'C' ? 0 : 1);
+    if (c.expected == 'B') {
+      EXPECT_EQ(glb[2], 0.0);
+    }
+  }
+}
+
+TEST_F(ImpliedIntTest, SetsOfOnesAndLatticesGiveIntegers) {
+  // x1 + x2 + x3 = 1 as a set of type 1 over binaries; a fourth column in
+  // the row spoils it. The members are binaries already; the rule marks
+  // them and their type stays 'B', so nothing is counted.
+  for (bool fourth : {false, true}) {
+    Model m;
+    m.mip.obj = {1, 1, 1, 1};
+    m.mip.lb = {0, 0, 0, 0};
+    m.mip.ub = {1, 1, 1, 4};
+    m.mip.ctype = "BBBI";
+    m.types = "BBBI";
+    std::vector<int> cols = {0, 1, 2};
+    std::vector<double> vals = {1, 1, 1};
+    if (fourth) {
+      cols.push_back(3);
+      vals.push_back(1);
+    }
+    m.mip.rows.push_back(row('E', 1, cols, vals));
+    int32_t count = -1;
+    EXPECT_EQ(detect(handle, env, m, &count, nullptr, {{0, 3}}), "BBBI");
+    EXPECT_EQ(count, 0);
+  }
+  // A continuous column on the lattice 1 + 2k becomes integer through the
+  // lattice test even with the rules off.
+  EXPECT_EQ(zlvparams_set_int(env, 2100, -1), 0);
+  for (auto [offset, expected] : {std::pair{1.0, 'I'}, std::pair{0.5, 'C'}}) {
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "lat");
+    Model m;
+    m.mip.obj = {1};
+    m.mip.lb = {0};
+    m.mip.ub = {9};
+    m.mip.ctype = "I";
+    ASSERT_EQ(bruteforce::load(handle, lp, m.mip), 0);
+    const int j = 0;
+    const char c = 'C';
+    ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j, &c), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    VarLattice *lat = mipvargcd_state_table(st);
+    ASSERT_NE(lat, nullptr);
+    lat->entries[0] = 2.0;
+    lat->entries[1] = offset;
+    auto *types = static_cast<char *>(st->slots[MIPSLOT_CTYPE].data);
+    int32_t count = 0;
+    ASSERT_EQ(mipiint_detect(env, nullptr, lp, st, types, &count), 0);
+    EXPECT_EQ(types[0], expected) << offset;
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_EQ(zlvparams_set_int(env, 2100, 0), 0);
+}
+
+// Small MIPs whose continuous columns equality rows make integral are
+// solved at their enumerated optimum (the columns enumerated as integers).
+TEST_F(ImpliedIntTest, SolvesWithImpliedIntegersAtTheEnumeratedOptimum) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Lcg g(seed);
+    bruteforce::Mip m;
+    const int nb = 4;
+    for (int j = 0; j < nb + 2; ++j) {
+      m.obj.push_back(g.range(-4, 4));
+      m.lb.push_back(0);
+      m.ub.push_back(j < nb ? 1 : 6);
+      m.ctype.push_back(j < nb ? 'B' : 'I');
+    }
+    // y_k = 2 x_a + x_b - x_c + 1 in equality form, plus a knapsack.
+    for (int k = 0; k < 2; ++k) {
+      bruteforce::Row r{'E', -1.0, 0.0, {}, {}};
+      for (int j = 0; j < nb; ++j)
+        if (g.range(0, 1) == 1) {
+          r.cols.push_back(j);
+          r.vals.push_back(g.range(-2, 2));
+        }
+      r.cols.push_back(nb + k);
+      r.vals.push_back(-1);
+      r.rhs = -g.range(1, 2);
+      m.rows.push_back(r);
+    }
+    bruteforce::Row kn{'L', double(g.range(1, 3)), 0.0, {0, 1, 2, 3}, {double(g.range(1, 3)), 2, 1, 2}};
+    m.rows.push_back(kn);
+    const bruteforce::Result ref = bruteforce::solve(m);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "solve");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    const int cols[] = {nb, nb + 1};
+    const char cc[] = {'C', 'C'};
+    ASSERT_EQ(ZLVchgctype(handle, lp, 2, cols, cc), 0);
+    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    const int stat = ZLVgetstat(handle, lp);
+    if (!ref.feasible) {
+      EXPECT_EQ(stat, 103) << seed;
+    } else {
+      ASSERT_EQ(stat, 101) << seed;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
+    }
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace

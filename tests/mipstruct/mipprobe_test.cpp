@@ -1,0 +1,695 @@
+// Probing: change lists, the engine's roundings and row tests on small
+// hand-made views, and probing at the root of generated MIPs checked
+// against enumeration (every deduction holds at every feasible point) and
+// for repeatable results with several workers.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bruteforce.h"
+#include "structenv.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/miplift.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipcoverprobe.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/par.h"
+
+namespace {
+
+using ProbeTest = StructEnv;
+
+TEST_F(ProbeTest, ChangeListKeepsFirstValueAndMovesChangedEntriesBehindTheMark) {
+  std::vector<double> a = {0, 1, 2, 3, 4};
+  ProbeChangeList l{};
+  ASSERT_EQ(mipprobe_list_init(env, &l, 5, a.data()), 0);
+  mipprobe_set_value(&l, 1, 10);
+  mipprobe_set_value(&l, 1, 11);  // one entry, old value from before the first set
+  mipprobe_set_value(&l, 3, 3);   // same value: still recorded
+  EXPECT_EQ(l.count, 2);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 1), 1);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 4), 4);
+  mipprobe_set_mark(&l);
+  mipprobe_set_value(&l, 3, 3);  // unchanged value: stays before the mark
+  EXPECT_EQ(l.mark, 2);
+  mipprobe_set_value(&l, 1, 12);  // moves to mark - 1, mark drops
+  EXPECT_EQ(l.mark, 1);
+  EXPECT_EQ(l.indices[1], 1);
+  mipprobe_set_value(&l, 0, 7);
+  EXPECT_EQ(l.count, 3);
+  mipprobe_set_undo(&l, nullptr);
+  EXPECT_EQ(a, (std::vector<double>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(l.saved_count, 3);
+  // Changed values stay readable; the entries from the mark on are those
+  // changed since the mark.
+  EXPECT_EQ(l.indices[l.mark], 1);
+  EXPECT_EQ(l.old_values[l.mark], 12);
+  EXPECT_EQ(mipprobe_set_old_value(&l, 1), 1);
+  mipprobe_set_value(&l, 3, 9);
+  EXPECT_EQ(l.count, 1);
+  EXPECT_EQ(l.old_values[0], 3);
+  mipprobe_list_clear(env, &l);
+  EXPECT_EQ(l.indices, nullptr);
+}
+
+// A view of free-standing columns and rows given row-wise; the column-wise
+// copy is built here.
+struct HandView {
+  int32_t n, m;
+  std::vector<int64_t> colbeg, rowbeg, rowend;
+  std::vector<int32_t> colcnt, colind, rowind;
+  std::vector<double> colval, rowval, rhs, lb, ub, lattice, range, minact, maxact;
+  std::vector<int32_t> mininf, maxinf;
+  std::vector<char> ctype, sense;
+  ProbeView v{};
+  ProbeLists lists{};
+  ProbeQueues q{};
+
+  HandView(ZLVENV *env, std::string types, std::vector<double> l, std::vector<double> u,
+           std::vector<std::vector<std::pair<int, double>>> rows, std::string senses, std::vector<double> rh)
+      : n(int32_t(types.size())), m(int32_t(rows.size())) {
+    ctype.assign(types.begin(), types.end());
+    sense.assign(senses.begin(), senses.end());
+    rhs = rh;
+    lb = l;
+    ub = u;
+    lb.resize(size_t(n + m), 0.0);
+    ub.resize(size_t(n + m), 1e20);
+    lattice.assign(2 * size_t(n), 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (ctype[size_t(j)] != 'C') lattice[2 * size_t(j)] = 1;
+    std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
+    for (int32_t i = 0; i < m; ++i) {
+      rowbeg.push_back(int64_t(rowind.size()));
+      for (auto [j, a] : rows[size_t(i)]) {
+        rowind.push_back(j);
+        rowval.push_back(a);
+        cols[size_t(j)].push_back({i, a});
+      }
+      rowend.push_back(int64_t(rowind.size()));
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      colbeg.push_back(int64_t(colind.size()));
+      colcnt.push_back(int32_t(cols[size_t(j)].size()));
+      for (auto [i, a] : cols[size_t(j)]) {
+        colind.push_back(i);
+        colval.push_back(a);
+      }
+    }
+    colbeg.push_back(int64_t(colind.size()));
+    range.assign(size_t(m) + 1, 1e20);
+    minact.resize(size_t(m) + 1);
+    maxact.resize(size_t(m) + 1);
+    mininf.resize(size_t(m) + 1);
+    maxinf.resize(size_t(m) + 1);
+    v.ncols = n;
+    v.nrows = m;
+    v.colbeg = colbeg.data();
+    v.colcnt = colcnt.data();
+    v.colind = colind.data();
+    v.colval = colval.data();
+    v.rowbeg = rowbeg.data();
+    v.rowend = rowend.data();
+    v.rowind = rowind.data();
+    v.rowval = rowval.data();
+    v.rhs = rhs.data();
+    v.sense = sense.data();
+    v.range = range.data();
+    v.ctype = ctype.data();
+    v.lattice = lattice.data();
+    v.lb = lb.data();
+    v.ub = ub.data();
+    v.minact = minact.data();
+    v.maxact = maxact.data();
+    v.mininf = mininf.data();
+    v.maxinf = maxinf.data();
+    v.objlo = -1e75;
+    v.objup = 1e75;
+    mipprobe_row_activities(&v, nullptr);
+    EXPECT_EQ(mipprobe_lists_init(env, &lists, &v), 0);
+    EXPECT_EQ(mipprobe_queues_init(env, &q, m, n, 0), 0);
+    v.cur_lo = &lists.lo[0];
+    v.cur_up = &lists.up[0];
+  }
+  void free(ZLVENV *env) {
+    mipprobe_lists_free(env, &lists);
+    mipprobe_queues_free(env, &q);
+  }
+};
+
+TEST_F(ProbeTest, BoundChangesRoundSnapAndIgnoreTinySteps) {
+  struct Case {
+    char type;
+    double step, offset, upper, value;
+    double expected;  // new lower bound
+    int64_t recorded;
+  };
+  const Case cases[] = {
+      {'I', 1, 0, 10, 2.3, 3, 1},       {'I', 1, 0, 10, 2.000001, 2, 1}, {'C', 2, 0.5, 10, 1.7, 2.5, 1},
+      {'I', 2, 0.5, 10, 1.7, 3, 1},     {'C', 0, 0, 4, 4.0000005, 4, 1}, {'C', 0, 0, 100, 5e-11, 0, 0},
+      {'C', 0, 0, 100, 1e-9, 1e-9, 1},
+  };
+  for (const Case &c : cases) {
+    HandView h(env, std::string(1, c.type), {0.0}, {c.upper}, {}, "", {});
+    h.lattice[0] = c.step;
+    h.lattice[1] = c.offset;
+    int32_t inf = 0;
+    int64_t fixed = 0, tight = 0;
+    mipprobe_change_bound(&h.v, &h.q, 0, 'L', &inf, c.value, &fixed, &tight);
+    EXPECT_EQ(inf, 0) << c.value;
+    EXPECT_DOUBLE_EQ(h.lb[0], c.expected) << c.type << " " << c.value;
+    EXPECT_EQ(tight, c.recorded) << c.value;
+    h.free(env);
+  }
+}
+
+TEST_F(ProbeTest, RowRuleTestsFixedRowsAndTightensAndSmallStepsQueueNothing) {
+  // x0 + x1 = rhs with both columns fixed at 1.5 (activity 3).
+  for (auto [rhs, infeasible] : {std::pair{3.0005, 0}, std::pair{3.002, 1}}) {
+    HandView h(env, "CC", {1.5, 1.5}, {1.5, 1.5}, {{{0, 1.0}, {1, 1.0}}}, "E", {rhs});
+    mipqueue_push(&h.q.rowq, 0);
+    int32_t inf = 0;
+    mipprobe_propagate(&h.v, &h.q, &inf, nullptr, nullptr);
+    EXPECT_EQ(inf, infeasible) << rhs;
+    h.free(env);
+  }
+  // 2 y0 + y1 <= 3 over integers in [0, 5]: raising y1 to 2 lowers y0 to 0.
+  HandView h(env, "II", {0, 0}, {5, 5}, {{{0, 2.0}, {1, 1.0}}}, "L", {3.0});
+  int32_t inf = 0;
+  mipprobe_apply_one(&h.v, 1, 'L', &h.q, 2.0, 0, &inf);
+  EXPECT_EQ(inf, 0);
+  EXPECT_EQ(h.ub[0], 0.0);
+  EXPECT_EQ(h.ub[1], 3.0);
+  // Undo gives the activities of the original bounds back.
+  mipprobe_undo(&h.v);
+  EXPECT_EQ(h.ub[0], 5.0);
+  EXPECT_NEAR(h.maxact[0], 15.0, 1e-9);
+  EXPECT_NEAR(h.minact[0], 0.0, 1e-9);
+  // A step of 1e-9 on a column with a range of 100 is recorded but queues no row.
+  mipprobe_set_clear(h.v.cur_lo);
+  mipprobe_set_clear(h.v.cur_up);
+  HandView g(env, "C", {0}, {100}, {{{0, 1.0}}}, "L", {50.0});
+  g.range[0] = 1e20;
+  mipprobe_change_bound(&g.v, &g.q, 0, 'L', &inf, 1e-9, nullptr, nullptr);
+  EXPECT_EQ(g.q.rowq.count, 0);
+  EXPECT_EQ(g.v.cur_lo->count, 1);
+  g.free(env);
+  h.free(env);
+}
+
+TEST_F(ProbeTest, ColumnProbeFixesAggregatesAndFindsCommonBounds) {
+  // Row 0: x0 + x1 <= 1 (x1 forced to 0 at x0 = 1);
+  // row 1: x0 + x2 >= 1 (x2 forced to 1 at x0 = 0);
+  // row 2: y - 3 x0 >= 2 and y + x0 >= 2 on y in [0, 10]: y >= 2 at both sides.
+  HandView h(env, "BBBC", {0, 0, 0, 0}, {1, 1, 1, 10},
+             {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1.0}, {0, -3.0}}, {{3, 1.0}, {0, 1.0}}}, "LGGG",
+             {1, 1, 2, 2});
+  std::vector<int32_t> dc(64);
+  std::vector<char> ds(64);
+  std::vector<double> dv(64);
+  ProbeDeductions ded{0, dc.data(), ds.data(), dv.data()};
+  int64_t fixed = 0, tight = 0;
+  int32_t side = -1;
+  ASSERT_EQ(mipprobe_probe_column(env, &h.v, &h.lists, &h.q, nullptr, 0, 0, &side, &fixed, &tight,
+                                  h.lists.rowscratch, &ded, nullptr, nullptr, 1e18, 0),
+            0);
+  EXPECT_EQ(side, -1);
+  EXPECT_NEAR(h.lb[3], 2.0, 1e-9);  // common lower bound min(2, 5), rounded outward
+  EXPECT_EQ(h.lb[0], 0.0);
+  EXPECT_EQ(h.ub[0], 1.0);
+  // The quick form returns the same common bound without applying it.
+  HandView k(env, "BBBC", {0, 0, 0, 0}, {1, 1, 1, 10},
+             {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1.0}, {0, -3.0}}, {{3, 1.0}, {0, 1.0}}}, "LGGG",
+             {1, 1, 2, 2});
+  ASSERT_EQ(mipprobe_probe_column(env, &k.v, &k.lists, &k.q, nullptr, 0, -1, &side, &fixed, &tight,
+                                  k.lists.rowscratch, &ded, nullptr, nullptr, 0, 0),
+            0);
+  EXPECT_EQ(k.lb[3], 0.0);
+  bool found = false;
+  for (int32_t a = 0; a < ded.count; ++a) found |= ded.column[a] == 3 && ded.sense[a] == 'L' && std::fabs(ded.value[a] - 2.0) < 1e-9;
+  EXPECT_TRUE(found);
+  // A side that is infeasible fixes the column the other way.
+  HandView f(env, "BB", {0, 0}, {1, 1}, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, -1.0}}}, "GL", {1.5, 0});
+  ASSERT_EQ(mipprobe_probe_column(env, &f.v, &f.lists, &f.q, nullptr, 0, 0, &side, &fixed, &tight,
+                                  f.lists.rowscratch, &ded, nullptr, nullptr, 1e18, 0),
+            0);
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(f.lb[0], 1.0);
+  h.free(env);
+  k.free(env);
+  f.free(env);
+}
+
+TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications) {
+  // x0 + x1 <= 1.5 over binaries; column 2 a binary, column 3 a continuous y in [0, 10].
+  const char types[] = {'B', 'B', 'B', 'C'};
+  const int32_t rc[] = {0, 1};
+  const double rv[] = {1.0, 1.0};
+  {
+    std::vector<double> lb = {0, 0, 0, 0}, ub = {1, 1, 1, 10};
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
+    const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    int64_t fixed = 0, tight = 0;
+    ASSERT_EQ(mipcoverprobe_row(env, t, nullptr, nullptr, 4, 4, 1.5, types, types, lb.data(), ub.data(), 2, 'L', rc,
+                                rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(ub[2], 0.0);
+    EXPECT_EQ(fixed, 1);
+    EXPECT_EQ(tight, 0);
+    // As a ranged row 0.5 <= x0 + x1 (upper side elsewhere) nothing follows.
+    ub[2] = 1.0;
+    ASSERT_EQ(mipcoverprobe_row(env, t, nullptr, nullptr, 4, 4, 0.5, types, types, lb.data(), ub.data(), 2, 'R', rc,
+                                rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(ub[2], 1.0);
+    EXPECT_EQ(fixed, 0);
+    mipcliq_free(env, &t, nullptr);
+  }
+  {
+    std::vector<double> lb = {0, 0, 0, 0}, ub = {1, 1, 1, 10};
+    ImplicationTable *impl = nullptr;
+    ASSERT_EQ(mipimpl_table_new(env, &impl, 0, 4, 16, 1000), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 0, 3, 3.0, 'C', 'L', 0, 0), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 1, 3, 5.0, 'C', 'L', 0, 0), 0);
+    int64_t fixed = 0, tight = 0;
+    ASSERT_EQ(mipcoverprobe_row(env, nullptr, impl, nullptr, 4, 4, 1.5, types, types, lb.data(), ub.data(), 2, 'L',
+                                rc, rv, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(lb[3], 3.0);
+    EXPECT_EQ(tight, 1);
+    bool derived = false;
+    for (int64_t e = 0; e < mipimpl_count(impl); ++e) {
+      int32_t trig = 0, val = 0, tg = 0;
+      char sense = 0;
+      double b = 0;
+      mipimpl_get_entry(impl, e, &trig, &val, &tg, &sense, &b, nullptr);
+      derived |= trig == 0 && val == 1 && tg == 3 && sense == 'L' && b == 5.0;
+    }
+    EXPECT_TRUE(derived);
+    mipimpl_table_free(env, &impl);
+  }
+  // Lattice rounding of candidate bounds.
+  const double lat[] = {1.0, 0.0};
+  EXPECT_EQ(mipcoverprobe_round_up(lat, 0, 2.3), 3.0);
+  EXPECT_EQ(mipcoverprobe_round_down(lat, 0, 2.999995), 3.0);
+}
+
+// Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.
+bruteforce::Mip random_mip(unsigned seed) {
+  std::mt19937 g(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  bruteforce::Mip m;
+  const int nb = pick(5, 9), n = nb + 2;
+  for (int j = 0; j < n; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(j < nb ? 1 : 5);
+    m.obj.push_back(pick(-3, 3));
+    m.ctype.push_back(j < nb ? 'B' : 'I');
+  }
+  const int rows = pick(3, 7);
+  for (int i = 0; i < rows; ++i) {
+    bruteforce::Row r{};
+    const int kind = pick(0, 2);
+    for (int j = 0; j < nb; ++j)
+      if (pick(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(kind == 0 ? 1 : pick(-5, 6));
+      }
+    if (kind == 2) {
+      r.cols.push_back(nb + pick(0, 1));
+      r.vals.push_back(pick(0, 1) ? 1 : -2);
+    }
+    r.sense = kind == 0 ? (pick(0, 3) == 0 ? 'E' : 'L') : "LGE"[pick(0, 2)];
+    r.rhs = kind == 0 ? 1 : pick(-3, 7);
+    if (!r.cols.empty()) m.rows.push_back(r);
+  }
+  return m;
+}
+
+struct Outcome {
+  int status = 0;
+  std::vector<double> lb, ub;
+  std::vector<std::vector<int32_t>> cliques;
+  std::vector<std::tuple<int32_t, int32_t, int32_t, char, double>> implications;
+  ProbeRunStats stats{};
+  // The rows after the set-up (lifted rows included), row-wise.
+  std::vector<std::vector<std::pair<int32_t, double>>> rows;
+  std::vector<double> rhs;
+  std::string senses;
+};
+
+// Probes the model at the root (structure set-up first) and reads the
+// global bounds and tables back.
+Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level) {
+  Outcome o;
+  int status = zlvparams_set_int(env, ZLV_PARAM_PROBE, level);
+  EXPECT_EQ(status, 0);
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+  EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+  EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  // The structure set-up probes and runs cover probing at the level; the
+  // thorough levels lift rows afterwards.
+  o.status = mipcliq_root_setup(env, lp, st);
+  mipprobe_last_stats(&o.stats);
+  if (o.status == 0 && level >= 2) o.status = miplift_probinglift(env, lp, st);
+  const int n = m.cols();
+  const LpData *d = lp->lpdata;
+  o.rows.resize(size_t(d->rows));
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      o.rows[size_t(d->matind[p])].push_back({j, d->matval[p]});
+  o.rhs.assign(d->rhs, d->rhs + d->rows);
+  o.senses.assign(d->sense, d->sense + d->rows);
+  o.lb.assign(st->glb, st->glb + n + lp->lpdata->rows);
+  o.ub.assign(st->gub, st->gub + n + lp->lpdata->rows);
+  auto *t = static_cast<CliqueTable *>(st->cliques);
+  for (int32_t c = 0; t != nullptr && c < t->count; ++c)
+    o.cliques.emplace_back(t->literals[c], t->literals[c] + t->lengths[c]);
+  auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  for (int64_t e = 0; e < mipimpl_count(impl); ++e) {
+    int32_t trig = 0, val = 0, tg = 0;
+    char sense = 0;
+    double b = 0;
+    mipimpl_get_entry(impl, e, &trig, &val, &tg, &sense, &b, nullptr);
+    if (std::fabs(b) < 1e75) o.implications.emplace_back(trig, val, tg, sense, b);
+  }
+  ZLVfreeprob(handle, &lp);
+  return o;
+}
+
+// Slack of row r at x in the sense of the implications on slack slots.
+double row_slack(const bruteforce::Row &r, const std::vector<double> &x) {
+  double a = 0;
+  for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
+  return r.sense == 'G' ? a - r.rhs : r.rhs - a;
+}
+
+TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
+  int64_t fixed = 0, tightened = 0, pairs = 0, implications = 0, lifted = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    const int n = m.cols();
+    std::vector<std::vector<double>> feas;
+    std::vector<double> x(size_t(n), 0.0);
+    for (;;) {
+      if (bruteforce::feasible(m, x)) feas.push_back(x);
+      int j = 0;
+      while (j < n && x[size_t(j)] >= m.ub[size_t(j)]) x[size_t(j++)] = 0;
+      if (j == n) break;
+      x[size_t(j)] += 1;
+    }
+    const Outcome o = probe_model(handle, env, m, 3);
+    if (o.status == 103) {
+      EXPECT_TRUE(feas.empty()) << "seed " << seed;
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << "seed " << seed;
+    fixed += o.stats.fixed;
+    tightened += o.stats.tightened;
+    for (size_t r = 0; r < o.rows.size() && r < m.rows.size(); ++r)
+      lifted += o.rows[r].size() != m.rows[r].cols.size() || o.rhs[r] != m.rows[r].rhs ? 1 : 0;
+    implications += int64_t(o.implications.size());
+    for (const auto &c : o.cliques) pairs += c.size() == 2 ? 1 : 0;
+    for (const auto &p : feas) {
+      for (int j = 0; j < n; ++j)
+        ASSERT_TRUE(o.lb[size_t(j)] - 1e-9 <= p[size_t(j)] && p[size_t(j)] <= o.ub[size_t(j)] + 1e-9)
+            << "seed " << seed << " column " << j;
+      for (size_t r = 0; r < m.rows.size(); ++r) {
+        // Slack slots keep the row's slack at every feasible point (the
+        // problem's rows are the model's rows in order).
+        if (m.rows[r].sense == 'E') continue;
+        const double s = row_slack(m.rows[r], p);
+        ASSERT_LE(o.lb[size_t(n) + r] - 1e-6, s) << "seed " << seed;
+        ASSERT_GE(o.ub[size_t(n) + r] + 1e-6, s) << "seed " << seed;
+      }
+      for (size_t r = 0; r < o.rows.size(); ++r) {
+        double act = 0;
+        for (auto [j, a] : o.rows[r]) act += a * p[size_t(j)];
+        if (o.senses[r] != 'G') {
+          ASSERT_LE(act, o.rhs[r] + 1e-6) << "seed " << seed << " row " << r;
+        }
+        if (o.senses[r] != 'L') {
+          ASSERT_GE(act, o.rhs[r] - 1e-6) << "seed " << seed << " row " << r;
+        }
+      }
+      for (const auto &c : o.cliques) {
+        int trues = 0;
+        for (int32_t lit : c) trues += literal_true(lit, p) ? 1 : 0;
+        ASSERT_LE(trues, 1) << "seed " << seed;
+      }
+      for (const auto &[trig, val, tg, sense, b] : o.implications) {
+        double tv = 0, xv = 0;
+        if (trig < n)
+          tv = p[size_t(trig)];
+        else
+          tv = std::fabs(row_slack(m.rows[size_t(trig - n)], p) - 1.0) < 1e-9 ? 1 : 0;
+        if (std::fabs(tv - val) > 0.5) continue;
+        xv = tg < n ? p[size_t(tg)] : row_slack(m.rows[size_t(tg - n)], p);
+        if (sense == 'L')
+          ASSERT_GE(xv, b - 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+        else
+          ASSERT_LE(xv, b + 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+      }
+    }
+  }
+  EXPECT_GT(fixed, 5);
+  EXPECT_GT(pairs, 5);
+  EXPECT_GT(implications + tightened, 0);
+  EXPECT_GT(lifted, 0);  // the thorough level lifts rows
+}
+
+// Probing inside a thread team of the worker count, so that the workers
+// run on threads of their own.
+struct TeamRun {
+  ZLVENVptr handle;
+  ZLVENV *env;
+  const bruteforce::Mip *mip;
+  Outcome out;
+};
+
+int team_probe(ZLVENV *, ParallelCall *call) {
+  auto *r = static_cast<TeamRun *>(call->args);
+  r->out = probe_model(r->handle, r->env, *r->mip, 3);
+  return 0;
+}
+
+TEST_F(ProbeTest, WorkersOnTheirOwnThreadsRepeatTheirDeductions) {
+  for (unsigned seed = 200; seed < 206; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    for (int32_t workers : {2, 4}) {
+      mipprobe_force_workers(workers);
+      TeamRun a{handle, env, &m, {}}, b{handle, env, &m, {}};
+      ParallelCall ca{nullptr, 0, &a}, cb{nullptr, 0, &b};
+      ASSERT_EQ(par_run_parallel(env, &ca, team_probe, workers, 1), 0);
+      ASSERT_EQ(par_run_parallel(env, &cb, team_probe, workers, 1), 0);
+      mipprobe_force_workers(0);
+      EXPECT_EQ(a.out.status, b.out.status);
+      EXPECT_EQ(a.out.lb, b.out.lb) << "seed " << seed << " workers " << workers;
+      EXPECT_EQ(a.out.ub, b.out.ub);
+      EXPECT_EQ(a.out.cliques, b.out.cliques);
+      EXPECT_EQ(a.out.implications, b.out.implications);
+    }
+  }
+}
+
+TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
+  for (unsigned seed = 100; seed < 112; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    for (int32_t workers : {1, 2, 4}) {
+      mipprobe_force_workers(workers);
+      const Outcome a = probe_model(handle, env, m, 3);
+      const Outcome b = probe_model(handle, env, m, 3);
+      mipprobe_force_workers(0);
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(a.lb, b.lb) << "seed " << seed << " workers " << workers;
+      EXPECT_EQ(a.ub, b.ub);
+      EXPECT_EQ(a.cliques, b.cliques);
+      EXPECT_EQ(a.implications, b.implications);
+      if (a.status == 0 && a.stats.candidates >= workers) {
+        EXPECT_EQ(a.stats.workers, workers);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whole solves with thorough probing (and the row lift it enables) reach
+// the enumerated optimum.
+TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
+  const unsigned seeds = 40;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    const bruteforce::Result ref = bruteforce::solve(m);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "solve");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+    ZLVsetintparam(handle, ZLV_PARAM_PROBE, 3);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    const int stat = ZLVgetstat(handle, lp);
+    if (!ref.feasible) {
+      EXPECT_EQ(stat, 103) << seed;
+    } else {
+      ASSERT_EQ(stat, 101) << seed;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
+    }
+    ZLVfreeprob(handle, &lp);
+  }
+  ZLVsetintparam(handle, ZLV_PARAM_PROBE, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProbeNodeDecision, FollowsTheSettingAndThePooledStatistics) {
+  struct Case {
+    int32_t p;
+    int have;
+    uint64_t n;
+    int32_t level;
+    uint64_t budget;
+  };
+  const int64_t zero[7] = {0, 0, 0, 0, 0, 0, 0};
+  const Case cases[] = {
+      {-1, 1, 1000000000, -1, 0}, {1, 1, 1000000000, -1, 0}, {3, 0, 0, 3, 0},
+      {0, 1, 1000000000, 3, 50000000},  // v = 100, w = 1, D = 5e7
+      {0, 1, 100000000, -1, 0},         // D = 5e6 is below 1e7
+      {2, 1, 100000000, 2, 0},          {0, 0, 1000000000, -1, 0}, {2, 0, 1000000000, 2, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t level = 0;
+    uint64_t budget = 7;
+    mipprobe_node_decide(c.p, 1.0, zero, c.n, c.have, &level, &budget);
+    EXPECT_EQ(level, c.level) << c.p << " " << c.n;
+    EXPECT_EQ(budget, c.budget) << c.p << " " << c.n;
+  }
+}
+
+using DisjunctionTest = StructEnv;
+
+TEST_F(DisjunctionTest, BoundsImpliedByEveryConditionBecomeGlobal) {
+  for (bool both : {true, false}) {
+    bruteforce::Mip m;
+    m.obj = {1, 1, 1};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 1, 1};
+    m.ctype = "BBB";
+    m.rows.push_back(bruteforce::Row{'L', 3, 0, {0, 1, 2}, {1, 1, 1}});
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "disj");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 3, 1, nullptr), 0);
+    const int32_t a[] = {1, 3}, b[] = {2, 3};  // {x0, x2} and {x1, x2} at one
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, a, MIPCLIQ_PAIR, nullptr, nullptr), 0);
+    if (both) {
+      ASSERT_EQ(mipcliq_add_clique(env, t, 2, b, MIPCLIQ_PAIR, nullptr, nullptr), 0);
+    }
+    st->cliques = t;
+    const int32_t cols[] = {0, 1};
+    const double vals[] = {1, 1};
+    const char kinds[] = {'1', '1'};
+    int64_t fixed = -1, tight = -1;
+    ASSERT_EQ(mipcoverprobe_disjunction(env, lp, st, 2, cols, vals, kinds, 0, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(st->gub[2], both ? 0.0 : 1.0);
+    EXPECT_EQ(fixed, both ? 1 : 0);
+    // With the check flag and a condition that already holds nothing is done.
+    st->gub[2] = 1.0;
+    st->glb[0] = 1.0;
+    ASSERT_EQ(mipcoverprobe_disjunction(env, lp, st, 2, cols, vals, kinds, 1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(fixed, 0);
+    EXPECT_EQ(st->gub[2], 1.0);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using ProbingLiftTest = StructEnv;
+
+// Rows x0 + x1 <= 2, x0 - x1 = 0, x1 + x2 >= 0 and x0 + x2 <= 1 over
+// binaries x0..x2, with valid implications on the row slacks put in by hand.
+TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'E', 0, 0, {0, 1}, {1, -1}});
+  m.rows.push_back(bruteforce::Row{'G', 0, 0, {1, 2}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 2}, {1, 1}});
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "lift");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &impl, 4, 3, 16, 1000), 0);
+  mipsoln_replace_impltable(env, st, impl);
+  const int32_t n = 3;
+  // x2 = 1 forces x0 = x1 = 0: slack 2 in row 0, which becomes x0 + x1 + 2 x2 <= 2.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 2, n + 0, 2.0, 'C', 'L', 1, 0), 0);
+  // x0 = 0 forces slack 2 too, but a slack of 1e-4 is ignored.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, n + 0, 1e-4, 'C', 'L', 0, 0), 0);
+  // x0 = 1 forces x1 = 1: slack 1 in row 2 (>=), which becomes x1 + x2 - x0 >= 0.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, n + 2, 1.0, 'C', 'L', 1, 0), 0);
+  // The equality row is never lifted.
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 2, n + 1, 1.0, 'C', 'L', 1, 0), 0);
+  ASSERT_EQ(miplift_probinglift(env, lp, st), 0);
+  const LpData *d = lp->lpdata;
+  std::vector<std::vector<double>> a(4, std::vector<double>(3, 0.0));
+  for (int32_t j = 0; j < 3; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      a[size_t(d->matind[p])][size_t(j)] = d->matval[p];
+  EXPECT_EQ(a[0], (std::vector<double>{1, 1, 2}));
+  EXPECT_EQ(d->rhs[0], 2.0);
+  EXPECT_EQ(a[1], (std::vector<double>{1, -1, 0}));
+  EXPECT_EQ(a[2], (std::vector<double>{-1, 1, 1}));
+  EXPECT_EQ(d->rhs[2], 0.0);
+  EXPECT_EQ(a[3], (std::vector<double>{1, 0, 1}));
+  // The lifted rows keep every feasible point of the model.
+  for (int mask = 0; mask < 8; ++mask) {
+    const std::vector<double> x = {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1)};
+    if (!bruteforce::feasible(m, x)) continue;
+    EXPECT_LE(x[0] + x[1] + 2 * x[2], 2.0) << mask;
+    EXPECT_GE(x[1] + x[2] - x[0], 0.0) << mask;
+  }
+  // A lifted row's slack loses its bounds.
+  EXPECT_EQ(st->gub[n + 0], 1e75);
+  ZLVfreeprob(handle, &lp);
+}
+
+}  // namespace
