@@ -13,6 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -340,11 +341,20 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
+  // Proof cuts from infeasible node LPs: switched on by the search's
+  // setting (or hidden 2135), and used at a node only when the node before
+  // it, not entered by diving, left its cut loop fractional; that node's
+  // LP point is the reference point of the cuts.
+  const int32_t proof_setting = s->cuts.cover_mir;
+  const bool proof_on = proof_setting > 1 || (proof_setting >= 0 && zlvparams_int_or(env, 2135, 0) > 1);
+  bool proof_next = false, dived_in = true;
+  std::vector<double> proof_x;
   // Loads a node taken from the store or chosen by the node callback into
   // the LP and makes it the current one; a node whose bounds cross is done
   // at once (*crossed: go on with the next).
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
     ++m->worker->dives;
+    dived_in = false;
     int cross = 0;
     const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
     *crossed = r == 0 && cross != 0;
@@ -426,6 +436,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     w->node_obj = obj;
+    const bool proof_here = proof_next;
+    const bool node_dived_in = dived_in;
+    proof_next = false;
+    dived_in = true;
+    if (proof_on && proof_here && (node_lp->solstat == 3 || (proof_setting >= 2 && node_lp->solstat == 12))) {
+      st = mipinf_proof_cuts(env, lp, node_lp, proof_x.data(), &run, s, s->cutpool1);
+      if (st != 0) break;
+    }
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
@@ -441,6 +459,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       s->stats.lp_iterations += cut_its;
       w->node_obj = obj;
       if (st != 0) break;
+      if (proof_on && eval == kEvalBranch && !node_dived_in) {
+        proof_x.assign(w->x, w->x + node_lp->lpdata->cols);
+        proof_next = true;
+      }
     }
     // An integral point goes through the acceptance check. The rows of a
     // rejection go into the node LP, which is solved again; a rejection
