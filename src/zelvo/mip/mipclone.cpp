@@ -167,9 +167,11 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
-  // Propagation data: shared, or copied under the copy bit. Heuristic
-  // statistics, conflict pools, clique and implication tables have no
-  // makers in the library; a master never holds them.
+  // The clone's heuristics budget from the master's history.
+  heurstat_copy(m->heur, c->heur);
+  // Propagation data: shared, or copied under the copy bit. Conflict pools,
+  // clique and implication tables have no makers in the library; a master
+  // never holds them.
   if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
     s = mipdom_clone(env, c, m, copy ? 1 : 0);
     if (s != 0) return s;

@@ -1,0 +1,29 @@
+// The dispatcher's code table: one entry per heuristic code, each calling
+// its heuristic with the argument list that heuristic takes. A code whose
+// heuristic is not in the library has no entry and runs nothing.
+#include "zelvo/heur/heurmgr.h"
+
+namespace {
+
+// Codes 25 and 28 are accepted and do nothing.
+int run_nothing(const HeurCall *, int *, double *) { return 0; }
+
+HeurRunFn table[49] = {};
+
+struct TableInit {
+  TableInit() {
+    table[25] = run_nothing;
+    table[28] = run_nothing;
+  }
+} init;
+
+}  // namespace
+
+HeurRunFn heurmgr_code_fn(int code) { return code >= 2 && code <= 48 ? table[code] : nullptr; }
+
+HeurRunFn heurmgr_set_code_fn(int code, HeurRunFn fn) {
+  if (code < 2 || code > 48) return nullptr;
+  HeurRunFn old = table[code];
+  table[code] = fn;
+  return old;
+}
