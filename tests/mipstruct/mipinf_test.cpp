@@ -112,6 +112,10 @@ class ProofRows : public StructEnv {
       }
       r.rhs = g.range(-3, 5);
       r.range = 0;
+      // Rows of mixed magnitudes, so that the LP is held scaled.
+      const double f = std::pow(10.0, 3 * g.range(-1, 1));
+      for (double &v : r.vals) v *= f;
+      r.rhs *= f;
       mip.rows.push_back(r);
     }
     return mip;
@@ -191,7 +195,7 @@ class ProofRows : public StructEnv {
 
 TEST_F(ProofRows, RowsAndTightenedBoundsHoldAtEveryFeasiblePoint) {
   Lcg g(17);
-  int rows = 0, tightened = 0, tries = 0;
+  int rows = 0, tightened = 0, tries = 0, scaled = 0;
   for (int trial = 0; trial < 400 && rows < 40; ++trial) {
     const bruteforce::Mip mip = generate(g, g.range(2, 5), g.range(1, 4));
     std::vector<double> nlb, nub;
@@ -211,6 +215,7 @@ TEST_F(ProofRows, RowsAndTightenedBoundsHoldAtEveryFeasiblePoint) {
     if (!found) continue;
     ++rows;
     EXPECT_EQ(level, 0);
+    scaled += lp->lpdata->act_colscale != nullptr ? 1 : 0;
     // Valid for every feasible point, violated by every point of the box.
     double boxmin = 0;
     for (int32_t k = 0; k < count; ++k)
@@ -242,6 +247,7 @@ TEST_F(ProofRows, RowsAndTightenedBoundsHoldAtEveryFeasiblePoint) {
   EXPECT_GE(tries, 20);
   EXPECT_GE(rows, 20);
   EXPECT_GT(tightened, 0);
+  EXPECT_GT(scaled, 0);
 }
 
 TEST_F(ProofRows, NoRowWithoutADualCertificate) {

@@ -18,6 +18,7 @@
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvlock.h"
@@ -66,10 +67,6 @@ int certificate(ZLVENV *env, ZLVLP *lp, double *y, bool *have) {
     const int st = advance_farkas_for_mip(env, lp, y, nullptr, lp->solution->minus_one);
     if (st == 1001) return st;
     if (st != 0) return 0;
-    // The certificate is over the scaled rows; row i of the model carries
-    // the multiplier y_i times its scale factor.
-    if (ouris_is_scaled(lp) && d->act_rowscale != nullptr)
-      for (int32_t i = 0; i < m; ++i) y[i] *= d->act_rowscale[i];
   } else if (lp->solstat == 12) {
     if (m > 0 && solution_getpi(env, lp, y, 0, m - 1) != 0) return 0;
   } else {
@@ -215,19 +212,25 @@ int mipinf_farkas_row(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearc
     level = kNoLevel;
     return done(0);
   }
-  // Aggregation in the columns' own units.
+  // Aggregation in the columns' own units: the multipliers are those of
+  // the rows as given, so data held scaled are scaled back entry by entry.
+  const bool scaled = d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  const double *rs = d->act_rowscale, *cs = d->act_colscale;
   for (int32_t j = 0; j < n; ++j) {
     double t = 0.0;
     const int64_t e = col_end(d, j);
-    for (int64_t k = d->matbeg[j]; k < e; ++k) t += y[d->matind[k]] * d->matval[k];
+    if (scaled)
+      for (int64_t k = d->matbeg[j]; k < e; ++k) t += y[d->matind[k]] * d->matval[k] * rs[d->matind[k]];
+    else
+      for (int64_t k = d->matbeg[j]; k < e; ++k) t += y[d->matind[k]] * d->matval[k];
     work += 3 * uint64_t(e - d->matbeg[j]);
-    acc[j] = dir * t;
+    acc[j] = dir * (scaled ? cs[j] * t : t);
   }
-  for (int32_t i = 0; i < m; ++i) beta += y[i] * d->rhs[i];
+  for (int32_t i = 0; i < m; ++i) beta += y[i] * (scaled ? d->rhs[i] * rs[i] : d->rhs[i]);
   beta *= dir;
   if (lp->solstat == 12) {
     const double sense = d->objsen < 0 ? -1.0 : 1.0;
-    for (int32_t j = 0; j < n; ++j) acc[j] += sense * d->obj[j];
+    for (int32_t j = 0; j < n; ++j) acc[j] += sense * (scaled ? d->obj[j] * cs[j] : d->obj[j]);
     beta += mipincum_get_cutoff_locked(env, state->incumbent) - state->obj_constant;
   }
   // Normalisation, then the clean-up against the global bounds.
@@ -378,16 +381,17 @@ int without_point(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchSta
   if (st != 0 || !found) return release(st);
   // Entries whose node bound is no tighter than the global one leave the
   // row with their global bound's contribution.
-  const double *nlb = lp->lpdata->lb, *nub = lp->lpdata->ub;
   int32_t keep = 0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = ind[k];
     const double v = val[k];
-    if (v > 0 && state->glb[j] > -kInf && nlb[j] < state->glb[j] + kZero) {
+    double nlb = 0.0, nub = 0.0;
+    query_unscaled_bounds(lp->lpdata, j, &nlb, &nub);
+    if (v > 0 && state->glb[j] > -kInf && nlb < state->glb[j] + kZero) {
       rhs -= v * state->glb[j];
       continue;
     }
-    if (v < 0 && state->gub[j] < kInf && nub[j] > state->gub[j] - kZero) {
+    if (v < 0 && state->gub[j] < kInf && nub > state->gub[j] - kZero) {
       rhs -= v * state->gub[j];
       continue;
     }
