@@ -2,6 +2,7 @@
 // its heuristic with the argument list that heuristic takes. A code whose
 // heuristic is not in the library has no entry and runs nothing.
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_smalldom.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct TableInit {
   TableInit() {
     table[25] = run_nothing;
     table[28] = run_nothing;
+    table[33] = mipheur2_smallest_domain_dive;
   }
 } init;
 

@@ -1,0 +1,243 @@
+// The propagation heuristics on a prepared search: every solution they
+// offer holds on the model as read, and the node LP is back as it was
+// afterwards (bounds, objective, rows, basis).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+struct Model {
+  int n = 0;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  std::vector<Row> rows;
+};
+
+// The node LP's state a heuristic must leave as it found it.
+struct LpState {
+  std::vector<double> lb, ub, obj;
+  int rows = 0;
+  std::vector<int> cstat, rstat;
+  bool operator==(const LpState &o) const {
+    return lb == o.lb && ub == o.ub && obj == o.obj && rows == o.rows && cstat == o.cstat && rstat == o.rstat;
+  }
+};
+
+class HeurDive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &s, "mip");
+    ASSERT_NE(lp, nullptr);
+  }
+  void TearDown() override {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+
+  // Loads the model and prepares a search on it with a solved node LP at
+  // the global bounds.
+  void prepare(const Model &m) {
+    model = m;
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, rhs;
+    std::string sense;
+    std::vector<std::vector<int>> ci(size_t(m.n));
+    std::vector<std::vector<double>> cv(size_t(m.n));
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
+        ci[size_t(m.rows[i].cols[k])].push_back(int(i));
+        cv[size_t(m.rows[i].cols[k])].push_back(m.rows[i].vals[k]);
+      }
+      rhs.push_back(m.rows[i].rhs);
+      sense.push_back(m.rows[i].sense);
+    }
+    for (int j = 0; j < m.n; ++j) {
+      beg.push_back(int(ind.size()));
+      cnt.push_back(int(ci[size_t(j)].size()));
+      ind.insert(ind.end(), ci[size_t(j)].begin(), ci[size_t(j)].end());
+      val.insert(val.end(), cv[size_t(j)].begin(), cv[size_t(j)].end());
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, m.n, int(m.rows.size()), 1, m.obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    int s = 0;
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    if (record != nullptr) mipnode_free(env, &record);
+    record = mipnode_new(env);
+    ASSERT_NE(record, nullptr);
+  }
+
+  LpState snapshot() {
+    LpState v;
+    const int n = ZLVgetnumcols(handle, node), m = ZLVgetnumrows(handle, node);
+    v.lb.resize(size_t(n));
+    v.ub.resize(size_t(n));
+    v.obj.resize(size_t(n));
+    ZLVgetlb(handle, node, v.lb.data(), 0, n - 1);
+    ZLVgetub(handle, node, v.ub.data(), 0, n - 1);
+    ZLVgetobj(handle, node, v.obj.data(), 0, n - 1);
+    v.rows = m;
+    v.cstat.resize(size_t(n));
+    v.rstat.resize(size_t(m));
+    ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
+    return v;
+  }
+
+  // The incumbent holds on the model as read.
+  bool incumbent_feasible() {
+    const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+    if (x == nullptr) return false;
+    for (int j = 0; j < model.n; ++j) {
+      if (x[j] < model.lb[size_t(j)] - 1e-6 || x[j] > model.ub[size_t(j)] + 1e-6) return false;
+      if (model.ctype[size_t(j)] != 'C' && std::fabs(x[j] - std::round(x[j])) > 1e-6) return false;
+    }
+    for (const auto &r : model.rows) {
+      double a = 0;
+      for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[r.cols[k]];
+      if ((r.sense == 'L' && a > r.rhs + 1e-6) || (r.sense == 'G' && a < r.rhs - 1e-6) ||
+          (r.sense == 'E' && std::fabs(a - r.rhs) > 1e-6))
+        return false;
+    }
+    return true;
+  }
+
+  int run(HeurRunFn fn, int code, int *found, double *objective) {
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, code, 1e75, 0};
+    return fn(&call, found, objective);
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;  // the node the heuristic runs at
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  Model model;
+};
+
+// Set covering with costs over m elements and n subsets, generated so that
+// the LP optimum is fractional; a general-integer column and a continuous
+// one join some rows.
+Model covering(uint64_t seed, int n, int m) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  Model md;
+  md.n = n + 2;
+  for (int j = 0; j < n; ++j) {
+    md.obj.push_back(next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  md.obj.push_back(4);
+  md.lb.push_back(0);
+  md.ub.push_back(3);
+  md.ctype += 'I';
+  md.obj.push_back(1.5);
+  md.lb.push_back(0);
+  md.ub.push_back(5);
+  md.ctype += 'C';
+  for (int i = 0; i < m; ++i) {
+    Model::Row r{'G', 1, {}, {}};
+    for (int j = 0; j < n; ++j)
+      if (next(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(1);
+      }
+    if (r.cols.size() < 2) {
+      r.cols = {i % n, (i + 1) % n};
+      r.vals = {1, 1};
+    }
+    if (i % 3 == 0) {
+      r.cols.push_back(n);
+      r.vals.push_back(0.5);
+    }
+    if (i % 4 == 1) {
+      r.cols.push_back(n + 1);
+      r.vals.push_back(0.25);
+    }
+    md.rows.push_back(r);
+  }
+  // A knapsack row keeps the covering from taking everything.
+  Model::Row k{'L', double(n) / 2, {}, {}};
+  for (int j = 0; j < n; ++j) {
+    k.cols.push_back(j);
+    k.vals.push_back(1);
+  }
+  md.rows.push_back(k);
+  return md;
+}
+
+TEST_F(HeurDive, SmallestDomainDiveOffersFeasiblePointsAndRestoresTheLp) {
+  int offered = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(covering(seed, 12, 10));
+    const LpState before = snapshot();
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(run(mipheur2_smallest_domain_dive, 33, &found, &obj), 0) << "seed " << seed;
+    const LpState after = snapshot();
+    EXPECT_EQ(after.lb, before.lb) << "seed " << seed;
+    EXPECT_EQ(after.ub, before.ub) << "seed " << seed;
+    EXPECT_EQ(after.obj, before.obj) << "seed " << seed;
+    EXPECT_EQ(after.rows, before.rows) << "seed " << seed;
+    EXPECT_EQ(after.cstat, before.cstat) << "seed " << seed;
+    EXPECT_EQ(after.rstat, before.rstat) << "seed " << seed;
+    if (found) {
+      ++offered;
+      EXPECT_TRUE(incumbent_feasible()) << "seed " << seed;
+      EXPECT_LT(obj, 1e75);
+    } else {
+      EXPECT_EQ(obj, 1e75);
+    }
+  }
+  EXPECT_GT(offered, 0);
+}
+
+}  // namespace
