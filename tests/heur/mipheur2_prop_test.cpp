@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
@@ -357,6 +358,76 @@ TEST_F(PropEngine, SoundOnGeneratedMipsAndUndoRestoresEverything) {
   }
   EXPECT_GT(infeasible, 0);
   EXPECT_GT(tightened, 0);
+}
+
+// Fix-and-propagate dives over the engine.
+TEST_F(PropEngine, FixAndPropagateRoundingRules) {
+  // Column 0 binary, column 1 general integer over [0, 10], no rows.
+  bruteforce::Mip m = ints(2, 10, "BI");
+  m.ub[0] = 1;
+  m.rows.push_back({'L', 100, 0, {0, 1}, {1, 1}});
+  struct Case {
+    int32_t item;  // on n = 2: j nearest, 2 + j down, 4 + j up
+    double x0, x1;
+    double l0, u0, l1, u1;
+  } cases[] = {
+      {0, 0.5, 0, 0, 0, 0, 10},      // l + 0.5 rounds down
+      {0, 0.51, 0, 1, 1, 0, 10},
+      {3, 0, 10, 0, 1, 9, 9},        // value at the upper bound, down: u - 1
+      {5, 0, 10, 0, 1, 10, 10},      // up
+      {1, 0, 10, 0, 1, 10, 10},      // nearest
+      {1, 0, 3.4, 0, 1, 3, 3},
+      {5, 0, 3.4, 0, 1, 4, 4},
+  };
+  for (const Case &c : cases) {
+    build(m);
+    const double x[2] = {c.x0, c.x1};
+    int32_t fixings = 0, status = 0;
+    ASSERT_EQ(mipheur2_fix_and_propagate(env, nullptr, state, &prop, x, 1e75, 1, &c.item, 100, &trail, &fixings,
+                                         &status, kFixCountFixed),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lb, (std::vector<double>{c.l0, c.l1})) << c.item << " " << c.x0 << " " << c.x1;
+    EXPECT_EQ(ub, (std::vector<double>{c.u0, c.u1})) << c.item << " " << c.x0 << " " << c.x1;
+  }
+  // An empty list changes nothing.
+  build(m);
+  int32_t fixings = 3, status = 0;
+  const double x[2] = {0, 0};
+  EXPECT_EQ(mipheur2_fix_and_propagate(env, nullptr, state, &prop, x, 1e75, 0, nullptr, 100, &trail, &fixings,
+                                       &status, 0),
+            0);
+  EXPECT_EQ(fixings, 3);
+}
+
+TEST_F(PropEngine, FlipBudgetOfADive) {
+  // Eleven binaries, each held at 0 by its own row: every upward fixing
+  // fails and is flipped, ten times per call unless flips per item.
+  const int n = 11;
+  bruteforce::Mip m = ints(n, 1);
+  std::vector<int32_t> items;
+  for (int j = 0; j < n; ++j) {
+    m.rows.push_back({'L', 0.5, 0, {j}, {1}});
+    items.push_back(2 * n + j);
+  }
+  const std::vector<double> x(size_t(n), 1.0);
+  for (int flags : {kFixCountFixed, kFixCountFixed | kFixFlipsPerItem}) {
+    build(m);
+    int32_t fixings = 0, status = 0;
+    ASSERT_EQ(mipheur2_fix_and_propagate(env, nullptr, state, &prop, x.data(), 1e75, n, items.data(), 1000, &trail,
+                                         &fixings, &status, flags),
+              0);
+    for (int j = 0; j < 10; ++j) EXPECT_EQ(ub[size_t(j)], 0.0) << flags;
+    if ((flags & kFixFlipsPerItem) != 0) {
+      EXPECT_EQ(status, kPropFeasible);
+      EXPECT_EQ(ub[10], 0.0);
+      EXPECT_EQ(fixings, n);
+    } else {
+      // The eleventh conflict ends the dive with its failed bounds.
+      EXPECT_EQ(status, kPropInfeasible);
+      EXPECT_EQ(lb[10], 1.0);
+    }
+  }
 }
 
 }  // namespace
