@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -210,34 +211,50 @@ Model covering(uint64_t seed, int n, int m) {
   return md;
 }
 
-TEST_F(HeurDive, SmallestDomainDiveOffersFeasiblePointsAndRestoresTheLp) {
-  int offered = 0;
-  for (uint64_t seed = 1; seed <= 12; ++seed) {
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    prepare(covering(seed, 12, 10));
-    const LpState before = snapshot();
-    int found = -1;
-    double obj = 0;
-    ASSERT_EQ(run(mipheur2_smallest_domain_dive, 33, &found, &obj), 0) << "seed " << seed;
-    const LpState after = snapshot();
-    EXPECT_EQ(after.lb, before.lb) << "seed " << seed;
-    EXPECT_EQ(after.ub, before.ub) << "seed " << seed;
-    EXPECT_EQ(after.obj, before.obj) << "seed " << seed;
-    EXPECT_EQ(after.rows, before.rows) << "seed " << seed;
-    EXPECT_EQ(after.cstat, before.cstat) << "seed " << seed;
-    EXPECT_EQ(after.rstat, before.rstat) << "seed " << seed;
-    if (found) {
-      ++offered;
-      EXPECT_TRUE(incumbent_feasible()) << "seed " << seed;
-      EXPECT_LT(obj, 1e75);
-    } else {
-      EXPECT_EQ(obj, 1e75);
+int run_proof_dive(const HeurCall *c, int *found, double *objective) {
+  return mipinf_heuristic(c->env, c->state, c->mip, c->nodelp, c->run, c->mipdata, c->node, found, objective,
+                          c->slot);
+}
+
+TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
+  struct Case {
+    const char *name;
+    HeurRunFn fn;
+    int code;
+  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33}, {"proof dive", run_proof_dive, 9}};
+  // The proof dive's cut generators stay off: its rounds end after one.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  for (const Case &c : cases) {
+    int offered = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(covering(seed, 12, 10));
+      const LpState before = snapshot();
+      int found = -1;
+      double obj = 0;
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj), 0) << c.name << " seed " << seed;
+      const LpState after = snapshot();
+      EXPECT_EQ(after.lb, before.lb) << c.name << " seed " << seed;
+      EXPECT_EQ(after.ub, before.ub) << c.name << " seed " << seed;
+      EXPECT_EQ(after.obj, before.obj) << c.name << " seed " << seed;
+      EXPECT_EQ(after.rows, before.rows) << c.name << " seed " << seed;
+      EXPECT_EQ(after.cstat, before.cstat) << c.name << " seed " << seed;
+      EXPECT_EQ(after.rstat, before.rstat) << c.name << " seed " << seed;
+      if (found) {
+        ++offered;
+        EXPECT_TRUE(incumbent_feasible()) << c.name << " seed " << seed;
+        EXPECT_LT(obj, 1e75);
+      } else {
+        EXPECT_EQ(obj, 1e75);
+      }
     }
+    EXPECT_GT(offered, 0) << c.name;
   }
-  EXPECT_GT(offered, 0);
 }
 
 }  // namespace

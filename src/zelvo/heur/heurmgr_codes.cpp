@@ -3,17 +3,25 @@
 // heuristic is not in the library has no entry and runs nothing.
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/mipstruct/mipinf.h"
 
 namespace {
 
 // Codes 25 and 28 are accepted and do nothing.
 int run_nothing(const HeurCall *, int *, double *) { return 0; }
 
+// Code 9: the rounding dive with proof cuts.
+int run_proof_dive(const HeurCall *c, int *found, double *objective) {
+  return mipinf_heuristic(c->env, c->state, c->mip, c->nodelp, c->run, c->mipdata, c->node, found, objective,
+                          c->slot);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
   TableInit() {
     table[25] = run_nothing;
+    table[9] = run_proof_dive;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
   }

@@ -301,7 +301,7 @@ namespace {
 // the global bounds, bound tightening copied back into the search state,
 // then the rounding and cover generators on the row.
 int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorkerContext *worker,
-               MipSearchState *state) {
+               MipSearchState *state, CutList *list_out, int32_t *added) {
   SeparationContext *ctx = nullptr;
   CutRow *row = nullptr;
   int st = mipcck_context_new(env, &ctx, problem, lp, state, 0, 0, 0);
@@ -332,7 +332,6 @@ int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorke
     if (zlvparams_int_or(env, ZLV_PARAM_MIRCUTS, 0) >= 0) mask |= 8;
     const int32_t covers = zlvparams_int_or(env, ZLV_PARAM_COVERS, 0);
     if (covers == 0 || covers >= 2) mask |= 2;
-    CutList *list_out = state->cutlists[0];
     if (st == 0 && mask != 0 && list_out != nullptr) {
       int kind = -1;
       double aux = 0.0, score = 0.0;
@@ -341,6 +340,7 @@ int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorke
       const double t1 = mipcck_cutrow_level(row) <= 1 ? kCckFineTol : kCckDefaultTol;
       st = mipcck_separate_base(env, state, ctx, list_out, row, 0, x, 0.5, t1, nullptr, ctx->lb, ctx->ub, nullptr,
                                 nullptr, nullptr, mask, mask, 30, &kind, &aux, &score, &cuts, &nz);
+      if (added != nullptr) *added += cuts;
     }
   }
   mipcck_free_slot(env, &row);
@@ -419,5 +419,15 @@ int mipinf_proof_cuts(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, M
   if (ouris_is_qp(lp) || ouris_has_qconstraints(lp)) return 0;
   if (state->glb == nullptr || state->gub == nullptr) return 0;
   MipWorkerContext *worker = run_ctx != nullptr ? static_cast<MipWorkerContext *>(run_ctx->worker) : nullptr;
-  return x != nullptr ? with_point(env, problem, lp, x, worker, state) : without_point(env, lp, worker, state);
+  return x != nullptr ? with_point(env, problem, lp, x, worker, state, state->cutlists[0], nullptr)
+                      : without_point(env, lp, worker, state);
+}
+
+int mipinf_proof_cuts_to(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorkerContext *worker,
+                         MipSearchState *state, CutList *list, int32_t *added) {
+  if (added != nullptr) *added = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || state == nullptr || x == nullptr) return 0;
+  if (ouris_is_qp(lp) || ouris_has_qconstraints(lp)) return 0;
+  if (state->glb == nullptr || state->gub == nullptr) return 0;
+  return with_point(env, problem, lp, x, worker, state, list, added);
 }

@@ -10,6 +10,7 @@
 
 #include "zelvo.h"
 
+struct CutList;
 struct CutPool;
 struct CutRow;
 struct MipRunContext;
@@ -39,6 +40,23 @@ int mipinf_farkas_row(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearc
 // operation; bounds already tightened stay tightened.
 int mipinf_proof_cuts(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipRunContext *run_ctx,
                       MipSearchState *state, CutPool *pool);
+
+// The form with a reference point with the cuts going to list (null:
+// bounds only); *added (may be null) counts the cuts added.
+int mipinf_proof_cuts_to(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorkerContext *worker,
+                         MipSearchState *state, CutList *list, int32_t *added);
+
+// The rounding dive with proof cuts (heuristic code 9): rounds the integer
+// columns of the node LP point, solves the fixed LP and, when it is
+// infeasible or over the cutoff, tightens the global bounds with its
+// proof row and adds the cuts the row yields to the thread's pool slot
+// and the LP; then the fixings are undone and the round repeats (at most
+// 100 rounds) while cuts enter the LP. An integral LP point below the
+// cutoff is offered (source 32). mipdata is the thread's MIP data block;
+// the node LP is restored from node (packed each round) on leaving.
+int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *lp, MipRunContext *run_ctx,
+                     struct MipData *mipdata, struct MipNode *node, int *found_out, double *objective_out,
+                     int32_t slot);
 
 // Propagates the row sum val[k] x[ind[k]] <= rhs over the bounds lb and ub
 // (tightened in place) when its minimum activity is finite; integer
