@@ -108,7 +108,10 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
       const uint64_t S = detmt_env_clock(env)->count;
       int record = 1;
       if (fn != nullptr) {
+        const HeurTestHooks *hk = heurmgr_test_hooks();
+        if (hk != nullptr && hk->before_run != nullptr) hk->before_run(hk->handle, &call);
         s = fn(&call, &got, &obj);
+        if (hk != nullptr && hk->after_run != nullptr) hk->after_run(hk->handle, &call, s);
         if (callback_is_dettime_status(s)) s = 0;
         else if (s != 0) record = 0;
       }

@@ -68,6 +68,21 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
 // node-LP ticks, processed nodes and growth.
 double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *state, ZLVLP *mip, double effort);
 
+// ---- Test seams ---------------------------------------------------------------
+// Observers of the heuristic layer for tests (null members are skipped):
+// accepted after every solution a heuristic path got accepted (the
+// store's incumbent is that solution then), before_run and after_run
+// around the heuristic of every dispatch that runs one.
+struct HeurTestHooks {
+  void *handle;
+  void (*accepted)(void *handle, ZLVENV *env, MipSearchState *state, ZLVLP *mip, int source);
+  void (*before_run)(void *handle, const HeurCall *call);
+  void (*after_run)(void *handle, const HeurCall *call, int status);
+};
+// Installs hooks (null removes them); the record must outlive its use.
+void heurmgr_set_test_hooks(const HeurTestHooks *hooks);
+const HeurTestHooks *heurmgr_test_hooks();
+
 // ---- Stop test ----------------------------------------------------------------
 // After a new solution: 0 to go on, 101/102 when the bound meets the
 // cutoff, 128/129/130 at the populate limits, 104 at the solution limits,
@@ -113,6 +128,12 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
 int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
                       MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
                       MipNode *node, int32_t rows, int status);
+
+// ---- Heuristics of the manager ---------------------------------------------------
+// Code 7: the randomised rounding dive from the node LP (source 11). The
+// node LP is restored at the end.
+int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                          MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot);
 
 // ---- Heuristic cuts -----------------------------------------------------------
 // Adds a cut to the search state's global cut list (to_slot 0), or to the

@@ -114,6 +114,10 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
                                  &acc);
   }
   mipincum_solution_free(env, &rec);
+  if (st == 0 && acc) {
+    const HeurTestHooks *hk = heurmgr_test_hooks();
+    if (hk != nullptr && hk->accepted != nullptr) hk->accepted(hk->handle, env, state, lp, source);
+  }
   if (accepted != nullptr) *accepted = acc;
   if (objective != nullptr) *objective = reject || st != 0 ? 1e75 : obj;
   return st;
@@ -223,6 +227,8 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     if (st == 0 && accepted) {
       if (found != nullptr) *found = 1;
       if (objective != nullptr) *objective = stored;
+      const HeurTestHooks *hk = heurmgr_test_hooks();
+      if (hk != nullptr && hk->accepted != nullptr) hk->accepted(hk->handle, env, state, mip, source);
     }
   }();
   detmt_charge(env, work);

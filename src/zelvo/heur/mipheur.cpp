@@ -1,6 +1,7 @@
 // Checked offer of a held solution record and the local-search option
 // defaults.
 #include "zelvo/heur/mipheur.h"
+#include "zelvo/heur/heurmgr.h"
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/callback_requests.h"
@@ -76,6 +77,10 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
                                marked || cand->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool), copy, 0,
                                0, &acc);
   mipincum_solution_free(env, &copy);
+  if (st == 0 && acc) {
+    const HeurTestHooks *hk = heurmgr_test_hooks();
+    if (hk != nullptr && hk->accepted != nullptr) hk->accepted(hk->handle, env, state, space, cand->origin);
+  }
   if (accepted != nullptr) *accepted = acc;
   return st;
 }

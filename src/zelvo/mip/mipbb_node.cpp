@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
+#include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mipstruct/mipinf.h"
@@ -587,6 +588,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
         if ((st = cut_off_by_solution()) != 0) break;
         continue;
+      }
+    }
+    // The periodic node heuristics: every 10th node of the worker at
+    // frequency 0, every k-th at k, never at -1. They leave the node LP as
+    // they found it; a solution may cut the node off.
+    if (eval == kEvalBranch && w->heur_freq != -1 && zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) != 0.0 &&
+        w->heur_depth == 0) {
+      const int64_t k = w->nodes_processed;
+      const int64_t every = w->heur_freq == 0 ? 10 : w->heur_freq;
+      if (every > 0 && k % every == 0) {
+        int found = 0;
+        double hobj = 1e75;
+        st = mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1, 0,
+                                    int32_t(h->count), 0);
+        if (st != 0) {
+          if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
+          break;
+        }
+        obj = w->node_obj;
+        if (found && obj >= mipbb_cutoff_locked(env, s)) {
+          if ((st = cut_off_by_solution()) != 0) break;
+          continue;
+        }
       }
     }
     // The generic callback's branching context: a prune cuts the node off
