@@ -3,6 +3,7 @@
 // afterwards (bounds, objective, rows, basis).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -142,8 +144,8 @@ class HeurDive : public ::testing::Test {
     return true;
   }
 
-  int run(HeurRunFn fn, int code, int *found, double *objective) {
-    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, code, 1e75, 0};
+  int run(HeurRunFn fn, int code, int *found, double *objective, void *options = nullptr) {
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, options, code, 1e75, 0};
     return fn(&call, found, objective);
   }
 
@@ -211,6 +213,38 @@ Model covering(uint64_t seed, int n, int m) {
   return md;
 }
 
+// Set packing: rows of eight random binaries with rhs 1, every column in
+// many rows, profits as negative costs (the binaries' fixings to one
+// propagate widely).
+Model packing(uint64_t seed, int n, int m) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  Model md;
+  md.n = n;
+  for (int j = 0; j < n; ++j) {
+    md.obj.push_back(-next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  for (int i = 0; i < m; ++i) {
+    Model::Row r{'L', 1, {}, {}};
+    std::vector<int> pick;
+    while (pick.size() < 8) {
+      const int j = next(0, n - 1);
+      if (std::find(pick.begin(), pick.end(), j) == pick.end()) pick.push_back(j);
+    }
+    for (int j : pick) {
+      r.cols.push_back(j);
+      r.vals.push_back(1);
+    }
+    md.rows.push_back(r);
+  }
+  return md;
+}
+
 int run_proof_dive(const HeurCall *c, int *found, double *objective) {
   return mipinf_heuristic(c->env, c->state, c->mip, c->nodelp, c->run, c->mipdata, c->node, found, objective,
                           c->slot);
@@ -221,7 +255,14 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
     const char *name;
     HeurRunFn fn;
     int code;
-  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33}, {"proof dive", run_proof_dive, 9}};
+    int32_t options;
+    Model (*make)(uint64_t);
+  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               // All columns binary: the final LP has every column fixed.
+               {"smallest domain, binaries", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return packing(s, 20, 40); }},
+               {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }},
+               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }}};
   // The proof dive's cut generators stay off: its rounds end after one.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
@@ -233,11 +274,12 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
       if (lp != nullptr) ZLVfreeprob(handle, &lp);
       int s = 0;
       lp = ZLVcreateprob(handle, &s, "mip");
-      prepare(covering(seed, 12, 10));
+      prepare(c.make(seed));
       const LpState before = snapshot();
       int found = -1;
       double obj = 0;
-      ASSERT_EQ(run(c.fn, c.code, &found, &obj), 0) << c.name << " seed " << seed;
+      int32_t options = c.options;
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj, &options), 0) << c.name << " seed " << seed;
       const LpState after = snapshot();
       EXPECT_EQ(after.lb, before.lb) << c.name << " seed " << seed;
       EXPECT_EQ(after.ub, before.ub) << c.name << " seed " << seed;

@@ -3,6 +3,7 @@
 // heuristic is not in the library has no entry and runs nothing.
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
 
 #include <atomic>
@@ -36,10 +37,11 @@ struct TableInit {
   TableInit() {
     table[2] = run_round_with_slack;
     table[7] = run_rounding_dive;
-    table[25] = run_nothing;
     table[9] = run_proof_dive;
+    table[25] = run_nothing;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
+    table[43] = mipheur_impact_code43;
   }
 } init;
 

@@ -42,3 +42,13 @@ void mipheur2_clique_fixing(ZLVENV *env, MipData *mipdata, MipSearchState *state
 // the columns into cols and gives their number.
 int32_t mipheur2_fractional_order(ZLVLP *lp, MipData *mipdata, const MipSearchState *state, const HeurProp *prop,
                                   const double *x, int32_t *cols, double *keys);
+
+// Completes a partial fixing: a copy of mip in a child environment (opened
+// into *child when null, left open for the caller to close) under the
+// bounds lb and ub, solved for one solution within node_limit nodes; its
+// values of the non-continuous columns go into out (the others are left)
+// and *point becomes out. When every non-continuous column is fixed no
+// sub-MIP is solved and *point is lb. *infeasible is 1 when the sub-MIP
+// proved the fixing empty. 0, or the status of a failed step.
+int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const double *ub, ZLVLP *mip,
+                          int64_t node_limit, double *out, const double **point, int *infeasible);
