@@ -12,6 +12,8 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_fixprop.h"
+#include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mip/mipincum.h"
@@ -19,6 +21,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/mipstruct/mipinf.h"
@@ -296,6 +299,42 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
       }
     }
     EXPECT_GT(offered, 0) << c.name;
+  }
+}
+
+TEST_F(HeurDive, FixPropDiveFixesEveryBranchColumnWithinTheNode) {
+  for (int mode : {0, 3}) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(covering(seed, 12, 10));
+      const int n = model.n;
+      std::vector<double> lb(model.lb), ub(model.ub), score(static_cast<size_t>(n));
+      MipProblemView view;
+      mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+      HeurProp prop{};
+      BoundTrail trail{};
+      ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+      mipheur2_init_activities(env, &prop);
+      int32_t fixings = 0, status = 0;
+      // A tiny gap: every nonbasic integer column with a reduced cost is
+      // fixed at its LP value first.
+      ASSERT_EQ(mipheur2_fixprop_dive(env, node, md, lp->lpdata->ctype, state, &prop, 1e75, 1e-9, 2100000000, mode,
+                                      score.data(), &trail, &fixings, &status),
+                0);
+      EXPECT_GT(fixings, 0);
+      for (int j = 0; j < n; ++j) {
+        EXPECT_GE(lb[size_t(j)], model.lb[size_t(j)]);
+        EXPECT_LE(ub[size_t(j)], model.ub[size_t(j)]);
+        if (status == 0 && model.ctype[size_t(j)] != 'C') {
+          EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
+        }
+      }
+      mipheur2_prop_free(env, &prop, &trail);
+    }
   }
 }
 

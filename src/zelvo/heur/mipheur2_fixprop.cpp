@@ -232,3 +232,101 @@ int32_t mipheur2_fractional_order(ZLVLP *lp, MipData *mipdata, const MipSearchSt
   std::copy(k2.begin(), k2.end(), keys);
   return count;
 }
+
+int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *ctype, MipSearchState *state,
+                          HeurProp *p, double c, double g, int32_t limit, int mode, double *score, BoundTrail *t,
+                          int32_t *fixings, int32_t *dive_status) {
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  const int32_t n = p->n;
+  if (w == nullptr || lp == nullptr || lp->solution == nullptr || n != lp->lpdata->cols || ctype == nullptr) return 1004;
+  if (n == 0) return 0;
+  const double rho = w->int_tol;
+  double *x = w->x;
+  int st = solution_getx(env, lp, x, 0, n - 1);
+  if (st == 0) st = solution_getdj(env, lp, score, 0, n - 1);
+  if (st != 0) return st;
+  // Scores: the reduced cost's magnitude at a nonbasic column (basic and
+  // free or superbasic columns score 0). The strengthening of the scores
+  // through cliques and implications is not applied: the scores are the
+  // plain reduced costs, which fix less but validly.
+  const int32_t *stat = solution_colstat(lp->solution);
+  auto nonbasic = [&](int32_t j) { return stat != nullptr && (stat[j] == 0 || stat[j] == 2); };
+  for (int32_t j = 0; j < n; ++j) score[j] = nonbasic(j) ? std::fabs(score[j]) : 0.0;
+  uint64_t work = 3 * uint64_t(n);
+  if (g < 2.1e9) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (ctype[j] == 'C' || !nonbasic(j) || !(p->lb[j] < p->ub[j]) || score[j] < g) continue;
+      const double v = std::trunc(std::floor(x[j] + rho));
+      if (std::fabs(p->lb[j] - v) > rho) {
+        const double old = p->lb[j];
+        p->lb[j] = v;
+        mipheur2_bound_changed(p, j, 'L', v, v - old);
+      }
+      if (std::fabs(p->ub[j] - v) > rho) {
+        const double old = p->ub[j];
+        p->ub[j] = v;
+        mipheur2_bound_changed(p, j, 'U', v, v - old);
+      }
+      ++*fixings;
+    }
+  }
+  std::vector<int32_t> cols(static_cast<size_t>(n));
+  std::vector<double> keys(static_cast<size_t>(n));
+  auto dive = [&](int32_t count) {
+    return mipheur2_fix_and_propagate(env, mipdata, state, p, x, c, count, cols.data(), limit, t, fixings,
+                                      dive_status, 0);
+  };
+  auto open = [&]() { return *dive_status == 0 && *fixings < limit; };
+  auto fractional = [&]() {
+    const int32_t k = mipheur2_fractional_order(lp, mipdata, state, p, x, cols.data(), keys.data());
+    work += uint64_t(n);
+    return dive(k);
+  };
+  if (mode == 3 && open() && (st = fractional()) != 0) return st;
+  if (*dive_status == 0) mipheur2_clique_fixing(env, mipdata, state, p, x, c, limit, t, fixings, dive_status);
+  if (open()) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (ctype[j] != 'C' && nonbasic(j) && p->lb[j] < p->ub[j] && std::fabs(x[j]) < 2.1e9) {
+        cols[size_t(k)] = j;
+        keys[size_t(k)] = -score[j];
+        ++k;
+      }
+    std::vector<int32_t> perm(static_cast<size_t>(k));
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<int32_t> sorted(static_cast<size_t>(k));
+    for (int32_t q = 0; q < k; ++q) sorted[size_t(q)] = cols[size_t(perm[size_t(q)])];
+    std::copy(sorted.begin(), sorted.end(), cols.begin());
+    work += uint64_t(k) * 2;
+    if ((st = dive(k)) != 0) return st;
+  }
+  if (mode != 3 && open() && (st = fractional()) != 0) return st;
+  if (open()) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (ctype[j] != 'C' && p->lb[j] < p->ub[j]) cols[size_t(k++)] = j;
+    uint64_t s = w->random.state;
+    for (int32_t i = k - 1; i > 0; --i) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int32_t r = int32_t(((s >> 32) & 0x7fffffff) % uint64_t(i + 1));
+      std::swap(cols[size_t(i)], cols[size_t(r)]);
+    }
+    w->random.state = s;
+    work += uint64_t(n);
+    if ((st = dive(k)) != 0) return st;
+  }
+  // The objective's minimum over the final bounds.
+  double lo = p->objoff;
+  bool unbounded = false;
+  for (int32_t k = 0; k < p->objlen && !unbounded; ++k) {
+    const int32_t j = p->objind[k];
+    const double a = p->objval[k];
+    const double b = a > 0 ? p->lb[j] : p->ub[j];
+    if (std::fabs(b) >= 1e20) unbounded = true;
+    else lo += a * b;
+  }
+  if (!unbounded && lo >= c) *dive_status = kPropCutoff;
+  detmt_charge(env, work + uint64_t(p->objlen));
+  return 0;
+}

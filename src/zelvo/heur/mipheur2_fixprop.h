@@ -52,3 +52,17 @@ int32_t mipheur2_fractional_order(ZLVLP *lp, MipData *mipdata, const MipSearchSt
 // proved the fixing empty. 0, or the status of a failed step.
 int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const double *ub, ZLVLP *mip,
                           int64_t node_limit, double *out, const double **point, int *infeasible);
+
+// The fix-and-propagate step of the LP dive family at the node LP lp:
+// reduced-cost fixing of the nonbasic integer columns whose score reaches
+// the gap g (none when g >= 2.1e9), then dives (fractional order first in
+// mode 3, the clique pass, the nonbasic columns by decreasing score, the
+// fractional order in the other modes, all open columns in a random
+// order) until limit columns are fixed or a conflict sets *dive_status; a
+// final objective minimum at or above c sets it to 2. The reference point
+// is the LP's, read into the worker's point array; score receives the
+// scores (n doubles). ctype: the types the search branches on. 0, or the
+// status of a failed read or a termination request.
+int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *ctype, MipSearchState *state,
+                          HeurProp *prop, double c, double g, int32_t limit, int mode, double *score,
+                          BoundTrail *trail, int32_t *fixings, int32_t *dive_status);
