@@ -19,6 +19,7 @@ struct BranchRecord;
 struct SosRecord;
 struct MipStatsBlock;
 struct KappaStats;
+struct HeurStats;
 
 // Dive limits of one call of node processing.
 struct MipBcBatch {
@@ -148,9 +149,12 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, M
 // search state under the team lock. 0, a MIP stop status or an error.
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n);
 // Merges a worker's search state into the master's: incumbents, counters,
-// pseudo-costs, global bounds, trouble record and node numbering.
+// pseudo-costs, heuristic statistics (against heur_mark, the worker's block
+// at the previous merge, updated), global bounds, trouble record and node
+// numbering.
 // snapshot: the master's counters at the previous merge (updated).
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr);
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
+                       HeurStats *heur_mark = nullptr);
 // Exchanges best bounds between the worker's and the master's trackers;
 // holder null or the worker's children.
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);

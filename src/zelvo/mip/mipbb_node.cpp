@@ -11,9 +11,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
+#include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mip/mipbbcut.h"
@@ -352,12 +354,21 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // Node presolve keys: the key of the node just presolved, and the one a
   // dive child may start from.
   int64_t presolved_key = -1, child_key = -1;
+  // Proof cuts from infeasible node LPs: switched on by the search's
+  // setting (or hidden 2135), and used at a node only when the node before
+  // it, not entered by diving, left its cut loop fractional; that node's
+  // LP point is the reference point of the cuts.
+  const int32_t proof_setting = s->cuts.cover_mir;
+  const bool proof_on = proof_setting > 1 || (proof_setting >= 0 && zlvparams_int_or(env, 2135, 0) > 1);
+  bool proof_next = false, dived_in = true;
+  std::vector<double> proof_x;
   // Loads a node taken from the store or chosen by the node callback into
   // the LP and makes it the current one; a node whose bounds cross is done
   // at once (*crossed: go on with the next).
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
     child_key = -1;
     ++m->worker->dives;
+    dived_in = false;
     int cross = 0;
     const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
     *crossed = r == 0 && cross != 0;
@@ -478,6 +489,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = mipconflict_analyze_node(env, lp, node_lp, s, w, m->mipdata, pool, mipconflict_worker_state(env, w, pool));
       if (st != 0) break;
     }
+    const bool proof_here = proof_next;
+    const bool node_dived_in = dived_in;
+    proof_next = false;
+    dived_in = true;
+    if (proof_on && proof_here && (node_lp->solstat == 3 || (proof_setting >= 2 && node_lp->solstat == 12))) {
+      st = mipinf_proof_cuts(env, lp, node_lp, proof_x.data(), &run, s, s->cutpool1);
+      if (st != 0) break;
+    }
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
@@ -516,6 +535,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       s->stats.lp_iterations += cut_its;
       w->node_obj = obj;
       if (st != 0) break;
+      if (proof_on && eval == kEvalBranch && !node_dived_in) {
+        proof_x.assign(w->x, w->x + node_lp->lpdata->cols);
+        proof_next = true;
+      }
     }
     // An integral point goes through the acceptance check. The rows of a
     // rejection go into the node LP, which is solved again; a rejection
@@ -640,6 +663,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
         if ((st = cut_off_by_solution()) != 0) break;
         continue;
+      }
+    }
+    // The periodic node heuristics: every 10th node of the worker at
+    // frequency 0, every k-th at k, never at -1. They leave the node LP as
+    // they found it; a solution may cut the node off.
+    if (eval == kEvalBranch && w->heur_freq != -1 && zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) != 0.0 &&
+        w->heur_depth == 0) {
+      const int64_t k = w->nodes_processed;
+      const int64_t every = w->heur_freq == 0 ? 10 : w->heur_freq;
+      if (every > 0 && k % every == 0) {
+        int found = 0;
+        double hobj = 1e75;
+        st = mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1, 0,
+                                    int32_t(h->count), 0);
+        if (st != 0) {
+          if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
+          break;
+        }
+        obj = w->node_obj;
+        if (found && obj >= mipbb_cutoff_locked(env, s)) {
+          if ((st = cut_off_by_solution()) != 0) break;
+          continue;
+        }
       }
     }
     // The generic callback's branching context: a prune cuts the node off

@@ -1,12 +1,10 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Between the rounds the root fixes columns by reduced costs and takes the
-// solutions callbacks posted; the other heuristics, symmetry handling,
-// probing and LP bound tightening are skipped, their engines not being in
-// the tree yet. Nor are the cut separators, so a
-// round takes the cuts of user callbacks and the violated cuts of the
-// table-cut and global cut lists.
+// Between the rounds the root fixes columns by reduced costs, takes the
+// solutions callbacks posted, probes the fractional binaries of the first
+// root LP and runs the node heuristic schedule. Each cut round runs the
+// separation round's separators and takes the cuts of user callbacks.
 #include <cmath>
 #include <vector>
 
@@ -31,6 +29,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -301,6 +300,28 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       }
       if (st != 0) break;
       if (outcome != kEvalBranch) continue;
+    }
+    // The node heuristic schedule on the root LP; a solution it found is
+    // followed by a re-solve and evaluation of the root.
+    if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1) {
+      int found = 0;
+      double hobj = 1e75;
+      st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
+      if (st == 0 && found)
+        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
+                                 pass == 0 ? 1 : 0, 1);
+      if (st == 101 || st == 103) {
+        st = 0;
+        if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
+          mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
+          mipnode_free(env, &root);
+          w->held_node = nullptr;
+          closed = true;
+        }
+        break;
+      }
+      if (st != 0) break;
+      if (found && outcome != kEvalBranch) continue;
     }
     if (!usable_basis(node)) break;
 

@@ -17,6 +17,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
@@ -63,6 +64,7 @@ struct TeamSlot {
   MipBcMonitor mon{};
   MipStatsBlock snap{};      // the master's counters at the last merge
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
+  HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
   bool packing = false;
 };
@@ -233,6 +235,12 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   m->search->node_seq = w->next_node;
   slot->snap = M->stats;
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
+  if (m->search->heur != nullptr) {
+    st = heurstat_new(wenv, &slot->heur_mark);
+    if (st != 0) return st;
+    heurstat_copy(m->search->heur, slot->heur_mark);
+  }
+  heurmgr_randstate_to_worker(m->search, w);
   return 0;
 }
 
@@ -417,7 +425,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
-    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
+    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
     merge_runstats(slot);
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
@@ -489,7 +497,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
+      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
       merge_runstats(slot);
     }
     MipNode *cur = mipbb_holder_pop(&holder);
@@ -537,7 +545,7 @@ void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark) {
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
@@ -553,6 +561,16 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
                                             static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
+  if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
+    // What the worker's heuristics added since the last merge goes to the
+    // master; the worker then goes on from the master's totals.
+    mip_rwlock_wrlock_timed(env, &M->heur->lock);
+    heurstat_sub(heur_mark, W->heur);
+    heurstat_add(M->heur, W->heur);
+    heurstat_copy(M->heur, W->heur);
+    heurstat_copy(M->heur, heur_mark);
+    zlvlock_rw_unlock(&M->heur->lock);
+  }
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);
   if (mp != nullptr && wp != nullptr) {
@@ -847,6 +865,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
     free_runstats(wenv, &t);
+    heurstat_free(wenv, &t.heur_mark);
+    // The first worker's generator goes on in the master.
+    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }

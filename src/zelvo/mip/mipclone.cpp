@@ -172,6 +172,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
+  // The clone's heuristics budget from the master's history.
+  heurstat_copy(m->heur, c->heur);
   // Propagation data: shared, or copied under the copy bit.
   if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
     s = mipdom_clone(env, c, m, copy ? 1 : 0);

@@ -521,6 +521,12 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
   return 0;
 }
 
+ZLVLP *mipincum_root_original(ZLVLP *lp) {
+  ZLVLP *orig = lp;
+  while (next_link(orig) != nullptr) orig = next_link(orig);
+  return orig;
+}
+
 int mipincum_solution_check_original(ZLVENV *env, ZLVLP *lp, MipSolution *sol, int *feasible) {
   ZLVLP *orig = lp;
   while (next_link(orig) != nullptr) orig = next_link(orig);

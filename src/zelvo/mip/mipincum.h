@@ -310,6 +310,9 @@ int mip_checksolution(ZLVENV *env, ZLVLP *lp, const char *ctype, const double *x
 // The same for the checks selected by mask (1 linear, 2 quadratic, 4 lazy).
 int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, double qtol,
                          const double *x, int *feasible);
+// The end of lp's chain of original problems (lp itself when it was not
+// presolved from another).
+ZLVLP *mipincum_root_original(ZLVLP *lp);
 // Verifies a candidate found for original in the space of solved and offers
 // it to solved's store.
 int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSolution *cand,

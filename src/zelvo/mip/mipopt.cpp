@@ -27,6 +27,7 @@
 #include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
@@ -1467,6 +1468,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (st != 0) goto done;
     }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
+    // The run's heuristic statistics join the problem's accumulated ones.
+    if (working != nullptr) heurstat_accumulate(env, lp, working);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;

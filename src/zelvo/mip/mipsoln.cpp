@@ -311,8 +311,8 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   st->pool = nullptr;
   mipkappa_stats_free(env, &st->kappa);
   mipdom_free_dominance(env, &st->dominance);
-  // The library has no heuristics: their statistics pointers are always
-  // null.
+  heurstat_free(env, &st->heur);
+  heurstat_free(env, &st->heur2);
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -364,9 +364,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   st->root_ninf = -1;
   st->estimate_weight = 0.5;
 
-  st->random.state = int64_t(env->random_seed);
-  st->random.seed = int64_t(env->random_seed);
-  st->random.half = 0.5;
+  heurmgr_randstate_init(env, &st->random);
 
   mipsoln_initinfo(&st->info);
 
@@ -392,7 +390,9 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = zlvlock_rw_init(env, &st->access);
     st->access_ready = s == 0;
   }
-  // The library has no heuristics: their statistics stay null.
+  // The current heuristic statistics are made with the state; the
+  // accumulated block is made on the first accumulation.
+  if (s == 0) s = heurstat_new(env, &st->heur);
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/runtime/zlvlock.h"
 
@@ -17,7 +18,6 @@ struct MipNode;
 struct MipNodeStore;
 struct MipBoundTracker;
 struct MipIncumbentStore;
-struct HeurStats;
 struct KappaStats;
 struct CutPool;
 struct CutList;
@@ -177,13 +177,6 @@ struct MipRootTiming {
   int64_t progress[2];
 };
 
-struct MipHeurRandom {
-  int64_t state;
-  int64_t seed;
-  double half;
-  int64_t words[6];
-};
-
 struct MipCutBudgets {
   int32_t row_limit;
   int32_t row_capacity;
@@ -257,7 +250,7 @@ struct MipSearchState {
   double root_obj_first;
   double max_intviol;
   MipRootTiming timing;
-  MipHeurRandom random;
+  HeurRandomState random;
   int32_t pool_capacity;
   MipCutBudgets budgets;
   int32_t final_status;

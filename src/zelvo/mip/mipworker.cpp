@@ -172,8 +172,7 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   const int64_t rows = d->rows, cols = d->cols;
   snapshot(env, lp, w);
   zeit_timer_start(env, &w->timer);
-  w->random_state = w->random_seed = int64_t(env->random_seed);
-  w->random_half = 0.5;
+  heurmgr_randstate_init(env, &w->random);
   w->node_obj = -1e37;
   w->ncols = d->cols;
   mip_resetneighbourrates(w);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/runtime/zeit.h"
 
@@ -99,10 +100,7 @@ struct MipWorkerContext {
   BoundChangeList *bc97;
   BoundChangeList bc98;      // indicator implications
   int32_t zero99;
-  int64_t random_state;
-  int64_t random_seed;
-  double random_half;
-  int64_t random_words[6];
+  HeurRandomState random;    // the heuristics' generator of this worker
   int64_t zero101;
   int64_t prev_iterations;
   int64_t zero103;
@@ -184,6 +182,16 @@ struct MipWorkerContext {
   BoundChangeList *orig_bounds;
   int32_t heur_cb_depth;
   void *nodeprop;            // node propagation data of the worker (mipminip_node)
+  // Heuristics: their nesting depth on this worker, and the mark set when a
+  // point recorded as integral turned out fractional after a node-LP
+  // restore.
+  int32_t heur_depth;
+  double fractional_mark;
+  // Once-flags of the node schedule: the local-search starts cannot run,
+  // code 42 has run, code 43's second call is off.
+  int32_t ls_starts_off;
+  int32_t code42_done;
+  int32_t code43_off;
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
 };
 

@@ -1,0 +1,64 @@
+// The dispatcher's code table: one entry per heuristic code, each calling
+// its heuristic with the argument list that heuristic takes. A code whose
+// heuristic is not in the library has no entry and runs nothing.
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur_impact.h"
+#include "zelvo/mipstruct/mipinf.h"
+
+#include <atomic>
+
+#include "zelvo/heur/mipheur3.h"
+
+namespace {
+
+int run_round_with_slack(const HeurCall *c, int *found, double *objective) {
+  return mipheur3_round_with_slack(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                                   c->slot);
+}
+
+int run_rounding_dive(const HeurCall *c, int *found, double *objective) {
+  return heurmgr_rounding_dive(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                               c->slot);
+}
+
+// Codes 25 and 28 are accepted and do nothing.
+int run_nothing(const HeurCall *, int *, double *) { return 0; }
+
+// Code 9: the rounding dive with proof cuts.
+int run_proof_dive(const HeurCall *c, int *found, double *objective) {
+  return mipinf_heuristic(c->env, c->state, c->mip, c->nodelp, c->run, c->mipdata, c->node, found, objective,
+                          c->slot);
+}
+
+HeurRunFn table[49] = {};
+
+struct TableInit {
+  TableInit() {
+    table[2] = run_round_with_slack;
+    table[7] = run_rounding_dive;
+    table[9] = run_proof_dive;
+    table[25] = run_nothing;
+    table[28] = run_nothing;
+    table[33] = mipheur2_smallest_domain_dive;
+    table[43] = mipheur_impact_code43;
+  }
+} init;
+
+}  // namespace
+
+namespace {
+std::atomic<const HeurTestHooks *> hooks{nullptr};
+}  // namespace
+
+void heurmgr_set_test_hooks(const HeurTestHooks *h) { hooks.store(h, std::memory_order_release); }
+const HeurTestHooks *heurmgr_test_hooks() { return hooks.load(std::memory_order_acquire); }
+
+HeurRunFn heurmgr_code_fn(int code) { return code >= 2 && code <= 48 ? table[code] : nullptr; }
+
+HeurRunFn heurmgr_set_code_fn(int code, HeurRunFn fn) {
+  if (code < 2 || code > 48) return nullptr;
+  HeurRunFn old = table[code];
+  table[code] = fn;
+  return old;
+}

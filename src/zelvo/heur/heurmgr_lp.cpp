@@ -1,0 +1,200 @@
+// The node LP under the heuristics: fixing the integer columns at a point
+// and solving for the rest, packing the node before a heuristic changes
+// its LP and putting the LP back as the node had it afterwards.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipinfeas.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+bool is_integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
+
+bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+
+// The column types the search branches on: its own copy when it keeps one,
+// else the MIP's.
+const char *search_types(const MipSearchState *state, const ZLVLP *mip) {
+  const auto *t = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+  return t != nullptr ? t : mip->lpdata->ctype;
+}
+
+MipPackLists lists_of(MipWorkerContext *w) {
+  return MipPackLists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
+                      static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
+}
+
+}  // namespace
+
+int heurmgr_packnode(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node) {
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || node == nullptr) return 1004;
+  if (mipdata->packinfo == nullptr) {
+    // The packing record is made from the searched problem's columns,
+    // under the calling thread's block.
+    MipData *held = mip->mipdata;
+    mip->mipdata = mipdata;
+    MipPackInfo *info = nullptr;
+    const int st = mippack_attach(env, mip, &info);
+    mip->mipdata = held;
+    if (st != 0) return st;
+  }
+  MipPackLists lists = lists_of(w);
+  return mippack_packnode(env, nodelp, mipdata, mip->lpdata->ctype, node, &lists, 0);
+}
+
+int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                             MipRunContext *run, const double *x, int skip_bound_check, int inc_check_flag,
+                             void *proof_target, NodeLpOutcome *outcome, int *found, int *opt_out,
+                             double *objective, int32_t slot, int quick, int source) {
+  (void)proof_target;
+  if (found != nullptr) *found = 0;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || state == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || x == nullptr ||
+      state->incumbent == nullptr || state->glb == nullptr || state->gub == nullptr)
+    return 1004;
+  const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
+  const double tol = w->int_tol;
+  const char *ctype = mip->lpdata->ctype;
+  const char *stype = search_types(state, mip);
+  const SosRecord *sos = mip->lpdata->sos;
+  const int32_t n = std::min(mip->lpdata->cols, nodelp->lpdata->cols);
+  // SOS marks: 1 a member, 2 a member the point chose to be nonzero.
+  std::vector<uint8_t> marks;
+  if (sos != nullptr && sos->count > 0) {
+    marks.assign(size_t(n > 0 ? n : 1), 0);
+    for (int32_t k = 0; k < sos->count; ++k) {
+      const int64_t b = sos->begins[k], e = sos->begins[k + 1];
+      const char t = sos->types[k];
+      if (t != '1' && t != '2') continue;
+      for (int64_t p = b; p < e; ++p)
+        if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 1;
+      if (e <= b) continue;
+      if (t == '1') {
+        int64_t best = b;
+        for (int64_t p = b + 1; p < e; ++p)
+          if (std::fabs(x[sos->members[p]]) > std::fabs(x[sos->members[best]])) best = p;
+        if (sos->members[best] >= 0 && sos->members[best] < n) marks[size_t(sos->members[best])] |= 2;
+      } else if (e - b == 1) {
+        if (sos->members[b] >= 0 && sos->members[b] < n) marks[size_t(sos->members[b])] |= 2;
+      } else {
+        int64_t best = b;
+        double bv = -1;
+        for (int64_t p = b; p + 1 < e; ++p) {
+          const double v = std::fabs(x[sos->members[p]]) + std::fabs(x[sos->members[p + 1]]);
+          if (v > bv) {
+            bv = v;
+            best = p;
+          }
+        }
+        for (int64_t p : {best, best + 1})
+          if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 2;
+      }
+    }
+  }
+  std::vector<int32_t> ind;
+  std::vector<char> kind;
+  std::vector<double> val;
+  ind.reserve(size_t(n));
+  auto add = [&](int32_t j, char k, double v) {
+    ind.push_back(j);
+    kind.push_back(k);
+    val.push_back(v);
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (stype[j] != 'C' && is_integer_type(ctype[j])) {
+      add(j, 'B', std::floor(x[j] + 0.5));
+    } else if (is_integer_type(ctype[j])) {
+      // An integer column the search does not branch on: its bounds are
+      // rounded inward, never loosened past the global ones.
+      double l = std::ceil(state->glb[j] - tol), u = std::floor(state->gub[j] + tol);
+      if (l <= -2.1e9) l = -2100000000.0;
+      if (u >= 2.1e9) u = 2100000000.0;
+      add(j, 'L', l);
+      add(j, 'U', u);
+    } else if (!marks.empty() && marks[size_t(j)] == 1) {
+      add(j, 'B', 0.0);
+    }
+  }
+  detmt_charge(env, 2 * uint64_t(n));
+  if (!ind.empty()) miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
+  NodeLpOutcome own{0, -1};
+  int64_t its = 0, ticks = 0;
+  double obj = 1e75;
+  int st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, outcome != nullptr ? outcome : &own,
+                                &its, &ticks, &obj, w->x);
+  if (st != 0) return st;
+  w->node_obj = obj;
+  if (!lp_solved(nodelp) || obj >= cutoff) return 0;
+  return heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, skip_bound_check, inc_check_flag,
+                                 &w->node_obj, found, opt_out, objective, slot, quick, source);
+}
+
+int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
+                      MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
+                      MipNode *node, int32_t rows, int status) {
+  (void)ind;  // the search keeps no indicator data (callers pass none)
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || mip == nullptr || state == nullptr || nodelp == nullptr || w == nullptr)
+    return status != 0 ? status : 1004;
+  // The restore is not cut short by an exhausted heuristic budget.
+  const uint64_t saved = callback_limits_get_ticklimit(env);
+  callback_limits_set_ticklimit(env, ZLV_NO_TICK_LIMIT);
+  int st = 0;
+  if (rows > 0 && node != nullptr && node->packed_rows >= 0 && node->packed_rows < nodelp->lpdata->rows &&
+      node->packed_rows <= rows - 1)
+    st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
+  if (st == 0 && state->glb != nullptr && state->gub != nullptr)
+    st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
+  if (st == 0) {
+    if (node != nullptr && node->state == 'T') {
+      st = mipbb_loadnode(env, mip, state, nodelp, mipdata, ctype, node, nullptr);
+    } else if (w->bc90.count > 0) {
+      // Without a packed record the worker's list still holds the node's
+      // changes against the global bounds.
+      st = mipbb_changebounds(env, nodelp, &w->bc90);
+    }
+  }
+  if (st == 0) {
+    NodeLpOutcome out{0, -1};
+    int64_t its = 0, ticks = 0;
+    double obj = w->node_obj;
+    st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &obj, w->x);
+    if (st == 0) w->node_obj = obj;
+  }
+  if (st == 0 && ouris_has_basis(nodelp)) mipbb_collect_intinfeas(env, nodelp, w, ctype, sos, nullptr, 0);
+  if (w->node_ninf == 0 && w->recount_infeas != 0) {
+    int32_t cnt = 0;
+    MipRunContext own;
+    const MipRunContext *rc = run;
+    if (rc == nullptr) {
+      mipbb_initrunctx(&own, nullptr, w, state, env, mip, mipdata, ctype, const_cast<SosRecord *>(sos), 0, 0);
+      rc = &own;
+    }
+    mipbb_count_intinfeas(env, nodelp, rc, ctype, sos, nullptr, w->int_tol2, 0, &cnt);
+    if (cnt > 0) w->fractional_mark = 1.0;
+  }
+  callback_limits_set_ticklimit(env, saved);
+  return status != 0 ? status : st;
+}

@@ -1,0 +1,191 @@
+// Every MIPLIB 3 model solved with default parameters while the heuristic
+// layer is watched: every solution a heuristic got accepted is checked
+// against the model as read from its file (bounds, rows, integrality at
+// 1e-6), and after every heuristic run the node LP must be as before
+// (bounds, objective, rows, basis) with a next solve of no iterations; at
+// the root a bound may instead have moved to a global bound that tightened
+// meanwhile, which the restore installs.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miplib3_check.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+
+namespace {
+
+struct NodeLpState {
+  bool valid = false;
+  std::vector<double> lb, ub, obj;
+  std::vector<int32_t> cstat, rstat;
+  int32_t rows = 0;
+};
+
+NodeLpState take(const ZLVLP *lp) {
+  NodeLpState s;
+  const LpData *d = lp->lpdata;
+  if (!ouris_has_basis(lp) || lp->basis == nullptr || lp->basis->cstat == nullptr) return s;
+  s.valid = true;
+  s.lb.assign(d->lb, d->lb + d->cols);
+  s.ub.assign(d->ub, d->ub + d->cols);
+  s.obj.assign(d->obj, d->obj + d->cols);
+  s.rows = d->rows;
+  s.cstat.assign(lp->basis->cstat, lp->basis->cstat + d->cols);
+  s.rstat.assign(lp->basis->rstat, lp->basis->rstat + d->rows);
+  return s;
+}
+
+struct Watch {
+  ZLVENVptr env = nullptr;   // the environment of the model as read
+  ZLVLPptr model = nullptr;  // the model as read, untouched by the solve
+  int accepted = 0, infeasible = 0, runs = 0, not_restored = 0, iterations = 0;
+  std::string first_problem;
+  std::vector<NodeLpState> stack;
+};
+
+void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
+  auto *w = static_cast<Watch *>(h);
+  ++w->accepted;
+  const int32_t n = mipincum_get_count_original(state->incumbent);
+  std::vector<double> x(size_t(n > 0 ? n : 1));
+  const int st = mipincum_read_x_original(env, state->incumbent, x.data());
+  const int cols = ZLVgetnumcols(w->env, w->model);
+  if (st != 0 || n != cols) {
+    ++w->infeasible;
+    if (w->first_problem.empty())
+      w->first_problem = "source " + std::to_string(source) + ": no original vector (" + std::to_string(st) + ")";
+    return;
+  }
+  x.resize(size_t(cols));
+  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
+  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
+    ++w->infeasible;
+    if (w->first_problem.empty())
+      w->first_problem = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
+                         std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+  }
+}
+
+void before_run(void *h, const HeurCall *c) { static_cast<Watch *>(h)->stack.push_back(take(c->nodelp)); }
+
+// Column j's LP bound equals the search's global bound now (the restore
+// installs the global bounds, which a heuristic's solution may have
+// tightened meanwhile).
+bool at_global(const HeurCall *c, int32_t j, double lp_lb, double lp_ub) {
+  const double *cs = c->nodelp->lpdata->act_colscale;
+  auto sc = [&](double v) { return cs == nullptr || !(v > -1e20 && v < 1e20) ? v : v * cs[j]; };
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+  return near(lp_lb, sc(c->state->glb[j])) && near(lp_ub, sc(c->state->gub[j]));
+}
+
+void after_run(void *h, const HeurCall *c, int) {
+  auto *w = static_cast<Watch *>(h);
+  const NodeLpState before = w->stack.back();
+  w->stack.pop_back();
+  if (!before.valid) return;
+  ++w->runs;
+  const NodeLpState now = take(c->nodelp);
+  std::string what;
+  bool moved = false;
+  if (!now.valid) what += " no basis";
+  if (now.valid) {
+    for (size_t j = 0; j < now.lb.size(); ++j) {
+      // Bounds written back through the column scale may differ in the
+      // last bits.
+      auto same = [](double a, double b) { return a == b || std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
+      if (same(now.lb[j], before.lb[j]) && same(now.ub[j], before.ub[j])) continue;
+      // At the root the LP holds the global bounds, which may have moved.
+      if (c->node != nullptr && c->node->depth == 0 && at_global(c, int32_t(j), now.lb[j], now.ub[j])) {
+        moved = true;
+        continue;
+      }
+      what += " bounds of column " + std::to_string(j) + " [" + std::to_string(before.lb[j]) + "," +
+              std::to_string(before.ub[j]) + "] -> [" + std::to_string(now.lb[j]) + "," + std::to_string(now.ub[j]) +
+              "] global [" + std::to_string(c->state->glb[j]) + "," + std::to_string(c->state->gub[j]) + "] depth " +
+              std::to_string(c->node != nullptr ? c->node->depth : -1);
+      break;
+    }
+    if (now.obj != before.obj) what += " objective";
+    if (now.rows != before.rows) what += " rows";
+    // A fixed column is nonbasic at either of its equal bounds.
+    bool basis_same = now.rstat == before.rstat;
+    for (size_t j = 0; j < now.cstat.size() && basis_same; ++j)
+      basis_same = now.cstat[j] == before.cstat[j] ||
+                   (now.lb[j] == now.ub[j] && now.cstat[j] != 1 && before.cstat[j] != 1);
+    if (!moved && !basis_same) {
+      what += " basis";
+      for (size_t j = 0; j < now.cstat.size(); ++j)
+        if (now.cstat[j] != before.cstat[j]) {
+          what += " col " + std::to_string(j) + " " + std::to_string(before.cstat[j]) + "->" + std::to_string(now.cstat[j]);
+          break;
+        }
+      for (size_t i = 0; i < now.rstat.size(); ++i)
+        if (now.rstat[i] != before.rstat[i]) {
+          what += " row " + std::to_string(i) + " " + std::to_string(before.rstat[i]) + "->" + std::to_string(now.rstat[i]);
+          break;
+        }
+    }
+  }
+  if (!what.empty()) {
+    ++w->not_restored;
+    if (w->first_problem.empty()) w->first_problem = "code " + std::to_string(c->code) + " changed the node LP:" + what;
+    return;
+  }
+  if (moved) return;
+  MipWorkerContext *wk = c->mipdata->worker;
+  NodeLpOutcome out{0, -1};
+  int64_t its = 0, ticks = 0;
+  double obj = 0;
+  std::vector<double> x(size_t(c->nodelp->lpdata->cols));
+  if (mipslvlp_solvenodelp(c->env, c->state, c->nodelp, c->mipdata, c->run, c->mip->lpdata->ctype, wk->node_alg,
+                           &out, &its, &ticks, &obj, x.data()) == 0 &&
+      its != 0) {
+    ++w->iterations;
+    if (w->first_problem.empty())
+      w->first_problem = "code " + std::to_string(c->code) + ": next solve took " + std::to_string(its) + " iterations";
+  }
+}
+
+class HeurMiplib : public ::testing::TestWithParam<miplib3::Case> {};
+
+TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) {
+  const std::string name = GetParam().name;
+  Watch w;
+  int st = 0;
+  w.env = ZLVopenZELVO(&st);
+  ASSERT_NE(w.env, nullptr);
+  w.model = ZLVcreateprob(w.env, &st, "model");
+  const std::string file = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(w.env, w.model, file.c_str(), nullptr), 0);
+  HeurTestHooks hooks{&w, on_accepted, before_run, after_run};
+  heurmgr_set_test_hooks(&hooks);
+  miplib3::solve_and_check(name, GetParam().dettilim);
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_EQ(w.infeasible, 0) << w.first_problem;
+  EXPECT_EQ(w.not_restored, 0) << w.first_problem;
+  EXPECT_EQ(w.iterations, 0) << w.first_problem;
+  RecordProperty("accepted", w.accepted);
+  RecordProperty("runs", w.runs);
+  ZLVfreeprob(w.env, &w.model);
+  ZLVcloseZELVO(&w.env);
+}
+
+const miplib3::Case kModels[] = {
+    {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},
+    {"enigma", 10000}, {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},   {"gt2", 10000},
+    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000}, {"misc03", 10000},  {"mod008", 10000},
+    {"mod010", 10000}, {"p0033", 10000},   {"p0201", 10000},  {"p0282", 10000},   {"p0548", 10000},
+    {"qnet1", 10000},  {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},   {"vpm2", 10000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+
+}  // namespace

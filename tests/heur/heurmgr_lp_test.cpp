@@ -1,0 +1,212 @@
+// Fix-and-solve on a node LP and its restore: integer columns fixed at
+// rounded values, integer columns the search treats as continuous rounded
+// inward, SOS members the point did not choose fixed at zero, and the node
+// LP brought back exactly (bounds, objective, rows, basis, no iterations
+// in the next solve), also after an exhausted tick budget.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class FixSolveTest : public MipTest {
+ protected:
+  // min sum x over columns of ctype, one row sum x >= 2.5 (or as given),
+  // global bounds glb/gub; node LP a plain copy.
+  // sos: the type of one set over the first four columns, 0 for none.
+  void build(const std::string &types, std::vector<double> lb, std::vector<double> ub, double rhs = 2.5,
+             char sos = 0) {
+    const int n = int(types.size());
+    std::vector<double> obj(size_t(n), 1.0), val(size_t(n), 1.0);
+    std::vector<int> beg(static_cast<size_t>(n)), cnt(size_t(n), 1), ind(size_t(n), 0);
+    for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+    char sense = 'G';
+    ASSERT_EQ(ZLVcopylp(handle, lp, n, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                        lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, types.c_str()), 0);
+    if (sos != 0) {
+      const int64_t beg4[2] = {0, 4};
+      const int32_t members[4] = {0, 1, 2, 3};
+      const double weights[4] = {1, 2, 3, 4};
+      ASSERT_EQ(mipload_copysos(env, lp, 1, 4, &sos, beg4, members, weights, nullptr), 0);
+    }
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    w = md->worker;
+    Allocator *a = env->allocator;
+    state->glb = static_cast<double *>(zlvsys_calloc(a, size_t(n + 1), sizeof(double)));
+    state->gub = static_cast<double *>(zlvsys_calloc(a, size_t(n + 1), sizeof(double)));
+    for (int j = 0; j < n; ++j) {
+      state->glb[j] = lb[size_t(j)];
+      state->gub[j] = ub[size_t(j)];
+    }
+    state->gub[n] = 1e75;
+    int st = 0;
+    node = load_cloneprob(env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0) << errors;
+    ASSERT_EQ(mipincum_get_effective_cutoff(state->incumbent), 1e75);
+  }
+  void TearDown() override {
+    if (root != nullptr) mipnode_free(env, &root);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    MipTest::TearDown();
+  }
+  int solve(int64_t *its = nullptr) {
+    int64_t i = 0, t = 0;
+    double obj = 0;
+    NodeLpOutcome out{0, -1};
+    const int st =
+        mipslvlp_solvenodelp(env, state, node, md, nullptr, lp->lpdata->ctype, 0, &out, &i, &t, &obj, w->x);
+    w->node_obj = obj;
+    if (its != nullptr) *its = i;
+    return st;
+  }
+  // The node LP's state a restore must bring back.
+  struct Snapshot {
+    std::vector<double> lb, ub, obj;
+    std::vector<int32_t> cstat, rstat;
+    int32_t rows;
+  };
+  Snapshot snap() {
+    Snapshot s;
+    const LpData *d = node->lpdata;
+    s.lb.assign(d->lb, d->lb + d->cols);
+    s.ub.assign(d->ub, d->ub + d->cols);
+    s.obj.assign(d->obj, d->obj + d->cols);
+    s.rows = d->rows;
+    if (node->basis != nullptr && node->basis->cstat != nullptr) {
+      s.cstat.assign(node->basis->cstat, node->basis->cstat + d->cols);
+      s.rstat.assign(node->basis->rstat, node->basis->rstat + d->rows);
+    }
+    return s;
+  }
+  void expect_same(const Snapshot &a, const Snapshot &b) {
+    EXPECT_EQ(a.lb, b.lb);
+    EXPECT_EQ(a.ub, b.ub);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.cstat, b.cstat);
+    EXPECT_EQ(a.rstat, b.rstat);
+  }
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  MipWorkerContext *w = nullptr;
+  ZLVLP *node = nullptr;
+  MipNode *root = nullptr;
+};
+
+TEST_F(FixSolveTest, RoundsFixesAndRoundsInward) {
+  // x0 is branched on; x1 and x2 are integer columns the search treats as
+  // continuous; x3 is continuous.
+  build("IIIC", {0, 0.9999999, 0.5, 0}, {10, 5.0000001, 4.5, 10});
+  char *types = static_cast<char *>(zlvsys_malloc(env->allocator, 4));
+  std::memcpy(types, "ICCC", 4);
+  state->slots[MIPSLOT_CTYPE].data = types;
+  w->int_tol = 1e-5;
+  ASSERT_EQ(solve(), 0);
+  const double x[4] = {2.5, 3.3, 1.2, 0.7};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                     &obj, 0, 1, 13),
+            0);
+  const LpData *d = node->lpdata;
+  EXPECT_EQ(d->lb[0], 3.0);  // floor(2.5 + 0.5)
+  EXPECT_EQ(d->ub[0], 3.0);
+  // Inward: ceil(l - tol) and floor(u + tol), never outside the model.
+  EXPECT_EQ(d->lb[1], 1.0);
+  EXPECT_EQ(d->ub[1], 5.0);
+  EXPECT_EQ(d->lb[2], 1.0);
+  EXPECT_EQ(d->ub[2], 4.0);
+  EXPECT_EQ(d->lb[3], 0.0);
+  EXPECT_EQ(d->ub[3], 10.0);
+  // The fixed LP is integral: x0 = 3 meets the row; offered and taken.
+  EXPECT_EQ(found, 1);
+  EXPECT_DOUBLE_EQ(obj, 5.0);  // 3 + 1 + 1 + 0
+}
+
+TEST_F(FixSolveTest, SosMembersNotChosenAreFixedAtZero) {
+  // Type 2: the pair (x1, x2) has the largest sum; type 1: of the equal x1
+  // and x2 the first keeps its freedom.
+  for (char t : {'2', '1'}) {
+    SCOPED_TRACE(t);
+    TearDown();
+    SetUp();
+    build("CCCCB", {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, 0.0, t);
+    ASSERT_EQ(solve(), 0);
+    const double x[5] = {0, 0.4, 0.4, 0.1, 0};
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                       &obj, 0, 1, 13),
+              0);
+    const LpData *d = node->lpdata;
+    const std::vector<double> want_ub = t == '2' ? std::vector<double>{0, 1, 1, 0} : std::vector<double>{0, 1, 0, 0};
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(d->ub[j], want_ub[size_t(j)]) << j;
+  }
+}
+
+TEST_F(FixSolveTest, RestoreBringsTheNodeBack) {
+  build("IIC", {0, 0, 0}, {10, 10, 10}, 2.5);
+  w->int_tol = 1e-5;
+  ASSERT_EQ(solve(), 0);
+  root = mipnode_new(env);
+  ASSERT_NE(root, nullptr);
+  root->seq = 0;
+  const Snapshot before = snap();
+  ASSERT_FALSE(before.cstat.empty());
+  for (bool exhausted : {false, true}) {
+    SCOPED_TRACE(exhausted);
+    ASSERT_EQ(heurmgr_packnode(env, lp, node, md, root), 0);
+    const double x[3] = {4.2, 3.7, 0};
+    int found = 0;
+    double obj = 0;
+    LimitFrame f{};
+    if (exhausted) {
+      // The budget frame runs out during the fixed solve; the restore
+      // still solves.
+      callback_limits_push(env, &f, 1e75, 0.0);
+      detmt_charge(env, 100);
+    }
+    const int fs = heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found,
+                                            nullptr, &obj, 0, 1, 13);
+    if (!exhausted) {
+      EXPECT_EQ(fs, 0);
+    }
+    EXPECT_NE(node->lpdata->ub[0], 10.0);
+    const int rs = heurmgr_restorelp(env, lp, state, node, md, nullptr, lp->lpdata->ctype, nullptr, nullptr, root,
+                                     0, 0);
+    if (exhausted) callback_limits_pop(env);
+    EXPECT_EQ(rs, 0);
+    expect_same(snap(), before);
+    int64_t its = -1;
+    ASSERT_EQ(solve(&its), 0);
+    EXPECT_EQ(its, 0);
+  }
+  // The caller's status wins over the restore's.
+  ASSERT_EQ(heurmgr_packnode(env, lp, node, md, root), 0);
+  EXPECT_EQ(heurmgr_restorelp(env, lp, state, node, md, nullptr, lp->lpdata->ctype, nullptr, nullptr, root, 0, 1001),
+            1001);
+  expect_same(snap(), before);
+}
+
+}  // namespace

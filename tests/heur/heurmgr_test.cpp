@@ -1,0 +1,275 @@
+// The heuristic dispatcher with stub heuristics (disable mask, effort,
+// budgets, statistics, deterministic-time statuses, errors), the stop test
+// after a new solution, and the rejection of a heuristic vector that is
+// infeasible on the original model.
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/heurstat.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// What the stub heuristics do and saw.
+struct Stub {
+  int calls[49] = {};
+  int status = 0;
+  int found = 0;
+  uint64_t work = 1000;
+  double budget = 0;
+};
+Stub stub;
+
+int stub_run(const HeurCall *c, int *found, double *objective) {
+  ++stub.calls[c->code];
+  stub.budget = c->budget;
+  detmt_charge(c->env, stub.work);
+  if (stub.found) {
+    *found = 1;
+    *objective = 42.0;
+  }
+  return stub.status;
+}
+
+class DispatchTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    stub = Stub{};
+    for (int c : {2, 3, 7, 48}) saved[c] = heurmgr_set_code_fn(c, stub_run);
+    load(3, "BBB");
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    s = lp->mipdata->search;
+    w = lp->mipdata->worker;
+  }
+  void TearDown() override {
+    for (int c : {2, 3, 7, 48}) heurmgr_set_code_fn(c, saved[c]);
+    MipTest::TearDown();
+  }
+  int dispatch(int code, int *found = nullptr, double *obj = nullptr) {
+    int f = -1;
+    double o = 0;
+    const int st = heurmgr_dispatch(env, s->heur, code, s, lp, nullptr, lp, lp->mipdata, nullptr, nullptr, nullptr, 0,
+                                    0, 0, &f, &o, nullptr);
+    if (found != nullptr) *found = f;
+    if (obj != nullptr) *obj = o;
+    return st;
+  }
+  HeurRunFn saved[49] = {};
+  MipSearchState *s = nullptr;
+  MipWorkerContext *w = nullptr;
+};
+
+TEST_F(DispatchTest, DisableMaskEffortAndUnbuiltCodes) {
+  struct Case {
+    const char *name;
+    int64_t mask;
+    double effort;
+    int code;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"default", 0, 1.0, 7, true},      {"all off", -1, 1.0, 7, false}, {"all off", -1, 1.0, 3, false},
+      {"bit 7", 128, 1.0, 7, false},     {"bit 7", 128, 1.0, 3, true},   {"effort 0", 0, 0.0, 7, false},
+      {"code 48 at 2235 -1", 0, 1.0, 48, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zlvparams_set_long(env, 2229, c.mask), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, c.effort), 0);
+    const HeurStatEntry before = s->heur->entry[c.code];
+    const int calls = stub.calls[c.code];
+    int found = -1;
+    double obj = 0;
+    EXPECT_EQ(dispatch(c.code, &found, &obj), 0);
+    EXPECT_EQ(stub.calls[c.code] - calls, c.runs ? 1 : 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(obj, 1e75);
+    EXPECT_EQ(s->heur->entry[c.code].failed - before.failed, c.runs ? 1 : 0);
+    EXPECT_EQ(w->heur_depth, 0);
+  }
+  // Codes 25 and 28 run nothing: with a positive budget the record step
+  // finds no ticks used and leaves the counters as they were.
+  ASSERT_EQ(zlvparams_set_long(env, 2229, 0), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  for (int code : {25, 28, 40}) {
+    EXPECT_EQ(dispatch(code), 0);
+    EXPECT_EQ(s->heur->entry[code].failed + s->heur->entry[code].ticks, 0);
+  }
+}
+
+TEST_F(DispatchTest, BudgetsFromHistoryAndGrowth) {
+  // No history, no LP work, no nodes: base 2000 ticks, doubled while the
+  // tree growth is unknown; code 2 doubles once more.
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 4000.0);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 2, s, lp, 1.0), 8000.0);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 36, s, lp, 1.0), 1e75);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1e75), 1e75);
+  // Spent ticks come off; a code whose two average runs exceed what is
+  // left gets nothing.
+  s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1000.0 * 1048576.0), 0};
+  // base = 2000 * (1 + 0) ... times 2 = 4000, less 1000 spent; H = 2000.
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 3000.0);
+  s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1500.0 * 1048576.0), 0};
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 0.0);
+  // The dispatched budget is the rounded raw one; the flags bit doubles it.
+  s->heur->entry[7] = HeurStatEntry{};
+  ASSERT_EQ(dispatch(7), 0);
+  EXPECT_GE(stub.budget, 4000.0);
+  EXPECT_LT(stub.budget, 4000.01);
+  w->heur_mask = 0x40;
+  ASSERT_EQ(dispatch(3), 0);
+  EXPECT_GE(stub.budget, 8000.0);
+  EXPECT_LT(stub.budget, 8000.02);
+}
+
+TEST_F(DispatchTest, StatusesAndRecording) {
+  struct Case {
+    const char *name;
+    int status;
+    int found;
+    int want;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, 0, true},          {"found", 0, 1, 0, true},
+      {"budget out", 132, 0, 0, true},     {"budget out with a solution", 25, 1, 0, true},
+      {"tick status 1715", 1715, 0, 0, true}, {"error", 1001, 0, 1001, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.status = c.status;
+    stub.found = c.found;
+    const HeurStatEntry e7 = s->heur->entry[7], e0 = s->heur->entry[0];
+    int found = -1;
+    double obj = 0;
+    EXPECT_EQ(dispatch(7, &found, &obj), c.want);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(obj, c.found ? 42.0 : 1e75);
+    const HeurStatEntry &n7 = s->heur->entry[7], &n0 = s->heur->entry[0];
+    const int64_t used = int64_t(stub.work);
+    EXPECT_EQ(n7.found - e7.found, c.recorded && c.found ? 1 : 0);
+    EXPECT_EQ(n7.failed - e7.failed, c.recorded && !c.found ? 1 : 0);
+    EXPECT_EQ(n7.ticks - e7.ticks, c.recorded ? used : 0);
+    EXPECT_EQ(n7.ticks_failed - e7.ticks_failed, c.recorded && !c.found ? used : 0);
+    EXPECT_EQ(n0.found - e0.found, n7.found - e7.found);
+    EXPECT_EQ(n0.ticks - e0.ticks, n7.ticks - e7.ticks);
+    EXPECT_EQ(w->heur_depth, 0);
+  }
+}
+
+class StopTest : public DispatchTest {};
+
+TEST_F(StopTest, StatusTable) {
+  const int64_t unlimited = 9223372036800000000LL;
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 0);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, 0), 104);
+  const double x[3] = {1, 1, 1};
+  ASSERT_EQ(mipincum_offer_point(s->incumbent, env, lp, x, 3, 3.0, 0), 0);
+  ASSERT_EQ(mipincum_get_update_count(s->incumbent), 1);
+  // One update against a solution limit of 1.
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, 1), 104);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, 2), 0);
+  // The bound meets the cutoff: 101 when the cutoff reaches the bound,
+  // 102 when the gap tolerance closed it with the cutoff above.
+  mipzbest_set_own(s->tracker, 3.0);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 101);
+  mipzbest_set_own(s->tracker, 2.99999);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 102);
+  mipzbest_set_own(s->tracker, 1.0);
+  // Termination requests come back in their MIP form.
+  {
+    LimitFrame f{};
+    callback_limits_push(env, &f, 1e75, 0.0);
+    detmt_charge(env, 10);
+    EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 132);
+    callback_limits_pop(env);
+  }
+  {
+    LimitFrame f{};
+    callback_limits_push(env, &f, 0.0, 1e75);
+    EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 108);
+    callback_limits_pop(env);
+  }
+  volatile int flag = 1;
+  ASSERT_EQ(callback_setterminate(env, &flag), 0);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 114);
+  ASSERT_EQ(callback_setterminate(env, nullptr), 0);
+  EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 0);
+}
+
+// A presolved problem that keeps its columns: a vector outside a bound of
+// the original is refused with the rejection pair under hidden 2087.
+class SubmitTest : public MipTest {};
+
+TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
+  // max x1 + x2 + x3 s.t. x1 + x2 <= 1.5, x2 + x3 <= 1.5, x1 + x3 <= 1.5,
+  // binaries: presolve keeps the three columns.
+  const int n = 3;
+  double obj[3] = {1, 1, 1}, rhs[3] = {1.5, 1.5, 1.5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  char sense[3] = {'L', 'L', 'L'};
+  int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 2}, ind[6] = {0, 2, 0, 1, 1, 2};
+  double val[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 3, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(preadv_mip_presolve(env, lp, nullptr, 0, nullptr, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *p = lp->presolve->presolved;
+  ASSERT_NE(p, nullptr);
+  if (p->lpdata->cols != n) GTEST_SKIP() << "presolve changed the columns";
+  ASSERT_EQ(mipincum_root_original(p), lp);
+  ASSERT_EQ(mip_resetmipdata(env, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, p, 0, 0, nullptr), 0);
+  MipSearchState *s = p->mipdata->search;
+  const double bad[3] = {2, 0, 0};  // outside x1's bound
+  struct Case {
+    int h2087;
+    int check;
+    int accepted;
+    bool message;
+  };
+  for (const Case &c : {Case{1, 0, 0, true}, Case{0, 1, 0, false}, Case{1, 1, 0, false}}) {
+    results.clear();
+    ASSERT_EQ(zlvparams_set_int(env, 2087, c.h2087), 0);
+    int acc = -1;
+    double o = 0;
+    EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, c.check, 0, 0, 0, bad, 90, &acc, &o), 0);
+    EXPECT_EQ(acc, c.accepted);
+    EXPECT_EQ(o, 1e75);
+    EXPECT_EQ(results.find("Integer feasible solution rejected --- infeasible on original model\n") !=
+                  std::string::npos,
+              c.message)
+        << results;
+  }
+  // A feasible vector goes through; the objective is in minimisation form.
+  const double good[3] = {1, 0, 0};
+  int acc = 0;
+  double o = 0;
+  EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 0, 0, 0, good, 90, &acc, &o), 0);
+  EXPECT_EQ(acc, 1);
+  EXPECT_DOUBLE_EQ(o, -1.0);
+  // A fractional binary with the check: refused, nothing printed.
+  results.clear();
+  const double frac[3] = {0.5, 0.5, 0};
+  EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 0, 0, 0, frac, 90, &acc, &o), 0);
+  EXPECT_EQ(acc, 0);
+  EXPECT_EQ(o, 1e75);
+  mipsoln_freeproblemsearch(env, p);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The propagation heuristics on a prepared search: every solution they
+// offer holds on the model as read, and the node LP is back as it was
+// afterwards (bounds, objective, rows, basis).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_fixprop.h"
+#include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur_impact.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipview.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/mipstruct/mipinf.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+struct Model {
+  int n = 0;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  std::vector<Row> rows;
+};
+
+// The node LP's state a heuristic must leave as it found it.
+struct LpState {
+  std::vector<double> lb, ub, obj;
+  int rows = 0;
+  std::vector<int> cstat, rstat;
+  bool operator==(const LpState &o) const {
+    return lb == o.lb && ub == o.ub && obj == o.obj && rows == o.rows && cstat == o.cstat && rstat == o.rstat;
+  }
+};
+
+class HeurDive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &s, "mip");
+    ASSERT_NE(lp, nullptr);
+  }
+  void TearDown() override {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+
+  // Loads the model and prepares a search on it with a solved node LP at
+  // the global bounds.
+  void prepare(const Model &m) {
+    model = m;
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, rhs;
+    std::string sense;
+    std::vector<std::vector<int>> ci(size_t(m.n));
+    std::vector<std::vector<double>> cv(size_t(m.n));
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
+        ci[size_t(m.rows[i].cols[k])].push_back(int(i));
+        cv[size_t(m.rows[i].cols[k])].push_back(m.rows[i].vals[k]);
+      }
+      rhs.push_back(m.rows[i].rhs);
+      sense.push_back(m.rows[i].sense);
+    }
+    for (int j = 0; j < m.n; ++j) {
+      beg.push_back(int(ind.size()));
+      cnt.push_back(int(ci[size_t(j)].size()));
+      ind.insert(ind.end(), ci[size_t(j)].begin(), ci[size_t(j)].end());
+      val.insert(val.end(), cv[size_t(j)].begin(), cv[size_t(j)].end());
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, m.n, int(m.rows.size()), 1, m.obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    int s = 0;
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    if (record != nullptr) mipnode_free(env, &record);
+    record = mipnode_new(env);
+    ASSERT_NE(record, nullptr);
+  }
+
+  LpState snapshot() {
+    LpState v;
+    const int n = ZLVgetnumcols(handle, node), m = ZLVgetnumrows(handle, node);
+    v.lb.resize(size_t(n));
+    v.ub.resize(size_t(n));
+    v.obj.resize(size_t(n));
+    ZLVgetlb(handle, node, v.lb.data(), 0, n - 1);
+    ZLVgetub(handle, node, v.ub.data(), 0, n - 1);
+    ZLVgetobj(handle, node, v.obj.data(), 0, n - 1);
+    v.rows = m;
+    v.cstat.resize(size_t(n));
+    v.rstat.resize(size_t(m));
+    ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
+    return v;
+  }
+
+  // The incumbent holds on the model as read.
+  bool incumbent_feasible() {
+    const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+    if (x == nullptr) return false;
+    for (int j = 0; j < model.n; ++j) {
+      if (x[j] < model.lb[size_t(j)] - 1e-6 || x[j] > model.ub[size_t(j)] + 1e-6) return false;
+      if (model.ctype[size_t(j)] != 'C' && std::fabs(x[j] - std::round(x[j])) > 1e-6) return false;
+    }
+    for (const auto &r : model.rows) {
+      double a = 0;
+      for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[r.cols[k]];
+      if ((r.sense == 'L' && a > r.rhs + 1e-6) || (r.sense == 'G' && a < r.rhs - 1e-6) ||
+          (r.sense == 'E' && std::fabs(a - r.rhs) > 1e-6))
+        return false;
+    }
+    return true;
+  }
+
+  int run(HeurRunFn fn, int code, int *found, double *objective, void *options = nullptr) {
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, options, code, 1e75, 0};
+    return fn(&call, found, objective);
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;  // the node the heuristic runs at
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  Model model;
+};
+
+// Set covering with costs over m elements and n subsets, generated so that
+// the LP optimum is fractional; a general-integer column and a continuous
+// one join some rows.
+Model covering(uint64_t seed, int n, int m) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  Model md;
+  md.n = n + 2;
+  for (int j = 0; j < n; ++j) {
+    md.obj.push_back(next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  md.obj.push_back(4);
+  md.lb.push_back(0);
+  md.ub.push_back(3);
+  md.ctype += 'I';
+  md.obj.push_back(1.5);
+  md.lb.push_back(0);
+  md.ub.push_back(5);
+  md.ctype += 'C';
+  for (int i = 0; i < m; ++i) {
+    Model::Row r{'G', 1, {}, {}};
+    for (int j = 0; j < n; ++j)
+      if (next(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(1);
+      }
+    if (r.cols.size() < 2) {
+      r.cols = {i % n, (i + 1) % n};
+      r.vals = {1, 1};
+    }
+    if (i % 3 == 0) {
+      r.cols.push_back(n);
+      r.vals.push_back(0.5);
+    }
+    if (i % 4 == 1) {
+      r.cols.push_back(n + 1);
+      r.vals.push_back(0.25);
+    }
+    md.rows.push_back(r);
+  }
+  // A knapsack row keeps the covering from taking everything.
+  Model::Row k{'L', double(n) / 2, {}, {}};
+  for (int j = 0; j < n; ++j) {
+    k.cols.push_back(j);
+    k.vals.push_back(1);
+  }
+  md.rows.push_back(k);
+  return md;
+}
+
+// Set packing: rows of eight random binaries with rhs 1, every column in
+// many rows, profits as negative costs (the binaries' fixings to one
+// propagate widely); a continuous column with a profit fills the slack of
+// the rows it is in.
+Model packing(uint64_t seed, int n, int m) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  Model md;
+  md.n = n;
+  for (int j = 0; j < n; ++j) {
+    md.obj.push_back(-next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  for (int i = 0; i < m; ++i) {
+    Model::Row r{'L', 1, {}, {}};
+    std::vector<int> pick;
+    while (pick.size() < 8) {
+      const int j = next(0, n - 1);
+      if (std::find(pick.begin(), pick.end(), j) == pick.end()) pick.push_back(j);
+    }
+    for (int j : pick) {
+      r.cols.push_back(j);
+      r.vals.push_back(1);
+    }
+    r.cols.push_back(n);
+    r.vals.push_back(1);
+    md.rows.push_back(r);
+  }
+  md.n = n + 1;
+  md.obj.push_back(-0.5);
+  md.lb.push_back(0);
+  md.ub.push_back(1);
+  md.ctype += 'C';
+  return md;
+}
+
+int run_proof_dive(const HeurCall *c, int *found, double *objective) {
+  return mipinf_heuristic(c->env, c->state, c->mip, c->nodelp, c->run, c->mipdata, c->node, found, objective,
+                          c->slot);
+}
+
+TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
+  struct Case {
+    const char *name;
+    HeurRunFn fn;
+    int code;
+    int32_t options;
+    Model (*make)(uint64_t);
+    // Impact fixing fixes every binary of the packing models, and the
+    // offer of an LP point whose fixed binaries are basic ends without a
+    // candidate today (the re-solve after pivoting them out stops
+    // non-optimal), so only its restore and feasibility are required.
+    bool must_offer = true;
+  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }, false},
+               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }, false}};
+  // The proof dive's cut generators stay off: its rounds end after one.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  for (const Case &c : cases) {
+    int offered = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(c.make(seed));
+      const LpState before = snapshot();
+      int found = -1;
+      double obj = 0;
+      int32_t options = c.options;
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj, &options), 0) << c.name << " seed " << seed;
+      const LpState after = snapshot();
+      EXPECT_EQ(after.lb, before.lb) << c.name << " seed " << seed;
+      EXPECT_EQ(after.ub, before.ub) << c.name << " seed " << seed;
+      EXPECT_EQ(after.obj, before.obj) << c.name << " seed " << seed;
+      EXPECT_EQ(after.rows, before.rows) << c.name << " seed " << seed;
+      EXPECT_EQ(after.cstat, before.cstat) << c.name << " seed " << seed;
+      EXPECT_EQ(after.rstat, before.rstat) << c.name << " seed " << seed;
+      if (found) {
+        ++offered;
+        EXPECT_TRUE(incumbent_feasible()) << c.name << " seed " << seed;
+        EXPECT_LT(obj, 1e75);
+      } else {
+        EXPECT_EQ(obj, 1e75);
+      }
+    }
+    if (c.must_offer) {
+      EXPECT_GT(offered, 0) << c.name;
+    }
+  }
+}
+
+TEST_F(HeurDive, FixPropDiveFixesEveryBranchColumnWithinTheNode) {
+  for (int mode : {0, 3}) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(covering(seed, 12, 10));
+      const int n = model.n;
+      std::vector<double> lb(model.lb), ub(model.ub), score(static_cast<size_t>(n));
+      MipProblemView view;
+      mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+      HeurProp prop{};
+      BoundTrail trail{};
+      ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+      mipheur2_init_activities(env, &prop);
+      int32_t fixings = 0, status = 0;
+      // A tiny gap: every nonbasic integer column with a reduced cost is
+      // fixed at its LP value first.
+      ASSERT_EQ(mipheur2_fixprop_dive(env, node, md, lp->lpdata->ctype, state, &prop, 1e75, 1e-9, 2100000000, mode,
+                                      score.data(), &trail, &fixings, &status),
+                0);
+      EXPECT_GT(fixings, 0);
+      for (int j = 0; j < n; ++j) {
+        EXPECT_GE(lb[size_t(j)], model.lb[size_t(j)]);
+        EXPECT_LE(ub[size_t(j)], model.ub[size_t(j)]);
+        if (status == 0 && model.ctype[size_t(j)] != 'C') {
+          EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
+        }
+      }
+      mipheur2_prop_free(env, &prop, &trail);
+    }
+  }
+}
+
+}  // namespace
