@@ -140,7 +140,7 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
-                     int32_t *nrec) {
+                     int32_t *nrec, void *runctx) {
   *nrec = 0;
   int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
   MipBranchCands *c = nullptr;
@@ -153,7 +153,7 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   if (lend) md->worker = w;
   double estimate = 0, score = 0;
   int32_t priority = 0, decided = 0;
-  st = mipbbvar_select(env, s, node_lp, nullptr, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+  st = mipbbvar_select(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
                        nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
                        s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;
@@ -599,7 +599,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // fallback split covers a point the candidate list leaves empty.
     if (!user_branches) {
       callback_call_info_hook(env, 18);
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
       if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
       callback_call_info_hook(env, 19);
     }

@@ -4,7 +4,8 @@
 // Between the rounds the root fixes columns by reduced costs and takes the
 // solutions callbacks posted; the other heuristics, symmetry handling,
 // probing and LP bound tightening are skipped, their engines not being in
-// the tree yet. Nor are the cut separators, so a
+// the tree yet (symmetry detection and symmetric fixing run in round 5).
+// Nor are the cut separators, so a
 // round takes the cuts of user callbacks and the violated cuts of the
 // table-cut and global cut lists.
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -66,7 +68,7 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
 
 }  // namespace
 
-int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, void *, MipNode **rootslot,
+int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int restart_allowed, void *, MipNode **rootslot,
                    int *restart, int *) {
   if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
       lp->mipdata->worker == nullptr || rootslot == nullptr || *rootslot == nullptr || lp->presolved == nullptr)
@@ -265,6 +267,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
+    // Symmetry detection in round 5, with symmetric fixing when asked for;
+    // the next round installs the fixed bounds.
+    if (r == 5 && restart_allowed) {
+      st = mipautom_root_step(env, lp, state, w->x, node, 0);
+      if (st != 0) break;
+    }
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;

@@ -366,3 +366,20 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
   for (int32_t j = 0; j < n; ++j) hi[size_t(j)] = state->gub[j];
   return mipbb_installbounds(env, node_lp, m, lo.data(), hi.data(), nullptr);
 }
+
+int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy) {
+  if (env == nullptr || lp == nullptr || state == nullptr || lazy) return 0;
+  if (zlvparams_int_or(env, 2112, 1) == 0 || zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) return 0;
+  const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  int st = 0;
+  if (state->symmetry_done == 0 && mipsymm_record_of(lp) == nullptr && (sym == -1 || sym >= 2)) {
+    state->symmetry_done = 1;
+    st = mipautom_detect(env, lp, state);
+    if (st != 0) return st;
+  }
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  const bool basis = node_lp != nullptr && ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5);
+  if (mipsymm_has_generators(rec) && sym == 4 && basis && (zlvparams_int_or(env, 2200, 0) & 16) == 0)
+    st = mipautom_apply(env, lp, state, rec, x, node_lp);
+  return st;
+}

@@ -195,6 +195,12 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
 // values and at least one fixing, installs them into the node LP.
 int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const SymmetryRecord *rec, const double *x,
                    ZLVLP *node_lp);
+// The root's symmetry step: detection once per search (hidden 2112 set,
+// ZLV_PARAM_REDUCE 3, ZLV_PARAM_SYMMETRY -1 or at least 2, no record yet,
+// no lazy constraints), then symmetric fixing of the global bounds with
+// ZLV_PARAM_SYMMETRY 4 when the node LP has an optimal basis and bit 4 of
+// hidden 2200 is clear. x is the node LP's solution.
+int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
 double mipautom_fix_up_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
                                 const double *val, const int32_t *relevant, double d, double *minact,
                                 double *maxact, DetClock *clock);

@@ -6,6 +6,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -399,4 +401,26 @@ int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R
   if (st != 0) return st;
   *size = 1 + ends;
   return 0;
+}
+
+int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
+                         const double *ub, int32_t j, double x, double tol, BranchRecord *down) {
+  if (!mipsymm_has_generators(rec) || j < 0 || j >= rec->ncols || down == nullptr) return 0;
+  (void)tol;
+  std::vector<int32_t> members(static_cast<size_t>(rec->ncols));
+  int32_t ends = 0;
+  int st = mipsymm_orbit_bounds(env, rec, lb, nullptr, nullptr, 1, &j, members.data(), &ends, nullptr, ub);
+  if (st != 0 || ends == 0) return st;
+  const char tj = ctype != nullptr ? ctype[j] : 'I';
+  const double b = tj == 'B' ? 0.0 : std::floor(x);
+  if (down->bounds == nullptr) {
+    down->bounds = mipbdchg_new(env, &st);
+    if (down->bounds == nullptr) return st != 0 ? st : 1001;
+  }
+  for (int32_t k = 0; k < ends && st == 0; ++k) {
+    const int32_t y = members[size_t(k)];
+    const char t = tj == 'B' && ub[y] - lb[y] <= 1e-10 ? 'I' : tj;
+    st = mipbdchg_set(env, down->bounds, y, 'U', t, std::fmin(b, ub[y]));
+  }
+  return st;
 }

@@ -107,6 +107,12 @@ void mipsymm_column_images(const SymmetryRecord *rec, const double *R, const dou
 int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R, const double *V,
                          const double *S, int32_t n, const int32_t *cols, int32_t *members, int32_t *ends,
                          double *minimum, const double *R2 = nullptr);
+// Orbit fixing of a down branch on column j at LP value x: every member of
+// j's orbit under blocks that agree on lb and ub gets the upper bound 0
+// (binary j) or floor(x) in the down record's bound changes. 0 or 1001.
+struct BranchRecord;
+int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
+                         const double *ub, int32_t j, double x, double tol, BranchRecord *down);
 // list[0] = x and the other members of x's orbit; *size entries.
 int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
                          int32_t *list);
