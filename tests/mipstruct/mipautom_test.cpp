@@ -11,6 +11,7 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -525,6 +526,63 @@ TEST_F(SymmetricFixing, EveryFixingKeepsAnOptimalPoint) {
     EXPECT_NEAR(part.objective, full.objective, 1e-9);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Automorphisms, PresolveModeSavesTheOrbitsOfContinuousColumns) {
+  // Two distinguishable binaries and four interchangeable continuous
+  // columns: the orbits saved after the integer-first phase join the four.
+  Model m;
+  m.col(1, 'B');
+  m.col(2, 'B');
+  for (int k = 0; k < 4; ++k) m.col(1, 'C', 0, 1);
+  m.row('G', 1, {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {0, -1}});
+  m.row('L', 3, {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, -2}});
+  SymmGraphInput in = m.input();
+  int st = 0;
+  GeneratorList *list = mipautom_new_generator_list(env, &st);
+  OrbitClassRecord *orbits = mipsymm_orbits_new(env, m.n, &st);
+  std::vector<int32_t> rep(static_cast<size_t>(in.nrows)), rroot(static_cast<size_t>(in.nrows)),
+      croot(static_cast<size_t>(m.n));
+  ASSERT_EQ(mipautom_detect_presolve(env, &in, nullptr, list, orbits, rep.data(), rroot.data(), croot.data(), 0), 0);
+  EXPECT_GT(list->count, 0);
+  for (int32_t k = 0; k < list->count; ++k) EXPECT_TRUE(maps_model(m, list->gens[k], list->lengths[k]));
+  int32_t len = 1;
+  for (int32_t v = orbits->link[2]; v != 2 && v >= 0 && len < 100; v = orbits->link[v]) ++len;
+  EXPECT_EQ(len, 4);
+  EXPECT_EQ(orbits->link[0], -1);
+  EXPECT_EQ(orbits->count, 3);
+  EXPECT_EQ(croot[5], 2);
+  EXPECT_EQ(rep[1], 1);
+  EXPECT_NE(rroot[0], rroot[1]);
+  mipsymm_free_array(env, &orbits);
+  mipautom_free_symmetry(env, &list);
+}
+
+TEST_F(SymmetricFixing, NodeFixingGoesIntoTheChangeListAndTheLp) {
+  Model m = binpacking(3, 3);
+  detect(m);
+  BoundChangeList *changes = mipbdchg_new(env, nullptr);
+  ASSERT_NE(changes, nullptr);
+  int64_t fixed = 0;
+  // The problem itself stands in for the node LP.
+  ASSERT_EQ(mipautom_apply_node(env, lp, lp, mipsymm_record_of(lp), changes, &fixed), 0);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(changes->count, 3);
+  std::vector<double> lb(static_cast<size_t>(m.n)), ub(static_cast<size_t>(m.n));
+  ASSERT_EQ(ZLVgetlb(handle, lp, lb.data(), 0, m.n - 1), 0);
+  ASSERT_EQ(ZLVgetub(handle, lp, ub.data(), 0, m.n - 1), 0);
+  int ones = 0, zeros = 0;
+  for (int32_t j = 0; j < m.n; ++j) {
+    ones += lb[size_t(j)] > 0.5;
+    zeros += ub[size_t(j)] < 0.5;
+  }
+  EXPECT_EQ(ones, 1);
+  EXPECT_EQ(zeros, 2);
+  mipbdchg_free(env, &changes);
 }
 
 }  // namespace

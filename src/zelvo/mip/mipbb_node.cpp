@@ -35,6 +35,8 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
@@ -339,6 +341,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   MipRunContext run;
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  const bool sym_fixing = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1) == 4 &&
+                          (zlvparams_int_or(env, 2200, 0) & 16) == 0 && mipsymm_has_generators(mipsymm_record_of(lp));
   int st = 0;
   // Loads a node taken from the store or chosen by the node callback into
   // the LP and makes it the current one; a node whose bounds cross is done
@@ -413,6 +417,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         node_done(env, s, &node, 1);
         continue;
       }
+    }
+    // Symmetric fixing of the node's interchangeable blocks when asked for
+    // (ZLV_PARAM_SYMMETRY 4); the node's children inherit the fixings.
+    if (sym_fixing) {
+      st = mipautom_apply_node(env, lp, node_lp, mipsymm_record_of(lp), &w->bc90, nullptr);
+      if (st != 0) break;
     }
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;

@@ -9,6 +9,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -381,5 +382,128 @@ int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const doub
   const bool basis = node_lp != nullptr && ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5);
   if (mipsymm_has_generators(rec) && sym == 4 && basis && (zlvparams_int_or(env, 2200, 0) & 16) == 0)
     st = mipautom_apply(env, lp, state, rec, x, node_lp);
+  return st;
+}
+
+int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
+                        int64_t *nfixed) {
+  if (nfixed != nullptr) *nfixed = 0;
+  if (!mipsymm_has_generators(rec) || lp == nullptr || node_lp == nullptr || lp->lpdata == nullptr ||
+      node_lp->lpdata == nullptr || changes == nullptr)
+    return 0;
+  const LpData *nd = node_lp->lpdata;
+  const int32_t n = lp->lpdata->cols;
+  if (nd->cols < n || rec->ncols != n) return 0;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    const double s = nd->act_colscale != nullptr ? nd->act_colscale[j] : 1.0;
+    lb[size_t(j)] = std::fabs(nd->lb[j]) < 1e20 ? nd->lb[j] / s : nd->lb[j];
+    ub[size_t(j)] = std::fabs(nd->ub[j]) < 1e20 ? nd->ub[j] / s : nd->ub[j];
+  }
+  std::vector<double> lb0(lb), ub0(ub);
+  int64_t fixed = 0;
+  int st = mipautom_apply_bounds(env, lp, rec, lb.data(), ub.data(), nullptr, nullptr, nullptr, &fixed);
+  if (st != 0 || fixed == 0) return st;
+  const char *ctype = lp->lpdata->ctype;
+  std::vector<int32_t> idx;
+  std::vector<char> kind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n && st == 0; ++j) {
+    const char t = ctype == nullptr || ctype[j] == 'B' ? 'I' : ctype[j];
+    if (lb[size_t(j)] > lb0[size_t(j)]) {
+      idx.push_back(j);
+      kind.push_back('L');
+      val.push_back(lb[size_t(j)]);
+      st = mipbdchg_set(env, changes, j, 'L', t, lb[size_t(j)]);
+    }
+    if (st == 0 && ub[size_t(j)] < ub0[size_t(j)]) {
+      idx.push_back(j);
+      kind.push_back('U');
+      val.push_back(ub[size_t(j)]);
+      st = mipbdchg_set(env, changes, j, 'U', t, ub[size_t(j)]);
+    }
+  }
+  if (st != 0 || idx.empty()) return st;
+  BoundChangeList local{};
+  mipbdchg_wrap(&local, int32_t(idx.size()), idx.data(), kind.data(), val.data());
+  local.count = int32_t(idx.size());
+  st = mipbb_changebounds(env, node_lp, &local);
+  if (nfixed != nullptr) *nfixed = fixed;
+  return st;
+}
+
+int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchState *state, GeneratorList *list,
+                             OrbitClassRecord *orbits, int32_t *rowrep, int32_t *rowroot, int32_t *colroot,
+                             int64_t budget) {
+  const int32_t n = in->ncols, m = in->nrows;
+  for (int32_t i = 0; i < m; ++i) {
+    if (rowrep != nullptr) rowrep[i] = i;
+    if (rowroot != nullptr) rowroot[i] = i;
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (colroot != nullptr) colroot[j] = j;
+  if (orbits != nullptr && orbits->size < n) return 1003;
+  int st = 0;
+  char *types = mipautom_mark_column_types(env, n, in->types, in->sos, &st);
+  if (types == nullptr) return 1001;
+  SymmGraphInput g_in = *in;
+  g_in.types = types;
+  SymmetryGraph *g = nullptr;
+  st = mipautom_build_graph(env, &g_in, 1.0, &g);
+  SymmetrySearch *s = nullptr;
+  if (st == 0 && g != nullptr) {
+    s = mipautom_search_new(env, g, m, types, 3);
+    if (s == nullptr) st = 1001;
+  }
+  if (s != nullptr) {
+    s->level_param = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+    s->verbose =
+        state == nullptr || (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 && state->info.pass_index == 0) ? 1 : 0;
+    if (list != nullptr) {
+      s->genlist = list;
+      st = mipautom_genlist_init(env, list, g->ncolvert, g->nrowvert, g->nvert);
+    }
+    if (st == 0 && s->verbose) message_printf(env, env_results_channel(env), "Detecting symmetries...\n");
+    if (st == 0) st = mipautom_report(env, s, g->colour, budget);
+  }
+  if (st == 0 && s != nullptr) {
+    DetClock *clock = detmt_env_clock(env);
+    const int32_t c = g->ncolvert;
+    if (s->orbit_map_saved && orbits != nullptr) {
+      for (int32_t i = 0; i < n && i < c; ++i) {
+        const int32_t u = s->orbit_map[i];
+        if (u == i || u < 0 || u >= n) continue;
+        int32_t *link = orbits->link;
+        if (link[u] < 0) {
+          if (link[i] < 0) {
+            link[u] = i;
+            orbits->flags[u] = 1;
+          } else {
+            link[u] = link[i];
+          }
+          link[i] = u;
+          ++orbits->count;
+        } else if (link[i] < 0) {
+          link[i] = link[u];
+          link[u] = i;
+          ++orbits->count;
+        } else {
+          mipsymm_orbits_join(orbits, u, i, clock);
+        }
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (rowrep != nullptr && s->orbit_map_saved) rowrep[i] = s->orbit_map[c + i] - c;
+      if (rowroot != nullptr) rowroot[i] = int32_t(mipautom_orbit_find(s, c + i, clock) - c);
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (colroot != nullptr) colroot[j] = int32_t(mipautom_orbit_find(s, j, clock));
+  }
+  mipautom_search_free(env, &s);
+  mipautom_graph_free(env, &g);
+  zlvsys_free(env->allocator, &types);
+  if (st == 11) return 1123;
+  if (st == 25) return 1124;
+  if (st == -1) return 0;
   return st;
 }

@@ -184,6 +184,17 @@ int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const ch
 int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose, GeneratorList *list,
                          double *log10order);
 
+// Detection of MIP presolve on the given model data (the presolve
+// problem's arrays and bounds; state may be null): the generators go to
+// list (initialised here), the orbits of the columns saved after the
+// integer-first phase join classes in orbits, and the optional outputs get
+// each row's representative (its own index when no orbits were saved), each
+// row's and column's root in the final orbits. 0, 1001, 1123 (time limit),
+// 1124 (tick limit) or another termination status.
+int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchState *state, GeneratorList *list,
+                             OrbitClassRecord *orbits, int32_t *rowrep, int32_t *rowroot, int32_t *colroot,
+                             int64_t budget);
+
 // ---- Symmetric fixing ----------------------------------------------------------------
 // Fixes, per block structure whose blocks still carry equal bounds, the
 // columns that rows over all blocks force to a bound; lb/ub are the bounds
@@ -201,6 +212,12 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
 // ZLV_PARAM_SYMMETRY 4 when the node LP has an optimal basis and bit 4 of
 // hidden 2200 is clear. x is the node LP's solution.
 int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
+// Symmetric fixing at a node: the node LP's bounds (in user units) are
+// fixed as at the root, without LP values; the changes go into the node's
+// bound-change list and the node LP. *nfixed (optional) counts them.
+struct BoundChangeList;
+int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
+                        int64_t *nfixed);
 double mipautom_fix_up_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
                                 const double *val, const int32_t *relevant, double d, double *minact,
                                 double *maxact, DetClock *clock);

@@ -720,6 +720,17 @@ int explore(ZLVENV *env, SymmetrySearch *s, int64_t Lb, int64_t c, int *found, D
       ++f.cursor;
       continue;
     }
+    if (frames.size() == 1) {
+      // The moves so far may already describe an automorphism: checked on
+      // the vertices they move, it is recorded without descending.
+      int gen = 0;
+      st = leaf_check(s, &gen, clock);
+      if (st != 0) break;
+      if (gen) {
+        *found = 1;
+        break;
+      }
+    }
     const int64_t nl = f.level + 1;
     if (nl < s->int_levels) {
       const SymmLevel *Rn = s->levels[nl];
