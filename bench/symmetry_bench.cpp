@@ -102,3 +102,4 @@ void BM_DetectBinPacking(benchmark::State &state) {
 BENCHMARK(BM_DetectBinPacking)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
