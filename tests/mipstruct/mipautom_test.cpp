@@ -562,6 +562,24 @@ TEST_F(Automorphisms, PresolveModeSavesTheOrbitsOfContinuousColumns) {
   mipautom_free_symmetry(env, &list);
 }
 
+TEST_F(Automorphisms, FoldingClassesOfAnLp) {
+  Model m;
+  for (int k = 0; k < 4; ++k) m.col(1, 'C', 0, 3);
+  m.col(2, 'C', 0, 3);
+  m.row('L', 4, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}});
+  m.row('G', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}});
+  SymmGraphInput in = m.input();
+  std::vector<int32_t> cmap(5, -1), rmap(2, -1);
+  int32_t done = 0;
+  ASSERT_EQ(mipautom_detect_lp(env, &in, 1, cmap.data(), rmap.data(), &done), 0);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(cmap, (std::vector<int32_t>{0, 0, 0, 0, 4}));
+  EXPECT_EQ(rmap, (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 0), 0);
+  ASSERT_EQ(mipautom_detect_lp(env, &in, 1, cmap.data(), rmap.data(), &done), 0);
+  EXPECT_EQ(done, 0);
+}
+
 TEST_F(SymmetricFixing, NodeFixingGoesIntoTheChangeListAndTheLp) {
   Model m = binpacking(3, 3);
   detect(m);

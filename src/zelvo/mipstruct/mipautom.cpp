@@ -373,8 +373,10 @@ int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const doub
   if (zlvparams_int_or(env, 2112, 1) == 0 || zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) return 0;
   const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
   int st = 0;
-  if (state->symmetry_done == 0 && mipsymm_record_of(lp) == nullptr && (sym == -1 || sym >= 2)) {
-    state->symmetry_done = 1;
+  // Once per pass: a restart searches the problem presolved again.
+  const int32_t pass = state->info.pass_index + 1;
+  if (state->symmetry_done != pass && mipsymm_record_of(lp) == nullptr && (sym == -1 || sym >= 2)) {
+    state->symmetry_done = pass;
     st = mipautom_detect(env, lp, state);
     if (st != 0) return st;
   }
@@ -505,5 +507,56 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
   if (st == 11) return 1123;
   if (st == 25) return 1124;
   if (st == -1) return 0;
+  return st;
+}
+
+int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm, int32_t *colmap, int32_t *rowmap,
+                       int32_t *done) {
+  *done = 0;
+  const int32_t fold = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
+  const bool wide = algorithm == 4 || zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2;
+  double f;
+  switch (fold) {
+    case 0: f = 0; break;
+    case 1: f = 0.3; break;
+    case 2: f = 0.6; break;
+    case 4: f = wide ? 0.98 : 0.95; break;
+    case 5: f = 1.0; break;
+    default: f = wide ? 0.95 : 0.9; break;
+  }
+  if (f <= 0) return 0;
+  SymmGraphInput g_in = *in;
+  g_in.types = nullptr;
+  g_in.sos = nullptr;
+  SymmetryGraph *g = nullptr;
+  int st = mipautom_build_graph(env, &g_in, f, &g);
+  if (st == -1) st = 0;
+  if (st != 0 || g == nullptr) return st;
+  SymmetrySearch *s = mipautom_search_new(env, g, in->nrows, nullptr, 0);
+  if (s == nullptr) {
+    mipautom_graph_free(env, &g);
+    return 1001;
+  }
+  const int64_t limit = int64_t(f * double(g->nvert));
+  st = mipautom_initial_partition(s, g->colour, limit, detmt_env_clock(env));
+  if (st == 0) {
+    const int64_t c = g->ncolvert, r = in->nrows;
+    for (int64_t p = 0; p < s->n;) {
+      const SymmCell *cell = s->cellof[p];
+      int64_t lo = s->order[cell->start];
+      for (int64_t q = cell->start; q < cell->start + cell->size; ++q) lo = std::min(lo, s->order[q]);
+      const int64_t first = s->order[cell->start];
+      for (int64_t q = cell->start; q < cell->start + cell->size; ++q) {
+        const int64_t v = s->order[q];
+        if (first < c && v < c) colmap[v] = int32_t(lo);
+        else if (first >= c && first < c + r && v >= c && v < c + r) rowmap[v - c] = int32_t(lo - c);
+      }
+      p = cell->start + cell->size;
+    }
+    *done = 1;
+  }
+  if (st == -1) st = 0;
+  mipautom_search_free(env, &s);
+  mipautom_graph_free(env, &g);
   return st;
 }

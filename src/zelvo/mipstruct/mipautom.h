@@ -195,6 +195,15 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
                              OrbitClassRecord *orbits, int32_t *rowrep, int32_t *rowroot, int32_t *colroot,
                              int64_t budget);
 
+// Classes of the coarsest equitable partition for LP folding, on the given
+// model data: colmap[j] the smallest column of j's class, rowmap[i] the
+// smallest row of i's class (caller-owned arrays); *done is 1 when the maps
+// are valid, 0 when folding is off (ZLV_PARAM_FOLDING 0) or the classes
+// would be nearly all singletons. algorithm is the LP algorithm code of the
+// run (4: barrier). 0 or 1001.
+int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm, int32_t *colmap, int32_t *rowmap,
+                       int32_t *done);
+
 // ---- Symmetric fixing ----------------------------------------------------------------
 // Fixes, per block structure whose blocks still carry equal bounds, the
 // columns that rows over all blocks force to a bound; lb/ub are the bounds
