@@ -9,6 +9,7 @@
 
 #include "zelvo.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/runtime/zeit.h"
 
 struct DetClock;
 struct MipSearchState;
@@ -139,6 +140,9 @@ struct SymmetrySearch {
   int64_t int_levels;
   std::vector<SymmCell *> tlist, chain, live;
   GeneratorList *fulllist;  // optional: every recorded permutation over all vertices
+  TimerRecord timer;        // running while the display is on
+  int32_t timer_on;
+  double next_report;       // seconds of the next progress line
 };
 
 SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode);

@@ -682,10 +682,19 @@ struct Frame {
   size_t cursor;
 };
 
+// Every 10th node: the termination test, and the progress line when the
+// display is on (every 5 seconds of the search).
 int poll(ZLVENV *env, SymmetrySearch *s) {
   ++s->nodes;
   if (s->nodes % 10 != 0) return 0;
-  return callback_check_termination(env);
+  const int st = callback_check_termination(env);
+  if (st != 0) return st;
+  if (s->verbose && s->timer_on && zeit_elapsed(env, &s->timer) >= s->next_report) {
+    zeit_print_elapsed(env, env_results_channel(env), "Elapsed time for symmetry detection = ", &s->timer, -1, nullptr);
+    ++s->progress_lines;
+    s->next_report += 5.0;
+  }
+  return 0;
 }
 
 bool cell_matches(const SymmetrySearch *s, const SymmLevel *R) {
@@ -784,6 +793,11 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
   const int64_t n = s->n;
   int st = 0;
+  s->timer_on = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 ? 1 : 0;
+  if (s->timer_on) {
+    zeit_timer_start(env, &s->timer);
+    s->next_report = 5.0;
+  }
   // First path over the targets of the selection, the base levels.
   int64_t L = 0;
   for (;;) {
