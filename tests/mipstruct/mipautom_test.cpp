@@ -510,6 +510,21 @@ TEST_F(SymmetricFixing, EveryFixingKeepsAnOptimalPoint) {
   std::vector<Model> models = {binpacking(3, 3), binpacking(4, 2), cycle_colouring(5, 3), cycle_colouring(4, 3)};
   for (Model &m : models) {
     detect(m);
+    // Every exchange of consecutive blocks maps the model onto itself.
+    const SymmetryRecord *r = mipsymm_record_of(lp);
+    ASSERT_TRUE(mipsymm_has_generators(r));
+    for (int32_t s = 0; s < r->nstructs; ++s) {
+      const int32_t bm = r->struct_blocksize[s];
+      for (int32_t k = 0; k + 1 < r->struct_nblocks[s]; ++k) {
+        std::vector<int64_t> cyc;
+        for (int32_t p = 0; p < bm; ++p) {
+          const int32_t a = r->cols[r->struct_start[s] + int64_t(k) * bm + p];
+          const int32_t b = r->cols[r->struct_start[s] + int64_t(k + 1) * bm + p];
+          cyc.insert(cyc.end(), {a, b, a});
+        }
+        EXPECT_TRUE(maps_model(m, cyc.data(), int64_t(cyc.size()))) << "structure " << s << " blocks " << k;
+      }
+    }
     const bruteforce::Result full = bruteforce::solve(m.mip());
     ASSERT_TRUE(full.feasible);
     std::vector<double> lb(m.lb), ub(m.ub);
@@ -601,6 +616,54 @@ TEST_F(SymmetricFixing, NodeFixingGoesIntoTheChangeListAndTheLp) {
   EXPECT_EQ(ones, 1);
   EXPECT_EQ(zeros, 2);
   mipbdchg_free(env, &changes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Automorphisms, DiscretePartitionHasTheTrivialGroup) {
+  // Two columns of one colour that the rows tell apart.
+  Model m;
+  m.col(1, 'I', 0, 3);
+  m.col(1, 'I', 0, 3);
+  m.row('L', 1, {{0, 1}});
+  m.row('L', 2, {{1, 1}});
+  m.row('G', 0, {{0, 1}, {1, 1}});
+  int ngen = 0;
+  EXPECT_EQ(detect(m, &ngen), 0.0);
+  EXPECT_EQ(ngen, 0);
+}
+
+// Solves through the exports at every symmetry setting and compares with
+// enumeration.
+class SymmetricSolve : public StructEnv {};
+
+TEST_F(SymmetricSolve, EverySettingEndsAtTheEnumeratedOptimum) {
+  const std::vector<Model> models = {binpacking(3, 3), binpacking(4, 2), cycle_colouring(5, 3),
+                                     cycle_colouring(4, 3)};
+  for (size_t k = 0; k < models.size(); ++k) {
+    const bruteforce::Mip mip = models[k].mip();
+    const bruteforce::Result best = bruteforce::solve(mip);
+    ASSERT_TRUE(best.feasible);
+    for (int sym : {-1, 0, 4, 5}) {
+      SCOPED_TRACE("model " + std::to_string(k) + ", symmetry " + std::to_string(sym));
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SYMMETRY, sym), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(handle, &st, "solve");
+      ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      EXPECT_TRUE(ZLVgetstat(handle, lp) == 101 || ZLVgetstat(handle, lp) == 102);
+      double obj = 0;
+      EXPECT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+      EXPECT_NEAR(obj, best.objective, 1e-6);
+      std::vector<double> x(static_cast<size_t>(mip.cols()));
+      EXPECT_EQ(ZLVgetx(handle, lp, x.data(), 0, mip.cols() - 1), 0);
+      EXPECT_TRUE(bruteforce::feasible(mip, x));
+      ZLVfreeprob(handle, &lp);
+    }
+  }
 }
 
 }  // namespace
