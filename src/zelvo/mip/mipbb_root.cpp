@@ -270,7 +270,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     // Symmetry detection in round 5, with symmetric fixing when asked for;
     // the next round installs the fixed bounds.
     if (r == 5 && restart_allowed) {
-      st = mipautom_root_step(env, lp, state, w->x, node, 0);
+      st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
       if (st != 0) break;
     }
     // Solutions that callbacks posted since the last round.

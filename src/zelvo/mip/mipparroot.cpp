@@ -326,7 +326,8 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   // Symmetry detection, and symmetric fixing when asked for.
-  if (st == 0 && state->root != nullptr) st = mipautom_root_step(env, lp, state, w->x, node, 0);
+  if (st == 0 && state->root != nullptr)
+    st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));
   if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
     restart = 1;
   if (st == 0 && state->root != nullptr) {

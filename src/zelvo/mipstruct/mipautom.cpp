@@ -5,11 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -559,4 +561,15 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   mipautom_search_free(env, &s);
   mipautom_graph_free(env, &g);
   return st;
+}
+
+int mipautom_rows_incomplete(const ZLVLP *user, const ZLVLP *lp, const MipWorkerContext *w) {
+  for (const ZLVLP *p : {user, lp}) {
+    if (p == nullptr) continue;
+    if (p->lpdata != nullptr && p->lpdata->lazycons != nullptr) return 1;
+    const GenericCallback *g = p->active_callback;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_CANDIDATE)) != 0) return 1;
+  }
+  if (w != nullptr && (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT))) return 1;
+  return 0;
 }

@@ -231,6 +231,12 @@ int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const doub
 struct BoundChangeList;
 int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
                         int64_t *nfixed);
+// Whether something besides the rows may reject points (lazy constraints
+// stored on either problem or given by a callback, an incumbent callback,
+// a generic callback in the candidate context): a symmetry of the rows is
+// then no symmetry of the problem solved, and none is looked for.
+struct MipWorkerContext;
+int mipautom_rows_incomplete(const ZLVLP *user, const ZLVLP *lp, const MipWorkerContext *w);
 double mipautom_fix_up_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
                                 const double *val, const int32_t *relevant, double d, double *minact,
                                 double *maxact, DetClock *clock);
