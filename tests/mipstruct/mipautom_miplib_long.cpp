@@ -25,6 +25,8 @@ std::vector<SymCase> cases() {
   return out;
 }
 
+void PrintTo(const SymCase &c, std::ostream *os) { *os << c.model.name << " at symmetry " << c.symmetry; }
+
 class SymmetryMiplib : public ::testing::TestWithParam<SymCase> {};
 
 TEST_P(SymmetryMiplib, OptimumOrValidBound) {

@@ -12,6 +12,7 @@
 #include "bruteforce.h"
 #include "structenv.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -437,6 +438,39 @@ TEST_F(SymmetryStore, OrbitsFollowAgreeingBlocks) {
   std::vector<int32_t> list(8);
   ASSERT_EQ(mipsymm_column_orbit(env, r, ub.data(), 6, &size, list.data()), 0);
   EXPECT_EQ(size, 1);
+}
+
+TEST_F(SymmetryStore, DownBranchBoundsTheOrbitOfAgreeingBlocks) {
+  lp = problem("BBBBBBBB");
+  std::vector<int32_t> a{0, 1, 2, 3, 4, 5};  // blocks {0,1} {2,3} {4,5}
+  SymmChainItem ia{0, 3, 2, a.data(), nullptr};
+  ASSERT_EQ(mipsymm_build_record(env, lp, &ia, 1, 6), 0);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  const std::string types = "BBBBBBBB";
+  struct Case {
+    std::vector<double> lb, ub;
+    std::vector<int32_t> bounded;  // columns the down record bounds
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 4}},
+      {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2}},  // block 2 differs in a lower bound
+      {{0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 1, 1, 1, 0, 1, 1}, {4}},  // block 1 differs in an upper bound
+  };
+  for (const Case &c : cases) {
+    BranchRecord down{};
+    mipbrnch_initbranch(&down);
+    ASSERT_EQ(mipsymm_branch_orbit(env, r, types.c_str(), c.lb.data(), c.ub.data(), 0, 0.4, &down), 0);
+    std::vector<int32_t> got;
+    if (down.bounds != nullptr)
+      for (int32_t k = 0; k < down.bounds->count; ++k) {
+        EXPECT_EQ(down.bounds->kinds[k], 'U');
+        EXPECT_EQ(down.bounds->values[k], 0.0);
+        got.push_back(down.bounds->indices[k]);
+      }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.bounded);
+    mipbdchg_free(env, &down.bounds);
+  }
 }
 
 TEST_F(Automorphisms, OrbitClassJoin) {

@@ -2,9 +2,9 @@
 // root solutions, and the decision whether the root is finished or closed.
 //
 // Between the rounds the root fixes columns by reduced costs and takes the
-// solutions callbacks posted; the other heuristics, symmetry handling,
-// probing and LP bound tightening are skipped, their engines not being in
-// the tree yet (symmetry detection and symmetric fixing run in round 5).
+// solutions callbacks posted, and runs symmetry detection (with symmetric
+// fixing when asked for) in round 5; the other heuristics, probing and LP
+// bound tightening are skipped, their engines not being in the tree yet.
 // Nor are the cut separators, so a
 // round takes the cuts of user callbacks and the violated cuts of the
 // table-cut and global cut lists.

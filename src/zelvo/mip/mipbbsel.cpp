@@ -1355,7 +1355,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
           lbu[size_t(k)] = unscale_bound(d, k, d->lb[k]);
           ubu[size_t(k)] = unscale_bound(d, k, d->ub[k]);
         }
-        st = mipsymm_branch_orbit(env, rec, ctype, lbu.data(), ubu.data(), j, dec.value, w->int_tol, dnrec);
+        st = mipsymm_branch_orbit(env, rec, ctype, lbu.data(), ubu.data(), j, dec.value, dnrec);
         if (st != 0) return finish(st);
       }
     }

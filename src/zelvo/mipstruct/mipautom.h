@@ -143,6 +143,7 @@ struct SymmetrySearch {
   TimerRecord timer;        // running while the display is on
   int32_t timer_on;
   double next_report;       // seconds of the next progress line
+  int64_t node_cap;         // node allowance of the search
 };
 
 SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode);

@@ -684,8 +684,14 @@ struct Frame {
 
 // Every 10th node: the termination test, and the progress line when the
 // display is on (every 5 seconds of the search).
+constexpr int kAllowanceSpent = -2;
+
 int poll(ZLVENV *env, SymmetrySearch *s) {
   ++s->nodes;
+  // Branches that match the first path level by level without ever giving
+  // an automorphism can multiply; past the allowance the search keeps what
+  // it found (fewer generators, never a wrong one).
+  if (s->node_cap > 0 && s->nodes > s->node_cap) return kAllowanceSpent;
   if (s->nodes % 10 != 0) return 0;
   const int st = callback_check_termination(env);
   if (st != 0) return st;
@@ -793,6 +799,7 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
   const int64_t n = s->n;
   int st = 0;
+  s->node_cap = 100 * n + 100000;
   s->timer_on = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 ? 1 : 0;
   if (s->timer_on) {
     zeit_timer_start(env, &s->timer);
@@ -819,7 +826,7 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
     R->signature_after = s->sig;
     R->ncells_after = s->ncells;
     ++L;
-    if ((st = poll(env, s)) != 0) return st;
+    if ((st = poll(env, s)) != 0) return st == kAllowanceSpent ? 0 : st;
   }
   s->int_levels = L;
   if (s->mode == 1 || s->mode == 3) {
@@ -869,11 +876,12 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
       if (budget > 0 && clock->count > deadline) break;
       int found = 0;
       st = explore(env, s, Lb, c, &found, clock);
-      if (st != 0) break;
       if (found) s->base_orbit[Lb] = s->orbit_size[mipautom_orbit_find(s, R->first, clock)];
+      if (st != 0) break;
     }
     if (st == 0 && s->orbit_map != nullptr && !s->orbit_map_saved && Lb == s->mark_level) save_orbit_map(s, clock);
   }
+  if (st == kAllowanceSpent) st = 0;
   if (st != 0) return st;
   if (s->orbit_map != nullptr && s->mark_level >= 0 && !s->orbit_map_saved) save_orbit_map(s, clock);
   return 0;

@@ -404,9 +404,8 @@ int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R
 }
 
 int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
-                         const double *ub, int32_t j, double x, double tol, BranchRecord *down) {
+                         const double *ub, int32_t j, double x, BranchRecord *down) {
   if (!mipsymm_has_generators(rec) || j < 0 || j >= rec->ncols || down == nullptr) return 0;
-  (void)tol;
   std::vector<int32_t> members(static_cast<size_t>(rec->ncols));
   int32_t ends = 0;
   int st = mipsymm_orbit_bounds(env, rec, lb, nullptr, nullptr, 1, &j, members.data(), &ends, nullptr, ub);

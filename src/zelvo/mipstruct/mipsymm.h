@@ -112,7 +112,7 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
 // (binary j) or floor(x) in the down record's bound changes. 0 or 1001.
 struct BranchRecord;
 int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
-                         const double *ub, int32_t j, double x, double tol, BranchRecord *down);
+                         const double *ub, int32_t j, double x, BranchRecord *down);
 // list[0] = x and the other members of x's orbit; *size entries.
 int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
                          int32_t *list);
