@@ -249,6 +249,30 @@ TEST_F(Automorphisms, OnlyContinuousSymmetryGivesNoGenerator) {
   EXPECT_EQ(ngen, 0);
 }
 
+TEST_F(Automorphisms, SpecialOrderedSetsKeepTheirOrderOrNot) {
+  // Two sets of three continuous columns over one row: members of a set of
+  // type 1 are interchangeable, those of type 2 keep their places.
+  for (char type : {'1', '2'}) {
+    Model m;
+    for (int k = 0; k < 6; ++k) m.col(1, 'C', 0, 1);
+    m.row('L', 2, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}});
+    m.row('G', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}});
+    SymmGraphInput in = m.input();
+    char types[2] = {type, type};
+    int64_t begins[3] = {0, 3, 6};
+    int32_t members[6] = {0, 1, 2, 3, 4, 5};
+    double weights[6] = {1, 2, 3, 1, 2, 3};
+    SosRecord sos{2, types, begins, members, weights, nullptr};
+    in.sos = &sos;
+    GeneratorList *list = mipautom_new_generator_list(env, nullptr);
+    double lg = 0;
+    ASSERT_EQ(mipautom_detect_data(env, &in, 0, list, &lg), 0);
+    EXPECT_NEAR(std::pow(10.0, lg), type == '1' ? 72.0 : 2.0, 1e-6) << type;
+    for (int32_t k = 0; k < list->count; ++k) EXPECT_TRUE(maps_model(m, list->gens[k], list->lengths[k]));
+    mipautom_free_symmetry(env, &list);
+  }
+}
+
 TEST_F(Automorphisms, ColumnColoursFollowTheTolerance) {
   struct Case {
     double delta;
