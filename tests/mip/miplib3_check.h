@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/support.h"
@@ -103,8 +104,10 @@ inline Violation measure(ZLVENVptr env, ZLVLPptr lp, const std::vector<double> &
 
 // Reads the model, solves it with the given limit in ticks (and thread
 // settings when threads > 0; both gap tolerances set to gap when it is not
-// negative) and checks the outcome against the optimum.
-inline Outcome solve_and_check(const std::string &name, double dettilim, int threads = 0, double gap = -1) {
+// negative; the integer parameters given set before the solve) and checks
+// the outcome against the optimum.
+inline Outcome solve_and_check(const std::string &name, double dettilim, int threads = 0, double gap = -1,
+                               const std::vector<std::pair<int, int>> &intparams = {}) {
   SCOPED_TRACE(name);
   Outcome out;
   const double optimum = zelvo_test::known_optimum("miplib3", name);
@@ -122,6 +125,7 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
   }
+  for (const auto &p : intparams) EXPECT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
   if (gap >= 0) {
     EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, gap), 0);
     EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, gap), 0);

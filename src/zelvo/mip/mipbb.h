@@ -143,7 +143,7 @@ int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double 
 // none is lent w for the call.
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                            const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
-                           int32_t *count, int32_t *nrec);
+                           int32_t *count, int32_t *nrec, void *runctx = nullptr);
 // The search on a team of n asynchronous workers, each with its own node
 // LP, worker context, search state and node store; they meet the master
 // search state under the team lock. 0, a MIP stop status or an error.

@@ -40,6 +40,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -146,7 +148,7 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
-                     int32_t *nrec) {
+                     int32_t *nrec, void *runctx) {
   *nrec = 0;
   int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
   MipBranchCands *c = nullptr;
@@ -159,7 +161,7 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   if (lend) md->worker = w;
   double estimate = 0, score = 0;
   int32_t priority = 0, decided = 0;
-  st = mipbbvar_select(env, s, node_lp, nullptr, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+  st = mipbbvar_select(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
                        nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
                        s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;
@@ -350,6 +352,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   MipRunContext run;
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  const bool sym_fixing = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1) == 4 &&
+                          (zlvparams_int_or(env, 2200, 0) & 16) == 0 && mipsymm_has_generators(mipsymm_record_of(lp));
   int st = 0;
   // Node presolve keys: the key of the node just presolved, and the one a
   // dive child may start from.
@@ -451,6 +455,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         node_done(env, s, &node, 1);
         continue;
       }
+    }
+    // Symmetric fixing of the node's interchangeable blocks when asked for
+    // (ZLV_PARAM_SYMMETRY 4); the node's children inherit the fixings.
+    if (sym_fixing) {
+      st = mipautom_apply_node(env, lp, node_lp, mipsymm_record_of(lp), &w->bc90, nullptr);
+      if (st != 0) break;
     }
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;
@@ -720,7 +730,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // fallback split covers a point the candidate list leaves empty.
     if (!user_branches) {
       callback_call_info_hook(env, 18);
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
       if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
       callback_call_info_hook(env, 19);
     }

@@ -3,8 +3,9 @@
 //
 // Between the rounds the root fixes columns by reduced costs, takes the
 // solutions callbacks posted, probes the fractional binaries of the first
-// root LP and runs the node heuristic schedule. Each cut round runs the
-// separation round's separators and takes the cuts of user callbacks.
+// root LP, runs the node heuristic schedule and, in round 5, detects
+// symmetries (with symmetric fixing when asked for). Each cut round runs
+// the separation round's separators and takes the cuts of user callbacks.
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/model/load.h"
@@ -66,7 +68,7 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
 
 }  // namespace
 
-int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, void *, MipNode **rootslot,
+int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int restart_allowed, void *, MipNode **rootslot,
                    int *restart, int *) {
   if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
       lp->mipdata->worker == nullptr || rootslot == nullptr || *rootslot == nullptr || lp->presolved == nullptr)
@@ -265,6 +267,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
+    // Symmetry detection in round 5, with symmetric fixing when asked for;
+    // the next round installs the fixed bounds.
+    if (r == 5 && restart_allowed) {
+      st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
+      if (st != 0) break;
+    }
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;

@@ -33,6 +33,8 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/strongbr.h"
@@ -1124,7 +1126,6 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
-  (void)runctx;
   *score = -kHuge;
   *decided = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
@@ -1343,6 +1344,20 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       }
       mipbrnch_setbranch(env, uprec, 'U', j, -1, useq, dec.value, ub, 0.0);
       mipbrnch_setbranch(env, dnrec, 'D', j, -1, dseq, dec.value, db, 0.0);
+      // Orbit fixing: the down child bounds the branching column's orbit
+      // under the blocks that agree on the node's bounds.
+      const SymmetryRecord *rec =
+          runctx != nullptr ? mipsymm_record_of(static_cast<const MipRunContext *>(runctx)->solved) : nullptr;
+      if (mipsymm_has_generators(rec) && rec->ncols == d->cols && j < rec->ncols &&
+          rec->col_start[j + 1] > rec->col_start[j]) {
+        std::vector<double> lbu(static_cast<size_t>(d->cols)), ubu(static_cast<size_t>(d->cols));
+        for (int32_t k = 0; k < d->cols; ++k) {
+          lbu[size_t(k)] = unscale_bound(d, k, d->lb[k]);
+          ubu[size_t(k)] = unscale_bound(d, k, d->ub[k]);
+        }
+        st = mipsymm_branch_orbit(env, rec, ctype, lbu.data(), ubu.data(), j, dec.value, dnrec);
+        if (st != 0) return finish(st);
+      }
     }
   }
   if (!special && (rootflag != 0 || c->node_count == 0) && state != nullptr && w->bc90.count > 0)

@@ -123,7 +123,8 @@ int mipbbvar_pcost_reliable(MipSearchState *state, MipWorkerContext *w, int64_t 
 int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t itstamp);
 
 // Decides the branching of a node on a variable (see mipbbsel.cpp). The
-// run context is unused here (symmetry records are not built), the
+// run context (a MipRunContext, may be null) leads to the searched
+// problem's symmetry record for orbit fixing in the down child; the
 // indicator set must be null (1811 otherwise).
 int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,

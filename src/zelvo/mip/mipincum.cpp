@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -166,12 +167,12 @@ void notify_search(MipIncumbentStore *s, double objective) {
   }
 }
 
-// Root-bound tightening after an installation, outside the store's lock.
-// Symmetry records are not built here: none is passed.
+// Root-bound tightening after an installation, outside the store's lock,
+// with the owner's symmetry record.
 void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
   if (s->owner == nullptr || s->search == nullptr) return;
   const double c = s->incumbent_prunes == 1 ? s->record->cutoff : s->record->initial_cutoff;
-  miprtbds_tighten_by_cutoff(env, s->owner, s->search, nullptr, 1, c);
+  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipsymm_record_of(s->owner), 1, c);
 }
 
 void free_entry(ZLVENV *env, MipHistoryEntry *e) {

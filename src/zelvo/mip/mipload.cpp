@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -62,7 +63,7 @@ int ensure_block(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-void release_slot(ZLVENV *, MipSharedSlot *slot) {
+void release_slot(ZLVENV *env, MipSharedSlot *slot) {
   if (slot->shared_from != nullptr) {
     MipSharedSlot *parent = slot->shared_from;
     pthread_mutex_lock(parent->mutex_in_use);
@@ -73,8 +74,8 @@ void release_slot(ZLVENV *, MipSharedSlot *slot) {
     slot->data = nullptr;
     return;
   }
-  // The library has no symmetry detection: a private slot never holds a
-  // record.
+  auto *rec = static_cast<SymmetryRecord *>(slot->data);
+  mipsymm_free_record(env, &rec);
   slot->data = nullptr;
 }
 

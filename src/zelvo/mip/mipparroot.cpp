@@ -20,7 +20,9 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -321,8 +323,11 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
   }
   if (st == 0 && !ouris_has_basis(node)) goto end;
   if (st == 0 && zlvparams_int_or(env, 2112, 1) != 0)
-    miprtbds_tighten_by_cutoff(env, lp, state, nullptr, 1, mipbb_cutoff_locked(env, state));
+    miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+  // Symmetry detection, and symmetric fixing when asked for.
+  if (st == 0 && state->root != nullptr)
+    st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));
   if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
     restart = 1;
   if (st == 0 && state->root != nullptr) {

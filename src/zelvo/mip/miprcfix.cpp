@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -13,6 +14,7 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
@@ -162,7 +164,7 @@ void miprcfix_store_sync(ZLVENV *env, MipRootBoundStore *m, MipRootBoundStore *w
   w->stamp = m->updates;
 }
 
-void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, const void *, int,
+void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, const void *symmetry, int,
                                 double cutoff) {
   MipRootBoundStore *s = st != nullptr ? st->rcfix : nullptr;
   if (s == nullptr || st->glb == nullptr || cutoff >= 1e74) return;
@@ -170,6 +172,17 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
   if (types == nullptr && lp != nullptr && lp->lpdata != nullptr) types = lp->lpdata->ctype;
   if (types == nullptr) return;
   const int32_t n = s->columns < st->slack_offset ? s->columns : st->slack_offset;
+  // With symmetry, the upper bounds fixed here also hold for the images of
+  // their columns under blocks that agree on the bounds before the fixing.
+  const auto *rec = static_cast<const SymmetryRecord *>(symmetry);
+  const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  const bool collect = mipsymm_has_generators(rec) && rec->ncols == n && (sym == -1 || sym >= 3);
+  std::vector<double> lb0, ub0, val;
+  std::vector<int32_t> fixed;
+  if (collect) {
+    lb0.assign(st->glb, st->glb + n);
+    ub0.assign(st->gub, st->gub + n);
+  }
   for (int32_t j = 0; j < n; ++j) {
     if (types[j] == 'C') continue;
     double &l = st->glb[j], &u = st->gub[j];
@@ -181,8 +194,24 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
       v = 1 - s->value[j];
     else
       continue;
+    if (collect && v < u) {
+      fixed.push_back(j);
+      val.push_back(v);
+    }
     l = std::fmax(l, v);
     u = std::fmin(u, v);
+  }
+  if (!fixed.empty()) {
+    std::vector<int32_t> members(static_cast<size_t>(n)), ends(fixed.size());
+    if (mipsymm_orbit_bounds(env, rec, lb0.data(), nullptr, nullptr, int32_t(fixed.size()), fixed.data(),
+                             members.data(), ends.data(), nullptr, ub0.data()) == 0) {
+      int32_t k = 0;
+      for (size_t i = 0; i < fixed.size(); ++i)
+        for (; k < ends[i]; ++k) {
+          const int32_t y = members[size_t(k)];
+          st->gub[y] = std::fmax(st->glb[y], std::fmin(st->gub[y], val[i]));
+        }
+    }
   }
   for (int32_t i = 0; i < s->rows; ++i)
     if (cutoff <= s->threshold[s->columns + i]) {

@@ -37,8 +37,9 @@ double miprtbds_threshold(const MipRootBoundStore *s, int32_t j, int32_t v);
 void miprtbds_reset_row(MipSearchState *state, int32_t row);
 void miprtbds_merge(ZLVENV *env, MipRootBoundStore *target, const MipRootBoundStore *source);
 // Fixes the global bounds of the state's columns and row slacks whose
-// thresholds the cutoff reaches. Symmetry records are not built here, so
-// no orbit images are fixed (the record must be null).
+// thresholds the cutoff reaches. With a symmetry record (a SymmetryRecord,
+// may be null) and ZLV_PARAM_SYMMETRY -1 or at least 3, the orbit images
+// of a column whose upper bound was lowered get that upper bound too.
 void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const void *symmetry,
                                 int record_flag, double cutoff);
 

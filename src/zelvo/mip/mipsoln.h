@@ -234,6 +234,7 @@ struct MipSearchState {
   MipCutSettings cuts;
   int32_t probe_level;
   int32_t orbital;
+  int32_t symmetry_done;  // pass index + 1 of the last symmetry detection
   int32_t slack_offset;
   int32_t nbin;
   int32_t nint;

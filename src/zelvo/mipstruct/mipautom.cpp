@@ -1,0 +1,575 @@
+// Detection entries and the symmetric fixing of the root.
+#include "zelvo/mipstruct/mipautom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct RowCopy {
+  std::vector<int64_t> beg, end;
+  std::vector<int32_t> ind, cnt;
+  std::vector<double> val;
+};
+
+void transpose(const SymmGraphInput &in, RowCopy *rc) {
+  const int32_t m = in.nrows;
+  rc->cnt.assign(size_t(m), 0);
+  for (int32_t j = 0; j < in.ncols; ++j)
+    for (int64_t e = in.matbeg[j]; e < in.matend[j]; ++e)
+      if (in.matind[e] >= 0 && in.matind[e] < m) ++rc->cnt[size_t(in.matind[e])];
+  rc->beg.assign(size_t(m), 0);
+  rc->end.assign(size_t(m), 0);
+  int64_t s = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    rc->beg[size_t(i)] = rc->end[size_t(i)] = s;
+    s += rc->cnt[size_t(i)];
+  }
+  rc->ind.resize(size_t(s));
+  rc->val.resize(size_t(s));
+  for (int32_t j = 0; j < in.ncols; ++j)
+    for (int64_t e = in.matbeg[j]; e < in.matend[j]; ++e) {
+      const int32_t i = in.matind[e];
+      if (i < 0 || i >= m) continue;
+      const int64_t k = rc->end[size_t(i)]++;
+      rc->ind[size_t(k)] = j;
+      rc->val[size_t(k)] = in.matval[e];
+    }
+}
+
+}  // namespace
+
+int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode,
+                          int32_t verbose, GeneratorList *list, GeneratorList *full, int64_t budget,
+                          double *log10order) {
+  if (log10order != nullptr) *log10order = 0;
+  SymmetrySearch *s = mipautom_search_new(env, g, nrows, types, mode);
+  if (s == nullptr) return 1001;
+  s->level_param = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  s->verbose = verbose;
+  int st = 0;
+  if (list != nullptr) {
+    s->genlist = list;
+    st = mipautom_genlist_init(env, list, g->ncolvert, g->nrowvert, g->nvert);
+  }
+  if (st == 0 && full != nullptr) {
+    s->fulllist = full;
+    st = mipautom_genlist_init(env, full, g->ncolvert, g->nrowvert, g->nvert);
+  }
+  if (st == 0) st = mipautom_report(env, s, g->colour, budget);
+  if (log10order != nullptr && st == 0) *log10order = mipautom_group_log10(s);
+  mipautom_search_free(env, &s);
+  return st;
+}
+
+int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose, GeneratorList *list,
+                         double *log10order) {
+  if (log10order != nullptr) *log10order = 0;
+  int st = 0;
+  char *types = mipautom_mark_column_types(env, in->ncols, in->types, in->sos, &st);
+  if (types == nullptr) return 1001;
+  SymmGraphInput g_in = *in;
+  g_in.types = types;
+  SymmetryGraph *g = nullptr;
+  st = mipautom_build_graph(env, &g_in, 1.0, &g);
+  if (st == -1) st = 0;
+  if (st == 0 && g != nullptr) {
+    if (verbose) message_printf(env, env_results_channel(env), "Detecting symmetries...\n");
+    st = mipautom_search_graph(env, g, in->nrows, types, 1, verbose, list, nullptr, 0, log10order);
+  }
+  mipautom_graph_free(env, &g);
+  zlvsys_free(env->allocator, &types);
+  return st;
+}
+
+int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) ||
+      lp->lpdata->indset != nullptr)
+    return 0;
+  const int32_t n = d->cols, m = d->rows;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j] > 0 ? d->matcnt[j] : 0;
+  if (n < 2 || m < 2 || nz < 3) return 0;
+  std::vector<int64_t> matend(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) matend[size_t(j)] = d->matbeg[j] + d->matcnt[j];
+  SymmGraphInput in{};
+  in.ncols = n;
+  in.nrows = m;
+  in.matbeg = d->matbeg;
+  in.matend = matend.data();
+  in.matind = d->matind;
+  in.matval = d->matval;
+  in.matcnt = d->matcnt;
+  in.types = d->ctype;
+  in.obj = d->obj;
+  const bool own = state != nullptr && state->glb != nullptr && state->gub != nullptr;
+  in.lb = own ? state->glb : d->lb;
+  in.ub = own ? state->gub : d->ub;
+  in.rhs = d->rhs;
+  in.sense = d->sense;
+  in.sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
+  RowCopy rc;
+  if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 && n >= m) {
+    transpose(in, &rc);
+    in.rbeg = rc.beg.data();
+    in.rend = rc.end.data();
+    in.rind = rc.ind.data();
+    in.rval = rc.val.data();
+    in.rcnt = rc.cnt.data();
+    detmt_charge(env, uint64_t(2 * nz + m));
+  }
+  const int32_t verbose =
+      state == nullptr || (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 && state->info.pass_index == 0) ? 1 : 0;
+  int st = 0;
+  GeneratorList *list = mipautom_new_generator_list(env, &st);
+  if (list == nullptr) return 1001;
+  st = mipautom_detect_data(env, &in, verbose, list, nullptr);
+  if (st == 0) st = mipautom_store_generators(env, list, lp);
+  mipautom_free_symmetry(env, &list);
+  if (st == -1) st = 0;
+  return callback_map_lp_status_to_mip(st);
+}
+
+// ---- Symmetric fixing --------------------------------------------------------------
+
+double mipautom_fix_up_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                                const double *val, const int32_t *relevant, double d, double *minact,
+                                double *maxact, DetClock *clock) {
+  const double dd = d > 0 ? 0.9999999999999997 * d : 1.0000000000000002 * d;
+  for (int64_t e = beg[j]; e < beg[j] + cnt[j]; ++e) {
+    const int32_t i = ind[e];
+    if (!relevant[i]) continue;
+    if (val[e] > 0) minact[i] += val[e] * dd;
+    else if (val[e] < 0) maxact[i] += val[e] * dd;
+  }
+  detclock_charge(clock, uint64_t(cnt[j]));
+  return dd;
+}
+
+double mipautom_fix_down_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                                  const double *val, const int32_t *relevant, double d, double *minact,
+                                  double *maxact, DetClock *clock) {
+  const double dd = d > 0 ? 1.0000000000000002 * d : 0.9999999999999997 * d;
+  for (int64_t e = beg[j]; e < beg[j] + cnt[j]; ++e) {
+    const int32_t i = ind[e];
+    if (!relevant[i]) continue;
+    if (val[e] > 0) maxact[i] += val[e] * dd;
+    else if (val[e] < 0) minact[i] += val[e] * dd;
+  }
+  detclock_charge(clock, uint64_t(cnt[j]));
+  return dd;
+}
+
+int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, double *lb, double *ub,
+                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed) {
+  if (nfixed != nullptr) *nfixed = 0;
+  if (!mipsymm_has_generators(rec) || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (rec->ncols != n) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  const char *ctype = d->ctype;
+  auto noncont = [&](int32_t j) { return ctype != nullptr && ctype[j] != 'C'; };
+  std::vector<int32_t> mark(static_cast<size_t>(m), -1), ninf_lo(size_t(m), 0), ninf_hi(size_t(m), 0), relevant(size_t(m), 0);
+  std::vector<double> actlo(static_cast<size_t>(m), 0), acthi(size_t(m), 0), coef(size_t(m), 0);
+  std::vector<int64_t> state(static_cast<size_t>(m), 0);
+  std::vector<char> hascoef(static_cast<size_t>(m), 0);
+  uint64_t work = 0;
+  // Linking rows: non-continuous columns of blocks 0 and 1 of some
+  // structure (each block its own identifier) meet in the row.
+  int32_t ident = 0;
+  for (int32_t s = 0; s < rec->nstructs; ++s)
+    for (int32_t k = 0; k < 2 && k < rec->struct_nblocks[s]; ++k, ++ident) {
+      const int32_t bm = rec->struct_blocksize[s];
+      for (int32_t p = 0; p < bm; ++p) {
+        const int32_t j = rec->cols[rec->struct_start[s] + int64_t(k) * bm + p];
+        if (!noncont(j)) continue;
+        for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
+          const int32_t i = d->matind[e];
+          if (mark[size_t(i)] == -1) mark[size_t(i)] = ident;
+          else if (mark[size_t(i)] != ident) mark[size_t(i)] = -2;
+        }
+        work += uint64_t(d->matcnt[j]);
+      }
+    }
+  // Activity bounds of the linking rows, rounded outward.
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
+      const int32_t i = d->matind[e];
+      if (mark[size_t(i)] != -2) continue;
+      const double a = d->matval[e];
+      const double lo = a > 0 ? lb[j] : ub[j], hi = a > 0 ? ub[j] : lb[j];
+      if (lo <= -1e20 || lo >= 1e20) ++ninf_lo[size_t(i)];
+      else {
+        const double t = a * lo;
+        actlo[size_t(i)] += t < 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
+      }
+      if (hi <= -1e20 || hi >= 1e20) ++ninf_hi[size_t(i)];
+      else {
+        const double t = a * hi;
+        acthi[size_t(i)] += t > 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
+      }
+    }
+    work += uint64_t(d->matcnt[j]);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (mark[size_t(i)] != -2) continue;
+    const char sn = d->sense[i];
+    int64_t v = 0;
+    if ((sn == 'L' || sn == 'E') && ninf_lo[size_t(i)] == 0) v |= 1;
+    if ((sn == 'G' || sn == 'E') && ninf_hi[size_t(i)] == 0) v |= 2;
+    state[size_t(i)] = v;
+  }
+  int64_t fixed = 0;
+  bool stop = false;
+  for (int32_t s = 0; s < rec->nstructs && !stop; ++s) {
+    const int32_t L = rec->struct_nblocks[s], bm = rec->struct_blocksize[s];
+    auto col = [&](int32_t k, int32_t p) { return rec->cols[rec->struct_start[s] + int64_t(k) * bm + p]; };
+    bool equal = true;
+    for (int32_t p = 0; p < bm && equal; ++p)
+      for (int32_t k = 1; k < L && equal; ++k)
+        equal = std::fabs(lb[col(k, p)] - lb[col(0, p)]) <= 1e-10 && std::fabs(ub[col(k, p)] - ub[col(0, p)]) <= 1e-10;
+    work += uint64_t(L) * bm;
+    if (!equal) continue;
+    // Block counts of the rows: rows where all blocks carry the same
+    // coefficient at a position end with count L.
+    std::vector<int32_t> rowcount(static_cast<size_t>(m), 0);
+    for (int32_t p = 0; p < bm; ++p) {
+      const int32_t j0 = col(0, p);
+      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) {
+        const int32_t i = d->matind[e];
+        if (state[size_t(i)] == 0) continue;
+        rowcount[size_t(i)] = 1;
+        coef[size_t(i)] = d->matval[e];
+        hascoef[size_t(i)] = 1;
+      }
+      for (int32_t k = 1; k < L; ++k) {
+        const int32_t j = col(k, p);
+        for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
+          const int32_t i = d->matind[e];
+          if (state[size_t(i)] == 0) continue;
+          if (hascoef[size_t(i)] && std::fabs(coef[size_t(i)] - d->matval[e]) < 1e-10) ++rowcount[size_t(i)];
+          else if (!hascoef[size_t(i)]) rowcount[size_t(i)] = 0;
+        }
+        work += uint64_t(d->matcnt[j]);
+      }
+      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) hascoef[size_t(d->matind[e])] = 0;
+    }
+    for (int32_t i = 0; i < m; ++i) relevant[size_t(i)] = state[size_t(i)] != 0;
+    // One run of all L blocks.
+    std::vector<int32_t> order(static_cast<size_t>(L));
+    for (int32_t k = 0; k < L; ++k) order[size_t(k)] = k;
+    const int32_t c = L;
+    int32_t best_p = -1, best_n = 0, best_k = 0;
+    double best_score = 0;
+    int64_t best_total = 0;
+    for (int32_t p = 0; p < bm && !stop; ++p) {
+      const int32_t j0 = col(0, p);
+      const double l0 = lb[j0], u0 = ub[j0];
+      if (!noncont(j0) || l0 <= -1e20 || u0 >= 1e20 || l0 == u0) continue;
+      int32_t nlo = 0, nup = 0;
+      double u = 1, v = 1;
+      if (x != nullptr) {
+        u = v = 1e75;
+        for (int32_t k = 0; k < L; ++k) {
+          const int32_t j = col(k, p);
+          if (x[j] < l0 + 1e-6) ++nlo;
+          else if (x[j] > u0 - 1e-6) ++nup;
+          else {
+            const double fd = x[j] - l0, fu = u0 - x[j];
+            u = std::min(u, pcdown != nullptr ? pcdown[j] * fd : fd);
+            v = std::min(v, pcup != nullptr ? pcup[j] * fu : fu);
+          }
+        }
+      }
+      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) {
+        const int32_t i = d->matind[e];
+        if (state[size_t(i)] == 0 || rowcount[size_t(i)] < L) continue;
+        const double a = d->matval[e], rhs = d->rhs[i];
+        const int64_t bits = state[size_t(i)];
+        int32_t nn = 0, ku = 0;
+        if (((bits & 1) && a > 0) || ((bits & 2) && a < 0)) {
+          const double act = a > 0 ? actlo[size_t(i)] : acthi[size_t(i)];
+          const double w = std::floor((rhs - act) / a + 1e-6);
+          if (double(c) > w) nn = int32_t(std::min<double>(2.0 * c + 1, c - w));
+        }
+        if (((bits & 2) && a > 0) || ((bits & 1) && a < 0)) {
+          const double act = a > 0 ? acthi[size_t(i)] : actlo[size_t(i)];
+          const double w = std::floor(-(rhs - act) / a + 1e-6);
+          if (double(c) > w) ku = int32_t(std::min<double>(2.0 * c + 1, c - w));
+        }
+        if (nn > c - ku) {
+          stop = true;
+          break;
+        }
+        double t = 0;
+        if (nlo < nn && u < 1e75) t += double(nn - nlo) * u;
+        if (nup < ku && v < 1e75) t += double(ku - nup) * v;
+        if (t > best_score || (t == best_score && t > 0 && nn + ku > best_n + best_k)) {
+          best_score = t;
+          best_p = p;
+          best_n = nn;
+          best_k = ku;
+          best_total = std::max(nn - nlo, 0) + std::max(ku - nup, 0);
+        }
+      }
+      work += uint64_t(d->matcnt[j0]);
+    }
+    if (!stop && best_p >= 0 && best_total > 0) {
+      if (x != nullptr)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int32_t a, int32_t b) { return x[col(a, best_p)] > x[col(b, best_p)]; });
+      const double l0 = lb[col(0, best_p)], u0 = ub[col(0, best_p)];
+      for (int32_t t = 0; t < best_k; ++t) {
+        const int32_t j = col(order[size_t(t)], best_p);
+        mipautom_fix_up_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant.data(), u0 - l0,
+                                 actlo.data(), acthi.data(), clock);
+        lb[j] = u0;
+      }
+      for (int32_t t = 0; t < best_n; ++t) {
+        const int32_t j = col(order[size_t(L - 1 - t)], best_p);
+        mipautom_fix_down_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant.data(), l0 - u0,
+                                   actlo.data(), acthi.data(), clock);
+        ub[j] = l0;
+      }
+      fixed += best_n + best_k;
+    }
+  }
+  detclock_charge(clock, work);
+  if (nfixed != nullptr) *nfixed = fixed;
+  return 0;
+}
+
+int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const SymmetryRecord *rec, const double *x,
+                   ZLVLP *node_lp) {
+  if (state == nullptr || state->glb == nullptr || state->gub == nullptr || lp == nullptr) return 0;
+  int64_t fixed = 0;
+  int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, nullptr, nullptr, &fixed);
+  if (st != 0 || fixed == 0 || x == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return st;
+  const int32_t n = node_lp->lpdata->cols, m = node_lp->lpdata->rows;
+  std::vector<double> lo(state->glb, state->glb + n), hi(size_t(n + m), 1.0);
+  for (int32_t j = 0; j < n; ++j) hi[size_t(j)] = state->gub[j];
+  return mipbb_installbounds(env, node_lp, m, lo.data(), hi.data(), nullptr);
+}
+
+int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy) {
+  if (env == nullptr || lp == nullptr || state == nullptr || lazy) return 0;
+  if (zlvparams_int_or(env, 2112, 1) == 0 || zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) return 0;
+  const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  int st = 0;
+  // Once per pass: a restart searches the problem presolved again.
+  const int32_t pass = state->info.pass_index + 1;
+  if (state->symmetry_done != pass && mipsymm_record_of(lp) == nullptr && (sym == -1 || sym >= 2)) {
+    state->symmetry_done = pass;
+    st = mipautom_detect(env, lp, state);
+    if (st != 0) return st;
+  }
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  const bool basis = node_lp != nullptr && ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5);
+  if (mipsymm_has_generators(rec) && sym == 4 && basis && (zlvparams_int_or(env, 2200, 0) & 16) == 0)
+    st = mipautom_apply(env, lp, state, rec, x, node_lp);
+  return st;
+}
+
+int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
+                        int64_t *nfixed) {
+  if (nfixed != nullptr) *nfixed = 0;
+  if (!mipsymm_has_generators(rec) || lp == nullptr || node_lp == nullptr || lp->lpdata == nullptr ||
+      node_lp->lpdata == nullptr || changes == nullptr)
+    return 0;
+  const LpData *nd = node_lp->lpdata;
+  const int32_t n = lp->lpdata->cols;
+  if (nd->cols < n || rec->ncols != n) return 0;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    const double s = nd->act_colscale != nullptr ? nd->act_colscale[j] : 1.0;
+    lb[size_t(j)] = std::fabs(nd->lb[j]) < 1e20 ? nd->lb[j] / s : nd->lb[j];
+    ub[size_t(j)] = std::fabs(nd->ub[j]) < 1e20 ? nd->ub[j] / s : nd->ub[j];
+  }
+  std::vector<double> lb0(lb), ub0(ub);
+  int64_t fixed = 0;
+  int st = mipautom_apply_bounds(env, lp, rec, lb.data(), ub.data(), nullptr, nullptr, nullptr, &fixed);
+  if (st != 0 || fixed == 0) return st;
+  const char *ctype = lp->lpdata->ctype;
+  std::vector<int32_t> idx;
+  std::vector<char> kind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n && st == 0; ++j) {
+    const char t = ctype == nullptr || ctype[j] == 'B' ? 'I' : ctype[j];
+    if (lb[size_t(j)] > lb0[size_t(j)]) {
+      idx.push_back(j);
+      kind.push_back('L');
+      val.push_back(lb[size_t(j)]);
+      st = mipbdchg_set(env, changes, j, 'L', t, lb[size_t(j)]);
+    }
+    if (st == 0 && ub[size_t(j)] < ub0[size_t(j)]) {
+      idx.push_back(j);
+      kind.push_back('U');
+      val.push_back(ub[size_t(j)]);
+      st = mipbdchg_set(env, changes, j, 'U', t, ub[size_t(j)]);
+    }
+  }
+  if (st != 0 || idx.empty()) return st;
+  BoundChangeList local{};
+  mipbdchg_wrap(&local, int32_t(idx.size()), idx.data(), kind.data(), val.data());
+  local.count = int32_t(idx.size());
+  st = mipbb_changebounds(env, node_lp, &local);
+  if (nfixed != nullptr) *nfixed = fixed;
+  return st;
+}
+
+int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchState *state, GeneratorList *list,
+                             OrbitClassRecord *orbits, int32_t *rowrep, int32_t *rowroot, int32_t *colroot,
+                             int64_t budget) {
+  const int32_t n = in->ncols, m = in->nrows;
+  for (int32_t i = 0; i < m; ++i) {
+    if (rowrep != nullptr) rowrep[i] = i;
+    if (rowroot != nullptr) rowroot[i] = i;
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (colroot != nullptr) colroot[j] = j;
+  if (orbits != nullptr && orbits->size < n) return 1003;
+  int st = 0;
+  char *types = mipautom_mark_column_types(env, n, in->types, in->sos, &st);
+  if (types == nullptr) return 1001;
+  SymmGraphInput g_in = *in;
+  g_in.types = types;
+  SymmetryGraph *g = nullptr;
+  st = mipautom_build_graph(env, &g_in, 1.0, &g);
+  SymmetrySearch *s = nullptr;
+  if (st == 0 && g != nullptr) {
+    s = mipautom_search_new(env, g, m, types, 3);
+    if (s == nullptr) st = 1001;
+  }
+  if (s != nullptr) {
+    s->level_param = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+    s->verbose =
+        state == nullptr || (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 && state->info.pass_index == 0) ? 1 : 0;
+    if (list != nullptr) {
+      s->genlist = list;
+      st = mipautom_genlist_init(env, list, g->ncolvert, g->nrowvert, g->nvert);
+    }
+    if (st == 0 && s->verbose) message_printf(env, env_results_channel(env), "Detecting symmetries...\n");
+    if (st == 0) st = mipautom_report(env, s, g->colour, budget);
+  }
+  if (st == 0 && s != nullptr) {
+    DetClock *clock = detmt_env_clock(env);
+    const int32_t c = g->ncolvert;
+    if (s->orbit_map_saved && orbits != nullptr) {
+      for (int32_t i = 0; i < n && i < c; ++i) {
+        const int32_t u = s->orbit_map[i];
+        if (u == i || u < 0 || u >= n) continue;
+        int32_t *link = orbits->link;
+        if (link[u] < 0) {
+          if (link[i] < 0) {
+            link[u] = i;
+            orbits->flags[u] = 1;
+          } else {
+            link[u] = link[i];
+          }
+          link[i] = u;
+          ++orbits->count;
+        } else if (link[i] < 0) {
+          link[i] = link[u];
+          link[u] = i;
+          ++orbits->count;
+        } else {
+          mipsymm_orbits_join(orbits, u, i, clock);
+        }
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (rowrep != nullptr && s->orbit_map_saved) rowrep[i] = s->orbit_map[c + i] - c;
+      if (rowroot != nullptr) rowroot[i] = int32_t(mipautom_orbit_find(s, c + i, clock) - c);
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (colroot != nullptr) colroot[j] = int32_t(mipautom_orbit_find(s, j, clock));
+  }
+  mipautom_search_free(env, &s);
+  mipautom_graph_free(env, &g);
+  zlvsys_free(env->allocator, &types);
+  if (st == 11) return 1123;
+  if (st == 25) return 1124;
+  if (st == -1) return 0;
+  return st;
+}
+
+int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm, int32_t *colmap, int32_t *rowmap,
+                       int32_t *done) {
+  *done = 0;
+  const int32_t fold = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
+  const bool wide = algorithm == 4 || zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2;
+  double f;
+  switch (fold) {
+    case 0: f = 0; break;
+    case 1: f = 0.3; break;
+    case 2: f = 0.6; break;
+    case 4: f = wide ? 0.98 : 0.95; break;
+    case 5: f = 1.0; break;
+    default: f = wide ? 0.95 : 0.9; break;
+  }
+  if (f <= 0) return 0;
+  SymmGraphInput g_in = *in;
+  g_in.types = nullptr;
+  g_in.sos = nullptr;
+  SymmetryGraph *g = nullptr;
+  int st = mipautom_build_graph(env, &g_in, f, &g);
+  if (st == -1) st = 0;
+  if (st != 0 || g == nullptr) return st;
+  SymmetrySearch *s = mipautom_search_new(env, g, in->nrows, nullptr, 0);
+  if (s == nullptr) {
+    mipautom_graph_free(env, &g);
+    return 1001;
+  }
+  const int64_t limit = int64_t(f * double(g->nvert));
+  st = mipautom_initial_partition(s, g->colour, limit, detmt_env_clock(env));
+  if (st == 0) {
+    const int64_t c = g->ncolvert, r = in->nrows;
+    for (int64_t p = 0; p < s->n;) {
+      const SymmCell *cell = s->cellof[p];
+      int64_t lo = s->order[cell->start];
+      for (int64_t q = cell->start; q < cell->start + cell->size; ++q) lo = std::min(lo, s->order[q]);
+      const int64_t first = s->order[cell->start];
+      for (int64_t q = cell->start; q < cell->start + cell->size; ++q) {
+        const int64_t v = s->order[q];
+        if (first < c && v < c) colmap[v] = int32_t(lo);
+        else if (first >= c && first < c + r && v >= c && v < c + r) rowmap[v - c] = int32_t(lo - c);
+      }
+      p = cell->start + cell->size;
+    }
+    *done = 1;
+  }
+  if (st == -1) st = 0;
+  mipautom_search_free(env, &s);
+  mipautom_graph_free(env, &g);
+  return st;
+}
+
+int mipautom_rows_incomplete(const ZLVLP *user, const ZLVLP *lp, const MipWorkerContext *w) {
+  for (const ZLVLP *p : {user, lp}) {
+    if (p == nullptr) continue;
+    if (p->lpdata != nullptr && p->lpdata->lazycons != nullptr) return 1;
+    const GenericCallback *g = p->active_callback;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_CANDIDATE)) != 0) return 1;
+  }
+  if (w != nullptr && (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT))) return 1;
+  return 0;
+}

@@ -1,0 +1,246 @@
+// Symmetry detection of mixed-integer models: the coloured graph of a
+// model, ordered partitions with equitable refinement, the automorphism
+// search by individualisation and refinement with orbit pruning, the
+// generator store that turns involutions into block structures, the
+// detection entries and the symmetric fixing of the root.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/runtime/zeit.h"
+
+struct DetClock;
+struct MipSearchState;
+struct SosRecord;
+struct PresolveState;
+
+// Vertex-coloured undirected graph: columns 0..c-1, rows c..c+r-1, special
+// ordered sets, then auxiliary (coefficient, hub, position) vertices.
+struct SymmetryGraph {
+  int64_t nvert;
+  int64_t nedges;
+  int64_t nisolated;
+  int64_t *adj;        // 2 * nedges neighbours, vertex by vertex
+  int64_t *adjstart;   // nvert + 1 entries; one block with adj
+  int64_t *colour;
+  int64_t ncolours;
+  int32_t ncolvert;
+  int32_t nrowvert;
+  int64_t *checkperm;  // full-check permutation, allocated on first use
+  int32_t *checkmark;  // in the block of checkperm
+};
+
+// Model data the graph is built from. The row-wise arrays may be null
+// (column mode); a column with count 0 or less is absent, as is a row with
+// a negative count in row mode.
+struct SymmGraphInput {
+  int32_t ncols, nrows;
+  const int64_t *matbeg, *matend;
+  const int32_t *matind;
+  const double *matval;
+  const int32_t *matcnt;
+  const char *types;  // null: all 'C'
+  const double *obj, *lb, *ub, *rhs;
+  const char *sense;
+  const int64_t *rbeg, *rend;
+  const int32_t *rind;
+  const double *rval;
+  const int32_t *rcnt;
+  const SosRecord *sos;
+};
+
+// 0 (graph stored, or none when there is nothing to do), -1 (declined: no
+// symmetry worth a search) or 1001.
+int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out);
+void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g);
+// A fresh copy of the column types ('C' without), with continuous members
+// of special ordered sets marked 'D'; null with *status 1001.
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos, int *status);
+
+// ---- Search workspace ------------------------------------------------------
+struct SymmCell {
+  int64_t start;
+  int64_t size;
+  int32_t count;
+  SymmCell *next;
+};
+
+struct SymmLevel {
+  int64_t queue_pos;
+  int64_t log_top;
+  int64_t target;       // start of the target cell; n marks a leaf
+  int64_t *cand;
+  int64_t cand_cap;
+  int64_t cursor;
+  int64_t ncand;
+  int64_t first;
+  uint64_t signature_before;  // split signature when the level was entered
+  uint64_t signature_after;   // first path: after the level's refinement
+  int64_t ncells_after;
+  int32_t extension;          // first path: a level completed without branching
+};
+
+struct SymmetrySearch {
+  ZLVENV *env;
+  int32_t level_param;   // ZLV_PARAM_SYMMETRY
+  int32_t verbose;
+  int64_t progress_lines;
+  int64_t n;
+  int64_t nisolated;
+  int64_t fp_level;      // first-path level
+  int64_t level;         // current level, -1 during the initial refinement
+  SymmLevel **levels;    // n + 1 slots
+  SymmetryGraph *graph;
+  // partition
+  int64_t *order;        // vertex at each position
+  int64_t *pos;          // position of each vertex
+  SymmCell **cellof;     // cell covering each position
+  SymmCell *pool;        // n + 1 records
+  SymmCell *freelist;
+  int64_t ncells;
+  // splitter queue
+  int64_t *qitems;
+  int32_t *inqueue;      // per position
+  int64_t qhead, qcount;
+  int64_t qnonsplit;
+  // split log
+  int64_t *log_start, *log_size;
+  int64_t log_top;
+  // work arrays
+  int64_t *touched_cells;
+  int64_t *splitter_copy;
+  int64_t *leaf_order, *leaf_pos;  // first leaf
+  int32_t *counter;                // per-position scratch (zero at rest)
+  int32_t gencount;                // 0 before the first leaf
+  int64_t *orbit_parent;
+  int32_t *orbit_size;
+  int32_t col_merges, row_merges;
+  int64_t nbase;
+  int64_t *base;
+  int32_t *base_orbit;
+  int64_t *cycles;        // 2n entries
+  int64_t *perm;          // candidate permutation scratch (identity at rest)
+  // target selector
+  int32_t sel_mode;       // 0 any; 1 non-continuous columns; 4 those first; 5 any column after 4
+  int64_t sel_end;
+  int64_t sel_resume;
+  int32_t ncolvert, nrowvert, nrows;
+  GeneratorList *genlist;
+  const char *types;
+  int32_t mode;           // 0 folding, 1 MIP, 3 presolve
+  int32_t *orbit_map;     // mode 3: per column and row-side vertex
+  int64_t mark_level;
+  int32_t orbit_map_saved;
+  uint64_t sig;            // signature of the split sequence so far
+  int64_t touched_len;     // touched positions (in touched_cells) since the last leaf
+  int64_t nodes;
+  int64_t ext_levels;      // first-path levels: base levels, then extension levels
+  int64_t int_levels;
+  std::vector<SymmCell *> tlist, chain, live;
+  GeneratorList *fulllist;  // optional: every recorded permutation over all vertices
+  TimerRecord timer;        // running while the display is on
+  int32_t timer_on;
+  double next_report;       // seconds of the next progress line
+  int64_t node_cap;         // node allowance of the search
+};
+
+SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode);
+void mipautom_search_free(ZLVENV *env, SymmetrySearch **s);
+// Initial colour partition refined to an equitable one: 0, or -1 when more
+// cells than the limit arose.
+int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_t limit, DetClock *clock);
+int mipautom_refine(SymmetrySearch *s, int64_t limit, DetClock *clock);
+int mipautom_individualize(SymmetrySearch *s, int64_t v, DetClock *clock);
+void mipautom_undo_level(SymmetrySearch *s, DetClock *clock);
+int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock);
+// Runs the search from a prepared workspace: 0, a termination status or 1001.
+int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget);
+// Prepares and runs the search; prints the group order when verbose.
+int mipautom_report(ZLVENV *env, SymmetrySearch *s, const int64_t *colours, int64_t budget);
+// Decimal logarithm of the group order found by the last search.
+double mipautom_group_log10(const SymmetrySearch *s);
+// 0 when the cycle list is an automorphism of g, else the entry count is
+// set to 0; 1001 when the check arrays cannot be allocated.
+int mipautom_verify_full(ZLVENV *env, SymmetryGraph *g, int64_t *count, const int64_t *cycles);
+int mipautom_genlist_init(ZLVENV *env, GeneratorList *list, int32_t ncolvert, int32_t nrowvert, int64_t capacity);
+int mipautom_genlist_add(ZLVENV *env, GeneratorList *list, int64_t count, const int64_t *entries);
+
+// ---- Generator store -----------------------------------------------------------
+// Turns the involutions among the generators (and those derived from pairs
+// of them) into block chains and installs the problem's SymmetryRecord.
+int mipautom_store_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
+int mipautom_store_saved_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
+
+// ---- Entries ----------------------------------------------------------------------
+// Symmetry detection of a MIP (state may be null): status mapped to the
+// MIP twins; the record lands in the problem's MIP data.
+int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Runs the search of the given mode on a built graph; the column cycles
+// of the generators go to list, every moved vertex's cycles to full (both
+// optional, initialised here).
+int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode,
+                          int32_t verbose, GeneratorList *list, GeneratorList *full, int64_t budget,
+                          double *log10order);
+// Detection that reads only the given arrays (the entry of the MIP driver
+// and of tests): the same pipeline on explicit data, the generators kept in
+// list (which the caller owns) and the group's log10 order in *log10order.
+int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose, GeneratorList *list,
+                         double *log10order);
+
+// Detection of MIP presolve on the given model data (the presolve
+// problem's arrays and bounds; state may be null): the generators go to
+// list (initialised here), the orbits of the columns saved after the
+// integer-first phase join classes in orbits, and the optional outputs get
+// each row's representative (its own index when no orbits were saved), each
+// row's and column's root in the final orbits. 0, 1001, 1123 (time limit),
+// 1124 (tick limit) or another termination status.
+int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchState *state, GeneratorList *list,
+                             OrbitClassRecord *orbits, int32_t *rowrep, int32_t *rowroot, int32_t *colroot,
+                             int64_t budget);
+
+// Classes of the coarsest equitable partition for LP folding, on the given
+// model data: colmap[j] the smallest column of j's class, rowmap[i] the
+// smallest row of i's class (caller-owned arrays); *done is 1 when the maps
+// are valid, 0 when folding is off (ZLV_PARAM_FOLDING 0) or the classes
+// would be nearly all singletons. algorithm is the LP algorithm code of the
+// run (4: barrier). 0 or 1001.
+int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm, int32_t *colmap, int32_t *rowmap,
+                       int32_t *done);
+
+// ---- Symmetric fixing ----------------------------------------------------------------
+// Fixes, per block structure whose blocks still carry equal bounds, the
+// columns that rows over all blocks force to a bound; lb/ub are the bounds
+// to tighten in place (columns only). x (optional) orders the blocks by the
+// LP values. *nfixed (optional) counts the fixings. 0 or 1001.
+int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, double *lb, double *ub,
+                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed);
+// The root form: tightens the search state's global bounds and, with LP
+// values and at least one fixing, installs them into the node LP.
+int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const SymmetryRecord *rec, const double *x,
+                   ZLVLP *node_lp);
+// The root's symmetry step: detection once per search (hidden 2112 set,
+// ZLV_PARAM_REDUCE 3, ZLV_PARAM_SYMMETRY -1 or at least 2, no record yet,
+// no lazy constraints), then symmetric fixing of the global bounds with
+// ZLV_PARAM_SYMMETRY 4 when the node LP has an optimal basis and bit 4 of
+// hidden 2200 is clear. x is the node LP's solution.
+int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
+// Symmetric fixing at a node: the node LP's bounds (in user units) are
+// fixed as at the root, without LP values; the changes go into the node's
+// bound-change list and the node LP. *nfixed (optional) counts them.
+struct BoundChangeList;
+int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
+                        int64_t *nfixed);
+// Whether something besides the rows may reject points (lazy constraints
+// stored on either problem or given by a callback, an incumbent callback,
+// a generic callback in the candidate context): a symmetry of the rows is
+// then no symmetry of the problem solved, and none is looked for.
+struct MipWorkerContext;
+int mipautom_rows_incomplete(const ZLVLP *user, const ZLVLP *lp, const MipWorkerContext *w);
+double mipautom_fix_up_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                                const double *val, const int32_t *relevant, double d, double *minact,
+                                double *maxact, DetClock *clock);
+double mipautom_fix_down_activity(int32_t j, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                                  const double *val, const int32_t *relevant, double d, double *minact,
+                                  double *maxact, DetClock *clock);

@@ -1,0 +1,401 @@
+// The coloured graph of a model. Column colours come from one sort by a
+// combined key and attribute splits inside the groups that still differ;
+// coefficients other than the most common one become coefficient vertices.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kTol = 1e-10;
+
+struct Edge {
+  int64_t a, b;
+};
+
+// Splits the sub-groups (ranges of list with two or more columns, all of
+// one colour) by an attribute; runs of the sorted attribute after the
+// first get fresh colours. Returns the new sub-groups.
+std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pair<int64_t, int64_t>> &groups,
+                                                      std::vector<int32_t> &list, const double *attr,
+                                                      std::vector<int64_t> &colour, int64_t *next,
+                                                      DetClock *clock) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  std::vector<double> key;
+  for (const auto &g : groups) {
+    const int64_t b = g.first, e = g.second, len = e - b;
+    double lo = 1e300, hi = -1e300;
+    for (int64_t k = b; k < e; ++k) {
+      lo = std::fmin(lo, attr[list[size_t(k)]]);
+      hi = std::fmax(hi, attr[list[size_t(k)]]);
+    }
+    if (!(hi - lo > kTol)) {
+      out.push_back(g);
+      continue;
+    }
+    key.resize(size_t(len));
+    for (int64_t k = 0; k < len; ++k) key[size_t(k)] = attr[list[size_t(b + k)]];
+    if (len == 2) {
+      if (key[0] > key[1]) {
+        std::swap(key[0], key[1]);
+        std::swap(list[size_t(b)], list[size_t(b + 1)]);
+      }
+    } else {
+      sort_dbl_int_asc(len, key.data(), list.data() + b, clock);
+    }
+    const int64_t base = colour[size_t(list[size_t(b)])];
+    int64_t rs = 0;
+    bool first = true;
+    for (int64_t k = 1; k <= len; ++k) {
+      if (k < len && std::fabs(key[size_t(k)] - key[size_t(rs)]) <= kTol) continue;
+      const int64_t c = first ? base : (*next)++;
+      first = false;
+      for (int64_t t = rs; t < k; ++t) colour[size_t(list[size_t(b + t)])] = c;
+      if (k - rs >= 2) out.emplace_back(b + rs, b + k);
+      rs = k;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g) {
+  if (g == nullptr || *g == nullptr) return;
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &(*g)->colour);
+  zlvsys_free(a, &(*g)->adjstart);
+  zlvsys_free(a, &(*g)->checkperm);
+  zlvsys_free(a, g);
+}
+
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos, int *status) {
+  auto *t = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1)));
+  if (t == nullptr) {
+    if (status != nullptr) *status = 1001;
+    return nullptr;
+  }
+  for (int32_t j = 0; j < n; ++j) t[j] = types != nullptr ? types[j] : 'C';
+  if (sos != nullptr)
+    for (int32_t k = 0; k < sos->count; ++k)
+      for (int64_t e = sos->begins[k]; e < sos->begins[k + 1]; ++e) {
+        const int32_t j = sos->members[e];
+        if (j >= 0 && j < n && t[j] == 'C') t[j] = 'D';
+      }
+  if (status != nullptr) *status = 0;
+  return t;
+}
+
+int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out) {
+  *out = nullptr;
+  const int32_t c = in->ncols, r = in->nrows;
+  if (c < 2 || r < 2) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t work = 0;
+  // Listed columns and their keys.
+  std::vector<int32_t> list;
+  list.reserve(size_t(c));
+  for (int32_t j = 0; j < c; ++j)
+    if (in->matcnt[j] > 0) list.push_back(j);
+  const int64_t m = int64_t(list.size());
+  auto type_of = [&](int32_t j) { return in->types != nullptr ? in->types[j] : 'C'; };
+  std::vector<double> key(static_cast<size_t>(m));
+  bool vt = false, vo = false, vu = false, vl = false;
+  double kmin = 1e300, kmax = -1e300;
+  for (int64_t k = 0; k < m; ++k) {
+    const int32_t j = list[size_t(k)];
+    const double u = in->ub[j], l = in->lb[j], o = in->obj[j];
+    double v = u <= -1e10 ? o - 1823461293.7 : u >= 1e10 ? o + 1823461293.7 : 0.18234612937 * u + o;
+    v += l <= -1e10 ? -332501108.96220773 : l >= 1e10 ? 332501108.96220773 : 0.03325011089622078 * l;
+    const char t = type_of(j);
+    if (t == 'B' || t == 'I') v += 5.484075825765909;
+    else if (t == 'D') v += 904.5108979220994;
+    else if (t == 'N') v += 164.934061209078;
+    else if (t == 'S') v += 30.075087662750036;
+    key[size_t(k)] = v;
+    kmin = std::fmin(kmin, v);
+    kmax = std::fmax(kmax, v);
+    const int32_t f = list[0];
+    vt = vt || t != type_of(f);
+    vo = vo || o != in->obj[f];
+    vu = vu || u != in->ub[f];
+    vl = vl || l != in->lb[f];
+  }
+  work += uint64_t(m) * 4;
+  std::vector<int64_t> colour(static_cast<size_t>(c), 0);
+  int64_t next = 1;
+  const bool sorted = m > 0 && kmax - kmin > kTol;
+  if (sorted) sort_dbl_int_asc(m, key.data(), list.data(), clock);
+  if (!vt && !vo && !vu && !vl && !sorted) {
+    for (int32_t j : list) colour[size_t(j)] = 1;
+    next = 2;
+  } else if (m > 0) {
+    std::vector<std::pair<int64_t, int64_t>> groups;
+    int64_t rs = 0;
+    for (int64_t k = 1; k <= m; ++k) {
+      if (k < m && (!sorted || std::fabs(key[size_t(k)] - key[size_t(rs)]) <= kTol)) continue;
+      const int64_t col = next++;
+      for (int64_t t = rs; t < k; ++t) colour[size_t(list[size_t(t)])] = col;
+      if (k - rs >= 2) groups.emplace_back(rs, k);
+      rs = k;
+    }
+    std::vector<double> attr(static_cast<size_t>(c));
+    if (vt) {
+      for (int32_t j = 0; j < c; ++j) {
+        const char t = type_of(j);
+        attr[size_t(j)] = double(t == 'B' ? 'I' : t);
+      }
+      groups = split_groups(groups, list, attr.data(), colour, &next, clock);
+    }
+    if (vo) groups = split_groups(groups, list, in->obj, colour, &next, clock);
+    if (vu) groups = split_groups(groups, list, in->ub, colour, &next, clock);
+    if (vl) groups = split_groups(groups, list, in->lb, colour, &next, clock);
+  }
+  if (double(next) > fraction * double(m)) {
+    detclock_charge(clock, work);
+    return -1;
+  }
+  // Size test and the mode.
+  const bool rowmode = in->rbeg != nullptr && c >= r;
+  int64_t nz = 0;
+  if (rowmode) {
+    for (int32_t i = 0; i < r; ++i)
+      if (in->rcnt[i] > 0) nz += in->rcnt[i];
+  } else {
+    for (int32_t j = 0; j < c; ++j)
+      if (in->matcnt[j] > 0) nz += in->matcnt[j];
+  }
+  if (nz < 3) return 0;
+  std::vector<double> sign(static_cast<size_t>(r));
+  for (int32_t i = 0; i < r; ++i) sign[size_t(i)] = in->rhs[i] < 0 ? -1.0 : 1.0;
+  auto row_absent = [&](int32_t i) { return rowmode && in->rcnt[i] < 0; };
+  // Coefficient statistics.
+  std::vector<double> coef;
+  coef.reserve(size_t(nz));
+  for (int32_t j : list)
+    for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+      const int32_t i = in->matind[e];
+      if (i < 0 || i >= r || row_absent(i)) continue;
+      coef.push_back(in->matval[e] * sign[size_t(i)]);
+    }
+  work += coef.size();
+  bool vary = false;
+  for (size_t k = 1; k < coef.size() && !vary; ++k) vary = std::fabs(coef[k] - coef[0]) > kTol;
+  double M = 0;
+  if (vary) {
+    sort_dbl_asc(int64_t(coef.size()), coef.data(), clock);
+    size_t best = 0, bestlen = 0, rs = 0;
+    for (size_t k = 1; k <= coef.size(); ++k) {
+      if (k < coef.size() && std::fabs(coef[k] - coef[rs]) <= kTol) continue;
+      if (k - rs > bestlen) {
+        bestlen = k - rs;
+        best = rs;
+      }
+      rs = k;
+    }
+    M = coef[best];
+  }
+  const SosRecord *sos = in->sos;
+  const int32_t s = sos != nullptr ? sos->count : 0;
+  const int64_t base_aux = int64_t(c) + r + s;
+  std::vector<Edge> edges;
+  edges.reserve(size_t(nz) + size_t(m));
+  std::vector<double> auxval;
+  auto new_aux = [&](double v) {
+    auxval.push_back(v);
+    return base_aux + int64_t(auxval.size()) - 1;
+  };
+  std::vector<double> rk;
+  std::vector<int64_t> rp;
+  if (!vary) {
+    for (int32_t j : list)
+      for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+        const int32_t i = in->matind[e];
+        if (i < 0 || i >= r || row_absent(i)) continue;
+        edges.push_back({int64_t(c) + i, j});
+      }
+  } else if (!rowmode) {
+    for (int32_t j : list) {
+      rk.clear();
+      rp.clear();
+      for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+        const int32_t i = in->matind[e];
+        if (i < 0 || i >= r) continue;
+        rk.push_back(in->matval[e] * sign[size_t(i)]);
+        rp.push_back(i);
+      }
+      double lo = 1e300, hi = -1e300;
+      for (double v : rk) {
+        lo = std::fmin(lo, v);
+        hi = std::fmax(hi, v);
+      }
+      if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
+      size_t rs = 0;
+      for (size_t k = 1; k <= rk.size(); ++k) {
+        if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
+        if (std::fabs(rk[rs] - M) <= kTol) {
+          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + rp[t], j});
+        } else {
+          const int64_t x = new_aux(rk[rs]);
+          edges.push_back({j, x});
+          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + rp[t], x});
+        }
+        rs = k;
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < r; ++i) {
+      if (in->rcnt[i] <= 0) continue;
+      rk.clear();
+      rp.clear();
+      for (int64_t e = in->rbeg[i]; e < in->rend[i]; ++e) {
+        const int32_t j = in->rind[e];
+        if (j < 0 || j >= c || in->matcnt[j] <= 0) continue;
+        rk.push_back(in->rval[e] * sign[size_t(i)]);
+        rp.push_back(j);
+      }
+      double lo = 1e300, hi = -1e300;
+      for (double v : rk) {
+        lo = std::fmin(lo, v);
+        hi = std::fmax(hi, v);
+      }
+      if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
+      size_t rs = 0;
+      for (size_t k = 1; k <= rk.size(); ++k) {
+        if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
+        if (std::fabs(rk[rs] - M) <= kTol) {
+          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + i, rp[t]});
+        } else {
+          const int64_t x = new_aux(rk[rs]);
+          edges.push_back({int64_t(c) + i, x});
+          for (size_t t = rs; t < k; ++t) edges.push_back({rp[t], x});
+        }
+        rs = k;
+      }
+    }
+  }
+  int64_t maxset = 0;
+  for (int32_t t = 0; t < s; ++t) {
+    const int64_t b = sos->begins[t], e = sos->begins[t + 1];
+    maxset = std::max<int64_t>(maxset, e - b);
+    if (e <= b) continue;
+    const int64_t sv = int64_t(c) + r + t;
+    if (sos->types[t] == '1') {
+      const int64_t h = new_aux(1e75);
+      edges.push_back({sv, h});
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t j = sos->members[k];
+        if (j >= 0 && j < c && in->matcnt[j] > 0) edges.push_back({h, j});
+      }
+    } else {
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t j = sos->members[k];
+        if (j < 0 || j >= c || in->matcnt[j] <= 0) continue;
+        const int64_t x = new_aux(double(k - b + 1));
+        edges.push_back({sv, x});
+        edges.push_back({j, x});
+      }
+    }
+  }
+  work += edges.size() * 2;
+  const int64_t naux = int64_t(auxval.size());
+  const int64_t n = base_aux + naux;
+  Allocator *a = env->allocator;
+  auto *g = static_cast<SymmetryGraph *>(zlvsys_calloc(a, 1, sizeof(SymmetryGraph)));
+  if (g == nullptr) return 1001;
+  g->nvert = n;
+  g->nedges = int64_t(edges.size());
+  g->ncolvert = c;
+  g->nrowvert = r + s;
+  g->colour = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n) * sizeof(int64_t)));
+  g->adjstart = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n + 1 + 2 * g->nedges) * sizeof(int64_t)));
+  if (g->colour == nullptr || g->adjstart == nullptr) {
+    mipautom_graph_free(env, &g);
+    return 1001;
+  }
+  g->adj = g->adjstart + n + 1;
+  int64_t *col = g->colour;
+  for (int32_t j = 0; j < c; ++j) col[j] = colour[size_t(j)];
+  // Auxiliary vertices by value.
+  if (naux > 0) {
+    std::vector<double> v(auxval);
+    std::vector<int64_t> id(static_cast<size_t>(naux));
+    for (int64_t k = 0; k < naux; ++k) id[size_t(k)] = base_aux + k;
+    sort_dbl_long_asc(naux, v.data(), id.data(), clock);
+    int64_t rs = 0;
+    for (int64_t k = 1; k <= naux; ++k) {
+      if (k < naux && std::fabs(v[size_t(k)] - v[size_t(rs)]) <= kTol) continue;
+      const int64_t cc = next++;
+      for (int64_t t = rs; t < k; ++t) col[id[size_t(t)]] = cc;
+      rs = k;
+    }
+  }
+  // Rows by |rhs|, then sense.
+  {
+    std::vector<double> v(static_cast<size_t>(r));
+    std::vector<int32_t> id(static_cast<size_t>(r));
+    for (int32_t i = 0; i < r; ++i) {
+      v[size_t(i)] = std::fabs(in->rhs[i]);
+      id[size_t(i)] = i;
+    }
+    sort_dbl_int_asc(r, v.data(), id.data(), clock);
+    int64_t b = next, prev_r = 0, last_base = next;
+    int64_t rs = 0;
+    bool first = true;
+    for (int64_t k = 1; k <= r; ++k) {
+      if (k < r && std::fabs(v[size_t(k)] - v[size_t(rs)]) <= kTol) continue;
+      if (!first) b += 3 + prev_r;
+      first = false;
+      int64_t nr = 0;
+      for (int64_t t = rs; t < k; ++t) {
+        const int32_t i = id[size_t(t)];
+        const char sn = in->sense[i];
+        int64_t cc;
+        if (sn == 'E') cc = b;
+        else if (sn == 'R') cc = b + 3 + nr++;
+        else if (sign[size_t(i)] > 0) cc = sn == 'L' ? b + 1 : b + 2;
+        else cc = sn == 'L' ? b + 2 : b + 1;
+        col[int64_t(c) + i] = cc;
+      }
+      prev_r = nr;
+      last_base = b;
+      rs = k;
+    }
+    const int64_t B = last_base + prev_r;
+    for (int32_t t = 0; t < s; ++t) {
+      const int64_t z = sos->begins[t + 1] - sos->begins[t];
+      col[int64_t(c) + r + t] = z <= 0 ? B + 3 : B + 3 + 2 * z + (sos->types[t] != '1' ? 1 : 0);
+    }
+    next = B + 8 + 2 * maxset;
+  }
+  // Adjacency.
+  int64_t *start = g->adjstart;
+  std::memset(start, 0, size_t(n + 1) * sizeof(int64_t));
+  for (const Edge &e : edges) {
+    ++start[e.a + 1];
+    ++start[e.b + 1];
+  }
+  for (int64_t v = 0; v < n; ++v) start[v + 1] += start[v];
+  std::vector<int64_t> fill(start, start + n);
+  for (const Edge &e : edges) {
+    g->adj[fill[size_t(e.a)]++] = e.b;
+    g->adj[fill[size_t(e.b)]++] = e.a;
+  }
+  for (int64_t v = n - 1; v >= 0; --v)
+    if (start[v + 1] == start[v]) {
+      col[v] = next++;
+      ++g->nisolated;
+    }
+  g->ncolours = next;
+  work += uint64_t(n) * 3 + edges.size() * 4;
+  detclock_charge(clock, work);
+  *out = g;
+  return 0;
+}

@@ -1,0 +1,425 @@
+#include "zelvo/mipstruct/mipsymm.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kAgree = 1e-10;
+
+template <class T>
+T *alloc_n(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(T)));
+}
+
+void free_arrays(Allocator *a, SymmetryRecord *r) {
+  zlvsys_free(a, &r->struct_start);
+  zlvsys_free(a, &r->struct_nblocks);
+  zlvsys_free(a, &r->struct_blocksize);
+  zlvsys_free(a, &r->struct_firstblock);
+  zlvsys_free(a, &r->cols);
+  zlvsys_free(a, &r->col_start);
+  zlvsys_free(a, &r->pos_struct);
+  zlvsys_free(a, &r->pos_block);
+  zlvsys_free(a, &r->pos_index);
+}
+
+bool alloc_arrays(Allocator *a, SymmetryRecord *r) {
+  r->struct_start = alloc_n<int64_t>(a, int64_t(r->nstructs) + 1);
+  r->struct_nblocks = alloc_n<int32_t>(a, r->nstructs);
+  r->struct_blocksize = alloc_n<int32_t>(a, r->nstructs);
+  r->struct_firstblock = alloc_n<int64_t>(a, r->nstructs);
+  r->cols = alloc_n<int32_t>(a, r->nentries);
+  r->col_start = alloc_n<int64_t>(a, int64_t(r->ncols) + 1);
+  r->pos_struct = alloc_n<int32_t>(a, r->nentries);
+  r->pos_block = alloc_n<int32_t>(a, r->nentries);
+  r->pos_index = alloc_n<int32_t>(a, r->nentries);
+  if (r->struct_start && r->struct_nblocks && r->struct_blocksize && r->struct_firstblock && r->cols &&
+      r->col_start && r->pos_struct && r->pos_block && r->pos_index)
+    return true;
+  free_arrays(a, r);
+  return false;
+}
+
+// Whether blocks g and k of structure s agree on R (R/S) and on R2.
+bool blocks_agree(const SymmetryRecord *rec, int32_t s, int32_t g, int32_t k, const double *R, const double *S,
+                  const double *R2, uint64_t *work) {
+  const int32_t m = rec->struct_blocksize[s];
+  const int32_t *bg = rec->cols + rec->struct_start[s] + int64_t(g) * m;
+  const int32_t *bk = rec->cols + rec->struct_start[s] + int64_t(k) * m;
+  for (int32_t p = 0; p < m; ++p) {
+    ++*work;
+    const int32_t u = bg[p], v = bk[p];
+    const double ru = S != nullptr ? R[u] / S[u] : R[u];
+    const double rv = S != nullptr ? R[v] / S[v] : R[v];
+    if (!(std::fabs(ru - rv) <= kAgree)) return false;
+    if (R2 != nullptr && !(std::fabs(R2[u] - R2[v]) <= kAgree)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Symmetry record -------------------------------------------------------
+
+void mipsymm_free_record(ZLVENV *env, SymmetryRecord **rec) {
+  if (rec == nullptr || *rec == nullptr) return;
+  free_arrays(env->allocator, *rec);
+  zlvsys_free(env->allocator, rec);
+}
+
+bool mipsymm_has_generators(const SymmetryRecord *rec) { return rec != nullptr && rec->nstructs > 0; }
+
+bool mipsymm_mipdata_has_generators(const MipData *md) {
+  return md != nullptr && mipsymm_has_generators(static_cast<const SymmetryRecord *>(md->symmetry.data));
+}
+
+const SymmetryRecord *mipsymm_record_of(const ZLVLP *lp) {
+  if (lp == nullptr || lp->mipdata == nullptr) return nullptr;
+  return static_cast<const SymmetryRecord *>(lp->mipdata->symmetry.data);
+}
+
+void mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec) {
+  MipSharedSlot *slot = &md->symmetry;
+  if (slot->shared_from != nullptr) {
+    MipSharedSlot *parent = slot->shared_from;
+    pthread_mutex_lock(parent->mutex_in_use);
+    --parent->refcount;
+    pthread_mutex_unlock(parent->mutex_in_use);
+    slot->shared_from = nullptr;
+    slot->refcount = 0;
+  } else {
+    auto *old = static_cast<SymmetryRecord *>(slot->data);
+    mipsymm_free_record(env, &old);
+  }
+  slot->data = rec;
+}
+
+int mipsymm_copy_record(ZLVENV *env, const SymmetryRecord *rec, SymmetryRecord **copy) {
+  *copy = nullptr;
+  if (rec == nullptr) return 0;
+  Allocator *a = env->allocator;
+  auto *r = static_cast<SymmetryRecord *>(zlvsys_calloc(a, 1, sizeof(SymmetryRecord)));
+  if (r == nullptr) return 1001;
+  *r = *rec;
+  r->struct_start = nullptr;
+  r->struct_nblocks = r->struct_blocksize = nullptr;
+  r->struct_firstblock = nullptr;
+  r->cols = r->pos_struct = r->pos_block = r->pos_index = nullptr;
+  r->col_start = nullptr;
+  if (!alloc_arrays(a, r)) {
+    zlvsys_free(a, &r);
+    return 1001;
+  }
+  const size_t ns = size_t(rec->nstructs), ne = size_t(rec->nentries);
+  std::memcpy(r->struct_start, rec->struct_start, (ns + 1) * sizeof(int64_t));
+  std::memcpy(r->struct_nblocks, rec->struct_nblocks, ns * sizeof(int32_t));
+  std::memcpy(r->struct_blocksize, rec->struct_blocksize, ns * sizeof(int32_t));
+  std::memcpy(r->struct_firstblock, rec->struct_firstblock, ns * sizeof(int64_t));
+  std::memcpy(r->cols, rec->cols, ne * sizeof(int32_t));
+  std::memcpy(r->col_start, rec->col_start, (size_t(rec->ncols) + 1) * sizeof(int64_t));
+  std::memcpy(r->pos_struct, rec->pos_struct, ne * sizeof(int32_t));
+  std::memcpy(r->pos_block, rec->pos_block, ne * sizeof(int32_t));
+  std::memcpy(r->pos_index, rec->pos_index, ne * sizeof(int32_t));
+  detmt_charge(env, 2 * ne + ns + size_t(rec->ncols));
+  *copy = r;
+  return 0;
+}
+
+int mipsymm_build_record(ZLVENV *env, ZLVLP *lp, SymmChainItem *chains, int32_t count, int64_t total) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  if (lp->mipdata == nullptr) {
+    MipData *md = nullptr;
+    const int st = mip_newmipdata(env, &md, 1);
+    if (st != 0) return st;
+    lp->mipdata = md;
+  }
+  mipsymm_install(env, lp->mipdata, nullptr);
+  // Gather the live chains.
+  std::vector<SymmChainItem *> items;
+  for (SymmChainItem *c = chains; c != nullptr; c = c->next)
+    if (c->skip == 0) items.push_back(c);
+  if (items.empty() || count <= 0) return 0;
+  const int32_t n = lp->lpdata->cols;
+  Allocator *a = env->allocator;
+  auto *r = static_cast<SymmetryRecord *>(zlvsys_calloc(a, 1, sizeof(SymmetryRecord)));
+  if (r == nullptr) return 1001;
+  r->ncols = n;
+  r->nstructs = int32_t(items.size());
+  int64_t sum = 0;
+  for (const SymmChainItem *c : items) sum += int64_t(c->nblocks) * c->blocksize;
+  (void)total;  // the entries are recounted from the live items
+  r->nentries = sum;
+  r->maxblocks = 1;
+  if (!alloc_arrays(a, r)) {
+    zlvsys_free(a, &r);
+    return 1001;
+  }
+  // Order: key m*ncols + (ncols - L) ascending; equal keys keep the order
+  // of the stable index sort.
+  std::vector<double> key(items.size());
+  std::vector<int32_t> order(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    key[i] = double(items[i]->blocksize) * n + double(n - items[i]->nblocks);
+    order[i] = int32_t(i);
+  }
+  DetClock *clock = detmt_env_clock(env);
+  sort_idx_by_dbl_asc(int64_t(items.size()), key.data(), order.data(), clock);
+  std::vector<int32_t> occ(size_t(n) + 1, 0);
+  int64_t pos = 0, firstblock = 0;
+  bool bad = false;
+  for (int32_t s = 0; s < r->nstructs; ++s) {
+    const SymmChainItem *c = items[size_t(order[size_t(s)])];
+    r->struct_start[s] = pos;
+    r->struct_nblocks[s] = c->nblocks;
+    r->struct_blocksize[s] = c->blocksize;
+    r->struct_firstblock[s] = firstblock;
+    firstblock += c->nblocks;
+    r->sumblocks += c->nblocks;
+    if (c->nblocks > r->maxblocks) r->maxblocks = c->nblocks;
+    const int64_t len = int64_t(c->nblocks) * c->blocksize;
+    for (int64_t e = 0; e < len; ++e) {
+      const int32_t j = c->cols[e];
+      if (j < 0 || j >= n) bad = true;
+      else ++occ[size_t(j)];
+      r->cols[pos++] = j;
+    }
+  }
+  r->struct_start[r->nstructs] = pos;
+  if (bad) {
+    // A column outside the problem: no record rather than a wrong one.
+    free_arrays(a, r);
+    zlvsys_free(a, &r);
+    return 1200;
+  }
+  r->overlap = 0;
+  r->col_start[0] = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (occ[size_t(j)] > 1) r->overlap = 1;
+    r->col_start[j + 1] = r->col_start[j] + occ[size_t(j)];
+  }
+  std::vector<int64_t> fill(r->col_start, r->col_start + n);
+  for (int32_t s = 0; s < r->nstructs; ++s) {
+    const int32_t L = r->struct_nblocks[s], m = r->struct_blocksize[s];
+    for (int32_t k = 0; k < L; ++k)
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t j = r->cols[r->struct_start[s] + int64_t(k) * m + p];
+        const int64_t e = fill[size_t(j)]++;
+        r->pos_struct[e] = s;
+        r->pos_block[e] = k;
+        r->pos_index[e] = p;
+      }
+  }
+  detmt_charge(env, uint64_t(3 * pos + n));
+  lp->mipdata->symmetry.data = r;
+  return 0;
+}
+
+// ---- Generator list ----------------------------------------------------------
+
+GeneratorList *mipautom_new_generator_list(ZLVENV *env, int *status) {
+  auto *g = static_cast<GeneratorList *>(zlvsys_calloc(env->allocator, 1, sizeof(GeneratorList)));
+  if (status != nullptr) *status = g != nullptr ? 0 : 1001;
+  return g;
+}
+
+void mipautom_free_symmetry(ZLVENV *env, GeneratorList **list) {
+  if (list == nullptr || *list == nullptr) return;
+  Allocator *a = env->allocator;
+  GeneratorList *g = *list;
+  if (g->gens != nullptr)
+    for (int32_t i = 0; i < g->count; ++i) zlvsys_free(a, &g->gens[i]);
+  zlvsys_free(a, &g->gens);
+  zlvsys_free(a, &g->lengths);
+  zlvsys_free(a, list);
+}
+
+// ---- Orbit classes -------------------------------------------------------------
+
+OrbitClassRecord *mipsymm_orbits_new(ZLVENV *env, int32_t size, int *status) {
+  if (size < 0) {
+    if (status != nullptr) *status = 1003;
+    return nullptr;
+  }
+  uint64_t bytes = 0;
+  const uint64_t head = (sizeof(OrbitClassRecord) + 15) / 16 * 16;
+  const uint64_t fl = (uint64_t(size) + 15) / 16 * 16;
+  if (zlvsys_size_sum(&bytes, 3, head, 1, fl, 1, uint64_t(size), sizeof(int32_t)) == 0) {
+    if (status != nullptr) *status = 1001;
+    return nullptr;
+  }
+  auto *block = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(bytes)));
+  if (block == nullptr) {
+    if (status != nullptr) *status = 1001;
+    return nullptr;
+  }
+  auto *r = reinterpret_cast<OrbitClassRecord *>(block);
+  r->size = size;
+  r->count = 0;
+  r->flags = block + head;
+  r->link = reinterpret_cast<int32_t *>(block + head + fl);
+  for (int32_t i = 0; i < size; ++i) {
+    r->link[i] = -1;
+    r->flags[i] = 0;
+  }
+  if (status != nullptr) *status = 0;
+  return r;
+}
+
+void mipsymm_orbits_join(OrbitClassRecord *rec, int32_t a, int32_t b, DetClock *clock) {
+  uint64_t work = 0;
+  int32_t p = a;
+  for (;;) {
+    const int32_t q = rec->link[p];
+    ++work;
+    if (q == b) {
+      detclock_charge(clock, work);
+      return;
+    }
+    if (q == a) break;
+    p = q;
+  }
+  int32_t d = b;
+  for (;;) {
+    rec->flags[d] = 0;
+    work += 2;
+    if (rec->link[d] == b) break;
+    d = rec->link[d];
+  }
+  rec->link[p] = b;
+  rec->link[d] = a;
+  ++rec->count;
+  detclock_charge(clock, work);
+}
+
+void mipsymm_free_array(ZLVENV *env, void **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  zlvsys_free(env->allocator, slot);
+}
+
+// ---- Orbits ----------------------------------------------------------------------
+
+void mipsymm_column_images(const SymmetryRecord *rec, const double *R, const double *V, const double *S,
+                           char *marks, int32_t x, int32_t *list, int32_t *count, double *minimum,
+                           DetClock *clock, const double *R2) {
+  double low = 1e75;
+  uint64_t work = 0;
+  if (rec != nullptr && x >= 0 && x < rec->ncols) {
+    for (int64_t e = rec->col_start[x]; e < rec->col_start[x + 1]; ++e) {
+      const int32_t s = rec->pos_struct[e], g = rec->pos_block[e], p = rec->pos_index[e];
+      const int32_t L = rec->struct_nblocks[s], m = rec->struct_blocksize[s];
+      for (int32_t k = 0; k < L; ++k) {
+        if (k == g) continue;
+        const int32_t y = rec->cols[rec->struct_start[s] + int64_t(k) * m + p];
+        ++work;
+        if (marks != nullptr && marks[y] != 0) continue;
+        if (!blocks_agree(rec, s, g, k, R, S, R2, &work)) continue;
+        list[(*count)++] = y;
+        if (marks != nullptr) marks[y] = 1;
+        if (V != nullptr) {
+          const double v = S != nullptr ? V[y] / S[y] : V[y];
+          if (v < low) low = v;
+        }
+      }
+    }
+  }
+  if (minimum != nullptr) *minimum = low;
+  detclock_charge(clock, work);
+}
+
+int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R, const double *V,
+                         const double *S, int32_t n, const int32_t *cols, int32_t *members, int32_t *ends,
+                         double *minimum, const double *R2) {
+  if (rec == nullptr || n <= 0) {
+    for (int32_t i = 0; i < n; ++i) ends[i] = 0;
+    return 0;
+  }
+  DetClock *clock = detmt_env_clock(env);
+  int32_t cnt = 0;
+  if (rec->overlap == 0 && n == 1) {
+    double low = 1e75;
+    if (cols[0] >= 0 && cols[0] < rec->ncols)
+      mipsymm_column_images(rec, R, V, S, nullptr, cols[0], members, &cnt, &low, clock, R2);
+    ends[0] = cnt;
+    if (minimum != nullptr && low < minimum[0]) minimum[0] = low;
+    return 0;
+  }
+  Allocator *a = env->allocator;
+  auto *marks = static_cast<char *>(zlvsys_calloc(a, size_t(rec->ncols > 0 ? rec->ncols : 1), 1));
+  if (marks == nullptr) return 1001;
+  int st = 0;
+  std::vector<int32_t> inputs;
+  for (int32_t i = 0; i < n && st == 0; ++i) {
+    const int32_t x = cols[i];
+    if (x < 0 || x >= rec->ncols || marks[x] != 0) {
+      ends[i] = cnt;
+      continue;
+    }
+    marks[x] = 1;
+    inputs.push_back(x);
+    double low = 1e75;
+    int32_t scan = cnt;
+    mipsymm_column_images(rec, R, V, S, marks, x, members, &cnt, &low, clock, R2);
+    if (minimum != nullptr && low < minimum[i]) minimum[i] = low;
+    while (scan < cnt) {
+      const int32_t y = members[scan++];
+      if (rec->col_start[y + 1] - rec->col_start[y] <= 1) continue;
+      mipsymm_column_images(rec, R, V, S, marks, y, members, &cnt, &low, clock, R2);
+      if (minimum != nullptr && low < minimum[i]) minimum[i] = low;
+    }
+    st = callback_check_termination(env);
+    if (st != 0) {
+      st = callback_map_lp_status_to_mip(st);
+      break;
+    }
+    ends[i] = cnt;
+  }
+  for (int32_t x : inputs) marks[x] = 0;
+  for (int32_t k = 0; k < cnt; ++k) marks[members[k]] = 0;
+  zlvsys_free(a, &marks);
+  return st;
+}
+
+int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
+                         int32_t *list) {
+  list[0] = x;
+  *size = 1;
+  if (rec == nullptr || x < 0 || x >= rec->ncols) return 0;
+  int32_t ends = 0;
+  const int st = mipsymm_orbit_bounds(env, rec, R, nullptr, nullptr, 1, &x, list + 1, &ends, nullptr);
+  if (st != 0) return st;
+  *size = 1 + ends;
+  return 0;
+}
+
+int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
+                         const double *ub, int32_t j, double x, BranchRecord *down) {
+  if (!mipsymm_has_generators(rec) || j < 0 || j >= rec->ncols || down == nullptr) return 0;
+  std::vector<int32_t> members(static_cast<size_t>(rec->ncols));
+  int32_t ends = 0;
+  int st = mipsymm_orbit_bounds(env, rec, lb, nullptr, nullptr, 1, &j, members.data(), &ends, nullptr, ub);
+  if (st != 0 || ends == 0) return st;
+  const char tj = ctype != nullptr ? ctype[j] : 'I';
+  const double b = tj == 'B' ? 0.0 : std::floor(x);
+  if (down->bounds == nullptr) {
+    down->bounds = mipbdchg_new(env, &st);
+    if (down->bounds == nullptr) return st != 0 ? st : 1001;
+  }
+  for (int32_t k = 0; k < ends && st == 0; ++k) {
+    const int32_t y = members[size_t(k)];
+    const char t = tj == 'B' && ub[y] - lb[y] <= 1e-10 ? 'I' : tj;
+    st = mipbdchg_set(env, down->bounds, y, 'U', t, std::fmin(b, ub[y]));
+  }
+  return st;
+}
