@@ -1,8 +1,8 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the copies of
-// violated cuts from the table-cut and the global cut list and the Gomory
-// fractional cuts (bit 4) are part of this build; every other family finds
-// no cuts.
+// order, against the node LP's solution. Of the separators the implied
+// bounds (bits 8 and 18), the Gomory fractional cuts (bit 4) and the copies
+// of violated cuts from the table-cut and the global cut list are part of
+// this build; every other family finds no cuts.
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {
@@ -60,6 +61,20 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   return st;
 }
 
+// Implied-bound cuts (bit 8) and local implied bounds (bit 18).
+int implbd_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+                int32_t slot, uint32_t mask, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipimpl_separate_implbd(env, lp, node, state, static_cast<SeparationContext *>(sepctx),
+                                         pair->worker, limit, *nz_budget, mask & ((1u << 8) | (1u << 18)), slot,
+                                         &added, &nz);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -72,7 +87,9 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
-  if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+  if ((mask & ((1u << 8) | (1u << 18))) != 0)
+    st = implbd_step(env, lp, state, node, pair, sepctx, slot, mask, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
