@@ -77,7 +77,8 @@ class ImplCutTest : public StructEnv {
     for (size_t j = 0; j < x.size(); ++j) w->x[j] = x[j];
     int32_t cuts = -1;
     int64_t nz = -1;
-    EXPECT_EQ(mipimpl_separate_implbd(env, lp, node != nullptr ? node : lp, st, nullptr, w, 1000, 100000, flags, 0, &cuts, &nz), 0);
+    ZLVLP *at = node != nullptr ? node : lp;
+    EXPECT_EQ(mipimpl_separate_implbd(env, lp, at, st, nullptr, w, 1000, 100000, flags, 0, &cuts, &nz), 0);
     if (count != nullptr) *count = cuts;
     std::vector<Cut> out;
     CutList *l = mipcpool_cutlist(st->cutpool1, 0);

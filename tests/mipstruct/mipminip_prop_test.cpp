@@ -556,7 +556,8 @@ TEST_F(MipMinipProp, ImplicationsNeverCutOffAFeasiblePoint) {
     if (lb != box_lb || ub != box_ub) ++tightened;
     for (const auto &x : feas) {
       bool inside = true;
-      for (int k = 0; k < m.n; ++k) inside = inside && box_lb[size_t(k)] <= x[size_t(k)] && x[size_t(k)] <= box_ub[size_t(k)];
+      for (int k = 0; k < m.n; ++k)
+        inside = inside && box_lb[size_t(k)] <= x[size_t(k)] && x[size_t(k)] <= box_ub[size_t(k)];
       if (!inside) continue;
       ASSERT_FALSE(inf) << "trial " << trial;
       for (int k = 0; k < m.n; ++k) {
