@@ -89,7 +89,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   int st = 0;
   if ((mask & ((1u << 8) | (1u << 18))) != 0)
     st = implbd_step(env, lp, state, node, pair, sepctx, slot, mask, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+  if (st != 0) return st;
+  if ((mask & (1u << 16)) != 0) st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 22)) != 0)
     st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 4)) != 0)
