@@ -11,6 +11,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
 
 namespace {
@@ -224,6 +225,7 @@ class MipMinipProp : public ::testing::Test {
     mipminip_work_forget_lists(&work);  // each model is new
     b.view.pool = pool;
     b.view.state = state;
+    b.view.impl = impl;
     MipPropResult res{};
     int status = 0;
     const int inf = mipminip_propagate(env, &b.view, &work, mode, 0, 1, 0, list.empty() ? nullptr : list.data(),
@@ -237,6 +239,7 @@ class MipMinipProp : public ::testing::Test {
   ZLVENV *env = nullptr;
   MipPropWork work{};
   int64_t changes = 0;
+  const ImplicationTable *impl = nullptr;  // walked when set
 };
 
 TEST_F(MipMinipProp, RowMinActivityCountsInfiniteContributions) {
@@ -404,6 +407,169 @@ TEST_F(MipMinipProp, BadIndexIsRejected) {
 }
 
 // Random small MIPs with node boxes: propagation keeps every feasible point.
+// A table of implications over the columns of m (no rows needed).
+struct Table {
+  ZLVENV *env;
+  ImplicationTable *t = nullptr;
+  Table(ZLVENV *e, const Model &m) : env(e) {
+    EXPECT_EQ(mipimpl_table_create(env, &t, int32_t(m.rows.size()), m.n), 0);
+  }
+  ~Table() { mipimpl_table_free(env, &t); }
+  void add(const Model &m, int trigger, int value, int target, char sense, double bound) {
+    EXPECT_EQ(mipimpl_add(env, t, m.lb.data(), m.ub.data(), trigger, target, bound, m.ctype[size_t(target)], sense,
+                          value, 0),
+              0);
+  }
+};
+
+TEST_F(MipMinipProp, ImplicationWalkExamples) {
+  Model m;
+  m.n = 4;  // y, z binaries; x integer in [0, 10]; w continuous in [0, 8]
+  m.ctype = "BBIC";
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 10, 8};
+  m.rows.push_back({'L', 8, {3}, {1}});  // gives the work limit a row
+  Table tab(env, m);
+  // Inserted last is walked first: the x <= 2 entry heads x's list.
+  tab.add(m, 1, 1, 2, 'U', 5);  // z = 1 => x <= 5
+  tab.add(m, 0, 1, 2, 'U', 2);  // y = 1 => x <= 2
+  tab.add(m, 0, 0, 3, 'L', 1.5);  // y = 0 => w >= 1.5
+  impl = tab.t;
+  // Branching y up: x <= 2 (and z = 1 would need x <= 5, nothing to do).
+  std::vector<double> lb = m.lb, ub = m.ub;
+  lb[0] = 1;
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "U"), 0);
+  EXPECT_EQ(ub[2], 2);
+  EXPECT_EQ(lb[3], 0);
+  // Branching y down: w >= 1.5.
+  lb = m.lb;
+  ub = m.ub;
+  ub[0] = 0;
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "D"), 0);
+  EXPECT_EQ(lb[3], 1.5);
+  EXPECT_EQ(ub[2], 10);
+  // x raised to 4 excludes y = 1 and stops at z's entry (5 is not exceeded).
+  lb = m.lb;
+  ub = m.ub;
+  lb[2] = 4;
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {2}, "U"), 0);
+  EXPECT_EQ(ub[0], 0);
+  EXPECT_EQ(ub[1], 1);
+  EXPECT_EQ(lb[3], 1.5);  // y = 0 in turn forces w
+  // x raised to 6 excludes both; y = 1 fixed as well makes it infeasible.
+  lb = m.lb;
+  ub = m.ub;
+  lb[2] = 6;
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {2}, "U"), 0);
+  EXPECT_EQ(ub[0], 0);
+  EXPECT_EQ(ub[1], 0);
+  lb[0] = 1;
+  ub[0] = 1;
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "U"), 1);
+}
+
+TEST_F(MipMinipProp, BinaryListHeadedByRowSlackTargetIsNotWalked) {
+  Model m;
+  m.n = 2;
+  m.ctype = "BI";
+  m.lb = {0, 0};
+  m.ub = {1, 10};
+  m.rows.push_back({'L', 10, {0, 1}, {1, 1}});
+  Table tab(env, m);
+  tab.add(m, 0, 1, 1, 'U', 3);
+  ASSERT_EQ(mipimpl_add(env, tab.t, nullptr, nullptr, 0, 2, 1.0, 'C', 'L', 1, 0), 0);  // row 0's slack
+  impl = tab.t;
+  std::vector<double> lb = {1, 0}, ub = {1, 10};
+  EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "U"), 0);
+  EXPECT_EQ(ub[1], 9);  // the row alone: x <= 10 - 1
+}
+
+// The same boxes as below with every implication the enumeration proves
+// true of the model: walking them removes no feasible point either.
+TEST_F(MipMinipProp, ImplicationsNeverCutOffAFeasiblePoint) {
+  std::mt19937 rng(777);
+  auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int tightened = 0, walked_tables = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    Model m;
+    const int nb = uni(3, 6), ni = uni(1, 2), nc = uni(0, 1);
+    m.n = nb + ni + nc;
+    m.ctype = std::string(size_t(nb), 'B') + std::string(size_t(ni), 'I') + std::string(size_t(nc), 'C');
+    for (int j = 0; j < m.n; ++j) {
+      m.lb.push_back(m.ctype[j] == 'I' ? -1 : 0);
+      m.ub.push_back(m.ctype[j] == 'B' ? 1 : (m.ctype[j] == 'I' ? 3 : 2));
+    }
+    for (int r = uni(1, 4); r > 0; --r) {
+      Model::Row row;
+      row.sense = "LGE"[uni(0, 2)];
+      double act = 0;
+      for (int j = 0; j < m.n; ++j) {
+        if (uni(0, 1) == 0) continue;
+        const double a = uni(-4, 4);
+        if (a == 0) continue;
+        row.cols.push_back(j);
+        row.vals.push_back(a);
+        act += a * (m.ctype[j] == 'C' ? 0.5 * uni(0, 4) : uni(int(m.lb[j]), int(m.ub[j])));
+      }
+      row.rhs = act + (row.sense == 'E' ? 0 : (row.sense == 'L' ? uni(0, 2) : -uni(0, 2)));
+      if (!row.cols.empty()) m.rows.push_back(row);
+    }
+    std::vector<std::vector<double>> feas;
+    enumerate(m, m.lb, m.ub, [&](const std::vector<double> &x) {
+      if (feasible(m, x)) feas.push_back(x);
+    });
+    Table tab(env, m);
+    for (int y = 0; y < nb; ++y)
+      for (int v = 0; v <= 1; ++v)
+        for (int t = 0; t < m.n; ++t) {
+          if (t == y) continue;
+          double lo = 1e30, hi = -1e30;
+          for (const auto &x : feas)
+            if (x[size_t(y)] == v) {
+              lo = std::min(lo, x[size_t(t)]);
+              hi = std::max(hi, x[size_t(t)]);
+            }
+          if (lo > hi) continue;
+          if (hi < m.ub[size_t(t)]) tab.add(m, y, v, t, 'U', hi);
+          if (lo > m.lb[size_t(t)]) tab.add(m, y, v, t, 'L', lo);
+        }
+    impl = tab.t;
+    walked_tables += mipimpl_count(tab.t) > 0 ? 1 : 0;
+    std::vector<double> lb = m.lb, ub = m.ub;
+    std::vector<int32_t> list;
+    std::string dirs;
+    const int j = uni(0, m.n - 1);
+    if (m.ctype[size_t(j)] == 'B') {
+      lb[size_t(j)] = ub[size_t(j)] = uni(0, 1);
+      dirs = lb[size_t(j)] > 0 ? "U" : "D";
+    } else if (uni(0, 1) == 0) {
+      lb[size_t(j)] += 1;
+      dirs = "U";
+    } else {
+      ub[size_t(j)] -= 1;
+      dirs = "D";
+    }
+    list = {j};
+    const std::vector<double> box_lb = lb, box_ub = ub;
+    const int inf = run(m, lb, ub, trial % 2 == 0 ? 1 : 3, nullptr, nullptr, list, dirs);
+    impl = nullptr;
+    if (lb != box_lb || ub != box_ub) ++tightened;
+    for (const auto &x : feas) {
+      bool inside = true;
+      for (int k = 0; k < m.n; ++k)
+        inside = inside && box_lb[size_t(k)] <= x[size_t(k)] && x[size_t(k)] <= box_ub[size_t(k)];
+      if (!inside) continue;
+      ASSERT_FALSE(inf) << "trial " << trial;
+      for (int k = 0; k < m.n; ++k) {
+        ASSERT_GE(x[size_t(k)], lb[size_t(k)] - 1e-9) << "trial " << trial << " column " << k;
+        ASSERT_LE(x[size_t(k)], ub[size_t(k)] + 1e-9) << "trial " << trial << " column " << k;
+      }
+    }
+  }
+  EXPECT_GT(walked_tables, 200);
+  EXPECT_GT(tightened, 200);
+}
+
 TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
   std::mt19937 rng(12345);
   auto uni = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };

@@ -173,8 +173,6 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       const Fam autos[] = {{cs.covers, 0}, {cs.implbd, 8}, {cs.h2080, 12}};
       for (const Fam &f : autos)
         if (f.sw == 0) mipbb_autocut_due(w, state->cut_failures, f.k, &mask, &automask);
-      // Local implied bounds need candidates from the implication table,
-      // which this build does not keep: the family finds none.
     }
     if (tier2 && (cs.mircuts == 0 || cs.mircuts == 1))
       mipbb_autocut_due(w, state->cut_failures, 5, &mask, &automask);
@@ -197,6 +195,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       automask |= bit(17);
     }
   }
+  // Local implied bounds enter the node LP as rows that are valid only in
+  // the node's subtree; node loading does not reconcile such rows when the
+  // worker switches nodes, so the family stays off at nodes.
+  mask &= ~bit(18);
 
   const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;

@@ -1,9 +1,10 @@
 // Separation round: the separators selected by a mask, in their fixed
 // order, against the node LP's solution. Of the separators the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the clique cuts (bit 3), the
-// flow cover and rounding cuts (bit 5), the Gomory fractional cuts (bit 4)
-// and the copies of violated cuts from the table-cut and the global cut
-// list are part of this build; every other family finds no cuts.
+// implied bounds (bits 8 and 18), the flow cover and rounding cuts (bit 5),
+// the Gomory fractional cuts (bit 4) and the copies of violated cuts from
+// the table-cut and the global cut list are part of this build; every
+// other family finds no cuts.
 #include <algorithm>
 
 #include "zelvo/mip/mipbbcut.h"
@@ -18,6 +19,7 @@
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {
@@ -94,6 +96,20 @@ int cover_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   return st;
 }
 
+// Implied-bound cuts (bit 8) and local implied bounds (bit 18).
+int implbd_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+                int32_t slot, uint32_t mask, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipimpl_separate_implbd(env, lp, node, state, static_cast<SeparationContext *>(sepctx),
+                                         pair->worker, limit, *nz_budget, mask & ((1u << 8) | (1u << 18)), slot,
+                                         &added, &nz);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -117,6 +133,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *cut_budget -= added;
     *nz_budget -= nz;
   }
+  if (st == 0 && (mask & ((1u << 8) | (1u << 18))) != 0)
+    st = implbd_step(env, lp, state, node, pair, sepctx, slot, mask, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);

@@ -25,6 +25,8 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -115,6 +117,20 @@ int32_t entry_column(const ZLVLP *lp, const MipBranchCands *c, int32_t k) {
     return j < lp->lpdata->cols ? j : -1;  // a row's own column is no candidate
   }
   return e;
+}
+
+// Cliques of the search state's table holding column j at zero and at one
+// (the table counts them while it keeps its occurrence lists).
+void clique_counts(const MipSearchState *st, int32_t j, int32_t *at0, int32_t *at1) {
+  *at0 = *at1 = 0;
+  const CliqueTable *t = mipcliq_resolve(static_cast<const CliqueTable *>(st != nullptr ? st->cliques : nullptr));
+  if (t == nullptr || t->occ0 == nullptr || j < 0 || j >= t->ncols) return;
+  *at0 = t->occ_count0[j];
+  *at1 = t->occ_count1[j];
+}
+
+ConflictPool *conflict_pool_of(const MipSearchState *st) {
+  return st != nullptr ? static_cast<ConflictPool *>(st->slots[MIPSLOT_CONFLICT_POOL].data) : nullptr;
 }
 
 int map_strong_status(int st) {
@@ -379,8 +395,16 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
     }
   }
   if (std::fabs(em - ep) >= tol || force) return ep < em ? 'U' : 'D';
-  // Clique and conflict counts of the column are not kept by this search:
-  // they never differ, so the fraction decides.
+  int32_t at0 = 0, at1 = 0;
+  clique_counts(state, j, &at0, &at1);
+  if (at0 != at1) return at1 > at0 ? 'U' : 'D';
+  if (ConflictPool *pool = conflict_pool_of(state); pool != nullptr) {
+    double s0 = 0, s1 = 0;
+    mipconflict_pool_rdlock(env, pool);
+    mipconflict_pool_weights(pool, j, &s0, &s1);
+    mipconflict_pool_rdunlock(pool);
+    if (s0 != s1) return s0 > s1 ? 'U' : 'D';
+  }
   return f > 0.5 ? 'U' : 'D';
 }
 
@@ -438,14 +462,32 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
   return 0;
 }
 
-void mipbbvar_conflictboost(ZLVENV *, MipSearchState *, ZLVLP *, MipWorkerContext *w, double *down, double *up) {
+void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, double *down,
+                            double *up) {
   const MipBranchCands *c = w != nullptr ? w->cands : nullptr;
-  if (c == nullptr) return;
+  ConflictPool *pool = conflict_pool_of(state);
+  if (c == nullptr || pool == nullptr || lp == nullptr || lp->lpdata == nullptr) return;
+  const int32_t total = c->nint + c->nind;
   double top = 0;
-  for (int32_t k = 0; k < c->nint + c->nind; ++k) top = std::max({top, down[k], up[k]});
-  // Candidates take part in no recorded conflict while the search keeps
-  // no conflict pool: the boost adds nothing then.
-  (void)top;
+  for (int32_t k = 0; k < total; ++k) top = std::max({top, down[k], up[k]});
+  mipconflict_pool_rdlock(env, pool);
+  if (top >= 1e-4 && mipconflict_pool_count(pool) > 0) {
+    // Candidates in many recorded conflicts gain in proportion to the
+    // largest score: s1 (fixings up) raises the down score, s0 the up score.
+    std::vector<double> s0(size_t(total), 0.0), s1(size_t(total), 0.0);
+    double g = 0;
+    for (int32_t k = 0; k < total; ++k) {
+      mipconflict_pool_weights(pool, entry_column(lp, c, k), &s0[size_t(k)], &s1[size_t(k)]);
+      g = std::max({g, s0[size_t(k)], s1[size_t(k)]});
+    }
+    const double weight = (top + 1) * 0.1 / (1 + std::floor(g));
+    for (int32_t k = 0; k < total; ++k) {
+      if (down[k] < 1e-4 || up[k] < 1e-4) continue;
+      down[k] += s1[size_t(k)] * weight;
+      up[k] += s0[size_t(k)] * weight;
+    }
+  }
+  mipconflict_pool_rdunlock(pool);
 }
 
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
@@ -1241,9 +1283,15 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
             if (level == 2) st = mipbbvar_pseudoredcost(env, lp, state, w, 0);
             else if (level == 3) st = mipbbvar_rowviolation(env, lp, state, w);
             else {
-              // Clique counts are not kept by this search: all equal.
-              for (int32_t i = 0; i < c->nint + c->nind; ++i)
-                if (c->down[i] >= 0) c->down[i] = c->up[i] = 0;
+              // Clique counts: cliques holding the column at zero (down)
+              // and at one (up).
+              for (int32_t i = 0; i < c->nint + c->nind; ++i) {
+                if (c->down[i] < 0) continue;
+                int32_t at0 = 0, at1 = 0;
+                clique_counts(state, entry_column(lp, c, i), &at0, &at1);
+                c->down[i] = at0;
+                c->up[i] = at1;
+              }
             }
             if (st != 0) return finish(st);
             kn = filter(c, k, &b2, &t2, clock);

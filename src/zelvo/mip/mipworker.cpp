@@ -308,6 +308,9 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;
+  auto *pimp = static_cast<PendingImplicationList *>(w->pending_impl);
+  miplimp_pending_free(env, &pimp);
+  w->pending_impl = nullptr;
   miplimp_free_posmap(env, &w->impl_posmap);
   // The node's local cut list and the pending local cuts of the cut loop.
   auto *lcuts = static_cast<LocalCutList *>(w->localcuts91);

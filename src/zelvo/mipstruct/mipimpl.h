@@ -103,3 +103,45 @@ int mipimpl_derive_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // the finite part, and *ninf the infinite contributions counted up to 2.
 double mipimpl_row_minactivity(int64_t n, const int32_t *ind, const double *val, int negate, const double *lower,
                                const double *upper, int32_t *ninf);
+
+// ---- Implied-bound cuts -------------------------------------------------------------
+struct SeparationContext;
+struct MipWorkerContext;
+
+// Strongest implied bound on slot (columns, then row slacks) in sense 'L' or
+// 'U' at the point: x holds the column values, slacks the row slacks (null:
+// entries triggered by a row slack are skipped); entries whose source is
+// below min_source are skipped. Returns the entry (also in *entry) or -1;
+// *bound gets the bound, or the starting value when no entry improves it.
+int64_t mipimpl_best_bound_in(const ImplicationTable *t, int32_t slot, char sense, const double *lower,
+                              const double *upper, const double *x, const double *slacks, int64_t *entry,
+                              double *bound, int32_t min_source, DetClock *clock);
+// The same over the search state's table (-1 without one).
+int64_t mipimpl_best_bound(const MipSearchState *state, int32_t slot, char sense, const double *lower,
+                           const double *upper, const double *x, const double *slacks, int64_t *entry,
+                           double *bound, int32_t min_source, DetClock *clock);
+// Two-term cut coef[0] * trigger + coef[1] * target <= *rhs ('L') of the
+// implication (trigger = value => target sense c) with b the target's own
+// bound in that sense; divided by max(|b|, |c|) when that exceeds 1.
+void mipimpl_cut_from_entry(int32_t trigger, int32_t trigger_value, int32_t target, char sense, int32_t *ind,
+                            double *coef, double b, double c, double *rhs);
+// rhs minus the activity of row at x over the state's row-wise copy,
+// negated for a 'G' row; 0 for a row outside the copy.
+double mipimpl_row_slack(const MipSearchState *state, int32_t row, char sense, const double *x, DetClock *clock,
+                         double rhs);
+// Replaces the row-slack trigger ind[0] of a two-term cut by the row (len
+// entries cols/coefs, sense, right-hand side row_rhs): the output has the
+// row's columns with -d * coefficient (d the trigger's coefficient, negated
+// unless the row is 'L') and the target's coefficient merged or appended;
+// *cut_rhs is lowered by row_rhs * d. out_cols/out_coefs need len + 1 entries.
+void mipimpl_substitute_row(int32_t len, const int32_t *cols, const double *coefs, char sense, const int32_t *ind,
+                            const double *coef, double row_rhs, int32_t *out_len, int32_t *out_cols,
+                            double *out_coefs, double *cut_rhs, DetClock *clock);
+// Implied-bound cuts of the node LP's point (the worker's x): flag 0x100
+// global cuts (type 8) into the pool slot, flag 0x40000 local implied
+// bounds of the node into the worker's pending implication list. The node
+// bounds are read from node_lp. 0, 1001, 1004 or a status of the pool or
+// the list; *cuts and *nz count what was made.
+int mipimpl_separate_implbd(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, SeparationContext *ctx,
+                            MipWorkerContext *worker, int32_t max_cuts, int64_t max_nz, uint32_t flags,
+                            int32_t slot, int32_t *cuts, int64_t *nz);

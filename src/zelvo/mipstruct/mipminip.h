@@ -10,6 +10,8 @@
 
 struct DetClock;
 struct ConflictPool;
+struct GubLinks;
+struct ImplicationTable;
 struct ConflictState;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -94,6 +96,16 @@ struct MipPropView {
   double objrange;
   double objconst;
   double cutoff;  // 1e75 none
+  // Implication table over the same columns (or null): its chains are
+  // walked after bound changes when the table is sorted and filled.
+  const ImplicationTable *impl;
+  // GUB links (or null) with the row-wise copy they were built on; rows
+  // whose range is 1e76 take the GUB-link rule.
+  const GubLinks *gublinks;
+  const int64_t *gub_rowbeg;
+  const int64_t *gub_rowend;
+  const int32_t *gub_rowind;
+  const double *gub_rowval;
   // Clauses of the conflict pool propagated with this worker's state.
   ConflictPool *pool;
   ConflictState *state;
@@ -110,6 +122,13 @@ struct MipPropWork {
   int32_t *row_marks;
   int32_t *cfl_ring;
   int32_t *cfl_marks;
+  int32_t *imp_ring;
+  int32_t *imp_marks;
+  // Per column: where the walk of its upper-bound (0) and lower-bound (1)
+  // implications resumes during one call; the GUB rule's fixing list.
+  int64_t *chain0;
+  int64_t *chain1;
+  int32_t *gub_fix;
   // Per column: the SOS and indicator constraints naming it.
   int64_t *sos_colbeg;
   int32_t *sos_colind;

@@ -9,6 +9,10 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
@@ -35,6 +39,7 @@ struct NodePropData {
   double *objval;
   int32_t objlen;
   double objrange;
+  double *gubrange;  // the row ranges with 1e76 on GUB-linked rows
   double *lb0;  // the node LP's bounds before propagation
   double *ub0;
   int32_t bound_cols;
@@ -48,6 +53,7 @@ void free_data(ZLVENV *env, NodePropData *p) {
   zlvsys_free(a, &p->rowind);
   zlvsys_free(a, &p->rowval);
   zlvsys_free(a, &p->range);
+  zlvsys_free(a, &p->gubrange);
   zlvsys_free(a, &p->senses);
   zlvsys_free(a, &p->lb);
   zlvsys_free(a, &p->ub);
@@ -154,9 +160,40 @@ int holder_for(ZLVENV *env, const LpData *d, const char *ctype, void **holder, N
   return 0;
 }
 
+// The search state's implication table and GUB links when they cover d's
+// columns and rows: the view walks the table and applies the GUB-link rule
+// on the linked rows (marked 1e76 in a copy of the row ranges).
+int attach_structures(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p, MipPropView *v) {
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr) return 0;
+  const auto *t = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  if (t != nullptr && t->ncols == d->cols) v->impl = t;
+  const auto *g = static_cast<const GubLinks *>(st->slots[MIPSLOT_GUBLINKS].data);
+  const auto *gb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *ge = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *gi = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *gv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  if (g == nullptr || g->nlinks <= 0 || g->ncols != d->cols || g->nrows != d->rows || st->prop_rows != d->rows ||
+      gb == nullptr || ge == nullptr || gi == nullptr || gv == nullptr)
+    return 0;
+  // Marked on every call: the record may be rebuilt between calls.
+  if (p->gubrange == nullptr) {
+    p->gubrange = static_cast<double *>(zlvsys_malloc(env->allocator, (size_t(d->rows) + 1) * 8));
+    if (p->gubrange == nullptr) return 1001;
+  }
+  for (int32_t i = 0; i < d->rows; ++i) p->gubrange[i] = g->row_link[i] >= 0 ? 1e76 : p->range[i];
+  v->rowrange = p->gubrange;
+  v->gublinks = g;
+  v->gub_rowbeg = gb;
+  v->gub_rowend = ge;
+  v->gub_rowind = gi;
+  v->gub_rowval = gv;
+  return 0;
+}
+
 // Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
-int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *ctype, double *lb, double *ub,
-                  double cutoff, int *infeasible, int64_t *changes) {
+int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p, const char *ctype, double *lb,
+                  double *ub, double cutoff, int *infeasible, int64_t *changes) {
   MipPropView v{};
   v.rows = d->rows;
   v.cols = d->cols;
@@ -185,6 +222,8 @@ int propagate_box(ZLVENV *env, const LpData *d, NodePropData *p, const char *cty
   v.objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
   v.cutoff = cutoff;
   v.indices_checked = 1;  // checked when the row-wise copy was built
+  const int ast = attach_structures(env, lp, d, p, &v);
+  if (ast != 0) return ast;
   double eprhs = 1e-06;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
   v.eprhs = eprhs;
@@ -250,7 +289,7 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   NodePropData *p = nullptr;
   const int st = holder_for(env, d, d->ctype, holder, &p);
   if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
-  return propagate_box(env, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
+  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
 }
 
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
@@ -283,7 +322,7 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutof
   std::memcpy(p->ub0, p->ub, size_t(nn) * 8);
   int inf = 0;
   int64_t moved_count = 0;
-  st = propagate_box(env, d, p, ctype, p->lb, p->ub, cutoff, &inf, &moved_count);
+  st = propagate_box(env, lp, d, p, ctype, p->lb, p->ub, cutoff, &inf, &moved_count);
   if (st != 0) return st;
   if (inf) {
     *infeasible = 1;

@@ -1,7 +1,6 @@
-// Node domain propagation: seeding, the event fan-out, the row rule, the
-// SOS and indicator rules, the cutoff row and the conflict-pool pass.
-// The implication table is read as empty (no implication walk); rows keep
-// their own activity rule.
+// Node domain propagation: seeding, the event fan-out, the row rule with
+// the GUB-link rule, the implication walk, the SOS and indicator rules, the
+// cutoff row and the conflict-pool pass.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -20,6 +21,9 @@ struct Ctx {
   MipPropView *v;
   IndexQueue rowq;
   IndexQueue cflq;
+  IndexQueue impq;
+  // The implication table while its chains are walked (null otherwise).
+  const ImplicationTable *impl;
   MipPropWork *w;
   int32_t *lmarks;
   int32_t *umarks;
@@ -49,8 +53,11 @@ void enqueue(Ctx &c, int32_t j, char kind) {
   const int32_t m = v->rows;
   if (c.fixed != nullptr && std::fabs(v->ub[j] - v->lb[j]) < 1e-10) c.fixed[(*c.nfixed)++] = j;
   const double w = kind == 'L' ? 1.0 : -1.0;
+  const ImplicationTable *t = c.impl;
   for (int64_t k = v->colbeg[j]; k < v->colend[j]; ++k) {
     const int32_t i = v->colind[k];
+    // Rows of one binary and one other column live in the implications.
+    if (t != nullptr && v->rowkinds != nullptr && (v->rowkinds[i] == 13 || v->rowkinds[i] == 14)) continue;
     const char s = v->senses[i];
     if (v->colval[k] * w > 0) {
       if (s == 'L' || s == 'E') push_row(c, i);
@@ -63,15 +70,30 @@ void enqueue(Ctx &c, int32_t j, char kind) {
   if (kind == 'L' && v->nsos > 0) {
     for (int64_t k = wk->sos_colbeg[j]; k < wk->sos_colbeg[j + 1]; ++k) push_row(c, 2 * m + wk->sos_colind[k]);
   }
-  if (v->nind > 0) {
+  const int32_t n = v->cols;
+  bool apply_indicators = true, test_indicators = true;
+  if (t != nullptr) {
+    // With implications in use they carry the indicator relations too.
+    apply_indicators = false;
+    if (is_binary(c, j)) {
+      const int64_t e = (kind == 'L' ? t->head1 : t->head0)[j];
+      if (e >= 0 && t->trigger[e] == j && t->target[e] < n && c.impq.marks[kind == 'L' ? j : n + j] == 0)
+        mipqueue_push(&c.impq, kind == 'L' ? j : n + j);
+    } else {
+      const int32_t q = kind == 'L' ? j : n + j;
+      if ((kind == 'L' ? wk->chain0 : wk->chain1)[j] != -1 && c.impq.marks[q] == 0) mipqueue_push(&c.impq, q);
+      test_indicators = false;
+    }
+  }
+  if (v->nind > 0 && (apply_indicators || test_indicators)) {
     const int32_t apply0 = 2 * m + v->nsos, test0 = apply0 + v->nind;
-    for (int64_t k = wk->indb_colbeg[j]; k < wk->indb_colbeg[j + 1]; ++k) {
+    for (int64_t k = wk->indb_colbeg[j]; apply_indicators && k < wk->indb_colbeg[j + 1]; ++k) {
       const int32_t q = wk->indb_colind[k];
       if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
       const bool by1 = v->ind_trigger[q] >= 0;
       if ((v->lb[j] == 1.0 && by1) || (v->lb[j] != 1.0 && !by1 && v->ub[j] == 0.0)) push_row(c, apply0 + q);
     }
-    for (int64_t k = wk->indt_colbeg[j]; k < wk->indt_colbeg[j + 1]; ++k) {
+    for (int64_t k = wk->indt_colbeg[j]; test_indicators && k < wk->indt_colbeg[j + 1]; ++k) {
       const int32_t q = wk->indt_colind[k];
       if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
       if ((kind == 'U' && v->ind_sense[q] != 'L') || (kind == 'L' && v->ind_sense[q] != 'G')) push_row(c, test0 + q);
@@ -96,6 +118,179 @@ void fix_at(Ctx &c, int32_t j, bool at_lower) {
   }
   ++c.changes;
   enqueue(c, j, at_lower ? 'U' : 'L');
+}
+
+// The GUB-link rule on side s of a linked row: member fixings, then the
+// linked column's bounds. 1 when the row proves the box infeasible.
+int gub_rule(Ctx &c, int32_t r, int side) {
+  MipPropView *v = c.v;
+  const GubLinks *g = v->gublinks;
+  const int32_t n = v->cols;
+  if (g->nrows != v->rows || g->ncols != n || r >= g->nrows || g->row_link[r] < 0 || v->gub_rowbeg == nullptr)
+    return 0;
+  const char *types = v->proptypes != nullptr ? v->proptypes : v->ctypes;
+  int32_t nfix = 0, column = -1, infeasible = 0;
+  double nl = -1e20, nu = 1e20;
+  DetClock *clock = detmt_env_clock(c.env);
+  mipgublink_propagate_row(g, v->gub_rowbeg, v->gub_rowend, v->gub_rowind, v->gub_rowval, v->rhs, types,
+                           v->lattice, v->lb, v->ub, r, side == 0 ? 1 : 0, side == 1 ? 1 : 0, c.w->gub_fix, &nfix,
+                           &column, &nl, &nu, &infeasible, clock);
+  if (infeasible != 0) return 1;
+  for (int32_t k = 0; k < nfix; ++k) {
+    const int32_t f = c.w->gub_fix[k];
+    const int32_t j = f < n ? f : f - n;
+    if (j < 0 || j >= n) continue;
+    if (f < n) {
+      if (v->ub[j] <= 0.0) continue;
+      v->ub[j] = 0.0;
+      set_mark(c.umarks, j, 1);
+      ++c.changes;
+      if (v->lb[j] > c.eprhs) return 1;
+      enqueue(c, j, 'U');
+    } else {
+      if (v->lb[j] >= 1.0) continue;
+      v->lb[j] = 1.0;
+      set_mark(c.lmarks, j, 1);
+      ++c.changes;
+      if (v->ub[j] < 1.0 - c.eprhs) return 1;
+      enqueue(c, j, 'L');
+    }
+  }
+  if (column < 0 || column >= n) return 0;
+  const bool integral = !is_cont(c, column);
+  if (nl > v->lb[column] + 1e-10) {
+    const double old = v->lb[column];
+    v->lb[column] = nl;
+    ++c.changes;
+    if (integral) set_mark(c.lmarks, column, 1);
+    if (nl - old > 0.01 * std::fabs(nl)) enqueue(c, column, 'L');
+  }
+  if (nu < v->ub[column] - 1e-10) {
+    const double old = v->ub[column];
+    v->ub[column] = nu;
+    ++c.changes;
+    if (integral) set_mark(c.umarks, column, 1);
+    if (old - nu > 0.01 * std::fabs(nu)) enqueue(c, column, 'U');
+  }
+  if (v->lb[column] > v->ub[column] + 1000 * c.eprhs * (std::fabs(v->ub[column]) + 1)) return 1;
+  return 0;
+}
+
+// Implication walk after the event idx (column idx mod n, 'L' below n).
+int walk_implications(Ctx &c, int32_t idx) {
+  MipPropView *v = c.v;
+  const ImplicationTable *t = c.impl;
+  const int32_t n = v->cols;
+  const int32_t col = idx < n ? idx : idx - n;
+  const char kind = idx < n ? 'L' : 'U';
+  const double ep = c.eprhs;
+  c.impq.marks[idx] = 1;
+  int inf = 0;
+  int64_t examined = 0;
+  if (is_binary(c, col)) {
+    const int32_t value = kind == 'L' ? 1 : 0;
+    for (int64_t e = (kind == 'L' ? t->head1 : t->head0)[col]; e >= 0 && !inf; e = t->next_by_trigger[e]) {
+      // A list headed by another kind of entry is not this trigger's list.
+      if (t->trigger[e] != col || t->trigger_value[e] != value) break;
+      const int32_t tg = t->target[e];
+      if (tg >= n) break;
+      ++examined;
+      double b = t->bound[e];
+      if (std::fabs(b) >= 1e75) continue;
+      ++c.work;
+      const bool cont = is_cont(c, tg);
+      if (t->sense[e] == 'U' && b < v->ub[tg]) {
+        b = mipminip_lattice_round_down(v->lattice, tg, b, c.tol);
+        if (!cont) b = std::floor(b + 1e-05);
+        if (b < v->ub[tg]) {
+          const double old = v->ub[tg], width = old - v->lb[tg];
+          v->ub[tg] = b;
+          ++c.changes;
+          if (!cont && b - v->lb[tg] <= 1e-10 && b >= v->lb[tg]) {
+            set_mark(c.umarks, tg, 1);
+          } else if (old - b > 0.01) {
+            set_mark(c.umarks, tg, -1);
+          }
+          if (v->ub[tg] + 100 * ep < v->lb[tg]) {
+            inf = 1;
+          } else if (v->ub[tg] < v->lb[tg]) {
+            v->ub[tg] = v->lb[tg];
+          } else if (width > 0 && old - v->ub[tg] > 0.01 * width) {
+            enqueue(c, tg, 'U');
+          }
+        }
+      } else if (t->sense[e] == 'L' && b > v->lb[tg]) {
+        b = mipminip_lattice_round_up(v->lattice, tg, b, c.tol);
+        if (!cont) b = std::ceil(b - 1e-05);
+        if (b > v->lb[tg]) {
+          const double old = v->lb[tg], width = v->ub[tg] - old;
+          v->lb[tg] = b;
+          ++c.changes;
+          if (!cont && v->ub[tg] - b <= 1e-10 && b <= v->ub[tg]) {
+            set_mark(c.lmarks, tg, 1);
+          } else if (b - old > 0.01) {
+            set_mark(c.lmarks, tg, -1);
+          }
+          if (v->ub[tg] + 100 * ep < v->lb[tg]) {
+            inf = 1;
+          } else if (v->lb[tg] > v->ub[tg]) {
+            v->lb[tg] = v->ub[tg];
+          } else if (width > 0 && v->lb[tg] - old > 0.01 * width) {
+            enqueue(c, tg, 'L');
+          }
+        }
+      }
+      if (v->ub[tg] + 100 * ep < v->lb[tg]) inf = 1;
+    }
+  } else {
+    // Upper-bound implications on col for a raised lower bound, lower-bound
+    // ones for a lowered upper bound; each firing one excludes its trigger
+    // value. The walk resumes where the last one stopped.
+    int64_t *pos = kind == 'L' ? c.w->chain0 : c.w->chain1;
+    const char want = kind == 'L' ? 'U' : 'L';
+    int64_t e = pos[col];
+    for (; e >= 0 && !inf; e = t->next_by_target[e]) {
+      if (t->target[e] != col || t->sense[e] != want) {
+        e = -1;
+        break;
+      }
+      ++examined;
+      const double h = t->bound[e];
+      if (std::fabs(h) >= 1e75) continue;
+      const bool fires = kind == 'L' ? v->lb[col] > h + ep : v->ub[col] < h - ep;
+      if (!fires) break;
+      ++c.work;
+      const int32_t z = t->trigger[e];
+      if (z >= n || !is_binary(c, z)) continue;
+      if (t->trigger_value[e] == 1) {
+        if (v->ub[z] > ep) {
+          v->ub[z] = 0.0;
+          ++c.changes;
+          c.work += 2;
+          if (v->lb[z] > ep) {
+            inf = 1;
+          } else {
+            set_mark(c.umarks, z, 1);
+            enqueue(c, z, 'U');
+          }
+        }
+      } else if (v->lb[z] < 1.0 - ep) {
+        v->lb[z] = 1.0;
+        ++c.changes;
+        c.work += 2;
+        if (v->ub[z] + ep < 1.0) {
+          inf = 1;
+        } else {
+          set_mark(c.lmarks, z, 1);
+          enqueue(c, z, 'L');
+        }
+      }
+    }
+    pos[col] = e;
+  }
+  c.ticks += 5 * uint64_t(examined);
+  c.impq.marks[idx] = 0;
+  return inf;
 }
 
 int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, const double *val, char sense,
@@ -244,6 +439,8 @@ int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, 
         }
       }
     }
+  } else if (r >= 0 && v->gublinks != nullptr) {
+    inf = gub_rule(c, r, side);
   }
   c.ticks += 4 * uint64_t(cnt);
   if (qidx >= 0) c.rowq.marks[qidx] = 0;
@@ -448,11 +645,20 @@ int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
     if (w->rowspace == 0 && rs > 0) return 1001;
   }
   if (w->colspace < cs) {
-    zlvsys_free(a, &w->cfl_ring);
-    zlvsys_free(a, &w->cfl_marks);
-    w->cfl_ring = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cs > 0 ? cs : 1) * 4));
-    w->cfl_marks = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cs > 0 ? cs : 1) * 4));
-    w->colspace = (w->cfl_ring && w->cfl_marks) ? int32_t(cs) : 0;
+    for (int32_t **p : {&w->cfl_ring, &w->cfl_marks, &w->imp_ring, &w->imp_marks, &w->gub_fix}) zlvsys_free(a, p);
+    zlvsys_free(a, &w->chain0);
+    zlvsys_free(a, &w->chain1);
+    const size_t room = size_t(cs > 0 ? cs : 1);
+    w->cfl_ring = static_cast<int32_t *>(zlvsys_malloc(a, room * 4));
+    w->cfl_marks = static_cast<int32_t *>(zlvsys_malloc(a, room * 4));
+    w->imp_ring = static_cast<int32_t *>(zlvsys_malloc(a, room * 4));
+    w->imp_marks = static_cast<int32_t *>(zlvsys_malloc(a, room * 4));
+    w->gub_fix = static_cast<int32_t *>(zlvsys_malloc(a, room * 4));
+    w->chain0 = static_cast<int64_t *>(zlvsys_malloc(a, room * 8));
+    w->chain1 = static_cast<int64_t *>(zlvsys_malloc(a, room * 8));
+    const bool ok = w->cfl_ring && w->cfl_marks && w->imp_ring && w->imp_marks && w->gub_fix && w->chain0 &&
+                    w->chain1;
+    w->colspace = ok ? int32_t(cs) : 0;
     if (w->colspace == 0 && cs > 0) return 1001;
   }
   const bool same = w->lists_sos == v->sos_members && w->lists_ind == v->ind_binary && w->lists_cols == v->cols &&
@@ -518,11 +724,11 @@ bool view_is_sound(const MipPropView *v) {
 void mipminip_work_free(ZLVENV *env, MipPropWork *w) {
   if (w == nullptr) return;
   Allocator *a = env->allocator;
-  for (int32_t **p : {&w->row_ring, &w->row_marks, &w->cfl_ring, &w->cfl_marks, &w->sos_colind, &w->indb_colind,
-                      &w->indt_colind}) {
+  for (int32_t **p : {&w->row_ring, &w->row_marks, &w->cfl_ring, &w->cfl_marks, &w->imp_ring, &w->imp_marks,
+                      &w->gub_fix, &w->sos_colind, &w->indb_colind, &w->indt_colind}) {
     zlvsys_free(a, p);
   }
-  for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg}) zlvsys_free(a, p);
+  for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg, &w->chain0, &w->chain1}) zlvsys_free(a, p);
   std::memset(w, 0, sizeof(*w));
 }
 
@@ -573,6 +779,21 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   const int64_t rowspace = 2 * int64_t(m) + v->nsos + 2 * int64_t(v->nind);
   mipqueue_init(&c.rowq, int32_t(rowspace), work->row_ring, work->row_marks, clock);
   mipqueue_init(&c.cflq, 2 * n, work->cfl_ring, work->cfl_marks, clock);
+  mipqueue_init(&c.impq, 2 * n, work->imp_ring, work->imp_marks, clock);
+  // Implications are walked when the table covers these columns and was
+  // sorted for it; the walk of each column starts at its list heads.
+  {
+    const ImplicationTable *t = v->impl;
+    if (t != nullptr && t->count > 0 && t->sort_enabled == 1 && t->ncols == n && n > 0) {
+      c.impl = t;
+      std::memcpy(work->chain0, t->head0, size_t(n) * sizeof(int64_t));
+      std::memcpy(work->chain1, t->head1, size_t(n) * sizeof(int64_t));
+      c.ticks += 2 * uint64_t(n);
+    }
+  }
+  if (v->gublinks != nullptr && (v->gub_rowbeg == nullptr || v->gub_rowend == nullptr || v->gub_rowind == nullptr ||
+                            v->gub_rowval == nullptr))
+    v->gublinks = nullptr;
   const int64_t limit_base = std::min<int64_t>(5 * int64_t(m), n);
   const int64_t factor = v->work_factor_large ? 100000 : (mode == 2 ? 80 : 20);
   const bool no_limit = mode == 3 || tick_budget != 0;
@@ -640,7 +861,14 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
     int64_t iter = 0;
     while (!over_budget()) {
       if (++iter % 10000 == 0 && callback_check_termination(env) != 0) return 2;
-      if (c.rowq.count == 0 || c.work >= limit) break;
+      if ((c.rowq.count == 0 && c.impq.count == 0) || c.work >= limit) break;
+      if (c.impq.count > 0) {
+        if (walk_implications(c, mipqueue_pop(&c.impq)) != 0) {
+          inf = 1;
+          return 1;
+        }
+        continue;
+      }
       const int32_t idx = mipqueue_pop(&c.rowq);
       if (idx < 2 * m) {
         const int32_t i = idx < m ? idx : idx - m;
@@ -660,9 +888,9 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   };
   int terminated = 0;
   if (mode != 0 && !inf) {
-    if (c.rowq.count == 0 && c.work < limit) {
+    if (c.rowq.count == 0 && c.impq.count == 0 && c.work < limit) {
       cutoff_step();
-    } else if (c.rowq.count > 0 && c.work < limit) {
+    } else if (c.work < limit) {
       const int r = process();
       if (r == 2) terminated = 1;
       if (r == 0 && c.work < limit) cutoff_step();
@@ -690,7 +918,9 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         }
       }
     }
-    if (over_budget() || mode == 0 || inf || terminated || c.rowq.count == 0 || c.work >= limit) break;
+    if (over_budget() || mode == 0 || inf || terminated || (c.rowq.count == 0 && c.impq.count == 0) ||
+        c.work >= limit)
+      break;
     const int r = process();
     if (r == 2) {
       terminated = 1;
@@ -713,6 +943,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   }
   mipqueue_clear(&c.rowq, clock);
   mipqueue_clear(&c.cflq, clock);
+  mipqueue_clear(&c.impq, clock);
   result->changes = c.changes;
   detclock_charge(clock, c.ticks);
   return inf;
