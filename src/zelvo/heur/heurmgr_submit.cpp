@@ -220,7 +220,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     double stored = 0;
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
-    st = mipincum_check_original(state, store, mip, &acc, mip->solnpool, source, obj, 0, mipsoln_nodecount(state),
+    st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj, 0, mipsoln_nodecount(state),
                                  w->nodes_processed, nullptr, inc_check_flag, &stored, &check, 0, 0, env, outer,
                                  nullptr, 6, 0, &accepted, &pool, &reason);
     if (opt_out != nullptr) *opt_out = reason;
