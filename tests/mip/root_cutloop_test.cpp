@@ -68,8 +68,10 @@ class CutLoopTest : public MipTest {
               0);
     ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
-    // Gomory cuts would close this root; the tests need it open.
+    // Gomory cuts would close this root and the heuristics find a solution
+    // at it; the tests need it open and without one.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     ASSERT_EQ(ZLVgetstat(handle, lp), 106);
     md = lp->mipdata;

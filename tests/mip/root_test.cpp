@@ -29,8 +29,10 @@ class RootTest : public MipTest {
               0)
         << errors;
     ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0) << errors;
-    // Gomory cuts close this root; the tests need the root LP above.
+    // Gomory cuts close this root and the heuristics find a solution at it;
+    // the tests need the root LP above without one.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   }
   int solve() {
     results.clear();

@@ -61,7 +61,7 @@ double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *s
   double L = state != nullptr ? ticks_of(double(state->stats.lp_ticks)) : 0.0;
   double N = state != nullptr ? double(state->stats.nodes) : 0.0;
   double G = state != nullptr ? mipstat_growth(env, static_cast<MipRunStats *>(state->runstats)) : 1e75;
-  if (w != nullptr && w->threads > 1) {
+  if (w != nullptr && w->node_stride > 1) {
     // A worker of a team: the search totals it holds include what other
     // workers had merged when it last merged, which depends on the order
     // of the merges. Its own figures keep deterministic runs repeatable:
@@ -170,7 +170,13 @@ int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t s
   }
   double B = state->info.global_lower_bound;
   if (state->tracker != nullptr) B = std::max(B, mipzbest_get_bound(state->tracker));
-  if (mipbb_bound_is_open(env, state, B) == 0) {
+  // As in the search's own stop test, the gap is judged by the tracker's
+  // uncapped bound, and one the capped bound leaves open goes on.
+  double Bu = state->info.global_lower_bound;
+  if (state->tracker != nullptr) Bu = std::max(Bu, mipzbest_get_bound_uncapped(state->tracker));
+  const bool closed = mipbb_bound_is_open(env, state, Bu) == 0 &&
+                      !(B != Bu && B < 1e75 && mipbb_bound_is_open(env, state, B) != 0);
+  if (closed) {
     if (populating && phase == 2)
       return zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) < 1e75 ||
                      zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75
