@@ -202,7 +202,13 @@ TEST_F(StopTest, StatusTable) {
   {
     LimitFrame f{};
     callback_limits_push(env, &f, 0.0, 1e75);
-    EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 108);
+    // The poll reads the clock once enough work has passed.
+    int got = 0;
+    for (int k = 0; k < 100 && got == 0; ++k) {
+      detmt_charge(env, uint64_t(1) << 30);
+      got = heurmgr_check_stop(env, lp, s, unlimited);
+    }
+    EXPECT_EQ(got, 108);
     callback_limits_pop(env);
   }
   volatile int flag = 1;
