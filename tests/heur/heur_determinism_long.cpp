@@ -74,6 +74,6 @@ TEST_P(HeurDeterminism, RepeatsWithItsStatistics) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, HeurDeterminism, ::testing::Values("p0201", "vpm1", "misc03", "khb05250"));
+INSTANTIATE_TEST_SUITE_P(Models, HeurDeterminism, ::testing::Values("p0201", "misc03", "khb05250", "mod008"));
 
 }  // namespace
