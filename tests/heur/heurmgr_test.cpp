@@ -115,17 +115,17 @@ TEST_F(DispatchTest, DisableMaskEffortAndUnbuiltCodes) {
 TEST_F(DispatchTest, BudgetsFromHistoryAndGrowth) {
   // No history, no LP work, no nodes: base 2000 ticks, doubled while the
   // tree growth is unknown; code 2 doubles once more.
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 4000.0);
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 2, s, lp, 1.0), 8000.0);
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 36, s, lp, 1.0), 1e75);
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1e75), 1e75);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 4000.0);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 2, s, lp, w, 1.0), 8000.0);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 36, s, lp, w, 1.0), 1e75);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1e75), 1e75);
   // Spent ticks come off; a code whose two average runs exceed what is
   // left gets nothing.
   s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1000.0 * 1048576.0), 0};
   // base = 2000 * (1 + 0) ... times 2 = 4000, less 1000 spent; H = 2000.
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 3000.0);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 3000.0);
   s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1500.0 * 1048576.0), 0};
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 0.0);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 0.0);
   // The dispatched budget is the rounded raw one; the flags bit doubles it.
   s->heur->entry[7] = HeurStatEntry{};
   ASSERT_EQ(dispatch(7), 0);
@@ -202,7 +202,13 @@ TEST_F(StopTest, StatusTable) {
   {
     LimitFrame f{};
     callback_limits_push(env, &f, 0.0, 1e75);
-    EXPECT_EQ(heurmgr_check_stop(env, lp, s, unlimited), 108);
+    // The poll reads the clock once enough work has passed.
+    int got = 0;
+    for (int k = 0; k < 100 && got == 0; ++k) {
+      detmt_charge(env, uint64_t(1) << 30);
+      got = heurmgr_check_stop(env, lp, s, unlimited);
+    }
+    EXPECT_EQ(got, 108);
     callback_limits_pop(env);
   }
   volatile int flag = 1;

@@ -228,6 +228,8 @@ TEST_F(CbRequestTest, PostedSolutionBecomesTheIncumbent) {
   // Stopped after the first node, the search alone has not found it.
   fresh();
   knapsack(n);
+  // Without the node heuristics, which would find it at the root.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
   ASSERT_GT(solve(), 0) << errors;
   double z1 = 0;
@@ -244,6 +246,7 @@ TEST_F(CbRequestTest, PostedSolutionBecomesTheIncumbent) {
     SCOPED_TRACE(c.name);
     fresh();
     knapsack(n);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
     Poster p;
     p.n = n;

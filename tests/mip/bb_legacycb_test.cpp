@@ -245,6 +245,9 @@ class LegacyCbTest : public MipTest {
               0)
         << errors;
     ASSERT_EQ(ZLVcopyctype(handle, lp, std::string(kN, 'B').c_str()), 0) << errors;
+    // The callbacks' counts and the order of their events assume a search
+    // without the node heuristics.
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   }
   void p0033() {
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
@@ -406,6 +409,8 @@ TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {
   // rejected: the best of the others is the result. Without presolve the callback sees
   // the model's own columns.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  // With the node heuristics on: their candidates are judged too.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, 0), 0);
   seen.reject_column = 5;
   attach("i");
   const double z = solve_optimal();

@@ -258,6 +258,8 @@ TEST_F(BbTest, InfeasibleProblemHasNoBound) {
 }
 
 TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
+  // Node counts of the two runs are compared: no heuristics.
+  setlong(ZLV_PARAM_HEURFREQ, -1);
   knapsack(18);
   ASSERT_EQ(solve() / 100, 1);
   const double z = objval();
@@ -729,6 +731,8 @@ TEST_F(BbTest, SolutionLimitCountsPerCall) {
   knapsack(22);
   exact();
   setlong(ZLV_PARAM_INTSOLLIM, 1);
+  // Incumbents found in the tree: the root heuristics stay off.
+  setlong(ZLV_PARAM_HEURFREQ, -1);
   ASSERT_EQ(solve(), 104) << errors;
   const int nodes = ZLVgetnodecnt(handle, lp);
   const double z = objval();

@@ -114,10 +114,12 @@ class RcFixLpTest : public MipTest {
               0);
     ASSERT_EQ(ZLVcopyctype(handle, lp, "BII"), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
-    // The root LP described above is the one without cuts.
+    // The root LP described above is the one without cuts, and no
+    // heuristic solution is there.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
     if (cutup < 1e75) {
       ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, cutup), 0);
     }

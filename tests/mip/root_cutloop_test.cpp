@@ -73,6 +73,7 @@ class CutLoopTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     ASSERT_EQ(ZLVgetstat(handle, lp), 106);
     md = lp->mipdata;

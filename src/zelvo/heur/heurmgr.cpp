@@ -43,7 +43,8 @@ int64_t count_param(ZLVENV *env, int id, int64_t fallback) {
 
 }  // namespace
 
-double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *state, ZLVLP *mip, double effort) {
+double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *state, ZLVLP *mip,
+                      const MipWorkerContext *w, double effort) {
   const LpData *d = mip != nullptr ? mip->lpdata : nullptr;
   if (code == 34) {
     const double rn = d != nullptr ? double(std::max(d->rows, d->cols)) : 0.0;
@@ -57,9 +58,18 @@ double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *s
   zlvlock_rw_unlock(&stats->lock);
   const double f = double(e.found), runs = double(e.found + e.failed);
   const double U = ticks_of(double(e.ticks));
-  const double L = state != nullptr ? ticks_of(double(state->stats.lp_ticks)) : 0.0;
-  const double N = state != nullptr ? double(state->stats.nodes) : 0.0;
-  const double G = state != nullptr ? mipstat_growth(env, static_cast<MipRunStats *>(state->runstats)) : 1e75;
+  double L = state != nullptr ? ticks_of(double(state->stats.lp_ticks)) : 0.0;
+  double N = state != nullptr ? double(state->stats.nodes) : 0.0;
+  double G = state != nullptr ? mipstat_growth(env, static_cast<MipRunStats *>(state->runstats)) : 1e75;
+  if (w != nullptr && w->node_stride > 1) {
+    // A worker of a team: the search totals it holds include what other
+    // workers had merged when it last merged, which depends on the order
+    // of the merges. Its own figures keep deterministic runs repeatable:
+    // the root's LP work, its own processed nodes, no growth measure.
+    L = state != nullptr ? ticks_of(double(state->timing.root_lp_ticks)) : 0.0;
+    N = double(w->nodes_processed);
+    G = 0.0;
+  }
   const double F = zlvparams_dbl_or(env, 2144, 1.0);
   const double base = 0.05 * L * (1.0 + 4.0 * (f + 1.0) / (runs + 1.0)) + 2000.0 * F / (1.0 + N / 1000.0);
   double e_ = G > 0.2 ? 2.0 * effort : G < -0.1 ? 0.0 : effort;
@@ -91,7 +101,7 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
   HeurRunFn fn = valid ? heurmgr_code_fn(code) : nullptr;
   if (code == 48 && zlvparams_int_or(env, 2235, -1) < 0) fn = nullptr;
   if (!masked && E != 0.0) {
-    double B = valid ? heurmgr_budget(env, stats, code, state, mip, E) : 0.0;
+    double B = valid ? heurmgr_budget(env, stats, code, state, mip, w, E) : 0.0;
     if (B < 1e75) {
       const int32_t flags = w != nullptr ? w->heur_mask : zlvparams_int_or(env, 2220, 0);
       if ((flags & 0x40) != 0) B *= 2.0;
@@ -160,7 +170,13 @@ int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t s
   }
   double B = state->info.global_lower_bound;
   if (state->tracker != nullptr) B = std::max(B, mipzbest_get_bound(state->tracker));
-  if (mipbb_bound_is_open(env, state, B) == 0) {
+  // As in the search's own stop test, the gap is judged by the tracker's
+  // uncapped bound, and one the capped bound leaves open goes on.
+  double Bu = state->info.global_lower_bound;
+  if (state->tracker != nullptr) Bu = std::max(Bu, mipzbest_get_bound_uncapped(state->tracker));
+  const bool closed = mipbb_bound_is_open(env, state, Bu) == 0 &&
+                      !(B != Bu && B < 1e75 && mipbb_bound_is_open(env, state, B) != 0);
+  if (closed) {
     if (populating && phase == 2)
       return zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) < 1e75 ||
                      zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75

@@ -12,7 +12,9 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -167,14 +169,20 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
     st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
   if (st == 0 && state->glb != nullptr && state->gub != nullptr)
     st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
-  if (st == 0) {
-    if (node != nullptr && node->state == 'T') {
-      st = mipbb_loadnode(env, mip, state, nodelp, mipdata, ctype, node, nullptr);
-    } else if (w->bc90.count > 0) {
-      // Without a packed record the worker's list still holds the node's
-      // changes against the global bounds.
-      st = mipbb_changebounds(env, nodelp, &w->bc90);
+  // The worker's list still holds the node's changes against the global
+  // bounds (packing leaves it in place); the node's local cuts were never
+  // touched. The packed record gives the basis back and is released.
+  if (st == 0 && w->bc90.count > 0) st = mipbb_changebounds(env, nodelp, &w->bc90);
+  if (st == 0 && node != nullptr && node->state == 'T') {
+    BoundChangeList *b1 = mipbdchg_new(env, &st);
+    BoundChangeList *b2 = st == 0 ? mipbdchg_new(env, &st) : nullptr;
+    if (st == 0) {
+      MipPackLists scratch{b1, nullptr, nullptr, b2};
+      st = mippack_unpacknode(env, nodelp, mipdata, ctype, node, &scratch, 0);
     }
+    if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
+    mipbdchg_free(env, &b1);
+    mipbdchg_free(env, &b2);
   }
   if (st == 0) {
     NodeLpOutcome out{0, -1};

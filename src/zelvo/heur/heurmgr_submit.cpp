@@ -13,6 +13,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
@@ -21,6 +22,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
@@ -89,6 +91,16 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
       message_printf(env, env_results_channel(env), "infeasible on original model\n");
       reject = true;
     }
+  }
+  if (st == 0 && !reject && w != nullptr && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+    // The application's incumbent callback judges the vector as well.
+    MipRunContext ctx;
+    mipbbusr_fillctx(&ctx, env, root == lp ? nullptr : const_cast<ZLVLP *>(root), lp, state, lp->presolved,
+                     lp->mipdata, 0);
+    int feasible = 1;
+    st = mipbbusr_incumbentcb(env, &ctx, kMipCbIncumbentHeur, x, &feasible, double(lp->lpdata->objsen) * obj);
+    mipbb_endrunctx(env, &ctx);
+    if (st == 0 && !feasible) reject = true;
   }
   if (st == 0 && !reject && callback) {
     // Lazy constraints have no enforcing layer in the library; the
@@ -215,12 +227,18 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       for (int32_t j = 0; j < n; ++j)
         if (is_integer_type(ctype[j]) && (w->x[j] < state->glb[j] - tol || w->x[j] > state->gub[j] + tol)) return;
     }
+    // The application's incumbent callback judges heuristic candidates too.
+    if (run != nullptr && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+      int feasible = 1;
+      st = mipbbusr_incumbentcb(env, run, kMipCbIncumbentHeur, w->x, &feasible, double(mip->lpdata->objsen) * obj);
+      if (st != 0 || !feasible) return;
+    }
     MipAcceptLp acc{w->x, 0, w};
     acc.cb_node = w->held_node;
     double stored = 0;
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
-    st = mipincum_check_original(state, store, mip, &acc, mip->solnpool, source, obj, 0, mipsoln_nodecount(state),
+    st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj, 0, mipsoln_nodecount(state),
                                  w->nodes_processed, nullptr, inc_check_flag, &stored, &check, 0, 0, env, outer,
                                  nullptr, 6, 0, &accepted, &pool, &reason);
     if (opt_out != nullptr) *opt_out = reason;

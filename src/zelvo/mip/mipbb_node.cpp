@@ -687,6 +687,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         double hobj = 1e75;
         st = mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1, 0,
                                     int32_t(h->count), 0);
+        // A closed gap is left to the search's own stop test once the
+        // nodes the new cutoff prunes are gone.
+        if (st == 101 || st == 102) st = 0;
         if (st != 0) {
           if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
           break;
@@ -695,6 +698,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (found && obj >= mipbb_cutoff_locked(env, s)) {
           if ((st = cut_off_by_solution()) != 0) break;
           continue;
+        }
+        if (found) {
+          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+          mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
         }
       }
     }

@@ -315,6 +315,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       int found = 0;
       double hobj = 1e75;
       st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
+      // A closed gap closes the root through its re-evaluation below.
+      if (found && (st == 101 || st == 102)) st = 0;
       if (st == 0 && found)
         st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
                                  pass == 0 ? 1 : 0, 1);

@@ -563,12 +563,14 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
     // What the worker's heuristics added since the last merge goes to the
-    // master; the worker then goes on from the master's totals.
+    // master. The worker keeps its own history: what the others added by
+    // the time of a merge depends on the order of the merges, and budgets
+    // drawn from it would not repeat in deterministic mode.
     mip_rwlock_wrlock_timed(env, &M->heur->lock);
     heurstat_sub(heur_mark, W->heur);
     heurstat_add(M->heur, W->heur);
-    heurstat_copy(M->heur, W->heur);
-    heurstat_copy(M->heur, heur_mark);
+    heurstat_add(W->heur, heur_mark);
+    heurstat_copy(W->heur, heur_mark);
     zlvlock_rw_unlock(&M->heur->lock);
   }
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);

@@ -8,7 +8,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipnode.h"
@@ -265,6 +269,21 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
   }
   if (st == 0 && !ouris_has_basis(node)) goto end;
   if (st == 0 && zlvparams_int_or(env, 2179, 0) != 0) st = mipparroot_cut_switchoff_test(env, lp, node, state);
+  // Heuristics on the root LP before the cut rounds: code 47, and the node
+  // schedule once when hidden parameter 2123 asks for it. A gap they close
+  // is seen by the root processing.
+  if (st == 0 && w->heur_freq != -1 && zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0) {
+    MipRunContext run;
+    mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
+    int found = 0;
+    double obj = 1e75;
+    st = heurmgr_dispatch(env, state->heur, 47, state, lp, nullptr, node, md, &run, state->root, nullptr, 0, 0, 0,
+                          &found, &obj, nullptr);
+    if ((st == 0 || st == 101 || st == 102) && zlvparams_int_or(env, 2123, 0) != 0)
+      st = mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1, 0, 0, 0);
+    if (st == 101 || st == 102) st = 0;
+    mipbb_endrunctx(env, &run);
+  }
   if (st == 0) {
     const MipCutSettings &cs = state->cuts;
     bool active = false;
