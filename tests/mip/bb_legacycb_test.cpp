@@ -449,6 +449,12 @@ TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {
     seen.calls.clear();
     p0033();
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    // A tree large enough for several workers.
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
     attach("nisu");
     EXPECT_NEAR(solve_optimal(), zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
     EXPECT_GT(seen.calls["node"], 0);

@@ -697,6 +697,9 @@ TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
     SCOPED_TRACE(c.what);
     fresh();
     knapsack(18);
+    // The trigger needs a tree of more than 30 nodes.
+    setlong(ZLV_PARAM_HEURFREQ, -1);
+    setint(ZLV_PARAM_PROBE, -1);
     setlong(ZLV_PARAM_POLISHAFTERNODE, c.after);
     setlong(ZLV_PARAM_NODELIM, c.nodelim);
     setint(ZLV_PARAM_MIPDISPLAY, c.display);

@@ -93,6 +93,13 @@ static void solve(int symmetry, int expect_line) {
   CHECK(ZLVaddfuncdest(env, results, &log, collect) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_SYMMETRY, symmetry) == 0);
+  /* The root heuristics and cuts would close the root before symmetries
+   * are looked for. */
+  CHECK(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1) == 0);
+  const int families[] = {ZLV_PARAM_FRACCUTS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_COVERS,
+                          ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES, ZLV_PARAM_IMPLBD};
+  for (size_t k = 0; k < sizeof families / sizeof families[0]; ++k)
+    CHECK(ZLVsetintparam(env, families[k], -1) == 0);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "binpack");
   CHECK(lp != NULL);
   if (lp != NULL) {

@@ -46,6 +46,9 @@ class GrabNodesTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_GUBCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_IMPLBD, -1), 0);
     for (long long lim : {1LL, 3LL}) {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, lim), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

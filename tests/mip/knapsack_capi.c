@@ -226,6 +226,13 @@ static void solve(struct watch *w, struct sink *log, struct run *r) {
   CHECK(ZLVaddfuncdest(env, results, log, collect) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1) == 0);
   CHECK(ZLVsetlongparam(env, ZLV_PARAM_MIPINTERVAL, 1) == 0);
+  /* The callbacks watch a tree: cuts, probing and the root heuristics would
+   * close this knapsack at the root. */
+  const int families[] = {ZLV_PARAM_FRACCUTS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_COVERS,
+                          ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES, ZLV_PARAM_IMPLBD, ZLV_PARAM_PROBE};
+  for (size_t k = 0; k < sizeof families / sizeof families[0]; ++k)
+    CHECK(ZLVsetintparam(env, families[k], -1) == 0);
+  CHECK(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1) == 0);
   ZLVLPptr lp = build(env);
   CHECK(ZLVcallbacksetfunc(env, lp, 8 | 64 | 128, on_search, w) == 0);
   r->rc = ZLVmipopt(env, lp);

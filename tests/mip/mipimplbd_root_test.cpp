@@ -31,6 +31,10 @@ RootRun solve_root(const std::string &name, int implbd) {
   EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, miplib3::collect_text), 0);
   EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_IMPLBD, implbd), 0);
+  // Rounding and flow cuts and probing find what these cuts would.
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIRCUTS, -1), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, -1), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PROBE, -1), 0);
   EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 2000), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);

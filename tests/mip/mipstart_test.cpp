@@ -396,11 +396,14 @@ TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
   const std::string path = zelvo_test::data_path("miplib3/p0033.mps.gz");
   const double opt = zelvo_test::known_optimum("miplib3", "p0033");
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
-  // Node counts are compared without root Gomory cuts: with them both
-  // runs take about the same number of nodes.
+  // Node counts are compared without cuts, probing and heuristics: with
+  // them both runs take about the same few nodes.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, -1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   const long long plain_nodes = ZLVgetnodecnt(handle, lp);
   const int n = ZLVgetnumcols(handle, lp);

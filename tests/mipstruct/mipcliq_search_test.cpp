@@ -102,8 +102,15 @@ TEST_F(CliqueSearchTest, SolvesReachTheEnumeratedOptimum) {
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
-      // Presolve would settle most of these models before the search.
+      // Presolve, probing and the root heuristics would settle most of
+      // these models before the search.
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, -1), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+      // Without cuts the searches branch.
+      for (int family : {ZLV_PARAM_FRACCUTS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_COVERS,
+                         ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES, ZLV_PARAM_IMPLBD})
+        ASSERT_EQ(ZLVsetintparam(handle, family, -1), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0);
       const int stat = ZLVgetstat(handle, lp);
       if (!want.feasible) {
