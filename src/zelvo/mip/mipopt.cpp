@@ -380,7 +380,9 @@ void print_polish_start(ZLVENV *env, const MipSearchState *s, int status) {
 int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int status, double polish_time,
            double polish_dettime) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-  if (status == 0 || w == nullptr || state == nullptr || state->nodestore == nullptr ||
+  // A search stopped at the root still holds its root node, from which the
+  // polishing goes on.
+  if (status == 0 || w == nullptr || state == nullptr || (state->nodestore == nullptr && state->root == nullptr) ||
       !mipopt_polish_trigger_set(env))
     return status;
   if (mipopt_stop_or_polish(env, lp, status, polish_time, polish_dettime) != 0) return status;
