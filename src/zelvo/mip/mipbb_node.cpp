@@ -463,17 +463,21 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
     }
     NodeLpOutcome trouble{0, -1};
-    int64_t its = 0, ticks = 0;
     double obj = node->bound;
-    st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
-                              &obj, w->x);
-    s->stats.lp_iterations += its;
-    s->stats.lp_ticks += ticks > 0 ? ticks : 0;
-    if (st != 0) {
-      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
-      break;
-    }
-    w->node_obj = obj;
+    // Solves the node LP and counts its work; a limit status becomes the
+    // search's, and the objective is the worker's node objective.
+    auto solve_node_lp = [&]() -> int {
+      int64_t its = 0, ticks = 0;
+      int r = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
+                                   &obj, w->x);
+      s->stats.lp_iterations += its;
+      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      if (r == 108 || r == 132 || r == 114) r = mipbb_stop_twin(s, r);
+      if (r == 0) w->node_obj = obj;
+      return r;
+    };
+    st = solve_node_lp();
+    if (st != 0) break;
     // Postponed tightenings that cut off the LP point go in, and the LP is
     // solved again, at most ten times.
     for (int rep = 0; node_presolve && rep < 10 && node_lp->solstat == 1; ++rep) {
@@ -481,18 +485,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = mipminip_apply_postponed(env, node_lp, lp, w, &moved);
       if (st != 0 || moved == 0) break;
       node->state = 'N';
-      its = ticks = 0;
-      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
-                                &obj, w->x);
-      s->stats.lp_iterations += its;
-      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      st = solve_node_lp();
       if (st != 0) break;
-      w->node_obj = obj;
     }
-    if (st != 0) {
-      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
-      break;
-    }
+    if (st != 0) break;
     // What an infeasible or cut-off node LP proves goes to the conflict pool.
     if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
       auto *pool = static_cast<ConflictPool *>(s->conflicts);
@@ -521,17 +517,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = mipprobe_node_probe(env, lp, node_lp, s, w, &probed);
       if (st != 0) break;
       if (probed > 0) {
-        its = 0;
-        ticks = 0;
-        st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
-                                  &obj, w->x);
-        s->stats.lp_iterations += its;
-        s->stats.lp_ticks += ticks > 0 ? ticks : 0;
-        if (st != 0) {
-          if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
-          break;
-        }
-        w->node_obj = obj;
+        st = solve_node_lp();
+        if (st != 0) break;
         st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
                               &eval);
         if (st != 0) break;
@@ -595,19 +582,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       if (st != 0) break;
       node->state = 'N';
-      its = ticks = 0;
-      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
-                                &obj, w->x);
-      s->stats.lp_iterations += its;
-      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      st = solve_node_lp();
       if (st != 0) break;
-      w->node_obj = obj;
       st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     }
-    if (st != 0) {
-      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
-      break;
-    }
+    if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+    if (st != 0) break;
     // The processed node in the pass's statistics (no per-node sample).
     if (MipRunStats *rs = stats_of(s))
       mipstat_node_solved(env, rs, s->stats.nodes, w->nodes_processed,

@@ -150,6 +150,16 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   MipRunContext run;
   mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // A root with nothing left to search is done, unless the store keeps it
+  // (hidden parameters 2114 and 2112).
+  auto close_root = [&]() {
+    if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
+      mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
+      mipnode_free(env, &root);
+      w->held_node = nullptr;
+      closed = true;
+    }
+  };
 
   for (int64_t r = 0; st == 0; ++r) {
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
@@ -248,12 +258,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     }
     if (outcome == kEvalNoSolution || outcome == 5) break;
     if (outcome == kEvalInfeasible || outcome == kEvalCutoff || (outcome == kEvalIntegral && accepted)) {
-      if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
-        mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
-        mipnode_free(env, &root);
-        w->held_node = nullptr;
-        closed = true;
-      }
+      close_root();
       break;
     }
     if (outcome == kEvalIntegral) break;
@@ -298,12 +303,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       if (st == 101 || st == 103) {
         // Probing proved that the root holds no improving point.
         st = 0;
-        if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
-          mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
-          mipnode_free(env, &root);
-          w->held_node = nullptr;
-          closed = true;
-        }
+        close_root();
         break;
       }
       if (st != 0) break;
@@ -322,12 +322,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
                                  pass == 0 ? 1 : 0, 1);
       if (st == 101 || st == 103) {
         st = 0;
-        if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
-          mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
-          mipnode_free(env, &root);
-          w->held_node = nullptr;
-          closed = true;
-        }
+        close_root();
         break;
       }
       if (st != 0) break;
