@@ -118,9 +118,12 @@ struct Solve {
   const char *model;
   int threads;
   double gap;  // both relative and absolute gap tolerance; < 0 the defaults
+  double polish_gap = 0;  // relative gap that starts polishing
 };
 
-void PrintTo(const Solve &r, std::ostream *os) { *os << r.model << " at " << r.threads << " threads, gap " << r.gap; }
+void PrintTo(const Solve &r, std::ostream *os) {
+  *os << r.model << " at " << r.threads << " threads, gap " << r.gap << ", polish gap " << r.polish_gap;
+}
 
 class GapStatus : public ::testing::TestWithParam<Solve> {};
 
@@ -138,6 +141,9 @@ TEST_P(GapStatus, StatusAndBoundAreHonest) {
   if (r.gap >= 0) {
     ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, r.gap), 0);
     ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, r.gap), 0);
+  }
+  if (r.polish_gap > 0) {
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_POLISHAFTEREPGAP, r.polish_gap), 0);
   }
   double epgap = 0, epagap = 0;
   ZLVgetdblparam(env, ZLV_PARAM_EPGAP, &epgap);
@@ -160,7 +166,8 @@ TEST_P(GapStatus, StatusAndBoundAreHonest) {
   EXPECT_LE(bound, optimum + 1e-6 * std::fabs(optimum)) << "best bound past the optimum";
   EXPECT_LE(bound, obj + digits);
   EXPECT_GE(obj, optimum - digits);
-  const double tol = std::max(epagap, epgap * std::fabs(obj));
+  // A polish started by its gap goes on without the nodes that gap pruned.
+  const double tol = std::max(epagap, std::max(epgap, r.polish_gap) * std::fabs(obj));
   EXPECT_LE(obj - bound, tol * (1 + 1e-9)) << "gap left open";
   EXPECT_LE(obj - optimum, tol + digits);
   if (stat == 101) {
@@ -175,10 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Solve{"bell5", 1, -1}, Solve{"bell5", 2, -1}, Solve{"bell5", 3, -1}, Solve{"bell5", 4, -1},
                       Solve{"dcmulti", 1, -1}, Solve{"dcmulti", 2, -1}, Solve{"dcmulti", 3, -1}, Solve{"p0033", 1, -1},
                       Solve{"p0033", 2, -1}, Solve{"p0033", 3, -1}, Solve{"p0033", 1, 0.05}, Solve{"p0033", 2, 0.05},
-                      Solve{"flugpl", 2, 0.05}, Solve{"p0201", 2, 0.05}),
+                      Solve{"flugpl", 2, 0.05}, Solve{"p0201", 2, 0.05}, Solve{"p0033", 2, -1, 0.1},
+                      Solve{"bell5", 2, -1, 0.1}),
     [](const ::testing::TestParamInfo<Solve> &info) {
       std::string n = std::string(info.param.model) + "_t" + std::to_string(info.param.threads);
       if (info.param.gap >= 0) n += "_gap" + std::to_string(int(info.param.gap * 100));
+      if (info.param.polish_gap > 0) n += "_polish" + std::to_string(int(info.param.polish_gap * 100));
       return n;
     });
 
