@@ -36,8 +36,8 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip
                      int32_t *outcome);
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
-// Records the bound of a node dropped as no longer open: below the cutoff
-// only the gap tolerances closed it, so the search bound keeps it.
+// Called for a node dropped as no longer open. A bound below the cutoff
+// was closed only by the gap tolerances: the search bound keeps it.
 void mipbb_note_pruned(ZLVENV *env, MipSearchState *state, double bound);
 
 // What an infeasible or cut-off child teaches the pseudo-costs: the column
