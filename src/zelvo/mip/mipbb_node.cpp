@@ -427,6 +427,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
       mipbb_holder_pop(h);
+      mipbb_note_pruned(env, s, node->bound);
       node_done(env, s, &node, 2);
       continue;
     }

@@ -359,6 +359,7 @@ int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **o
       *out = node;
       return 0;
     }
+    mipbb_note_pruned(env, judge, node->bound);
     node_done(env, s, &node, 2);
   }
 }
@@ -595,6 +596,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
       (void)mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
   }
   if (W->trouble.code != 0) M->trouble = W->trouble;
+  M->info.gap_pruned_bound = std::min(M->info.gap_pruned_bound, W->info.gap_pruned_bound);
   // The master's counter stays above every id the worker has given.
   M->node_seq = std::max(M->node_seq, W->node_seq);
   if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);

@@ -210,6 +210,11 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
   return 1;
 }
 
+void mipbb_note_pruned(ZLVENV *env, MipSearchState *state, double b) {
+  if (state == nullptr || !(b < state->info.gap_pruned_bound)) return;
+  if (b < mipbb_cutoff_locked(env, state)) state->info.gap_pruned_bound = b;
+}
+
 void mipbb_pcost_observe(const MipPseudoCosts *table, int kind, char br, int32_t column, int32_t *column_out,
                          double *gain_out, double parent, double child, double value, double hint, double cutoff,
                          double *step_out, int32_t *cutoff_flag, int32_t *infeasible_flag,
@@ -294,5 +299,6 @@ double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *h) {
   if (ns != nullptr) b = std::fmin(b, std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, nullptr)));
   for (int k = 0; h != nullptr && k < 6; ++k)
     if (h->slots[k] != nullptr) b = std::fmin(b, h->slots[k]->bound);
+  if (state != nullptr) b = std::fmin(b, state->info.gap_pruned_bound);
   return b;
 }

@@ -36,6 +36,9 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip
                      int32_t *outcome);
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
+// Called for a node dropped as no longer open. A bound below the cutoff
+// was closed only by the gap tolerances: the search bound keeps it.
+void mipbb_note_pruned(ZLVENV *env, MipSearchState *state, double bound);
 
 // What an infeasible or cut-off child teaches the pseudo-costs: the column
 // and gain (-1 when none), the step and the three flags. The table's
@@ -60,7 +63,8 @@ MipNode *mipbb_holder_get(const MipChildHolder *h, int32_t slot);
 MipNode *mipbb_holder_partner(const MipChildHolder *h);
 MipNode *mipbb_holder_pop(MipChildHolder *h);
 // Smaller of the incumbent objective and the node store's best open bound,
-// lowered to the bound of every node in the holder. Takes no lock.
+// lowered to the bound of every node in the holder and of every node the
+// gap tolerances pruned. Takes no lock.
 double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *holder);
 
 // Incumbent-store reads of the evaluation (minimisation form).

@@ -242,7 +242,10 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
   if (st == 0 || st == -5) {
     const bool open = s->root != nullptr || (s->nodestore != nullptr && mipnode_storecount(s->nodestore) > 0);
     if (open) return 9012;  // open nodes left without a stop
-    st = store_has_solution(s) ? 101 : 103;
+    // A tree emptied with nodes the gap tolerances pruned is optimal only
+    // within those tolerances.
+    if (!store_has_solution(s)) return 103;
+    st = s->info.gap_pruned_bound < mipbb_cutoff_locked(env, s) ? 102 : 101;
   }
   return st;
 }
@@ -438,7 +441,10 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
   switch (status) {
     case 101:
     case 102:
-      if (inc && s->stats.open_nodes == 0 && s->root_pending == 0) set(obj);
+      // Nodes pruned by the gap tolerances keep the bound of a 102 below
+      // the incumbent.
+      if (inc && s->stats.open_nodes == 0 && s->root_pending == 0)
+        set(status == 102 ? std::fmin(obj, s->info.gap_pruned_bound) : obj);
       break;
     case 129:
     case 130:

@@ -145,6 +145,7 @@ void mipsoln_initinfo(MipPassInfo *info) {
   *info = MipPassInfo{};
   info->bound_at_restart = -1e75;
   info->global_lower_bound = -1e75;
+  info->gap_pruned_bound = 1e75;
 }
 
 int mipsoln_set_horizon(ZLVENV *env, MipSearchState *st, int64_t n) {

@@ -154,6 +154,10 @@ struct MipPassInfo {
   int32_t special_flags, special_done, special_running, special_tickets;
   int32_t cut_levels[16];
   int32_t heur_flags;
+  // Smallest bound of the nodes dropped because their bound closed the gap
+  // tolerances while still below the cutoff (1e75 none): the search's best
+  // bound never passes it.
+  double gap_pruned_bound;
 };
 
 // Cut-family settings; -1 is off for this search.

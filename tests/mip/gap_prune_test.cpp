@@ -1,0 +1,194 @@
+// Nodes dropped because their bound closes the gap tolerances: the search's
+// best bound keeps their bounds and the final status says "within
+// tolerance", on one thread and on deterministic teams.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class GapPruneTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    load(3, "III");
+    master = state();
+    worker = state();
+  }
+  void TearDown() override {
+    for (MipSearchState *s : {master, worker}) {
+      mipnode_storefree(env, s);
+      mipsoln_freesearchstate(env, &s);
+    }
+    MipTest::TearDown();
+  }
+  // A search state with an incumbent of objective 100 (cutoff just below).
+  MipSearchState *state() {
+    int s = 0;
+    MipSearchState *st = mipsoln_newsearch(env, lp, &s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    EXPECT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
+    EXPECT_EQ(mipnodel_pendingnew(env, st->nodestore->list, 1), 0);
+    const double x[3] = {0, 0, 0};
+    EXPECT_EQ(mipincum_offer_point(st->incumbent, env, lp, x, 3, 100.0, 0), 0);
+    return st;
+  }
+  void add(MipSearchState *s, double bound) {
+    MipNode *n = mipnode_new(env);
+    n->bound = n->lpobj = bound;
+    n->state = 'T';
+    ASSERT_EQ(mipnode_storepush(env, s, &n, mipnode_priority(env, s, n)), 0);
+  }
+  MipSearchState *master = nullptr;
+  MipSearchState *worker = nullptr;
+};
+
+// Only bounds below the cutoff count (at or above it nothing better than the
+// incumbent is lost); the smallest is kept and lowers the tree bound.
+TEST_F(GapPruneTest, PrunedBelowCutoffLowersTheTreeBound) {
+  ASSERT_LT(mipbb_cutoff_locked(env, master), 100.0);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 100.0);
+  mipbb_note_pruned(env, master, 100.0);
+  mipbb_note_pruned(env, master, mipbb_cutoff_locked(env, master));
+  EXPECT_EQ(master->info.gap_pruned_bound, 1e75);
+  mipbb_note_pruned(env, master, 99.995);
+  mipbb_note_pruned(env, master, 99.998);
+  EXPECT_EQ(master->info.gap_pruned_bound, 99.995);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 99.995);
+  add(master, 99.0);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 99.0);
+}
+
+// A team worker that prunes a master node within the gap while gathering
+// its batch carries the bound into the master at the merge.
+TEST_F(GapPruneTest, BatchPruneReachesTheMaster) {
+  add(master, 99.995);  // within the relative gap of 100, below the cutoff
+  add(master, 50.0);
+  std::vector<int64_t> pending(2, 0), granted(2, 0);
+  std::vector<double> membytes(2, 0);
+  std::vector<MipSearchState *> states(2, nullptr);
+  MipBcShared sh{};
+  sh.threads = 2;
+  sh.master = master;
+  sh.pending = pending.data();
+  sh.membytes = membytes.data();
+  sh.states = states.data();
+  sh.granted = granted.data();
+  MipBcBatch batch{1, -1, 1, ~uint64_t(0), -1, 0, 1e75, 1e75};
+  MipChildHolder holder;
+  mipbb_holder_init(&holder, nullptr);
+  double bytes = 0;
+  ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes), 0);
+  zlvsys_free(env->allocator, &sh.buffer);
+  EXPECT_EQ(mipnode_storecount(master->nodestore) + mipnode_storecount(worker->nodestore), 1);
+  EXPECT_EQ(worker->info.gap_pruned_bound, 99.995);
+  EXPECT_EQ(master->info.gap_pruned_bound, 1e75);
+  int stop = 0;
+  MipBcMonitor m{};
+  m.master = master;
+  m.search = worker;
+  m.worker_env = env;
+  m.lp = lp;
+  m.thread = 0;
+  m.threads = 2;
+  m.stop_flag = m.failure_flag = &stop;
+  MipStatsBlock snap{};
+  EXPECT_EQ(mipbb_merge_worker(&m, &snap), 0);
+  EXPECT_EQ(master->info.gap_pruned_bound, 99.995);
+  // The master's store is empty now: its bound is the pruned node's.
+  MipNode *n = nullptr;
+  while (mipnode_storetakenext(env, master, &n) == 0 && n != nullptr) mipnode_free(env, &n);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 99.995);
+}
+
+// Whole solves of models whose trees end with nodes pruned by the gap
+// tolerances. 101 is earned only by a bound at the incumbent and an
+// incumbent at the optimum; the best bound never passes the optimum.
+struct Solve {
+  const char *model;
+  int threads;
+  double gap;  // both relative and absolute gap tolerance; < 0 the defaults
+  double polish_gap = 0;  // relative gap that starts polishing
+};
+
+void PrintTo(const Solve &r, std::ostream *os) {
+  *os << r.model << " at " << r.threads << " threads, gap " << r.gap << ", polish gap " << r.polish_gap;
+}
+
+class GapStatus : public ::testing::TestWithParam<Solve> {};
+
+TEST_P(GapStatus, StatusAndBoundAreHonest) {
+  const Solve &r = GetParam();
+  const double optimum = zelvo_test::known_optimum("miplib3", r.model);
+  ASSERT_FALSE(std::isnan(optimum));
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, r.threads), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 200000), 0);
+  if (r.gap >= 0) {
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, r.gap), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, r.gap), 0);
+  }
+  if (r.polish_gap > 0) {
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_POLISHAFTEREPGAP, r.polish_gap), 0);
+  }
+  double epgap = 0, epagap = 0;
+  ZLVgetdblparam(env, ZLV_PARAM_EPGAP, &epgap);
+  ZLVgetdblparam(env, ZLV_PARAM_EPAGAP, &epagap);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, r.model);
+  const std::string src = zelvo_test::data_path(std::string("miplib3/") + r.model + ".mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, src.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  const int stat = ZLVgetstat(env, lp);
+  double obj = 0, bound = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  SCOPED_TRACE("status " + std::to_string(stat) + ", objective " + std::to_string(obj) + ", bound " +
+               std::to_string(bound));
+  ASSERT_TRUE(stat == 101 || stat == 102);
+  // optimal.tsv gives the optimum to a few decimals.
+  const double digits = 1e-8 * std::max(1.0, std::fabs(optimum));
+  EXPECT_LE(bound, optimum + 1e-6 * std::fabs(optimum)) << "best bound past the optimum";
+  EXPECT_LE(bound, obj + digits);
+  EXPECT_GE(obj, optimum - digits);
+  // A polish started by its gap goes on without the nodes that gap pruned.
+  const double tol = std::max(epagap, std::max(epgap, r.polish_gap) * std::fabs(obj));
+  EXPECT_LE(obj - bound, tol * (1 + 1e-9)) << "gap left open";
+  EXPECT_LE(obj - optimum, tol + digits);
+  if (stat == 101) {
+    // The cutoff sits up to 1e-10 relative below the incumbent.
+    EXPECT_LE(obj - bound, epagap + 1e-9 * std::fabs(obj)) << "101 with the bound short of the incumbent";
+    EXPECT_LE(obj - optimum, epagap + digits) << "101 with an incumbent short of the optimum";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Miplib3, GapStatus,
+    ::testing::Values(Solve{"bell5", 1, -1}, Solve{"bell5", 2, -1}, Solve{"bell5", 3, -1}, Solve{"bell5", 4, -1},
+                      Solve{"dcmulti", 1, -1}, Solve{"dcmulti", 2, -1}, Solve{"dcmulti", 3, -1}, Solve{"p0033", 1, -1},
+                      Solve{"p0033", 2, -1}, Solve{"p0033", 3, -1}, Solve{"p0033", 1, 0.05}, Solve{"p0033", 2, 0.05},
+                      Solve{"flugpl", 2, 0.05}, Solve{"p0201", 2, 0.05}, Solve{"p0033", 2, -1, 0.1},
+                      Solve{"bell5", 2, -1, 0.1}),
+    [](const ::testing::TestParamInfo<Solve> &info) {
+      std::string n = std::string(info.param.model) + "_t" + std::to_string(info.param.threads);
+      if (info.param.gap >= 0) n += "_gap" + std::to_string(int(info.param.gap * 100));
+      if (info.param.polish_gap > 0) n += "_polish" + std::to_string(int(info.param.polish_gap * 100));
+      return n;
+    });
+
+}  // namespace
