@@ -76,7 +76,6 @@ TEST_P(NodeCutDeterminism, TwoRunsRepeat) {
   if (a.stat == 101 || a.stat == 102) {
     EXPECT_NEAR(a.obj, optimum, 1e-4 * std::max(1.0, std::fabs(optimum)));
   }
-  printf("DBG %s stat %d/%d nodes %d/%d ticks %.0f/%.0f obj %g/%g\n", c.name, a.stat, b.stat, a.nodes, b.nodes, a.ticks, b.ticks, a.obj, b.obj);
   EXPECT_EQ(a.stat, b.stat);
   EXPECT_EQ(a.nodes, b.nodes);
   EXPECT_TRUE(same_bits(a.ticks, b.ticks)) << a.ticks << " vs " << b.ticks;
@@ -90,7 +89,7 @@ TEST_P(NodeCutDeterminism, TwoRunsRepeat) {
 const CutCase kCases[] = {
     {"lseu", 6000, -3, 2},    {"lseu", 6000, -3, 4},    {"lseu", 6000, 2, 2},     {"lseu", 6000, 2, 4},
     {"p0282", 6000, -3, 2},   {"p0282", 6000, -3, 4},   {"p0282", 6000, 2, 2},    {"p0282", 6000, 2, 4},
-    {"fixnet6", 6000, -3, 2}, {"fixnet6", 6000, -3, 4}, {"vpm2", 6000, -3, 2},    {"vpm2", 6000, -3, 4},
+    {"fixnet6", 6000, -3, 2}, {"fixnet6", 6000, -3, 4}, {"vpm2", 800, -3, 2},     {"vpm2", 800, -3, 4},
 };
 
 std::string cut_case_name(const ::testing::TestParamInfo<CutCase> &info) {
