@@ -231,7 +231,6 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   w->node_stride = m->threads;
   w->next_node = M->node_seq + m->thread;
   m->search->node_seq = w->next_node;
-  slot->snap = M->stats;
   // A deterministic team passes node cuts between workers only at its
   // synchronisations, where the team lock grants in tick order.
   // Its LP, cloned from the master's, holds the active rows the master read.
@@ -240,6 +239,7 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     st = mipcpool_setdeferred(wenv, m->search->cutpool1, w->cut_readpos);
     if (st != 0) return st;
   }
+  slot->snap = M->stats;
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   return 0;
 }
@@ -437,8 +437,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_request_stop(m);
     }
     st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
-    st = mip_merge_status(st, merge_staged_cuts(m, true));
     merge_runstats(slot);
+    st = mip_merge_status(st, merge_staged_cuts(m, true));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -510,8 +510,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
       st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
-      st = mip_merge_status(st, merge_staged_cuts(m, false));
       merge_runstats(slot);
+      st = mip_merge_status(st, merge_staged_cuts(m, false));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
     if (cur != nullptr) {
