@@ -500,8 +500,7 @@ int mipcpool_mergestaged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   }
   std::sort(own, own + nown);
   const int32_t len = active->count;
-  int32_t from = active_pos != nullptr ? *active_pos : p->staged_active;
-  if (from < 0) from = 0;
+  const int32_t from = active_pos == nullptr ? len : *active_pos < 0 ? 0 : *active_pos;
   for (int32_t e = from; e < len && st == 0; ++e) {
     const int32_t q = active->positions[e];
     if (q < 0 || q >= common->count) {

@@ -71,8 +71,9 @@ int mipcpool_mergelist(ZLVENV *env, CutPool *pool, CutList *list, int flag, int3
 int mipcpool_setdeferred(ZLVENV *env, CutPool *pool, int32_t active_pos);
 // Moves a deferred pool's staged rows into the common list in staging
 // order, then passes the active rows from *active_pos on that the worker's
-// LP lacks to slot 0's pending list and advances *active_pos. Runs under
-// the team's lock, so the order of merges follows the team's grants.
+// LP lacks to slot 0's pending list and advances *active_pos (none: no
+// rows are passed). Runs under the team's lock, so the order of merges
+// follows the team's grants.
 int mipcpool_mergestaged(ZLVENV *env, CutPool *pool, int32_t *active_pos);
 int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,
                         int32_t end, int clear, int32_t *active_pos);
