@@ -95,6 +95,63 @@ TEST_F(CutPoolTest, PendingRowsFollowTheActivePosition) {
   EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 0);
 }
 
+// Children of a deterministic team stage their rows; the common list sees
+// them only when the team merges the children, in the order it chooses.
+TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
+  CutPool *p = make();
+  add(p, 0, 1);
+  add(p, 1, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(mipcpool_setdeferred(env, p, 0), 1003);  // a stand-alone pool has nothing to defer to
+  CutPool *a = nullptr, *b = nullptr;
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 1, 0, &a), 0);
+  pools.push_back(a);
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 1, 0, &b), 0);
+  pools.push_back(b);
+  ASSERT_EQ(mipcpool_setdeferred(env, a, 2), 0);
+  ASSERT_EQ(mipcpool_setdeferred(env, b, 2), 0);
+  CutList *common = mipcpool_commonlist(p);
+  auto rhs_at = [&](int32_t e) { return common->rows[mipcpool_activelist(p)->positions[e]]->indices[0]; };
+
+  // a: a new row, a row its LP holds already, the new row again.
+  int32_t pos_a = 2, pos_b = 2;
+  add(a, 2, 1);
+  add(a, 0, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, a, 0, 1, &pos_a, nullptr), 0);
+  add(a, 2, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, a, 0, 1, &pos_a, nullptr), 0);
+  EXPECT_EQ(mipcpool_cutcount(a->pending[0]), 1);
+  EXPECT_EQ(mipcpool_flaggedcount(a), 1);
+  // b: another new row and a's row.
+  add(b, 3, 1);
+  add(b, 2, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, b, 0, 1, &pos_b, nullptr), 0);
+  EXPECT_EQ(mipcpool_cutcount(b->pending[0]), 2);
+  // Nothing reached the common list, nor did the read positions move.
+  EXPECT_EQ(mipcpool_cutcount(common), 2);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 2);
+  EXPECT_EQ(pos_a, 2);
+  EXPECT_EQ(pos_b, 2);
+
+  // The team merges b first: its rows take the next positions in its order.
+  ASSERT_EQ(mipcpool_mergestaged(env, b, &pos_b), 0);
+  EXPECT_EQ(pos_b, 4);
+  EXPECT_EQ(mipcpool_cutcount(b->pending[0]), 2);  // its LP gets no row twice
+  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  EXPECT_EQ(pos_a, 4);
+  ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 4);
+  EXPECT_EQ(rhs_at(2), 3);
+  EXPECT_EQ(rhs_at(3), 2);
+  // a's LP receives b's row only; its own is there already.
+  ASSERT_EQ(mipcpool_cutcount(a->pending[0]), 2);
+  EXPECT_EQ(a->pending[0]->rows[1]->indices[0], 3);
+  EXPECT_EQ(a->slotidx[0]->positions[1], 2);
+  // A second merge with nothing staged changes nothing.
+  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  EXPECT_EQ(mipcpool_cutcount(a->pending[0]), 2);
+  EXPECT_EQ(mipcpool_cutcount(common), 4);
+}
+
 TEST_F(CutPoolTest, FlushNamesRowsByCommonPosition) {
   load(13);
   CutPool *p = make();

@@ -26,6 +26,7 @@
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -233,6 +234,14 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   w->node_stride = m->threads;
   w->next_node = M->node_seq + m->thread;
   m->search->node_seq = w->next_node;
+  // A deterministic team passes node cuts between workers only at its
+  // synchronisations, where the team lock grants in tick order.
+  // Its LP, cloned from the master's, holds the active rows the master read.
+  if (par_team_is_deterministic(wenv) && m->search->cutpool1 != nullptr) {
+    w->cut_readpos = mw != nullptr ? mw->cut_readpos : 0;
+    st = mipcpool_setdeferred(wenv, m->search->cutpool1, w->cut_readpos);
+    if (st != 0) return st;
+  }
   slot->snap = M->stats;
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   if (m->search->heur != nullptr) {
@@ -297,6 +306,17 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   while (g->wake != 0) pthread_cond_wait(&g->cond, &g->mutex);
   pthread_mutex_unlock(&g->mutex);
   m->sync_time += zeit_wallclock_since(t0);
+}
+
+// The cuts a worker of a deterministic team found since its last
+// synchronisation go to the common list; with flush, the rows other
+// workers added meanwhile go into its node LP. Called with the team lock.
+int merge_staged_cuts(MipBcMonitor *m, bool flush) {
+  MipSearchState *ws = m->search;
+  if (ws == nullptr || ws == m->master || ws->cutpool1 == nullptr || ws->cutpool1->staged == nullptr) return 0;
+  int st = mipcpool_mergestaged(m->worker_env, ws->cutpool1, flush ? &m->worker->cut_readpos : nullptr);
+  if (st == 0 && flush) st = mipcpool_flushslot(m->worker_env, m->node_lp, ws->cutpool1, 0);
+  return st;
 }
 
 int team_lock(MipBcMonitor *m) {
@@ -428,6 +448,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     }
     st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
     merge_runstats(slot);
+    st = mip_merge_status(st, merge_staged_cuts(m, true));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -500,6 +521,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_sync_bounds(m, &holder);
       st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
       merge_runstats(slot);
+      st = mip_merge_status(st, merge_staged_cuts(m, false));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
     if (cur != nullptr) {

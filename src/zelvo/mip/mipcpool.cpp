@@ -1,6 +1,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/runtime/lebytes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -178,12 +179,60 @@ int make_pool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool *parent, in
   return 0;
 }
 
+// Whether an active-list entry below count holds position p.
+bool active_prefix_has(const CutIndexList *active, int32_t count, int32_t p) {
+  if (count > active->count) count = active->count;
+  for (int32_t e = 0; e < count; ++e)
+    if (active->positions[e] == p) return true;
+  return false;
+}
+
+// A deferred pool's merge: the live rows of list at first..last-1 go to the
+// staged list and, when new there, to the pending list for the worker's
+// own LP. Only the part of the common list that existed at the last
+// synchronisation is consulted (a row active there is in the LP already),
+// so the outcome does not depend on what other workers merged since.
+int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
+               CutList *pending, CutIndexList *slotidx) {
+  if (list == nullptr || mipcpool_liverows(list) == 0) return 0;
+  CutList *common = mipcpool_commonlist(pool);
+  const CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
+  if (common == nullptr || active == nullptr) return 0;
+  if (last > list->count) last = list->count;
+  int st = 0;
+  mipcpool_rdlock(env, common);
+  for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
+    CutRecord *r = list->rows[i];
+    if (r == nullptr || r->level < 0) continue;
+    if (common->dup != nullptr && r->sense != 'G') {
+      const int32_t p = hash_find(common->dup, r);
+      if (p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p)) continue;
+    }
+    int dup = 0;
+    int32_t sp = -1;
+    st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
+    if (st != 0 || dup || sp < 0) continue;
+    mipcpool_addtypecount(pool, r->type, 1, flag);
+    if (pending == nullptr || slotidx == nullptr) continue;
+    // Named by the position the row will most likely take.
+    st = mipcpool_insertcut(env, pending, pool->staged->rows[sp], nullptr, nullptr);
+    if (st == 0) st = mipcpool_indexlist_append(env, slotidx, pool->staged_common + sp);
+  }
+  mipcpool_unlock(common);
+  if (st == 0 && clear && list->count > 0) mipcpool_clearheld(list);
+  return st;
+}
+
 // Merges the live rows of list at positions first..last-1 into the pool's
 // common list, then passes active rows to the pending list. The caller
 // holds no lock.
 int merge_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last,
                int clear, CutIndexList *positions, int32_t *active_pos, CutList *pending,
                CutIndexList *slotidx) {
+  // Rows whose common positions are asked for cannot wait for the team's
+  // synchronisation.
+  if (pool->staged != nullptr && positions == nullptr)
+    return stage_core(env, pool, list, flag, first, last, clear, pending, slotidx);
   CutList *common = mipcpool_commonlist(pool);
   CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
   if (common == nullptr || active == nullptr) return 0;
@@ -292,6 +341,7 @@ void mipcpool_freepool(ZLVENV *env, CutPool **pp) {
     zlvsys_free(A(env), &p->snapshot->records);
     zlvsys_free(A(env), &p->snapshot);
   }
+  mipcpool_freecutlist(env, &p->staged);
   if (p->owns_common) {
     mipcpool_indexlist_free(env, &p->active);
     mipcpool_freecutlist(env, &p->common);
@@ -405,6 +455,72 @@ int mipcpool_mergelist(ZLVENV *env, CutPool *p, CutList *list, int flag, int32_t
   const int32_t live = mipcpool_liverows(list);
   return merge_core(env, p, list, flag, start, end < live ? end : live, clear, positions, active_pos,
                     pending, slotidx);
+}
+
+int mipcpool_setdeferred(ZLVENV *env, CutPool *p, int32_t active_pos) {
+  if (p == nullptr) return 1004;
+  if (p->parent == nullptr || p->owns_common) return 1003;
+  CutList *common = mipcpool_commonlist(p);
+  if (common == nullptr) return 0;
+  if (p->staged == nullptr) {
+    const int st = mipcpool_newcutlist(env, 50, 500, common->mode == kCutDupNone ? kCutDupNone : kCutDupScaled,
+                                       0, nullptr, &p->staged);
+    if (st != 0) return st;
+  }
+  mipcpool_rdlock(env, common);
+  p->staged_common = common->count;
+  mipcpool_unlock(common);
+  p->staged_active = active_pos < 0 ? 0 : active_pos;
+  return 0;
+}
+
+int mipcpool_mergestaged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
+  if (p == nullptr || p->staged == nullptr) return 0;
+  CutList *common = mipcpool_commonlist(p);
+  CutIndexList *active = p->active != nullptr ? p->active : mipcpool_parentactivelist(p);
+  if (common == nullptr || active == nullptr || p->nslots < 1) return 0;
+  CutList *staged = p->staged;
+  // Common positions of the rows this worker staged: its LP holds them.
+  const int32_t k = staged->count;
+  auto *own = static_cast<int32_t *>(zlvsys_malloc(A(env), sizeof(int32_t) * size_t(k > 0 ? k : 1)));
+  if (own == nullptr) return 1001;
+  int32_t nown = 0;
+  int st = 0;
+  mipcpool_wrlock(env, common);
+  for (int32_t i = 0; i < k && st == 0; ++i) {
+    CutRecord *r = staged->rows[i];
+    if (r == nullptr || r->level < 0) continue;
+    int dup = 0;
+    int32_t q = -1;
+    st = mipcpool_insertcut(env, common, r, &dup, &q);
+    if (st != 0 || q < 0) continue;
+    own[nown++] = q;
+    if (dup && mipcpool_indexlist_contains(active, q)) continue;
+    st = mipcpool_indexlist_append(env, active, q);
+  }
+  std::sort(own, own + nown);
+  const int32_t len = active->count;
+  const int32_t from = active_pos == nullptr ? len : *active_pos < 0 ? 0 : *active_pos;
+  for (int32_t e = from; e < len && st == 0; ++e) {
+    const int32_t q = active->positions[e];
+    if (q < 0 || q >= common->count) {
+      st = 1200;
+      break;
+    }
+    CutRecord *r = common->rows[q];
+    if (r == nullptr || std::binary_search(own, own + nown, q)) continue;
+    st = mipcpool_insertcut(env, p->pending[0], r, nullptr, nullptr);
+    if (st == 0) st = mipcpool_indexlist_append(env, p->slotidx[0], q);
+  }
+  if (st == 0) {
+    p->staged_common = common->count;
+    p->staged_active = len;
+    if (active_pos != nullptr) *active_pos = len;
+  }
+  mipcpool_unlock(common);
+  zlvsys_free(A(env), &own);
+  if (st == 0) mipcpool_clearheld(staged);
+  return st;
 }
 
 int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,

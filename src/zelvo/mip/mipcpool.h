@@ -32,6 +32,12 @@ struct CutPool {
   int32_t flagged;
   CutSnapshot *snapshot;
   int32_t owns_common;    // stand-alone: frees its common and active lists
+  // Deferred child (a worker of a deterministic team): merges stage the
+  // rows here, and they reach the common list only at the team's
+  // synchronisation (mipcpool_mergestaged), in the order the team grants.
+  CutList *staged;
+  int32_t staged_common;  // common-list length at the last synchronisation
+  int32_t staged_active;  // active-list length read at the last synchronisation
 };
 
 // ---- Pools --------------------------------------------------------------------
@@ -60,6 +66,15 @@ int mipcpool_mergeslot(ZLVENV *env, CutPool *pool, int32_t slot, int flag, int32
 int mipcpool_mergelist(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t start,
                        int32_t end, int clear, CutIndexList *positions, int32_t *active_pos,
                        CutList *pending, CutIndexList *slotidx);
+// Makes a child pool deferred: later merges stage their rows; active_pos
+// is the active-list length the worker's LP already holds.
+int mipcpool_setdeferred(ZLVENV *env, CutPool *pool, int32_t active_pos);
+// Moves a deferred pool's staged rows into the common list in staging
+// order, then passes the active rows from *active_pos on that the worker's
+// LP lacks to slot 0's pending list and advances *active_pos (none: no
+// rows are passed). Runs under the team's lock, so the order of merges
+// follows the team's grants.
+int mipcpool_mergestaged(ZLVENV *env, CutPool *pool, int32_t *active_pos);
 int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,
                         int32_t end, int clear, int32_t *active_pos);
 
