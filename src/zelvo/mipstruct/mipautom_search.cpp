@@ -89,6 +89,17 @@ void log_split(SymmetrySearch *s, int64_t start, int64_t size) {
   s->log_size[s->log_top] = size;
 }
 
+// Moves vertex u out of cell X into its fragment F, which grows downwards
+// from the end of X's block.
+void move_into_fragment(SymmetrySearch *s, int64_t u, SymmCell *X, SymmCell *F) {
+  const int64_t q = F->start - 1;
+  swap_pos(s, s->pos[u], q);
+  F->start = q;
+  ++F->size;
+  --X->size;
+  s->cellof[q] = F;
+}
+
 void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
   const int64_t v = s->order[p];
   const SymmetryGraph *g = s->graph;
@@ -108,12 +119,7 @@ void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
       K->next = N;
       touched.push_back(K);
     }
-    const int64_t q = N->start - 1;
-    swap_pos(s, s->pos[u], q);
-    N->start = q;
-    ++N->size;
-    --K->size;
-    s->cellof[q] = N;
+    move_into_fragment(s, u, K, N);
   }
   std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
   bool pushed = false;
@@ -164,12 +170,7 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
         X->next = nf;
         F = nf;
       }
-      const int64_t q = F->start - 1;
-      swap_pos(s, s->pos[u], q);
-      F->start = q;
-      ++F->size;
-      --X->size;
-      s->cellof[q] = F;
+      move_into_fragment(s, u, X, F);
     }
   }
   std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
