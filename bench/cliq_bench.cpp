@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchenv.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 
 namespace {
-
-struct Env {
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  Env() {
-    int status = 0;
-    handle = ZLVopenZELVO(&status);
-    env = api_inner_env(handle);
-  }
-  ~Env() { ZLVcloseZELVO(&handle); }
-};
 
 uint32_t next(uint64_t &s) {
   s = s * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "benchenv.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -82,17 +83,6 @@ ZLVLP *load(ZLVENV *env, Arrays &r) {
                                        int64_t{kCols} * kPerCol + ranged, nullptr);
   return status == 0 ? lp : nullptr;
 }
-
-struct Env {
-  Env() {
-    int status = 0;
-    handle = ZLVopenZELVO(&status);
-    env = api_inner_env(handle);
-  }
-  ~Env() { ZLVcloseZELVO(&handle); }
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-};
 
 void BM_EmptyProblem(benchmark::State &state) {
   Env e;

@@ -6,22 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchenv.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mipstruct/mipautom.h"
 
 namespace {
-
-struct Env {
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  Env() {
-    int status = 0;
-    handle = ZLVopenZELVO(&status);
-    env = api_inner_env(handle);
-  }
-  ~Env() { ZLVcloseZELVO(&handle); }
-};
 
 // Columns y(b), x(i, b) bin after bin; rows: assignment per item, capacity
 // per bin.

@@ -19,26 +19,6 @@ static const double weight[ITEMS] = {7, 7, 6, 6, 5, 5, 4, 4, 3};
 static const double capacity = 11; /* 47 in all: four bins are too few */
 static const double optimum = 5;
 
-struct sink {
-  char *text;
-  size_t len, cap;
-};
-
-static void collect(void *handle, const char *text) {
-  struct sink *s = (struct sink *)handle;
-  const size_t n = strlen(text);
-  if (s->len + n + 1 > s->cap) {
-    size_t cap = s->cap ? 2 * s->cap : 4096;
-    while (cap < s->len + n + 1) cap *= 2;
-    char *p = (char *)realloc(s->text, cap);
-    if (p == NULL) return;
-    s->text = p;
-    s->cap = cap;
-  }
-  memcpy(s->text + s->len, text, n + 1);
-  s->len += n;
-}
-
 /* Columns: y(b) then x(i, b) for every bin b; rows: one assignment row per
  * item, one capacity row per bin. */
 static void build(ZLVENVptr env, ZLVLPptr lp) {
@@ -87,10 +67,10 @@ static void solve(int symmetry, int expect_line) {
   CHECK(env != NULL && status == 0);
   if (env == NULL) return;
   ZLVCHANNELptr results, warning, error, logc;
-  struct sink log = {NULL, 0, 0};
+  struct text_sink log = {NULL, 0, 0};
   CHECK(ZLVgetchannels(env, &results, &warning, &error, &logc) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0) == 0);
-  CHECK(ZLVaddfuncdest(env, results, &log, collect) == 0);
+  CHECK(ZLVaddfuncdest(env, results, &log, text_sink_collect) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_SYMMETRY, symmetry) == 0);
   /* The root heuristics and cuts would close the root before symmetries

@@ -40,27 +40,6 @@ static double enumerate_optimum(void) {
   return best;
 }
 
-/* Everything written on the results channel. */
-struct sink {
-  char *text;
-  size_t len, cap;
-};
-
-static void collect(void *handle, const char *text) {
-  struct sink *s = (struct sink *)handle;
-  const size_t n = strlen(text);
-  if (s->len + n + 1 > s->cap) {
-    size_t cap = s->cap ? 2 * s->cap : 4096;
-    while (cap < s->len + n + 1) cap *= 2;
-    char *p = (char *)realloc(s->text, cap);
-    if (p == NULL) return;
-    s->text = p;
-    s->cap = cap;
-  }
-  memcpy(s->text + s->len, text, n + 1);
-  s->len += n;
-}
-
 enum { PRUNE_NONE = -1 };
 
 /* What the callback saw, and what it is asked to do. */
@@ -215,7 +194,7 @@ struct run {
   double x[N];
 };
 
-static void solve(struct watch *w, struct sink *log, struct run *r) {
+static void solve(struct watch *w, struct text_sink *log, struct run *r) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   CHECK(env != NULL && status == 0);
@@ -223,7 +202,7 @@ static void solve(struct watch *w, struct sink *log, struct run *r) {
   ZLVCHANNELptr results = NULL, warning = NULL, error = NULL, logc = NULL;
   CHECK(ZLVgetchannels(env, &results, &warning, &error, &logc) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0) == 0);
-  CHECK(ZLVaddfuncdest(env, results, log, collect) == 0);
+  CHECK(ZLVaddfuncdest(env, results, log, text_sink_collect) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1) == 0);
   CHECK(ZLVsetlongparam(env, ZLV_PARAM_MIPINTERVAL, 1) == 0);
   /* The callbacks watch a tree: cuts, probing and the root heuristics would
@@ -246,7 +225,7 @@ static void solve(struct watch *w, struct sink *log, struct run *r) {
   ZLVgetbestobjval(env, lp, &r->bound);
   ZLVgetmiprelgap(env, lp, &r->gap);
   if (!r->has_obj || ZLVgetx(env, lp, r->x, 0, N - 1) != 0) memset(r->x, 0, sizeof r->x);
-  CHECK(ZLVdelfuncdest(env, results, log, collect) == 0);
+  CHECK(ZLVdelfuncdest(env, results, log, text_sink_collect) == 0);
   CHECK(ZLVfreeprob(env, &lp) == 0);
   CHECK(ZLVcloseZELVO(&env) == 0);
 }
@@ -262,7 +241,7 @@ static void new_watch(struct watch *w, double optimum, int prune_depth, int abor
 
 int main(void) {
   const double optimum = enumerate_optimum();
-  struct sink log;
+  struct text_sink log;
   struct watch w;
   struct run r;
 

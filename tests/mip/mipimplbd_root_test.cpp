@@ -19,32 +19,15 @@ struct RootRun {
   std::string log;
 };
 
+// Rounding and flow cuts and probing find what these cuts would.
 RootRun solve_root(const std::string &name, int implbd) {
-  RootRun out;
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  EXPECT_NE(env, nullptr);
-  if (env == nullptr) return out;
-  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
-  EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
-  EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, miplib3::collect_text), 0);
-  EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_IMPLBD, implbd), 0);
-  // Rounding and flow cuts and probing find what these cuts would.
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIRCUTS, -1), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, -1), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PROBE, -1), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 2000), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  EXPECT_EQ(ZLVgetbestobjval(env, lp, &out.bound), 0);
-  EXPECT_EQ(ZLVgetnumcuts(env, lp, 8, &out.cuts), 0);
-  ZLVdelfuncdest(env, results, &out.log, miplib3::collect_text);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
-  return out;
+  const miplib3::RootRun r = miplib3::root_run(name,
+                                               {{ZLV_PARAM_IMPLBD, implbd},
+                                                {ZLV_PARAM_MIRCUTS, -1},
+                                                {ZLV_PARAM_FLOWCOVERS, -1},
+                                                {ZLV_PARAM_PROBE, -1}},
+                                               {8});
+  return {r.bound, r.cuts[0], r.log};
 }
 
 TEST(ImplBdRoot, CutsCountedAndBoundValid) {

@@ -199,6 +199,47 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
   return out;
 }
 
+// A root-only run (node limit 0, 2000 ticks) of a model with the integer
+// parameters given set first: the best bound, ZLVgetnumcuts of each cut
+// type asked for (-1 where the query fails), the results channel and, when
+// lp_bound is not null, the objective of the LP relaxation solved after.
+struct RootRun {
+  double bound = 0;
+  std::vector<int> cuts;
+  std::string log;
+};
+
+inline RootRun root_run(const std::string &name, const std::vector<std::pair<int, int>> &intparams,
+                        const std::vector<int> &cut_types, double *lp_bound = nullptr) {
+  RootRun out;
+  out.cuts.assign(cut_types.size(), -1);
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  EXPECT_NE(env, nullptr);
+  if (env == nullptr) return out;
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, collect_text), 0);
+  EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  for (const auto &p : intparams) EXPECT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
+  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 2000), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
+  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetbestobjval(env, lp, &out.bound), 0);
+  for (size_t k = 0; k < cut_types.size(); ++k) EXPECT_EQ(ZLVgetnumcuts(env, lp, cut_types[k], &out.cuts[k]), 0);
+  if (lp_bound != nullptr) {
+    EXPECT_EQ(ZLVchgprobtype(env, lp, 0), 0);
+    EXPECT_EQ(ZLVlpopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetobjval(env, lp, lp_bound), 0);
+  }
+  ZLVdelfuncdest(env, results, &out.log, collect_text);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return out;
+}
+
 // One model of the suite and its limit in ticks.
 struct Case {
   const char *name;

@@ -20,38 +20,11 @@ struct RootRun {
   std::string log;
 };
 
-void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
-
+// Covers alone: the Gomory rounds stay out of the bound.
 RootRun solve_root(const std::string &name, int setting, double *lp_bound) {
-  RootRun out;
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  EXPECT_NE(env, nullptr);
-  if (env == nullptr) return out;
-  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
-  EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
-  EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, collect), 0);
-  EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
-  // Covers alone: the Gomory rounds stay out of the bound.
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, -1), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_COVERS, setting), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_GUBCOVERS, setting), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 2000), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  EXPECT_EQ(ZLVgetbestobjval(env, lp, &out.bound), 0);
-  EXPECT_EQ(ZLVgetnumcuts(env, lp, 0, &out.covers), 0);
-  EXPECT_EQ(ZLVgetnumcuts(env, lp, 1, &out.gub), 0);
-  if (lp_bound != nullptr) {
-    EXPECT_EQ(ZLVchgprobtype(env, lp, 0), 0);
-    EXPECT_EQ(ZLVlpopt(env, lp), 0);
-    EXPECT_EQ(ZLVgetobjval(env, lp, lp_bound), 0);
-  }
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
-  return out;
+  const miplib3::RootRun r = miplib3::root_run(
+      name, {{ZLV_PARAM_FRACCUTS, -1}, {ZLV_PARAM_COVERS, setting}, {ZLV_PARAM_GUBCOVERS, setting}}, {0, 1}, lp_bound);
+  return {r.bound, r.cuts[0], r.cuts[1], r.log};
 }
 
 TEST(CoverRoot, RootBoundBetweenRelaxationAndOptimum) {

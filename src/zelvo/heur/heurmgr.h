@@ -123,6 +123,10 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
                              void *proof_target, NodeLpOutcome *outcome, int *found, int *opt_out,
                              double *objective, int32_t slot, int quick, int source);
 
+// Fractional integer columns (by mip's column types) plus infeasible sets of
+// mip's SOS at the node LP's point x, tested with tolerance tol.
+int32_t heurmgr_count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol);
+
 // Puts the node LP back as the node had it: rows appended since the node's
 // recorded row count go (when rows > 0), global bounds and the node's
 // packed changes and basis are reinstalled and the LP is solved again,

@@ -39,15 +39,6 @@ void node_bounds(const ZLVLP *lp, int32_t j, double *lo, double *hi) {
   *hi = d->ub[j] < 1e20 ? d->ub[j] / s : 1e20;
 }
 
-int32_t count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol) {
-  int32_t nf = 0, ns = 0;
-  double sum = 0;
-  mipbb_fractionals(env, nodelp, mip->lpdata->ctype, 0, &nf, &sum, tol, nullptr, nullptr);
-  const SosRecord *sos = mip->lpdata->sos;
-  if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, x, 0, &ns, &sum, tol);
-  return nf + ns;
-}
-
 struct Fixings {
   std::vector<int32_t> ind;
   std::vector<char> kind;
@@ -96,7 +87,7 @@ int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
       packed = st == 0;
     }
-    F0 = w->node_ninf >= 0 ? w->node_ninf : count_infeasible(env, mip, nodelp, w->x, tol);
+    F0 = w->node_ninf >= 0 ? w->node_ninf : heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
     m0 = heurmgr_rand_draw(&rs) < p ? 1 : 0;
   }
   if (st == 0 && lp_solved(nodelp)) {
@@ -220,7 +211,7 @@ int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       if (st != 0) break;
       w->node_obj = z;
       if (!lp_solved(nodelp) || z >= cutoff) break;
-      const int32_t R = count_infeasible(env, mip, nodelp, w->x, tol);
+      const int32_t R = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
       if (R > 0) {
         if (R > F0) break;
         if (rounds <= F0) continue;

@@ -40,8 +40,9 @@ bool is_integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
 // The LP holds an optimal simplex solution.
 bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
 
-// Fractional integer columns and infeasible sets of the node LP's point.
-int32_t count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol) {
+}  // namespace
+
+int32_t heurmgr_count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol) {
   int32_t nf = 0, ns = 0;
   double sum = 0;
   mipbb_fractionals(env, nodelp, mip->lpdata->ctype, 0, &nf, &sum, tol, nullptr, nullptr);
@@ -49,8 +50,6 @@ int32_t count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x
   if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, x, 0, &ns, &sum, tol);
   return nf + ns;
 }
-
-}  // namespace
 
 int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp, MipWorkerContext *w, int check,
                       int callback, int mark_on_failure, int record_flag, const double *x, int source,
@@ -164,7 +163,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     }
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     if (obj >= cutoff) return;
-    int32_t bad = count_infeasible(env, mip, nodelp, w->x, tol);
+    int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
     if (bad == 0 && w->recount_infeas != 0) {
       // Made exactly integral: every free integer column fixed at its
       // rounded value and the LP solved again.
@@ -205,7 +204,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
         w->node_obj = obj;
         if (lpobj != nullptr) *lpobj = obj;
         if (!lp_solved(nodelp) || obj >= cutoff) return;
-        bad = count_infeasible(env, mip, nodelp, w->x, tol);
+        bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
         if (bad > 0) return;
       }
     }
@@ -218,7 +217,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       if (resolved) {
         w->node_obj = obj;
         if (lpobj != nullptr) *lpobj = obj;
-        bad = count_infeasible(env, mip, nodelp, w->x, tol);
+        bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
       }
     }
     if (!lp_solved(nodelp) || bad > 0 || obj >= mipincum_get_effective_cutoff(store)) return;

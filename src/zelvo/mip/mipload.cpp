@@ -63,22 +63,6 @@ int ensure_block(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-void release_slot(ZLVENV *env, MipSharedSlot *slot) {
-  if (slot->shared_from != nullptr) {
-    MipSharedSlot *parent = slot->shared_from;
-    pthread_mutex_lock(parent->mutex_in_use);
-    --parent->refcount;
-    pthread_mutex_unlock(parent->mutex_in_use);
-    slot->shared_from = nullptr;
-    slot->refcount = 0;
-    slot->data = nullptr;
-    return;
-  }
-  auto *rec = static_cast<SymmetryRecord *>(slot->data);
-  mipsymm_free_record(env, &rec);
-  slot->data = nullptr;
-}
-
 SosRecord *sos_alloc(Allocator *a, int32_t count, int64_t nz) {
   auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
   if (r == nullptr) return nullptr;
@@ -239,7 +223,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   // Nothing makes a row store: that field is always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
-  release_slot(env, &b->symmetry);
+  mipsymm_install(env, b, nullptr);
   if (flags != 0) return;
   mipruns_free(env, lp);
   zlvsys_free(alloc_of(env), &b->nodelink);
@@ -259,7 +243,7 @@ void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
 
 void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
-  release_slot(env, &lp->mipdata->symmetry);
+  mipsymm_install(env, lp->mipdata, nullptr);
 }
 
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {

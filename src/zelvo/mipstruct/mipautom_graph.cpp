@@ -214,6 +214,31 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   };
   std::vector<double> rk;
   std::vector<int64_t> rp;
+  // Links the entries rk/rp of one line (owner the line's node, rp[t] +
+  // offset the other ends) group by equal value: the most common value M
+  // directly, every other value through one auxiliary node. member_first
+  // puts the other end first in a direct edge.
+  auto link_groups = [&](int64_t owner, int64_t offset, bool member_first) {
+    double lo = 1e300, hi = -1e300;
+    for (double v : rk) {
+      lo = std::fmin(lo, v);
+      hi = std::fmax(hi, v);
+    }
+    if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
+    size_t rs = 0;
+    for (size_t k = 1; k <= rk.size(); ++k) {
+      if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
+      if (std::fabs(rk[rs] - M) <= kTol) {
+        for (size_t t = rs; t < k; ++t)
+          edges.push_back(member_first ? Edge{offset + rp[t], owner} : Edge{owner, offset + rp[t]});
+      } else {
+        const int64_t x = new_aux(rk[rs]);
+        edges.push_back({owner, x});
+        for (size_t t = rs; t < k; ++t) edges.push_back({offset + rp[t], x});
+      }
+      rs = k;
+    }
+  };
   if (!vary) {
     for (int32_t j : list)
       for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
@@ -231,24 +256,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
         rk.push_back(in->matval[e] * sign[size_t(i)]);
         rp.push_back(i);
       }
-      double lo = 1e300, hi = -1e300;
-      for (double v : rk) {
-        lo = std::fmin(lo, v);
-        hi = std::fmax(hi, v);
-      }
-      if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
-      size_t rs = 0;
-      for (size_t k = 1; k <= rk.size(); ++k) {
-        if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
-        if (std::fabs(rk[rs] - M) <= kTol) {
-          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + rp[t], j});
-        } else {
-          const int64_t x = new_aux(rk[rs]);
-          edges.push_back({j, x});
-          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + rp[t], x});
-        }
-        rs = k;
-      }
+      link_groups(j, int64_t(c), true);
     }
   } else {
     for (int32_t i = 0; i < r; ++i) {
@@ -261,24 +269,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
         rk.push_back(in->rval[e] * sign[size_t(i)]);
         rp.push_back(j);
       }
-      double lo = 1e300, hi = -1e300;
-      for (double v : rk) {
-        lo = std::fmin(lo, v);
-        hi = std::fmax(hi, v);
-      }
-      if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
-      size_t rs = 0;
-      for (size_t k = 1; k <= rk.size(); ++k) {
-        if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
-        if (std::fabs(rk[rs] - M) <= kTol) {
-          for (size_t t = rs; t < k; ++t) edges.push_back({int64_t(c) + i, rp[t]});
-        } else {
-          const int64_t x = new_aux(rk[rs]);
-          edges.push_back({int64_t(c) + i, x});
-          for (size_t t = rs; t < k; ++t) edges.push_back({rp[t], x});
-        }
-        rs = k;
-      }
+      link_groups(int64_t(c) + i, 0, false);
     }
   }
   int64_t maxset = 0;

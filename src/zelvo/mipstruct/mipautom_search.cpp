@@ -89,6 +89,17 @@ void log_split(SymmetrySearch *s, int64_t start, int64_t size) {
   s->log_size[s->log_top] = size;
 }
 
+// Moves vertex u out of cell X into its fragment F, which grows downwards
+// from the end of X's block.
+void move_into_fragment(SymmetrySearch *s, int64_t u, SymmCell *X, SymmCell *F) {
+  const int64_t q = F->start - 1;
+  swap_pos(s, s->pos[u], q);
+  F->start = q;
+  ++F->size;
+  --X->size;
+  s->cellof[q] = F;
+}
+
 void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
   const int64_t v = s->order[p];
   const SymmetryGraph *g = s->graph;
@@ -108,12 +119,7 @@ void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
       K->next = N;
       touched.push_back(K);
     }
-    const int64_t q = N->start - 1;
-    swap_pos(s, s->pos[u], q);
-    N->start = q;
-    ++N->size;
-    --K->size;
-    s->cellof[q] = N;
+    move_into_fragment(s, u, K, N);
   }
   std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
   bool pushed = false;
@@ -164,12 +170,7 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
         X->next = nf;
         F = nf;
       }
-      const int64_t q = F->start - 1;
-      swap_pos(s, s->pos[u], q);
-      F->start = q;
-      ++F->size;
-      --X->size;
-      s->cellof[q] = F;
+      move_into_fragment(s, u, X, F);
     }
   }
   std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
@@ -535,6 +536,31 @@ int64_t smallest_in_cell(const SymmetrySearch *s, int64_t start) {
   return best;
 }
 
+// Opens level R of the first path at the current partition: the state
+// before it, the target cell and its smallest element. False when the
+// partition is discrete (no target left).
+bool open_first_path_level(SymmetrySearch *s, SymmLevel *R, int32_t extension, DetClock *clock) {
+  R->queue_pos = s->qcount;
+  R->log_top = s->log_top;
+  R->signature_before = s->sig;
+  const int64_t t = choose_target(s, clock);
+  R->target = t;
+  if (t >= s->n) return false;
+  R->first = smallest_in_cell(s, t);
+  R->cand_cap = s->cellof[t]->size;
+  R->extension = extension;
+  return true;
+}
+
+// Individualizes the first element of level R (index L) and records the
+// state after it.
+void descend_first_path(SymmetrySearch *s, SymmLevel *R, int64_t L, DetClock *clock) {
+  s->level = L;
+  mipautom_individualize(s, R->first, clock);
+  R->signature_after = s->sig;
+  R->ncells_after = s->ncells;
+}
+
 bool kept_vertex(const SymmetrySearch *s, int64_t v) {
   if (s->mode == 1) return v < s->ncolvert;
   return v < int64_t(s->ncolvert) + s->nrowvert;
@@ -810,21 +836,10 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   for (;;) {
     SymmLevel *R = get_level(s, L);
     if (R == nullptr) return 1001;
-    R->queue_pos = s->qcount;
-    R->log_top = s->log_top;
-    R->signature_before = s->sig;
-    const int64_t t = choose_target(s, clock);
-    R->target = t;
-    if (t >= n) break;
-    R->first = smallest_in_cell(s, t);
-    R->cand_cap = s->cellof[t]->size;
-    R->extension = 0;
+    if (!open_first_path_level(s, R, 0, clock)) break;
     if (s->mode == 3 && s->mark_level < 0 && s->sel_mode != 4) s->mark_level = L;
     s->base[s->nbase++] = R->first;
-    s->level = L;
-    mipautom_individualize(s, R->first, clock);
-    R->signature_after = s->sig;
-    R->ncells_after = s->ncells;
+    descend_first_path(s, R, L, clock);
     ++L;
     if ((st = poll(env, s)) != 0) return st == kAllowanceSpent ? 0 : st;
   }
@@ -837,19 +852,8 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
     for (;;) {
       SymmLevel *R = get_level(s, L);
       if (R == nullptr) return 1001;
-      R->queue_pos = s->qcount;
-      R->log_top = s->log_top;
-      R->signature_before = s->sig;
-      const int64_t t = choose_target(s, clock);
-      R->target = t;
-      if (t >= n) break;
-      R->first = smallest_in_cell(s, t);
-      R->cand_cap = s->cellof[t]->size;
-      R->extension = 1;
-      s->level = L;
-      mipautom_individualize(s, R->first, clock);
-      R->signature_after = s->sig;
-      R->ncells_after = s->ncells;
+      if (!open_first_path_level(s, R, 1, clock)) break;
+      descend_first_path(s, R, L, clock);
       ++L;
     }
   }

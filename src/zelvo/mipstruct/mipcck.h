@@ -185,6 +185,10 @@ void mipcck_cutrow_drop_small(CutRow *row, const SeparationContext *ctx, int *ou
 void mipcck_cutrow_drop_negligible(CutRow *row, const SeparationContext *ctx, int *out, double t);
 void mipcck_cutrow_lattice_scale(CutRow *row, const VarLattice *lattice);
 void mipcck_cutrow_infeasible(CutRow *row, const SeparationContext *ctx);
+// A row left without terms: a contradiction (rhs < -1e-6) becomes the
+// infeasibility row and false is returned; otherwise the row is cleared and
+// true is returned (nothing to add). A row with terms gives false.
+bool mipcck_cutrow_settle_empty(CutRow *row, const SeparationContext *ctx);
 bool mipcck_cutrow_fractional_basic(CutRow *row, int32_t key, const double *lb, const double *ub,
                                     const int32_t *status, double a, double f, double *floor_out);
 

@@ -285,6 +285,16 @@ void mipcck_cutrow_infeasible(CutRow *row, const SeparationContext *ctx) {
   row->origin = kCckComposite;
 }
 
+bool mipcck_cutrow_settle_empty(CutRow *row, const SeparationContext *ctx) {
+  if (row->len != 0) return false;
+  if (row->rhs < -1e-6) {
+    mipcck_cutrow_infeasible(row, ctx);
+    return false;
+  }
+  mipcck_cutrow_clear(row);
+  return true;
+}
+
 bool mipcck_cutrow_fractional_basic(CutRow *row, int32_t key, const double *lb, const double *ub,
                                     const int32_t *status, double a, double f, double *floor_out) {
   double c = row->rhs;

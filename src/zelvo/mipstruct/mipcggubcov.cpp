@@ -355,14 +355,7 @@ int mipcggubcov_generate(ZLVENV *env, MipSearchState *state, SeparationContext *
   const int32_t len0 = out->len;
   const double rhs0 = out->rhs;
   mipcck_cutrow_eliminate_slacks(out, ctx);
-  if (out->len == 0) {
-    if (out->rhs < -1e-6) {
-      mipcck_cutrow_infeasible(out, ctx);
-    } else {
-      mipcck_cutrow_clear(out);
-      return 0;
-    }
-  }
+  if (mipcck_cutrow_settle_empty(out, ctx)) return 0;
   int dropped = 0;
   mipcck_cutrow_drop_negligible(out, ctx, &dropped, 1e-6);
   if (dropped != 0 || out->len != len0 || out->rhs != rhs0) v = mipcck_cutrow_excess(out, x);

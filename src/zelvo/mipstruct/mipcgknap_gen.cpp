@@ -67,14 +67,7 @@ int generate(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutRow 
   mipcck_cutrow_raise_level(out, base->level + 1);
   mipcck_cutrow_eliminate_slacks(out, ctx);
   if (env != nullptr) detclock_charge(detmt_env_clock(env), uint64_t(2 * count));
-  if (out->len == 0) {
-    if (out->rhs < -1e-6) {
-      mipcck_cutrow_infeasible(out, ctx);
-    } else {
-      mipcck_cutrow_clear(out);
-      return 0;
-    }
-  }
+  if (mipcck_cutrow_settle_empty(out, ctx)) return 0;
   if (!local) mipcck_cutrow_drop_negligible(out, ctx, nullptr, 1e-6);
   const double v = mipcck_cutrow_excess(out, x);
   if (v < tol - 1e-10 || v < -tol * out->len - 1e-10) {

@@ -35,34 +35,6 @@ inline const int32_t *own_list(const CliqueTable *t, int32_t v) {
 // Value of literal v at x.
 inline double literal_value(int32_t v, const double *x) { return v > 0 ? x[v - 1] : 1.0 - x[~v]; }
 
-// Keeps of literals[pos+1 .. *end) those that share a clique with
-// literals[pos]; returns the entries scanned.
-uint64_t intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
-  const int32_t a = lit[pos];
-  uint64_t work = 0;
-  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
-  const int32_t cnt = own_count(t, a);
-  const int32_t *occ = own_list(t, a);
-  for (int32_t k = 0; k < cnt; ++k) {
-    const int32_t s = occ[k];
-    const int32_t len = t->lengths[s];
-    if (len == 0) continue;
-    work += uint64_t(len);
-    for (int32_t q = 0; q < len; ++q) {
-      const int32_t v = t->literals[s][q];
-      if (v != 0 && marks[mark_index(t, v)] == 0) marks[mark_index(t, v)] = 1;
-    }
-  }
-  int32_t keep = pos + 1;
-  for (int32_t q = pos + 1; q < *end; ++q) {
-    const int32_t mi = mark_index(t, lit[q]);
-    if (marks[mi] == 1) lit[keep++] = lit[q];
-    marks[mi] = -1;
-  }
-  *end = keep;
-  return work;
-}
-
 // Reallocates *arr to n entries (a null array is allocated).
 template <class T>
 bool grow(Allocator *a, T **arr, int32_t n) {
@@ -135,22 +107,7 @@ void mipclcut_extend(ZLVENV *env, const CliqueTable *table, const double *lower,
     sort_dbl_int_asc(end - m, key_scratch, lit + m, detmt_env_clock(env));
     w += uint64_t(end - m);
   }
-  // Fixed columns never join.
-  int32_t keep = m;
-  for (int32_t q = m; q < end; ++q) {
-    const int32_t c = mipcliq_literal_column(lit[q]);
-    if (lit[q] != 0 && !(lower != nullptr && upper != nullptr && lower[c] == upper[c])) lit[keep++] = lit[q];
-  }
-  end = keep;
-  int64_t p = 1;
-  if (end > m) {
-    for (; p < end; ++p) {
-      if (p >= int64_t(m) + max_new) break;
-      w += intersect(t, int32_t(p), &end, lit, marks);
-    }
-    if (p > end) p = end;
-  }
-  *length = int32_t(std::max<int64_t>(std::min<int64_t>(p, end), m));
+  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w);
   *work += double(w);
   detmt_charge(env, w);
 }

@@ -117,6 +117,16 @@ void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache);
 void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *literals,
                     int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
                     double *work, DetClock *clock);
+// Keeps of lit[pos+1 .. *end) those sharing a clique with lit[pos] (marks
+// as above, -1 again on return); returns the entries scanned.
+uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks);
+// Closes the extension of the clique lit[0..m) by the candidates lit[m..end):
+// those on fixed columns (lower == upper; either may be null) are dropped,
+// then each kept literal keeps only the later ones it shares a clique with,
+// up to max_new new members. Returns the new length (>= m); scanned grows by
+// the entries scanned.
+int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
+                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned);
 
 // ---- Growth and domination ---------------------------------------------------
 // Root growth of the table's cliques (lengths 2..99) with fixings through

@@ -68,8 +68,10 @@ bool candidate_key(const CliqueTable *t, int32_t v, int32_t code, int32_t *key) 
   return true;
 }
 
-// Keeps of lit[pos+1 .. *end) those sharing a clique with lit[pos].
-uint64_t intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
+
+}  // namespace
+
+uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
   uint64_t work = 0;
   const int32_t a = lit[pos];
   for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
@@ -91,12 +93,29 @@ uint64_t intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit
     if (marks[mi] == 1) lit[keep++] = lit[q];
     marks[mi] = -1;
   }
-  for (int32_t q = keep; q < *end; ++q) marks[mark_index(t, lit[q])] = -1;
   *end = keep;
   return work;
 }
 
-}  // namespace
+int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
+                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned) {
+  // Candidates on fixed columns are dropped.
+  int32_t keep = m;
+  for (int32_t q = m; q < end; ++q) {
+    const int32_t c = mipcliq_literal_column(lit[q]);
+    if (lit[q] != 0 && !(lower != nullptr && upper != nullptr && lower[c] == upper[c])) lit[keep++] = lit[q];
+  }
+  end = keep;
+  int64_t p = 1;
+  if (end > m) {
+    for (; p < end; ++p) {
+      if (p >= int64_t(m) + max_new) break;
+      *scanned += mipcliq_intersect(t, int32_t(p), &end, lit, marks);
+    }
+    if (p > end) p = end;
+  }
+  return int32_t(std::max<int64_t>(std::min<int64_t>(p, end), m));
+}
 
 void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache) {
   if (cache == nullptr) return;
@@ -171,22 +190,7 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
       w += uint64_t(end - m);
     }
   }
-  // Candidates on fixed columns are dropped.
-  int32_t keep = m;
-  for (int32_t q = m; q < end; ++q) {
-    const int32_t c = mipcliq_literal_column(lit[q]);
-    if (lit[q] != 0 && !(lower != nullptr && upper != nullptr && lower[c] == upper[c])) lit[keep++] = lit[q];
-  }
-  end = keep;
-  int64_t p = 1;
-  if (end > m) {
-    for (; p < end; ++p) {
-      if (p >= int64_t(m) + max_new) break;
-      w += intersect(t, int32_t(p), &end, lit, marks);
-    }
-    if (p > end) p = end;
-  }
-  *length = int32_t(std::max<int64_t>(std::min<int64_t>(p, end), m));
+  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w);
   if (work != nullptr) *work += double(w);
   detclock_charge(clock, w);
 }

@@ -75,7 +75,8 @@ bool mipsymm_has_generators(const SymmetryRecord *rec);
 bool mipsymm_mipdata_has_generators(const MipData *md);
 // The record held by the problem's MIP data (own or borrowed), or null.
 const SymmetryRecord *mipsymm_record_of(const ZLVLP *lp);
-// Installs rec in the MIP data slot after releasing what it held.
+// Installs rec in the MIP data slot after releasing what it held (a
+// borrowed record is handed back, an own one freed); rec may be null.
 void mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec);
 
 // ---- Generator list -------------------------------------------------------
