@@ -461,6 +461,14 @@ double zlvparams_dbl_or(ZLVENV *env, int id, double fallback) {
   double v = fallback;
   return env != nullptr && zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
 }
+int64_t zlvparams_count_or(ZLVENV *env, int id, int64_t fallback) {
+  if (env == nullptr) return fallback;
+  int64_t v = 0;
+  if (zlvparams_get_long(env, id, &v) == 0) return v;
+  int32_t i = 0;
+  if (zlvparams_get_int(env, id, &i) == 0) return i;
+  return fallback;
+}
 
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value) {
   PARAMS_TYPED(PARAMTYPE_INT);

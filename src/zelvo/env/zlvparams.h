@@ -208,6 +208,9 @@ int zlvparams_get_str(ZLVENV *env, int id, char *buffer);
 int32_t zlvparams_int_or(ZLVENV *env, int id, int32_t fallback);
 int64_t zlvparams_long_or(ZLVENV *env, int id, int64_t fallback);
 double zlvparams_dbl_or(ZLVENV *env, int id, double fallback);
+// A count parameter, whether stored as int or long; the fallback without an
+// environment or for an id that is neither.
+int64_t zlvparams_count_or(ZLVENV *env, int id, int64_t fallback);
 
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value);
 int zlvparams_set_long(ZLVENV *env, int id, int64_t value);

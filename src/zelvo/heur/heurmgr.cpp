@@ -32,14 +32,6 @@ double ticks_of(double units) { return units * kTickUnit; }
 
 MipWorkerContext *worker_of(MipData *md) { return md != nullptr ? md->worker : nullptr; }
 
-// A count parameter, whether stored as int or long.
-int64_t count_param(ZLVENV *env, int id, int64_t fallback) {
-  int64_t v = 0;
-  if (zlvparams_get_long(env, id, &v) == 0) return v;
-  int32_t i = 0;
-  if (zlvparams_get_int(env, id, &i) == 0) return i;
-  return fallback;
-}
 
 }  // namespace
 
@@ -166,7 +158,7 @@ int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t s
   const bool populating = pool != nullptr && (phase == 1 || phase == 2);
   if (populating) {
     const int64_t n = int64_t(solpool_store_count(pool)) + solpool_num_replaced(pool) + solpool_base_count(pool);
-    if (n >= count_param(env, ZLV_PARAM_POPULATELIM, 20)) return 128;
+    if (n >= zlvparams_count_or(env, ZLV_PARAM_POPULATELIM, 20)) return 128;
   }
   double B = state->info.global_lower_bound;
   if (state->tracker != nullptr) B = std::max(B, mipzbest_get_bound(state->tracker));
@@ -191,7 +183,7 @@ int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t s
   const int64_t u = state->incumbent != nullptr ? mipincum_get_update_count(state->incumbent) : 0;
   if (u >= solution_limit) return 104;
   if (state->incumbent != nullptr && mipincum_has_solution_or_status(state->incumbent) != 0 &&
-      u >= count_param(env, ZLV_PARAM_POLISHAFTERINTSOL, kUnlimited))
+      u >= zlvparams_count_or(env, ZLV_PARAM_POLISHAFTERINTSOL, kUnlimited))
     return 104;
   return 0;
 }

@@ -24,14 +24,6 @@ namespace {
 
 constexpr int64_t kUnlimited = 9223372036800000000LL;
 
-// A count parameter, whether stored as int or long.
-int64_t count_param(ZLVENV *env, int id, int64_t fallback) {
-  int64_t v = 0;
-  if (zlvparams_get_long(env, id, &v) == 0) return v;
-  int32_t i = 0;
-  if (zlvparams_get_int(env, id, &i) == 0) return i;
-  return fallback;
-}
 
 // A store with an installed incumbent counts even when it holds no values.
 bool solution_or_status(const MipSearchState *state) {
@@ -95,7 +87,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
   const SolutionPool *pool = lp != nullptr ? lp->solnpool : nullptr;
   if (populating && pool != nullptr) {
     const int64_t n = int64_t(solpool_store_count(pool)) + solpool_num_replaced(pool) + solpool_base_count(pool);
-    if (n >= count_param(env, ZLV_PARAM_POPULATELIM, 20)) return 128;
+    if (n >= zlvparams_count_or(env, ZLV_PARAM_POPULATELIM, 20)) return 128;
   }
 
   const int32_t h2113 = zlvparams_int_or(env, 2113, 0);
@@ -117,7 +109,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
   const int64_t updates = state->incumbent != nullptr ? mipincum_get_update_count(state->incumbent) : 0;
   if (!populating && w != nullptr) {
     if (updates >= w->solution_limit) return 104;
-    if (any && updates >= count_param(env, ZLV_PARAM_POLISHAFTERINTSOL, kUnlimited)) return 104;
+    if (any && updates >= zlvparams_count_or(env, ZLV_PARAM_POLISHAFTERINTSOL, kUnlimited)) return 104;
   }
 
   if (w != nullptr && (any || w->hidden2133 < kUnlimited || w->node_limit < kUnlimited)) {
@@ -127,7 +119,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
     if (state->access_ready) zlvlock_rw_unlock(&state->access);
     if (its >= w->hidden2133) return has_solution(state) ? 203 : 204;
     if (nodes >= w->node_limit) return has_solution(state) ? 105 : 106;
-    if (any && nodes >= count_param(env, ZLV_PARAM_POLISHAFTERNODE, kUnlimited)) return 105;
+    if (any && nodes >= zlvparams_count_or(env, ZLV_PARAM_POLISHAFTERNODE, kUnlimited)) return 105;
   }
 
   const double tree_limit = state->nodestore != nullptr ? state->nodestore->tree_limit : 1e75;
