@@ -172,19 +172,20 @@ TEST_F(LpDive, EveryVariantOffersFeasiblePointsAndRestoresTheNodeLp) {
   }
 }
 
-// A tick budget far too small for one re-solve still leaves the node LP as
-// it was.
+// A tick budget that runs out after the node was packed (during the first
+// fixing step) ends the dive with the budget status and the node LP as it
+// was.
 TEST_F(LpDive, BudgetStopRestoresTheNodeLp) {
   for (int variant = 0; variant <= 3; ++variant) {
     prepare(generate(3, 9));
     const LpState before = snapshot();
     LimitFrame frame{};
-    callback_limits_push(env, &frame, 1e75, 1e-6);
+    callback_limits_push(env, &frame, 1e75, 1e-4);
     int found = -1;
     double obj = 0;
     const int st = mipheur2_dive(env, state, lp, node, md, nullptr, record, &found, &obj, variant, 0);
     callback_limits_pop(env);
-    EXPECT_TRUE(st == 0 || callback_is_dettime_status(st)) << st;
+    EXPECT_TRUE(callback_is_dettime_status(st)) << st;
     const LpState after = snapshot();
     EXPECT_EQ(after.lb, before.lb) << variant;
     EXPECT_EQ(after.ub, before.ub) << variant;
