@@ -265,6 +265,9 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   BoundTrail trail{};
   Dive d{env, state, mip, nodelp, mipdata, w, ctype, &prop, &trail, {}, {}, {}};
   bool packed = false, touched = false;
+  // The node's objective value as the caller has it; the dive's LP values
+  // do not outlive the restore.
+  const double node_obj = w->node_obj;
   int st = 0;
   [&]() {
     NodeLpOutcome out{0, -1};
@@ -272,7 +275,6 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
     double z = 1e75;
     st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
     if (st != 0 || !lp_solved(nodelp)) return;
-    w->node_obj = z;
     // The reference point of proof cuts: the latest solved LP point.
     std::vector<double> xref(w->x, w->x + n);
     int32_t fs = 0, ni = 0;
@@ -364,7 +366,6 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
           st = mipinf_proof_cuts(env, mip, nodelp, xref.data(), run, state, state->cutpool1);
         return;
       }
-      w->node_obj = z;
       std::copy(w->x, w->x + n, xref.begin());
       if (z >= c) return;
       count_infeasible(env, mip, nodelp, w->x, rho, &fs, &ni);
@@ -373,7 +374,6 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
         st = heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, 0, 0, &lpobj, found, nullptr, objective,
                                      slot, 1, 16);
         if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
-        z = w->node_obj;
         if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
         continue;
       }
@@ -386,6 +386,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, mip->lpdata->sos, nullptr,
                            packed ? node : nullptr, 0, st);
   if (*found == 0) *objective = 1e75;
+  w->node_obj = node_obj;
   --w->heur_depth;
   return st;
 }
