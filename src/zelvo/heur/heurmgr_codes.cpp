@@ -2,6 +2,7 @@
 // its heuristic with the argument list that heuristic takes. A code whose
 // heuristic is not in the library has no entry and runs nothing.
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
@@ -31,11 +32,22 @@ int run_proof_dive(const HeurCall *c, int *found, double *objective) {
                           c->slot);
 }
 
+// Codes 3 to 6: the LP dive family, variants 0 to 3.
+template <int Variant>
+int run_lp_dive(const HeurCall *c, int *found, double *objective) {
+  return mipheur2_dive(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective, Variant,
+                       c->slot);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
   TableInit() {
     table[2] = run_round_with_slack;
+    table[3] = run_lp_dive<0>;
+    table[4] = run_lp_dive<1>;
+    table[5] = run_lp_dive<2>;
+    table[6] = run_lp_dive<3>;
     table[7] = run_rounding_dive;
     table[9] = run_proof_dive;
     table[25] = run_nothing;

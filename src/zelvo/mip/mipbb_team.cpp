@@ -885,6 +885,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     ZLVENV *wenv = m.worker_env;
     // A later team starts its ids above the ones this team gave.
     if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
+    // The first worker's generator goes on in the master (before the
+    // worker is freed with its data).
+    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
     if (m.mipdata != nullptr) {
       m.mipdata->search = nullptr;
       if (t.packing) detach_packing(wenv, lp, m.mipdata);
@@ -892,8 +895,6 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     }
     free_runstats(wenv, &t);
     heurstat_free(wenv, &t.heur_mark);
-    // The first worker's generator goes on in the master.
-    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }

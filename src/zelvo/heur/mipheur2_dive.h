@@ -1,0 +1,34 @@
+// The LP dive family (heuristic codes 3 to 6): from the current node, fix
+// integer columns on a private copy of the node's bounds in steps with
+// propagation after each fixing, send the complete fixings to the node LP,
+// re-solve it and offer an integral solution; the node LP is restored at
+// the end. The four variants differ in the fixing step.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct HeurProp;
+struct MipData;
+struct MipNode;
+struct MipRunContext;
+struct MipSearchState;
+struct MipWorkerContext;
+
+// Start state of a propagation dive over prop (created over the view): x
+// (may be null) receives the node LP's primal values; prop's bounds become
+// the node LP's bounds with infinite ones clamped to +-2.1e9; when x is
+// given and mode is neither 1 nor 3 every general-integer column with a
+// domain of width at least 1 is narrowed to the two integers around its
+// value; then the activities of every row and of the objective are
+// computed afresh. 0, or the status of a failed read.
+int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp *prop, double *x, double rho,
+                       int mode);
+
+// One LP dive of the given variant (0 to 3: codes 3 to 6). *found and
+// *objective are set by the offer of an integral node LP point (source 16).
+// 0, 1001, 1004, or the status of a failed solve, fixing step, offer,
+// proof-cut derivation or restore.
+int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipRunContext *run,
+                  MipNode *node, int *found, double *objective, int variant, int32_t slot);

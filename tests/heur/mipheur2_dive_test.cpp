@@ -1,0 +1,236 @@
+// The LP dive family (codes 3 to 6) on small generated MIPs: every offer
+// holds on the model, the node LP is back as it was afterwards, and whole
+// solves with the dives on still reach the enumerated optimum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_dive.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// A knapsack-like maximisation over binaries and two general integers
+// (domain [0, 3]) with a few capacity rows and one covering row; the LP
+// optimum is fractional for most seeds.
+bruteforce::Mip generate(uint64_t seed, int nb) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  bruteforce::Mip m;
+  m.objsen = -1;
+  const int n = nb + 2;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(next(2, 12));
+    m.lb.push_back(0);
+    m.ub.push_back(j < nb ? 1 : 3);
+    m.ctype += j < nb ? 'B' : 'I';
+  }
+  for (int i = 0; i < 3; ++i) {
+    bruteforce::Row r{'L', 0, 0, {}, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j)
+      if (next(0, 2) != 0) {
+        const double a = next(2, 9);
+        r.cols.push_back(j);
+        r.vals.push_back(a);
+        sum += a * m.ub[size_t(j)];
+      }
+    r.rhs = std::floor(sum / 3) + 0.5 * (i + 1);
+    m.rows.push_back(r);
+  }
+  bruteforce::Row cover{'G', 2, 0, {}, {}};
+  for (int j = 0; j < nb; j += 2) {
+    cover.cols.push_back(j);
+    cover.vals.push_back(1);
+  }
+  m.rows.push_back(cover);
+  return m;
+}
+
+struct LpState {
+  std::vector<double> lb, ub, obj;
+  int rows = 0;
+  std::vector<int> cstat, rstat;
+};
+
+class LpDive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    release();
+    ZLVcloseZELVO(&handle);
+  }
+  void release() {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  }
+
+  // Loads the model and prepares a search with a solved node LP at the
+  // global bounds.
+  void prepare(const bruteforce::Mip &m) {
+    release();
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    record = mipnode_new(env);
+    ASSERT_NE(record, nullptr);
+  }
+
+  LpState snapshot() {
+    LpState v;
+    const int n = ZLVgetnumcols(handle, node), m = ZLVgetnumrows(handle, node);
+    v.lb.resize(size_t(n));
+    v.ub.resize(size_t(n));
+    v.obj.resize(size_t(n));
+    ZLVgetlb(handle, node, v.lb.data(), 0, n - 1);
+    ZLVgetub(handle, node, v.ub.data(), 0, n - 1);
+    ZLVgetobj(handle, node, v.obj.data(), 0, n - 1);
+    v.rows = m;
+    v.cstat.resize(size_t(n));
+    v.rstat.resize(size_t(m));
+    ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
+    return v;
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+};
+
+TEST_F(LpDive, EveryVariantOffersFeasiblePointsAndRestoresTheNodeLp) {
+  for (int code = 3; code <= 6; ++code) {
+    HeurRunFn fn = heurmgr_code_fn(code);
+    ASSERT_NE(fn, nullptr) << "code " << code;
+    int offered = 0;
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      const bruteforce::Mip m = generate(seed, 9);
+      const bruteforce::Result best = bruteforce::solve(m);
+      prepare(m);
+      const LpState before = snapshot();
+      int found = -1;
+      double obj = 0;
+      HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, code, 1e75, 0};
+      ASSERT_EQ(fn(&call, &found, &obj), 0) << "code " << code << " seed " << seed;
+      const LpState after = snapshot();
+      EXPECT_EQ(after.lb, before.lb) << "code " << code << " seed " << seed;
+      EXPECT_EQ(after.ub, before.ub) << "code " << code << " seed " << seed;
+      EXPECT_EQ(after.obj, before.obj) << "code " << code << " seed " << seed;
+      EXPECT_EQ(after.rows, before.rows) << "code " << code << " seed " << seed;
+      EXPECT_EQ(after.cstat, before.cstat) << "code " << code << " seed " << seed;
+      EXPECT_EQ(after.rstat, before.rstat) << "code " << code << " seed " << seed;
+      if (!found) {
+        EXPECT_EQ(obj, 1e75);
+        continue;
+      }
+      ++offered;
+      const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+      ASSERT_NE(x, nullptr);
+      const std::vector<double> pt(x, x + m.cols());
+      EXPECT_TRUE(bruteforce::feasible(m, pt)) << "code " << code << " seed " << seed;
+      ASSERT_TRUE(best.feasible);
+      // Maximisation: no point beats the enumerated optimum.
+      EXPECT_LE(bruteforce::objective(m, pt), best.objective + 1e-6) << "code " << code << " seed " << seed;
+    }
+    EXPECT_GT(offered, 0) << "code " << code;
+  }
+}
+
+// A tick budget that runs out after the node was packed (during the first
+// fixing step) ends the dive with the budget status and the node LP as it
+// was.
+TEST_F(LpDive, BudgetStopRestoresTheNodeLp) {
+  for (int variant = 0; variant <= 3; ++variant) {
+    prepare(generate(3, 9));
+    const LpState before = snapshot();
+    LimitFrame frame{};
+    callback_limits_push(env, &frame, 1e75, 1e-4);
+    int found = -1;
+    double obj = 0;
+    const int st = mipheur2_dive(env, state, lp, node, md, nullptr, record, &found, &obj, variant, 0);
+    callback_limits_pop(env);
+    EXPECT_TRUE(callback_is_dettime_status(st)) << st;
+    const LpState after = snapshot();
+    EXPECT_EQ(after.lb, before.lb) << variant;
+    EXPECT_EQ(after.ub, before.ub) << variant;
+    EXPECT_EQ(after.cstat, before.cstat) << variant;
+    EXPECT_EQ(after.rstat, before.rstat) << variant;
+  }
+}
+
+struct Counts {
+  int runs[49] = {};
+  int accepted16 = 0;
+};
+
+TEST_F(LpDive, WholeSolvesWithTheDivesReachTheEnumeratedOptimum) {
+  Counts counts;
+  HeurTestHooks hooks{};
+  hooks.handle = &counts;
+  hooks.after_run = [](void *h, const HeurCall *c, int) {
+    if (c->code >= 0 && c->code < 49) ++static_cast<Counts *>(h)->runs[c->code];
+  };
+  hooks.accepted = [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+    if (source == 16) ++static_cast<Counts *>(h)->accepted16;
+  };
+  heurmgr_set_test_hooks(&hooks);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, 1), 0);
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const bruteforce::Mip m = generate(100 + seed, 11);
+    const bruteforce::Result best = bruteforce::solve(m);
+    int s = 0;
+    ZLVLP *p = ZLVcreateprob(handle, &s, "whole");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(bruteforce::load(handle, p, m), 0);
+    ASSERT_EQ(ZLVmipopt(handle, p), 0);
+    if (best.feasible) {
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, p, &obj), 0);
+      EXPECT_NEAR(obj, best.objective, 1e-6) << "seed " << seed;
+      std::vector<double> x(size_t(m.cols()));
+      ASSERT_EQ(ZLVgetx(handle, p, x.data(), 0, m.cols() - 1), 0);
+      EXPECT_TRUE(bruteforce::feasible(m, x)) << "seed " << seed;
+    }
+    ZLVfreeprob(handle, &p);
+  }
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_GT(counts.runs[3] + counts.runs[4] + counts.runs[5] + counts.runs[6], 0);
+}
+
+}  // namespace
