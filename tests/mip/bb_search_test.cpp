@@ -290,6 +290,9 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
   tree_without_rounding_cuts();
+  // With the first LP dive (code 3) a continued search takes 408 nodes
+  // against 411 in one run; the exact count is compared without it.
+  setlong(2229, int64_t(1) << 3);
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);

@@ -19,13 +19,15 @@ struct RootRun {
   std::string log;
 };
 
-// Rounding and flow cuts and probing find what these cuts would.
+// Rounding and flow cuts, probing and the dives' proof cuts find what
+// these cuts would.
 RootRun solve_root(const std::string &name, int implbd) {
   const miplib3::RootRun r = miplib3::root_run(name,
                                                {{ZLV_PARAM_IMPLBD, implbd},
                                                 {ZLV_PARAM_MIRCUTS, -1},
                                                 {ZLV_PARAM_FLOWCOVERS, -1},
-                                                {ZLV_PARAM_PROBE, -1}},
+                                                {ZLV_PARAM_PROBE, -1},
+                                                {ZLV_PARAM_HEURFREQ, -1}},
                                                {8});
   return {r.bound, r.cuts[0], r.log};
 }
