@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_lpstate.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -43,15 +44,6 @@ struct Model {
 };
 
 // The node LP's state a heuristic must leave as it found it.
-struct LpState {
-  std::vector<double> lb, ub, obj;
-  int rows = 0;
-  std::vector<int> cstat, rstat;
-  bool operator==(const LpState &o) const {
-    return lb == o.lb && ub == o.ub && obj == o.obj && rows == o.rows && cstat == o.cstat && rstat == o.rstat;
-  }
-};
-
 class HeurDive : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,21 +105,7 @@ class HeurDive : public ::testing::Test {
     ASSERT_NE(record, nullptr);
   }
 
-  LpState snapshot() {
-    LpState v;
-    const int n = ZLVgetnumcols(handle, node), m = ZLVgetnumrows(handle, node);
-    v.lb.resize(size_t(n));
-    v.ub.resize(size_t(n));
-    v.obj.resize(size_t(n));
-    ZLVgetlb(handle, node, v.lb.data(), 0, n - 1);
-    ZLVgetub(handle, node, v.ub.data(), 0, n - 1);
-    ZLVgetobj(handle, node, v.obj.data(), 0, n - 1);
-    v.rows = m;
-    v.cstat.resize(size_t(n));
-    v.rstat.resize(size_t(m));
-    ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
-    return v;
-  }
+  LpState snapshot() { return lp_state(handle, node); }
 
   // The incumbent holds on the model as read.
   bool incumbent_feasible() {

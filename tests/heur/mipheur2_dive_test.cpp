@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "heur/heur_lpstate.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -63,12 +64,6 @@ bruteforce::Mip generate(uint64_t seed, int nb) {
   return m;
 }
 
-struct LpState {
-  std::vector<double> lb, ub, obj;
-  int rows = 0;
-  std::vector<int> cstat, rstat;
-};
-
 class LpDive : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,21 +105,7 @@ class LpDive : public ::testing::Test {
     ASSERT_NE(record, nullptr);
   }
 
-  LpState snapshot() {
-    LpState v;
-    const int n = ZLVgetnumcols(handle, node), m = ZLVgetnumrows(handle, node);
-    v.lb.resize(size_t(n));
-    v.ub.resize(size_t(n));
-    v.obj.resize(size_t(n));
-    ZLVgetlb(handle, node, v.lb.data(), 0, n - 1);
-    ZLVgetub(handle, node, v.ub.data(), 0, n - 1);
-    ZLVgetobj(handle, node, v.obj.data(), 0, n - 1);
-    v.rows = m;
-    v.cstat.resize(size_t(n));
-    v.rstat.resize(size_t(m));
-    ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
-    return v;
-  }
+  LpState snapshot() { return lp_state(handle, node); }
 
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;

@@ -191,14 +191,10 @@ struct Dive {
 // infeasible sets, and violated indicator constraints.
 void count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol, int32_t *fracsos,
                       int32_t *ind) {
-  int32_t nf = 0, ns = 0, ni = 0;
-  double sum = 0;
-  mipbb_fractionals(env, nodelp, mip->lpdata->ctype, 0, &nf, &sum, tol, nullptr, nullptr);
-  const SosRecord *sos = mip->lpdata->sos;
-  if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, x, 0, &ns, &sum, tol);
+  int32_t ni = 0;
   if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
     mipivar_count_violated(env, nodelp, mip->lpdata->indset, x, &ni);
-  *fracsos = nf + ns;
+  *fracsos = heurmgr_count_infeasible(env, mip, nodelp, x, tol);
   *ind = ni;
 }
 
