@@ -189,7 +189,7 @@ bool active_prefix_has(const CutIndexList *active, int32_t count, int32_t p) {
 
 // A deferred pool's merge: the live rows of list at first..last-1 go to the
 // staged list and, when new there, to the pending list for the worker's
-// own LP. Only the part of the common list that existed at the last
+// own LP. Only the common list as it stood at the last
 // synchronisation is consulted (a row active there is in the LP already),
 // so the outcome does not depend on what other workers merged since.
 int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,

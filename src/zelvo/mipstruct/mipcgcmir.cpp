@@ -84,7 +84,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     return s;
   };
 
-  // 1. Load.
+  // Load.
   double beta = base->rhs;
   int32_t len = 0;
   for (int32_t k = 0; k < base->len; ++k) {
@@ -95,7 +95,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     ++len;
   }
 
-  // 2. Variable-upper-bound substitution. Columns without a partner carry
+  // Variable-upper-bound substitution. Columns without a partner carry
   // their entry position as a mark (-2 - position) in the partner array.
   int32_t *partner = ctx->vub_partner;
   if (use_vub && partner != nullptr) {
@@ -144,7 +144,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     work += uint64_t(len);
   }
 
-  // 3. Bound substitution.
+  // Bound substitution.
   {
     int32_t wpos = 0;
     for (int32_t k = 0; k < len; ++k) {
@@ -182,7 +182,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     len = wpos;
   }
 
-  // 4. Continuous part and integer candidates (most central first).
+  // Continuous part and integer candidates (most central first).
   double s = 0.0;
   int32_t ni = 0;
   for (int32_t k = 0; k < len; ++k) {
@@ -202,7 +202,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   for (int32_t i = 0; i < ni; ++i) cmap[icand[i]] = i;
   work += uint64_t(len) + uint64_t(ni) * 4;
 
-  // 5. Flip candidates: integer entries with both bounds finite, grouped by
+  // Flip candidates: integer entries with both bounds finite, grouped by
   // (ub - lb) a'; each group keeps its most central member.
   int32_t nf = 0;
   for (int32_t k = 0; k < len; ++k) {
@@ -231,7 +231,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     std::stable_sort(fcand, fcand + nf, [&](int32_t p, int32_t q) { return central(p) < central(q); });
   }
 
-  // 6. Scaling candidates.
+  // Scaling candidates.
   for (int32_t i = 0; i < ni; ++i) dcand[i] = std::fabs(coef[icand[i]]);
   std::sort(dcand, dcand + ni, [](double p, double q) { return p > q; });
   int32_t nd = 0;
@@ -273,7 +273,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     return tolA < f && f < 1.0 - tolA;
   };
 
-  // 7. Scaling search.
+  // Scaling search.
   double best = 0.0, delta_best = 0.0;
   int32_t flip_best = -1;
   const double tb = std::fabs(tolB);
@@ -319,7 +319,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     stat[flip_best] = -stat[flip_best];
   }
 
-  // 9. Complementation improvement in candidate order.
+  // Complementation improvement in candidate order.
   for (int32_t i = 0; i < ni; ++i) {
     const int32_t k = icand[i];
     const int32_t j = col[k];
@@ -335,7 +335,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     }
   }
 
-  // 10. Rounding and mapping back.
+  // Rounding and mapping back.
   const double bt = beta / delta;
   double r = std::floor(bt);
   const double f = r + 1.0 - bt;
@@ -367,7 +367,7 @@ int mipcgcmir_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   mipcck_cutrow_add_rhs(out, r);
   work += uint64_t(len) * 2;
 
-  // 11. Finishing.
+  // Finishing.
   const double v = mipcgcmir_finish(ctx, base, x, 1e6, tolB, out);
   if (violation_out != nullptr) *violation_out = v;
   work += uint64_t(out->len);

@@ -67,7 +67,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   auto finite_cap = [](double u) { return u < kInfTest; };
   const double beta = base->rhs;
 
-  // 1. Arcs.
+  // Arcs.
   bool fractional = false;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = base->idx[k];
@@ -87,12 +87,12 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     flow[k] = aa * x[j];
     cc[k] = dd[k] = 0.0;
     flag[k] = kNone;
-    // 2. Some binary value must be fractional.
+    // Some binary value must be fractional.
     if (yv[k] > 1e-6 && yv[k] < 0.999999) fractional = true;
   }
   if (!fractional) return done(0);
 
-  // 3. First selection.
+  // First selection.
   double betap = beta, capsum = 0.0;
   int32_t ncand = 0;
   for (int32_t k = 0; k < len; ++k) {
@@ -130,7 +130,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   }
   work += uint64_t(len) + uint64_t(ncand) * 4;
 
-  // 4. Cover: selected arcs with key at most 1e-6 first, then by key.
+  // Cover: selected arcs with key at most 1e-6 first, then by key.
   double sum2 = 0.0;
   int32_t nrest = 0;
   for (int32_t k = 0; k < len; ++k) {
@@ -164,7 +164,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   auto in_cplus = [&](int32_t k) { return status[k] > 0 && flag[k] == kTaken; };
   auto in_cminus = [&](int32_t k) { return status[k] < 0 && flag[k] != kTaken && flag[k] != kInfOut && flag[k] != kLminus; };
 
-  // 5. Simple generalised flow cover inequality.
+  // Simple generalised flow cover inequality.
   double R = beta, B = beta, Sigma = 0.0, minC = 1e75, minL = 1e75;
   for (int32_t k = 0; k < len; ++k) {
     if (status[k] < 0) B += finite_cap(cap[k]) ? cap[k] : kInfCap;
@@ -195,7 +195,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     }
   }
 
-  // 6. Lifting data.
+  // Lifting data.
   const int32_t r = nlarge;
   if (r == 0) return done(0);
   std::stable_sort(ord2, ord2 + r, [&](int32_t p, int32_t q) { return cap[p] > cap[q]; });
@@ -220,7 +220,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   const double Mr = M[r - 1];
   work += uint64_t(r) * 4;
 
-  // 7. Lifting of the arcs outside the cover.
+  // Lifting of the arcs outside the cover.
   for (int32_t k = 0; k < len; ++k) {
     if (in_cminus(k)) {
       const double g = mipcgflow_lifting_function(cap[k], B, lambda, M, rho, r, clock);
@@ -254,12 +254,12 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
     }
   }
 
-  // 8. Violation in arc terms.
+  // Violation in arc terms.
   double act = -R;
   for (int32_t k = 0; k < len; ++k) act += cc[k] * flow[k] + dd[k] * yv[k];
   if (!(act > 0.0)) return done(0);
 
-  // 9. Mapping to the columns.
+  // Mapping to the columns.
   double rhs = R;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = base->idx[k];
@@ -291,7 +291,7 @@ int mipcgflow_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, const 
   mipcck_cutrow_add_rhs(out, rhs);
   work += uint64_t(len) * 3;
 
-  // 10. Finishing.
+  // Finishing.
   const double v = mipcgcmir_finish(ctx, base, x, base->level == 0 ? 1e8 : 1e6, tol, out);
   if (violation != nullptr) *violation = v;
   return done(0);

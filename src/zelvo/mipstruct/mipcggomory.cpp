@@ -134,7 +134,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   const double f0 = beta - std::floor(beta);
   if (f0 < tolA || 1.0 - f0 < tolA) return 0;
 
-  // 5. Rounding.
+  // Rounding.
   double r = -1.0;
   for (int32_t k = 0; k < wlen; ++k) {
     const int32_t j = wcol[k];
@@ -161,7 +161,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   }
   work += uint64_t(wlen);
 
-  // 6. Finishing.
+  // Finishing.
   mipcck_cutrow_add_rhs(out, r);
   mipcck_cutrow_raise_level(out, base->level + 1);
   mipcck_cutrow_lattice_scale(out, ctx->lattice);

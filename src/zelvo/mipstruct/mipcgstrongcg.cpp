@@ -47,7 +47,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
     return s;
   };
 
-  // 1. Working row; variable upper bounds substituted for negative
+  // Working row; variable upper bounds substituted for negative
   // coefficients. Columns present are found through marks (-2 - position)
   // written into the partner array of columns without a partner.
   int32_t len = 0;
@@ -104,7 +104,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
     len = wpos;
   }
 
-  // 2. Bound substitution.
+  // Bound substitution.
   double beta = base->rhs;
   for (int32_t k = 0; k < len; ++k) {
     if (stat[k] == -2) continue;
@@ -131,7 +131,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
     }
   }
 
-  // 3. Integer candidates.
+  // Integer candidates.
   int32_t ni = 0;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = col[k];
@@ -139,7 +139,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   }
   if (ni == 0) return done(0);
 
-  // 4. Scaling candidates, thinned to 25 taken evenly.
+  // Scaling candidates, thinned to 25 taken evenly.
   for (int32_t i = 0; i < ni; ++i) dcand[i] = std::fabs(coef[icand[i]]);
   std::sort(dcand, dcand + ni);
   int32_t nd = 0;
@@ -156,7 +156,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   }
   work += uint64_t(len) * 2 + uint64_t(ni) * 4;
 
-  // 5. Search.
+  // Search.
   double best = std::max(1e-10, std::fabs(tolB) - 1e-10), delta_best = -1.0;
   for (int q = 1; q <= 8; q *= 2) {
     for (int32_t c = 0; c < nd; ++c) {
@@ -182,7 +182,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   }
   if (delta_best < 0) return done(0);
 
-  // 7. Rounding.
+  // Rounding.
   const double delta = delta_best;
   const double bt = beta / delta;
   double r = std::floor(bt);
@@ -207,7 +207,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   mipcck_cutrow_add_rhs(out, r);
   work += uint64_t(len);
 
-  // 8. Finishing.
+  // Finishing.
   const double v = mipcgcmir_finish(ctx, base, x, base->level == 0 ? 1e8 : 1e4, tolB, out);
   if (violation != nullptr) *violation = v;
   return done(0);
