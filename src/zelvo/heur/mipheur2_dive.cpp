@@ -19,7 +19,6 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
@@ -280,10 +279,8 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
       packed = true;
     }
-    MipProblemView view;
-    mipsoln_problemview(&view, mip, state, nullptr, nullptr, nullptr, nullptr, nullptr);
     // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create(env, &prop, &view, mip->lpdata->sense, state, lb.data(), ub.data(), &trail);
+    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
     if (ps == 1004) return;
     if ((st = ps) != 0) return;
     d.score.assign(size_t(n), 0.0);

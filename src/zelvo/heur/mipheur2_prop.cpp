@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -194,6 +195,13 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, c
   std::fill(p->marks, p->marks + 2 * int64_t(n), -1);
   mipqueue_init(&p->queue, int32_t(q), ring, qmarks, p->clock);
   return 0;
+}
+
+int mipheur2_prop_create_search(ZLVENV *env, HeurProp *prop, ZLVLP *mip, MipSearchState *state, double *lb,
+                                double *ub, BoundTrail *trail) {
+  MipProblemView view;
+  mipsoln_problemview(&view, mip, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return mipheur2_prop_create(env, prop, &view, mip->lpdata->sense, state, lb, ub, trail);
 }
 
 void mipheur2_prop_free(ZLVENV *env, HeurProp *p, BoundTrail *trail) {

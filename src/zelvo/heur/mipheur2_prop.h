@@ -99,6 +99,10 @@ struct HeurProp {
 // row-wise copy of the view's columns, 1001.
 int mipheur2_prop_create(ZLVENV *env, HeurProp *prop, const MipProblemView *view, const char *sense,
                          const MipSearchState *state, double *lb, double *ub, BoundTrail *trail);
+// The same over the search problem mip's own view in state (its rows and
+// senses), for the heuristics that propagate on the node LP's bounds.
+int mipheur2_prop_create_search(ZLVENV *env, HeurProp *prop, ZLVLP *mip, MipSearchState *state, double *lb,
+                                double *ub, BoundTrail *trail);
 void mipheur2_prop_free(ZLVENV *env, HeurProp *prop, BoundTrail *trail);
 
 // Activities of every row and of the objective from scratch; cursors to

@@ -15,7 +15,6 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
@@ -66,10 +65,8 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
     if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
         (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
       return;
-    MipProblemView view;
-    mipsoln_problemview(&view, mip, state, nullptr, nullptr, nullptr, nullptr, nullptr);
     // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create(env, &prop, &view, mip->lpdata->sense, state, lb.data(), ub.data(), &trail);
+    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
     if (ps == 1004) return;
     if ((st = ps) != 0) return;
     mipheur2_init_activities(env, &prop);

@@ -14,7 +14,6 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -87,9 +86,7 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
       packed = true;
     }
-    MipProblemView view;
-    mipsoln_problemview(&view, mip, state, nullptr, nullptr, nullptr, nullptr, nullptr);
-    const int ps = mipheur2_prop_create(env, &prop, &view, mip->lpdata->sense, state, lb.data(), ub.data(), &trail);
+    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
     if (ps == 1004) return;  // no row-wise copy: nothing to propagate over
     if ((st = ps) != 0) return;
     mipheur2_init_activities(env, &prop);
