@@ -392,6 +392,7 @@ void mipcck_context_free(ZLVENV *env, SeparationContext **slot) {
     ctx->row_begin = ctx->row_end = nullptr;
     ctx->row_col = nullptr;
     ctx->row_val = nullptr;
+    if (ctx->ctype_owned) free_array(env, &ctx->ctype);
     ctx->ctype = nullptr;
     // Borrowed rows keep their own rhs and sense copies (the model's).
     free_array(env, &ctx->row_rhs);
@@ -459,6 +460,8 @@ int mipcck_reserve_rows(ZLVENV *env, SeparationContext *ctx, int32_t k, int64_t 
     std::memcpy(ctx->row_col, rc, size_t(ctx->entries) * sizeof(int32_t));
     std::memcpy(ctx->row_val, rv, size_t(ctx->entries) * sizeof(double));
     std::memcpy(ctx->ctype, ct, size_t(ctx->ncols + ctx->nrows));
+    if (ctx->ctype_owned) free_array(env, &ct);
+    ctx->ctype_owned = 0;
     ctx->entry_capacity = ctx->entries;
     ctx->private_rows = 1;
   }

@@ -85,6 +85,7 @@ struct SeparationContext {
   double *row_rhs;
   char *row_sense;
   char *ctype;
+  int32_t ctype_owned;  // ctype made by the column load of a context that borrows its rows
   int32_t *row_col_w;
   double *row_val_w;
   int32_t private_rows;  // a borrowing context that took its own copies of the row arrays

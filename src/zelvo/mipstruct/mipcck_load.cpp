@@ -266,6 +266,7 @@ int mipcck_load_columns(ZLVENV *env, SeparationContext *ctx, MipSearchState *sta
   if (ctx->ctype == nullptr) {
     const char *types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
     if (!alloc_array(env, &ctx->ctype, ctx->ncols)) return 1001;
+    ctx->ctype_owned = !(ctx->own_rows || ctx->private_rows);
     if (types != nullptr)
       std::memcpy(ctx->ctype, types, size_t(ctx->ncols));
     else
