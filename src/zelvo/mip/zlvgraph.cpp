@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -248,4 +249,81 @@ int zlvgraph_build_state(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *ed
   if (types == nullptr) types = d->ctype;
   return zlvgraph_build(env, m, rb, re, ri, rv, nullptr, d->sense, d->rhs, types, d->cols, nullptr, edge_rows,
                         row_order, nedges, nrejected, binflags, out);
+}
+
+int zlvgraph_build_precedence(ZLVENV *env, PresolveState *ps, int32_t **prec_rows, int32_t **row_list,
+                              int32_t *P, int32_t *R, int32_t *code, AdjacencyGraph **out) {
+  *prec_rows = *row_list = nullptr;
+  *P = *R = 0;
+  *code = 3;
+  *out = nullptr;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  AdjacencyGraph *g = zlvgraph_new(env);
+  int32_t *prec = static_cast<int32_t *>(zlvsys_malloc(A(env), size_t(m > 0 ? m : 1) * 4));
+  int32_t *list = static_cast<int32_t *>(zlvsys_malloc(A(env), size_t(m > 0 ? m : 1) * 4));
+  bool ok = g != nullptr && prec != nullptr && list != nullptr;
+  if (ok) {
+    const size_t nn = size_t(n > 0 ? n : 1);
+    g->in_head = static_cast<int32_t *>(zlvsys_malloc(A(env), nn * sizeof(int32_t)));
+    g->out_head = static_cast<int32_t *>(zlvsys_malloc(A(env), nn * sizeof(int32_t)));
+    ok = g->in_head != nullptr && g->out_head != nullptr && resize_edges(env, g, m);
+  }
+  if (!ok) {
+    zlvgraph_free(env, &g);
+    zlvsys_free(A(env), &prec);
+    zlvsys_free(A(env), &list);
+    return 1001;
+  }
+  g->nnodes = g->node_capacity = n;
+  for (int32_t j = 0; j < n; ++j) g->in_head[j] = g->out_head[j] = -1;
+  const char *types = ps->ctype;
+  const auto binary = [&](int32_t j) { return types != nullptr && types[j] == 'B'; };
+  int32_t back = m;
+  bool src_bin = true, dst_bin = true;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    work += 2;
+    if (ps->row_count[i] <= 0) continue;
+    int32_t live = 0, u = -1, v = -1;
+    double a = 0, b = 0;
+    const double F = ps->sense[i] == 'G' ? -1.0 : 1.0;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (c < 0 || c >= n || ps->col_count0[c] <= 0) continue;
+      const double x = F * ps->row_value[k];
+      if (++live > 2) break;
+      if (x > 1e-10 && u < 0) {
+        u = c;
+        a = x;
+      } else if (x < -1e-10 && v < 0) {
+        v = c;
+        b = -x;
+      }
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    if (live == 0) continue;
+    bool prec_row = live == 2 && u >= 0 && v >= 0 && u != v && std::fabs(ps->rhs[i]) <= 1e-13 &&
+                    (ps->sense[i] == 'L' || ps->sense[i] == 'G') && a <= b + 1e-13 &&
+                    ((binary(u) && binary(v)) || std::fabs(a - b) <= 1e-13);
+    if (!prec_row) {
+      list[--back] = i;
+      continue;
+    }
+    const int32_t e = g->nedges;
+    prec[e] = i;
+    list[e] = i;
+    g->edges[e] = GraphEdge{u, v, -1, -1};
+    push(g, e);
+    ++g->nedges;
+    src_bin = src_bin && binary(u);
+    dst_bin = dst_bin && binary(v);
+  }
+  *P = g->nedges;
+  *R = m - back;
+  *code = (src_bin ? 1 : 0) | (dst_bin ? 2 : 0);
+  *prec_rows = prec;
+  *row_list = list;
+  *out = g;
+  detmt_charge(env, work);
+  return 0;
 }

@@ -49,3 +49,15 @@ struct MipSearchState;
 // problem's senses and right-hand sides.
 int zlvgraph_build_state(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *edge_rows, int32_t *row_order,
                          int32_t *nedges, int32_t *nrejected, int32_t *binflags, AdjacencyGraph **out);
+
+struct PresolveState;
+// The precedence graph of a presolve state: one node per column, one edge
+// per live two-entry row a x_u - b x_v <= 0 (a 'G' row read negated; rhs
+// within 1e-13 of 0; a, b > 1e-10; both columns binary or a = b within
+// 1e-13; a <= b + 1e-13). *prec_rows (edge count entries) holds each
+// edge's row; *row_list (one entry per row) holds the *P precedence rows
+// first and the *R other rows with live entries from its end backwards.
+// *code: 1 when every forcing column is binary, plus 2 when every forced
+// one is. The caller frees both lists and the graph. 0 or 1001.
+int zlvgraph_build_precedence(ZLVENV *env, PresolveState *ps, int32_t **prec_rows, int32_t **row_list,
+                              int32_t *P, int32_t *R, int32_t *code, AdjacencyGraph **out);

@@ -5,7 +5,7 @@
 //
 // Passes whose code the library does not have yet (clique presolve,
 // probing, hydraulic lifting, the closing symmetry aggregation, GUB and
-// counting passes, cardinality detection, precedence, reformulations,
+// counting passes, cardinality detection, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
@@ -19,6 +19,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mippreprec.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -115,6 +116,10 @@ int opening(Run &r) {
   if (r.has_q) return 1811;  // quadratic reductions are not built
   if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(r.env, ps)) != 0) return s;
   if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0)
+    return s;
+  const int32_t prec = zlvparams_int_or(r.env, 2201, 124);
+  if (r.primal && prec > 0 && (prec & 1) != 0 && !preutil_skips(ps->mask3, PRESKIP3_PRECEDENCE) &&
+      (s = mippreprec_run(r.env, ps)) != 0)
     return s;
   if (zlvparams_int_or(r.env, 1104, 1) != 0 && ps->nrows > 9 && ps->ncols > 9 &&
       (s = presolve_start_tracking(r.env, ps)) != 0)
@@ -334,6 +339,11 @@ int closing(Run &r, bool *restart) {
       return 0;
     }
   }
+  const int32_t prec = zlvparams_int_or(env, 2201, 124);
+  if (r.primal && prec >= 0 && !preutil_skips(ps->mask3, PRESKIP3_PRECEDENCE) &&
+      (r.no_limits || ((prec & 3) == 0 && env->parent == nullptr) || (prec > 0 && (prec & 2) != 0)) &&
+      (s = mippreprec_run(env, ps)) != 0)
+    return s;
   for (int pass = 0; pass < 2; ++pass) {
     if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(env, ps)) != 0) return s;
     if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) && (s = presolve_forcing_rows(env, ps)) != 0)
