@@ -16,10 +16,12 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mippreprec.h"
+#include "zelvo/mipstruct/mipprereform.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -78,7 +80,7 @@ struct Run {
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
   double effort_sub_a, effort_sub_b;
-  int32_t lp_stall, round_stall, stall_sos;
+  int32_t lp_stall, round_stall, stall_sos, stall_sos_reform;
   bool dependency_done;
   int32_t saved_dependency;  // 0 when none was cleared
 };
@@ -125,6 +127,38 @@ int opening(Run &r) {
       (s = presolve_start_tracking(r.env, ps)) != 0)
     return s;
   return 0;
+}
+
+bool holds_sos(const PresolveState *ps) {
+  const auto *sos = static_cast<const SosRecord *>(ps->sos_copy);
+  return sos != nullptr && sos->count > 0;
+}
+
+// The SOS reformulation block: the redundant-set pass (unless the caller
+// just ran it), then the logarithmic reformulation; in the closing stage
+// with the indicator limits.
+int sos_reform(Run &r, bool closing, bool redundant_first) {
+  PresolveState *ps = r.ps;
+  ZLVENV *env = r.env;
+  const int32_t f1 = zlvparams_int_or(env, ZLV_PARAM_SOS1REFORM, 0);
+  const int32_t f2 = zlvparams_int_or(env, ZLV_PARAM_SOS2REFORM, 0);
+  const int32_t n1 = f1 < 0 ? 0 : zlvparams_int_or(env, 2223, kUnlimited);
+  const int32_t n2 = f2 < 0 ? 0 : zlvparams_int_or(env, 2226, kUnlimited);
+  if (!(r.primal && ps->linear > 0 && (ps->reformulations & 2) != 0 && holds_sos(ps) &&
+        (n1 > 0 || n2 > 0) && (f1 >= 0 || f2 >= 0)))
+    return 0;
+  int s = 0;
+  if (redundant_first && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
+      (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
+    return s;
+  if (!holds_sos(ps) || preutil_skips(ps->mask3, PRESKIP3_SOS_REFORM)) return 0;
+  const auto limit = [&](int id, double zero) {
+    const double v = zlvparams_dbl_or(env, id, 0.0);
+    return std::fmin(v == 0.0 ? zero : v, 1e20);
+  };
+  const double c1 = limit(2224, 10.0), c2 = limit(2227, 10.0);
+  const double e1 = closing ? limit(2225, -1.0) : -1.0, e2 = closing ? limit(2228, 1e20) : -1.0;
+  return mipprereform_sos(env, ps, n1, n2, c1, e1, c2, e2);
 }
 
 // One iteration of the LP loop.
@@ -228,6 +262,10 @@ int mip_phase(Run &r) {
       mippreso_count_row_integers(ps, r.clock);
       if (result <= 0) r.slack_flag = false;
     }
+  }
+  r.stall_sos_reform = r.round_stall;
+  if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos_reform) != 0) {
+    if ((s = sos_reform(r, false, true)) != 0) return s;
   }
   return 0;
 }
@@ -356,6 +394,7 @@ int closing(Run &r, bool *restart) {
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
+    if (ps->presolve_on != 0 && (s = sos_reform(r, true, false)) != 0) return s;
   }
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;

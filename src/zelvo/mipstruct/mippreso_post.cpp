@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mipstruct/mipprereform.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -84,4 +85,14 @@ int mippreso_postsolve(ZLVENV *env, ZLVLP *lp) {
   }
   zlvsys_free(a, &x);
   return s;
+}
+
+int mippreso_crush_added_columns(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n) {
+  if (r == nullptr || r->count < 1 || r->indices == nullptr) return 0;
+  switch (r->indices[0]) {
+    case -9:
+      return mipprereform_sos_crush(env, r, x, n);
+    default:
+      return 1811;
+  }
 }

@@ -16,3 +16,10 @@ int mippreso_postsolve(ZLVENV *env, ZLVLP *lp);
 // (null when presolve removed everything): 0, 1103, 1001 or the uncrush's
 // status. objective receives lp's objective value of the point.
 int mippreso_uncrush_point(ZLVENV *env, ZLVLP *lp, const double *prex, double *x, double *objective);
+
+struct AuxReductionRecord;
+// Values of the columns a reformulation record of the mixed-integer
+// presolve added (kinds -8 and -9), set in x (n columns of the state) from
+// the values of the columns they stand for. 0, 1811 for another kind, or
+// the crush's status.
+int mippreso_crush_added_columns(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n);

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -382,9 +383,9 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
         }
         case -8:
         case -9:
-          // Columns that only the mixed-integer presolve's own evaluators
-          // can compute.
-          s = 1811;
+          // Pattern and code binaries of the mixed-integer presolve's
+          // reformulations.
+          s = mippreso_crush_added_columns(env, r, w, n);
           break;
         default: {
           double y = r->value;
