@@ -82,6 +82,7 @@ struct Run {
   double effort_sub_a, effort_sub_b;
   int32_t lp_stall, round_stall, stall_sos, stall_sos_reform;
   bool dependency_done;
+  bool patterns_considered;  // the covering-row patterns run at most once per call
   int32_t saved_dependency;  // 0 when none was cleared
 };
 
@@ -266,6 +267,13 @@ int mip_phase(Run &r) {
   r.stall_sos_reform = r.round_stall;
   if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos_reform) != 0) {
     if ((s = sos_reform(r, false, true)) != 0) return s;
+  }
+  if (!r.patterns_considered && r.extension) {
+    r.patterns_considered = true;
+    if (zlvparams_int_or(env, 2219, 1) != 0 && ps->linear != 0 && (ps->reformulations & 2) != 0 &&
+        !preutil_skips(ps->mask3, PRESKIP3_KNAPSACK_PATTERNS) &&
+        (s = mipprereform_knapsack_patterns(env, r.lp)) != 0)
+      return s;
   }
   return 0;
 }

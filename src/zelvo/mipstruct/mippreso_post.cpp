@@ -90,6 +90,8 @@ int mippreso_postsolve(ZLVENV *env, ZLVLP *lp) {
 int mippreso_crush_added_columns(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n) {
   if (r == nullptr || r->count < 1 || r->indices == nullptr) return 0;
   switch (r->indices[0]) {
+    case -8:
+      return mipprereform_pattern_crush(env, r, x, n);
     case -9:
       return mipprereform_sos_crush(env, r, x, n);
     default:
