@@ -5,9 +5,9 @@
 //
 // Passes whose code the library does not have yet (clique presolve,
 // probing, hydraulic lifting, the closing symmetry aggregation, GUB and
-// counting passes, cardinality detection, reformulations,
+// counting passes, cardinality detection,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
-// parity and split-column passes, indicator passes, quadratic passes) are
+// parity and split-column passes, indicator passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
 #include <cmath>
@@ -202,6 +202,7 @@ int mip_phase(Run &r) {
   const Snapshot s2 = take_snapshot(ps);
   int s = preutil_presolve_progress(env, r.lp, r.timer);
   if (s != 0) return s;
+  if (r.psd && !off2(r, PRESKIP2_BINARY_SQUARES)) mippreso_binary_squares(r.lp, ps, r.clock);
   if (r.primal && !off2(r, PRESKIP2_GCD_ROWS) && (s = mippreso_gcd_rows(env, r.lp, ps)) != 0)
     return s;
   if (r.dual && !preutil_skips(ps->mask3, PRESKIP3_DOMINATED_SINGLETONS) &&
@@ -404,6 +405,10 @@ int closing(Run &r, bool *restart) {
       return s;
     if (ps->presolve_on != 0 && (s = sos_reform(r, true, false)) != 0) return s;
   }
+  if (r.has_q && r.dual && zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) != 0 &&
+      !off2(r, PRESKIP2_BINARY_PRODUCTS) &&
+      (s = mippreso_linearize_binary_products(env, r.lp, ps)) != 0)
+    return s;
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }

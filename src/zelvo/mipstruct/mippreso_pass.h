@@ -73,3 +73,13 @@ void mippreso_compact_sos(ZLVENV *env, PresolveState *ps, int32_t *delete_flags,
 // status after its error line.
 int mippreso_transfer_sos_order(ZLVENV *env, ZLVLP *original, ZLVLP *presolved,
                                 const int32_t *col_map);
+
+// ---- Binary terms of a quadratic objective (mippreso_binqp.cpp) --------------
+// Squares of binary columns moved into the linear objective (x x = x), over
+// the changed columns in change-list mode, else all.
+void mippreso_binary_squares(ZLVLP *lp, PresolveState *ps, DetClock *clock);
+// Products with a binary factor whose quadratic partners are bounded become
+// product columns z = x_k x_p (cost q, a product record each) with two
+// envelope rows on the side the objective pushes z; binary squares move to
+// the linear objective. 0, 1001 or a service's status.
+int mippreso_linearize_binary_products(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
