@@ -154,4 +154,48 @@ TEST(PrecedenceMarks, StampWrapsWithoutStaleMarks) {
   EXPECT_EQ(marks[1] & 1, 1);
 }
 
+// The whole road: generated precedence problems solved by the MIP
+// optimiser with the pass on (also with the ratio tests lifted) and off
+// reach the enumerated optimum.
+TEST_F(Precedence, MipOptimiserReachesTheOptimum) {
+  std::mt19937 g(99);
+  std::uniform_int_distribution<int> col(0, 7), w(1, 5), cost(-2, 6);
+  for (int seed = 0; seed < 20; ++seed) {
+    bruteforce::Mip m = binaries(8, {});
+    for (int j = 0; j < 8; ++j) m.obj[size_t(j)] = cost(g);
+    for (int t = 0; t < 10; ++t) {
+      const int u = col(g), v = col(g);
+      if (u != v) m.rows.push_back(prec(u, v));
+    }
+    bruteforce::Row r{'L', 0, 0, {}, {}};
+    double sum = 0;
+    for (int j = 0; j < 8; ++j) {
+      r.cols.push_back(j);
+      r.vals.push_back(w(g));
+      sum += r.vals.back();
+    }
+    r.rhs = std::floor(sum / 3);
+    m.rows.push_back(r);
+    const bruteforce::Result best = bruteforce::solve(m);
+    for (const auto &[p2201, p1159] : std::vector<std::pair<int, int>>{{124, 0}, {125, 8}, {-1, 0}}) {
+      ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+      int status = 0;
+      lp = ZLVcreateprob(handle, &status, "prec");
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      ASSERT_EQ(zlvparams_set_int(env, 2201, p2201), 0);
+      ASSERT_EQ(zlvparams_set_int(env, 1159, p1159), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      const int stat = ZLVgetstat(handle, lp);
+      if (!best.feasible) {
+        EXPECT_TRUE(stat == 103 || stat == 119) << seed << " " << stat;
+        continue;
+      }
+      ASSERT_TRUE(stat == 101 || stat == 102) << seed << " " << stat;
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+      EXPECT_NEAR(v, best.objective, 1e-6) << seed << " 2201 " << p2201;
+    }
+  }
+}
+
 }  // namespace
