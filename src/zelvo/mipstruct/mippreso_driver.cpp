@@ -3,8 +3,8 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (clique presolve,
-// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// Passes whose code the library does not have yet (
+// hydraulic lifting, the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
@@ -25,6 +25,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/precoeff.h"
 #include "zelvo/presolve/predom.h"
 #include "zelvo/presolve/prepair.h"
@@ -313,6 +314,9 @@ int closing(Run &r, bool *restart) {
       message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n", r.tries);
   }
   int s = 0;
+  if (r.primal && ps->hidden_1072 != 0 && !off2(r, PRESKIP2_CLIQUE) &&
+      (s = precl_presolve(env, r.lp)) != 0)
+    return s;
   if (r.primal && ps->hidden_1091 != 0 && !off2(r, PRESKIP2_SUBSTITUTE_D) &&
       (s = presub_clique_coefficients(env, ps)) != 0)
     return s;
