@@ -29,6 +29,7 @@
 #include "zelvo/presolve/precoeff.h"
 #include "zelvo/presolve/predom.h"
 #include "zelvo/presolve/prepair.h"
+#include "zelvo/presolve/preprobe.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
@@ -77,8 +78,9 @@ struct Run {
   bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
-  double effort_sub_a, effort_sub_b;
-  int32_t lp_stall, round_stall, stall_sos;
+  double effort_sub_a, effort_sub_b, effort_probe;
+  int32_t lp_stall, round_stall, stall_sos, stall_probe;
+  int32_t probe_round;  // round of the last probing call, -2 for none
   bool dependency_done;
   int32_t saved_dependency;  // 0 when none was cleared
 };
@@ -110,6 +112,8 @@ int opening(Run &r) {
   PresolveState *ps = r.ps;
   r.tries = r.passes = 0;
   r.effort_sub_a = r.effort_sub_b = 0.0;
+  r.effort_probe = 0.0;
+  r.probe_round = -2;
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
@@ -194,6 +198,18 @@ int mip_phase(Run &r) {
     r.stall_sos = r.round_stall;
     if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos) != 0) {
       if ((s = mippreso_sos_redundant(env, r.lp, ps)) != 0) return s;
+    }
+  }
+  // Probing, under the stall gate after round 0; incremental when it also
+  // ran in the previous round.
+  const bool probed_before = r.probe_round == r.round - 1 || r.round == 0;
+  if (r.primal && ps->hidden_1070 != 0 && (r.effort_probe < 10.0 || r.no_limits) &&
+      !off2(r, PRESKIP2_PROBING)) {
+    r.stall_probe = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &r.stall_probe) != 0) {
+      const int incremental = probed_before ? ps->changes.track_mode : 0;
+      if ((s = preprobe_probe_binaries(env, r.lp, incremental, &r.effort_probe)) != 0) return s;
+      r.probe_round = r.round;
     }
   }
   const int32_t sub = ps->hidden_1071;
