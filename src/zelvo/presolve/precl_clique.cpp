@@ -323,7 +323,10 @@ int precl_presolve(ZLVENV *env, ZLVLP *lp) {
   std::memcpy(lower, ps->lb, sizeof(double) * size_t(n));
   std::memcpy(upper, ps->ub, sizeof(double) * size_t(n));
   CliqueTable *table = nullptr;
-  if (mipcliq_table_create(env, &table, n, 0, clock) != 0) return 1001;
+  if (mipcliq_table_create(env, &table, n, 0, clock) != 0) {
+    mipcliq_free(env, &table, clock);  // a failed creation may leave a partial table
+    return 1001;
+  }
   for (int32_t i = 0; i < m; ++i) row_clique[i] = -1;
 
   int status = 0;
