@@ -256,3 +256,73 @@ TEST_F(Preprobe, RandomProblemsKeepEveryIntegerPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole solves with both passes at their defaults: on random tiny problems
+// with packing rows, knapsack rows and small integers the optimum is the
+// enumerated one and the solution returned holds in the original.
+TEST_F(Preprobe, MipSolvesKeepTheEnumeratedOptimum) {
+  std::mt19937 rng(23);
+  for (int trial = 0; trial < 120; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 4 + int(rng() % 5);
+    Mip m = random_mip(rng, n, 1 + int(rng() % 3), trial % 2 == 0);
+    for (int r = 0; r < 3; ++r) {
+      Row row{'L', 1, {}, {}};
+      for (int j = 0; j < n; ++j)
+        if (m.ctype[size_t(j)] == 'B' && rng() % 2 == 0) {
+          row.cols.push_back(j);
+          row.vals.push_back(1);
+        }
+      if (row.cols.size() >= 2) m.rows.push_back(row);
+    }
+    Row knap{'L', double(2 + rng() % 6), {}, {}};
+    for (int j = 0; j < n; ++j) {
+      knap.cols.push_back(j);
+      knap.vals.push_back(double(1 + rng() % 5));
+    }
+    m.rows.push_back(knap);
+    m.objsen = trial % 3 == 0 ? 1 : -1;
+    const Points want = [&] {
+      fresh(m);  // loads the problem; its state goes, the solve builds its own
+      preutil_free_presolve(env, lp);
+      Points p;
+      std::vector<double> x(static_cast<size_t>(n));
+      std::function<void(int)> visit = [&](int j) {
+        if (j == n) {
+          if (!original_feasible(m, x)) return;
+          const double v = original_objective(m, x);
+          if (!p.feasible || m.objsen * v < m.objsen * p.opt) p.opt = v;
+          p.feasible = true;
+          return;
+        }
+        for (double v = m.lb[size_t(j)]; v <= m.ub[size_t(j)] + 1e-9; v += 1) {
+          x[size_t(j)] = v;
+          visit(j + 1);
+        }
+      };
+      visit(0);
+      return p;
+    }();
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    const int stat = ZLVgetstat(handle, lp);
+    if (!want.feasible) {
+      EXPECT_EQ(stat, 103);
+      continue;
+    }
+    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, want.opt, 1e-6);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(x[size_t(j)], std::round(x[size_t(j)]), 1e-6);
+      x[size_t(j)] = std::round(x[size_t(j)]);
+    }
+    EXPECT_TRUE(original_feasible(m, x));
+  }
+}
+
+}  // namespace
