@@ -84,6 +84,20 @@ const int32_t *clique_literals(const CliqueTable *t, const Extended &e, int32_t 
   return e.start[s] >= 0 ? e.store + e.start[s] : t->literals[s];
 }
 
+// Decomposition block of a column, -1 without a partition.
+int32_t block_of(const PresolveState *ps, int32_t j) {
+  return ps->benders_part != nullptr && j < ps->benders_part_len ? ps->benders_part[j] : -1;
+}
+
+// With a decomposition partition a kept clique stays within one block.
+bool one_block(const PresolveState *ps, const int32_t *lit, int32_t n) {
+  if (ps->benders_part == nullptr || n == 0) return true;
+  const int32_t b = block_of(ps, mipcliq_literal_column(lit[0]));
+  for (int32_t k = 1; k < n; ++k)
+    if (block_of(ps, mipcliq_literal_column(lit[k])) != b) return false;
+  return true;
+}
+
 bool literal_false(int32_t v, const double *lower, const double *upper) {
   const int32_t c = mipcliq_literal_column(v);
   return v > 0 ? upper[c] < 0.5 : lower[c] > 0.5;
@@ -91,10 +105,11 @@ bool literal_false(int32_t v, const double *lower, const double *upper) {
 
 // Extends every clique of at least two literals, in slot order, while the
 // work stays within the limit. A grown packing clique is kept aside for its
-// row; the new literals of a partitioning clique are false. Returns 0 or
+// row (unless it would join decomposition blocks); the new literals of a
+// partitioning clique are false. Returns 0 or
 // 1001; *found counts the cliques that grew.
-int extend_cliques(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double limit,
-                   Extended *e, int32_t *found) {
+int extend_cliques(ZLVENV *env, const PresolveState *ps, CliqueTable *t, double *lower,
+                   double *upper, double limit, Extended *e, int32_t *found) {
   *found = 0;
   if (t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
@@ -113,6 +128,7 @@ int extend_cliques(ZLVENV *env, CliqueTable *t, double *lower, double *upper, do
     int32_t len = len0;
     mipcliq_extend(env, t, lower, upper, buffer, &len, 2100000000, 0, marks, nullptr, &work, clock);
     if (len <= len0) continue;
+    if (t->kinds[s] != MIPCLIQ_EXACTLY && !one_block(ps, buffer, len)) continue;
     ++*found;
     if (t->kinds[s] == MIPCLIQ_EXACTLY) {
       for (int32_t q = len0; q < len; ++q) mipcliq_fix_false(buffer[q], lower, upper);
@@ -144,7 +160,7 @@ int precl_apply_cliques(ZLVENV *env, ZLVLP *lp, CliqueTable *table, int32_t *row
   if (ext.start == nullptr || ext.length == nullptr) return 1001;
   for (int32_t s = 0; s < table->count; ++s) ext.start[s] = -1;
   int32_t grown = 0;
-  int status = extend_cliques(env, table, lower, upper, limit, &ext, &grown);
+  int status = extend_cliques(env, ps, table, lower, upper, limit, &ext, &grown);
   int32_t fixed_any = 0;
   if (status == 0)
     status = mipcliq_probe_fixings(env, table, nullptr, ps->ctype, lower, upper, limit, &fixed_any);

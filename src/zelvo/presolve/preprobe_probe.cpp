@@ -515,6 +515,11 @@ int preprobe_combine_probes(ZLVENV *env, PresolveState *ps, int32_t x, ProbeChan
     for (int32_t k = 0; k < H->saved_count; ++k) {
       const int32_t t = H->indices[k];
       if (t == x || pos[t] == -1 || ps->col_count0[t] <= 0) continue;
+      // A link stays within one decomposition block.
+      if (ps->benders_part != nullptr &&
+          (t < ps->benders_part_len ? ps->benders_part[t] : -1) !=
+              (x < ps->benders_part_len ? ps->benders_part[x] : -1))
+        continue;
       const double ht = H->old_values[k], ot = O->old_values[pos[t]];
       const double l = ps->lb[t], u = ps->ub[t];
       if (!(std::fabs(ot - u) < 1e-10 && std::fabs(ht - l) < 1e-10)) continue;
