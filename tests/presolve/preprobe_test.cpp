@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "prered_fixture.h"
@@ -323,6 +324,96 @@ TEST_F(Preprobe, MipSolvesKeepTheEnumeratedOptimum) {
     }
     EXPECT_TRUE(original_feasible(m, x));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Values a probe left in a change list, by column.
+std::map<int32_t, double> recorded(const ProbeChangeList &l) {
+  std::map<int32_t, double> out;
+  for (int32_t q = 0; q < l.saved_count; ++q) out[l.indices[q]] = l.old_values[q];
+  return out;
+}
+
+TEST_F(Preprobe, ProbeOfOneColumn) {
+  using Bounds = std::map<int32_t, double>;
+  struct Case {
+    const char *name;
+    std::vector<Row> rows;
+    int v;
+    Bounds lower, upper;  // recorded by the probe (column 0 included)
+    bool fixes;           // the probe is infeasible: column 0 fixed at 1 - v
+  };
+  const std::vector<Case> cases = {
+      {"forcing row at 1", {{'L', 1, {0, 1}, {1, 1}}}, 1, {{0, 1}}, {{1, 0}}, false},
+      {"quick test stops the probe at 0", {{'L', 1, {0, 1}, {1, 1}}}, 0, {}, {}, false},
+      {"slack 2 implies nothing", {{'L', 5, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {}, false},
+      {"slack 1 rounds y and z to 0", {{'L', 4, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {{1, 0}, {2, 0}}, false},
+      {"crossing bounds fix x at 0",
+       {{'L', 2.5, {0, 1}, {1, 2}}, {'L', -1.5, {0, 1}, {1, -3}}},
+       1,
+       {{0, 1}, {1, 1}},
+       {{1, 0}},
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PresolveState *ps = fresh(binaries(3, c.rows));
+    ASSERT_NE(ps, nullptr);
+    const int32_t n = ps->ncols;
+    for (int32_t i = 0; i < ps->nrows; ++i) preprobe_compact_row(ps, i, clock());
+    const std::vector<double> lb(ps->lb, ps->lb + n), ub(ps->ub, ps->ub + n);
+    ProbeChangeList lo, up;
+    mipprobe_list_reset(&lo);
+    mipprobe_list_reset(&up);
+    ASSERT_EQ(mipprobe_list_init(env, &lo, n, ps->lb), 0);
+    ASSERT_EQ(mipprobe_list_init(env, &up, n, ps->ub), 0);
+    std::vector<int32_t> flags(static_cast<size_t>(ps->nrows), 1);
+    double work = 0;
+    ASSERT_EQ(preprobe_probe_column(env, ps, 0, c.v, &lo, &up, flags.data(), 500, &work, nullptr), 0);
+    EXPECT_EQ(recorded(lo), c.lower);
+    EXPECT_EQ(recorded(up), c.upper);
+    EXPECT_EQ(ps->col_count0[0] < 0, c.fixes);
+    if (c.fixes) {
+      EXPECT_EQ(fixed_value(ps, 0), double(1 - c.v));
+    }
+    // The bounds of the other columns are what they were.
+    for (int32_t j = 1; j < n; ++j) {
+      EXPECT_EQ(ps->lb[j], lb[size_t(j)]);
+      EXPECT_EQ(ps->ub[j], ub[size_t(j)]);
+    }
+    mipprobe_list_clear(env, &lo);
+    mipprobe_list_clear(env, &up);
+  }
+}
+
+TEST(PreprobeCompact, MagnitudeOrderIsStableAndDropsDeadEntries) {
+  // Keys |(ub - lb) a| of 2, 5, 5, 1 with a zero entry and one of a removed
+  // column in between: 5, 5, 2, 1, the two 5s in their old order.
+  std::vector<double> lb{0, 0, 0, 0, 0, 0}, ub{1, 1, 1, 1, 1, 1}, val{2, 5, 0, -5, 7, 1};
+  std::vector<int32_t> cnt{1, 1, 1, 1, -1, 1}, col{0, 1, 2, 3, 4, 5};
+  std::vector<int64_t> start{0}, end{6};
+  std::vector<int32_t> rcount{6}, nonc{0};
+  std::string ctype = "BBBBBB";
+  PresolveState ps{};
+  ps.lb = lb.data();
+  ps.ub = ub.data();
+  ps.col_count0 = cnt.data();
+  ps.ctype = ctype.data();
+  ps.row_start = start.data();
+  ps.row_end = end.data();
+  ps.row_colidx = col.data();
+  ps.row_value = val.data();
+  ps.row_count = rcount.data();
+  ps.row_int_count = nonc.data();
+  preprobe_compact_row(&ps, 0, detmt_dummy_clock());
+  EXPECT_EQ(rcount[0], 4);
+  EXPECT_EQ(end[0], 4);
+  EXPECT_EQ(nonc[0], 4);
+  EXPECT_EQ(std::vector<int32_t>(col.begin(), col.begin() + 4), (std::vector<int32_t>{1, 3, 0, 5}));
+  EXPECT_EQ(std::vector<double>(val.begin(), val.begin() + 4), (std::vector<double>{5, -5, 2, 1}));
 }
 
 }  // namespace
