@@ -9,6 +9,7 @@
 
 #include "prered_fixture.h"
 #include "zelvo/mip/mipqueue.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preprobe.h"
@@ -414,6 +415,46 @@ TEST(PreprobeCompact, MagnitudeOrderIsStableAndDropsDeadEntries) {
   EXPECT_EQ(nonc[0], 4);
   EXPECT_EQ(std::vector<int32_t>(col.begin(), col.begin() + 4), (std::vector<int32_t>{1, 3, 0, 5}));
   EXPECT_EQ(std::vector<double>(val.begin(), val.begin() + 4), (std::vector<double>{5, -5, 2, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Preprobe, IndicatorItemActsInItsProbeOnly) {
+  // x + y <= 1 lets both probes past the quick test; the item "x = 1 gives
+  // t <= 5" bounds the integer t in [0, 10] under x = 1 only.
+  Mip m = binaries(3, {{'L', 1, {0, 1}, {1, 1}}, {'L', 20, {1, 2}, {1, 1}}});
+  m.ctype[2] = 'I';
+  m.ub[2] = 10;
+  PresolveState *ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+  ASSERT_EQ(mipivar_add(env, set, 0, 2, 0, 'L', 5.0, -1, nullptr), 0);
+  ps->ind_copy = set;  // freed with the state
+  std::vector<int32_t> start{0, 1, 1, 1}, item{0};
+  const ProbeIndicatorIndex index{start.data(), item.data()};
+  const int32_t n = ps->ncols;
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    ProbeChangeList lo, up;
+    mipprobe_list_reset(&lo);
+    mipprobe_list_reset(&up);
+    ASSERT_EQ(mipprobe_list_init(env, &lo, n, ps->lb), 0);
+    ASSERT_EQ(mipprobe_list_init(env, &up, n, ps->ub), 0);
+    std::vector<int32_t> flags(static_cast<size_t>(ps->nrows), 1);
+    double work = 0;
+    ASSERT_EQ(preprobe_probe_column(env, ps, 0, v, &lo, &up, flags.data(), 500, &work, &index), 0);
+    const auto ups = recorded(up);
+    EXPECT_EQ(ups.count(2) != 0, v == 1);
+    if (v == 1) {
+      EXPECT_EQ(ups.at(2), 5.0);
+    }
+    EXPECT_EQ(ps->ub[2], 10.0);
+    mipprobe_list_clear(env, &lo);
+    mipprobe_list_clear(env, &up);
+  }
 }
 
 }  // namespace
