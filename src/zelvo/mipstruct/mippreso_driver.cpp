@@ -3,8 +3,8 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (
-// hydraulic lifting, the closing symmetry aggregation, GUB and
+// Passes whose code the library does not have yet (hydraulic lifting,
+// the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
