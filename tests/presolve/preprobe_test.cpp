@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipqueue.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preprobe.h"
 
@@ -455,6 +456,53 @@ TEST_F(Preprobe, IndicatorItemActsInItsProbeOnly) {
     mipprobe_list_clear(env, &lo);
     mipprobe_list_clear(env, &up);
   }
+}
+
+}  // namespace
+
+#include "support/failalloc.h"
+
+namespace {
+
+// Every allocation of the pass failing in turn: 1001 and no block left once
+// the problem is freed.
+TEST_F(Preprobe, FailedAllocationsAreReportedAndFreed) {
+  Mip m = binaries(5, {{'L', 1, {0, 1}, {1, 1}},
+                       {'L', 1, {1, 2}, {1, 1}},
+                       {'L', 1, {0, 2}, {1, 1}},
+                       {'G', 7, {3, 4}, {5, 1}},
+                       {'L', 7, {3, 4}, {5, 1}},
+                       {'L', 5, {0, 1, 2, 3}, {3, 2, 2, 1}}});
+  m.ctype[4] = 'I';
+  m.lb[4] = 2;
+  m.ub[4] = 7;
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa;
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t failed_runs = 0;
+    for (int64_t k = 1;; ++k) {
+      SCOPED_TRACE((pass == 0 ? "probing, allocation " : "cliques, allocation ") + std::to_string(k));
+      ZLVfreeprob(handle, &lp);
+      env->allocator = fa.get();
+      PresolveState *ps = fresh(m);
+      ASSERT_NE(ps, nullptr);
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      double effort = 0;
+      const int s = pass == 0 ? preprobe_probe_binaries(env, lp, 0, &effort) : precl_presolve(env, lp);
+      const bool failed = fa.failures() > f0;
+      fa.set_fail_at(0);
+      EXPECT_EQ(s, failed ? 1001 : 0);
+      ZLVfreeprob(handle, &lp);
+      env->allocator = own;
+      EXPECT_EQ(fa.live(), 0);
+      if (!failed) break;
+      ++failed_runs;
+    }
+    EXPECT_GT(failed_runs, 3);
+  }
+  int status = 0;
+  lp = ZLVcreateprob(handle, &status, "probe");
 }
 
 }  // namespace
