@@ -71,9 +71,11 @@ TEST_F(Precl, RowsWrittenFromTheirCliques) {
     EXPECT_EQ(ps->sense[0], c.sense);
     EXPECT_DOUBLE_EQ(ps->rhs[0], c.rhs);
     EXPECT_EQ(live_row(ps, 0), c.entries);
-    // A pair of the triangle became the triangle too.
+    // The pairs of the triangle grew into it; of the equal rows one stays.
     const Entries triangle = c.n == 5 ? Entries{{2, 1}, {3, 1}, {4, 1}} : Entries{{0, 1}, {1, 1}, {2, 1}};
-    EXPECT_EQ(live_row(ps, 1), triangle);
+    int copies = 0;
+    for (int32_t i = 0; i < ps->nrows; ++i) copies += ps->row_count[i] >= 0 && live_row(ps, i) == triangle;
+    EXPECT_EQ(copies, 1);
   }
 }
 
@@ -132,7 +134,7 @@ TEST_F(Precl, ContradictoryPartitioningRowsAreInfeasible) {
 
 TEST_F(Precl, RandomSetPackingProblemsKeepEveryIntegerPoint) {
   std::mt19937 rng(7);
-  int rewritten = 0;
+  int rewritten = 0, dropped = 0;
   for (int trial = 0; trial < 300; ++trial) {
     SCOPED_TRACE(trial);
     const int n = 4 + int(rng() % 4);
@@ -156,7 +158,7 @@ TEST_F(Precl, RandomSetPackingProblemsKeepEveryIntegerPoint) {
     PresolveState *ps = fresh(m);
     ASSERT_NE(ps, nullptr);
     const int64_t coefs = ps->coefs_modified;
-    const int32_t cols = ps->cols_removed;
+    const int32_t cols = ps->cols_removed, rows = ps->rows_removed;
     const int s = precl_presolve(env, lp);
     if (s == 1117) {
       EXPECT_FALSE(compare(m, ps).feasible);
@@ -164,6 +166,7 @@ TEST_F(Precl, RandomSetPackingProblemsKeepEveryIntegerPoint) {
     }
     ASSERT_EQ(s, 0);
     if (ps->coefs_modified != coefs || ps->cols_removed != cols) ++rewritten;
+    if (ps->rows_removed != rows) ++dropped;
     const Comparison c = compare(m, ps);
     EXPECT_EQ(c.points_lost, 0);
     EXPECT_EQ(c.points_gained, 0);
@@ -183,6 +186,7 @@ TEST_F(Precl, RandomSetPackingProblemsKeepEveryIntegerPoint) {
     }
   }
   EXPECT_GT(rewritten, 20);
+  EXPECT_GT(dropped, 20);
 }
 
 }  // namespace

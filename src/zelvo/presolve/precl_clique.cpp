@@ -139,6 +139,90 @@ int extend_cliques(ZLVENV *env, const PresolveState *ps, CliqueTable *t, double 
   return 0;
 }
 
+// Cliques contained in others, over the cliques of live rows as the rows
+// will be written: a packing clique inside another clique is implied by it;
+// of two equal cliques the later one goes; a partitioning clique inside
+// another makes the other's further literals false and the other implied.
+// Marks the rows to drop (drop[row] = 1). Returns 0 or 1001.
+int mark_dominated(ZLVENV *env, const PresolveState *ps, const CliqueTable *t, const Extended &e,
+                   const int32_t *row_clique, double *lower, double *upper, double limit,
+                   int32_t *drop) {
+  const int32_t m = ps->nrows, n = ps->ncols, count = t->count;
+  Arrays arrays(env);
+  int32_t *slot_row = arrays.take<int32_t>(count);
+  int64_t *occ_start = arrays.take<int64_t>(2 * int64_t(n) + 1);
+  int32_t *stamp = arrays.take<int32_t>(2 * int64_t(n));
+  if (slot_row == nullptr || occ_start == nullptr || stamp == nullptr) return 1001;
+  auto key = [](int32_t v) { return v > 0 ? 2 * (v - 1) : 2 * (~v) + 1; };
+  for (int32_t s = 0; s < count; ++s) slot_row[s] = -1;
+  int64_t total = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t s = row_clique[i];
+    if (s < 0 || ps->row_count[i] < 0) continue;
+    slot_row[s] = i;
+    const int32_t len = clique_length(t, e, s);
+    const int32_t *lit = clique_literals(t, e, s);
+    for (int32_t k = 0; k < len; ++k) ++occ_start[key(lit[k]) + 1];
+    total += len;
+  }
+  for (int64_t q = 0; q < 2 * int64_t(n); ++q) occ_start[q + 1] += occ_start[q];
+  int32_t *occ = arrays.take<int32_t>(total);
+  int64_t *fill = arrays.take<int64_t>(2 * int64_t(n));
+  if (occ == nullptr || fill == nullptr) return 1001;
+  for (int64_t q = 0; q < 2 * int64_t(n); ++q) {
+    fill[q] = occ_start[q];
+    stamp[q] = -1;
+  }
+  for (int32_t s = 0; s < count; ++s) {
+    if (slot_row[s] < 0) continue;
+    const int32_t len = clique_length(t, e, s);
+    const int32_t *lit = clique_literals(t, e, s);
+    for (int32_t k = 0; k < len; ++k) occ[fill[key(lit[k])]++] = s;
+  }
+  double work = double(total) + double(m);
+  for (int32_t a = 0; a < count && work <= limit; ++a) {
+    if (slot_row[a] < 0 || drop[slot_row[a]] != 0) continue;
+    const int32_t la = clique_length(t, e, a);
+    const int32_t *lit_a = clique_literals(t, e, a);
+    if (la < 1) continue;
+    int32_t rare = lit_a[0];
+    for (int32_t k = 0; k < la; ++k) {
+      stamp[key(lit_a[k])] = a;
+      const int32_t q = key(lit_a[k]), r = key(rare);
+      if (occ_start[q + 1] - occ_start[q] < occ_start[r + 1] - occ_start[r]) rare = lit_a[k];
+    }
+    const int32_t r = key(rare);
+    for (int64_t p = occ_start[r]; p < occ_start[r + 1]; ++p) {
+      const int32_t b = occ[p];
+      if (b == a || drop[slot_row[b]] != 0) continue;
+      const int32_t lb = clique_length(t, e, b);
+      if (lb < la) continue;
+      const int32_t *lit_b = clique_literals(t, e, b);
+      int32_t shared = 0;
+      for (int32_t k = 0; k < lb; ++k) shared += stamp[key(lit_b[k])] == a ? 1 : 0;
+      work += double(lb);
+      if (shared != la) continue;
+      const bool equal = la == lb;
+      if (t->kinds[a] != MIPCLIQ_EXACTLY) {
+        if (!equal || t->kinds[b] == MIPCLIQ_EXACTLY || a > b) {
+          drop[slot_row[a]] = 1;
+          break;
+        }
+        continue;
+      }
+      if (t->kinds[b] == MIPCLIQ_EXACTLY && equal && a > b) {
+        drop[slot_row[a]] = 1;
+        break;
+      }
+      for (int32_t k = 0; k < lb; ++k)
+        if (stamp[key(lit_b[k])] != a) mipcliq_fix_false(lit_b[k], lower, upper);
+      drop[slot_row[b]] = 1;
+    }
+  }
+  detclock_charge(clock_of(env), uint64_t(work));
+  return 0;
+}
+
 }  // namespace
 
 int precl_apply_cliques(ZLVENV *env, ZLVLP *lp, CliqueTable *table, int32_t *row_clique,
@@ -175,6 +259,10 @@ int precl_apply_cliques(ZLVENV *env, ZLVLP *lp, CliqueTable *table, int32_t *row
       return 0;
     }
   }
+  int32_t *drop = arrays.take<int32_t>(m);
+  if (status == 0 && drop == nullptr) status = 1001;
+  if (status == 0 && grown > 0)
+    status = mark_dominated(env, ps, table, ext, row_clique, lower, upper, limit, drop);
   if (status != 0) {
     zlvsys_free(env->allocator, &ext.store);
     return status;
@@ -205,11 +293,17 @@ int precl_apply_cliques(ZLVENV *env, ZLVLP *lp, CliqueTable *table, int32_t *row
     ps->lb[j] = ps->ub[j] = L;
   }
 
-  // Clique rows all of whose literals are false: a packing row holds
-  // trivially and goes; a partitioning row cannot hold.
+  // Clique rows implied by others go. Of the others, those all of whose
+  // literals are false: a packing row holds trivially and goes; a
+  // partitioning row cannot hold.
   for (int32_t i = 0; i < m && status == 0; ++i) {
     const int32_t s = row_clique[i];
     if (s < 0 || ps->row_count[i] < 0) continue;
+    if (drop[i] != 0) {
+      status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                    ps->row_count, ps->col_count0, i, 0, 1);
+      continue;
+    }
     const int32_t len = clique_length(table, ext, s);
     const int32_t *lit = clique_literals(table, ext, s);
     bool all_false = true;
