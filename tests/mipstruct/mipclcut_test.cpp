@@ -9,6 +9,7 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
@@ -222,6 +223,9 @@ namespace {
 TEST_F(StructEnv, CliqueCutSearchesKeepTheOptimum) {
   Lcg rng(5);
   int with_cuts = 0;
+  // Clique presolve would close the pair rows into their cliques before the
+  // search, leaving no clique cut to separate.
+  ASSERT_EQ(zlvparams_set_int(env, 1072, 0), 0);
   for (int trial = 0; trial < 20; ++trial) {
     bruteforce::Mip mip;
     const int n = rng.range(8, 12);

@@ -3,8 +3,8 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (clique presolve,
-// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// Passes whose code the library does not have yet (hydraulic lifting,
+// the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, the other quadratic passes) are
@@ -28,9 +28,11 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/precoeff.h"
 #include "zelvo/presolve/predom.h"
 #include "zelvo/presolve/prepair.h"
+#include "zelvo/presolve/preprobe.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
@@ -79,8 +81,9 @@ struct Run {
   bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
-  double effort_sub_a, effort_sub_b;
-  int32_t lp_stall, round_stall, stall_sos, stall_sos_reform;
+  double effort_sub_a, effort_sub_b, effort_probe;
+  int32_t lp_stall, round_stall, stall_sos, stall_sos_reform, stall_probe;
+  int32_t probe_round;  // round of the last probing call, -2 for none
   bool dependency_done;
   bool patterns_considered;  // the covering-row patterns run at most once per call
   int32_t saved_dependency;  // 0 when none was cleared
@@ -113,6 +116,8 @@ int opening(Run &r) {
   PresolveState *ps = r.ps;
   r.tries = r.passes = 0;
   r.effort_sub_a = r.effort_sub_b = 0.0;
+  r.effort_probe = 0.0;
+  r.probe_round = -2;
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
@@ -234,6 +239,18 @@ int mip_phase(Run &r) {
     r.stall_sos = r.round_stall;
     if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos) != 0) {
       if ((s = mippreso_sos_redundant(env, r.lp, ps)) != 0) return s;
+    }
+  }
+  // Probing, under the stall gate after round 0; incremental when it also
+  // ran in the previous round.
+  const bool probed_before = r.probe_round == r.round - 1 || r.round == 0;
+  if (r.primal && ps->hidden_1070 != 0 && (r.effort_probe < 10.0 || r.no_limits) &&
+      !off2(r, PRESKIP2_PROBING)) {
+    r.stall_probe = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &r.stall_probe) != 0) {
+      const int incremental = probed_before ? ps->changes.track_mode : 0;
+      if ((s = preprobe_probe_binaries(env, r.lp, incremental, &r.effort_probe)) != 0) return s;
+      r.probe_round = r.round;
     }
   }
   const int32_t sub = ps->hidden_1071;
@@ -365,6 +382,9 @@ int closing(Run &r, bool *restart) {
       message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n", r.tries);
   }
   int s = 0;
+  if (r.primal && ps->hidden_1072 != 0 && !off2(r, PRESKIP2_CLIQUE) &&
+      (s = precl_presolve(env, r.lp)) != 0)
+    return s;
   if (r.primal && ps->hidden_1091 != 0 && !off2(r, PRESKIP2_SUBSTITUTE_D) &&
       (s = presub_clique_coefficients(env, ps)) != 0)
     return s;
