@@ -265,7 +265,9 @@ TEST_F(CompSolveTest, OptimiserAssemblesTheOptimum) {
       mipcomp_stats(&after);
       // Presolve may settle blocks itself; without it the blocks reach the
       // root as they are.
-      if (preind == 0) EXPECT_GT(after.submips, before.submips);
+      if (preind == 0) {
+        EXPECT_GT(after.submips, before.submips);
+      }
       EXPECT_EQ(ZLVgetstat(handle, lp), 101);
       double obj = 0;
       ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
