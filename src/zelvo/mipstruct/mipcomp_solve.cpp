@@ -358,6 +358,8 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     }
     zlvparams_set_dbl(child, ZLV_PARAM_EPGAP, 0.0);
     zlvparams_set_int(child, 2136, 1);
+    // The sub-MIPs run on the calling thread.
+    zlvparams_set_int(child, ZLV_PARAM_THREADS, 1);
     const uint64_t extra = level <= 1 ? 100000000ULL : level == 2 ? 2000000000ULL : 5000000000ULL;
     const uint64_t budget = work_spent / 10 + extra;
     uint64_t base = clock->count;
