@@ -14,6 +14,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -166,6 +167,7 @@ TEST_F(CompSolveTest, InfeasibleBlockAndDualFixing) {
       {"bounds [2, 5] fix at 2", 2, 5, 2, false, 0},
       {"bounds [-7, -2] fix at -2", -7, -2, -2, false, 0},
       {"an infeasible block without incumbent", -3, 5, 0, true, 103},
+      {"an infeasible block with an incumbent", -3, 5, 0, true, 101},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,6 +180,10 @@ TEST_F(CompSolveTest, InfeasibleBlockAndDualFixing) {
     if (!c.infeasible_block) q.rows[0] = {'E', 2, 0, {0, 1}, {2, 2}};
     MipSearchState *st = prepare(q);
     ASSERT_NE(st, nullptr);
+    if (c.status == 101) {
+      const std::vector<double> x(6, 0.0);
+      ASSERT_EQ(mipincum_offer_point(st->incumbent, env, lp, x.data(), 6, 0.0, 0), 0);
+    }
     EXPECT_EQ(run(st, 0), c.status);
     if (c.status == 0) {
       EXPECT_EQ(st->glb[2], c.fixed2);
@@ -257,6 +263,15 @@ TEST_F(CompSolveTest, OptimiserAssemblesTheOptimum) {
       std::vector<int> first;
       const Mip m = knapsacks(rng, 4, &first);
       ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      if (trial % 2 == 1) {
+        // A poor start: the components then improve an incumbent through
+        // the node LP.
+        std::vector<int> ind(size_t(m.cols()));
+        const std::vector<double> zero(size_t(m.cols()), 0.0);
+        for (int j = 0; j < m.cols(); ++j) ind[size_t(j)] = j;
+        const int beg = 0, effort = 1;
+        ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, m.cols(), &beg, ind.data(), zero.data(), &effort, nullptr), 0);
+      }
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
       MipCompStats before{}, after{};
