@@ -118,43 +118,27 @@ struct IndLists {
   explicit IndLists(ZLVENV *env) : ybeg(env), ylist(env), xbeg(env), xlist(env) {}
 };
 
-int build_ind_lists(const IndicatorSet *is, int32_t n, IndLists *L) {
+int build_ind_lists(ZLVENV *env, const IndicatorSet *is, int32_t n, IndLists *L) {
+  Buf<int32_t> fill(env);
   if (!L->ybeg.make(int64_t(n) + 1) || !L->xbeg.make(int64_t(n) + 1) || !L->ylist.make(is->count) ||
-      !L->xlist.make(is->count))
+      !L->xlist.make(is->count) || !fill.make(int64_t(n) + 1))
     return 1001;
-  std::fill(L->ybeg.get(), L->ybeg.get() + n + 1, 0);
-  std::fill(L->xbeg.get(), L->xbeg.get() + n + 1, 0);
   auto ok = [&](int32_t k) {
     return is->indcol[k] >= 0 && is->indcol[k] < n && is->lincol[k] >= 0 && is->lincol[k] < n;
   };
-  for (int32_t k = 0; k < is->count; ++k) {
-    if (!ok(k)) continue;
-    ++L->ybeg[is->indcol[k] + 1];
-    ++L->xbeg[is->lincol[k] + 1];
-  }
-  for (int32_t j = 0; j < n; ++j) {
-    L->ybeg[j + 1] += L->ybeg[j];
-    L->xbeg[j + 1] += L->xbeg[j];
-  }
-  // Fill from the back so that the begins come out right.
-  for (int32_t k = is->count - 1; k >= 0; --k) {
-    if (!ok(k)) continue;
-    L->ylist[--L->ybeg[is->indcol[k] + 1]] = k;
-    L->xlist[--L->xbeg[is->lincol[k] + 1]] = k;
-  }
-  // ybeg[j + 1] now holds the start of column j; shift back.
-  for (int32_t j = 0; j < n; ++j) {
-    L->ybeg[j] = L->ybeg[j + 1];
-    L->xbeg[j] = L->xbeg[j + 1];
-  }
-  int32_t cy = 0, cx = 0;
-  for (int32_t k = 0; k < is->count; ++k) {
-    if (!ok(k)) continue;
-    ++cy;
-    ++cx;
-  }
-  L->ybeg[n] = cy;
-  L->xbeg[n] = cx;
+  // Counting sort of the constraints by one of their columns.
+  auto bucket = [&](const int32_t *col, Buf<int32_t> &beg, Buf<int32_t> &list) {
+    std::fill(beg.get(), beg.get() + n + 1, 0);
+    for (int32_t k = 0; k < is->count; ++k)
+      if (ok(k)) ++beg[col[k] + 1];
+    for (int32_t j = 0; j < n; ++j) beg[j + 1] += beg[j];
+    std::copy(beg.get(), beg.get() + n + 1, fill.get());
+    for (int32_t k = 0; k < is->count; ++k)
+      if (ok(k)) list[fill[col[k]]++] = k;
+  };
+  bucket(is->indcol, L->ybeg, L->ylist);
+  bucket(is->lincol, L->xbeg, L->xlist);
+  detmt_charge(env, 4 * uint64_t(is->count) + 2 * uint64_t(n));
   return 0;
 }
 
@@ -259,6 +243,9 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     return 0;
   // General constraints link columns in ways the partition does not see.
   if (d->gconstr != nullptr && d->gconstr->total > 0) return 0;
+  // The sub-MIP construction works in the model's own scale and would
+  // remove a scaling under the search records built on it.
+  if (load_has_scale_factors(lp)) return 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (w == nullptr) return 0;
   g_calls.fetch_add(1);
@@ -310,7 +297,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
                                  ? d->indset
                                  : nullptr;
     IndLists lists(env);
-    if (is != nullptr && (st = build_ind_lists(is, n, &lists)) != 0) return;
+    if (is != nullptr && (st = build_ind_lists(env, is, n, &lists)) != 0) return;
     // Component 0 first in the column list, with its global bounds.
     std::fill(wlb.get(), wlb.get() + n, 0.0);
     std::fill(wub.get(), wub.get() + n, 0.0);
