@@ -1,7 +1,7 @@
-// Component solves over the MIPLIB 3 models: how many root set-ups found
-// components, how many components and sub-MIPs there were, how many
-// components dual fixing settled alone, and the share of the work budget
-// the sub-MIPs used.
+// Component solves over the MIPLIB 3 models: how many root set-ups
+// partitioned their problem, how many components (in partitions of two or
+// more) and sub-MIPs there were, how many components dual fixing settled
+// alone, and the share of the work budgets the component solves used.
 //
 // Usage: bench_mipcomp_bench [--dir D] [--dettilim T] [--level L] [--preind P] [model ...]
 //
@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
-  std::printf("total: %d ok, %d wrong; %lld calls with components, %lld components, %lld sub-MIPs, %lld settled by "
+  std::printf("total: %d ok, %d wrong; %lld root set-ups partitioned, %lld components found, %lld sub-MIPs, %lld settled by "
               "dual fixing, %.2f%% of the budgets used\n",
               ok, wrong, (long long)total.calls, (long long)total.components, (long long)total.submips,
               (long long)total.dual_fixed, total.budget > 0 ? 100.0 * double(total.used) / double(total.budget) : 0.0);
