@@ -4,8 +4,8 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (clique presolve,
-// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
-// counting passes, cardinality detection, precedence, reformulations,
+// probing, hydraulic lifting, the closing symmetry aggregation,
+// cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
@@ -19,6 +19,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -76,7 +77,7 @@ struct Run {
   bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
-  double effort_sub_a, effort_sub_b;
+  double effort_sub_a, effort_sub_b, effort_gub;
   int32_t lp_stall, round_stall, stall_sos;
   bool dependency_done;
   int32_t saved_dependency;  // 0 when none was cleared
@@ -108,7 +109,7 @@ void tracking_phase(PresolveState *ps, int32_t phase) {
 int opening(Run &r) {
   PresolveState *ps = r.ps;
   r.tries = r.passes = 0;
-  r.effort_sub_a = r.effort_sub_b = 0.0;
+  r.effort_sub_a = r.effort_sub_b = r.effort_gub = 0.0;
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
@@ -204,6 +205,14 @@ int mip_phase(Run &r) {
     return s;
   if (r.primal && ((sub & 2) != 0 || r.no_limits) && !off2(r, PRESKIP2_SUBSTITUTE_C) &&
       (s = presub_sparsify_pairs(env, ps)) != 0)
+    return s;
+  if (r.extension && r.primal && r.tries == 0 && r.round == 0 &&
+      !preutil_skips(ps->mask3, PRESKIP3_COUNTING_COLUMNS) &&
+      (s = mippregub_counting_columns(env, r.lp)) != 0)
+    return s;
+  if (r.primal && zlvparams_int_or(env, 1138, 5) != 0 && (r.effort_gub < 10.0 || r.no_limits) &&
+      !off2(r, PRESKIP2_GUB) &&
+      (s = mippregub_reduce(env, r.lp, r.tries == 0 ? 1 : 0, &r.effort_gub)) != 0)
     return s;
   if (r.round == 0 && r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
       !off2(r, PRESKIP2_COLUMN_DOMINANCE) && (s = predom_column_dominance(env, ps)) != 0)

@@ -1,0 +1,360 @@
+// GUB and cardinality rows, switch links and counting columns: the worked
+// cases of each reduction, and every pass against enumeration on tiny
+// generated problems built from set-packing rows, switched columns and
+// counting rows.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "mippass_fixture.h"
+#include "zelvo/mipstruct/mippregub.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+using bruteforce::Mip;
+using bruteforce::Row;
+using mippass::PassFixture;
+
+class GubPassTest : public PassFixture {
+ protected:
+  int gub(int first_round = 0) {
+    double effort = 0;
+    return mippregub_reduce(env, lp, first_round, &effort);
+  }
+  int counting() { return mippregub_counting_columns(env, lp); }
+
+  // A point of the reduced problem in the original columns, with the
+  // substitutions the passes recorded replayed.
+  std::vector<double> expand_all(const PresolveState *ps, const std::vector<int> &cols,
+                                 const std::vector<double> &x) const {
+    std::vector<double> full(size_t(ps->ncols));
+    for (int32_t j = 0; j < ps->ncols; ++j) full[size_t(j)] = fixed_value(ps, j);
+    for (size_t t = 0; t < cols.size(); ++t) full[size_t(cols[t])] = x[t];
+    for (const AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next) {
+      if (r->count < 0) continue;
+      double v = r->value;
+      for (int32_t k = 0; k < r->count; ++k) v += r->values[k] * full[size_t(r->indices[k])];
+      full[size_t(r->column)] = v;
+    }
+    full.resize(size_t(original.cols()));
+    return full;
+  }
+  // Same optimum, and the reduced optimum is feasible and optimal on the
+  // original problem; 1117 only for an infeasible one.
+  void check(int status, const std::string &what) {
+    const bruteforce::Result before = bruteforce::solve(original);
+    if (status == 1117) {
+      EXPECT_FALSE(before.feasible) << what;
+      return;
+    }
+    ASSERT_EQ(status, 0) << what;
+    const PresolveState *ps = lp->presolve;
+    std::vector<int> cols;
+    const Mip r = reduced(ps, original.objsen, &cols);
+    const bruteforce::Result after = bruteforce::solve(r);
+    ASSERT_EQ(after.feasible, before.feasible) << what;
+    if (!before.feasible) return;
+    EXPECT_NEAR(after.objective, before.objective, 1e-7) << what;
+    const std::vector<double> x = expand_all(ps, cols, after.x);
+    EXPECT_TRUE(bruteforce::feasible(original, x)) << what;
+    EXPECT_NEAR(bruteforce::objective(original, x), before.objective, 1e-7) << what;
+  }
+};
+
+Mip make(std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
+         std::string ctype, std::vector<Row> rows) {
+  Mip m;
+  m.obj = std::move(obj);
+  m.lb = std::move(lb);
+  m.ub = std::move(ub);
+  m.ctype = std::move(ctype);
+  m.rows = std::move(rows);
+  return m;
+}
+
+// ---- Marks and links ------------------------------------------------------------------
+
+TEST_F(GubPassTest, MarkSetStampsAndWrap) {
+  MarkSet s{};
+  ASSERT_EQ(markset_create(env, &s, 4), 0);
+  s.marks[3] = 1;  // bit 0 is a flag of its own
+  EXPECT_EQ(markset_test_and_mark(&s, 3), 0);
+  EXPECT_EQ(markset_test_and_mark(&s, 3), 1);
+  EXPECT_EQ(s.marks[3] & 1, 1);
+  markset_next_stamp(env, &s);
+  EXPECT_FALSE(markset_marked(&s, 3));
+  // Run the stamp through the whole range: a stale mark never matches.
+  markset_test_and_mark(&s, 0);
+  s.stamp = 2147483646;
+  markset_next_stamp(env, &s);
+  EXPECT_LT(s.stamp, 0);
+  s.stamp = -6;
+  markset_next_stamp(env, &s);
+  EXPECT_EQ(s.stamp, -4);
+  markset_test_and_mark(&s, 1);
+  markset_next_stamp(env, &s);
+  EXPECT_EQ(s.stamp, 2);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(markset_marked(&s, i)) << i;
+  EXPECT_EQ(s.marks[3], 1);
+  markset_free(env, &s);
+}
+
+TEST_F(GubPassTest, SwitchLinksOfTwoEntryRows) {
+  struct Case {
+    const char *what;
+    double ax, rhs;
+    char xtype;
+    int at0, at1;
+  } cases[] = {
+      {"x + z <= 1, x integer: z at 1 forces x to 0", 1, 1, 'I', 0, 1},
+      {"2x + z <= 1.5, x integer: both values force x", 2, 1.5, 'I', 1, 1},
+      {"2x + z <= 1.5, x continuous: neither", 2, 1.5, 'C', 0, 0},
+  };
+  for (const Case &c : cases) {
+    PresolveState *ps =
+        build(make({0, 0}, {0, 0}, {5, 1}, std::string{c.xtype, 'B'}, {{'L', c.rhs, 0, {0, 1}, {c.ax, 1}}}));
+    std::vector<SwitchLink *> h0(2), h1(2);
+    std::vector<SwitchLink> store(2);
+    int32_t n0 = -1, n1 = -1;
+    EXPECT_EQ(mippregub_collect_switch_links(env, ps, h0.data(), h1.data(), store.data(), nullptr,
+                                             &n0, &n1),
+              0);
+    EXPECT_EQ(n0, c.at0) << c.what;
+    EXPECT_EQ(n1, c.at1) << c.what;
+    if (c.at1 == 1) {
+      ASSERT_NE(h1[0], nullptr);
+      EXPECT_EQ(h1[0]->sw, 1);
+    }
+  }
+}
+
+// ---- Worked cases of the passes ---------------------------------------------------------
+
+// x1..x3 binaries (0..2), y (3) in [0, 1]; rows numbered as written.
+TEST_F(GubPassTest, WorkedCases) {
+  struct Case {
+    const char *what;
+    Mip mip;
+    int row;         // row to look at
+    bool dropped;    // expected gone
+  };
+  const Mip redundant = make({-1, -1, -1, -1}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBI",
+                             {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}});
+  Mip tight = redundant;
+  tight.rows[1].rhs = 1;  // itself a GUB row: only a cover, never examined
+  // x1, x2 in [0, 8] with x1 <= 8z, x2 <= 8(1 - z): never nonzero together.
+  const Mip shared = make({-1, -1, 0}, {0, 0, 0}, {8, 8, 1}, "IIB",
+                          {{'L', 10, 0, {0, 1}, {1, 1}}, {'L', 0, 0, {0, 2}, {1, -8}},
+                           {'L', 8, 0, {1, 2}, {1, 8}}});
+  Mip shared7 = shared;
+  shared7.rows[0].rhs = 7;
+  // In less-than form 3x1 + 2x2 <= 2 with switches of one set-packing row:
+  // the largest single term 15 is above 2.
+  const Mip clique = make({-1, -1, 1, 1}, {0, 0, 0, 0}, {5, 5, 1, 1}, "IIBB",
+                          {{'G', -2, 0, {0, 1}, {-3, -2}}, {'L', 0, 0, {0, 2}, {1, -5}},
+                           {'L', 0, 0, {1, 3}, {1, -5}}, {'L', 1, 0, {2, 3}, {1, 1}}});
+  Mip clique_big = clique;
+  clique_big.rows[0].rhs = -15;  // 3x1 + 2x2 <= 15: the largest single term fits
+  const Case cases[] = {
+      {"group maximum 1 makes x1 + x2 + x3 + y <= 2 redundant", redundant, 1, true},
+      {"x1 + x2 + x3 + y <= 1 is a cover and stays", tight, 1, false},
+      {"shared switch drops x1 + x2 <= 10", shared, 0, true},
+      {"shared switch keeps x1 + x2 <= 7", shared7, 0, false},
+      {"switch clique keeps 3x1 + 2x2 <= 2", clique, 0, false},
+      {"switch clique drops 3x1 + 2x2 <= 15", clique_big, 0, true},
+  };
+  for (const Case &c : cases) {
+    PresolveState *ps = build(c.mip);
+    const int s = gub();
+    EXPECT_EQ(ps->row_count[c.row] < 0, c.dropped) << c.what;
+    check(s, c.what);
+  }
+}
+
+TEST_F(GubPassTest, ImpliedBoundsProveInfeasibility) {
+  // At most one of x1..x3 is 1, so x1 + x2 + x3 + y1 + y2 >= 3.5 cannot
+  // hold although its plain maximum is 5.
+  build(make({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBII",
+             {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'G', 3.5, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}}}));
+  collect();
+  EXPECT_EQ(gub(), 1117);
+  EXPECT_NE(mippass::collected.find("Implied bounds make row 'r2' infeasible.\n"), std::string::npos)
+      << mippass::collected;
+}
+
+TEST_F(GubPassTest, GroupBoundsFixAndSubstitute) {
+  // x1 + x2 + x3 + 2y + w >= 3 with the x in one set-packing row forces
+  // y = 1 (the bound step).
+  PresolveState *ps = build(make({1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBIB",
+                                 {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+                                  {'G', 3, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 2, 1}}}));
+  int s = gub();
+  EXPECT_TRUE(ps->col_count0[3] < 0 || ps->lb[3] == 1) << "y held at 1";
+  check(s, "bound from the group");
+  // x1 + x2 + x3 + w = 2 with w in [0, 2] a zero-cost singleton:
+  // w = 2 - (x1 + x2 + x3) stays in [1, 2] for every point of the
+  // set-packing row, so w leaves with the row.
+  ps = build(make({-1, -2, -3, 0}, {0, 0, 0, 0}, {1, 1, 1, 2}, "BBBI",
+                  {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'E', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}}));
+  s = gub();
+  EXPECT_LT(ps->col_count0[3], 0);
+  EXPECT_LT(ps->row_count[1], 0);
+  check(s, "implied-free singleton");
+  // With coefficient 3 on an integer w the row cannot go: w would have to
+  // take (3 - x1 - x2 - x3) / 3, fractional at most points.
+  ps = build(make({-1, -2, -3, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBI",
+                  {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'E', 3, 0, {0, 1, 2, 3}, {1, 1, 1, 3}}}));
+  s = gub();
+  EXPECT_GE(ps->row_count[1], 0);
+  check(s, "integer singleton of coefficient 3 stays");
+}
+
+TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {
+  // 5x1 + 5x2 + 4y <= 6 with x1 + x2 <= 1 and y binary: the row's maximum 9
+  // exceeds 6 and the coefficients shrink; the integer points stay.
+  PresolveState *ps = build(make({-3, -2, -2}, {0, 0, 0}, {1, 1, 1}, "BBB",
+                                 {{'L', 1, 0, {0, 1}, {1, 1}}, {'L', 6, 0, {0, 1, 2}, {5, 5, 4}}}));
+  const int64_t before = ps->coefs_modified;
+  const int s = gub();
+  EXPECT_GT(ps->coefs_modified, before);
+  check(s, "coefficient step");
+}
+
+// ---- Counting columns ------------------------------------------------------------------
+
+// x (0) counts z1..z4 (1..4); y1..y4 (5..8) in [0, 1] switched off by z.
+Mip counting_model(double xub, double erhs, double zcoef) {
+  Mip m = make({0, 1, 1, 1, 1, 0, 0, 0, 0}, std::vector<double>(9, 0),
+               {xub, 1, 1, 1, 1, 1, 1, 1, 1}, "IBBBBCCCC", {});
+  m.rows.push_back({'E', erhs, 0, {0, 1, 2, 3, 4}, {1, -1, -1, -1, -1}});
+  m.rows.push_back({'G', 5, 0, {1, 2, 3, 4, 5, 6, 7, 8},
+                    {zcoef, zcoef, zcoef, zcoef, 1, 1, 1, 1}});
+  for (int t = 0; t < 4; ++t) m.rows.push_back({'L', 0, 0, {5 + t, 1 + t}, {1, -1}});
+  return m;
+}
+
+TEST_F(GubPassTest, CountingColumnBounds) {
+  struct Case {
+    const char *what;
+    double xub, erhs, zcoef, lb;
+  } cases[] = {
+      {"pair values 4: two binaries are needed", 2, 0, 3, 2},
+      {"a larger count limit keeps the bound 2", 3, 0, 3, 2},
+      // x = z1 + ... + z4 - 1: two binaries needed means x >= 1 only; the
+      // row is no counting row, and no bound of 2 cuts off Σz = 2.
+      {"right-hand side -1 is not counted", 2, -1, 3, 0},
+      {"a coefficient 2 on the binaries in the count row", 2, 0, 3, -1},
+  };
+  for (const Case &c : cases) {
+    Mip m = counting_model(c.xub, c.erhs, c.zcoef);
+    if (c.lb < 0) m.rows[0].vals[1] = -2;  // not a unit count
+    PresolveState *ps = build(m);
+    const int s = counting();
+    EXPECT_EQ(ps->lb[0], c.lb < 0 ? 0 : c.lb) << c.what;
+    check(s, c.what);
+  }
+}
+
+TEST_F(GubPassTest, VariableLowerBoundScalesByTheColumnCoefficient) {
+  // x = z1 + z2 <= 1 and z1 + z2 + 3y1 + 3y2 >= 4 with y <= z: with z1 = 1
+  // the row needs 3y1 >= 3, so y1 >= z1, not y1 >= 3 z1 (which would leave
+  // no feasible point).
+  Mip m = make({0, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "IBBCC",
+               {{'E', 0, 0, {0, 1, 2}, {1, -1, -1}},
+                {'G', 4, 0, {1, 2, 3, 4}, {1, 1, 3, 3}},
+                {'L', 0, 0, {3, 1}, {1, -1}},
+                {'L', 0, 0, {4, 2}, {1, -1}}});
+  PresolveState *ps = build(m);
+  const int32_t rows0 = ps->nrows;
+  const int s = counting();
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(ps->nrows, rows0 + 2);
+  for (int32_t i = rows0; i < ps->nrows; ++i) {
+    ASSERT_EQ(ps->row_count[i], 2);
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+      EXPECT_EQ(ps->row_value[k], ps->ctype[ps->row_colidx[k]] == 'B' ? 1.0 : -1.0);
+  }
+  check(s, "variable lower bounds");
+}
+
+// ---- Against enumeration -----------------------------------------------------------------
+
+// Binaries z (first nb columns), integer columns switched by them, a
+// counting column, set-packing and cardinality rows and random rows.
+Mip random_switch_mip(std::mt19937 &g) {
+  std::uniform_int_distribution<int> coin(0, 1), coef(-3, 3), cost(-4, 4), pick(0, 9);
+  Mip m;
+  m.objsen = coin(g) ? 1 : -1;
+  const int nb = 5, nx = 3;
+  for (int j = 0; j < nb; ++j) {
+    m.obj.push_back(cost(g));
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype.push_back('B');
+  }
+  for (int j = 0; j < nx; ++j) {
+    m.obj.push_back(cost(g));
+    m.lb.push_back(0);
+    m.ub.push_back(1 + coin(g) + coin(g));
+    m.ctype.push_back('I');
+    const int z = std::uniform_int_distribution<int>(0, nb - 1)(g);
+    const double U = m.ub.back();
+    if (coin(g)) m.rows.push_back({'L', 0, 0, {nb + j, z}, {1, -U}});
+    else m.rows.push_back({'L', U, 0, {nb + j, z}, {1, U}});
+  }
+  // Counting column over the first four binaries.
+  const int x = nb + nx;
+  m.obj.push_back(0);
+  m.lb.push_back(0);
+  m.ub.push_back(1 + coin(g));
+  m.ctype.push_back('I');
+  m.rows.push_back({'E', 0, 0, {x, 0, 1, 2, 3}, {1, -1, -1, -1, -1}});
+  // Set-packing and cardinality rows over the binaries.
+  for (int t = 0; t < 2; ++t) {
+    Row r{'L', double(1 + (t == 1 && coin(g))), 0, {}, {}};
+    for (int j = 0; j < nb; ++j)
+      if (pick(g) < 6) {
+        r.cols.push_back(j);
+        r.vals.push_back(1 + (coin(g) && r.rhs > 1 ? 1 : 0));
+      }
+    if (r.cols.size() >= 2) m.rows.push_back(r);
+  }
+  // Random rows over everything.
+  const int n = m.cols();
+  for (int t = 0; t < 3; ++t) {
+    Row r{"LGE"[std::uniform_int_distribution<int>(0, 2)(g)], 0, 0, {}, {}};
+    double mid = 0;
+    for (int j = 0; j < n; ++j) {
+      if (pick(g) < 5) continue;
+      const int a = coef(g);
+      if (a == 0) continue;
+      r.cols.push_back(j);
+      r.vals.push_back(a);
+      mid += a * m.ub[size_t(j)] / 2;
+    }
+    if (r.cols.empty()) continue;
+    r.rhs = std::round(mid) + std::uniform_int_distribution<int>(-2, 2)(g);
+    if (r.sense == 'E' && coin(g)) r.sense = 'L';
+    m.rows.push_back(r);
+  }
+  return m;
+}
+
+TEST_F(GubPassTest, PassesKeepTheOptimumOfGeneratedProblems) {
+  std::mt19937 g(20261229);
+  int reduced_rows = 0;
+  for (int seed = 0; seed < 150; ++seed) {
+    const Mip m = random_switch_mip(g);
+    PresolveState *ps = build(m);
+    const int32_t rows0 = ps->rows_removed;
+    int s = counting();
+    if (s == 0) s = gub(seed % 2);
+    reduced_rows += ps->rows_removed - rows0;
+    check(s, "seed " + std::to_string(seed));
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(reduced_rows, 0);
+}
+
+}  // namespace
