@@ -6,7 +6,7 @@
 // Passes whose code the library does not have yet (clique presolve,
 // probing, hydraulic lifting, the closing symmetry aggregation,
 // cardinality detection, precedence, reformulations,
-// subset sums, auxiliary-LP coefficients, switched-row disaggregation,
+// subset sums, auxiliary-LP coefficients,
 // parity and split-column passes, indicator passes, quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -187,6 +187,9 @@ int mip_phase(Run &r) {
   if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
       (s = presolve_duplicate_columns(env, r.lp)) != 0)
     return s;
+  if (r.primal && ps->hidden_2180 != 0 && !off2(r, PRESKIP2_DISAGGREGATE) &&
+      (s = mippreso_disaggregate_switched_rows(env, ps, 3, 1, 1, 0, 0)) != 0)
+    return s;
   if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0)
     return s;
   // Redundant special ordered sets, under the stall gate after round 0.
@@ -289,6 +292,9 @@ int reduction_stages(Run &r) {
     if (ps->hidden_1094 != 0 && !off2(r, PRESKIP2_PAIR_A) &&
         (s = prepair_parallel_equalities(r.env, ps)) != 0)
       return s;
+    if (r.primal && r.dual && ps->hidden_2180 != 0 && !off2(r, PRESKIP2_DISAGGREGATE) &&
+        (s = mippreso_disaggregate_switched_rows(r.env, ps, kUnlimited, 0, 1, 1, 1)) != 0)
+      return s;
     if (!off2(r, PRESKIP2_AGGREGATOR)) {
       const int32_t h = zlvparams_int_or(r.env, 1146, 1);
       const int flag = (h & 8) != 0 && (h & 4) == 0 ? 1 : 0;
@@ -352,6 +358,15 @@ int closing(Run &r, bool *restart) {
     if (pass == 1) break;
     if (r.primal && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_IMPLIED_BOUNDS))
       mippreso_implied_bounds(ps, r.clock);
+    if (r.primal && ps->hidden_2180 >= 2 && !off2(r, PRESKIP2_DISAGGREGATE)) {
+      const int32_t rows_before = ps->nrows;
+      const int a = ps->hidden_2180 == 2 ? 1 : 0, b = ps->hidden_2180 <= 3 ? 1 : 0;
+      preutil_row_activities(ps, r.clock);
+      if ((s = mippreso_disaggregate_switched_rows(env, ps, kUnlimited, a, b, 0, 0)) != 0) return s;
+      if (ps->nrows > rows_before && !off2(r, PRESKIP2_ROW_PASS) &&
+          (s = presolve_duplicate_rows(env, r.lp)) != 0)
+        return s;
+    }
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
