@@ -156,6 +156,14 @@ TEST_F(GubPassTest, WorkedCases) {
                            {'L', 0, 0, {1, 3}, {1, -5}}, {'L', 1, 0, {2, 3}, {1, 1}}});
   Mip clique_big = clique;
   clique_big.rows[0].rhs = -15;  // 3x1 + 2x2 <= 15: the largest single term fits
+  // z1 + z2 + z3 + z4 + 2y <= 4 covered by the cardinality row
+  // z1 + ... + z4 <= 2: the group adds at most 2. Cardinality rows are only
+  // detected when the problem has a column other than a binary.
+  const Mip card = make({-1, -1, -1, -1, -1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBBI",
+                        {{'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}},
+                         {'L', 4, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 2}}});
+  Mip card_binary = card;
+  card_binary.ctype = "BBBBB";
   const Case cases[] = {
       {"group maximum 1 makes x1 + x2 + x3 + y <= 2 redundant", redundant, 1, true},
       {"x1 + x2 + x3 + y <= 1 is a cover and stays", tight, 1, false},
@@ -163,6 +171,8 @@ TEST_F(GubPassTest, WorkedCases) {
       {"shared switch keeps x1 + x2 <= 7", shared7, 0, false},
       {"switch clique keeps 3x1 + 2x2 <= 2", clique, 0, false},
       {"switch clique drops 3x1 + 2x2 <= 15", clique_big, 0, true},
+      {"a cardinality cover makes the row redundant", card, 1, true},
+      {"a pure binary problem has no cardinality covers", card_binary, 1, false},
   };
   for (const Case &c : cases) {
     PresolveState *ps = build(c.mip);
@@ -208,6 +218,22 @@ TEST_F(GubPassTest, GroupBoundsFixAndSubstitute) {
   s = gub();
   EXPECT_GE(ps->row_count[1], 0);
   check(s, "integer singleton of coefficient 3 stays");
+}
+
+TEST_F(GubPassTest, FirstRoundLeavesColumnsOfShortEqualities) {
+  // As above with y in [0, 2]: its lower bound rises to 1; with y also in
+  // the equality y + v = 1 the driver's first round leaves its bounds to
+  // the substitutions.
+  for (int first : {0, 1}) {
+    PresolveState *ps = build(make({1, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 2, 1, 1},
+                                   "BBBIBI",
+                                   {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+                                    {'G', 3, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 2, 1}},
+                                    {'E', 1, 0, {3, 5}, {1, 1}}}));
+    const int s = gub(first);
+    EXPECT_EQ(ps->lb[3], first == 0 ? 1.0 : 0.0) << first;
+    check(s, "first round " + std::to_string(first));
+  }
 }
 
 TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {

@@ -42,6 +42,7 @@ int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
   if (env == nullptr || cand == nullptr) return 0;
   if (cand->nshort < 2 || cand->nswitch < 1) return 0;
   if (ps == nullptr) return 1811;
+  if (ps->ctype == nullptr) return 0;
   Allocator *al = env->allocator;
   DetClock *clock = clock_of(env);
   const int32_t n = ps->ncols, m = ps->nrows;

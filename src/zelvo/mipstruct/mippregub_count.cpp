@@ -111,7 +111,8 @@ double switched_max(const PresolveState *ps, int32_t y, double alpha) {
 }  // namespace
 
 int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
-  if (env == nullptr || lp == nullptr || lp->presolve == nullptr) return 0;
+  if (env == nullptr || lp == nullptr || lp->presolve == nullptr || lp->presolve->ctype == nullptr)
+    return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   const int32_t n = ps->ncols, mrows = ps->nrows;

@@ -83,6 +83,7 @@ struct Gub {
   int32_t *touched;   // rows counted for the current examined row
   int32_t *cand;      // cover candidates
   double *dense;      // per column
+  int32_t *epos;      // per column: entry position of the examined row, -1 outside
   int32_t *ecol, *eid;
   double *ecoef;
   int32_t *gJ;
@@ -116,6 +117,7 @@ void free_gub(Gub &g) {
   zlvsys_free(a, &g.touched);
   zlvsys_free(a, &g.cand);
   zlvsys_free(a, &g.dense);
+  zlvsys_free(a, &g.epos);
   zlvsys_free(a, &g.ecol);
   zlvsys_free(a, &g.eid);
   zlvsys_free(a, &g.ecoef);
@@ -505,9 +507,8 @@ void force_row(Gub &g, int32_t i, const RowGroups &rg, bool at_max) {
       const double cj = sgn * ps->row_value[k];
       if (is_card(w) && !(is_binary(ps, j) && cj > 0)) continue;
       if (std::fabs(cj) < 1e-4) continue;
-      int32_t e = -1;
-      for (int32_t t = g.gbegin[q]; t < g.gbegin[q + 1]; ++t)
-        if (g.ecol[t] == j) e = t;
+      const int32_t p = g.epos[j];
+      const int32_t e = p >= g.gbegin[q] && p < g.gbegin[q + 1] ? p : -1;
       bool fix;
       if (e < 0) {
         fix = needed;
@@ -520,7 +521,7 @@ void force_row(Gub &g, int32_t i, const RowGroups &rg, bool at_max) {
       if (cj > 0) changed |= tighten_ub(g, j, ps->lb[j]);
       else changed |= tighten_lb(g, j, ps->ub[j]);
     }
-    g.work += uint64_t(ps->row_end[J] - ps->row_start[J]) * uint64_t(g.gbegin[q + 1] - g.gbegin[q] + 1);
+    g.work += uint64_t(ps->row_end[J] - ps->row_start[J]);
   }
   for (int32_t e = rg.nG; e < rg.nent; ++e) {
     const int32_t j = g.ecol[e];
@@ -664,10 +665,17 @@ bool coef_step(Gub &g, int32_t i, const RowGroups &rg) {
     const double v = sg * newc[t];
     ++g.ncoefs;
     mippreso_track_change(ps, i, j);
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
-      if (ps->row_colidx[k] == j) ps->row_value[k] = std::fabs(v) < nu * 1e-13 ? 0.0 : v;
-    if (std::fabs(v) < nu * 1e-13) remove_column_entry(ps, i, j);
-    else mippreso_set_column_coefficient(ps, i, j, &rebuild, g.clock, v);
+    if (std::fabs(v) < nu * 1e-13) {
+      newc[t] = 0.0;
+      remove_column_entry(ps, i, j);
+    } else {
+      newc[t] = v;
+      mippreso_set_column_coefficient(ps, i, j, &rebuild, g.clock, v);
+    }
+  }
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+    const int32_t t = g.epos[ps->row_colidx[k]];
+    if (t >= 0 && !std::isnan(newc[t])) ps->row_value[k] = newc[t];
   }
   // Compact the row: zeroed entries leave.
   int64_t w = ps->row_start[i];
@@ -687,13 +695,23 @@ bool coef_step(Gub &g, int32_t i, const RowGroups &rg) {
   return true;
 }
 
-// Work of Part one row; *queued when its coefficients changed.
+int decide_row(Gub &g, int32_t i, const RowGroups &rg, bool *queued);
+
+// Covers one row and decides on it; *queued when its coefficients changed.
 int examine_row(Gub &g, int32_t i, bool *queued) {
-  PresolveState *ps = g.ps;
   *queued = false;
   RowGroups rg;
   group_row(g, i, &rg);
   if (rg.declined) return 0;
+  for (int32_t t = 0; t < rg.nent; ++t) g.epos[g.ecol[t]] = t;
+  const int s = decide_row(g, i, rg, queued);
+  for (int32_t t = 0; t < rg.nent; ++t) g.epos[g.ecol[t]] = -1;
+  return s;
+}
+
+// Decisions on an examined row whose entries are laid out in groups.
+int decide_row(Gub &g, int32_t i, const RowGroups &rg, bool *queued) {
+  PresolveState *ps = g.ps;
   const char sense = ps->sense[i];
   const double b = ps->rhs[i];
   const RowActivity &act = ps->activity[i];
@@ -863,6 +881,9 @@ int alloc_gub(Gub &g) {
   g.touched = alloc_n<int32_t>(a, m);
   g.cand = alloc_n<int32_t>(a, m);
   g.dense = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  g.epos = alloc_n<int32_t>(a, n);
+  if (g.epos != nullptr)
+    for (int32_t j = 0; j < n; ++j) g.epos[j] = -1;
   g.ecol = alloc_n<int32_t>(a, n);
   g.eid = alloc_n<int32_t>(a, n);
   g.ecoef = alloc_n<double>(a, n);
@@ -877,7 +898,7 @@ int alloc_gub(Gub &g) {
   g.tflag = static_cast<int8_t *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), 1));
   if (markset_create(g.env, &g.marks, n) != 0) return 1001;
   if (!g.cls || !g.cs || !g.ce || !g.clist || !g.nlb || !g.nub || !g.h0 || !g.h1 || !g.links ||
-      !g.overlap || !g.listed || !g.touched || !g.cand || !g.dense || !g.ecol || !g.eid ||
+      !g.overlap || !g.listed || !g.touched || !g.cand || !g.dense || !g.epos || !g.ecol || !g.eid ||
       !g.ecoef || !g.gJ || !g.gbegin || !g.gmin || !g.gmax || !g.gbase || !g.contrib || !g.queue ||
       !g.tcols || !g.tflag)
     return 1001;
@@ -989,7 +1010,8 @@ int run_pass(Gub &g, double *effort) {
 }  // namespace
 
 int mippregub_reduce(ZLVENV *env, ZLVLP *lp, int first_round, double *effort) {
-  if (env == nullptr || lp == nullptr || lp->presolve == nullptr) return 0;
+  if (env == nullptr || lp == nullptr || lp->presolve == nullptr || lp->presolve->ctype == nullptr)
+    return 0;
   PresolveState *ps = lp->presolve;
   Gub g{};
   g.env = env;

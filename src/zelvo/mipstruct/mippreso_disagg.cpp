@@ -80,7 +80,8 @@ int32_t lock_class(const PresolveState *ps, int32_t j) {
 int mippreso_disaggregate_switched_rows(ZLVENV *env, PresolveState *ps, int32_t limit,
                                         int cost_test, int both_sides, int dual_mode,
                                         int all_rows) {
-  if (env == nullptr || ps == nullptr || ps->nrows == 0 || ps->ncols == 0) return 0;
+  if (env == nullptr || ps == nullptr || ps->ctype == nullptr || ps->nrows == 0 || ps->ncols == 0)
+    return 0;
   DetClock *clock = clock_of(env);
   Allocator *al = env->allocator;
   const int32_t m = ps->nrows, n = ps->ncols;
