@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mippass_fixture.h"
+#include "switch_fixture.h"
 #include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/presolve/preutil.h"
 
@@ -62,16 +63,7 @@ class GubPassTest : public PassFixture {
   }
 };
 
-Mip make(std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
-         std::string ctype, std::vector<Row> rows) {
-  Mip m;
-  m.obj = std::move(obj);
-  m.lb = std::move(lb);
-  m.ub = std::move(ub);
-  m.ctype = std::move(ctype);
-  m.rows = std::move(rows);
-  return m;
-}
+using switchfix::make;
 
 // ---- Marks and links ------------------------------------------------------------------
 
@@ -129,15 +121,30 @@ TEST_F(GubPassTest, SwitchLinksOfTwoEntryRows) {
   }
 }
 
+// x (0) counts z1..z4 (1..4); y1..y4 (5..8) in [0, 1] switched off by z.
+Mip counting_model(double xub, double erhs, double zcoef) {
+  Mip m = make({0, 1, 1, 1, 1, 0, 0, 0, 0}, std::vector<double>(9, 0),
+               {xub, 1, 1, 1, 1, 1, 1, 1, 1}, "IBBBBCCCC", {});
+  m.rows.push_back({'E', erhs, 0, {0, 1, 2, 3, 4}, {1, -1, -1, -1, -1}});
+  m.rows.push_back({'G', 5, 0, {1, 2, 3, 4, 5, 6, 7, 8},
+                    {zcoef, zcoef, zcoef, zcoef, 1, 1, 1, 1}});
+  for (int t = 0; t < 4; ++t) m.rows.push_back({'L', 0, 0, {5 + t, 1 + t}, {1, -1}});
+  return m;
+}
+
 // ---- Worked cases of the passes ---------------------------------------------------------
 
 // x1..x3 binaries (0..2), y (3) in [0, 1]; rows numbered as written.
-TEST_F(GubPassTest, WorkedCases) {
+TEST_F(GubPassTest, WorkedExamples) {
+  enum Pass { kGub, kCounting, kSplit };
+  enum Expect { kDropped, kKept, kLowerBound, kRowsAdded };
   struct Case {
     const char *what;
     Mip mip;
-    int row;         // row to look at
-    bool dropped;    // expected gone
+    Pass pass;
+    Expect expect;
+    int index;     // row or column looked at
+    double value;  // the bound, or the rows added
   };
   const Mip redundant = make({-1, -1, -1, -1}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBI",
                              {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}});
@@ -164,20 +171,44 @@ TEST_F(GubPassTest, WorkedCases) {
                          {'L', 4, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 2}}});
   Mip card_binary = card;
   card_binary.ctype = "BBBBB";
+  switchfix::SplitModel split;
+  switchfix::split_model(&split, 1, 10, "CCB", 2);
   const Case cases[] = {
-      {"group maximum 1 makes x1 + x2 + x3 + y <= 2 redundant", redundant, 1, true},
-      {"x1 + x2 + x3 + y <= 1 is a cover and stays", tight, 1, false},
-      {"shared switch drops x1 + x2 <= 10", shared, 0, true},
-      {"shared switch keeps x1 + x2 <= 7", shared7, 0, false},
-      {"switch clique keeps 3x1 + 2x2 <= 2", clique, 0, false},
-      {"switch clique drops 3x1 + 2x2 <= 15", clique_big, 0, true},
-      {"a cardinality cover makes the row redundant", card, 1, true},
-      {"a pure binary problem has no cardinality covers", card_binary, 1, false},
+      {"group maximum 1 makes x1 + x2 + x3 + y <= 2 redundant", redundant, kGub, kDropped, 1, 0},
+      {"x1 + x2 + x3 + y <= 1 is a cover and stays", tight, kGub, kKept, 1, 0},
+      {"shared switch drops x1 + x2 <= 10", shared, kGub, kDropped, 0, 0},
+      {"shared switch keeps x1 + x2 <= 7", shared7, kGub, kKept, 0, 0},
+      {"switch clique keeps 3x1 + 2x2 <= 2", clique, kGub, kKept, 0, 0},
+      {"switch clique drops 3x1 + 2x2 <= 15", clique_big, kGub, kDropped, 0, 0},
+      {"a cardinality cover makes the row redundant", card, kGub, kDropped, 1, 0},
+      {"a pure binary problem has no cardinality covers", card_binary, kGub, kKept, 1, 0},
+      {"pair values 4: the counting column counts at least 2", counting_model(2, 0, 3), kCounting,
+       kLowerBound, 0, 2},
+      {"a larger count limit keeps the bound 2", counting_model(3, 0, 3), kCounting, kLowerBound, 0,
+       2},
+      {"split halves p, n with p switched by z: n + 10z <= 10", split.mip, kSplit, kRowsAdded, 0,
+       1},
   };
   for (const Case &c : cases) {
     PresolveState *ps = build(c.mip);
-    const int s = gub();
-    EXPECT_EQ(ps->row_count[c.row] < 0, c.dropped) << c.what;
+    const int32_t rows0 = ps->nrows;
+    int s = 0;
+    if (c.pass == kGub) s = gub();
+    else if (c.pass == kCounting) s = counting();
+    else s = mipprecomp_split_complementarity(env, ps, lp, &split.cand, nullptr, nullptr);
+    switch (c.expect) {
+      case kDropped: EXPECT_LT(ps->row_count[c.index], 0) << c.what; break;
+      case kKept: EXPECT_GE(ps->row_count[c.index], 0) << c.what; break;
+      case kLowerBound: EXPECT_EQ(ps->lb[c.index], c.value) << c.what; break;
+      case kRowsAdded:
+        ASSERT_EQ(ps->nrows - rows0, int32_t(c.value)) << c.what;
+        // n + 10z <= 10
+        EXPECT_EQ(ps->rhs[rows0], 10.0);
+        ASSERT_EQ(ps->row_end[rows0] - ps->row_start[rows0], 2);
+        EXPECT_EQ(ps->row_colidx[ps->row_start[rows0]], 1);
+        EXPECT_EQ(ps->row_value[ps->row_start[rows0] + 1], 10.0);
+        break;
+    }
     check(s, c.what);
   }
 }
@@ -249,24 +280,11 @@ TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {
 
 // ---- Counting columns ------------------------------------------------------------------
 
-// x (0) counts z1..z4 (1..4); y1..y4 (5..8) in [0, 1] switched off by z.
-Mip counting_model(double xub, double erhs, double zcoef) {
-  Mip m = make({0, 1, 1, 1, 1, 0, 0, 0, 0}, std::vector<double>(9, 0),
-               {xub, 1, 1, 1, 1, 1, 1, 1, 1}, "IBBBBCCCC", {});
-  m.rows.push_back({'E', erhs, 0, {0, 1, 2, 3, 4}, {1, -1, -1, -1, -1}});
-  m.rows.push_back({'G', 5, 0, {1, 2, 3, 4, 5, 6, 7, 8},
-                    {zcoef, zcoef, zcoef, zcoef, 1, 1, 1, 1}});
-  for (int t = 0; t < 4; ++t) m.rows.push_back({'L', 0, 0, {5 + t, 1 + t}, {1, -1}});
-  return m;
-}
-
 TEST_F(GubPassTest, CountingColumnBounds) {
   struct Case {
     const char *what;
     double xub, erhs, zcoef, lb;
   } cases[] = {
-      {"pair values 4: two binaries are needed", 2, 0, 3, 2},
-      {"a larger count limit keeps the bound 2", 3, 0, 3, 2},
       // x = z1 + ... + z4 - 1: two binaries needed means x >= 1 only; the
       // row is no counting row, and no bound of 2 cuts off Σz = 2.
       {"right-hand side -1 is not counted", 2, -1, 3, 0},

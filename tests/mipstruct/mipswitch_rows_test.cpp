@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mippass_fixture.h"
+#include "switch_fixture.h"
 #include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 
@@ -36,16 +37,7 @@ class SwitchRowsTest : public PassFixture {
   }
 };
 
-Mip make(std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
-         std::string ctype, std::vector<Row> rows) {
-  Mip m;
-  m.obj = std::move(obj);
-  m.lb = std::move(lb);
-  m.ub = std::move(ub);
-  m.ctype = std::move(ctype);
-  m.rows = std::move(rows);
-  return m;
-}
+using switchfix::make;
 
 // ---- Disaggregation ----------------------------------------------------------------------
 
@@ -179,28 +171,8 @@ TEST_F(SwitchRowsTest, DisaggregationKeepsTheOptimum) {
 
 // ---- Split-column complementarity ----------------------------------------------------------
 
-// p (0), n (1) with positive costs and p - n = 4 (or a·p - n = 4); the row
-// p - 5z <= 0 switches p by z (2), which has no cost and no other row.
-struct SplitModel {
-  Mip mip;
-  SplitShortColumn shorts[2];
-  SplitSwitch sw;
-  double coefs[2];
-  int32_t rows[2];
-  SplitCandidates cand;
-};
-
-void split_model(SplitModel *s, double a, double nub, std::string types, int nshort) {
-  s->mip = make({1, 1, 0}, {0, 0, 0}, {10, nub, 1}, types,
-                {{'E', 4, 0, {0, 1}, {a, -1}}, {'L', 0, 0, {0, 2}, {1, -5}}});
-  s->coefs[0] = a;
-  s->coefs[1] = -1;
-  s->rows[0] = s->rows[1] = 0;
-  s->shorts[0] = {0, 1, 0};
-  s->shorts[1] = {1, 1, 1};
-  s->sw = {2, 0, 1};
-  s->cand = SplitCandidates{nshort, 2, s->shorts, 1, 1, &s->sw, s->coefs, s->rows, 2, 2};
-}
+using switchfix::SplitModel;
+using switchfix::split_model;
 
 TEST_F(SwitchRowsTest, SplitComplementarityRows) {
   struct Case {
@@ -210,7 +182,6 @@ TEST_F(SwitchRowsTest, SplitComplementarityRows) {
     int nshort;
     bool added;
   } cases[] = {
-      {"n + 10z <= 10 is added", 1, 10, "CCB", 2, true},
       {"n up to 1e7 is not bounded", 1, 1e7, "CCB", 2, false},
       {"2p - n = d with continuous halves", 2, 10, "CCB", 2, true},
       {"2p - n = d with an integer half", 2, 10, "ICB", 2, false},
