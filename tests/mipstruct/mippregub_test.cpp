@@ -9,6 +9,9 @@
 #include "mippass_fixture.h"
 #include "switch_fixture.h"
 #include "zelvo/mipstruct/mippregub.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
@@ -280,7 +283,7 @@ TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {
 
 // ---- Counting columns ------------------------------------------------------------------
 
-TEST_F(GubPassTest, CountingColumnBounds) {
+TEST_F(GubPassTest, RowsThatCountNothingGiveNoBound) {
   struct Case {
     const char *what;
     double xub, erhs, zcoef, lb;
@@ -399,6 +402,75 @@ TEST_F(GubPassTest, PassesKeepTheOptimumOfGeneratedProblems) {
     if (HasFailure()) break;
   }
   EXPECT_GT(reduced_rows, 0);
+}
+
+// The presolved problem left on lp as an enumerable problem.
+Mip presolved_problem(const ZLVLP *lp) {
+  Mip m;
+  const PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->presolved == nullptr) {
+    m.offset = ps->obj_offset;
+    m.objsen = lp->lpdata->objsen;
+    return m;
+  }
+  const LpData *d = ps != nullptr ? ps->presolved->lpdata : lp->lpdata;
+  m.objsen = d->objsen;
+  m.offset = d->objoffset;
+  m.obj.assign(d->obj, d->obj + d->cols);
+  m.lb.assign(d->lb, d->lb + d->cols);
+  m.ub.assign(d->ub, d->ub + d->cols);
+  m.ctype = std::string(d->ctype, size_t(d->cols));
+  m.rows.resize(size_t(d->rows));
+  for (int i = 0; i < d->rows; ++i) {
+    m.rows[size_t(i)].sense = d->sense[i];
+    m.rows[size_t(i)].rhs = d->rhs[i];
+    m.rows[size_t(i)].range = d->rngval != nullptr ? d->rngval[i] : 0.0;
+  }
+  for (int j = 0; j < d->cols; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      m.rows[size_t(d->matind[k])].cols.push_back(j);
+      m.rows[size_t(d->matind[k])].vals.push_back(d->matval[k]);
+    }
+  return m;
+}
+
+// The whole MIP presolve with the passes on, the disaggregation also in
+// its closing forms: the optimum is kept and the postsolved optimum is
+// feasible and optimal on the problem as given.
+TEST_F(GubPassTest, PresolveWithThePassesKeepsTheOptimum) {
+  std::mt19937 g(99);
+  int solved = 0;
+  for (int seed = 0; seed < 120; ++seed) {
+    const Mip m = random_switch_mip(g);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "pass");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(zlvparams_set_int(env, 2180, seed % 4 == 0 ? -1 : 1 + seed % 4), 0);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    const bruteforce::Result want = bruteforce::solve(m);
+    const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    if (!want.feasible) {
+      EXPECT_TRUE(st != 0 || !bruteforce::solve(presolved_problem(lp)).feasible);
+      continue;
+    }
+    ASSERT_EQ(st, 0);
+    const bruteforce::Result got = bruteforce::solve(presolved_problem(lp));
+    ASSERT_TRUE(got.feasible);
+    EXPECT_NEAR(got.objective, want.objective, 1e-9);
+    std::vector<double> x(size_t(m.cols()));
+    if (lp->presolve != nullptr) {
+      ASSERT_EQ(preadv_uncrushx(env, lp, x.data(), got.x.empty() ? nullptr : got.x.data(),
+                                m.cols()),
+                0);
+      EXPECT_TRUE(bruteforce::feasible(m, x));
+      EXPECT_NEAR(bruteforce::objective(m, x), want.objective, 1e-9);
+    }
+    ++solved;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(solved, 50);
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ constexpr double kInf = 1e20;
 constexpr double kRhoUp = 1.0000000000000002;    // 1 + 2^-52
 constexpr double kRhoDown = 0.9999999999999997;  // 1 - 3 * 2^-53
 constexpr uint64_t PRESKIP3_CARDINALITY = preutil_mask_bit(31);
-constexpr uint64_t PRESKIP3_GUB_ALL_INTEGER = preutil_mask_bit(34);
 
 inline bool active_col(const PresolveState *ps, int32_t j) { return ps->col_count0[j] > 0; }
 inline bool is_binary(const PresolveState *ps, int32_t j) { return ps->ctype[j] == 'B'; }
@@ -1030,7 +1029,6 @@ int mippregub_reduce(ZLVENV *env, ZLVLP *lp, int first_round, double *effort) {
                (p1159 & 1) != 0);
   // The all-integer coefficient step (parameter 1138 bit value 4, third
   // mask bit 34) is not built; the pass runs as if it were switched off.
-  (void)PRESKIP3_GUB_ALL_INTEGER;
   g.bound_on = ps->bound_strength != 0;
   g.coef_on = ps->coeff_reduce != 0;
   if (g.m == 0 || g.n == 0) return 0;
