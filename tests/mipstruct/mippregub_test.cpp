@@ -281,6 +281,27 @@ TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {
   check(s, "coefficient step");
 }
 
+TEST_F(GubPassTest, AllIntegerRowsRaiseNegativeCoefficients) {
+  // -3x1 - 3x2 + x3 + x4 + x5 + x6 <= 0.6 over three set-packing pairs:
+  // the activity is integral, so it is at most 0; with the groups' maximum 2
+  // a coefficient below 0 - 2 becomes -2. Rounding 0.6 up instead would give
+  // -1 and cut off x1 = x3 = x5 = 1 (activity -1), the optimum.
+  PresolveState *ps = build(make({-1, 0, -1, 0, -1, 0}, std::vector<double>(6, 0),
+                                 std::vector<double>(6, 1), "BBBBBB",
+                                 {{'L', 1, 0, {0, 1}, {1, 1}},
+                                  {'L', 1, 0, {2, 3}, {1, 1}},
+                                  {'L', 1, 0, {4, 5}, {1, 1}},
+                                  {'L', 0.6, 0, {0, 1, 2, 3, 4, 5}, {-3, -3, 1, 1, 1, 1}}}));
+  const int s = gub();
+  ASSERT_EQ(s, 0);
+  for (int64_t k = ps->row_start[3]; k < ps->row_end[3]; ++k) {
+    if (ps->row_colidx[k] <= 1) {
+      EXPECT_EQ(ps->row_value[k], -2.0);
+    }
+  }
+  check(s, "all-integer step");
+}
+
 // ---- Counting columns ------------------------------------------------------------------
 
 TEST_F(GubPassTest, RowsThatCountNothingGiveNoBound) {
@@ -388,11 +409,45 @@ Mip random_switch_mip(std::mt19937 &g) {
   return m;
 }
 
+// Binaries in set-packing pairs and triples under rows of small integer
+// coefficients of both signs, some with a fractional right-hand side.
+Mip random_packing_mip(std::mt19937 &g) {
+  std::uniform_int_distribution<int> coin(0, 1), coef(-3, 3), cost(-3, 3);
+  Mip m;
+  m.objsen = coin(g) ? 1 : -1;
+  const int n = 8;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(cost(g));
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype.push_back('B');
+  }
+  m.rows.push_back({'L', 1, 0, {0, 1, 2}, {1, 1, 1}});
+  m.rows.push_back({'L', 1, 0, {3, 4}, {1, 1}});
+  m.rows.push_back({'L', 1, 0, {5, 6, 7}, {1, 1, 1}});
+  for (int t = 0; t < 2; ++t) {
+    Row r{coin(g) ? 'L' : 'G', 0, 0, {}, {}};
+    double mx = 0;
+    for (int j = 0; j < n; ++j) {
+      const int a = coef(g);
+      if (a == 0) continue;
+      r.cols.push_back(j);
+      r.vals.push_back(a);
+      mx += a > 0 ? a : 0;
+    }
+    if (r.cols.empty()) continue;
+    r.rhs = std::uniform_int_distribution<int>(-2, int(mx))(g) + (coin(g) ? 0.5 : 0.0);
+    if (r.sense == 'G') r.rhs -= 2;
+    m.rows.push_back(r);
+  }
+  return m;
+}
+
 TEST_F(GubPassTest, PassesKeepTheOptimumOfGeneratedProblems) {
   std::mt19937 g(20261229);
   int reduced_rows = 0;
-  for (int seed = 0; seed < 150; ++seed) {
-    const Mip m = random_switch_mip(g);
+  for (int seed = 0; seed < 300; ++seed) {
+    const Mip m = seed % 2 == 0 ? random_switch_mip(g) : random_packing_mip(g);
     PresolveState *ps = build(m);
     const int32_t rows0 = ps->rows_removed;
     int s = counting();

@@ -33,6 +33,7 @@ constexpr double kInf = 1e20;
 constexpr double kRhoUp = 1.0000000000000002;    // 1 + 2^-52
 constexpr double kRhoDown = 0.9999999999999997;  // 1 - 3 * 2^-53
 constexpr uint64_t PRESKIP3_CARDINALITY = preutil_mask_bit(31);
+constexpr uint64_t PRESKIP3_GUB_ALL_INTEGER = preutil_mask_bit(34);
 
 inline bool active_col(const PresolveState *ps, int32_t j) { return ps->col_count0[j] > 0; }
 inline bool is_binary(const PresolveState *ps, int32_t j) { return ps->ctype[j] == 'B'; }
@@ -68,7 +69,7 @@ struct Gub {
   DetClock *clock;
   bool first_round;
   double t_f, t_inf, t_int;
-  bool card_on, bound_on, coef_on;
+  bool card_on, bound_on, coef_on, allint_on;
   int32_t m, n;
   int32_t *cls;
   int64_t *cs, *ce;
@@ -651,6 +652,31 @@ bool coef_step(Gub &g, int32_t i, const RowGroups &rg) {
     }
     any = true;
   }
+  if (!any && g.allint_on && rg.G > 0 && rg.nG == rg.nent && act.min_inf == 0 &&
+      act.max_inf == 0 && b >= std::fabs(ps->rhs[i] - std::round(ps->rhs[i]))) {
+    // All-integer rows: a binary whose coefficient is below mu can never
+    // reach b at 1, nor can it at mu. The activity is integral, so the
+    // row's bound is floor(b); rounding b up instead would cut off points
+    // whose activity lies between b and that integer.
+    bool ok = true;
+    double sum = 0;
+    for (int32_t q = 0; q < rg.G && ok; ++q) {
+      ok = near_int(g.gbase[q], 1e-13) && near_int(sense == 'L' ? g.gmax[q] : -g.gmin[q], 1e-13);
+      sum += sense == 'L' ? g.gbase[q] + g.gmax[q] : -(g.gbase[q] + g.gmin[q]);
+    }
+    for (int32_t t = 0; t < rg.nent && ok; ++t)
+      ok = is_binary(ps, g.ecol[t]) && g.eid[t] > 0 && near_int(g.ecoef[t], 1e-13);
+    if (ok) {
+      const double mu = std::min(std::floor(b + 1e-9) - sum, 0.0);
+      for (int32_t t = 0; t < rg.nent; ++t) {
+        const double a = sg * g.ecoef[t];
+        if (std::round(a) < mu) {
+          newc[t] = mu;
+          any = true;
+        }
+      }
+    }
+  }
   if (!any) return false;
   // Norm of the row for dropping tiny entries.
   double sq = 0;
@@ -1027,10 +1053,9 @@ int mippregub_reduce(ZLVENV *env, ZLVLP *lp, int first_round, double *effort) {
   g.card_on = !preutil_skips(ps->mask3, PRESKIP3_CARDINALITY) &&
               (ps->num_integer > 0 || ps->num_other_columns > 0 || (p1138 & 2) != 0 ||
                (p1159 & 1) != 0);
-  // The all-integer coefficient step (parameter 1138 bit value 4, third
-  // mask bit 34) is not built; the pass runs as if it were switched off.
   g.bound_on = ps->bound_strength != 0;
   g.coef_on = ps->coeff_reduce != 0;
+  g.allint_on = g.coef_on && (p1138 & 4) != 0 && !preutil_skips(ps->mask3, PRESKIP3_GUB_ALL_INTEGER);
   if (g.m == 0 || g.n == 0) return 0;
   const int s = run_pass(g, effort);
   free_gub(g);
