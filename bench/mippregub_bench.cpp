@@ -2,7 +2,7 @@
 // switched-row disaggregation (in its round form) on the MIPLIB 3 models:
 // each pass runs once on the presolve state of the model as read. Manual
 // time: the pass alone. Counters: rows removed and added, columns removed,
-// nonzeros removed (net) and bounds tightened.
+// nonzeros removed (net), bounds tightened and coefficients changed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,7 +54,7 @@ void BM_Pass(benchmark::State &state, const std::string &model, Pass pass) {
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
   Size before{}, after{};
   int32_t added = 0;
-  int64_t bounds = 0;
+  int64_t bounds = 0, coefs = 0;
   for (auto _ : state) {
     ZLVLP *lp = ZLVcreateprob(handle, &status, "pass");
     if (ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) != 0 ||
@@ -68,7 +68,7 @@ void BM_Pass(benchmark::State &state, const std::string &model, Pass pass) {
     mippreso_count_row_integers(ps, detmt_env_clock(env));
     before = measure(ps);
     const int32_t rows0 = ps->nrows;
-    const int64_t bounds0 = ps->bounds_tightened;
+    const int64_t bounds0 = ps->bounds_tightened, coefs0 = ps->coefs_modified;
     double effort = 0;
     const auto t0 = std::chrono::steady_clock::now();
     int s = 0;
@@ -85,6 +85,7 @@ void BM_Pass(benchmark::State &state, const std::string &model, Pass pass) {
     after = measure(lp->presolve);
     added = lp->presolve->nrows - rows0;
     bounds = lp->presolve->bounds_tightened - bounds0;
+    coefs = lp->presolve->coefs_modified - coefs0;
     ZLVfreeprob(handle, &lp);
   }
   state.counters["rows_removed"] = double(after.rows_gone - before.rows_gone);
@@ -92,6 +93,7 @@ void BM_Pass(benchmark::State &state, const std::string &model, Pass pass) {
   state.counters["cols_removed"] = double(after.cols_gone - before.cols_gone);
   state.counters["nnz_removed"] = double(before.nnz - after.nnz);
   state.counters["bounds"] = double(bounds);
+  state.counters["coefs"] = double(coefs);
   ZLVcloseZELVO(&handle);
 }
 
