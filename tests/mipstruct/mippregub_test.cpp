@@ -216,15 +216,37 @@ TEST_F(GubPassTest, WorkedExamples) {
   }
 }
 
-TEST_F(GubPassTest, ImpliedBoundsProveInfeasibility) {
-  // At most one of x1..x3 is 1, so x1 + x2 + x3 + y1 + y2 >= 3.5 cannot
-  // hold although its plain maximum is 5.
-  build(make({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBII",
-             {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'G', 3.5, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}}}));
-  collect();
-  EXPECT_EQ(gub(), 1117);
-  EXPECT_NE(mippass::collected.find("Implied bounds make row 'r2' infeasible.\n"), std::string::npos)
-      << mippass::collected;
+TEST_F(GubPassTest, InfeasibilityFromGroupBounds) {
+  struct Case {
+    const char *what;
+    Mip mip;
+    const char *message;
+  };
+  const Case cases[] = {
+      // At most one of x1..x3 is 1, so x1 + x2 + x3 + y1 + y2 >= 3.5 cannot
+      // hold although its plain maximum is 5.
+      {"a row beyond its group maximum",
+       make({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBII",
+            {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+             {'G', 3.5, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}}}),
+       "Implied bounds make row 'r2' infeasible.\n"},
+      // One row needs y >= 1, the other y <= 0.25: the new bounds cross.
+      {"crossing new bounds",
+       make({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBIB",
+            {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+             {'G', 3, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 2, 1}},
+             {'G', 1.5, 0, {0, 1, 2, 3, 4}, {1, 1, 1, -2, 1}}}),
+       "Bound infeasibility column 'x4'.\n"},
+  };
+  for (const Case &c : cases) {
+    build(c.mip);
+    mippass::collected.clear();
+    collect();
+    const int s = gub();
+    EXPECT_EQ(s, 1117) << c.what;
+    EXPECT_NE(mippass::collected.find(c.message), std::string::npos) << mippass::collected;
+    check(s, c.what);
+  }
 }
 
 TEST_F(GubPassTest, GroupBoundsFixAndSubstitute) {

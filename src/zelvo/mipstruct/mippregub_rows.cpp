@@ -854,7 +854,7 @@ int apply_bound(Gub &g, int32_t j) {
     if (hi < kInf) hi = std::floor(hi + g.t_int);
   }
   if (lo - hi > g.t_f) {
-    if (messages_on(g.env, ps) && j < ps->orig_ncols) {
+    if (messages_on(g.env, ps) && j < ps->orig_ncols_full) {
       char buf[32];
       message_printf(g.env, env_results_channel(g.env), "Bound infeasibility column '%.255s'.\n",
                      col_name(ps, j, buf));
@@ -1027,7 +1027,7 @@ int run_pass(Gub &g, double *effort) {
   if (s == 0 && ps->bounds_tightened > bounds0 && !preutil_skips(ps->mask2, PRESKIP2_QUADRATIC) &&
       (ps->q_start != nullptr || ps->q_diag != nullptr))
     s = 1811;  // the quadratic reductions are not built
-  if (effort != nullptr) *effort += double(g.work - work0) / B;
+  if (effort != nullptr) *effort += double(g.work) / B;
   detclock_charge(g.clock, g.work);
   return s;
 }
