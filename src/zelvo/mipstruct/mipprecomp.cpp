@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -143,4 +144,14 @@ int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
   detclock_charge(clock, work);
   release();
   return status;
+}
+
+void mipprecomp_row_activity(const double *lb, const double *ub, const int32_t *counts,
+                             const int32_t *cols, const double *vals, int64_t n, RowActivity *act,
+                             DetClock *clock) {
+  mippregub_row_activity(lb, ub, counts, cols, vals, n, act, clock);
+}
+
+void mipprecomp_refresh_row_activity(PresolveState *ps, int32_t row, DetClock *clock) {
+  mippregub_refresh_row_activity(ps, row, clock);
 }

@@ -9,6 +9,8 @@
 #include "zelvo.h"
 
 struct PresolveState;
+struct DetClock;
+struct RowActivity;
 
 // Candidates of the presolve engine's column scan: short columns (lower
 // bound 0, free to decrease, 1 to 4 equality rows stored sorted from start
@@ -41,3 +43,10 @@ struct SplitCandidates {
 // service's status.
 int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
                                      const SplitCandidates *cand, void *records, int64_t *total);
+
+// The row activity kernel of the GUB pass (mippregub_row_activity and
+// mippregub_refresh_row_activity) under this module's names.
+void mipprecomp_row_activity(const double *lb, const double *ub, const int32_t *counts,
+                             const int32_t *cols, const double *vals, int64_t n, RowActivity *act,
+                             DetClock *clock);
+void mipprecomp_refresh_row_activity(PresolveState *ps, int32_t row, DetClock *clock);
