@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mippass_fixture.h"
+#include "support/failalloc.h"
 #include "switch_fixture.h"
 #include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/env/zlvparams.h"
@@ -548,6 +549,66 @@ TEST_F(GubPassTest, PresolveWithThePassesKeepsTheOptimum) {
     if (HasFailure()) break;
   }
   EXPECT_GT(solved, 50);
+}
+
+// Every allocation of each pass made to fail in turn: 1001 (or 0 where a
+// pass falls back to a plainer form), nothing leaked, and what the pass had
+// done already keeps the optimum.
+TEST_F(GubPassTest, FailedAllocationsLeakNothing) {
+  switchfix::SplitModel split;
+  switchfix::split_model(&split, 1, 10, "CCB", 2);
+  // A redundant row, an implied-free singleton w and a coefficient step.
+  const Mip redundant = make({-1, -2, -1, -1, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 2}, "BBBII",
+                             {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+                              {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}},
+                              {'E', 2, 0, {0, 1, 2, 4}, {1, 1, 1, 1}},
+                              {'L', 6, 0, {0, 1, 3}, {5, 5, 4}}});
+  const Mip bigm = make({0, 0, 1}, {0, 0, 0}, {5, 5, 1}, "IIB", {{'L', 0, 0, {0, 1, 2}, {1, 1, -10}}});
+  struct Case {
+    const char *what;
+    Mip mip;
+    int pass;
+  } cases[] = {
+      {"GUB pass", redundant, 0},
+      {"counting columns", counting_model(2, 0, 3), 1},
+      {"disaggregation", bigm, 2},
+      {"split complementarity", split.mip, 3},
+  };
+  Allocator *own = env->allocator;
+  for (const Case &c : cases) {
+    zelvo_test::FailAllocator fa;
+    int failed_runs = 0;
+    for (int64_t k = 1;; ++k) {
+      ZLVfreeprob(handle, &lp);
+      env->allocator = fa.get();
+      int status = 0;
+      lp = ZLVcreateprob(handle, &status, "pass");
+      ASSERT_EQ(status, 0);
+      PresolveState *ps = build(c.mip);
+      ASSERT_NE(ps, nullptr);
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      int s = 0;
+      if (c.pass == 0) s = gub();
+      else if (c.pass == 1) s = counting();
+      else if (c.pass == 2) s = mippreso_disaggregate_switched_rows(env, ps, 3, 1, 1, 0, 0);
+      else s = mipprecomp_split_complementarity(env, ps, lp, &split.cand, nullptr, nullptr);
+      const bool failed = fa.failures() > f0;
+      fa.set_fail_at(0);
+      EXPECT_TRUE(s == 0 || (failed && s == 1001)) << c.what << " " << k << " " << s;
+      check(0, std::string(c.what) + " failing allocation " + std::to_string(k));
+      mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&lp->presolve->sos_copy));
+      ZLVfreeprob(handle, &lp);
+      env->allocator = own;
+      EXPECT_EQ(fa.live(), 0) << c.what << " " << k;
+      if (!failed) break;
+      ++failed_runs;
+      if (HasFailure()) break;
+    }
+    EXPECT_GE(failed_runs, 1) << c.what;
+  }
+  int status = 0;
+  lp = ZLVcreateprob(handle, &status, "pass");
 }
 
 }  // namespace
