@@ -4,9 +4,8 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (hydraulic lifting,
-// the closing symmetry aggregation, GUB and
-// counting passes, cardinality detection,
-// subset sums, auxiliary-LP coefficients, switched-row disaggregation,
+// the closing symmetry aggregation, cardinality detection,
+// subset sums, auxiliary-LP coefficients,
 // parity and split-column passes, indicator passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -22,6 +21,7 @@
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mippreprec.h"
 #include "zelvo/mipstruct/mipprereform.h"
+#include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -81,7 +81,7 @@ struct Run {
   bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
-  double effort_sub_a, effort_sub_b, effort_probe;
+  double effort_sub_a, effort_sub_b, effort_probe, effort_gub;
   int32_t lp_stall, round_stall, stall_sos, stall_sos_reform, stall_probe;
   int32_t probe_round;  // round of the last probing call, -2 for none
   bool dependency_done;
@@ -115,7 +115,7 @@ void tracking_phase(PresolveState *ps, int32_t phase) {
 int opening(Run &r) {
   PresolveState *ps = r.ps;
   r.tries = r.passes = 0;
-  r.effort_sub_a = r.effort_sub_b = 0.0;
+  r.effort_sub_a = r.effort_sub_b = r.effort_gub = 0.0;
   r.effort_probe = 0.0;
   r.probe_round = -2;
   preutil_row_activities(ps, r.clock);
@@ -232,6 +232,9 @@ int mip_phase(Run &r) {
   if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
       (s = presolve_duplicate_columns(env, r.lp)) != 0)
     return s;
+  if (r.primal && ps->hidden_2180 != 0 && !off2(r, PRESKIP2_DISAGGREGATE) &&
+      (s = mippreso_disaggregate_switched_rows(env, ps, 3, 1, 1, 0, 0)) != 0)
+    return s;
   if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0)
     return s;
   // Redundant special ordered sets, under the stall gate after round 0.
@@ -262,6 +265,14 @@ int mip_phase(Run &r) {
     return s;
   if (r.primal && ((sub & 2) != 0 || r.no_limits) && !off2(r, PRESKIP2_SUBSTITUTE_C) &&
       (s = presub_sparsify_pairs(env, ps)) != 0)
+    return s;
+  if (r.extension && r.primal && r.tries == 0 && r.round == 0 &&
+      !preutil_skips(ps->mask3, PRESKIP3_COUNTING_COLUMNS) &&
+      (s = mippregub_counting_columns(env, r.lp)) != 0)
+    return s;
+  if (r.primal && zlvparams_int_or(env, 1138, 5) != 0 && (r.effort_gub < 10.0 || r.no_limits) &&
+      !off2(r, PRESKIP2_GUB) &&
+      (s = mippregub_reduce(env, r.lp, r.tries == 0 ? 1 : 0, &r.effort_gub)) != 0)
     return s;
   if (r.round == 0 && r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
       !off2(r, PRESKIP2_COLUMN_DOMINANCE) && (s = predom_column_dominance(env, ps)) != 0)
@@ -349,6 +360,9 @@ int reduction_stages(Run &r) {
     if (ps->hidden_1094 != 0 && !off2(r, PRESKIP2_PAIR_A) &&
         (s = prepair_parallel_equalities(r.env, ps)) != 0)
       return s;
+    if (r.primal && r.dual && ps->hidden_2180 != 0 && !off2(r, PRESKIP2_DISAGGREGATE) &&
+        (s = mippreso_disaggregate_switched_rows(r.env, ps, kUnlimited, 0, 1, 1, 1)) != 0)
+      return s;
     if (!off2(r, PRESKIP2_AGGREGATOR)) {
       const int32_t h = zlvparams_int_or(r.env, 1146, 1);
       const int flag = (h & 8) != 0 && (h & 4) == 0 ? 1 : 0;
@@ -420,6 +434,15 @@ int closing(Run &r, bool *restart) {
     if (pass == 1) break;
     if (r.primal && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_IMPLIED_BOUNDS))
       mippreso_implied_bounds(ps, r.clock);
+    if (r.primal && ps->hidden_2180 >= 2 && !off2(r, PRESKIP2_DISAGGREGATE)) {
+      const int32_t rows_before = ps->nrows;
+      const int a = ps->hidden_2180 == 2 ? 1 : 0, b = ps->hidden_2180 <= 3 ? 1 : 0;
+      preutil_row_activities(ps, r.clock);
+      if ((s = mippreso_disaggregate_switched_rows(env, ps, kUnlimited, a, b, 0, 0)) != 0) return s;
+      if (ps->nrows > rows_before && !off2(r, PRESKIP2_ROW_PASS) &&
+          (s = presolve_duplicate_rows(env, r.lp)) != 0)
+        return s;
+    }
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;

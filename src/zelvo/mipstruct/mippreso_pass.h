@@ -38,6 +38,18 @@ int mippreso_fix_column_at_upper(ZLVENV *env, PresolveState *ps, int32_t row, in
 // Leaves the row activities altered; the caller recomputes them. 0 or 1001.
 int mippreso_dual_bounds_from_singletons(ZLVENV *env, PresolveState *ps, int32_t *counter);
 
+// ---- Switched rows (mippreso_disagg.cpp) ----------------------------------------
+// Rows of more than 2 and at most limit entries that one binary switches
+// between forcing the others to a bound and being redundant get a
+// two-entry row per other column; the source row goes when those rows
+// hold all it says. cost_test: z's cost must outweigh the others';
+// both_sides: z must also free the row at its other value; dual_mode: lock-
+// based column choice with equality rows; all_rows: every row even under
+// change tracking. 0, 1001 or a service's status.
+int mippreso_disaggregate_switched_rows(ZLVENV *env, PresolveState *ps, int32_t limit,
+                                        int cost_test, int both_sides, int dual_mode,
+                                        int all_rows);
+
 // ---- Special ordered sets (mippreso_sos.cpp) ------------------------------------
 // The state's set list is ps->sos_copy (a SosRecord) with ps->sos_map of
 // ps->num_sos entries (current set number of each set of the problem, -1
