@@ -253,4 +253,109 @@ TEST_F(SymmStep, OptimaKeptEndToEnd) {
   }
 }
 
+// Three copies of two columns, each copy with its own row x_a + x_b <= 1,
+// one block structure over the copies.
+class Components : public EnvFixture {
+ protected:
+  struct Case {
+    const char *name;
+    int extra_row;      // 1: a row x0 + x2 + x6 shared by two copies
+    double lb4;         // lower bound of column 4 (copy 2, position 0)
+    int32_t flag3;      // flag word of column 3
+    bool use_flags;
+    int32_t count5;     // count of column 5
+    int32_t nblocks;    // blocks in the record
+    int64_t links;
+  };
+  int64_t run(const Case &c) {
+    Model m;
+    m.lb.assign(7, 0);
+    m.ub.assign(7, 1);
+    m.obj.assign(7, 1);
+    m.ctype = "BBBBBBB";
+    for (int l = 0; l < 3; ++l) {
+      std::vector<double> r(7, 0);
+      r[size_t(2 * l)] = r[size_t(2 * l + 1)] = 1;
+      m.rows.push_back(r);
+      m.sense += 'L';
+      m.rhs.push_back(1);
+    }
+    if (c.extra_row) {
+      m.rows.push_back({1, 0, 1, 0, 0, 0, 1});
+      m.sense += 'L';
+      m.rhs.push_back(1);
+    }
+    EXPECT_EQ(load(env, lp, m), 0);
+    std::vector<int32_t> cols{0, 1, 2, 3, 4, 5};
+    SymmChainItem item{0, c.nblocks, 2, cols.data(), nullptr};
+    EXPECT_EQ(mipsymm_build_record(inner(), lp, &item, 1, 2 * c.nblocks), 0);
+    std::vector<double> lb(7, 0), ub(7, 1);
+    lb[4] = c.lb4;
+    std::vector<int32_t> flags(7, 0), counts(7, 1), marks(size_t(m.rows.size()), 0), rings(7, 0);
+    flags[3] = c.flag3;
+    counts[5] = c.count5;
+    AggForest *f = nullptr;
+    EXPECT_EQ(mipdbagg_create(inner(), &f, int32_t(m.rows.size()), 7, 7), 0);
+    int64_t links = -1;
+    predbagg_aggregate_symmetric_components(inner(), lp, mipsymm_record_of(lp), counts.data(),
+                                            c.use_flags ? flags.data() : nullptr, lp->lpdata->ctype, lb.data(),
+                                            ub.data(), f, marks.data(), rings.data(), &links);
+    for (int32_t v : marks) EXPECT_EQ(v, 0);
+    EXPECT_EQ(f->links, links);
+    if (links == 4) {
+      double a = 1, b = 0;
+      EXPECT_EQ(mipdbagg_find(inner(), f, 4, &a, &b), 0);
+      EXPECT_EQ(a, 1);
+      EXPECT_EQ(b, 0);
+    }
+    mipdbagg_free(inner(), &f);
+    return links;
+  }
+};
+
+TEST_F(Components, LinksIndependentCopies) {
+  const Case cases[] = {
+      {"three copies", 0, 0, 0, true, 1, 3, 4},
+      {"a row shared by two copies", 1, 0, 0, true, 1, 3, 0},
+      {"bounds 2e-10 apart", 0, 2e-10, 0, true, 1, 3, 0},
+      {"bounds 1e-10 apart", 0, 1e-10, 0, true, 1, 3, 4},
+      {"protected column", 0, 0, 0x20000, true, 1, 3, 0},
+      {"protection without flags", 0, 0, 0x20000, false, 1, 3, 4},
+      {"a copy without entries", 0, 0, 0, true, 0, 3, 3},
+      {"one block", 0, 0, 0, true, 1, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c), c.links);
+  }
+  // Without a search state the dry run makes nothing.
+  EXPECT_EQ(predbagg_count_symmetric_aggregations(inner(), lp, mipsymm_record_of(lp)), 0);
+}
+
+// A symmetry record on the problem: the presolve set-up substitutes the
+// second and third copies into the first.
+TEST_F(Components, BoundAggregationSubstitutesCopies) {
+  Model m;
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 1);
+  m.obj = {-1, -2, -1, -2, -1, -2};
+  m.ctype = "BBBBBB";
+  for (int l = 0; l < 3; ++l) {
+    std::vector<double> r(6, 0);
+    r[size_t(2 * l)] = r[size_t(2 * l + 1)] = 1;
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(1);
+  }
+  ASSERT_EQ(load(env, lp, m), 0);
+  std::vector<int32_t> cols{0, 1, 2, 3, 4, 5};
+  SymmChainItem item{0, 3, 2, cols.data(), nullptr};
+  ASSERT_EQ(mipsymm_build_record(inner(), lp, &item, 1, 6), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 0, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  for (int32_t j = 2; j < 6; ++j) EXPECT_EQ(ps->col_count0[j], -1) << j;
+  EXPECT_EQ(ps->obj[0], -3);
+  EXPECT_EQ(ps->obj[1], -6);
+}
+
 }  // namespace
