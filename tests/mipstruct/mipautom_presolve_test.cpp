@@ -1,11 +1,13 @@
 // Symmetry services of presolve: ordering pairs from the stabiliser chain of
-// interchangeable continuous columns, and the aggregation of orbit classes.
+// interchangeable continuous columns, the aggregation of orbit classes, and
+// integer models with identical machines solved at their enumerated optimum.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bruteforce.h"
 #include "structenv.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipautom.h"
@@ -120,6 +122,119 @@ TEST_F(OrderPairs, OrbitClassesBecomeEqualities) {
   EXPECT_EQ(mipdbagg_find(env, f, 2, &a, &b), 2);
   mipdbagg_free(env, &f);
   zlvsys_free(env->allocator, &orbits);
+}
+
+}  // namespace
+
+namespace {
+
+// Integer models with interchangeable machines solved with the symmetry
+// step of presolve (and the search's symmetry handling) at their default:
+// the enumerated optimum, and a returned point feasible on the model.
+class SymmetricIntegerModels : public StructEnv {};
+
+// B identical bins of capacity C and items of the given weights: y_b opens
+// bin b at cost 1, x_ib puts item i into bin b.
+bruteforce::Mip bin_packing(int B, double C, const std::vector<double> &w) {
+  bruteforce::Mip m;
+  const int I = int(w.size());
+  for (int b = 0; b < B; ++b) {
+    m.obj.push_back(1);
+    m.ctype.push_back('B');
+  }
+  for (int i = 0; i < I; ++i)
+    for (int b = 0; b < B; ++b) {
+      m.obj.push_back(0);
+      m.ctype.push_back('B');
+    }
+  m.lb.assign(m.obj.size(), 0);
+  m.ub.assign(m.obj.size(), 1);
+  auto x = [&](int i, int b) { return B + i * B + b; };
+  for (int i = 0; i < I; ++i) {
+    bruteforce::Row r{'E', 1, 0, {}, {}};
+    for (int b = 0; b < B; ++b) {
+      r.cols.push_back(x(i, b));
+      r.vals.push_back(1);
+    }
+    m.rows.push_back(r);
+  }
+  for (int b = 0; b < B; ++b) {
+    bruteforce::Row r{'L', 0, 0, {b}, {-C}};
+    for (int i = 0; i < I; ++i) {
+      r.cols.push_back(x(i, b));
+      r.vals.push_back(w[size_t(i)]);
+    }
+    m.rows.push_back(r);
+  }
+  return m;
+}
+
+// J jobs on K identical machines taking at most two jobs each; job j costs
+// c_j wherever it runs, a machine in use costs f, and each machine's load
+// is an integer 0..2 equal to its job count.
+bruteforce::Mip assignment(int J, int K, double f, const std::vector<double> &c) {
+  bruteforce::Mip m;
+  auto x = [&](int j, int k) { return j * K + k; };
+  for (int j = 0; j < J; ++j)
+    for (int k = 0; k < K; ++k) {
+      m.obj.push_back(c[size_t(j)]);
+      m.ctype.push_back('B');
+    }
+  const int open = J * K, load = open + K;
+  for (int k = 0; k < K; ++k) {
+    m.obj.push_back(f);
+    m.ctype.push_back('B');
+  }
+  for (int k = 0; k < K; ++k) {
+    m.obj.push_back(0);
+    m.ctype.push_back('I');
+  }
+  m.lb.assign(m.obj.size(), 0);
+  m.ub.assign(m.obj.size(), 1);
+  for (int k = 0; k < K; ++k) m.ub[size_t(load + k)] = 2;
+  for (int j = 0; j < J; ++j) {
+    bruteforce::Row r{'E', 1, 0, {}, {}};
+    for (int k = 0; k < K; ++k) {
+      r.cols.push_back(x(j, k));
+      r.vals.push_back(1);
+    }
+    m.rows.push_back(r);
+  }
+  for (int k = 0; k < K; ++k) {
+    bruteforce::Row cap{'L', 0, 0, {open + k}, {-2}};
+    bruteforce::Row cnt{'E', 0, 0, {load + k}, {-1}};
+    for (int j = 0; j < J; ++j) {
+      cap.cols.push_back(x(j, k));
+      cap.vals.push_back(1);
+      cnt.cols.push_back(x(j, k));
+      cnt.vals.push_back(1);
+    }
+    m.rows.push_back(cap);
+    m.rows.push_back(cnt);
+  }
+  return m;
+}
+
+TEST_F(SymmetricIntegerModels, EnumeratedOptimumKept) {
+  const std::vector<bruteforce::Mip> models = {bin_packing(3, 10, {6, 5, 4, 3}), bin_packing(4, 7, {4, 4, 3, 3}),
+                                               assignment(3, 3, 5, {1, 2, 3}), assignment(4, 3, 2, {3, 1, 4, 1})};
+  for (size_t k = 0; k < models.size(); ++k) {
+    SCOPED_TRACE(k);
+    const bruteforce::Result want = bruteforce::solve(models[k]);
+    ASSERT_TRUE(want.feasible);
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "sym");
+    ASSERT_EQ(bruteforce::load(handle, lp, models[k]), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, want.objective, 1e-6);
+    std::vector<double> x(size_t(models[k].cols()));
+    ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, models[k].cols() - 1), 0);
+    EXPECT_TRUE(bruteforce::feasible(models[k], x));
+    ZLVfreeprob(handle, &lp);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../mipstruct/bruteforce.h"
 #include "presolve_fixture.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -234,22 +233,27 @@ TEST_F(SymmStep, LimitsDuringDetection) {
   }
 }
 
-// End to end: the optimum with the step equals the one without symmetry
-// handling, and the solution returned is feasible on the model as loaded.
+// End to end: the optimum with the step (ordering rows for the machines,
+// orbit aggregation for the shared switches) is the known one and equals
+// the one without symmetry handling, and the solution returned is feasible
+// on the model as loaded. Machines: ceil(D / C) of them open, cost f each,
+// plus c D; switches: 5 + D.
 TEST_F(SymmStep, OptimaKeptEndToEnd) {
-  const std::vector<Sparse> models = {shared_switch(3, 10, 6), shared_switch(5, 2, 7), machines(7, 3, 1, 4, 10),
-                                      machines(8, 5, 2, 3, 13), machines(4, 2, 1, 5, 12)};
+  const std::vector<std::pair<Sparse, double>> models = {
+      {shared_switch(3, 10, 6), 11},     {shared_switch(5, 2, 7), 12},      {machines(7, 3, 1, 4, 10), 19},
+      {machines(8, 5, 2, 3, 13), 51},    {machines(4, 2, 1, 5, 12), 18},    {machines(12, 3, 1, 4, 17), 32}};
   for (size_t k = 0; k < models.size(); ++k) {
     SCOPED_TRACE(k);
     int s0 = 0, s1 = 0;
     double v0 = 0, v1 = 0;
     std::vector<double> x0, x1;
-    solve(models[k], 0, &s0, &v0, &x0);
-    solve(models[k], -1, &s1, &v1, &x1);
+    solve(models[k].first, 0, &s0, &v0, &x0);
+    solve(models[k].first, -1, &s1, &v1, &x1);
     ASSERT_EQ(s0, 101);
     ASSERT_EQ(s1, 101);
+    EXPECT_NEAR(v1, models[k].second, 1e-6);
     EXPECT_NEAR(v0, v1, 1e-6);
-    EXPECT_TRUE(models[k].feasible(x1));
+    EXPECT_TRUE(models[k].first.feasible(x1));
   }
 }
 

@@ -391,7 +391,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
     }
     // Fractional zero-cost binaries of a fresh simplex optimum move to a
     // bound where their rows allow it.
-    if (code == 0 && !solved_before && w != nullptr && ctype != nullptr && optimal_status(lp->solstat) &&
+    if (code == 0 && !solved_before && w != nullptr && ctype != nullptr && lp->solstat == 1 &&
         ouris_has_simplex_solution(lp) && !ouris_is_qp(lp) && !ouris_is_qcp(lp)) {
       const int sh = mipslack_shift_binaries(env, lp, ctype, w->int_tol);
       if (kept_error(sh < 0 ? -sh : sh)) code = sh < 0 ? -sh : sh;
