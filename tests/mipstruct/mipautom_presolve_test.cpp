@@ -1,6 +1,7 @@
 // Symmetry services of presolve: ordering pairs from the stabiliser chain of
 // interchangeable continuous columns, the aggregation of orbit classes, and
-// integer models with identical machines solved at their enumerated optimum.
+// integer models with identical machines solved at their enumerated optimum,
+// and the generators presolve hands to the search.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,10 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/load.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -235,6 +240,65 @@ TEST_F(SymmetricIntegerModels, EnumeratedOptimumKept) {
     EXPECT_TRUE(bruteforce::feasible(models[k], x));
     ZLVfreeprob(handle, &lp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class MapGenerators : public StructEnv {};
+
+// Columns 1 and 3 are gone from the presolved problem; the others move to
+// 0, 1, 2. A cycle with a gone column goes, a generator left empty goes.
+TEST_F(MapGenerators, CyclesFollowThePresolvedNumbering) {
+  std::vector<int32_t> count{1, -1, 1, -1, 1}, code{0, -4, 1, -2, 2}, lock(5, 0);
+  PresolveState ps{};
+  ps.ncols = 5;
+  ps.col_count0 = count.data();
+  ps.col_code = code.data();
+  ps.col_lock = lock.data();
+  int st = 0;
+  GeneratorList *list = mipautom_new_generator_list(env, &st);
+  ASSERT_EQ(mipautom_genlist_init(env, list, 5, 0, 4), 0);
+  const std::vector<std::vector<int64_t>> gens = {{0, 2, 0, 1, 3, 1}, {1, 3, 1}, {0, 4, 2, 0}};
+  for (const auto &g : gens) ASSERT_EQ(mipautom_genlist_add(env, list, int64_t(g.size()), g.data()), 0);
+  ASSERT_EQ(mipautom_map_generators(env, &ps, list), 0);
+  ASSERT_EQ(list->count, 2);
+  EXPECT_EQ(std::vector<int64_t>(list->gens[0], list->gens[0] + list->lengths[0]), (std::vector<int64_t>{0, 1, 0}));
+  EXPECT_EQ(std::vector<int64_t>(list->gens[1], list->gens[1] + list->lengths[1]),
+            (std::vector<int64_t>{0, 2, 1, 0}));
+  mipautom_free_symmetry(env, &list);
+}
+
+// The search of a presolved bin-packing model takes the generators the
+// presolve kept instead of searching again, clears them from the state and
+// ends with the record a search would give.
+TEST_F(MapGenerators, SearchTakesThePresolveGenerators) {
+  const bruteforce::Mip m = bin_packing(4, 7, {4, 4, 3, 3});
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bins");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  double fraction = 1.0;
+  ASSERT_EQ(preadv_mip_presolve(env, lp, nullptr, 0, &fraction, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *pre = lp->presolve->presolved;
+  ASSERT_NE(pre, nullptr);
+  ASSERT_NE(lp->presolve->symmetry_rec, nullptr);
+  ASSERT_GT(lp->presolve->symmetry_rec->count, 0);
+  ASSERT_EQ(mipautom_detect(env, pre, nullptr), 0);
+  EXPECT_EQ(lp->presolve->symmetry_rec, nullptr);
+  const SymmetryRecord *rec = mipsymm_record_of(pre);
+  ASSERT_TRUE(mipsymm_has_generators(rec));
+  // The same block structures as a search of the presolved problem finds.
+  const std::vector<int32_t> reused(rec->cols, rec->cols + rec->nentries);
+  const int32_t nstructs = rec->nstructs;
+  mipdata_release_symmetry(env, pre);
+  ASSERT_EQ(mipautom_detect(env, pre, nullptr), 0);
+  rec = mipsymm_record_of(pre);
+  ASSERT_TRUE(mipsymm_has_generators(rec));
+  EXPECT_EQ(rec->nstructs, nstructs);
+  EXPECT_EQ(std::vector<int32_t>(rec->cols, rec->cols + rec->nentries), reused);
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace

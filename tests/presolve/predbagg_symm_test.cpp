@@ -178,10 +178,10 @@ TEST_F(SymmStep, OrbitOfCopiesIsAggregatedAndCopiedRowsRemoved) {
   const int32_t cover = 3;
   ASSERT_EQ(ps->row_count[cover], 1);
   EXPECT_DOUBLE_EQ(ps->row_value[ps->row_start[cover]], 3.0);
-  // The generators stay in the state with the orbit arrays.
-  ASSERT_NE(ps->symmetry_rec, nullptr);
-  EXPECT_GT(ps->symmetry_rec->count, 0);
-  EXPECT_NE(ps->col_orbit, nullptr);
+  // Merged orbits leave generators that need not be symmetries of the
+  // smaller model: none is kept.
+  EXPECT_EQ(ps->symmetry_rec, nullptr);
+  EXPECT_EQ(ps->col_orbit, nullptr);
 }
 
 // With the detection masked off nothing is aggregated or removed.

@@ -234,6 +234,11 @@ struct AggForest;
 void mipautom_aggregate_orbits(ZLVENV *env, const OrbitClassRecord *orbits, AggForest *forest, const char *ctype,
                                double *lb, double *ub);
 
+// Rewrites the generators in the numbering of the state's presolved
+// problem: a cycle naming a column the presolved problem lacks goes, a
+// generator left with no cycle goes (its array freed). 0.
+int mipautom_map_generators(ZLVENV *env, const PresolveState *ps, GeneratorList *list);
+
 // ---- Symmetric fixing ----------------------------------------------------------------
 // Fixes, per block structure whose blocks still carry equal bounds, the
 // columns that rows over all blocks force to a bound; lb/ub are the bounds

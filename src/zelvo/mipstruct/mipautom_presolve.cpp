@@ -1,12 +1,15 @@
 // Symmetry services of MIP presolve: ordering pairs among interchangeable
-// continuous columns from a stabiliser chain, and the aggregation of the
-// column orbits saved by the presolve search.
+// continuous columns from a stabiliser chain, the aggregation of the column
+// orbits saved by the presolve search, and the generators renumbered for
+// the presolved problem.
 #include <cstring>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -271,4 +274,53 @@ void mipautom_aggregate_orbits(ZLVENV *env, const OrbitClassRecord *orbits, AggF
     }
   }
   detclock_charge(detmt_env_clock(env), steps);
+}
+
+int mipautom_map_generators(ZLVENV *env, const PresolveState *ps, GeneratorList *list) {
+  if (list == nullptr || list->count <= 0 || list->gens == nullptr) return 0;
+  const int32_t n = ps->ncols;
+  // New index of every state column: its place in the presolved problem
+  // (the column code once the presolved problem is built), -1 for a column
+  // the presolved problem does not hold.
+  auto image = [&](int64_t c) -> int64_t {
+    if (c < 0 || c >= n || ps->col_code == nullptr || ps->col_code[c] < 0) return -1;
+    if (ps->col_count0 != nullptr && !preutil_column_kept(ps->col_count0, ps->col_lock, 0, int32_t(c))) return -1;
+    return ps->col_code[c];
+  };
+  uint64_t work = 0;
+  int32_t kept = 0;
+  for (int32_t g = 0; g < list->count; ++g) {
+    int64_t *e = list->gens[g];
+    const int64_t len = list->lengths[g];
+    int64_t w = 0;
+    for (int64_t k = 0; k < len;) {
+      const int64_t first = e[k];
+      int64_t end = k + 1;
+      while (end < len && e[end] != first) ++end;  // closing entry
+      const int64_t start = w;
+      bool whole = true;
+      for (int64_t q = k; q <= end && q < len; ++q) {
+        const int64_t v = image(e[q]);
+        if (v < 0) {
+          whole = false;
+          break;
+        }
+        e[w++] = v;
+      }
+      if (!whole) w = start;  // the cycle goes
+      work += uint64_t(end - k + 1);
+      k = end + 1;
+    }
+    if (w <= 1) {
+      zlvsys_free(env->allocator, &list->gens[g]);
+      continue;
+    }
+    list->gens[kept] = e;
+    list->lengths[kept] = w;
+    ++kept;
+  }
+  for (int32_t g = kept; g < list->count; ++g) list->gens[g] = nullptr;
+  list->count = kept;
+  detclock_charge(detmt_env_clock(env), work);
+  return 0;
 }

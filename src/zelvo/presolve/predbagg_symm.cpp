@@ -308,12 +308,10 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
     }
   } else if (st == 0) {
     if (ps->agg_forest == nullptr) st = predbagg_init_forest(env, ps, nullptr);
+    int64_t substituted = 0;
     if (st == 0) {
       mipautom_aggregate_orbits(env, orbits, ps->agg_forest, ps->ctype, ps->lb, ps->ub);
-      if (ps->agg_forest->links > 0) {
-        int64_t substituted = 0;
-        st = predbagg_substitute_forest(env, lp, ps, 1, &substituted);
-      }
+      if (ps->agg_forest->links > 0) st = predbagg_substitute_forest(env, lp, ps, 1, &substituted);
     }
     if (st == 0) {
       // Rows that are copies of their orbit's representative go. A row whose
@@ -329,7 +327,10 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
         ps->row_count[i] = -1;
         ++ps->rows_removed;
       }
-      if (!(ps->symmetry_rec != nullptr && ps->symmetry_rec->count > 0)) {
+      // The generators are kept for the search only while they are still
+      // symmetries: once orbits were merged a generator may map a kept
+      // column onto an eliminated one.
+      if (!(ps->symmetry_rec != nullptr && ps->symmetry_rec->count > 0) || substituted > 0) {
         mipautom_free_symmetry(env, &ps->symmetry_rec);
         free_orbit_arrays(env, ps);
       }
