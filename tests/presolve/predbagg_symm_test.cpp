@@ -215,11 +215,22 @@ TEST_F(SymmStep, SevenInterchangeableLoadsGetOrderingRows) {
   }
   EXPECT_EQ(ps->symmetry_rec, nullptr);
   EXPECT_EQ(ps->col_orbit, nullptr);
-  // Hidden 1160 off: the orbits are aggregated instead, no row appended.
+  // Hidden 1160 off: orbit aggregation instead, no row appended. Only the
+  // orbits that remain once every binary is fixed count, and there each
+  // load is alone: merging the loads by their orbits in the whole group
+  // would force every machine open (31 instead of 19).
   ASSERT_EQ(ZLVsetintparam(env, 1160, 0), 0);
   make_state(machines(7, 3, 1, 4, 10));
+  const int cols = live_cols();
   ASSERT_EQ(step(), 0);
   EXPECT_EQ(ps->nrows, rows);
+  EXPECT_EQ(live_cols(), cols);
+  int stat = 0;
+  double obj = 0;
+  std::vector<double> x;
+  solve(machines(7, 3, 1, 4, 10), -1, &stat, &obj, &x);
+  EXPECT_EQ(stat, 101);
+  EXPECT_NEAR(obj, 19, 1e-6);
 }
 
 // Limits that run out during the detection end the step with their codes.
