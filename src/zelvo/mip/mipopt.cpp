@@ -1041,7 +1041,9 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 // or an error. A decided or failed presolve leaves no state behind.
 int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, int32_t display,
                         int *mipstatus) {
-  int s = preadv_mip_presolve(env, lp, working, mode, nullptr, display);
+  // Weight 1: the closing symmetry step of presolve runs.
+  double fraction = 1.0;
+  int s = preadv_mip_presolve(env, lp, working, mode, &fraction, display);
   const int a = s < 0 ? -s : s;
   if (a == 1117 || a == 1118 || a == 1101 || a == 1123 || a == 1124 || a == 1106) {
     // Verdicts and limits of presolve become the MIP status.

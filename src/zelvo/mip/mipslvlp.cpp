@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -387,6 +388,14 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
         }
         if (type != 0) *outcome = {s, m};
       }
+    }
+    // Fractional zero-cost binaries of a fresh simplex optimum move to a
+    // bound where their rows allow it.
+    if (code == 0 && !solved_before && w != nullptr && ctype != nullptr && lp->solstat == 1 &&
+        ouris_has_simplex_solution(lp) && !ouris_is_qp(lp) && !ouris_is_qcp(lp)) {
+      const int sh = mipslack_shift_binaries(env, lp, ctype, w->int_tol);
+      if (kept_error(sh < 0 ? -sh : sh)) code = sh < 0 ? -sh : sh;
+      else if (sh != 0 && outcome != nullptr && outcome->code == 0) *outcome = {sh < 0 ? -sh : sh, -1};
     }
     // The basis condition joins the search's statistics at the worker's
     // sampling level (none by default), without ticks.

@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -100,6 +101,17 @@ int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose,
 
 int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1009;
+  // The generators the symmetry step of presolve kept for this problem,
+  // renumbered, instead of a search.
+  ZLVLP *origin = lp->self2 != lp ? lp->self2 : nullptr;
+  PresolveState *ops = origin != nullptr ? origin->presolve : nullptr;
+  if (ops != nullptr && ops->presolved == lp && ops->symmetry_rec != nullptr && ops->symmetry_rec->count > 0) {
+    int st = mipautom_map_generators(env, ops, ops->symmetry_rec);
+    if (st == 0) st = mipautom_store_saved_generators(env, ops->symmetry_rec, lp);
+    mipautom_free_symmetry(env, &ops->symmetry_rec);
+    if (st == -1) st = 0;
+    return callback_map_lp_status_to_mip(st);
+  }
   const LpData *d = lp->lpdata;
   if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) ||
       lp->lpdata->indset != nullptr)

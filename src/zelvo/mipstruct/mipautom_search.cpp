@@ -821,6 +821,18 @@ void save_orbit_map(SymmetrySearch *s, DetClock *clock) {
 
 }  // namespace
 
+// The work allowance of the level: past it the tick deadline may stop the
+// search (level 5 never spends it).
+static bool allowance_spent(const SymmetrySearch *s) {
+  const int32_t lv = s->level_param;
+  if (s->mode == 0) return true;
+  if (lv >= 5) return false;
+  const int64_t k = lv >= 0 && lv <= 2 ? lv : 3;
+  const int64_t D = lv == 4 ? 4 : lv == 2 ? 256 : lv == 1 ? 4096 : 16;
+  const int64_t A0 = (s->n - s->nisolated) * k + 10;
+  return s->nodes > int64_t(s->gencount) * (s->ncolvert / D + 1) + A0;
+}
+
 int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
   const int64_t n = s->n;
@@ -864,7 +876,10 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   std::memcpy(s->leaf_pos, s->pos, size_t(n) * sizeof(int64_t));
   s->gencount = 1;
   s->touched_len = 0;
-  const uint64_t deadline = budget > 0 ? clock->count + 2 * (uint64_t(budget) << 20) : ~uint64_t(0);
+  // The budget is a raw count of the deterministic clock.
+  const uint64_t room = ~uint64_t(0) - clock->count;
+  const uint64_t deadline =
+      budget > 0 ? clock->count + (uint64_t(budget) > room / 2 ? room : 2 * uint64_t(budget)) : ~uint64_t(0);
   // Levels from the bottom up; on each only orbit roots are tried.
   for (int64_t Lb = s->int_levels - 1; Lb >= 0 && st == 0; --Lb) {
     SymmLevel *R = s->levels[Lb];
@@ -877,7 +892,7 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
     for (int64_t c : cands) {
       if (c == R->first || mipautom_orbit_find(s, c, clock) != c) continue;
       if (mipautom_orbit_find(s, R->first, clock) == c) continue;
-      if (budget > 0 && clock->count > deadline) break;
+      if (budget > 0 && clock->count > deadline && allowance_spent(s)) break;
       int found = 0;
       st = explore(env, s, Lb, c, &found, clock);
       if (found) s->base_orbit[Lb] = s->orbit_size[mipautom_orbit_find(s, R->first, clock)];

@@ -4,8 +4,7 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (hydraulic lifting,
-// the closing symmetry aggregation, cardinality detection,
-// subset sums, auxiliary-LP coefficients,
+// cardinality detection, subset sums, auxiliary-LP coefficients,
 // parity and split-column passes, indicator passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -30,6 +29,7 @@
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/predom.h"
 #include "zelvo/presolve/prepair.h"
 #include "zelvo/presolve/preprobe.h"
@@ -589,9 +589,18 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
         if (status == kToFinish) status = 0;
       }
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
-      // The closing symmetry aggregation is not built: fraction stays as
-      // given since it never runs.
-      (void)fraction;
+      // The closing symmetry aggregation, when the caller asks for it and
+      // presolve left enough of the columns.
+      if (status == 0 && fraction != nullptr && lp->presolve != nullptr) {
+        PresolveState *fs = lp->presolve;
+        int64_t left = 0;
+        if (*fraction < 1)
+          for (int32_t j = 0; j < fs->ncols; ++j) left += fs->col_count0[j] >= 0;
+        if (*fraction >= 1 || double(left) >= (1 - *fraction) * double(lp->lpdata->cols)) {
+          status = predbagg_symmetry_presolve(env, lp, fs, &timer);
+          *fraction = 1;
+        }
+      }
       if (status == 0) {
         preutil_row_activities(ps, r.clock);
         status = preutil_summary(env, lp, ps);

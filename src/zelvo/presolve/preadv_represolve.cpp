@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -301,6 +302,9 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   P->agg_substitutions += S->agg_substitutions;
   P->binary_conversions += S->binary_conversions;
   P->obj_offset = S->obj_offset;
+  // Generators a presolve kept name the columns of its own presolved
+  // problem, not the newest one's: none is handed on.
+  mipautom_free_symmetry(env, &P->symmetry_rec);
   // The newest presolved problem moves to the outer state; the middle one
   // and the inner state go.
   ZLVLP *newest = S->presolved;

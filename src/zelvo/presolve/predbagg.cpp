@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
@@ -299,19 +300,24 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
   return status;
 }
 
-int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int, int refresh,
+int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int detect, int refresh,
                                int64_t *count) {
   int64_t total = 0;
   int s = predbagg_substitute_forest(env, lp, ps, refresh, &total);
-  // Links the MIP search holds are substituted through a fresh forest. The
-  // search keeps neither a symmetry record nor an implication table, so the
-  // structure detection finds nothing to add.
+  // Links the MIP search holds and the symmetric components of the
+  // problem's symmetry record go through a fresh forest. The search keeps
+  // no implication table, so implication pairs add nothing.
   const MipSearchState *search =
       lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   const AggForest *links = search != nullptr ? search->aggforest : nullptr;
-  if (s == 0 && mipdbagg_count(links) > 0 && links->size <= ps->ncols) {
-    s = predbagg_init_forest(env, ps, links);
+  const bool take_links = mipdbagg_count(links) > 0 && links->size <= ps->ncols;
+  const bool components = detect != 0 && lp != nullptr && lp->mipdata != nullptr &&
+                          mipsymm_mipdata_has_generators(lp->mipdata);
+  if (s == 0 && (take_links || components)) {
+    s = predbagg_init_forest(env, ps, take_links ? links : nullptr);
     if (s != 0) s = 1001;
+    int64_t made = 0;
+    if (s == 0 && components) s = predbagg_symmetric_components(env, lp, ps, &made);
     if (s == 0 && ps->agg_forest->links > 0) {
       int64_t more = 0;
       s = predbagg_substitute_forest(env, lp, ps, refresh, &more);

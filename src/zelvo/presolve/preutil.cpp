@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -253,6 +254,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->qp_layer);
   release(a, &ps->col_orbit);
   release(a, &ps->row_orbit);
+  mipautom_free_symmetry(env, &ps->symmetry_rec);
   release(a, &ps->strengthened);
   preutil_free_pool_blocks(env, ps);
   release(a, &ps->reduction_pool);

@@ -11,7 +11,7 @@ struct NameSet;
 struct DetClock;
 struct AggForest;
 struct VarLattice;
-struct SymmetryRecord;
+struct GeneratorList;
 
 // Activity bounds of one presolve row: finite parts of the smallest and
 // largest activity and the counts of infinite contributions to each.
@@ -259,7 +259,7 @@ struct PresolveState {
   double opt_tol;
   double bound_relax;
   AggForest *agg_forest;
-  SymmetryRecord *symmetry_rec;
+  GeneratorList *symmetry_rec;  // generators kept by the symmetry step
   int32_t *col_orbit;
   int32_t *row_orbit;
   void *coef_reduce_work;
