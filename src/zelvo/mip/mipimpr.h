@@ -1,6 +1,8 @@
 // Improving an integer-feasible point by one-variable shifts, and an LP
 // point made better that way with the integer columns fixed at the
-// improved values and the LP solved again over the continuous rest.
+// improved values and the LP solved again over the continuous rest; the
+// single-row strengthening of less-or-equal rows and the bounds such a
+// row implies.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +31,22 @@ int mipimpr_improve_solution(ZLVENV *env, MipSearchState *state, ZLVLP *problem,
 // the caller restores lp. 0, 1001 or the status of a failed step.
 int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *lp, MipData *mipdata, void *run,
                           NodeLpOutcome *outcome);
+
+// ---- Single rows (mipimpr_row.cpp) -------------------------------------------
+// Rewrites the row sum val[k] x[ind[k]] <= *b (*n entries) in place into a
+// stronger one over [lb, ub] and the column types (every type but 'C' is
+// integer). mode 0 nothing; 1 fixed columns into *b, redundant rows
+// emptied, single integer entries rounded; 2 adds the strengthening loop;
+// 3 (and 5) adds multiplier rounding; 4 is taken as 3. carried (may be
+// null) is compacted with the entries. *code (may be null): 0 unchanged,
+// 1 emptied or single entry rounded, 2 loop changed it, 3 multiplier
+// rounding changed it. Internal parameter 2084 at 0 switches it off.
+void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, const double *ub, int mode,
+                           int32_t *n, double *b, int32_t *ind, double *val, int32_t *carried, int *code);
+// Tightens lb and ub in place by the less-or-equal row against its minimum
+// activity (nothing when that is infinite); integer columns are rounded
+// with tolerance. Returns the bounds changed (also in *count); list (may
+// be null, room for n) receives the columns changed.
+int32_t mipimpr_tighten_bounds_from_row(ZLVENV *env, double *lb, double *ub, const char *ctype, int32_t n,
+                                        const int32_t *ind, double tolerance, double b, const double *val,
+                                        int32_t *count, int32_t *list);
