@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcgcmir.h"
@@ -166,12 +167,25 @@ int mipcck_separate_base_copy(ZLVENV *env, MipSearchState *state, SeparationCont
   return st;
 }
 
-int mipcck_add_cut(ZLVENV *env, SeparationContext *, CutList *list, CutRow *row, int cut_type, int32_t *cut_count,
+int mipcck_add_cut(ZLVENV *env, SeparationContext *ctx, CutList *list, CutRow *row, int cut_type, int32_t *cut_count,
                    int64_t *nz_total) {
   if (list == nullptr || row == nullptr) return 1004;
   mipcck_cutrow_reset_marks(row);
-  // The row goes as the generator made it: the library has no single-row
-  // strengthening (mipimpr) yet.
+  // Strengthened over the global bounds; a row over slack positions goes as
+  // the generator made it.
+  if (ctx != nullptr && ctx->ctype != nullptr && ctx->lb != nullptr && ctx->ub != nullptr) {
+    bool structural = true;
+    for (int32_t k = 0; k < row->len && structural; ++k) structural = row->idx[k] >= 0 && row->idx[k] < ctx->ncols;
+    int code = 0;
+    if (structural)
+      mipimpr_strengthenrow(env, ctx->ctype, ctx->lb, ctx->ub, 3, &row->len, &row->rhs, row->idx, row->val, nullptr,
+                            &code);
+    if (code != 0) row->origin = 2100000000;
+    if (row->len == 0) {  // redundant over the global bounds: nothing to add
+      mipcck_cutrow_clear(row);
+      return 0;
+    }
+  }
   const int32_t len = row->len;
   int rejected = 0, duplicate = 0;
   int32_t position = -1;
