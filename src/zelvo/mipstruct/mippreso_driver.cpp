@@ -6,7 +6,7 @@
 // Passes whose code the library does not have yet (clique presolve,
 // probing, hydraulic lifting, the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection, precedence, reformulations,
-// subset sums, auxiliary-LP coefficients, switched-row disaggregation,
+// auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -318,6 +318,8 @@ int closing(Run &r, bool *restart) {
     return s;
   if (r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
       !off2(r, PRESKIP2_BINARY_DOMINANCE) && (s = predom_binary_dominance(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->hidden_1059 == 1 && !off2(r, PRESKIP2_SUBSET_SUMS) && (s = mippreso_binary_row_pass(env, ps)) != 0)
     return s;
   const int32_t dep = ps->dependency;
   if (r.primal && (r.extension || dep >= 1) && (dep >= 2 || r.no_limits)) {
