@@ -1,6 +1,6 @@
-// Improving an integer-feasible point by one-variable shifts, and an LP
-// point made better that way with the integer columns fixed at the
-// improved values and the LP solved again over the continuous rest; the
+// Local improvement of an integer-feasible point, and an LP point made
+// better that way with the integer columns fixed at the improved values
+// and the LP solved again over the continuous rest; the
 // single-row strengthening of less-or-equal rows and the bounds such a
 // row implies.
 #pragma once
@@ -14,14 +14,23 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct NodeLpOutcome;
 
-// Shifts one column at a time in its objective-improving direction as far
-// as its bounds and every row of problem allow (integer columns by whole
-// steps), a few passes over the columns. x (the problem's columns) and
-// *objective (minimisation form) are overwritten and *improved set to 1
-// only when the result is below both the search's cutoff (state may be
-// null: no cutoff) and the objective given. 0 or 1001.
+// Lowers the objective of the integer-feasible point x (the problem's
+// columns; *objective its objective in minimisation form) by unit moves of
+// integer columns: single columns with singleton columns repairing or
+// profiting from the rows touched, then pairs of columns. Bounds are the
+// search's global bounds (state may be null: the problem's). x and
+// *objective are overwritten and *improved set to 1 only when the result is
+// below both the search's cutoff and the objective given; a point that
+// violates a row is left alone. 0, 1001, 1004 or a stop status.
 int mipimpr_improve_solution(ZLVENV *env, MipSearchState *state, ZLVLP *problem, MipWorkerContext *w, double *x,
                              double *objective, int *improved);
+// Charges *pending to the environment's tick counter and clears it; with
+// *mark -1 returns 0, otherwise the termination test's status, and on 0
+// sets *mark to the counter plus 10,000,000.
+int mipimpr_poll_stop(ZLVENV *env, uint64_t *pending, int64_t *mark);
+// The same, testing only once counter has passed *mark; the next mark is
+// 2,500,000 further.
+int mipimpr_poll_stop_at(ZLVENV *env, int64_t counter, uint64_t *pending, int64_t *mark);
 
 // Improves the LP's point with mipimpr_improve_solution; with an
 // improvement, every non-continuous column of lp is fixed at its improved
