@@ -4,7 +4,7 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (clique presolve,
-// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// probing, the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection, precedence, reformulations,
 // auxiliary-LP coefficients, switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
@@ -320,6 +320,9 @@ int closing(Run &r, bool *restart) {
       !off2(r, PRESKIP2_BINARY_DOMINANCE) && (s = predom_binary_dominance(env, ps)) != 0)
     return s;
   if (r.primal && ps->hidden_1059 == 1 && !off2(r, PRESKIP2_SUBSET_SUMS) && (s = mippreso_binary_row_pass(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->hidden_1092 != 0 && !off2(r, PRESKIP2_HYDRAULIC_LIFTING) &&
+      (s = precoeff_hydraulic_lifting(env, ps)) != 0)
     return s;
   const int32_t dep = ps->dependency;
   if (r.primal && (r.extension || dep >= 1) && (dep >= 2 || r.no_limits)) {
