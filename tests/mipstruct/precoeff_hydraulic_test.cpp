@@ -110,4 +110,37 @@ TEST_F(Hydraulic, RandomProblemsKeepTheirOptimum) {
   EXPECT_GT(lifted, 5);
 }
 
+// Rows of large, nearly equal coefficients over integers in [0, 3]: every
+// integer point keeps its side of the row. A least slack accepted from a
+// solve that is only optimal within a gap, or from a solve at integrality
+// tolerance 0, lowers b past reachable activities here.
+TEST_F(Hydraulic, LargeCoefficientRowsKeepTheirPoints) {
+  const struct {
+    std::vector<double> vals;
+    double rhs;
+  } rows[] = {
+      {{100045, 100040, 100033, 100043}, 754863},
+      {{100012, 100014, 100027, 100040}, 569892},
+  };
+  for (const auto &c : rows) {
+    SCOPED_TRACE(c.rhs);
+    PresolveState *ps = build(one_row("IIII", 'L', c.vals, c.rhs));
+    ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
+    double rhs = 0;
+    const std::vector<double> lifted = row_values(0, &rhs);
+    ASSERT_EQ(lifted.size(), 4u);
+    int diff = 0;
+    for (int p = 0; p < 256; ++p) {
+      double a0 = 0, a1 = 0;
+      for (int j = 0; j < 4; ++j) {
+        const double x = double((p >> (2 * j)) & 3);
+        a0 += c.vals[size_t(j)] * x;
+        a1 += lifted[size_t(j)] * x;
+      }
+      if ((a0 <= c.rhs + 1e-6) != (a1 <= rhs + 1e-6)) ++diff;
+    }
+    EXPECT_EQ(diff, 0) << "lifted rhs " << rhs;
+  }
+}
+
 }  // namespace

@@ -27,14 +27,17 @@ inline bool is_binary(char t) { return t == 'B' || t == 'b'; }
 inline bool is_continuous(char t) { return t == 'C' || t == 'c'; }
 
 // Child environment of the sub-solves: node limit, the sub-MIP profile,
-// exact integrality and gaps, and no solution pool.
+// exact gaps, and no solution pool.
 int open_child(ZLVENV *env, ZLVENV **child) {
   int st = mip_childenv_open(env, 0, child);
   if (st != 0) return st;
   ZLVENV *c = *child;
   if ((st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, 1000)) != 0) return st;
   mipheur7_subparams(c);
-  if ((st = zlvparams_set_dbl(c, ZLV_PARAM_EPINT, 0.0)) != 0) return st;
+  // The integrality tolerance stays the child's: under the sub-MIP profile
+  // a tolerance of 0 can end a solve as optimal above the least slack. A
+  // positive tolerance only admits near-integral points, which can lower
+  // the least slack found but never raise it.
   // Only a proven optimum gives the least slack: a slack optimal within a
   // gap could exceed the least one and cut off integer points.
   if ((st = zlvparams_set_dbl(c, ZLV_PARAM_EPGAP, 0.0)) != 0) return st;
