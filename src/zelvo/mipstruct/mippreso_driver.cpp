@@ -6,7 +6,7 @@
 // Passes whose code the library does not have yet (clique presolve,
 // probing, the closing symmetry aggregation, GUB and
 // counting passes, cardinality detection, precedence, reformulations,
-// auxiliary-LP coefficients, switched-row disaggregation,
+// switched-row disaggregation,
 // parity and split-column passes, indicator passes, quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -17,6 +17,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -183,6 +184,9 @@ int mip_phase(Run &r) {
     return s;
   if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_COEF_TIGHTEN))
     precoeff_tighten(ps, r.clock);
+  if (r.primal && (ps->coeff_reduce > 2 || r.no_limits) && !off2(r, PRESKIP2_AUXLP_COEFFICIENTS) &&
+      (s = mippreredcoef_reduce(env, ps)) != 0)
+    return s;
   if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
       (s = presolve_duplicate_columns(env, r.lp)) != 0)
     return s;

@@ -100,7 +100,7 @@ int mippreso_binary_row_pass(ZLVENV *env, PresolveState *ps) {
     double Y = X * ps->rhs[i];
     for (int64_t k = rb; k < re && binary; ++k) {
       const int32_t j = ps->row_colidx[k];
-      if (ps->col_count[j] <= 0) continue;
+      if (ps->col_count0[j] <= 0) continue;
       if (ps->ctype == nullptr || ps->ctype[j] != 'B') {
         binary = false;
         break;

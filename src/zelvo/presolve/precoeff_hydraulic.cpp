@@ -77,7 +77,7 @@ int lift_row(Lifting &L, int32_t i) {
   double box = 1;
   for (int64_t k = rb; k < re; ++k) {
     const int32_t j = ps->row_colidx[k];
-    if (ps->col_count[j] <= 0) continue;
+    if (ps->col_count0[j] <= 0) continue;
     const char t = ps->ctype != nullptr ? ps->ctype[j] : 'C';
     if (!is_continuous(t)) {
       ++integers;
