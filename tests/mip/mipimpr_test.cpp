@@ -208,7 +208,9 @@ TEST_F(ShiftTest, RandomImprovementsStayFeasible) {
       check += obj[size_t(j)] * x[size_t(j)];
       EXPECT_GE(x[size_t(j)], -1e-9);
       EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-9);
-      if (ctype[size_t(j)] == 'I') EXPECT_EQ(x[size_t(j)], std::round(x[size_t(j)]));
+      if (ctype[size_t(j)] == 'I') {
+        EXPECT_EQ(x[size_t(j)], std::round(x[size_t(j)]));
+      }
     }
     EXPECT_NEAR(check, z, 1e-9);
     EXPECT_LT(z, z0);
@@ -217,8 +219,12 @@ TEST_F(ShiftTest, RandomImprovementsStayFeasible) {
       for (int j = 0; j < n; ++j) act += a[size_t(i)][size_t(j)] * x[size_t(j)];
       const double b = rhs[size_t(i)];
       const char sn = sense[size_t(i)];
-      if (sn == 'L' || sn == 'E') EXPECT_LE(act, b + 1e-6) << trial;
-      if (sn == 'G' || sn == 'E') EXPECT_GE(act, b - 1e-6) << trial;
+      if (sn == 'L' || sn == 'E') {
+        EXPECT_LE(act, b + 1e-6) << trial;
+      }
+      if (sn == 'G' || sn == 'E') {
+        EXPECT_GE(act, b - 1e-6) << trial;
+      }
       if (sn == 'R') {
         EXPECT_GE(act, b - 1e-6) << trial;
         EXPECT_LE(act, b + rng[size_t(i)] + 1e-6) << trial;
