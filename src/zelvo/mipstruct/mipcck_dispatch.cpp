@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcgcmir.h"
@@ -171,20 +170,12 @@ int mipcck_add_cut(ZLVENV *env, SeparationContext *ctx, CutList *list, CutRow *r
                    int64_t *nz_total) {
   if (list == nullptr || row == nullptr) return 1004;
   mipcck_cutrow_reset_marks(row);
-  // Strengthened over the global bounds; a row over slack positions goes as
-  // the generator made it.
-  if (ctx != nullptr && ctx->ctype != nullptr && ctx->lb != nullptr && ctx->ub != nullptr) {
-    bool structural = true;
-    for (int32_t k = 0; k < row->len && structural; ++k) structural = row->idx[k] >= 0 && row->idx[k] < ctx->ncols;
-    int code = 0;
-    if (structural)
-      mipimpr_strengthenrow(env, ctx->ctype, ctx->lb, ctx->ub, 3, &row->len, &row->rhs, row->idx, row->val, nullptr,
-                            &code);
-    if (code != 0) row->origin = 2100000000;
-    if (row->len == 0) {  // redundant over the global bounds: nothing to add
-      mipcck_cutrow_clear(row);
-      return 0;
-    }
+  // Strengthened over the global bounds; an emptied row is met and goes
+  // nowhere.
+  mipcck_cutrow_strengthen(env, row, ctx, 3);
+  if (row->len == 0 && row->rhs >= 0) {
+    mipcck_cutrow_clear(row);
+    return 0;
   }
   const int32_t len = row->len;
   int rejected = 0, duplicate = 0;

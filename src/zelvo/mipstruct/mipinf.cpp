@@ -311,9 +311,7 @@ int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorke
   if (st == 0) st = mipcck_cutrow_new(env, &row, ctx);
   int found = 0;
   if (st == 0) st = mipinf_farkas_row(env, lp, worker, state, row, nullptr, nullptr, nullptr, nullptr, nullptr, &found);
-  if (st == 0 && found && mipcck_cutrow_length(row) > 0)
-    mipimpr_strengthenrow(env, ctx->ctype, ctx->lb, ctx->ub, 3, &row->len, &row->rhs, row->idx, row->val, nullptr,
-                          nullptr);
+  if (st == 0 && found && mipcck_cutrow_length(row) > 0) mipcck_cutrow_strengthen(env, row, ctx, 3);
   if (st == 0 && found && mipcck_cutrow_length(row) > 0) {
     const int32_t n = ctx->ncols;
     const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
