@@ -161,7 +161,8 @@ int mippreso_binary_row_pass(ZLVENV *env, PresolveState *ps) {
         if (v > best) best = v;
       }
       work += uint64_t(cur.len + B.len);
-      if (best > -kInf && best < cap - 1e-6) {
+      // cap - 1e-6 is Y - w up to rounding: only a real raise counts.
+      if (best > -kInf && best < cap - 1e-6 && Y - best > weight[t] + 1e-9) {
         weight[t] = Y - best;
         ++changes;
       }

@@ -32,6 +32,7 @@ void precoeff_round_row(PresolveState *ps, int32_t row, int32_t *changed, DetClo
 struct HydraulicStats {
   int64_t coefficients;  // coefficients and right-hand sides changed
   int64_t submips;       // one-row sub-MIPs solved
+  int64_t unproven;      // of them, ended without a proven optimum (node limit)
 };
 // Strengthens the 'L' and 'G' rows with more than one integer entry and an
 // integer box of fewer than 1e10 points by one-row sub-MIPs solved to proven

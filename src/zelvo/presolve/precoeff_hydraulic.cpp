@@ -52,7 +52,10 @@ int least_slack(ZLVENV *child, ZLVLP *sub, HydraulicStats *stats, double *slack)
   if (stats != nullptr) ++stats->submips;
   const int st = stubs_run_mipopt(child, sub, nullptr);
   if (st != 0) return st;
-  if (sub->solstat != 101) return 0;
+  if (sub->solstat != 101) {
+    if (stats != nullptr) ++stats->unproven;
+    return 0;
+  }
   double u = 0;
   if (solution_getobjval(child, sub, &u) == 0) *slack = u;
   return 0;
