@@ -416,7 +416,7 @@ int without_point(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchSta
       mipinf_row_tighten(env, state->glb, state->gub, types, keep, ind, val, rhs,
                          worker != nullptr ? worker->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), nullptr);
   }
-  if (keep > 0 && code != 0)
+  if (keep > 0 && code != 0 && state->cutlists[0] != nullptr)
     st = heurmgr_add_cut(env, state, lp, nullptr, worker, 5, rhs, 1e6, keep, ind, val, 'L', level + 1, 0, 0);
   return release(st);
 }
