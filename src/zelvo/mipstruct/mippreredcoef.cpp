@@ -357,6 +357,7 @@ int mippreredcoef_reduce(ZLVENV *env, PresolveState *ps) {
     int32_t q = 0;
     bool give_up = false, allint = true;
     const int64_t rb = ps->row_start[i], re = ps->row_end[i];
+    if (re - rb > int64_t(n)) continue;  // the work arrays hold one entry per column
     work += uint64_t(re - rb);
     for (int64_t k = rb; k < re && !give_up; ++k) {
       const int32_t j = ps->row_colidx[k];

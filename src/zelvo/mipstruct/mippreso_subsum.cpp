@@ -94,6 +94,7 @@ int mippreso_binary_row_pass(ZLVENV *env, PresolveState *ps) {
     if (sense != 'L' && sense != 'G') continue;
     const double X = sense == 'L' ? 1.0 : -1.0;
     const int64_t rb = ps->row_start[i], re = ps->row_end[i];
+    if (re - rb > int64_t(ncols)) continue;  // item arrays hold one entry per column
     work += uint64_t(re - rb);
     int32_t m = 0;
     bool binary = true;

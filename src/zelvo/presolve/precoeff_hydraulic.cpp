@@ -67,6 +67,7 @@ struct Lifting {
   PresolveState *ps;
   char *types;
   int32_t *map;  // sub-problem column -> row-wise position
+  int32_t width;  // room in types and map
   HydraulicStats *stats;
   int64_t changes;
 };
@@ -76,6 +77,7 @@ int lift_row(Lifting &L, int32_t i) {
   DetClock *clock = prework::clock_of(L.env);
   const double d = ps->sense[i] == 'G' ? -1.0 : 1.0;
   const int64_t rb = ps->row_start[i], re = ps->row_end[i];
+  if (re - rb >= int64_t(L.width)) return 0;  // the sub-problem columns hold one entry per column
   int32_t q = 0, integers = 0;
   double box = 1;
   for (int64_t k = rb; k < re; ++k) {
@@ -190,7 +192,7 @@ int precoeff_hydraulic_lifting(ZLVENV *env, PresolveState *ps) { return precoeff
 int precoeff_hydraulic_lifting_counted(ZLVENV *env, PresolveState *ps, HydraulicStats *stats) {
   if (stats != nullptr) *stats = HydraulicStats{};
   const int32_t width = (ps->ncols > ps->ncols_at_start ? ps->ncols : ps->ncols_at_start) + 1;
-  Lifting L{env, nullptr, ps, nullptr, nullptr, stats, 0};
+  Lifting L{env, nullptr, ps, nullptr, nullptr, width, stats, 0};
   L.types = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(width)));
   L.map = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(width) * sizeof(int32_t)));
   int st = 0;
