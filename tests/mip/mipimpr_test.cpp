@@ -1,7 +1,9 @@
-// One-variable shift improvement of an integer point and the fix and
-// re-solve of an LP point.
+// Local improvement of an integer point and the fix and re-solve of an LP
+// point.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "zelvo.h"
@@ -97,6 +99,140 @@ TEST_F(ShiftTest, FixAndResolveLeavesAZeroObjectiveAlone) {
   EXPECT_EQ(ub[0], 2.0);
   EXPECT_EQ(ub[1], 5.0);
   EXPECT_EQ(ZLVgetitcnt(handle, node), its);
+}
+
+// Minimise x + y over integers in [0, 5] with x + y >= 3 from (3, 1): x
+// drops to 2 and nothing else gains. Improvements not below the cutoff are
+// dropped, and a point that violates a row is left alone.
+TEST_F(ShiftTest, UnitMovesCutoffAndViolatedStart) {
+  const struct {
+    const char *name;
+    double cutup;  // 1e75: none
+    std::vector<double> start, expect;
+    int improved;
+  } cases[] = {
+      {"improved", 1e75, {3, 1}, {2, 1}, 1},
+      {"not below the cutoff", 2.5, {3, 1}, {3, 1}, 0},
+      {"violated start", 1e75, {1, 1}, {1, 1}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "p");
+    load({1, 1}, 'G', 3, {5, 5}, "II");
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, 1), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, c.cutup), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    std::vector<double> x = c.start;
+    double obj = x[0] + x[1];
+    const double obj0 = obj;
+    int improved = -1;
+    ASSERT_EQ(mipimpr_improve_solution(env, lp->mipdata->search, lp, nullptr, x.data(), &obj, &improved), 0);
+    EXPECT_EQ(improved, c.improved);
+    EXPECT_EQ(x, c.expect);
+    EXPECT_EQ(obj, c.improved ? 3.0 : obj0);
+  }
+}
+
+// Random problems with a feasible integer start built into their rows
+// (every sense, singleton and shared columns): a reported improvement is
+// feasible, integral where it must be, within the bounds, and its
+// objective is the one reported and below the start.
+TEST_F(ShiftTest, RandomImprovementsStayFeasible) {
+  std::mt19937 g(5);
+  std::uniform_int_distribution<int> coef(-4, 4), cost(-3, 3), box(1, 4), nrow(1, 4), ncol(2, 6);
+  int better = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = ncol(g), m = nrow(g);
+    std::string ctype;
+    std::vector<double> obj, lb(size_t(n), 0), ub, x0;
+    for (int j = 0; j < n; ++j) {
+      ctype.push_back(g() % 4 == 0 ? 'C' : 'I');
+      obj.push_back(cost(g));
+      ub.push_back(box(g));
+      x0.push_back(double(g() % (unsigned(ub.back()) + 1)));
+    }
+    std::vector<std::vector<double>> a(size_t(m), std::vector<double>(size_t(n), 0));
+    std::vector<double> rhs, rng(size_t(m), 0);
+    std::string sense;
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val;
+    for (int i = 0; i < m; ++i) {
+      double act = 0;
+      for (int j = 0; j < n; ++j)
+        if (g() % 2 == 0) {
+          a[size_t(i)][size_t(j)] = coef(g);
+          act += a[size_t(i)][size_t(j)] * x0[size_t(j)];
+        }
+      const char sn = "LGER"[g() % 4];
+      sense.push_back(sn);
+      const double room = double(g() % 3);
+      rhs.push_back(sn == 'L' ? act + room : sn == 'G' ? act - room : sn == 'E' ? act : act - room);
+      if (sn == 'R') rng[size_t(i)] = 2 * room;
+    }
+    for (int j = 0; j < n; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      int c = 0;
+      for (int i = 0; i < m; ++i)
+        if (a[size_t(i)][size_t(j)] != 0) {
+          ind.push_back(i);
+          val.push_back(a[size_t(i)][size_t(j)]);
+          ++c;
+        }
+      cnt.push_back(c);
+    }
+    if (ind.empty()) continue;
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "p");
+    ASSERT_EQ(ZLVcopylp(handle, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ub.data(), rng.data()),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, ctype.c_str()), 0);
+    std::vector<double> x = x0;
+    double z0 = 0;
+    for (int j = 0; j < n; ++j) z0 += obj[size_t(j)] * x0[size_t(j)];
+    double z = z0;
+    int improved = -1;
+    ASSERT_EQ(mipimpr_improve_solution(env, nullptr, lp, nullptr, x.data(), &z, &improved), 0);
+    if (!improved) {
+      EXPECT_EQ(x, x0);
+      continue;
+    }
+    ++better;
+    double check = 0;
+    for (int j = 0; j < n; ++j) {
+      check += obj[size_t(j)] * x[size_t(j)];
+      EXPECT_GE(x[size_t(j)], -1e-9);
+      EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-9);
+      if (ctype[size_t(j)] == 'I') {
+        EXPECT_EQ(x[size_t(j)], std::round(x[size_t(j)]));
+      }
+    }
+    EXPECT_NEAR(check, z, 1e-9);
+    EXPECT_LT(z, z0);
+    for (int i = 0; i < m; ++i) {
+      double act = 0;
+      for (int j = 0; j < n; ++j) act += a[size_t(i)][size_t(j)] * x[size_t(j)];
+      const double b = rhs[size_t(i)];
+      const char sn = sense[size_t(i)];
+      if (sn == 'L' || sn == 'E') {
+        EXPECT_LE(act, b + 1e-6) << trial;
+      }
+      if (sn == 'G' || sn == 'E') {
+        EXPECT_GE(act, b - 1e-6) << trial;
+      }
+      if (sn == 'R') {
+        EXPECT_GE(act, b - 1e-6) << trial;
+        EXPECT_LE(act, b + rng[size_t(i)] + 1e-6) << trial;
+      }
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(better, 100);
 }
 
 }  // namespace

@@ -52,14 +52,16 @@ TEST_F(CliqueRowsTest, ClassRowsAndKnapsacks) {
     EXPECT_EQ(run(env, r, lo, up), (V{{-3, -2, -1}, {-1, 2}}));
   }
   {
-    // 5x1 + 4x2 + 3x3 + x4 <= 6: the tail {x3, x2, x1}, kind 2.
+    // 5x1 + 4x2 + 3x3 + x4 <= 6: the tail {x3, x2, x1}. The loader's
+    // strengthening makes every item of the tail fill the row alone, so the
+    // clique is of kind 0.
     Rows r;
     r.ctype = "BBBB";
     r.add('L', 6, {0, 1, 2, 3}, {5, 4, 3, 1});
     std::vector<double> lo(4, 0), up(4, 1);
     std::vector<int32_t> k;
     EXPECT_EQ(run(env, r, lo, up, &k), (V{{1, 2, 3}}));
-    EXPECT_EQ(k, (std::vector<int32_t>{2}));
+    EXPECT_EQ(k, (std::vector<int32_t>{0}));
   }
   {
     // 6x1 + 6x2 <= 6: each item fills the row, kind 0; weight 7 fixes x3.

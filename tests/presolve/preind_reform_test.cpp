@@ -187,3 +187,50 @@ TEST_F(LinearizeInd, FullLinearisationBuildsTheIndicatorSet) {
 }
 
 }  // namespace
+
+namespace {
+
+using ReformStrengthen = PreindTest;
+
+// The forms are strengthened as rows under internal parameter 1107 (2:
+// single-row strengthening, 3: also divided by the gcd with b), both
+// senses alike; a form the strengthening empties settles its indicator.
+TEST_F(ReformStrengthen, FormsStrengthenedByLevel) {
+  const struct {
+    int level;
+    char sense;
+    double sign;
+    const char *row;
+    double rhs;
+  } cases[] = {
+      {1, 'L', 1, "5*0 3*1 -4*3 E 0", 1.5},
+      {2, 'L', 1, "2*0 2*1 -2*3 E 0", 1.0},
+      {3, 'L', 1, "1*0 1*1 -1*3 E 0", 1.0},
+      {3, 'G', -1, "-1*0 -1*1 -1*3 E 0", -1.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.level);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(set_int(1107, c.level), 0);
+    cols("BBB", {0, 0, 0}, {1, 1, 1});
+    ind(2, 0, {0, 1}, {c.sign * 5, c.sign * 3}, c.sense, c.sign * 6, 1);
+    ASSERT_EQ(preind_reformulate(env, lp, nullptr), 0) << errors;
+    ASSERT_EQ(set()->count, 1);
+    EXPECT_EQ(rowtext(0), c.row);
+    EXPECT_EQ(set()->rhs[0], c.rhs);
+  }
+}
+
+TEST_F(ReformStrengthen, RedundantFormFixesTheReverseIndicator) {
+  ASSERT_EQ(set_int(1107, 2), 0);
+  cols("BBB", {0, 0, 0}, {1, 1, 1});
+  ind(2, 0, {0, 1}, {1, 1}, 'L', 3, 2);
+  ASSERT_EQ(preind_reformulate(env, lp, nullptr), 0) << errors;
+  EXPECT_EQ(set()->count, 0);
+  double lb = 0;
+  ASSERT_EQ(ZLVgetlb(handle, lp, &lb, 2, 2), 0);
+  EXPECT_EQ(lb, 1.0);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
-// Improving an integer-feasible point by one-variable shifts, and an LP
-// point made better that way with the integer columns fixed at the
-// improved values and the LP solved again over the continuous rest.
+// Local improvement of an integer-feasible point, and an LP point made
+// better that way with the integer columns fixed at the improved values
+// and the LP solved again over the continuous rest; the
+// single-row strengthening of less-or-equal rows and the bounds such a
+// row implies.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +14,23 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct NodeLpOutcome;
 
-// Shifts one column at a time in its objective-improving direction as far
-// as its bounds and every row of problem allow (integer columns by whole
-// steps), a few passes over the columns. x (the problem's columns) and
-// *objective (minimisation form) are overwritten and *improved set to 1
-// only when the result is below both the search's cutoff (state may be
-// null: no cutoff) and the objective given. 0 or 1001.
+// Lowers the objective of the integer-feasible point x (the problem's
+// columns; *objective its objective in minimisation form) by unit moves of
+// integer columns: single columns with singleton columns repairing or
+// profiting from the rows touched, then pairs of columns. Bounds are the
+// search's global bounds (state may be null: the problem's). x and
+// *objective are overwritten and *improved set to 1 only when the result is
+// below both the search's cutoff and the objective given; a point that
+// violates a row is left alone. 0, 1001, 1004 or a stop status.
 int mipimpr_improve_solution(ZLVENV *env, MipSearchState *state, ZLVLP *problem, MipWorkerContext *w, double *x,
                              double *objective, int *improved);
+// Charges *pending to the environment's tick counter and clears it; with
+// *mark -1 returns 0, otherwise the termination test's status, and on 0
+// sets *mark to the counter plus 10,000,000.
+int mipimpr_poll_stop(ZLVENV *env, uint64_t *pending, int64_t *mark);
+// The same, testing only once counter has passed *mark; the next mark is
+// 2,500,000 further.
+int mipimpr_poll_stop_at(ZLVENV *env, int64_t counter, uint64_t *pending, int64_t *mark);
 
 // Improves the LP's point with mipimpr_improve_solution; with an
 // improvement, every non-continuous column of lp is fixed at its improved
@@ -29,3 +40,22 @@ int mipimpr_improve_solution(ZLVENV *env, MipSearchState *state, ZLVLP *problem,
 // the caller restores lp. 0, 1001 or the status of a failed step.
 int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *lp, MipData *mipdata, void *run,
                           NodeLpOutcome *outcome);
+
+// ---- Single rows (mipimpr_row.cpp) -------------------------------------------
+// Rewrites the row sum val[k] x[ind[k]] <= *b (*n entries) in place into a
+// stronger one over [lb, ub] and the column types (every type but 'C' is
+// integer). mode 0 nothing; 1 fixed columns into *b, redundant rows
+// emptied, single integer entries rounded; 2 adds the strengthening loop;
+// 3 (and 5) adds multiplier rounding; 4 is taken as 3. carried (may be
+// null) is compacted with the entries. *code (may be null): 0 unchanged,
+// 1 emptied or single entry rounded, 2 loop changed it, 3 multiplier
+// rounding changed it. Internal parameter 2084 at 0 switches it off.
+void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, const double *ub, int mode,
+                           int32_t *n, double *b, int32_t *ind, double *val, int32_t *carried, int *code);
+// Tightens lb and ub in place by the less-or-equal row against its minimum
+// activity (nothing when that is infinite); integer columns are rounded
+// with tolerance. Returns the bounds changed (also in *count); list (may
+// be null, room for n) receives the columns changed.
+int32_t mipimpr_tighten_bounds_from_row(ZLVENV *env, double *lb, double *ub, const char *ctype, int32_t n,
+                                        const int32_t *ind, double tolerance, double b, const double *val,
+                                        int32_t *count, int32_t *list);

@@ -184,6 +184,11 @@ void mipcck_cutrow_substitute_defined(ZLVENV *env, CutRow *row, const Separation
                                       double min_mult, double max_mult, int *out);
 void mipcck_cutrow_drop_small(CutRow *row, const SeparationContext *ctx, int *out, double t);
 void mipcck_cutrow_drop_negligible(CutRow *row, const SeparationContext *ctx, int *out, double t);
+// Single-row strengthening of the row (mode as mipimpr_strengthenrow takes
+// it) over the context's types and global bounds; a change sets the origin
+// to 2100000000. A row over slack positions is left alone. Returns the
+// change code.
+int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *ctx, int mode);
 void mipcck_cutrow_lattice_scale(CutRow *row, const VarLattice *lattice);
 void mipcck_cutrow_infeasible(CutRow *row, const SeparationContext *ctx);
 // A row left without terms: a contradiction (rhs < -1e-6) becomes the

@@ -166,12 +166,17 @@ int mipcck_separate_base_copy(ZLVENV *env, MipSearchState *state, SeparationCont
   return st;
 }
 
-int mipcck_add_cut(ZLVENV *env, SeparationContext *, CutList *list, CutRow *row, int cut_type, int32_t *cut_count,
+int mipcck_add_cut(ZLVENV *env, SeparationContext *ctx, CutList *list, CutRow *row, int cut_type, int32_t *cut_count,
                    int64_t *nz_total) {
   if (list == nullptr || row == nullptr) return 1004;
   mipcck_cutrow_reset_marks(row);
-  // The row goes as the generator made it: the library has no single-row
-  // strengthening (mipimpr) yet.
+  // Strengthened over the global bounds; an emptied row is met and goes
+  // nowhere.
+  mipcck_cutrow_strengthen(env, row, ctx, 3);
+  if (row->len == 0 && row->rhs >= 0) {
+    mipcck_cutrow_clear(row);
+    return 0;
+  }
   const int32_t len = row->len;
   int rejected = 0, duplicate = 0;
   int32_t position = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 
@@ -322,4 +323,16 @@ bool mipcck_cutrow_fractional_basic(CutRow *row, int32_t key, const double *lb, 
   if (floor_out != nullptr) *floor_out = fl;
   const double fr = c - fl;
   return fr > f && fr < 1.0 - f;
+}
+
+int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *ctx, int mode) {
+  if (row == nullptr || ctx == nullptr || ctx->ctype == nullptr || ctx->lb == nullptr || ctx->ub == nullptr) return 0;
+  mipcck_cutrow_reset_marks(row);
+  for (int32_t k = 0; k < row->len; ++k)
+    if (row->idx[k] < 0 || row->idx[k] >= ctx->ncols) return 0;
+  int code = 0;
+  mipimpr_strengthenrow(env, ctx->ctype, ctx->lb, ctx->ub, mode, &row->len, &row->rhs, row->idx, row->val, nullptr,
+                        &code);
+  if (code != 0) row->origin = 2100000000;
+  return code;
 }

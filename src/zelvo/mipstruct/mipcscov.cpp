@@ -212,8 +212,7 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
       mipcck_cutrow_clear(row);
       mipcck_cutrow_add_row(row, ctx, A, dA);
       mipcck_cutrow_add_row(row, ctx, B, dB);
-      // The combined row goes as it is: the library has no single-row
-      // strengthening of cut rows.
+      mipcck_cutrow_strengthen(env, row, ctx, 3);
       st = separate(mask, 0, 1);
       mipcck_cutrow_clear(row);
     }

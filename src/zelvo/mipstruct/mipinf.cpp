@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
@@ -309,8 +311,7 @@ int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorke
   if (st == 0) st = mipcck_cutrow_new(env, &row, ctx);
   int found = 0;
   if (st == 0) st = mipinf_farkas_row(env, lp, worker, state, row, nullptr, nullptr, nullptr, nullptr, nullptr, &found);
-  // The single-row strengthening belongs to the MIP presolve, which does
-  // not provide it yet; the row goes on as it is (valid, only weaker).
+  if (st == 0 && found && mipcck_cutrow_length(row) > 0) mipcck_cutrow_strengthen(env, row, ctx, 3);
   if (st == 0 && found && mipcck_cutrow_length(row) > 0) {
     const int32_t n = ctx->ncols;
     const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
@@ -404,15 +405,20 @@ int without_point(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchSta
     ++keep;
   }
   detmt_charge(env, 3 * uint64_t(count));
-  // The single-row strengthening of the MIP presolve is not provided yet:
-  // the row stays as it is, so it never counts as changed and is not added
-  // as a cut; its bound tightening still applies.
+  // The reduced row is strengthened over the global bounds, tightens them,
+  // and goes to the cut list when the strengthening changed it.
+  int code = 0;
   if (keep > 0) {
     BoundsLock lock(env, state);
-    mipinf_row_tighten(env, state->glb, state->gub, search_types(state, lp), keep, ind, val, rhs,
-                       worker != nullptr ? worker->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), nullptr);
+    const char *types = search_types(state, lp);
+    mipimpr_strengthenrow(env, types, state->glb, state->gub, 3, &keep, &rhs, ind, val, nullptr, &code);
+    if (keep > 0)
+      mipinf_row_tighten(env, state->glb, state->gub, types, keep, ind, val, rhs,
+                         worker != nullptr ? worker->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), nullptr);
   }
-  return release(0);
+  if (keep > 0 && code != 0 && state->cutlists[0] != nullptr)
+    st = heurmgr_add_cut(env, state, lp, nullptr, worker, 5, rhs, 1e6, keep, ind, val, 'L', level + 1, 0, 0);
+  return release(st);
 }
 
 }  // namespace

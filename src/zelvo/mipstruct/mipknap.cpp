@@ -1,16 +1,13 @@
 // Knapsack rows: relaxation of a row into a.y <= b over binaries and their
-// complements, and the root classification of all rows.
-//
-// The knapsack strengthener of the MIP presolve (gcd division, coefficient
-// tightening) is not part of the library yet: the relaxation is reported
-// unstrengthened, which is still valid, and the memo passes through as
-// given.
+// complements, strengthened by the single-row strengthening under the
+// row's memo, and the root classification of all rows.
 #include "zelvo/mipstruct/mipknap.h"
 
 #include <cmath>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -71,7 +68,13 @@ void mipknap_relax_row(ZLVENV *env, const int32_t *partner, const char *ctype, c
     }
   }
   if (env != nullptr) detclock_charge(detmt_env_clock(env), uint64_t(count) + uint64_t(listed));
-  if (new_memo != nullptr) *new_memo = memo;
+  // Strengthened with the memo as the mode; every item is a [0, 1] binary
+  // (or its complement), so the columns' own bounds serve.
+  int code = 0;
+  if (env != nullptr && len > 0)
+    mipimpr_strengthenrow(env, ctype, lower, upper, int(memo), &len, &b, out->columns, out->weights,
+                          out->complemented, &code);
+  if (new_memo != nullptr) *new_memo = uint32_t(code);
   double sum = 0.0;
   for (int32_t q = 0; q < len; ++q) sum += out->weights[q];
   const double feastol = env != nullptr ? zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) : 1e-6;

@@ -3,8 +3,7 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (hydraulic lifting,
-// cardinality detection, subset sums, auxiliary-LP coefficients,
+// Passes whose code the library does not have yet (cardinality detection,
 // parity and split-column passes, indicator passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
@@ -16,6 +15,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mippreprec.h"
@@ -229,6 +229,9 @@ int mip_phase(Run &r) {
     return s;
   if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_COEF_TIGHTEN))
     precoeff_tighten(ps, r.clock);
+  if (r.primal && (ps->coeff_reduce > 2 || r.no_limits) && !off2(r, PRESKIP2_AUXLP_COEFFICIENTS) &&
+      (s = mippreredcoef_reduce(env, ps)) != 0)
+    return s;
   if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
       (s = presolve_duplicate_columns(env, r.lp)) != 0)
     return s;
@@ -404,6 +407,11 @@ int closing(Run &r, bool *restart) {
     return s;
   if (r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
       !off2(r, PRESKIP2_BINARY_DOMINANCE) && (s = predom_binary_dominance(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->hidden_1059 == 1 && !off2(r, PRESKIP2_SUBSET_SUMS) && (s = mippreso_binary_row_pass(env, ps)) != 0)
+    return s;
+  if (r.primal && ps->hidden_1092 != 0 && !off2(r, PRESKIP2_HYDRAULIC_LIFTING) &&
+      (s = precoeff_hydraulic_lifting(env, ps)) != 0)
     return s;
   const int32_t dep = ps->dependency;
   if (r.primal && (r.extension || dep >= 1) && (dep >= 2 || r.no_limits)) {

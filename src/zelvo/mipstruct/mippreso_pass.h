@@ -25,6 +25,14 @@ int mippreso_check_column_bounds(ZLVENV *env, PresolveState *ps);
 // rows, moving the right-hand side so the row's integer points stay.
 void mippreso_reduce_coefficients(PresolveState *ps, DetClock *clock);
 
+// ---- Binary knapsack rows (mippreso_subsum.cpp) --------------------------------
+// Rows of binary columns only ('L' and 'G'; equality rows are left alone):
+// the capacity drops to the largest subset sum that fits and each weight
+// rises as far as the others allow, so every binary point stays on its
+// side of the row. Rows needing 10,000 sums or more are left as they are.
+// 0 or 1001.
+int mippreso_binary_row_pass(ZLVENV *env, PresolveState *ps);
+
 // ---- Singleton columns (mippreso_cols.cpp) -------------------------------------
 // Fixes at their upper bounds the singleton columns of inequality rows that
 // the objective prefers and the row leaves room for (or needs). Works on

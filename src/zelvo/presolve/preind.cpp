@@ -14,6 +14,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
@@ -243,6 +244,36 @@ int split_equality(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, int32_t 
   return add_row(env, lp, 3, sind, sval, 'E', complemented ? 0.0 : 1.0, or_null(name, sel));
 }
 
+// Strengthens an indicator's form (level: internal parameter 1107) as a
+// less-or-equal row over the problem's bounds and types, then divides it
+// by the common divisor of its integral coefficients and b (level 3 and
+// above). 0 or 1001.
+int strengthen_form(ZLVENV *env, ZLVLP *lp, int32_t level, char sense, int32_t *nz, double *b, int32_t *ind,
+                    double *val) {
+  const LpData *d = lp->lpdata;
+  // Semi-continuous and semi-integer columns may also sit at 0 below their
+  // lower bounds: such forms are left as they are.
+  for (int32_t k = 0; k < *nz && d->ctype != nullptr; ++k)
+    if (ind[k] < 0 || ind[k] >= d->cols || d->ctype[ind[k]] == 'S' || d->ctype[ind[k]] == 'N') return 0;
+  const double sg = sense == 'G' ? -1.0 : 1.0;
+  for (int32_t k = 0; k < *nz; ++k) val[k] *= sg;
+  *b *= sg;
+  mipimpr_strengthenrow(env, d->ctype, d->lb, d->ub, 3, nz, b, ind, val, nullptr, nullptr);
+  for (int32_t k = 0; k < *nz; ++k) val[k] *= sg;
+  *b *= sg;
+  if (*b == 0) *b = 0;  // no negative zero
+  if (level < 3 || *nz == 0 || d->ctype == nullptr) return 0;
+  int integral = 0;
+  double g = 0;
+  const int st = miputil_rowgcd(env, *nz, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols, &integral, &g);
+  if (st != 0 || !integral || !(std::fabs(g) > 1.0000000001)) return st;
+  const double h = std::fabs(miputil_gcd2(std::fabs(g), std::fabs(*b), 1e-10));
+  if (!(h > 1.0000000001)) return 0;
+  for (int32_t k = 0; k < *nz; ++k) val[k] /= h;
+  *b /= h;
+  return 0;
+}
+
 }  // namespace
 
 int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
@@ -374,6 +405,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &E);
   zlvparams_get_dbl(env, ZLV_PARAM_EPLIN, &eplin);
   const NameSet *names = mipbblin_gc_get(b, GC_KIND_INDICATOR);
+  const int32_t level = zlvparams_int_or(env, 1107, 1);
   for (int32_t k = 0; k < n && st == 0; ++k) {
     // Columns added below may move the block's element array: read afresh.
     b = lp->lpdata->gconstr;
@@ -390,11 +422,17 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
     d = lp->lpdata;
     r = record(lp->lpdata->gconstr, k);
     const int c = r->complemented;
-    const double bb = r->row.rhs;
-    const int32_t nz = r->row.count;
+    double bb = r->row.rhs;
+    int32_t nz = r->row.count;
+    const double constant = r->row.constant;
     // The form is copied: adding columns and rows may touch the block.
-    const std::vector<int32_t> ind(r->row.indices, r->row.indices + nz);
-    const std::vector<double> val(r->row.values, r->row.values + nz);
+    std::vector<int32_t> ind(r->row.indices, r->row.indices + nz);
+    std::vector<double> val(r->row.values, r->row.values + nz);
+    // A form the strengthening empties (always satisfied) is settled on z
+    // like a form without terms.
+    if (nz > 0 && level >= 2 && constant == 0 && nz < 100 && sense != 'E')
+      st = strengthen_form(env, lp, level, sense, &nz, &bb, ind.data(), val.data());
+    if (st != 0) break;
     if (nz == 0) {
       const bool violated = sense == 'L' ? bb < -E : sense == 'G' ? bb > E : (bb > E || bb < -E);
       if (violated && (dw & 1)) {
@@ -404,9 +442,6 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
       }
       continue;
     }
-    // The single-row strengthening and the gcd division of the forms belong
-    // to the mixed-integer presolve, which the library does not have; they
-    // run as switched off.
     const double lbz = d->lb[z], ubz = d->ub[z];
     if (dw & 1)
       st = preind_add_indicator(env, lp, z, c, nz, ind.data(), val.data(), sense, lbz, ubz, bb, 0,
@@ -434,7 +469,6 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   }
   const int32_t aggind = zlvparams_int_or(env, ZLV_PARAM_AGGIND, -1);
   const int32_t preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1);
-  const int32_t level = zlvparams_int_or(env, 1107, 1);
   if (aggind != 0 && preind != 0 && level >= 4) {
     aggind_aggregate(env, lp);
     if (level >= 5) return aggind_group_stage(env, lp);

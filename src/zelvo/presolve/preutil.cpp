@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
@@ -262,7 +263,11 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   ps->aux_reduction_top = nullptr;
   preutil_release_pass_data(env, ps, 0);
   preutil_release_copy_data(env, ps);
-  release(a, &ps->coef_reduce_work);
+  {
+    auto *cache = static_cast<CoefReductionCache *>(ps->coef_reduce_work);
+    mippreredcoef_free(env, &cache);
+    ps->coef_reduce_work = nullptr;
+  }
   mipvargcd_free(env, &ps->var_lattice);
   if (ps->par != nullptr && ps->par != &g_empty_par) {
     PresolvePar *par = ps->par;
