@@ -53,6 +53,9 @@ struct Watch {
 
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
   auto *w = static_cast<Watch *>(h);
+  // A sub-MIP's incumbent lives in the sub-MIP's own columns; what it hands
+  // back is checked when the outer search accepts it.
+  if (env->submip_depth > 0) return;
   ++w->accepted;
   const int32_t n = mipincum_get_count_original(state->incumbent);
   std::vector<double> x(size_t(n > 0 ? n : 1));
