@@ -130,7 +130,7 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   DirectParam<int32_t> soltype(env, ZLV_PARAM_SOLUTIONTYPE, 1);
   // The LP routines read only the node LP's own bounds, so the added
   // distance columns of phase 2 need no detaching from the search.
-  Buf<double> x(a), xr(a), saved(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
+  Buf<double> x(a), xr(a), saved(a), raw(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
   Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a);
   Buf<char> consider(a);
   uint64_t work = 0;
@@ -142,6 +142,11 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       st = 1001;
       return;
     }
+    if (!raw.make(n)) {
+      st = 1001;
+      return;
+    }
+    std::memcpy(raw.p, nodelp->lpdata->obj, sizeof(double) * size_t(n));
     if (n > 0 && ((st = query_getobj(env, nodelp, saved.p, 0, n - 1)) != 0 ||
                   (st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 ||
                   (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0))
@@ -343,13 +348,14 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
         }
         if ((st = uchange_chgobj(env, nodelp, added, addind.p, obj.p)) != 0) return;
       }
-      // Solve: barrier with quadratic rows, else dual from scratch first and
-      // primal from the previous basis after.
+      // Solve: barrier with quadratic rows, else dual first and primal from
+      // the previous basis after.
       if (ouris_has_qconstraints(mip) != 0) {
         st = stubs_run_barrier(env, nodelp, nullptr, 0);
       } else if (it == 0) {
-        DirectParam<int32_t> adv(env, ZLV_PARAM_ADVIND, 0);
-        DirectParam<int32_t> pre(env, ZLV_PARAM_PREIND, 1);
+        // From the node LP's basis: a solve from scratch with presolve
+        // replaces the basis record and warm-start data that the search
+        // keeps with the node LP, and the node solves after it went wrong.
         st = stubs_run_dual(env, nodelp, nullptr);
       } else {
         st = stubs_run_primal(env, nodelp, nullptr);
@@ -397,6 +403,10 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
     for (int32_t j = 0; j < n; ++j) idx[j] = j;
     r = uchange_chgobj(env, nodelp, n, idx.p, saved.p);
     if (st == 0) st = r;
+    // Through the column scale the values come back only to the last bit;
+    // the held coefficients are put back exactly.
+    if (r == 0 && raw.p != nullptr && nodelp->lpdata->cols >= n)
+      std::memcpy(nodelp->lpdata->obj, raw.p, sizeof(double) * size_t(n));
   }
   return st;
 }
