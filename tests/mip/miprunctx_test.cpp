@@ -126,10 +126,11 @@ TEST_F(RunCtxTest, ChildEnvironments) {
     EXPECT_EQ(child, nullptr);
     mip_childenv_close(env, &child);
   }
-  // The sub-MIP profile belongs to the heuristics: refused, no child.
-  ZLVENV *child = reinterpret_cast<ZLVENV *>(1);
-  EXPECT_EQ(mip_childenv_open(env, 2 | 4, &child), 1811);
-  EXPECT_EQ(child, nullptr);
+  // Flag 4 gives the sub-MIP profile (folding off among its values).
+  ZLVENV *child = nullptr;
+  ASSERT_EQ(mip_childenv_open(env, 2 | 4, &child), 0) << errors;
+  EXPECT_EQ(param(child, ZLV_PARAM_FOLDING), 0);
+  mip_childenv_close(env, &child);
 
   // The plain child keeps the depth; flag 4 switches folding off.
   ASSERT_EQ(intparam(ZLV_PARAM_FOLDING, 1), 0);

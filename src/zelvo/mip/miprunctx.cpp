@@ -7,12 +7,12 @@
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
-#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -134,8 +134,8 @@ int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child) {
     if (st == 0) st = paramset_apply(c, set);
     if (set != nullptr) paramset_free(c, &set);
   }
-  // The sub-MIP profile is the heuristics' parameter set.
-  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) st = 1811;
+  // The profile comes after the parameter file so that its values win.
+  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) mipheur7_subparams(c);
   if (st != 0) {
     env_unlink_child(env, &c);
     return st;
@@ -150,10 +150,7 @@ int mip_childenv_openplain(ZLVENV *env, int flags, ZLVENV **child) {
   ZLVENV *c = make_child(env, flags, 1, &st);
   if (c == nullptr) return st != 0 ? st : 1001;
   if (flags & MIPCHILD_SELECTED) env_copy_selected_params(c, env);
-  if (flags & MIPCHILD_SUBPROFILE) {
-    DetUncostedScope quiet(c->det);
-    st = zlvparams_set_int(c, ZLV_PARAM_FOLDING, 0);
-  }
+  if (flags & MIPCHILD_SUBPROFILE) mipheur7_plainparams(c);
   if (st != 0) {
     env_unlink_child(env, &c);
     return st;

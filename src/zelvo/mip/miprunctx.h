@@ -68,9 +68,8 @@ inline constexpr int MIPCHILD_SELECTED = 0x8;
 
 // A child for a sub-solve one sub-solve level below env, with the
 // algorithm parameters and parameter file of env. 0 or the failing status;
-// on failure *child is null. Flag 4 asks for the heuristics' sub-MIP
-// parameter profile; the library does not have that profile, so that
-// flag answers 1811.
+// on failure *child is null. Flag 4 applies the sub-MIP parameter profile
+// (mipheur7_subparams) after the parameter file.
 int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child);
 // A child with message channels of its own, without the sub-solve set-up;
 // flag 4 switches folding off on it.

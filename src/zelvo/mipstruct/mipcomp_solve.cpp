@@ -1,0 +1,568 @@
+#include "zelvo/mipstruct/mipcomp_solve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipcomp.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/miptmp.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr double kFixedGap = 1e-10;
+constexpr double kInf = 1e20;
+
+std::atomic<int64_t> g_calls{0}, g_components{0}, g_submips{0}, g_dual_fixed{0};
+std::atomic<uint64_t> g_budget{0}, g_used{0};
+
+// An array of the environment's allocator, freed with its owner.
+template <class T>
+class Buf {
+ public:
+  explicit Buf(ZLVENV *env) : env_(env) {}
+  ~Buf() { zlvsys_free(env_->allocator, &p_); }
+  Buf(const Buf &) = delete;
+  Buf &operator=(const Buf &) = delete;
+  bool make(int64_t n) {
+    uint64_t bytes = 0;
+    if (n < 0 || !zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1)) return false;
+    p_ = static_cast<T *>(zlvsys_malloc(env_->allocator, bytes));
+    return p_ != nullptr;
+  }
+  T *get() const { return p_; }
+  T &operator[](int64_t i) const { return p_[i]; }
+
+ private:
+  ZLVENV *env_;
+  T *p_ = nullptr;
+};
+
+// The rows of the problem by row: the search state's structural entries
+// when it holds them, else a transposed copy.
+struct RowView {
+  const int64_t *beg = nullptr;
+  const int64_t *end = nullptr;
+  const int32_t *ind = nullptr;
+  const double *val = nullptr;
+};
+
+int row_view(ZLVENV *env, const LpData *d, MipSearchState *st, RowView *v, Buf<int64_t> *ob, Buf<int64_t> *oe,
+             Buf<int32_t> *oi, Buf<double> *ov) {
+  const int32_t n = d->cols, m = d->rows;
+  if (st->prop_rows == m && st->prop_cols == n && st->slots[MIPSLOT_PROP_ROWBEG].data != nullptr &&
+      st->slots[MIPSLOT_PROP_ROWEND].data != nullptr && st->slots[MIPSLOT_PROP_ROWIND].data != nullptr &&
+      st->slots[MIPSLOT_PROP_ROWVAL].data != nullptr) {
+    v->beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+    v->end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+    v->ind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+    v->val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+    return 0;
+  }
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  if (!ob->make(int64_t(m) + 1) || !oe->make(m) || !oi->make(nz) || !ov->make(nz)) return 1001;
+  std::fill(oe->get(), oe->get() + m, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++(*oe)[d->matind[p]];
+  int64_t at = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    (*ob)[i] = at;
+    at += (*oe)[i];
+    (*oe)[i] = (*ob)[i];
+  }
+  (*ob)[m] = at;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      (*oi)[(*oe)[i]] = j;
+      (*ov)[(*oe)[i]++] = d->matval[p];
+    }
+  detmt_charge(env, 2 * uint64_t(nz) + uint64_t(m));
+  v->beg = ob->get();
+  v->end = oe->get();
+  v->ind = oi->get();
+  v->val = ov->get();
+  return 0;
+}
+
+// Indicator constraints of each column, as indicator and as bounded column.
+struct IndLists {
+  Buf<int32_t> ybeg, ylist, xbeg, xlist;
+  explicit IndLists(ZLVENV *env) : ybeg(env), ylist(env), xbeg(env), xlist(env) {}
+};
+
+int build_ind_lists(const IndicatorSet *is, int32_t n, IndLists *L) {
+  if (!L->ybeg.make(int64_t(n) + 1) || !L->xbeg.make(int64_t(n) + 1) || !L->ylist.make(is->count) ||
+      !L->xlist.make(is->count))
+    return 1001;
+  std::fill(L->ybeg.get(), L->ybeg.get() + n + 1, 0);
+  std::fill(L->xbeg.get(), L->xbeg.get() + n + 1, 0);
+  auto ok = [&](int32_t k) {
+    return is->indcol[k] >= 0 && is->indcol[k] < n && is->lincol[k] >= 0 && is->lincol[k] < n;
+  };
+  for (int32_t k = 0; k < is->count; ++k) {
+    if (!ok(k)) continue;
+    ++L->ybeg[is->indcol[k] + 1];
+    ++L->xbeg[is->lincol[k] + 1];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    L->ybeg[j + 1] += L->ybeg[j];
+    L->xbeg[j + 1] += L->xbeg[j];
+  }
+  // Fill from the back so that the begins come out right.
+  for (int32_t k = is->count - 1; k >= 0; --k) {
+    if (!ok(k)) continue;
+    L->ylist[--L->ybeg[is->indcol[k] + 1]] = k;
+    L->xlist[--L->xbeg[is->lincol[k] + 1]] = k;
+  }
+  // ybeg[j + 1] now holds the start of column j; shift back.
+  for (int32_t j = 0; j < n; ++j) {
+    L->ybeg[j] = L->ybeg[j + 1];
+    L->xbeg[j] = L->xbeg[j + 1];
+  }
+  int32_t cy = 0, cx = 0;
+  for (int32_t k = 0; k < is->count; ++k) {
+    if (!ok(k)) continue;
+    ++cy;
+    ++cx;
+  }
+  L->ybeg[n] = cy;
+  L->xbeg[n] = cx;
+  return 0;
+}
+
+// Forced, removed and settled constraints no longer restrict the columns.
+bool ind_deleted(const IndicatorSet *is, int32_t k) {
+  return (is->state[k] != 1 && is->state[k] != -1) || (is->settled != nullptr && is->settled[k] != 0);
+}
+
+// The admissible value of column j that dual arguments allow, or false.
+bool dual_fix_value(const LpData *d, const double *glb, const double *gub, const int32_t *labels, int32_t n,
+                    int32_t j, const int32_t *sosflag, const IndicatorSet *is, const IndLists *L, double *value) {
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  const double l = glb[j], u = gub[j];
+  const double c = d->obj[j] * sense;
+  double N, O;
+  if (c > 1e-13) {
+    N = O = l;
+  } else if (c < -1e-13) {
+    N = O = u;
+  } else {
+    N = l;
+    O = u;
+  }
+  auto gave_up = [&] { return O < N - 1e-10; };
+  for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j] && !gave_up(); ++p) {
+    const int32_t i = d->matind[p];
+    if (labels[n + i] == 0) continue;
+    const double a = d->matval[p];
+    const char s = d->sense[i];
+    const bool le_rule = s != 'G', ge_rule = s != 'L';
+    if (le_rule) {
+      if (a > 0) O = std::min(O, l);
+      else N = std::max(N, u);
+    }
+    if (ge_rule) {
+      if (a < 0) O = std::min(O, l);
+      else N = std::max(N, u);
+    }
+  }
+  if (gave_up()) return false;
+  if (sosflag[j] != 0) {
+    if (N > 1e-10 || O < -1e-10) return false;
+    N = O = 0.0;
+  }
+  if (is != nullptr) {
+    for (int32_t t = L->ybeg[j]; t < L->ybeg[j + 1]; ++t) {
+      const int32_t k = L->ylist[t];
+      if (ind_deleted(is, k)) continue;
+      if (is->state[k] > 0) O = std::min(O, 0.0);
+      else N = std::max(N, 1.0);
+      if (O < N - 0.5) return false;
+    }
+    for (int32_t t = L->xbeg[j]; t < L->xbeg[j + 1]; ++t) {
+      const int32_t k = L->xlist[t];
+      if (ind_deleted(is, k)) continue;
+      const char s = is->sense[k];
+      if (s == 'E' || s == 'G') N = std::max(N, is->rhs[k]);
+      if (s == 'L' || s == 'E') O = std::min(O, is->rhs[k]);
+    }
+  }
+  if (!(N <= O + 1e-10)) return false;
+  double v;
+  if (N - 1e-10 <= 0.0 && 0.0 <= O + 1e-10) v = 0.0;
+  else if (std::fabs(O) + 1e-10 < std::fabs(N)) v = O;
+  else v = N;
+  if (std::fabs(v) >= 2.1e9) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool mipcomp_root_wanted(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
+  if (zlvparams_int_or(env, 2092, 0) < 0 || zlvparams_int_or(env, 2113, 0) != 0 ||
+      zlvparams_int_or(env, 2057, 0) != 0 || !preutil_dual_reductions_allowed(env) || lp->linearisation != nullptr ||
+      (zlvparams_long_or(env, 2200, 0) & 0x20) != 0 || callback_any_legacy_set(env))
+    return false;
+  for (ZLVLP *p : {user, lp}) {
+    const GenericCallback *g = p != nullptr ? callback_problem_generic(p) : nullptr;
+    if (g != nullptr && g->func != nullptr) return false;
+  }
+  return true;
+}
+
+void mipcomp_stats(MipCompStats *out) {
+  out->calls = g_calls.load();
+  out->components = g_components.load();
+  out->submips = g_submips.load();
+  out->dual_fixed = g_dual_fixed.load();
+  out->budget = g_budget.load();
+  out->used = g_used.load();
+}
+
+int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *mipdata, MipRunContext *run,
+                             MipNode *node, int level, uint64_t work_spent, int *incomplete) {
+  if (incomplete != nullptr) *incomplete = 0;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (level < 0 || n == 0 || m == 0 || ouris_is_qcp(lp) || ouris_has_qconstraints(lp) || ouris_has_qpdata(lp) ||
+      d->lazycons != nullptr || lp->attach_head != nullptr || state->glb == nullptr || state->gub == nullptr)
+    return 0;
+  // General constraints link columns in ways the partition does not see.
+  if (d->gconstr != nullptr && d->gconstr->total > 0) return 0;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (w == nullptr) return 0;
+  g_calls.fetch_add(1);
+
+  int32_t saved_adv = 0;
+  zlvparams_get_int(env, ZLV_PARAM_ADVIND, &saved_adv);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  int flag = 0;
+  ZLVENV *child = nullptr;
+  int st = 0;
+  int infeasible = 0;
+  int64_t fixed_total = 0;
+  ZLVLP *nodelp = lp->presolved;
+  double *glb = state->glb, *gub = state->gub;
+  DetClock *clock = detmt_env_clock(env);
+
+  Buf<int32_t> labels(env), ccount(env), rcount(env);
+  int32_t k = 0, largest = -1;
+  [&] {
+    if (!labels.make(int64_t(n) + m) || !ccount.make(int64_t(n) + 1) || !rcount.make(int64_t(n) + 1)) {
+      st = 1001;
+      return;
+    }
+    st = mipcomp_partition(env, lp, state, nullptr, &k, &largest, labels.get(), ccount.get(), rcount.get());
+    if (st == 1811) st = 0;  // a kind of problem the partition does not handle
+    if (st != 0 || k < 2) return;
+    Buf<int32_t> cbeg(env), citems(env), rbeg(env), ritems(env);
+    Buf<double> wlb(env), wub(env);
+    Buf<int32_t> clist(env), sosflag(env), order(env);
+    Buf<double> inc(env);
+    if (!cbeg.make(int64_t(k) + 2) || !citems.make(n) || !rbeg.make(int64_t(k) + 2) || !ritems.make(m) ||
+        !wlb.make(n) || !wub.make(n) || !clist.make(n) || !sosflag.make(n) || !order.make(k)) {
+      st = 1001;
+      return;
+    }
+    if ((st = mipcomp_bucket_by_component(env, n, k, labels.get(), ccount.get(), cbeg.get(), citems.get())) != 0)
+      return;
+    if ((st = mipcomp_bucket_by_component(env, m, k, labels.get() + n, rcount.get(), rbeg.get(), ritems.get())) !=
+        0)
+      return;
+    g_components.fetch_add(k);
+    RowView rows;
+    Buf<int64_t> ob(env), oe(env);
+    Buf<int32_t> oi(env);
+    Buf<double> ov(env);
+    if ((st = row_view(env, d, state, &rows, &ob, &oe, &oi, &ov)) != 0) return;
+    const IndicatorSet *is = d->indset != nullptr && d->indset->count > 0 && d->indset->indcol != nullptr &&
+                                     d->indset->lincol != nullptr && d->indset->state != nullptr
+                                 ? d->indset
+                                 : nullptr;
+    IndLists lists(env);
+    if (is != nullptr && (st = build_ind_lists(is, n, &lists)) != 0) return;
+    // Component 0 first in the column list, with its global bounds.
+    std::fill(wlb.get(), wlb.get() + n, 0.0);
+    std::fill(wub.get(), wub.get() + n, 0.0);
+    int32_t base_len = 0;
+    for (int32_t t = cbeg[0]; t < cbeg[1]; ++t) {
+      const int32_t j = citems[t];
+      clist[base_len++] = j;
+      wlb[j] = glb[j];
+      wub[j] = gub[j];
+    }
+    std::fill(sosflag.get(), sosflag.get() + n, 0);
+    const SosRecord *sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
+    for (int32_t s = 0; sos != nullptr && s < sos->count; ++s) {
+      if (sos->types[s] != '1' && sos->types[s] != '2') continue;
+      for (int64_t t = sos->begins[s]; t < sos->begins[s + 1]; ++t)
+        if (sos->members[t] >= 0 && sos->members[t] < n) sosflag[sos->members[t]] = 1;
+    }
+    // Smallest components (by rows) first.
+    for (int32_t t = 0; t < k; ++t) order[t] = t + 1;
+    sort_idx_by_int_asc(k, rcount.get(), order.get(), clock);
+    // The incumbent's values, when it has a checked vector inside the
+    // global bounds.
+    const double feas = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+    bool have_inc = false;
+    MipIncumbentStore *store = state->incumbent;
+    if (store != nullptr && mipincum_has_solution(store) && mipincum_get_sol_unchecked(store) == 0) {
+      if (!inc.make(n)) {
+        st = 1001;
+        return;
+      }
+      have_inc = mipincum_read_x(env, store, inc.get()) == 0;
+      for (int32_t j = 0; have_inc && j < n; ++j)
+        if (inc[j] < glb[j] - feas || inc[j] > gub[j] + feas) have_inc = false;
+    }
+    const int flags = MIPCHILD_SELECTED | (level <= 1 ? MIPCHILD_SUBPROFILE : 0);
+    if ((st = mip_childenv_open(env, flags, &child)) != 0) return;
+    zlvparams_set_int(child, 2214, -1);
+    zlvparams_set_int(child, 2211, -1);
+    mipheur7_setraw(child, 2200, zlvparams_long_or(child, 2200, 0) | 0x40000);
+    zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
+    zlvparams_set_int(child, ZLV_PARAM_MIPDISPLAY, 0);
+    if (level <= 1) {
+      zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+      zlvparams_set_long(child, ZLV_PARAM_CUTPASS, -1);
+    }
+    zlvparams_set_dbl(child, ZLV_PARAM_EPGAP, 0.0);
+    zlvparams_set_int(child, 2136, 1);
+    const uint64_t extra = level <= 1 ? 100000000ULL : level == 2 ? 2000000000ULL : 5000000000ULL;
+    const uint64_t budget = work_spent / 10 + extra;
+    uint64_t base = clock->count;
+    const uint64_t start = base;
+    g_budget.fetch_add(budget);
+    bool left_unsolved = false;
+    const double inttol = std::max(feas, zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5));
+
+    for (int32_t o = 0; o < k && st == 0; ++o) {
+      const int32_t c = order[o];
+      if (c == largest) continue;
+      if (clock->count - base > budget) break;
+      if (int t = callback_check_termination(env)) {
+        st = callback_map_lp_status_to_mip(t);
+        break;
+      }
+      uint64_t work = 0;
+      // Rows whose activity over the global bounds cannot violate them.
+      for (int32_t t = rbeg[c]; t < rbeg[c + 1]; ++t) {
+        const int32_t i = ritems[t];
+        const char s = d->sense[i];
+        if (s != 'L' && s != 'G') continue;
+        double act = 0.0;
+        bool inf = false;
+        for (int64_t p = rows.beg[i]; p < rows.end[i] && !inf; ++p) {
+          const int32_t j = rows.ind[p];
+          const double a = rows.val[p];
+          const double b = (s == 'L') == (a > 0) ? gub[j] : glb[j];
+          if (std::fabs(b) >= kInf) inf = true;
+          else act += a * b;
+        }
+        work += uint64_t(rows.end[i] - rows.beg[i]);
+        if (inf) continue;
+        if ((s == 'L' && act <= d->rhs[i] + 1e-13) || (s == 'G' && act >= d->rhs[i] - 1e-13)) labels[n + i] = 0;
+      }
+      // Dual fixing.
+      int32_t fixed_here = 0, open_cols = 0;
+      for (int32_t t = cbeg[c]; t < cbeg[c + 1]; ++t) {
+        const int32_t j = citems[t];
+        if (gub[j] - glb[j] <= kFixedGap) continue;
+        double v = 0.0;
+        work += uint64_t(d->matcnt[j]) + 1;
+        if (!dual_fix_value(d, glb, gub, labels.get(), n, j, sosflag.get(), is, &lists, &v)) {
+          ++open_cols;
+          continue;
+        }
+        glb[j] = gub[j] = v;
+        if (have_inc) inc[j] = v;
+        ++fixed_here;
+      }
+      detclock_charge(clock, work);
+      fixed_total += fixed_here;
+      if (fixed_here > 0 && nodelp != nullptr &&
+          (st = mipbb_installbounds(env, nodelp, 0, glb, gub, nullptr)) != 0)
+        break;
+      if (open_cols == 0) {
+        g_dual_fixed.fetch_add(1);
+        if (level >= 2 && !left_unsolved) base = clock->count;
+        continue;
+      }
+      const int32_t size = ccount[c];
+      const bool solve = level == 3 || (level == 2 && have_inc && nodelp != nullptr ? size < 5000 : size < 500);
+      if (!solve) {
+        left_unsolved = true;
+        continue;
+      }
+      // The sub-MIP over component 0 and this component.
+      const uint64_t used = clock->count - base;
+      zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget > used ? budget - used : 0));
+      double *x = miptmp_borrow_dbl(env, w, n);
+      int32_t *map = miptmp_borrow_int(env, w, n);
+      int32_t *back = miptmp_borrow_int(env, w, n);
+      double *better = nullptr;
+      ZLVLP *sub = nullptr;
+      bool touched_lp = false;
+      [&] {
+        if (x == nullptr || map == nullptr || back == nullptr) {
+          st = 1001;
+          return;
+        }
+        int32_t len = base_len;
+        for (int32_t t = cbeg[c]; t < cbeg[c + 1]; ++t) {
+          const int32_t j = citems[t];
+          wlb[j] = glb[j];
+          wub[j] = gub[j];
+          clist[len++] = j;
+        }
+        int32_t nsub = 0;
+        st = mipheur7_build_submip(env, child, lp, lp, &sub, d->sos, 1e-5, d->indset, d->ctype, d->obj, wlb.get(),
+                                   wub.get(), nullptr, clist.get(), len, 0, 1, 0, map, &nsub, back, nullptr);
+        if (st != 0 || sub == nullptr) return;
+        const double sense = d->objsen < 0 ? -1.0 : 1.0;
+        double inc_value = 1e75;
+        if (have_inc) {
+          Buf<int32_t> seq(env);
+          if (!seq.make(nsub)) {
+            st = 1001;
+            return;
+          }
+          inc_value = sense * sub->lpdata->objoffset;
+          for (int32_t q = 0; q < nsub; ++q) {
+            seq[q] = q;
+            x[q] = inc[back[q]];
+            inc_value += sense * sub->lpdata->obj[q] * x[q];
+          }
+          if ((st = mipstart_copyonestart(child, sub, nsub, seq.get(), x)) != 0) return;
+        }
+        g_submips.fetch_add(1);
+        if (stubs_run_mipopt(child, sub, nullptr) != 0) return;  // a failed run leaves the component
+        const int sstat = sub->solstat;
+        const bool has_x = mip_hasincumbent(sub) != 0 && solution_getx(child, sub, x, 0, nsub - 1) == 0;
+        double subval = 1e75;
+        if (has_x && solution_getobjval(child, sub, &subval) == 0) subval *= sense;
+        else subval = 1e75;
+        if (have_inc && nodelp != nullptr && has_x && subval < inc_value - 1e-10) {
+          // A better solution of the whole problem: the sub-MIP's values on
+          // this component, the incumbent elsewhere.
+          better = miptmp_borrow_dbl_b(env, w, n);
+          if (better == nullptr) {
+            st = 1001;
+            return;
+          }
+          std::copy(inc.get(), inc.get() + n, better);
+          for (int32_t q = 0; q < nsub; ++q) better[back[q]] = x[q];
+          if (node != nullptr && (st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
+          touched_lp = true;
+          int found = 0;
+          double obj = 1e75;
+          st = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, better, 0, 0, nullptr, nullptr, &found,
+                                        nullptr, &obj, 0, 0, 10);
+          if (st != 0) return;
+          if (found) {
+            if (node != nullptr)
+              st = mipnodelog_incumbent(env, state->nodelog, state, w, lp, obj, 1, state->stats.lp_iterations, 1);
+            if (st == 0) st = heurmgr_check_stop(env, lp, state, w->solution_limit);
+            std::copy(better, better + n, inc.get());
+          } else if (zlvparams_int_or(env, 2115, 0) != 0) {
+            st = heurmgr_check_stop(env, lp, state, w->solution_limit);
+          }
+          if (st != 0) return;
+        }
+        if (sstat == 103) {
+          infeasible = 1;
+          return;
+        }
+        if (sstat != 101 || !has_x) {
+          flag = 1;
+          return;
+        }
+        // The optimum, rounded and checked on the sub-problem's rows, fixes
+        // the component.
+        for (int32_t q = 0; q < nsub; ++q) {
+          const int32_t j = back[q];
+          if (gub[j] - glb[j] <= kFixedGap) continue;
+          const double v = x[q];
+          const double r = d->ctype != nullptr && d->ctype[j] != 'C' ? std::floor(v + 0.5)
+                                                                     : std::min(std::max(v, glb[j]), gub[j]);
+          if (std::fabs(r - v) > inttol) return;
+          x[q] = r;
+        }
+        Buf<double> slack(env);
+        if (!slack.make(sub->lpdata->rows)) {
+          st = 1001;
+          return;
+        }
+        if (preutil_slackfromx(child, sub, x, slack.get(), 0) != 0) return;
+        for (int32_t i = 0; i < sub->lpdata->rows; ++i) {
+          const char s = sub->lpdata->sense[i];
+          if ((s != 'G' && slack[i] < -feas) || (s != 'L' && slack[i] > feas)) return;
+        }
+        for (int32_t q = 0; q < nsub; ++q) {
+          const int32_t j = back[q];
+          if (gub[j] - glb[j] <= kFixedGap) continue;
+          glb[j] = gub[j] = x[q];
+          if (have_inc) inc[j] = x[q];
+        }
+        fixed_total += nsub;
+      }();
+      for (int32_t t = cbeg[c]; t < cbeg[c + 1]; ++t) wlb[citems[t]] = wub[citems[t]] = 0.0;
+      // The fix-and-solve leaves its fixings in the node LP: the node (or,
+      // without one, the global bounds) is put back.
+      if (touched_lp) st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
+                                             node, 0, st);
+      if (better != nullptr) miptmp_return_dbl_b(w, &better, n);
+      miptmp_return_int(w, &back, n);
+      miptmp_return_int(w, &map, n);
+      miptmp_return_dbl(w, &x, n);
+      if (sub != nullptr) load_freeprob(child, &sub);
+      if (infeasible) break;
+      if (level >= 2 && !left_unsolved) base = clock->count;
+    }
+    g_used.fetch_add(clock->count - start);
+  }();
+  if (infeasible) {
+    st = state->incumbent != nullptr && mipincum_has_solution(state->incumbent) ? 101 : 103;
+  } else if (fixed_total > 0) {
+    if (d->indset != nullptr && d->indset->count > 0) mipivar_propagate_bounds(env, nullptr, d->indset, glb, gub,
+                                                                               nullptr, 0, 1);
+    if (nodelp != nullptr) {
+      const int s2 = mipbb_installbounds(env, nodelp, 0, glb, gub, nullptr);
+      if (st == 0) st = s2;
+    }
+  }
+  mip_childenv_close(env, &child);
+  if (incomplete != nullptr) *incomplete = flag;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_adv);
+  return st;
+}
