@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
@@ -131,7 +132,8 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   // The LP routines read only the node LP's own bounds, so the added
   // distance columns of phase 2 need no detaching from the search.
   Buf<double> x(a), xr(a), saved(a), raw(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
-  Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a);
+  Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a), cstat0(a), rstat0(a);
+  bool have_basis0 = false;
   Buf<char> consider(a);
   uint64_t work = 0;
   bool objective_changed = false;
@@ -147,6 +149,14 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       return;
     }
     std::memcpy(raw.p, nodelp->lpdata->obj, sizeof(double) * size_t(n));
+    if (ouris_has_basis(nodelp) != 0) {
+      if (!cstat0.make(n) || !rstat0.make(m)) {
+        st = 1001;
+        return;
+      }
+      if ((st = query_getbase(env, nodelp, cstat0.p, rstat0.p)) != 0) return;
+      have_basis0 = true;
+    }
     if (n > 0 && ((st = query_getobj(env, nodelp, saved.p, 0, n - 1)) != 0 ||
                   (st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 ||
                   (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0))
@@ -408,6 +418,16 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
     if (r == 0 && raw.p != nullptr && nodelp->lpdata->cols >= n)
       std::memcpy(nodelp->lpdata->obj, raw.p, sizeof(double) * size_t(n));
   }
+  // The simplex working data is rebuilt from the basis at the next solve.
+  load_invalidate_simplex_work(nodelp);
+  if (nodelp->solution != nullptr) load_clear_solution_valid(nodelp);
+  // Deleting the distance rows and columns can leave more basic columns
+  // than rows; the basis of the phase's start holds for the LP as it is
+  // again.
+  if (have_basis0 && nodelp->lpdata->rows == m && nodelp->lpdata->cols == n) {
+    r = oddutil_copybase(env, nodelp, cstat0.p, rstat0.p);
+    if (st == 0) st = r;
+  }
   return st;
 }
 
@@ -423,21 +443,19 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
   const char *stype = search_types(state, mip);
   const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
   ZLVENV *child = nullptr;
-  // The opener applies the sub-MIP parameter profile; while the library
-  // has no such profile it answers 1811 and the pump ends here without a
-  // sub-MIP (a sub-MIP that cannot run leaves nothing found).
-  int st = mip_childenv_open(env, MIPCHILD_SELECTED | MIPCHILD_SUBPROFILE, &child);
-  if (st != 0) return st == 1811 ? 0 : st;
+  int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
+  if (st != 0) return st;
   ZLVLP *sub = nullptr;
   [&]() {
     if ((st = zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0)) != 0 ||
         (st = zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1)) != 0 ||
         (st = zlvparams_set_long(child, ZLV_PARAM_NODELIM, w->submip_nodelim)) != 0)
       return;
+    mipheur7_subparams(child);
     // Below the parameter's range: the sub-MIP keeps no pool.
-    if (auto *cap = static_cast<int32_t *>(zlvparams_value_ptr(child, ZLV_PARAM_SOLNPOOLCAPACITY)); cap != nullptr)
-      *cap = -1;
-    if ((st = zlvparams_set_int(child, ZLV_PARAM_MIPKAPPASTATS, -1)) != 0) return;
+    if ((st = mipheur7_setraw(child, ZLV_PARAM_SOLNPOOLCAPACITY, -1)) != 0 ||
+        (st = zlvparams_set_int(child, ZLV_PARAM_MIPKAPPASTATS, -1)) != 0)
+      return;
     // The node LP copied unscaled into the child, under the node's bounds.
     sub = load_cloneprob(child, nodelp, &st);
     if (sub == nullptr) {
