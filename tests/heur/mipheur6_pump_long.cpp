@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "mip/miplib3_check.h"
+#include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -61,7 +65,8 @@ double global_sum(const MipSearchState *s, int32_t n) {
 }
 
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
-  if (source != 10) return;
+  // A sub-MIP's solutions belong to its own problem.
+  if (source != 10 || env->submip_depth > 0) return;
   auto *w = static_cast<Watch *>(h);
   ++w->accepted;
   const int32_t n = mipincum_get_count_original(state->incumbent);
@@ -192,5 +197,58 @@ const miplib3::Case kModels[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, PumpMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+
+// With the pump on, deterministic runs at 1, 2 and 4 threads repeat their
+// nodes, ticks, objective and the pump's statistics.
+struct RunResult {
+  int stat = 0, nodes = 0;
+  double obj = 0, ticks = 0;
+  HeurStatEntry pump{};
+};
+
+RunResult solve_with_pump(const std::string &name, int threads) {
+  RunResult r;
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FPHEUR, 1), 0);
+  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
+  const std::string file = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
+  EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  double t0 = 0, t1 = 0;
+  ZLVgetdettime(env, &t0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVgetdettime(env, &t1);
+  r.ticks = t1 - t0;
+  r.stat = ZLVgetstat(env, lp);
+  r.nodes = ZLVgetnodecnt(env, lp);
+  ZLVgetobjval(env, lp, &r.obj);
+  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s != nullptr && s->heur2 != nullptr) r.pump = s->heur2->entry[10];
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return r;
+}
+
+class PumpDeterminism : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PumpDeterminism, RepeatsAtOneTwoAndFourThreads) {
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const RunResult a = solve_with_pump(GetParam(), threads), b = solve_with_pump(GetParam(), threads);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
+    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+    EXPECT_EQ(a.pump.found, b.pump.found);
+    EXPECT_EQ(a.pump.failed, b.pump.failed);
+    EXPECT_EQ(a.pump.ticks, b.pump.ticks);
+    EXPECT_GT(a.pump.found + a.pump.failed, 0) << "the pump ran";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PumpDeterminism, ::testing::Values("p0201", "flugpl", "vpm2", "gesa2"));
 
 }  // namespace
