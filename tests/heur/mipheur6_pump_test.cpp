@@ -24,6 +24,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -195,6 +196,40 @@ TEST_F(Pump, AutomaticSettingSkipsSosProblems) {
     }
     EXPECT_TRUE(lp_state(handle, node) == before) << fp;
   }
+}
+
+// The progress line of a phase, in the first pass, once the timer's report
+// is due.
+TEST_F(Pump, PhaseLogLine) {
+  std::string text;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(handle, &results, &warning, &error, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(handle, results, &text, [](void *h, const char *t) { *static_cast<std::string *>(h) += t; }),
+            0);
+  prepare(generate(4, 8, 0, 0));
+  md->worker->display = 1;
+  state->info.pass_index = 0;
+  const int n = ZLVgetnumcols(handle, node);
+  std::vector<double> point(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, node, point.data(), 0, n - 1), 0);
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  timer.tick_mark = -20000;  // a report is due at once
+  double alpha = 0, best = 0;
+  int32_t iters = 0, perturbs = 0;
+  int stop = 0;
+  ASSERT_EQ(mipheur6_pump(env, state, lp, node, md, 1, &timer, &alpha, point.data(), &best, &iters, &perturbs, &stop),
+            0);
+  const size_t at = text.find("Feasibility pump: elapsed ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find(" ticks, phase 1, iter 0, best infeas ", at), std::string::npos) << text;
+  // Later passes stay quiet.
+  text.clear();
+  state->info.pass_index = 1;
+  timer.tick_mark = -20000;
+  ASSERT_EQ(mipheur6_pump(env, state, lp, node, md, 1, &timer, &alpha, point.data(), &best, &iters, &perturbs, &stop),
+            0);
+  EXPECT_EQ(text.find("Feasibility pump"), std::string::npos) << text;
 }
 
 // Rounding of the sub-MIP's distance rows is to the nearest integer on
