@@ -33,6 +33,14 @@ int run_proof_dive(const HeurCall *c, int *found, double *objective) {
                           c->slot);
 }
 
+// Code 11: the stored MIP start numbered by the first int of the options
+// (-1 without), completed into a solution.
+int run_start_point(const HeurCall *c, int *found, double *objective) {
+  const int32_t start = c->options != nullptr ? *static_cast<const int32_t *>(c->options) : -1;
+  return mipheur3_start_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, 2100000000, found,
+                              objective, c->slot, start);
+}
+
 // Code 10: the feasibility pump.
 int run_fpump(const HeurCall *c, int *found, double *objective) {
   return mipheur6_fpump(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective, c->slot);
@@ -57,6 +65,7 @@ struct TableInit {
     table[7] = run_rounding_dive;
     table[9] = run_proof_dive;
     table[10] = run_fpump;
+    table[11] = run_start_point;
     table[25] = run_nothing;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
