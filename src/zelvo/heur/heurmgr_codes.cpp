@@ -4,6 +4,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
 
@@ -32,6 +33,19 @@ int run_proof_dive(const HeurCall *c, int *found, double *objective) {
                           c->slot);
 }
 
+// Code 11: the stored MIP start numbered by the first int of the options
+// (-1 without), completed into a solution.
+int run_start_point(const HeurCall *c, int *found, double *objective) {
+  const int32_t start = c->options != nullptr ? *static_cast<const int32_t *>(c->options) : -1;
+  return mipheur3_start_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, 2100000000, found,
+                              objective, c->slot, start);
+}
+
+// Code 10: the feasibility pump.
+int run_fpump(const HeurCall *c, int *found, double *objective) {
+  return mipheur6_fpump(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective, c->slot);
+}
+
 // Codes 3 to 6: the LP dive family, variants 0 to 3.
 template <int Variant>
 int run_lp_dive(const HeurCall *c, int *found, double *objective) {
@@ -50,6 +64,8 @@ struct TableInit {
     table[6] = run_lp_dive<3>;
     table[7] = run_rounding_dive;
     table[9] = run_proof_dive;
+    table[10] = run_fpump;
+    table[11] = run_start_point;
     table[25] = run_nothing;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;

@@ -1,5 +1,6 @@
 // Node heuristics that round the node LP point: rounding into row slack
-// with single-row columns (code 2), finished by a fix-and-solve LP.
+// with single-row columns (code 2), finished by a fix-and-solve LP; start
+// points from stored MIP starts and their completion (code 11).
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,29 @@ struct MipNode;
 // (source 12). The node LP is restored when it was changed.
 int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                               MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot);
+
+// ---- Start points and their completion ---------------------------------------
+// An integral start point (mode 2100000000: the stored MIP start numbered
+// start, or the lower bounds without one; 1 the upper bounds; -1 the lower
+// bounds), completed into a solution by mipheur3_complete_point. Code 11.
+int mipheur3_start_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                         MipRunContext *run, MipNode *node, int mode, int *found, double *objective, int32_t slot,
+                         int32_t start);
+// Fixes the integer columns at the rounded point and repairs the fixing by
+// unit shifts of single columns (at most 10 passes) until every row can
+// still be met, then propagates and solves (source 13).
+int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                            MipRunContext *run, MipNode *node, const double *point, int shuffle_first, int *found,
+                            double *objective, int32_t slot);
+// Propagates the bounds lo, hi, fixes the integer columns left open
+// (toward the node LP's values when a node is given) and solves the LP over
+// the rest; the node LP is restored.
+int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                                 MipRunContext *run, MipNode *node, double cutoff, const double *lo,
+                                 const double *hi, int *found, double *objective, int32_t slot);
+// The effect of changing a row's activity by `change` (sense 'L', 'G' or
+// 'E', activity range [minact, maxact]): the violated-row count delta, the
+// violation delta and the number of units until the row's state changes,
+// each when asked for.
+void mipheur3_row_shift_effect(char sense, int *dn, double *dviol, double *step, double eprhs, double rhs,
+                               double minact, double maxact, double change);

@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
 #include "zelvo/heur/mipheur2_sched.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -685,6 +686,36 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
           mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
         }
       }
+    }
+    // The repair schedule (not at the worker's first node) and the
+    // polishing schedule (once a solution exists); a solution may cut the
+    // node off.
+    if (eval == kEvalBranch && w->heur_depth == 0) {
+      const HeurScheduleArgs sa{env, s, lp, nullptr, node_lp, m->mipdata, &run, node, 0, int32_t(h->count), 0};
+      bool cut = false;
+      for (int which = 0; which < 2 && st == 0 && !cut; ++which) {
+        if (which == 0 && w->nodes_processed == 0) continue;
+        if (which == 1 && (s->incumbent == nullptr || mipincum_has_solution_or_status(s->incumbent) == 0)) continue;
+        int found = 0;
+        double hobj = 1e75;
+        st = which == 0 ? mipheur6_repair_schedule(&sa, 0, 1, &found, &hobj)
+                        : mipheur6_polish_schedule(&sa, 0, &found, &hobj);
+        if (st == 101 || st == 102) st = 0;
+        if (st != 0) {
+          if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
+          break;
+        }
+        obj = w->node_obj;
+        if (found && obj >= mipbb_cutoff_locked(env, s)) {
+          if ((st = cut_off_by_solution()) != 0) break;
+          cut = true;
+        } else if (found) {
+          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+          mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+        }
+      }
+      if (st != 0) break;
+      if (cut) continue;
     }
     // The generic callback's branching context: a prune cuts the node off
     // without branching; branches the callback made (in the worker's

@@ -32,6 +32,7 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/heur/mipheur2_sched.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -146,6 +147,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   int64_t stamp_before_sep = -1;
   bool closed = false, pruned = false;
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
+  // The last run of the repair schedule: its round, LP ticks and incumbent.
+  int64_t repair_round = -3, repair_ticks = 0;
+  double repair_obj = 1e75;
   // The callback data of the legacy callbacks at the root.
   MipRunContext run;
   mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
@@ -316,6 +320,30 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       double hobj = 1e75;
       st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
       // A closed gap closes the root through its re-evaluation below.
+      if (found && (st == 101 || st == 102)) st = 0;
+      if (st == 0 && found)
+        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
+                                 pass == 0 ? 1 : 0, 1);
+      if (st == 101 || st == 103) {
+        st = 0;
+        close_root();
+        break;
+      }
+      if (st != 0) break;
+      if (found && outcome != kEvalBranch) continue;
+    }
+    // The repair schedule, at least three rounds and 1e8 LP tick units
+    // after its last run and once the incumbent improved on it.
+    if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1 && r >= repair_round + 3 &&
+        state->stats.lp_ticks - repair_ticks >= 100000000 &&
+        mipbb_incumbent_objective(state) < 0.999 * repair_obj) {
+      const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, root, 0, 0, 0};
+      int found = 0;
+      double hobj = 1e75;
+      st = mipheur6_repair_schedule(&sa, 1, 0, &found, &hobj);
+      repair_round = r;
+      repair_ticks = state->stats.lp_ticks;
+      repair_obj = mipbb_incumbent_objective(state);
       if (found && (st == 101 || st == 102)) st = 0;
       if (st == 0 && found)
         st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,

@@ -29,6 +29,7 @@
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/heur/heurstat.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
@@ -36,6 +37,8 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -379,8 +382,10 @@ void print_polish_start(ZLVENV *env, const MipSearchState *s, int status) {
 
 // A stop that a polishing trigger caused goes on as polishing: the same
 // search with every trigger disarmed, no restarts and the heuristic effort
-// raised (the improvement heuristics that would use it are not part of this
-// build, so the search itself continues). Returns the new loop status.
+// raised; the RINS and crossover frequencies of 1 make the repair and
+// polishing schedules pick their neighbourhood codes at every node (codes
+// the library lacks are passed over, so the search itself goes on).
+// Returns the new loop status.
 int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int status, double polish_time,
            double polish_dettime) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
@@ -910,6 +915,20 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (state != nullptr) state->stats.open_nodes = 0;
   }
   if (st == 0) st = rebuild_pseudocosts(env, state, lp);
+  // The starts that processing kept for repair. Processing never sets
+  // their flag, so their count alone says that there are some.
+  if (st == 0 && state->delayed_count > 0 && state->delayed_starts != nullptr) {
+    MipRunContext run;
+    mipbbusr_fillctx(&run, env, user, lp, state, node, lp->mipdata, 0);
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, 0, 0};
+    int found = 0;
+    double hobj = 1e75;
+    st = mipheur6_repair(&sa, &found, &hobj);
+    mipbb_endrunctx(env, &run);
+    if (display != 0)
+      mipnodelog_printf(env, state->nodelog,
+                        found ? "Delayed MIP starts produced solution.\n" : "Delayed MIP starts found nothing.\n");
+  }
   if (state != nullptr && state->root != nullptr) {
     if (st == 0) {
       // The open root carries the LP bound into the tree search.

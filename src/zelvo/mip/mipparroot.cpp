@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/miprunctx.h"
@@ -29,6 +30,7 @@
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
@@ -284,6 +286,10 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     if (st == 101 || st == 102) st = 0;
     mipbb_endrunctx(env, &run);
   }
+  // Set below; declared without an initializer so that the jumps to the
+  // end may pass it.
+  bool cuts_active;
+  cuts_active = false;
   if (st == 0) {
     const MipCutSettings &cs = state->cuts;
     bool active = false;
@@ -297,6 +303,7 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
       // A relaxation callback adds user cuts at the root as well.
       active = active || (g != nullptr && g->func != nullptr && (g->mask & 0x40) != 0);
     }
+    cuts_active = active;
     // Parallel-root workers are not started: with none, their start, the
     // synchronisations and the join below have nothing to do.
     if (active && state->root != nullptr) {
@@ -341,9 +348,68 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     }
   }
   if (st == 0 && !ouris_has_basis(node)) goto end;
+  // Root heuristic rounds: the node schedule on the re-solved root LP, and
+  // the polishing schedule in a second round when hidden 2220 asks for it.
+  // A root the incumbent prunes is done.
+  if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
+    MipRunContext run;
+    mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
+    bool pruned = false;
+    for (int round = 0; round < 2 && st == 0 && !pruned; ++round) {
+      if (round == 1 && (w->heur_mask & 0x100) == 0) break;
+      st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+      if (st != 0 || !ouris_has_basis(node)) break;
+      int32_t outcome = 0;
+      st = mipbb_evalnodelp(env, state, node, w, &run, 1, mipbb_cutoff_locked(env, state), lp->lpdata->ctype,
+                            lp->lpdata->sos, nullptr, &outcome);
+      if (st != 0) break;
+      int found = 0;
+      double obj = 1e75;
+      if (round == 0) {
+        const int dive_ok =
+            !((zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 1 && w->heur_freq == 0) || restart);
+        st = mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1,
+                                    cuts_active ? 2100000000 : 0, dive_ok, 0, 0, 0);
+      } else if (state->incumbent != nullptr && (mipincum_get_sol_valid(state->incumbent) != 0 ||
+                                                 (lp->solnpool != nullptr && solpool_store_count(lp->solnpool) > 0))) {
+        const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
+        st = mipheur6_polish_schedule(&sa, 1, &found, &obj);
+      }
+      if (st == 101 || st == 102) st = 0;
+      if (st != 0 || !ouris_has_basis(node)) break;
+      const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
+      if (prune <= w->node_obj) {
+        root_done(env, state, 1);
+        w->held_node = nullptr;
+        pruned = true;
+      }
+    }
+    mipbb_endrunctx(env, &run);
+    if (st != 0 || pruned || !ouris_has_basis(node)) goto end;
+  }
   if (st == 0 && zlvparams_int_or(env, 2112, 1) != 0)
     miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+  // The repair schedule at the end of the root processing.
+  if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
+    MipRunContext run;
+    mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
+    int found = 0;
+    double obj = 1e75;
+    st = mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
+    mipbb_endrunctx(env, &run);
+    if (st == 101 || st == 102) st = 0;
+    if (st != 0 || !ouris_has_basis(node)) goto end;
+    const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
+    if (prune <= w->node_obj) {
+      root_done(env, state, 1);
+      w->held_node = nullptr;
+      goto end;
+    }
+    if (found && zlvparams_int_or(env, 2112, 1) != 0)
+      miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
+  }
   // Symmetry detection, and symmetric fixing when asked for.
   if (st == 0 && state->root != nullptr)
     st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));

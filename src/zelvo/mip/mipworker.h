@@ -192,6 +192,7 @@ struct MipWorkerContext {
   int32_t ls_starts_off;
   int32_t code42_done;
   int32_t code43_off;
+  int64_t code30_node;       // node sequence at which the crossover (code 30) last started
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
 };
 

@@ -1,0 +1,606 @@
+// The feasibility pump: the driver and one pump phase.
+#include "zelvo/heur/mipheur6.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/heurstat.h"
+#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprtbds.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+constexpr double kBig = 2.1e9;
+constexpr int32_t kHistory = 10000;
+
+// An array from the environment's allocator, freed with its owner.
+template <class T>
+struct Buf {
+  Allocator *a;
+  T *p = nullptr;
+  explicit Buf(Allocator *alloc) : a(alloc) {}
+  ~Buf() {
+    if (p != nullptr) zlvsys_free(a, &p);
+  }
+  Buf(const Buf &) = delete;
+  Buf &operator=(const Buf &) = delete;
+  bool make(int64_t n) {
+    p = static_cast<T *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(T)));
+    return p != nullptr;
+  }
+  T &operator[](int64_t i) { return p[i]; }
+};
+
+// The column types the search branches on: its own copy when it keeps one,
+// else the MIP's.
+const char *search_types(const MipSearchState *state, const ZLVLP *mip) {
+  const auto *t = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+  return t != nullptr ? t : mip->lpdata->ctype;
+}
+
+// The next 31-bit integer of the worker's generator.
+uint32_t draw_int(HeurRandomState *r) {
+  r->state = r->state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return uint32_t((r->state >> 32) & 0x7fffffff);
+}
+
+// A parameter value written straight into its slot, and put back later.
+template <class T>
+struct DirectParam {
+  T *slot;
+  T saved;
+  DirectParam(ZLVENV *env, int id, T value) : slot(static_cast<T *>(zlvparams_value_ptr(env, id))), saved{} {
+    if (slot != nullptr) {
+      saved = *slot;
+      *slot = value;
+    }
+  }
+  void restore() {
+    if (slot != nullptr) *slot = saved;
+    slot = nullptr;
+  }
+  ~DirectParam() { restore(); }
+};
+
+// Sum over the considered columns of the distance to the nearer integer.
+double fractionality(int32_t n, const char *consider, const double *x, double tol) {
+  double F = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!consider[j]) continue;
+    const double f = x[j] - std::floor(x[j] + tol);
+    if (f > tol && f < 1.0 - tol) F += std::min(f, 1.0 - f);
+  }
+  return F;
+}
+
+}  // namespace
+
+double mipheur6_nearest(double t) { return std::floor(t + 0.5); }
+
+int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, int phase,
+                  TimerRecord *timer, double *alpha, double *point, double *best, int32_t *iterations,
+                  int32_t *perturbations, int *stop) {
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || state == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || alpha == nullptr ||
+      point == nullptr || best == nullptr || iterations == nullptr || perturbations == nullptr || stop == nullptr ||
+      (phase != 1 && phase != 2))
+    return 1004;
+  *best = kNone;
+  *perturbations = 0;
+  *iterations = 0;
+  int st = cache_sync_lp(env, nodelp);
+  if (st != 0) return st;
+  const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
+  const int32_t m = nodelp->lpdata->rows;
+  const char *stype = search_types(state, mip);
+  const double tol = w->int_tol;
+  const double s = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
+  const bool lpmax = nodelp->lpdata->objsen < 0;
+  Allocator *a = env->allocator;
+  DirectParam<double> objllim(env, ZLV_PARAM_OBJLLIM, -1e75);
+  DirectParam<double> objulim(env, ZLV_PARAM_OBJULIM, 1e75);
+  DirectParam<int32_t> soltype(env, ZLV_PARAM_SOLUTIONTYPE, 1);
+  // The LP routines read only the node LP's own bounds, so the added
+  // distance columns of phase 2 need no detaching from the search.
+  Buf<double> x(a), xr(a), saved(a), raw(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
+  Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a), cstat0(a), rstat0(a);
+  bool have_basis0 = false;
+  Buf<char> consider(a);
+  uint64_t work = 0;
+  bool objective_changed = false;
+  int32_t it = 0;
+  [&]() {
+    if (!x.make(n) || !xr.make(n) || !saved.make(n) || !keys.make(n) || !idx.make(n) || !hkey.make(kHistory) ||
+        !hwt.make(kHistory) || !lb.make(n) || !ub.make(n) || !consider.make(n) || !c.make(n)) {
+      st = 1001;
+      return;
+    }
+    if (!raw.make(n)) {
+      st = 1001;
+      return;
+    }
+    std::memcpy(raw.p, nodelp->lpdata->obj, sizeof(double) * size_t(n));
+    if (ouris_has_basis(nodelp) != 0) {
+      if (!cstat0.make(n) || !rstat0.make(m)) {
+        st = 1001;
+        return;
+      }
+      if ((st = query_getbase(env, nodelp, cstat0.p, rstat0.p)) != 0) return;
+      have_basis0 = true;
+    }
+    if (n > 0 && ((st = query_getobj(env, nodelp, saved.p, 0, n - 1)) != 0 ||
+                  (st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 ||
+                  (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0))
+      return;
+    std::memcpy(c.p, mip->lpdata->obj, sizeof(double) * size_t(n));
+    int32_t K = 0, g = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      consider[j] = phase == 1 ? stype[j] == 'B' : stype[j] != 'C';
+      K += consider[j] != 0;
+      if (phase == 2 && stype[j] == 'I' && ub[j] - lb[j] > 1.5) ++g;
+    }
+    // Phase 2 hands a basis to each LP over the grown rows and columns.
+    const bool with_basis = phase == 2 && g > 0 && ouris_has_basis(nodelp) != 0;
+    if (phase == 2 && (int64_t(n) + g > INT32_MAX || int64_t(m) + 2 * int64_t(g) > INT32_MAX)) {
+      st = 1810;
+      return;
+    }
+    if (with_basis && (!cstat.make(int64_t(n) + g) || !rstat.make(int64_t(m) + 2 * int64_t(g)))) {
+      st = 1001;
+      return;
+    }
+    if (phase == 2 && (!addind.make(g) || !obj.make(int64_t(n) + g))) {
+      st = 1001;
+      return;
+    }
+    if (phase == 1 && !obj.make(n)) {
+      st = 1001;
+      return;
+    }
+    double S = 0;
+    for (int32_t j = 0; j < mip->lpdata->cols; ++j) S += mip->lpdata->obj[j] * mip->lpdata->obj[j];
+    double wgt = 1.0;
+    if (S < 1e-10) *alpha = 0.0;
+    else wgt = std::sqrt(double(K) / S);
+    std::memcpy(x.p, point, sizeof(double) * size_t(n));
+    for (int32_t j = 0; j < n; ++j) xr[j] = kNone;
+    work += 6 * uint64_t(n) + uint64_t(mip->lpdata->cols);
+    const int32_t limit = phase == 1 ? 10000 : 2000;
+    const int32_t patience = phase == 1 ? 71 : 601;
+    int32_t L = -1, hcount = 0;
+    HeurRandomState *rs = &w->random;
+    // Rows and columns of the current distance model, kept for the
+    // argument arrays of one add call.
+    Buf<double> rrhs(a), rval(a);
+    Buf<char> rsense(a);
+    Buf<int64_t> rbeg(a);
+    Buf<int32_t> rind(a);
+    if (phase == 2 && (!rrhs.make(2 * int64_t(g)) || !rval.make(4 * int64_t(g)) || !rsense.make(2 * int64_t(g)) ||
+                       !rbeg.make(2 * int64_t(g) + 1) || !rind.make(4 * int64_t(g)))) {
+      st = 1001;
+      return;
+    }
+    for (;;) {
+      const int term = callback_check_termination(env);
+      if (term != 0) {
+        st = callback_map_lp_status_to_mip(term);
+        return;
+      }
+      if (it >= limit) return;
+      *alpha *= 0.9;
+      for (int32_t j = 0; j < n; ++j)
+        if (consider[j] && (x[j] > kBig || x[j] < -kBig)) return;
+      // Randomised rounding of the columns that moved.
+      int32_t changed = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (!consider[j] || !(std::fabs(x[j] - xr[j]) > tol)) continue;
+        const double u = heurmgr_rand_draw(rs);
+        const double tau = u <= 0.5 ? 2.0 * u * (1.0 - u) : 1.0 - 2.0 * u * (1.0 - u);
+        const double v = std::floor(x[j] + tau);
+        if (v != xr[j]) ++changed;
+        xr[j] = v;
+      }
+      bool flipped = false;
+      if (changed == 0) {
+        int32_t cnt = 0;
+        for (int32_t j = 0; j < n; ++j) {
+          if (!consider[j]) continue;
+          const double d = std::fabs(x[j] - xr[j]);
+          if (d > tol) {
+            idx[cnt] = j;
+            keys[cnt++] = d;
+          }
+        }
+        if (cnt > 0) {
+          sort_dbl_int_desc(cnt, keys.p, idx.p, detmt_env_clock(env));
+          const uint32_t r = draw_int(rs);
+          const int32_t T = cnt <= 20 ? int32_t(r % uint32_t(cnt)) + 1 : std::min(int32_t(r % 21U) + 10, cnt);
+          for (int32_t q = 0; q < T; ++q) {
+            const int32_t j = idx[q];
+            xr[j] += x[j] > xr[j] ? 1.0 : -1.0;
+          }
+          flipped = T >= 1;
+        }
+      }
+      // Cycle detection over the history of rounded points.
+      double k = 0;
+      for (int32_t j = 0; j < n; ++j)
+        if (consider[j]) k += (std::floor(x[j] + 0.5) + 0.5) / double(j + 1);
+      int32_t h = -1;
+      for (int32_t q = 0; q < hcount && h < 0; ++q)
+        if (std::fabs(hkey[q] - k) < 1e-13) h = q;
+      work += 6 * uint64_t(n) + uint64_t(hcount);
+      bool perturb = false;
+      if (h < 0) {
+        if (hcount < kHistory) {
+          hkey[hcount] = k;
+          hwt[hcount++] = *alpha;
+        }
+      } else if (std::fabs(hwt[h] - *alpha) >= 0.005) {
+        hwt[h] = *alpha;
+        perturb = true;
+      } else {
+        perturb = h > 0;
+      }
+      if (perturb && !flipped) {
+        for (int32_t j = 0; j < n; ++j) {
+          if (!consider[j]) continue;
+          const double u = heurmgr_rand_draw(rs);
+          if (std::fabs(x[j] - xr[j]) + 0.03 > u && lb[j] != ub[j]) {
+            if (xr[j] == lb[j] || (xr[j] != ub[j] && xr[j] + 1e-10 < x[j])) xr[j] += 1.0;
+            else xr[j] -= 1.0;
+          }
+        }
+        ++*perturbations;
+      }
+      // Distance columns of the general integers strictly inside their
+      // bounds: z >= |x_j - xr_j| through two rows.
+      int32_t added = 0;
+      if (phase == 2) {
+        for (int32_t j = 0; j < n; ++j)
+          if (stype[j] == 'I' && lb[j] < xr[j] && xr[j] < ub[j]) addind[added++] = j;
+        if (with_basis && ouris_has_basis(nodelp) != 0 && (st = query_getbase(env, nodelp, cstat.p, rstat.p)) != 0)
+          return;
+        if (added > 0) {
+          for (int32_t q = 0; q < added; ++q) {
+            const int32_t j = addind[q];
+            const int32_t z = n + q;
+            rbeg[2 * q] = 4 * int64_t(q);
+            rbeg[2 * q + 1] = 4 * int64_t(q) + 2;
+            rind[4 * q] = j;
+            rval[4 * q] = 1.0;
+            rind[4 * q + 1] = z;
+            rval[4 * q + 1] = -1.0;
+            rind[4 * q + 2] = j;
+            rval[4 * q + 2] = -1.0;
+            rind[4 * q + 3] = z;
+            rval[4 * q + 3] = -1.0;
+            rrhs[2 * q] = xr[j];
+            rrhs[2 * q + 1] = -xr[j];
+            rsense[2 * q] = 'L';
+            rsense[2 * q + 1] = 'L';
+          }
+          rbeg[2 * added] = 4 * int64_t(added);
+          if ((st = uchange_addrows(env, nodelp, added, 2 * added, 4 * int64_t(added), rrhs.p, rsense.p, rbeg.p,
+                                    rind.p, rval.p, nullptr, nullptr)) != 0 ||
+              (st = cache_sync_lp(env, nodelp)) != 0)
+            return;
+        }
+        if (with_basis) {
+          for (int32_t q = 0; q < added; ++q) {
+            const int32_t j = addind[q];
+            int32_t *zc = &cstat[n + q], *r1 = &rstat[m + 2 * q], *r2 = &rstat[m + 2 * q + 1];
+            if (std::fabs(x[j] - xr[j]) < 1e-10) {
+              *zc = 0;
+              *r1 = 1;
+              *r2 = 0;
+            } else {
+              *zc = 1;
+              *r1 = x[j] <= xr[j] ? 1 : 0;
+              *r2 = x[j] <= xr[j] ? 0 : 1;
+            }
+          }
+          for (int32_t j = 0; j < n; ++j) {
+            if (x[j] < lb[j] + 1e-10) cstat[j] = 0;
+            else if (x[j] > ub[j] - 1e-10) cstat[j] = 2;
+          }
+          if ((st = oddutil_copybase(env, nodelp, cstat.p, rstat.p)) != 0) return;
+        }
+        work += 4 * uint64_t(n) + 8 * uint64_t(added);
+      }
+      // The distance objective blended with the original one; the change
+      // operation takes values in the model's own scale.
+      const double one = 1.0 - *alpha;
+      for (int32_t j = 0; j < n; ++j) {
+        double d = s * wgt * *alpha * c[j];
+        if (consider[j]) {
+          if (xr[j] == lb[j]) d += one;
+          if (xr[j] == ub[j]) d -= one;
+        }
+        obj[j] = lpmax ? -d : d;
+        idx[j] = j;
+      }
+      if ((st = uchange_chgobj(env, nodelp, n, idx.p, obj.p)) != 0) return;
+      objective_changed = true;
+      if (added > 0) {
+        for (int32_t q = 0; q < added; ++q) {
+          addind[q] = n + q;
+          obj[q] = lpmax ? -one : one;
+        }
+        if ((st = uchange_chgobj(env, nodelp, added, addind.p, obj.p)) != 0) return;
+      }
+      // Solve: barrier with quadratic rows, else dual first and primal from
+      // the previous basis after.
+      if (ouris_has_qconstraints(mip) != 0) {
+        st = stubs_run_barrier(env, nodelp, nullptr, 0);
+      } else if (it == 0) {
+        // From the node LP's basis: a solve from scratch with presolve
+        // replaces the basis record and warm-start data that the search
+        // keeps with the node LP, and the node solves after it went wrong.
+        st = stubs_run_dual(env, nodelp, nullptr);
+      } else {
+        st = stubs_run_primal(env, nodelp, nullptr);
+      }
+      if (st != 0) return;
+      const int ls = nodelp->solstat;
+      if (ls == 10 || ls == 11 || ls == 13 || ls == 25) *stop = 1;
+      if (ls != 1 && ls != 5) return;
+      if ((st = solution_getx(env, nodelp, x.p, 0, n - 1)) != 0) return;
+      if (nodelp->lpdata->rows > m && (st = uchange_delrows(env, nodelp, m, nodelp->lpdata->rows - 1)) != 0) return;
+      if (nodelp->lpdata->cols > n && (st = uchange_delcols(env, nodelp, n, nodelp->lpdata->cols - 1)) != 0) return;
+      const double F = fractionality(n, consider.p, x.p, tol);
+      work += 3 * uint64_t(n);
+      if (F < 0.9 * *best) L = it;
+      if (F >= *best) {
+        if (it - L >= patience) return;
+      } else {
+        *best = F;
+        std::memcpy(point, x.p, sizeof(double) * size_t(n));
+      }
+      if (state->info.pass_index == 0 && w->display > 0 && timer != nullptr &&
+          zeit_ticks_interval_passed(env, timer, -1.0) != 0)
+        message_printf(env, env_results_channel(env),
+                       "Feasibility pump: elapsed %.2f sec., %.2f ticks, phase %d, iter %d, best infeas %.2f\n",
+                       zeit_elapsed(env, timer), zeit_ticks_elapsed(env, timer), phase, it, *best);
+      if (F < 1e-10) return;
+      ++it;
+    }
+  }();
+  *iterations = it;
+  detmt_charge(env, work);
+  // Clean-up on every path: the node LP gets its rows, columns and
+  // objective back.
+  int r = cache_sync_lp(env, nodelp);
+  if (st == 0) st = r;
+  if (nodelp->lpdata->rows > m) {
+    r = uchange_delrows(env, nodelp, m, nodelp->lpdata->rows - 1);
+    if (st == 0) st = r;
+  }
+  if (nodelp->lpdata->cols > n) {
+    r = uchange_delcols(env, nodelp, n, nodelp->lpdata->cols - 1);
+    if (st == 0) st = r;
+  }
+  if (objective_changed && idx.p != nullptr && saved.p != nullptr) {
+    for (int32_t j = 0; j < n; ++j) idx[j] = j;
+    r = uchange_chgobj(env, nodelp, n, idx.p, saved.p);
+    if (st == 0) st = r;
+    // Through the column scale the values come back only to the last bit;
+    // the held coefficients are put back exactly.
+    if (r == 0 && raw.p != nullptr && nodelp->lpdata->cols >= n)
+      std::memcpy(nodelp->lpdata->obj, raw.p, sizeof(double) * size_t(n));
+  }
+  // The simplex working data is rebuilt from the basis at the next solve.
+  load_invalidate_simplex_work(nodelp);
+  if (nodelp->solution != nullptr) load_clear_solution_valid(nodelp);
+  // Deleting the distance rows and columns can leave more basic columns
+  // than rows; the basis of the phase's start holds for the LP as it is
+  // again.
+  if (have_basis0 && nodelp->lpdata->rows == m && nodelp->lpdata->cols == n) {
+    r = oddutil_copybase(env, nodelp, cstat0.p, rstat0.p);
+    if (st == 0) st = r;
+  }
+  return st;
+}
+
+namespace {
+
+// The sub-MIP around t: distance columns for the general integers that t
+// leaves inside their bounds, an objective that pulls the binaries and
+// bound-near integers to their nearer bound, stopped at its first
+// solution; a solution goes back through the fix-and-solve LP.
+int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipRunContext *run,
+                double *t, const double *lb, const double *ub, int *found, double *objective, int32_t slot) {
+  MipWorkerContext *w = mipdata->worker;
+  const char *stype = search_types(state, mip);
+  const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
+  ZLVENV *child = nullptr;
+  int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
+  if (st != 0) return st;
+  ZLVLP *sub = nullptr;
+  [&]() {
+    if ((st = zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0)) != 0 ||
+        (st = zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1)) != 0 ||
+        (st = zlvparams_set_long(child, ZLV_PARAM_NODELIM, w->submip_nodelim)) != 0)
+      return;
+    mipheur7_subparams(child);
+    // Below the parameter's range: the sub-MIP keeps no pool.
+    if ((st = mipheur7_setraw(child, ZLV_PARAM_SOLNPOOLCAPACITY, -1)) != 0 ||
+        (st = zlvparams_set_int(child, ZLV_PARAM_MIPKAPPASTATS, -1)) != 0)
+      return;
+    // The node LP copied unscaled into the child, under the node's bounds.
+    sub = load_cloneprob(child, nodelp, &st);
+    if (sub == nullptr) {
+      if (st == 0) st = 1001;
+      return;
+    }
+    const int32_t subn = sub->lpdata->cols;
+    std::vector<int32_t> ind;
+    std::vector<char> kind;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j) {
+      ind.push_back(j);
+      kind.push_back('L');
+      val.push_back(lb[j]);
+      ind.push_back(j);
+      kind.push_back('U');
+      val.push_back(ub[j]);
+    }
+    if (!ind.empty() && (st = uchange_chgbds(child, sub, int32_t(ind.size()), ind.data(), kind.data(), val.data())) != 0)
+      return;
+    // Distance columns z_j >= |x_j - r_j| for the general integers t leaves
+    // inside their bounds.
+    std::vector<double> rhs;
+    std::vector<char> sense;
+    std::vector<int64_t> beg;
+    std::vector<int32_t> rind;
+    std::vector<double> rval;
+    int32_t added = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (stype[j] != 'I' || !(lb[j] + 0.5 < t[j] && t[j] < ub[j] - 0.5)) continue;
+      const double r = mipheur6_nearest(t[j]);
+      const int32_t z = subn + added++;
+      beg.push_back(int64_t(rind.size()));
+      rind.insert(rind.end(), {j, z});
+      rval.insert(rval.end(), {1.0, -1.0});
+      beg.push_back(int64_t(rind.size()));
+      rind.insert(rind.end(), {j, z});
+      rval.insert(rval.end(), {-1.0, -1.0});
+      rhs.insert(rhs.end(), {r, -r});
+      sense.insert(sense.end(), {'L', 'L'});
+    }
+    if (added > 0 && (st = uchange_addrows(child, sub, added, 2 * added, int64_t(rind.size()), rhs.data(), sense.data(),
+                                           beg.data(), rind.data(), rval.data(), nullptr, nullptr)) != 0)
+      return;
+    if ((st = cache_sync_lp(child, sub)) != 0) return;
+    const int32_t total = sub->lpdata->cols;
+    std::vector<char> types(size_t(total), 'C');
+    for (int32_t j = 0; j < n; ++j) types[size_t(j)] = stype[j];
+    if ((st = miprtbds_copyctype(child, sub, types.data())) != 0) return;
+    std::vector<int32_t> oind(static_cast<size_t>(total));
+    std::vector<double> oval(size_t(total), 0.0);
+    const bool lpmax = sub->lpdata->objsen < 0;
+    for (int32_t j = 0; j < total; ++j) {
+      oind[size_t(j)] = j;
+      double v = 0;
+      if (j >= subn) v = 1.0;
+      else if (j < n && stype[j] != 'C') v = t[j] <= lb[j] + 0.5 ? 1.0 : t[j] >= ub[j] - 0.5 ? -1.0 : 0.0;
+      oval[size_t(j)] = lpmax ? -v : v;
+    }
+    if (total > 0 && (st = uchange_chgobj(child, sub, total, oind.data(), oval.data())) != 0) return;
+    detmt_charge(env, 8 * uint64_t(total) + 4 * uint64_t(added));
+    const int ms = stubs_run_mipopt(child, sub, nullptr);
+    if (ms != 0 || (sub->solstat != 101 && sub->solstat != 102 && sub->solstat != 104)) return;
+    if (solution_getx(child, sub, t, 0, n - 1) != 0) return;
+    st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, t, 0, 0, nullptr, nullptr, found, nullptr,
+                                  objective, slot, 0, 10);
+  }();
+  if (sub != nullptr) load_freeprob(child, &sub);
+  mip_childenv_close(env, &child);
+  return st;
+}
+
+}  // namespace
+
+int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                   MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot) {
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = kNone;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || state == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || found == nullptr ||
+      objective == nullptr || state->incumbent == nullptr)
+    return 1004;
+  const int32_t fp = zlvparams_int_or(env, ZLV_PARAM_FPHEUR, 0);
+  if (fp == 0 && mip->lpdata->sos != nullptr && mip->lpdata->sos->count > 0) return 0;
+  // Indicator constraints enter the pump as big-M rows, which the library
+  // does not build.
+  if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0) return 1811;
+  ++w->heur_depth;
+  const RowwiseMatrix *rowcopy = nodelp->rowwise;
+  const char *stype = search_types(state, mip);
+  const double tol = w->int_tol;
+  Allocator *a = env->allocator;
+  const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
+  Buf<double> t(a), lb(a), ub(a);
+  bool packed = false, touched = false;
+  const double node_obj = w->node_obj;
+  int st = 0;
+  [&]() {
+    if (!t.make(n) || !lb.make(n) || !ub.make(n)) {
+      st = 1001;
+      return;
+    }
+    NodeLpOutcome out{0, -1};
+    int64_t its = 0, ticks = 0;
+    double z = kNone;
+    st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, mip->lpdata->ctype, w->node_alg, &out, &its, &ticks,
+                              &z, w->x);
+    if (st != 0 || ouris_has_basis(nodelp) == 0) return;
+    if (node != nullptr) {
+      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      packed = true;
+    }
+    touched = true;
+    if (n > 0 && ((st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 ||
+                  (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0 ||
+                  (st = solution_getx(env, nodelp, t.p, 0, n - 1)) != 0))
+      return;
+    TimerRecord timer;
+    zeit_timer_start(env, &timer);
+    int32_t nint = 0;
+    for (int32_t j = 0; j < n; ++j) nint += stype[j] == 'I';
+    double alpha = fp == 2 ? 1.0 : 0.0;
+    double best = kNone;
+    int32_t iters = 0, perturbs = 0;
+    int stop = 0;
+    st = mipheur6_pump(env, state, mip, nodelp, mipdata, 1, &timer, &alpha, t.p, &best, &iters, &perturbs, &stop);
+    if (st == 0 && nint > 0 && stop == 0)
+      st = mipheur6_pump(env, state, mip, nodelp, mipdata, 2, &timer, &alpha, t.p, &best, &iters, &perturbs, &stop);
+    if (st != 0 || stop != 0) return;
+    if (best < tol) {
+      for (int32_t j = 0; j < n; ++j)
+        if (stype[j] != 'C' && std::fabs(t[j] - std::floor(t[j] + tol)) > tol) return;
+      if (nodelp->rowwise != rowcopy) price_rowcopy_free(env, nodelp);
+      st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, t.p, 0, 0, nullptr, nullptr, found, nullptr,
+                                    objective, slot, 0, 10);
+      return;
+    }
+    st = pump_submip(env, state, mip, nodelp, mipdata, run, t.p, lb.p, ub.p, found, objective, slot);
+  }();
+  if (nodelp->rowwise != rowcopy) price_rowcopy_free(env, nodelp);
+  if (touched)
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, mip->lpdata->ctype, mip->lpdata->sos, nullptr,
+                           packed ? node : nullptr, 0, st);
+  if (*found == 0) *objective = kNone;
+  w->node_obj = node_obj;
+  --w->heur_depth;
+  return st;
+}

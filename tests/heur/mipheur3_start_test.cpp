@@ -1,0 +1,148 @@
+// Start points from stored MIP starts (code 11): a start that breaks rows
+// is repaired by unit shifts and completed into a solution that holds on
+// the model, with the node LP as it was; the row-shift rule on its own.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "heur/heur_lpstate.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur3.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// Two assignment rows over binaries, a conflict row and a row that a
+// general integer relaxes; every column is locked both ways.
+bruteforce::Mip model() {
+  bruteforce::Mip m;
+  m.obj = {3, 5, 4, 2, 6, 1, 1};
+  m.lb = {0, 0, 0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1, 1, 4};
+  m.ctype = "BBBBBBI";
+  m.rows.push_back(bruteforce::Row{'E', 1, 0, {0, 1, 2}, {1, 1, 1}});
+  m.rows.push_back(bruteforce::Row{'E', 1, 0, {3, 4, 5}, {1, 1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 3}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 1, 0, {1, 4, 6}, {1, 1, -1}});
+  return m;
+}
+
+class StartPoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &s, "mip");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    record = mipnode_new(env);
+  }
+  void TearDown() override {
+    if (record != nullptr) mipnode_free(env, &record);
+    ZLVfreeprob(handle, &node);
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  void store(const std::vector<double> &x) {
+    Allocator *a = env->allocator;
+    state->delayed_starts = static_cast<double **>(zlvsys_calloc(a, 1, sizeof(double *)));
+    state->delayed_starts[0] = static_cast<double *>(zlvsys_calloc(a, x.size(), sizeof(double)));
+    std::copy(x.begin(), x.end(), state->delayed_starts[0]);
+    state->delayed_count = 1;
+  }
+  int run(int32_t start, int *found, double *obj) {
+    int32_t opt[1] = {start};
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, opt, 11, 1e75, 0};
+    return heurmgr_code_fn(11)(&call, found, obj);
+  }
+
+  bruteforce::Mip m = model();
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+};
+
+// Two columns of the first assignment row and none of the second: the
+// shifts leave one in each, and the completion offers a feasible point.
+TEST_F(StartPoint, RepairsAStoredStartThatBreaksRows) {
+  ASSERT_NE(heurmgr_code_fn(11), nullptr);
+  store({1, 1, 0, 0, 0, 0, 0});
+  const LpState before = lp_state(handle, node);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(run(0, &found, &obj), 0);
+  EXPECT_TRUE(lp_state(handle, node) == before);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  const std::vector<double> pt(x, x + m.cols());
+  EXPECT_TRUE(bruteforce::feasible(m, pt));
+}
+
+// A start index outside the stored ones, or no stored start at all, falls
+// back to the lower bounds; an integer column free both ways leaves
+// nothing to complete.
+TEST_F(StartPoint, IndexOutOfRangeAndFreeColumns) {
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(run(0, &found, &obj), 0);
+  store({1, 0, 0, 0, 1, 0, 1});
+  for (int32_t bad : {-7, 1, 1000}) EXPECT_EQ(run(bad, &found, &obj), 0) << bad;
+  state->glb[6] = -1e20;
+  state->gub[6] = 1e20;
+  const LpState before = lp_state(handle, node);
+  ASSERT_EQ(run(0, &found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_TRUE(lp_state(handle, node) == before);
+}
+
+TEST(RowShift, CountsViolationChangesAndSteps) {
+  const struct {
+    char sense;
+    double rhs, minact, maxact, change;
+    int dn;
+    double step;
+  } table[] = {
+      {'L', 5, 6, 9, -1, -1, 1},  // becomes satisfied
+      {'L', 5, 3, 9, 1, 0, 2},    // two units of room left
+      {'L', 5, 3, 9, 3, 1, 1},    // becomes violated
+      {'G', 2, 0, 1, 1, -1, 1},   // upper side reaches the rhs
+      {'E', 4, 4, 4, 0.5, 1, 1},  // leaves an equality
+      {'L', 5, 8, 9, -1, 0, 3},   // still violated, three units to go
+  };
+  for (const auto &e : table) {
+    int dn = 0;
+    double step = 1e75, dv = 0;
+    mipheur3_row_shift_effect(e.sense, &dn, &dv, &step, 1e-6, e.rhs, e.minact, e.maxact, e.change);
+    EXPECT_EQ(dn, e.dn) << e.sense << " " << e.minact << " " << e.change;
+    EXPECT_DOUBLE_EQ(step, e.step) << e.sense << " " << e.minact << " " << e.change;
+  }
+}
+
+}  // namespace
