@@ -58,9 +58,8 @@ TEST(NodeIds, BranchingCallbackChildrenUniqueAtFourThreads) {
   ASSERT_EQ(st, 0);
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
-  // Without rounding cuts p0033 branches often enough to give many ids.
-  ZLVsetintparam(env, ZLV_PARAM_MIRCUTS, -1);
-  ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, -1);
+  // Without cuts p0033 branches often enough to give many ids.
+  ZLVsetlongparam(env, ZLV_PARAM_CUTPASS, -1);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   Ids ids;
