@@ -172,7 +172,8 @@ TEST_F(SosRoad, GeneratedProblemsKeepTheirOptimum) {
 
 // ZLVpresolve leaves a presolved problem that holds the surviving sets (a
 // removed member inside a type-2 set stays, fixed at its value) and the
-// priority order; original points crush onto points that hold them.
+// priority order; original points crush onto points that hold them and
+// uncrush back.
 TEST_F(SosRoad, PresolvedProblemCarriesTheSets) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS1REFORM, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS2REFORM, -1), 0);
@@ -208,6 +209,9 @@ TEST_F(SosRoad, PresolvedProblemCarriesTheSets) {
   std::vector<double> px(static_cast<size_t>(nred));
   ASSERT_EQ(ZLVcrushx(handle, lp, best.x.data(), px.data()), 0);
   EXPECT_TRUE(sets_hold(rs, px));
+  std::vector<double> back(size_t(m.cols()));
+  ASSERT_EQ(ZLVuncrushx(handle, lp, back.data(), px.data()), 0);
+  for (int j = 0; j < m.cols(); ++j) EXPECT_NEAR(back[size_t(j)], best.x[size_t(j)], 1e-9) << "column " << j;
   ASSERT_NE(red->mipdata, nullptr);
   ASSERT_NE(red->mipdata->order, nullptr);
   EXPECT_EQ(red->mipdata->order->count, 2);
