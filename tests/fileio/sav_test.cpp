@@ -506,6 +506,7 @@ struct LegacyOpts {
   const char *colname0 = "x";
   const int32_t *cstat = nullptr;  // with rstat: a basis after the names
   const int32_t *rstat = nullptr;
+  bool sections = false;  // empty MIP, quadratic, cut, quadratic-constraint and extension sections
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -542,6 +543,15 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
     f.bytes("112", 3);
     for (int32_t v : {0, 2, 4, 7, 8, 9}) f.i32(v);
   }
+  if (o.sections) {
+    for (int32_t v : {1, 0, 0, 0}) f.i32(v);  // column types, no sets
+    f.bytes("IC", 2);
+    for (int32_t v : {0, 0}) f.i32(v);           // no quadratic entries
+    for (int32_t v : {0, 0, 0, 0, 0, 0}) f.i32(v);  // no cuts, no lazy rows
+    f.i32(0);                                    // no quadratic constraints
+    if (std::atoi(o.header + std::strlen(o.header) - 6) >= 920)
+      for (int32_t v : {0, 0, 0, 0}) f.i32(v);  // names of absent rowsets, no indicators or set names
+  }
   f.b.resize(f.b.size() - o.cut);
   return f.b;
 }
@@ -567,6 +577,28 @@ TEST_F(SavTest, LegacyFilesInBothByteOrders) {
     }
   }
   ASSERT_EQ(zlvparams_set_int(env, 1032, 0), 0);
+}
+
+// A format version of 920 or more marks the model with the extension flag;
+// copies keep it and a model read from another file loses it.
+TEST_F(SavTest, LegacyVersionSetsTheExtensionFlag) {
+  for (const char *header : {"ZELVOMIPQCQ   920", "ZELVOMIPQCQ 10000", "ZELVOMIPQCQ   910"}) {
+    SCOPED_TRACE(header);
+    LegacyOpts o;
+    o.header = header;
+    o.sections = true;
+    ASSERT_EQ(read_bytes(legacy_file(false, o)), 0) << errors;
+    const bool ext = std::atoi(header + std::strlen(header) - 6) >= 920;
+    EXPECT_EQ(lp->extension_flag, ext ? 1 : 0);
+    EXPECT_EQ(take_snapshot(handle, lp).ctype, "IC");
+    int status = 0;
+    ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(copy->extension_flag, ext ? 1 : 0);
+    ASSERT_EQ(ZLVfreeprob(handle, &copy), 0);
+  }
+  ASSERT_EQ(read_bytes(legacy_file(false, LegacyOpts{})), 0) << errors;
+  EXPECT_EQ(lp->extension_flag, 0);
 }
 
 TEST_F(SavTest, LegacyNamesBecomeUtf8AndOldSetsAreDropped) {

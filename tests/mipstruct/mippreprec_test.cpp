@@ -77,6 +77,18 @@ TEST_F(Precedence, Examples) {
        binaries(6, {prec(0, 1), prec(1, 2), prec(1, 3), prec(0, 4), {'L', 3, 0, {0, 1, 2, 4}, {1, 1, 1, 1}},
                     {'L', 0, 0, {3, 4}, {2, -1}}}),
        8, 8, {}, {0, 1}, {2}},
+      // Rows 1 and 2 state row 0's precedence again (scaled, and as >=).
+      {"duplicate precedence rows leave in the hand-off",
+       binaries(3, {prec(0, 1), {'L', 0, 0, {0, 1}, {2, -2}}, {'G', 0, 0, {1, 0}, {1, -1}}, prec(1, 2),
+                    {'L', 2, 0, {0, 1, 2}, {1, 1, 1}}}),
+       64, 8, {1, 2}, {}, {0, 1, 2}},
+      {"the hand-off needs more than 80% precedence rows",
+       binaries(3, {prec(0, 1), {'L', 0, 0, {0, 1}, {2, -2}}, {'G', 0, 0, {1, 0}, {1, -1}}, prec(1, 2),
+                    {'L', 2, 0, {0, 1, 2}, {1, 1, 1}}}),
+       64, 0, {}, {}, {0, 1, 2}},
+      {"bit 7 hands over rows of a problem without other rows", binaries(2, {prec(0, 1), prec(0, 1)}), 64 + 128, 0,
+       {1}, {}, {0, 1}},
+      {"without bit 6 duplicates stay", binaries(2, {prec(0, 1), prec(0, 1)}), 4 + 128, 0, {}, {}, {0, 1}},
   };
   for (const Case &c : cases) {
     PresolveState *ps = build(c.mip);

@@ -152,4 +152,30 @@ TEST_F(Patterns, CrushedPointsMeetTheNewRowsExactly) {
   }
 }
 
+// The MIP presolve considers the patterns only for a problem carrying the
+// extension flag; both ways the optimiser reaches the same optimum.
+TEST_F(Patterns, MipPresolveRunsThemWithTheExtensionFlag) {
+  bruteforce::Mip m = covering(false);
+  // Rows enough for the pass to look (presolve turns the singleton into a
+  // bound); primal reductions alone leave the identical columns unmerged.
+  m.rows.push_back({'G', 1, 0, {160, 1}, {1, 1}});
+  m.rows.push_back({'G', 1, 0, {160, 2}, {1, 1}});
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  double objective[2] = {};
+  for (const int32_t flag : {0, 1}) {
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    lp->extension_flag = flag;
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    bool patterns = false;
+    for (const AuxReductionRecord *r = lp->presolve->aux_reduction_top; r != nullptr; r = r->next)
+      patterns = patterns || (r->count > 0 && r->indices[0] == -8);
+    EXPECT_EQ(patterns, flag != 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &objective[flag]), 0);
+  }
+  EXPECT_NEAR(objective[1], objective[0], 1e-9);
+}
+
 }  // namespace

@@ -144,6 +144,8 @@ struct ReaderOutput {
   int64_t free_row_nz;
   int64_t free_row_name_bytes;
   void *legacy_sos_extra;
+  // Legacy binary files: the header's format version is 920 or more.
+  int32_t extension_flag;
 };
 
 // A model reader: fills `out` from the stream; on failure it leaves nothing

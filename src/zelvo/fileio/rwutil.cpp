@@ -794,6 +794,7 @@ int rwutil_load_output(ZLVENV *env, ZLVLP *lp, ReaderOutput *o, int legacy_sav) 
     fresh->modelasst_func = lp->modelasst_func;
     fresh->modelasst_handle = lp->modelasst_handle;
     fresh->mode_word = lp->mode_word;
+    fresh->extension_flag = o->extension_flag;
     load_update_probtype(fresh);
     load_swap_problems(env, lp, fresh);
   }

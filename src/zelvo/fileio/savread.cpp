@@ -784,6 +784,7 @@ int read_rest(Legacy &g) {
 void hand_over(Legacy &g, ReaderOutput *o) {
   o->col_count = g.ncols;
   o->row_count = g.nrows;
+  o->extension_flag = g.ext ? 1 : 0;
   o->obj_sense = g.objsen;
   o->obj_offset = 0.0;
   o->obj_coefs = g.obj, g.obj = nullptr;

@@ -457,8 +457,14 @@ int mippreprec_run(ZLVENV *env, PresolveState *ps) {
     int32_t visited = 0;
     status = mippreprec_fix_listed(env, ps, &w.fix, &visited);
   }
-  // The hand-off of the precedence rows to the engine's row pass (bit 6)
-  // runs as switched off: the engine has no such reduction.
+  // Hand-off of the precedence rows (first P of the row list) to the
+  // engine's precedence row pass.
+  if (status == 0 && (p2201 & 64) != 0 && ps->linear != 0) {
+    const bool ratio = P + R > 0 && double(P) / double(P + R) > 0.8;
+    const bool hand = (p2201 & 128) != 0 ? (P < 1 || R < 1 || ratio || no_ratio)
+                                         : (P > 0 && R > 0 && (ratio || no_ratio));
+    if (hand) status = presolve_precedence_rowpass(env, ps, row_list, P);
+  }
   free_work(env, &w);
   zlvsys_free(env->allocator, &prec_rows);
   zlvsys_free(env->allocator, &row_list);

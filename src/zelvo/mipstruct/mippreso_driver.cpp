@@ -532,7 +532,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   r.timer = &timer;
   r.clock = detmt_env_clock(env);
   r.no_limits = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
-  r.extension = false;  // the problem object carries no extension flag
+  r.extension = lp->extension_flag != 0;
   r.primal = r.dual = true;
   int status = 0;
   if (stubs_is_multiobj(lp)) {

@@ -74,6 +74,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   lp->owner = lp;
   lp->self2 = lp;
   lp->mode_word = 0;
+  lp->extension_flag = 0;
   lp->probtype = ZLV_PROB_LP;
   lp->active_callback = &lp->own_callback;
 

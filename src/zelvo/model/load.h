@@ -331,6 +331,9 @@ struct zlvlp {
   int32_t record_word;
   int32_t busy_count;             // optimising calls working on the problem now
   int32_t search_node;            // nonzero while a MIP search uses it as its node LP
+  // Nonzero for a model read from a file of a format version that carries
+  // the extension data; it lets the MIP presolve run its extended passes.
+  int32_t extension_flag;
 };
 
 // Views of a problem as a list node (the layouts agree).

@@ -230,6 +230,7 @@ ZLVLP *load_cloneprob(ZLVENV *env, ZLVLP *lp, int *status) {
   else if (copy->probtype == ZLV_PROB_NODEQCP) copy->probtype = ZLV_PROB_QCP;
   if (src->active_callback != nullptr) copy->own_callback = *src->active_callback;
   copy->active_callback = &copy->own_callback;
+  copy->extension_flag = src->extension_flag;
   *status = 0;
   return copy;
 }

@@ -227,6 +227,7 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   fresh->modelasst_func = lp->modelasst_func;
   fresh->modelasst_handle = lp->modelasst_handle;
   fresh->mode_word = lp->mode_word;
+  fresh->extension_flag = lp->extension_flag;
   load_update_probtype(fresh);
   load_swap_problems(env, lp, fresh);
   load_freeprob(env, &fresh);

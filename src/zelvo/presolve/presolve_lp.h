@@ -25,6 +25,11 @@ int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int 
 int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
                          const int64_t *ends, const int32_t *indices, int32_t *counts,
                          int32_t *other_counts, int32_t i, int check_empty, int walk);
+// Reduction over the listed rows (indices out of range are passed over):
+// of several precedence rows x_u <= x_v on the same ordered pair all but
+// the first are dropped; then the matrix copies are rebuilt from the rows.
+// 0, 1001 or a service's status.
+int presolve_precedence_rowpass(ZLVENV *env, PresolveState *ps, const int32_t *rows, int32_t count);
 // Consistency of row i's right-hand side with n live entries: 0, 1117, 1101.
 int presolve_check_rhs(ZLVENV *env, PresolveState *ps, const char *sense, const double *rhs,
                        int32_t i, int32_t n, double tol);

@@ -14,6 +14,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
+#include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
@@ -209,7 +210,7 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
     mipivar_free(env, &set);
     ps->ind_copy = nullptr;
   }
-  release(a, &ps->sos_copy);
+  mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
 }
 
 void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
@@ -447,6 +448,21 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   }
   if (ps->sos_map != nullptr)
     for (int32_t t = 0; t < ps->num_sos; ++t) ps->sos_map[t] = t;
+  // Special ordered sets of a mixed-integer copy: the state's own list,
+  // numbered as the problem's, with their members flagged.
+  if (ps->is_mip && sh.has_sos) {
+    const SosRecord *r = d->sos;
+    if (r->begins == nullptr || r->types == nullptr || r->begins[0] != 0 ||
+        (r->begins[r->count] > 0 && (r->members == nullptr || r->weights == nullptr)))
+      return 1200;
+    for (int32_t t = 0; t < r->count; ++t)
+      if (r->begins[t + 1] < r->begins[t]) return 1200;
+    for (int64_t t = 0, e = r->begins[r->count]; t < e; ++t)
+      if (r->members[t] < 0 || r->members[t] >= n0) return 1200;
+    detclock_charge(clock, uint64_t(r->begins[r->count]) + uint64_t(r->count));
+    const int s = mippreso_copy_sos(env, ps, r);
+    if (s != 0) return s;
+  }
   // Column-wise copy with tiny entries dropped.
   int64_t pos = 0, dropped = 0;
   bool ascending = true;
@@ -680,13 +696,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   LpData *d = working->lpdata;
   // Data whose presolve the library does not have: quadratic objectives and
   // constraints, a general-constraint block or reduced indicator set left
-  // on a mixed-integer working problem (the mixed-integer presolve's),
-  // special ordered sets of a mixed-integer copy and Benders partitions.
+  // on a mixed-integer working problem (the mixed-integer presolve's) and
+  // Benders partitions.
   if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
       d->indset != nullptr || mode == 13)
     return 1811;
   const bool mip = ouris_is_mip(working) != 0;
-  if (mip && d->sos != nullptr && d->sos->count > 0) return 1811;
   if (mip) {
     // Bounds of the problem crossing by more than the tolerance make it
     // infeasible before any copy is made.
@@ -721,7 +736,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     if (d->sense[i] == 'R') ++sh.ranged;
   if (int64_t(sh.n_own) + sh.ranged > kMaxDim) return 1012;
   sh.n = sh.n_own + sh.ranged;
-  sh.has_sos = d->sos != nullptr && d->sos->count > 0;
+  sh.has_sos = mip && d->sos != nullptr && d->sos->count > 0;
   sh.has_protected = lp->protected_vars != nullptr && lp->protected_vars->count > 0;
 
   // Settings.

@@ -2,10 +2,13 @@
 // rows and columns of the presolve state.
 #include "zelvo/presolve/preutil_summary.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -64,6 +67,27 @@ int names_from_list(ZLVENV *env, const char **list, int32_t n, int32_t prefix, N
   return 0;
 }
 
+// The value a removed column was fixed at: its original bound for the
+// codes of a fixing at a bound, else its state bounds when they meet.
+// False for a column removed some other way (substituted out).
+bool removed_member_value(const PresolveState *ps, int32_t j, double *value) {
+  const int32_t code = ps->col_code[j];
+  const bool own = j < ps->orig_ncols_full && ps->orig_lb != nullptr && ps->orig_ub != nullptr;
+  if (own && (code == -1 || code == -6)) {
+    *value = ps->orig_lb[j];
+    return true;
+  }
+  if (own && (code == -2 || code == -7)) {
+    *value = ps->orig_ub[j];
+    return true;
+  }
+  if (std::fabs(ps->ub[j] - ps->lb[j]) <= 1e-10) {
+    *value = ps->lb[j];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int preutil_column_kept(const int32_t *col_count0, const int32_t *col_lock, int sos_kept,
@@ -96,8 +120,25 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
   }
   int64_t nnz = 0;
+  // Members of surviving special ordered sets stay even when removed: a
+  // member fixed away still counts towards its set, and a type-2 set's
+  // adjacency runs through its zero members. Such a column enters the
+  // presolved problem fixed at its value, without cost or entries.
+  const SosRecord *sos = ps->is_mip != 0 && ps->dual_mode != 1 ? static_cast<const SosRecord *>(ps->sos_copy)
+                                                               : nullptr;
+  const int sos_kept = sos != nullptr && sos->count > 0 ? 1 : 0;
+  double *fixed_at = nullptr;
+  if (sos_kept) {
+    fixed_at = alloc_n<double>(a, n0);
+    if (fixed_at == nullptr) {
+      zlvsys_free(a, &row_keep);
+      zlvsys_free(a, &col_keep);
+      return 1001;
+    }
+  }
   for (int32_t j = 0; j < n0; ++j) {
-    if (!preutil_column_kept(ps->col_count0, ps->col_lock, 0, j)) continue;
+    if (!preutil_column_kept(ps->col_count0, ps->col_lock, sos_kept, j)) continue;
+    if (ps->col_count0[j] < 0 && !removed_member_value(ps, j, &fixed_at[j])) continue;
     ps->col_code[j] = n;
     col_keep[n++] = j;
     if (ps->col_count0[j] >= 1)
@@ -132,6 +173,10 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       obj[c] = ps->obj[j];
       lb[c] = ps->lb[j];
       ub[c] = ps->ub[j];
+      if (ps->col_count0[j] < 0) {
+        obj[c] = 0.0;
+        lb[c] = ub[c] = fixed_at[j];
+      }
       beg[c] = at;
       if (ps->col_count0[j] >= 1)
         for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
@@ -193,6 +238,19 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
+  // The surviving sets and the priority order move to the presolved
+  // problem through the column map.
+  if (status == 0 && ps->is_mip != 0 && ps->dual_mode != 1) {
+    int32_t *map = alloc_n<int32_t>(a, n0);
+    if (map == nullptr) {
+      status = 1001;
+    } else {
+      for (int32_t j = 0; j < n0; ++j) map[j] = -1;
+      for (int32_t c = 0; c < n; ++c) map[col_keep[c]] = c;
+      status = mippreso_transfer_sos_order(env, lp, ps->presolved, map);
+      zlvsys_free(a, &map);
+    }
+  }
   if (status == 0 && ps->col_lock != nullptr && ps->dual_mode != 1) {
     int32_t *prot = alloc_n<int32_t>(a, n);
     if (prot == nullptr) {
@@ -219,6 +277,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &ind);
   zlvsys_free(a, &row_keep);
   zlvsys_free(a, &col_keep);
+  zlvsys_free(a, &fixed_at);
   return status;
 }
 
