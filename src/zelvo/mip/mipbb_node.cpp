@@ -40,6 +40,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
@@ -156,6 +158,13 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   if (st != 0) return st;
   // Fixings found below the root are local to the node.
   c->node_count = node->depth == 0 ? 0 : std::max<int64_t>(w->nodes_processed, 1);
+  // An integral point that violates indicator constraints is branched on
+  // an indicator column.
+  const IndicatorSet *ind = node_lp->lpdata->indset;
+  if (c->nint == 0 && ind != nullptr && w->zero56 > 0) {
+    st = mipivar_branch_choose(env, node_lp, w, w->x, node->estimate, ind, 1, records, count, nrec);
+    if (st != 0 || *nrec > 0) return st;
+  }
   MipData *md = node_lp->mipdata;
   const bool lend = md != nullptr && md->worker == nullptr;
   if (lend) md->worker = w;
@@ -243,6 +252,27 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
       kind.push_back('U');
       val.push_back(state->gub[j]);
     }
+  }
+  // The bounds that indicator constraints implied at the node go back to
+  // the global ones too; the new node's bounds imply their own.
+  if (const IndicatorSet *is = node_lp->lpdata->indset; is != nullptr) {
+    for (int32_t i = 0; i < is->count; ++i) {
+      const int32_t j = is->lincol[i];
+      if (is->state[i] == MIPIVAR_REMOVED || j < 0 || j >= n) continue;
+      idx.push_back(j);
+      kind.push_back('B');
+      val.push_back(0.0);
+    }
+  }
+  for (size_t k = 0; k < kind.size(); ++k) {
+    if (kind[k] != 'B') continue;
+    // Both global bounds of the column.
+    const int32_t j = idx[k];
+    kind[k] = 'L';
+    val[k] = state->glb[j];
+    idx.push_back(j);
+    kind.push_back('U');
+    val.push_back(state->gub[j]);
   }
   int st = 0;
   if (!idx.empty()) {

@@ -1,10 +1,13 @@
 #include "zelvo/mip/mipbbbound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
@@ -84,6 +87,18 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub) {
   if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
   LpData *d = lp->lpdata;
+  // Indicator constraints whose indicator column the new bounds fix at its
+  // active value bound their linear columns as well.
+  std::vector<double> ind_lb, ind_ub;
+  if (d->indset != nullptr && d->indset->count > 0) {
+    // The upper bounds carry the row marks after the columns.
+    const int32_t marks = nrows > 0 ? std::min(nrows, d->rows) : 0;
+    ind_lb.assign(lb, lb + d->cols);
+    ind_ub.assign(ub, ub + d->cols + marks);
+    mipivar_propagate_arrays(env, d->indset, ind_lb.data(), ind_ub.data());
+    lb = ind_lb.data();
+    ub = ind_ub.data();
+  }
   const double *cs = d->act_colscale;
   int32_t *cstat = lp->basis != nullptr && lp->basis->rstat != nullptr ? lp->basis->cstat : nullptr;
   bool changed = false;

@@ -593,7 +593,9 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
     // A continuous problem is its own working problem. Its general
     // constraints would need binaries to be linearised: releasing a block
     // that holds some would drop them, so such a problem is refused.
-    if (d->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+    // A node problem's indicator set only serves the search's bound
+    // propagation: its LP is the rows alone.
+    if ((d->indset != nullptr && lp->probtype != ZLV_PROB_NODELP) || mipbblin_gc_total(env, lp) > 0) return 1811;
     mipbblin_gc_block_free(env, &d->gconstr);
     if (working_out != nullptr) *working_out = lp;
     return 0;
@@ -676,7 +678,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // on a mixed-integer working problem (the mixed-integer presolve's),
   // special ordered sets of a mixed-integer copy and Benders partitions.
   if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
-      d->indset != nullptr || mode == 13)
+      (d->indset != nullptr && working->probtype != ZLV_PROB_NODELP) || mode == 13)
     return 1811;
   const bool mip = ouris_is_mip(working) != 0;
   if (mip && d->sos != nullptr && d->sos->count > 0) return 1811;

@@ -1,0 +1,224 @@
+// Indicator constraints in the branch-and-cut search: generated small MIPs
+// whose binaries switch rows on and off (at 1 and complemented, 'L', 'G'
+// and 'E' conditions) are solved by the optimiser at one and two threads,
+// with and without presolve, and compared with an enumeration of every
+// integer point; the incumbent must satisfy every indicator constraint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+
+namespace {
+
+struct Ind {
+  int z;
+  int complemented;
+  char sense;
+  double rhs;
+  std::vector<int> cols;
+  std::vector<double> vals;
+};
+
+struct Row {
+  char sense;
+  double rhs;
+  std::vector<int> cols;
+  std::vector<double> vals;
+};
+
+// Columns: binaries first, then general integers in [0, ub].
+struct Model {
+  int nbin = 0, nint = 0;
+  std::vector<double> obj, ub;
+  std::vector<Row> rows;
+  std::vector<Ind> inds;
+  int cols() const { return nbin + nint; }
+};
+
+double dot(const std::vector<int> &c, const std::vector<double> &v, const std::vector<double> &x) {
+  double s = 0;
+  for (size_t k = 0; k < c.size(); ++k) s += v[k] * x[size_t(c[k])];
+  return s;
+}
+
+bool holds(char sense, double a, double rhs, double tol) {
+  if (sense == 'L') return a <= rhs + tol;
+  if (sense == 'G') return a >= rhs - tol;
+  return std::fabs(a - rhs) <= tol;
+}
+
+// The largest violation of an indicator constraint at x (0 when all hold).
+double worst_indicator(const Model &m, const std::vector<double> &x) {
+  double worst = 0;
+  for (const Ind &c : m.inds) {
+    const bool on = c.complemented ? x[size_t(c.z)] < 0.5 : x[size_t(c.z)] > 0.5;
+    if (!on) continue;
+    const double a = dot(c.cols, c.vals, x);
+    double v = 0;
+    if (c.sense != 'G') v = std::max(v, a - c.rhs);
+    if (c.sense != 'L') v = std::max(v, c.rhs - a);
+    worst = std::max(worst, v);
+  }
+  return worst;
+}
+
+// The optimum over every integer point, or 1e75 when there is none.
+double enumerate(const Model &m) {
+  const int n = m.cols();
+  std::vector<double> x(size_t(n), 0.0);
+  double best = 1e75;
+  for (;;) {
+    bool ok = true;
+    for (const Row &r : m.rows) ok = ok && holds(r.sense, dot(r.cols, r.vals, x), r.rhs, 1e-9);
+    if (ok && worst_indicator(m, x) <= 1e-9) {
+      double o = 0;
+      for (int j = 0; j < n; ++j) o += m.obj[size_t(j)] * x[size_t(j)];
+      best = std::min(best, o);
+    }
+    int j = 0;
+    while (j < n && x[size_t(j)] >= m.ub[size_t(j)]) x[size_t(j++)] = 0;
+    if (j == n) break;
+    x[size_t(j)] += 1;
+  }
+  return best;
+}
+
+struct Lcg {
+  uint64_t s;
+  int next(int k) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((s >> 33) % uint64_t(k));
+  }
+};
+
+// A fixed-charge flavoured family: integer columns are driven by covering
+// rows, binaries pay to switch conditions that bound them.
+Model generate(uint64_t seed) {
+  Lcg g{seed};
+  Model m;
+  m.nbin = 2 + g.next(3);
+  m.nint = 2 + g.next(2);
+  const int n = m.cols();
+  for (int j = 0; j < n; ++j) {
+    const bool bin = j < m.nbin;
+    m.ub.push_back(bin ? 1 : 3 + g.next(3));
+    m.obj.push_back(bin ? 1 + g.next(6) : g.next(7) - 2);
+  }
+  const int nrows = 1 + g.next(2);
+  for (int r = 0; r < nrows; ++r) {
+    Row row;
+    row.sense = "LGE"[g.next(3)];
+    for (int j = 0; j < n; ++j)
+      if (g.next(2) == 0) {
+        row.cols.push_back(j);
+        row.vals.push_back(1 + g.next(3));
+      }
+    if (row.cols.empty()) {
+      row.cols.push_back(m.nbin);
+      row.vals.push_back(1);
+    }
+    row.rhs = row.sense == 'L' ? 4 + g.next(6) : 1 + g.next(4);
+    m.rows.push_back(row);
+  }
+  const int ninds = 2 + g.next(4);
+  for (int k = 0; k < ninds; ++k) {
+    Ind c;
+    c.z = g.next(m.nbin);
+    c.complemented = g.next(3) == 0;
+    c.sense = "LGE"[g.next(3)];
+    const int terms = 1 + g.next(2);
+    for (int t = 0; t < terms; ++t) {
+      const int j = m.nbin + g.next(m.nint);
+      bool dup = false;
+      for (int q : c.cols) dup = dup || q == j;
+      if (dup) continue;
+      c.cols.push_back(j);
+      c.vals.push_back(g.next(4) == 0 ? -1 : 1 + g.next(2));
+    }
+    c.rhs = g.next(5);
+    m.inds.push_back(c);
+  }
+  return m;
+}
+
+class IndSearch : public MipTest {
+ protected:
+  void build(const Model &m) {
+    const int n = m.cols();
+    std::string ct;
+    std::vector<double> lb(size_t(n), 0.0);
+    for (int j = 0; j < n; ++j) ct += j < m.nbin ? 'B' : 'I';
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, m.obj.data(), lb.data(), m.ub.data(), ct.c_str(), nullptr), 0) << errors;
+    for (const Row &r : m.rows) {
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(r.cols.size()), &r.rhs, &r.sense, &beg, r.cols.data(),
+                           r.vals.data(), nullptr, nullptr),
+                0)
+          << errors;
+    }
+    for (const Ind &c : m.inds)
+      ASSERT_EQ(ZLVaddindconstr(handle, lp, c.z, c.complemented, int(c.cols.size()), c.rhs, c.sense,
+                                c.cols.data(), c.vals.data(), nullptr),
+                0)
+          << errors;
+  }
+  // Solves the problem with the given threads and presolve switch; the
+  // optimum (1e75 when proven infeasible) and the incumbent's violation.
+  void solve(int threads, int preind, int *status, double *obj, std::vector<double> *x) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    *status = ZLVgetstat(handle, lp);
+    *obj = 1e75;
+    x->assign(size_t(ZLVgetnumcols(handle, lp)), 0.0);
+    if (*status == 101 || *status == 102) {
+      ASSERT_EQ(ZLVgetobjval(handle, lp, obj), 0);
+      ASSERT_EQ(ZLVgetx(handle, lp, x->data(), 0, int(x->size()) - 1), 0);
+    }
+  }
+};
+
+TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.0), 0);
+  int feasible_models = 0;
+  const char *only = std::getenv("IND_SEED");
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    if (only != nullptr && seed != std::strtoull(only, nullptr, 10)) continue;
+    const Model m = generate(seed);
+    const double best = enumerate(m);
+    feasible_models += best < 1e75;
+    for (int threads : {1, 2})
+      for (int preind : {0, 1}) {
+        ZLVfreeprob(handle, &lp);
+        int st = 0;
+        lp = ZLVcreateprob(handle, &st, "ind");
+        ASSERT_EQ(st, 0);
+        build(m);
+        if (only != nullptr) {
+          ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 1);
+          ZLVwriteprob(handle, lp, "/tmp/ind_dbg.lp", nullptr);
+        }
+        double obj = 0;
+        std::vector<double> x;
+        solve(threads, preind, &st, &obj, &x);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " threads " + std::to_string(threads) + " preind " +
+                     std::to_string(preind));
+        if (best >= 1e75) {
+          EXPECT_EQ(st, 103) << errors;
+          continue;
+        }
+        ASSERT_EQ(st, 101) << errors;
+        EXPECT_NEAR(obj, best, 1e-6);
+        EXPECT_LE(worst_indicator(m, x), 1e-6);
+      }
+  }
+  EXPECT_GT(feasible_models, 20);
+}
+
+}  // namespace
