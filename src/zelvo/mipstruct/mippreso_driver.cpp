@@ -17,6 +17,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -84,11 +85,10 @@ struct Run {
 
 bool off2(const Run &r, uint64_t bit) { return preutil_skips(r.ps->mask2, bit); }
 
-// Indicator constraints, general constraints or semi-continuous columns:
-// the problem reaches presolve through a linearised copy.
+// General constraints or semi-continuous columns: the problem reaches
+// presolve through a linearised copy (whose indicator set is presolved with
+// it).
 bool has_special_data(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  if (d->indset != nullptr) return true;
   if (mipbblin_gc_total(env, lp) > 0) return true;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) != 0;
 }
@@ -193,6 +193,13 @@ int mip_phase(Run &r) {
     r.stall_sos = r.round_stall;
     if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos) != 0) {
       if ((s = mippreso_sos_redundant(env, r.lp, ps)) != 0) return s;
+    }
+  }
+  // Indicator constraints, under the same gate with a counter of their own.
+  if (r.primal && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR)) {
+    int32_t stall_ind = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &stall_ind) != 0) {
+      if ((s = mipivar_presolve(env, r.lp)) != 0) return s;
     }
   }
   const int32_t sub = ps->hidden_1071;
@@ -347,6 +354,9 @@ int closing(Run &r, bool *restart) {
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
   }
+  if (r.primal && ps->ind_copy != nullptr && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 &&
+      !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
+    return s;
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }

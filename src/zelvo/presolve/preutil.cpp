@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
@@ -663,7 +664,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
       // A mixed-integer problem's general constraints are presolved on its
       // linearised working copy by the mixed-integer presolve, which is not
       // built; without them the problem is its own working problem.
-      if (lp->lpdata->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+      if (mipbblin_gc_total(env, lp) > 0) return 1811;
       working = lp;
     } else {
       const int s = preutil_prepare_working(env, lp, &working, caller_flag, nullptr);
@@ -674,13 +675,14 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
   // Data whose presolve the library does not have: quadratic objectives and
-  // constraints, a general-constraint block or reduced indicator set left
-  // on a mixed-integer working problem (the mixed-integer presolve's),
-  // special ordered sets of a mixed-integer copy and Benders partitions.
-  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
-      (d->indset != nullptr && working->probtype != ZLV_PROB_NODELP) || mode == 13)
-    return 1811;
+  // constraints, a general-constraint block left on a mixed-integer working
+  // problem, a reduced indicator set of a continuous problem that is no
+  // node problem, special ordered sets of a mixed-integer copy and Benders
+  // partitions.
   const bool mip = ouris_is_mip(working) != 0;
+  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+      (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
+    return 1811;
   if (mip && d->sos != nullptr && d->sos->count > 0) return 1811;
   if (mip) {
     // Bounds of the problem crossing by more than the tolerance make it
@@ -891,6 +893,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
+  // The indicator constraints of a mixed-integer problem are presolved
+  // with it.
+  if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);
   // The starting solution hidden parameter 1085 asks for (a solve in a
   // child environment, or the stored solution) is not taken: no reduction
   // checks a start against what it removes yet, so start_x stays null.
