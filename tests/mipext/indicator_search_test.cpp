@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -101,15 +104,15 @@ struct Lcg {
 Model generate(uint64_t seed) {
   Lcg g{seed};
   Model m;
-  m.nbin = 2 + g.next(3);
+  m.nbin = 3 + g.next(4);
   m.nint = 2 + g.next(2);
   const int n = m.cols();
   for (int j = 0; j < n; ++j) {
     const bool bin = j < m.nbin;
     m.ub.push_back(bin ? 1 : 3 + g.next(3));
-    m.obj.push_back(bin ? 1 + g.next(6) : g.next(7) - 2);
+    m.obj.push_back(bin ? 1 + g.next(6) : g.next(3) == 0 ? g.next(5) - 2 : -1 - g.next(4));
   }
-  const int nrows = 1 + g.next(2);
+  const int nrows = 1 + g.next(3);
   for (int r = 0; r < nrows; ++r) {
     Row row;
     row.sense = "LGE"[g.next(3)];
@@ -125,12 +128,14 @@ Model generate(uint64_t seed) {
     row.rhs = row.sense == 'L' ? 4 + g.next(6) : 1 + g.next(4);
     m.rows.push_back(row);
   }
-  const int ninds = 2 + g.next(4);
+  const int ninds = 2 + g.next(7);
   for (int k = 0; k < ninds; ++k) {
     Ind c;
     c.z = g.next(m.nbin);
-    c.complemented = g.next(3) == 0;
-    c.sense = "LGE"[g.next(3)];
+    // Half are switches: the integer columns stay at 0 unless z is on.
+    const bool sw = g.next(2) == 0;
+    c.complemented = sw ? 1 : g.next(3) == 0;
+    c.sense = sw ? 'L' : "LGE"[g.next(3)];
     const int terms = 1 + g.next(2);
     for (int t = 0; t < terms; ++t) {
       const int j = m.nbin + g.next(m.nint);
@@ -140,7 +145,9 @@ Model generate(uint64_t seed) {
       c.cols.push_back(j);
       c.vals.push_back(g.next(4) == 0 ? -1 : 1 + g.next(2));
     }
-    c.rhs = g.next(5);
+    if (sw)
+      for (double &v : c.vals) v = std::fabs(v);
+    c.rhs = sw ? 0 : g.next(5);
     m.inds.push_back(c);
   }
   return m;
@@ -167,6 +174,61 @@ class IndSearch : public MipTest {
                 0)
           << errors;
   }
+  // The same model with its indicator constraints in the reduced form the
+  // search works on: each condition bounds one column (a constraint with
+  // several terms gets a continuous column tied to its sum by a row).
+  void build_reduced(const Model &m) {
+    const int n = m.cols();
+    std::string ct;
+    std::vector<double> lb(size_t(n), 0.0);
+    for (int j = 0; j < n; ++j) ct += j < m.nbin ? 'B' : 'I';
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, m.obj.data(), lb.data(), m.ub.data(), ct.c_str(), nullptr), 0) << errors;
+    for (const Row &r : m.rows) {
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(r.cols.size()), &r.rhs, &r.sense, &beg, r.cols.data(),
+                           r.vals.data(), nullptr, nullptr),
+                0);
+    }
+    struct Entry {
+      int32_t z, s;
+      int comp;
+      char sense;
+      double rhs;
+    };
+    std::vector<Entry> entries;
+    for (const Ind &c : m.inds) {
+      if (c.cols.size() == 1) {
+        const double a = c.vals[0];
+        char sn = c.sense;
+        if (a < 0 && sn != 'E') sn = sn == 'L' ? 'G' : 'L';
+        entries.push_back({c.z, c.cols[0], c.complemented, sn, c.rhs / a});
+        continue;
+      }
+      double lo = 0, hi = 0;
+      for (size_t k = 0; k < c.cols.size(); ++k) {
+        const double v = c.vals[k] * m.ub[size_t(c.cols[k])];
+        (v < 0 ? lo : hi) += v;
+      }
+      const int32_t sc = ZLVgetnumcols(handle, lp);
+      const double zero = 0;
+      ASSERT_EQ(ZLVnewcols(handle, lp, 1, &zero, &lo, &hi, "C", nullptr), 0);
+      std::vector<int> cols = c.cols;
+      std::vector<double> vals = c.vals;
+      cols.push_back(sc);
+      vals.push_back(-1);
+      const int beg = 0;
+      const char e = 'E';
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(cols.size()), &zero, &e, &beg, cols.data(), vals.data(), nullptr,
+                           nullptr),
+                0);
+      entries.push_back({c.z, sc, c.complemented, c.sense, c.rhs});
+    }
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, int32_t(entries.size()), &set), 0);
+    for (const Entry &e : entries) ASSERT_EQ(mipivar_add(env, set, e.z, e.s, e.comp, e.sense, e.rhs, -1, nullptr), 0);
+    lp->lpdata->indset = set;
+  }
   // Solves the problem with the given threads and presolve switch; the
   // optimum (1e75 when proven infeasible) and the incumbent's violation.
   void solve(int threads, int preind, int *status, double *obj, std::vector<double> *x) {
@@ -182,6 +244,50 @@ class IndSearch : public MipTest {
     }
   }
 };
+
+TEST_F(IndSearch, ReducedSetsReachTheEnumeratedOptimum) {
+  // No big-M rows: the search enforces the conditions by node bounds and
+  // indicator branching alone (without presolve), or with the rows the
+  // presolve transfer makes.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.0), 0);
+  int64_t branched = 0;
+  const char *only = std::getenv("IND_SEED");
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    if (only != nullptr && seed != std::strtoull(only, nullptr, 10)) continue;
+    const Model m = generate(seed);
+    const double best = enumerate(m);
+    for (int plain : {0, 1})
+      for (int threads : {1, 2})
+      for (int preind : {0, 1}) {
+        // Plain: no heuristics, cuts or probing, so that the tree search
+        // itself meets the conditions.
+        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, plain ? -1 : 0), 0);
+        ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, plain ? -1 : 0), 0);
+        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, plain ? -1 : 0), 0);
+        ZLVfreeprob(handle, &lp);
+        int st = 0;
+        lp = ZLVcreateprob(handle, &st, "ind");
+        ASSERT_EQ(st, 0);
+        build_reduced(m);
+        if (only != nullptr) ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 1);
+        double obj = 0;
+        std::vector<double> x;
+        solve(threads, preind, &st, &obj, &x);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " plain " + std::to_string(plain) + " threads " +
+                     std::to_string(threads) + " preind " + std::to_string(preind));
+        if (best >= 1e75) {
+          EXPECT_EQ(st, 103) << errors;
+          continue;
+        }
+        ASSERT_EQ(st, 101) << errors;
+        EXPECT_NEAR(obj, best, 1e-6);
+        EXPECT_LE(worst_indicator(m, x), 1e-6);
+        if (preind == 0) branched += ZLVgetnodecnt(handle, lp);
+      }
+  }
+  if (only == nullptr) EXPECT_GT(branched, 0);
+}
 
 TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
