@@ -41,7 +41,6 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
@@ -158,20 +157,14 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   if (st != 0) return st;
   // Fixings found below the root are local to the node.
   c->node_count = node->depth == 0 ? 0 : std::max<int64_t>(w->nodes_processed, 1);
-  // An integral point that violates indicator constraints is branched on
-  // an indicator column.
-  const IndicatorSet *ind = node_lp->lpdata->indset;
-  if (c->nint == 0 && ind != nullptr && w->zero56 > 0) {
-    st = mipivar_branch_choose(env, node_lp, w, w->x, node->estimate, ind, 1, records, count, nrec);
-    if (st != 0 || *nrec > 0) return st;
-  }
   MipData *md = node_lp->mipdata;
   const bool lend = md != nullptr && md->worker == nullptr;
   if (lend) md->worker = w;
   double estimate = 0, score = 0;
   int32_t priority = 0, decided = 0;
+  const IndicatorSet *ind = node_lp->lpdata->indset;
   st = mipbbvar_select(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
-                       nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
+                       ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
                        s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;
   return st;
