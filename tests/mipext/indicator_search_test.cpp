@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -252,50 +251,44 @@ TEST_F(IndSearch, ReducedSetsReachTheEnumeratedOptimum) {
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.0), 0);
   int64_t branched = 0;
-  const char *only = std::getenv("IND_SEED");
   for (uint64_t seed = 1; seed <= 60; ++seed) {
-    if (only != nullptr && seed != std::strtoull(only, nullptr, 10)) continue;
     const Model m = generate(seed);
     const double best = enumerate(m);
-    for (int plain : {0, 1})
-      for (int threads : {1, 2})
-      for (int preind : {0, 1}) {
-        // Plain: no heuristics, cuts or probing, so that the tree search
-        // itself meets the conditions.
-        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, plain ? -1 : 0), 0);
-        ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, plain ? -1 : 0), 0);
-        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, plain ? -1 : 0), 0);
-        ZLVfreeprob(handle, &lp);
-        int st = 0;
-        lp = ZLVcreateprob(handle, &st, "ind");
-        ASSERT_EQ(st, 0);
-        build_reduced(m);
-        if (only != nullptr) ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 1);
-        double obj = 0;
-        std::vector<double> x;
-        solve(threads, preind, &st, &obj, &x);
-        SCOPED_TRACE("seed " + std::to_string(seed) + " plain " + std::to_string(plain) + " threads " +
-                     std::to_string(threads) + " preind " + std::to_string(preind));
-        if (best >= 1e75) {
-          EXPECT_EQ(st, 103) << errors;
-          continue;
-        }
-        ASSERT_EQ(st, 101) << errors;
-        EXPECT_NEAR(obj, best, 1e-6);
-        EXPECT_LE(worst_indicator(m, x), 1e-6);
-        if (preind == 0) branched += ZLVgetnodecnt(handle, lp);
+    for (int variant = 0; variant < 8; ++variant) {
+      const int plain = variant / 4, threads = 1 + (variant / 2) % 2, preind = variant % 2;
+      // Plain: no heuristics, cuts or probing, so that the tree search
+      // itself meets the conditions.
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, plain ? -1 : 0), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, plain ? -1 : 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, plain ? -1 : 0), 0);
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "ind");
+      ASSERT_EQ(st, 0);
+      build_reduced(m);
+      double obj = 0;
+      std::vector<double> x;
+      solve(threads, preind, &st, &obj, &x);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " plain " + std::to_string(plain) + " threads " +
+                   std::to_string(threads) + " preind " + std::to_string(preind));
+      if (best >= 1e75) {
+        EXPECT_EQ(st, 103) << errors;
+        continue;
       }
+      ASSERT_EQ(st, 101) << errors;
+      EXPECT_NEAR(obj, best, 1e-6);
+      EXPECT_LE(worst_indicator(m, x), 1e-6);
+      if (preind == 0) branched += ZLVgetnodecnt(handle, lp);
+    }
   }
-  if (only == nullptr) EXPECT_GT(branched, 0);
+  EXPECT_GT(branched, 0);
 }
 
 TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.0), 0);
   int feasible_models = 0;
-  const char *only = std::getenv("IND_SEED");
   for (uint64_t seed = 1; seed <= 40; ++seed) {
-    if (only != nullptr && seed != std::strtoull(only, nullptr, 10)) continue;
     const Model m = generate(seed);
     const double best = enumerate(m);
     feasible_models += best < 1e75;
@@ -306,10 +299,6 @@ TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
         lp = ZLVcreateprob(handle, &st, "ind");
         ASSERT_EQ(st, 0);
         build(m);
-        if (only != nullptr) {
-          ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 1);
-          ZLVwriteprob(handle, lp, "/tmp/ind_dbg.lp", nullptr);
-        }
         double obj = 0;
         std::vector<double> x;
         solve(threads, preind, &st, &obj, &x);
