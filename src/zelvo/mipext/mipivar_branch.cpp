@@ -230,8 +230,8 @@ int mipivar_branch_choose(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const dou
     const int st = mipbrnch_growbranches(env, records, capacity, 2);
     if (st != 0) return st;
   }
-  const int64_t down_seq = mipbb_nextnodeid(w);
-  const int64_t up_seq = mipbb_nextnodeid(w);
+  const int64_t down_seq = w != nullptr ? mipbb_nextnodeid(w) : -1;
+  const int64_t up_seq = w != nullptr ? mipbb_nextnodeid(w) : -1;
   const double bound = w != nullptr ? w->node_obj : -1e75;
   mipbrnch_setbranch(env, &(*records)[0], 'U', e, -1, up_seq, 0.5, bound, estimate);
   mipbrnch_setbranch(env, &(*records)[1], 'D', e, -1, down_seq, 0.5, bound, estimate);
