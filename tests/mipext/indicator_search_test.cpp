@@ -317,3 +317,41 @@ TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndSearch, BigMRowsExtractedByPresolveKeepTheOptimum) {
+  // Rows x - 1000 z <= 0 (x integer, z binary) that presolve turns into
+  // indicator constraints on new columns once internal parameter 2096 is
+  // at 100; with and without coefficient reduction before.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, 2096, 100.0), 0);
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    Model m = generate(seed);
+    for (int k = 0; k < m.nint; ++k)
+      m.rows.push_back({'L', 0.0, {m.nbin + k, k % m.nbin}, {1.0, -1000.0}});
+    const double best = enumerate(m);
+    for (int coered : {0, 2}) {
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COEREDIND, coered), 0);
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "ind");
+      ASSERT_EQ(st, 0);
+      build(m);
+      double obj = 0;
+      std::vector<double> x;
+      solve(1, 1, &st, &obj, &x);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " coefficient reduction " + std::to_string(coered));
+      if (best >= 1e75) {
+        EXPECT_EQ(st, 103) << errors;
+        continue;
+      }
+      ASSERT_EQ(st, 101) << errors;
+      EXPECT_NEAR(obj, best, 1e-6);
+      EXPECT_LE(worst_indicator(m, x), 1e-6);
+    }
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -164,6 +165,43 @@ TEST_F(IndPresolve, ConditionsThatCannotHold) {
   build("BC", {0, 0}, {1, 10}, {-1, 1}, {{{0, 1}, {1, 1}, 'L', 5.0}}, {{0, 0, 0, 'L', 0.5}});
   ASSERT_EQ(presolve(), 0) << errors;
   EXPECT_EQ(lp->presolve->ub[0], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndPresolve, BigMRowsBecomeIndicatorConstraints) {
+  // With internal parameter 2096 at 1e6, x - 1e7 z <= 10 (x in [0, 1e6])
+  // becomes x + s <= 10 with s in [-1e7, 0] and (z = 0) s >= 0; the row
+  // y + 1e7 w <= 10 with y in [0, 100] is left alone (w at 0 does not make
+  // it redundant).
+  // Coefficient reduction would shrink the big-M coefficient first.
+  ASSERT_EQ(zlvparams_set_dbl(env, 2096, 1e6), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COEREDIND, 0), 0);
+  build("BCBC", {0, 0, 0, 0}, {1, 1e6, 1, 100}, {1, -1, -1, -1},
+        {{{1, 0}, {1, -1e7}, 'L', 10.0}, {{3, 2}, {1, 1e7}, 'L', 10.0}}, {});
+  ASSERT_EQ(presolve(), 0) << errors;
+  ZLVLP *q = reduced();
+  ASSERT_NE(q, nullptr);
+  const IndicatorSet *set = q->lpdata->indset;
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->count, 1);
+  EXPECT_EQ(set->indcol[0], col(0));
+  EXPECT_EQ(set->state[0], MIPIVAR_ACTIVE0);
+  EXPECT_EQ(set->sense[0], 'G');
+  EXPECT_EQ(set->rhs[0], 0.0);
+  const int32_t s = set->lincol[0];
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(q->lpdata->lb[s], -1e7);
+  EXPECT_EQ(q->lpdata->ub[s], 0.0);
+  // z is out of the row x + s <= 10; w stays in its row.
+  bool z_in_rows = false, w_in_rows = false;
+  const LpData *d = q->lpdata;
+  if (col(0) >= 0) z_in_rows = d->matcnt[col(0)] > 0;
+  if (col(2) >= 0) w_in_rows = d->matcnt[col(2)] > 0;
+  EXPECT_FALSE(z_in_rows);
+  EXPECT_TRUE(col(2) < 0 || w_in_rows);
 }
 
 }  // namespace

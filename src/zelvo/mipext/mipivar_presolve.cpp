@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -366,8 +367,10 @@ int mipivar_transfer(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, co
     if (stt != MIPIVAR_ACTIVE1 && stt != MIPIVAR_ACTIVE0) continue;
     const int32_t j = s_of[size_t(i)];
     if (j < 0 || z_of[size_t(i)] < 0) {
-      state[size_t(i)] = MIPIVAR_REMOVED;
-      continue;
+      // The settling passes leave live only constraints on two kept
+      // columns; a constraint on a column presolve took out otherwise
+      // cannot be carried.
+      return 1811;
     }
     if (qd->ctype != nullptr && qd->ctype[j] != 'C' && sense[size_t(i)] != 'E')
       rhs[size_t(i)] = sense[size_t(i)] == 'L' ? std::floor(rhs[size_t(i)] + y) : std::ceil(rhs[size_t(i)] - y);
@@ -480,4 +483,117 @@ int mipivar_transfer(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, co
   mipivar_free(env, &q->lpdata->indset);
   q->lpdata->indset = out;
   return cache_sync_lp(env, q);
+}
+
+int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+  if (ps == nullptr || ps->ncols == 0 || !(ps->hidden_2096 <= 5e74) || ps->ctype == nullptr) return 0;
+  const double S = ps->hidden_2096;
+  const double f = ps->feas_tol;
+  const int32_t m = ps->nrows;
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t work = 0;
+  // The rows in which one binary carries a big-M coefficient: setting it
+  // to its switching value makes the row redundant.
+  struct Candidate {
+    int32_t row;
+    int64_t pos;  // position of the binary's entry in the row-wise copy
+  };
+  std::vector<Candidate> cand;
+  for (int32_t i = 0; i < m; ++i) {
+    const char sn = ps->sense[i];
+    if (ps->row_count[i] < 2 || (sn != 'L' && sn != 'G')) continue;
+    if (ps->row_int_count != nullptr && ps->row_int_count[i] < 1) continue;
+    const RowActivity &act = ps->activity[i];
+    if (sn == 'L' ? act.max_inf != 0 : act.min_inf != 0) continue;
+    const double e = sn == 'L' ? act.max - ps->rhs[i] : ps->rhs[i] - act.min;
+    if (!(e > std::max(f, 1e-6))) continue;
+    const double need = std::max(S, e - kTiny);
+    int64_t best = -1;
+    double best_abs = 0;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] < 0 || ps->ctype[j] != 'B' || ps->ub[j] - ps->lb[j] < 0.5) continue;
+      const double a = std::fabs(ps->row_value[k]);
+      if (a > need && a > best_abs) {
+        best_abs = a;
+        best = k;
+      }
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    if (best >= 0) cand.push_back({i, best});
+  }
+  detmt_charge(env, work);
+  if (cand.empty()) return 0;
+  // The set with room for the new constraints; its lock bits are set again
+  // below.
+  const auto *old = static_cast<const IndicatorSet *>(ps->ind_copy);
+  IndicatorSet *set = nullptr;
+  int st = 0;
+  if (old == nullptr) {
+    st = mipivar_create(env, int32_t(cand.size()), &set);
+  } else {
+    st = mipivar_copy(env, &set, old, old->count + int32_t(cand.size()), 0);
+  }
+  if (st != 0) {
+    mipivar_free(env, &set);
+    return st;
+  }
+  if (old != nullptr && ps->col_lock != nullptr)
+    for (int32_t j = 0; j < ps->ncols; ++j) ps->col_lock[j] &= ~PRESOLVE_LOCK_INDICATOR;
+  auto *prev = static_cast<IndicatorSet *>(ps->ind_copy);
+  mipivar_free(env, &prev);
+  ps->ind_copy = set;
+  const int32_t n0 = ps->ncols;
+  char name[32];
+  for (size_t t = 0; t < cand.size() && st == 0; ++t) {
+    const int32_t row = cand[t].row;
+    const int64_t k = cand[t].pos;
+    const int32_t z = ps->row_colidx[k];
+    const double a = ps->row_value[k];
+    const char sn = ps->sense[row];
+    const double lo = a > 0 ? 0.0 : a, hi = a > 0 ? a : 0.0;
+    // (row sense, sign of a) -> (complemented, condition sense, rhs).
+    int comp;
+    char csense;
+    double crhs;
+    if (sn == 'G') {
+      comp = a > 0 ? 1 : 0;
+      csense = 'L';
+      crhs = a > 0 ? 0.0 : a;
+    } else {
+      comp = a > 0 ? 0 : 1;
+      csense = 'G';
+      crhs = a > 0 ? a : 0.0;
+    }
+    st = preutil_add_columns(env, ps, 1, 'C', 0.0, lo, hi);
+    if (st != 0) break;
+    const int32_t s = ps->ncols - 1;
+    // The new column's name "NI<k>", counted from 0.
+    if (ps->col_names != nullptr && ps->col_names[s] != nullptr)
+      std::snprintf(ps->col_names[s], 19, "NI%lld", static_cast<long long>(s - n0));
+    // The binary's entry becomes the new column's: the row's activity
+    // range is the same, its integer entries one fewer.
+    ps->row_colidx[k] = s;
+    ps->row_value[k] = 1.0;
+    if (ps->row_int_count != nullptr) --ps->row_int_count[row];
+    ps->col_count0[s] = 1;
+    const char *rname = nullptr;
+    if (ps->row_names != nullptr) rname = ps->row_names[row];
+    if (rname == nullptr) {
+      std::snprintf(name, sizeof name, "c%lld", static_cast<long long>(row) + 1);
+      rname = name;
+    }
+    st = mipivar_add(env, set, z, s, comp, csense, crhs, -1, rname);
+    if (ps->changes.track_mode != 0) presolve_mark_changed(ps, row, 0, 0, clock);
+  }
+  if (st != 0) return st;
+  // The column-wise copy laid out again from the rows.
+  preutil_drop_dead_row_entries(ps);
+  preutil_rebuild_columns(ps, clock);
+  st = ensure_locks(env, ps);
+  if (st == 0) st = mipivar_bucketindex2(env, set, ps->col_capacity, 1);
+  if (st == 0) st = mipivar_bucketindex(env, set, ps->col_capacity, 1);
+  if (st == 0) mipivar_mark_locks(set, ps->col_lock);
+  (void)lp;
+  return st;
 }

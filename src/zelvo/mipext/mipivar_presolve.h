@@ -20,6 +20,11 @@ int mipivar_presolve_prepare(ZLVENV *env, PresolveState *ps, const IndicatorSet 
 // forced ones, then repeats the settling passes and marks the lock bits.
 // 0, 1117 ("Infeasible indicator constraint") or a reduction's status.
 int mipivar_presolve(ZLVENV *env, ZLVLP *lp);
+// Rows in which one binary carries a coefficient above internal parameter
+// 2096 (off above 5e74) and large enough to make the row redundant become
+// indicator constraints: the binary's entry goes to a new continuous
+// column "NI<k>" whose condition the binary switches. 0, 1001 or 9016.
+int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 // The settling passes alone, repeated until one fixes no column.
 int mipivar_presolve_fixings(ZLVENV *env, PresolveState *ps);
 // Writes the state's remaining constraints into the reduced problem q as

@@ -354,9 +354,11 @@ int closing(Run &r, bool *restart) {
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
   }
-  if (r.primal && ps->ind_copy != nullptr && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 &&
-      !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
-    return s;
+  if (r.primal && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
+    if (!off2(r, PRESKIP2_INDICATOR_ROWS) && (s = mipivar_extract_bigm(env, r.lp, ps)) != 0) return s;
+    if (ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
+      return s;
+  }
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }
