@@ -193,6 +193,7 @@ struct MipWorkerContext {
   int32_t code42_done;
   int32_t code43_off;
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
+  struct NodeStats *probe_stats;         // node probing's counters of this worker, null until used
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
