@@ -81,6 +81,8 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
     freezer_invalidate(env, lp, 6);
   }
   if (tightened != nullptr) *tightened = tight ? 1 : 0;
+  // The bounds that indicator constraints switched on by these bounds imply.
+  if (st == 0 && d->indset != nullptr && d->indset->count > 0) mipbb_loadnodebounds(env, lp, 0, lb, ub);
   return st;
 }
 
