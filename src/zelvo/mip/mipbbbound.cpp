@@ -81,8 +81,15 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
     freezer_invalidate(env, lp, 6);
   }
   if (tightened != nullptr) *tightened = tight ? 1 : 0;
-  // The bounds that indicator constraints switched on by these bounds imply.
-  if (st == 0 && d->indset != nullptr && d->indset->count > 0) mipbb_loadnodebounds(env, lp, 0, lb, ub);
+  // The bounds that indicator constraints switched on by these bounds
+  // imply; bounds they would cross are left to the node evaluation.
+  if (st == 0 && d->indset != nullptr && d->indset->count > 0) {
+    std::vector<double> l(lb, lb + d->cols), u(ub, ub + d->cols);
+    mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
+    bool crossed = false;
+    for (int32_t j = 0; j < d->cols && !crossed; ++j) crossed = u[size_t(j)] < l[size_t(j)] - 1e-9;
+    if (!crossed) mipbb_loadnodebounds(env, lp, 0, lb, ub);
+  }
   return st;
 }
 
