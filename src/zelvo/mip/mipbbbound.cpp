@@ -81,15 +81,6 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
     freezer_invalidate(env, lp, 6);
   }
   if (tightened != nullptr) *tightened = tight ? 1 : 0;
-  // The bounds that indicator constraints switched on by these bounds
-  // imply; bounds they would cross are left to the node evaluation.
-  if (st == 0 && d->indset != nullptr && d->indset->count > 0) {
-    std::vector<double> l(lb, lb + d->cols), u(ub, ub + d->cols);
-    mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
-    bool crossed = false;
-    for (int32_t j = 0; j < d->cols && !crossed; ++j) crossed = u[size_t(j)] < l[size_t(j)] - 1e-9;
-    if (!crossed) mipbb_loadnodebounds(env, lp, 0, lb, ub);
-  }
   return st;
 }
 
@@ -135,6 +126,17 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     if (lp->solution != nullptr) load_clear_solution_valid(lp);
     load_invalidate_simplex_work(lp);
   }
+}
+
+void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub) {
+  if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
+  const LpData *d = lp->lpdata;
+  if (d->indset == nullptr || d->indset->count == 0) return;
+  std::vector<double> l(lb, lb + d->cols), u(ub, ub + d->cols);
+  mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (u[size_t(j)] < l[size_t(j)] - 1e-9) return;
+  mipbb_loadnodebounds(env, lp, 0, lb, ub);
 }
 
 int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {

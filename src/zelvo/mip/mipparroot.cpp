@@ -420,11 +420,9 @@ int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
     if (st != 0) return st;
     // The global bounds imply those of the indicator constraints they
     // switch on.
-    if (indicators != nullptr || node->lpdata->indset != nullptr) {
-      int tightened = 0;
-      st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &tightened);
-      if (st != 0) return st;
-    }
+    // The node problem's own indicator set stands for the one given.
+    (void)indicators;
+    mipbb_indicator_bounds(env, node, state->glb, state->gub);
   }
   st = mipbb_rootresolve(env, lp, node, state, md, w, runctx, trouble);
   if (st != 0) return st;
