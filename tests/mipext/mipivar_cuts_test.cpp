@@ -97,7 +97,8 @@ class IndConflict : public MipTest {
       const CutRecord *r = l->rows[i];
       if (r == nullptr || r->level < 0) continue;
       std::string t;
-      for (int32_t k = 0; k < r->nnz; ++k) t += std::to_string(int(r->values[k])) + "*x" + std::to_string(r->indices[k]) + " ";
+      for (int32_t k = 0; k < r->nnz; ++k)
+        t += std::to_string(int(r->values[k])) + "*x" + std::to_string(r->indices[k]) + " ";
       out.push_back(t + r->sense + " " + std::to_string(int(r->rhs)));
     }
     EXPECT_EQ(int32_t(out.size()), cuts);

@@ -32,17 +32,17 @@ class IndPresolve : public MipTest {
   }
   // Columns with the given types, bounds and costs, the rows given as
   // (columns, values, sense, rhs), and the indicator set of the conditions.
-  struct RowSpec {
+  struct RowData {
     std::vector<int> cols;
     std::vector<double> vals;
     char sense;
     double rhs;
   };
   void build(const std::string &ctype, std::vector<double> lb, std::vector<double> ub, std::vector<double> obj,
-             const std::vector<RowSpec> &rows, const std::vector<Cond> &conds) {
+             const std::vector<RowData> &rows, const std::vector<Cond> &conds) {
     const int n = int(ctype.size());
     ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), ctype.c_str(), nullptr), 0) << errors;
-    for (const RowSpec &r : rows) {
+    for (const RowData &r : rows) {
       const int beg = 0;
       ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(r.cols.size()), &r.rhs, &r.sense, &beg, r.cols.data(),
                            r.vals.data(), nullptr, nullptr),
@@ -51,7 +51,8 @@ class IndPresolve : public MipTest {
     ASSERT_EQ(cache_sync_lp(env, lp), 0);
     IndicatorSet *set = nullptr;
     ASSERT_EQ(mipivar_create(env, int32_t(conds.size()), &set), 0);
-    for (const Cond &c : conds) ASSERT_EQ(mipivar_add(env, set, c.z, c.s, c.complemented, c.sense, c.rhs, -1, nullptr), 0);
+    for (const Cond &c : conds)
+      ASSERT_EQ(mipivar_add(env, set, c.z, c.s, c.complemented, c.sense, c.rhs, -1, nullptr), 0);
     lp->lpdata->indset = set;
   }
   int presolve() { return preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1); }

@@ -16,8 +16,8 @@ struct MipWorkerContext;
 // Adds to the running down/up estimates of candidate column j at x: the
 // column's own rates over the row weights P and N, and for each violated
 // constraint on j the violation times its linear column's repair rate on
-// the branch that activates the constraint. Rows from the search state's
-// row count on do not count in the repair rates.
+// the branch that activates the constraint. The rows of lp count in the
+// rates (the search problem's leave cut rows of node LPs out).
 void mipivar_branch_estimate(const MipSearchState *state, const ZLVLP *lp, const IndicatorSet *set,
                              int32_t j, const double *x, const double *P, const double *N,
                              double *down, double *up);

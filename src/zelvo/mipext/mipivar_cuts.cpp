@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -57,7 +58,8 @@ int mipivar_add_bigm_rows(ZLVENV *env, const IndicatorSet *set, ZLVLP *lp, doubl
   return first != 0 ? first : sync;
 }
 
-int mipivar_conflict_cuts(ZLVENV *env, ZLVLP *lp, const double *x, MipSearchState *state, int32_t max_cuts,
+static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double *x, MipSearchState *state,
+                                           int32_t max_cuts,
                           int64_t nz_budget, CutPool *pool, int32_t slot, int32_t *cuts_out, int64_t *nz_out) {
   int32_t cuts = 0;
   int64_t nz = 0;
@@ -216,4 +218,13 @@ int mipivar_conflict_cuts(ZLVENV *env, ZLVLP *lp, const double *x, MipSearchStat
   }
   detmt_charge(env, work);
   return finish(st);
+}
+
+int mipivar_conflict_cuts(ZLVENV *env, ZLVLP *lp, const double *x, MipSearchState *state, int32_t max_cuts,
+                          int64_t nz_budget, CutPool *pool, int32_t slot, int32_t *cuts_out, int64_t *nz_out) {
+  try {
+    return mipivar_conflict_cuts_unguarded(env, lp, x, state, max_cuts, nz_budget, pool, slot, cuts_out, nz_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

@@ -3,6 +3,7 @@
 // gives the implication table.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -34,7 +35,7 @@ double tol_of(ZLVENV *env, int id, double dflt) {
 
 }  // namespace
 
-int mipivar_search_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+static int mipivar_search_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
   IndicatorSet *set = lp->lpdata->indset;
   if (set == nullptr || set->count == 0 || state->glb == nullptr || state->gub == nullptr) return 0;
@@ -76,7 +77,15 @@ int mipivar_search_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return mipivar_propagate_arrays(env, set, state->glb, state->gub);
 }
 
-int mipivar_implications(ZLVENV *env, ZLVLP *lp, MipSearchState *state, IndicatorSet *set) {
+int mipivar_search_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  try {
+    return mipivar_search_setup_unguarded(env, lp, state);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+static int mipivar_implications_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *state, IndicatorSet *set) {
   if (lp == nullptr || lp->lpdata == nullptr || state == nullptr || set == nullptr || set->count == 0) return 0;
   auto *table = static_cast<ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
   if (table == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
@@ -211,4 +220,12 @@ int mipivar_implications(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Indicato
   }
   detmt_charge(env, work + 4 * uint64_t(n));
   return st;
+}
+
+int mipivar_implications(ZLVENV *env, ZLVLP *lp, MipSearchState *state, IndicatorSet *set) {
+  try {
+    return mipivar_implications_unguarded(env, lp, state, set);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

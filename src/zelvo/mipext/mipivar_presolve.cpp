@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -159,7 +160,8 @@ int fixings_pass(Pass &p, int32_t *fixings) {
     const char c = set->sense[i];
     const double r = set->rhs[i];
     if (removed_col(ps, s) || fixed_col(ps, s)) {
-      const bool bad = ((c == 'L' || c == 'E') && ps->lb[s] > r + p.f) || ((c == 'E' || c == 'G') && ps->ub[s] < r - p.f);
+      const bool bad = ((c == 'L' || c == 'E') && ps->lb[s] > r + p.f) ||
+                       ((c == 'E' || c == 'G') && ps->ub[s] < r - p.f);
       if (bad) {
         const bool must = set->state[i] == MIPIVAR_FORCED ||
                           (set->state[i] == MIPIVAR_ACTIVE1 && z >= 0 && ps->lb[z] > p.y) ||
@@ -263,7 +265,7 @@ int mipivar_presolve(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-int mipivar_transfer(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, const int32_t *rowmap) {
+static int mipivar_transfer_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, const int32_t *rowmap) {
   PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
   const IndicatorSet *set = ps != nullptr ? static_cast<const IndicatorSet *>(ps->ind_copy) : nullptr;
   if (set == nullptr || q == nullptr || q->lpdata == nullptr) return 0;
@@ -485,7 +487,15 @@ int mipivar_transfer(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, co
   return cache_sync_lp(env, q);
 }
 
-int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+int mipivar_transfer(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap, const int32_t *rowmap) {
+  try {
+    return mipivar_transfer_unguarded(env, lp, q, colmap, rowmap);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+static int mipivar_extract_bigm_unguarded(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   if (ps == nullptr || ps->ncols == 0 || !(ps->hidden_2096 <= 5e74) || ps->ctype == nullptr) return 0;
   const double S = ps->hidden_2096;
   const double f = ps->feas_tol;
@@ -596,4 +606,12 @@ int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   if (st == 0) mipivar_mark_locks(set, ps->col_lock);
   (void)lp;
   return st;
+}
+
+int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+  try {
+    return mipivar_extract_bigm_unguarded(env, lp, ps);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

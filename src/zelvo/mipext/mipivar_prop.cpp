@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -303,11 +304,19 @@ void mipivar_count_violated(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, con
   if (count_out != nullptr) *count_out = count;
 }
 
-int mipivar_propagate_arrays(ZLVENV *env, IndicatorSet *set, double *lb, double *ub) {
+static int mipivar_propagate_arrays_unguarded(ZLVENV *env, IndicatorSet *set, double *lb, double *ub) {
   if (set == nullptr || set->count == 0) return 0;
   std::vector<int32_t> work(size_t(set->count));
   mipivar_propagate_bounds(env, nullptr, set, lb, ub, work.data(), set->count, 1);
   return 0;
+}
+
+int mipivar_propagate_arrays(ZLVENV *env, IndicatorSet *set, double *lb, double *ub) {
+  try {
+    return mipivar_propagate_arrays_unguarded(env, set, lb, ub);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
 
 double mipivar_worst_violation(const IndicatorSet *set, const double *x, int32_t n) {
