@@ -355,3 +355,41 @@ TEST_F(IndSearch, BigMRowsExtractedByPresolveKeepTheOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndSearch, DeterministicTeamRepeatsItsSearch) {
+  // The reduced form without heuristics, cuts or probing at two threads:
+  // two runs give the same nodes and objective.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, -1), 0);
+  int64_t nodes = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    const Model m = generate(seed);
+    int first_nodes = -1;
+    double first_obj = 0;
+    for (int run = 0; run < 2; ++run) {
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "ind");
+      ASSERT_EQ(st, 0);
+      build_reduced(m);
+      double obj = 0;
+      std::vector<double> x;
+      solve(2, 0, &st, &obj, &x);
+      const int n = ZLVgetnodecnt(handle, lp);
+      if (run == 0) {
+        first_nodes = n;
+        first_obj = obj;
+        nodes += n;
+      } else {
+        EXPECT_EQ(n, first_nodes) << seed;
+        EXPECT_EQ(obj, first_obj) << seed;
+      }
+    }
+  }
+  EXPECT_GT(nodes, 0);
+}
+
+}  // namespace
