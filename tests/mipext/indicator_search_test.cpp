@@ -1,6 +1,6 @@
 // Indicator constraints in the branch-and-cut search: generated small MIPs
 // whose binaries switch rows on and off (at 1 and complemented, 'L', 'G'
-// and 'E' conditions) are solved by the optimiser at one and two threads,
+// and 'E' conditions) are solved by the optimiser at one to three threads,
 // with and without presolve, and compared with an enumeration of every
 // integer point; the incumbent must satisfy every indicator constraint.
 #include <gtest/gtest.h>
@@ -292,7 +292,7 @@ TEST_F(IndSearch, GeneratedModelsReachTheEnumeratedOptimum) {
     const Model m = generate(seed);
     const double best = enumerate(m);
     feasible_models += best < 1e75;
-    for (int threads : {1, 2})
+    for (int threads : {1, 2, 3})
       for (int preind : {0, 1}) {
         ZLVfreeprob(handle, &lp);
         int st = 0;
