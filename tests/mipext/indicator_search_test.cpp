@@ -393,3 +393,106 @@ TEST_F(IndSearch, DeterministicTeamRepeatsItsSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Facility location with continuous shares: y_i = 0 -> the load of facility
+// i is 0 (an indicator on a sum of continuous columns), capacity rows, every
+// customer served in full. The reference optimum is the best LP over the
+// open sets (closed facilities' shares fixed at 0).
+class IndFacility : public MipTest {
+ protected:
+  static constexpr int F = 3, C = 6;
+  // The data of instance seed.
+  void data(uint64_t seed) {
+    Lcg g{seed * 7919};
+    for (int i = 0; i < F; ++i) {
+      open_cost[i] = 15 + g.next(30);
+      cap[i] = 15 + g.next(25);
+      for (int j = 0; j < C; ++j) ship[i][j] = 1 + g.next(6);
+    }
+    for (int j = 0; j < C; ++j) demand[j] = 3 + g.next(7);
+  }
+  double open_cost[F], cap[F], demand[C], ship[F][C];
+  void build(bool with_indicators, int open_mask) {
+    const int n = F + F * C;
+    std::vector<double> obj(static_cast<size_t>(n)), lb(size_t(n), 0.0), ub(size_t(n), 1.0);
+    std::string ct(size_t(n), 'C');
+    for (int i = 0; i < F; ++i) {
+      obj[size_t(i)] = open_cost[i];
+      ct[size_t(i)] = 'B';
+      if (open_mask >= 0) lb[size_t(i)] = ub[size_t(i)] = (open_mask >> i) & 1;
+      for (int j = 0; j < C; ++j) {
+        obj[size_t(F + i * C + j)] = demand[j] * ship[i][j];
+        if (open_mask >= 0 && ((open_mask >> i) & 1) == 0) ub[size_t(F + i * C + j)] = 0;
+      }
+    }
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), open_mask >= 0 ? nullptr : ct.c_str(),
+                         nullptr),
+              0);
+    for (int j = 0; j < C; ++j) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int i = 0; i < F; ++i) ind.push_back(F + i * C + j), val.push_back(1.0);
+      const double rhs = 1;
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, F, &rhs, "E", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+    }
+    for (int i = 0; i < F; ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < C; ++j) ind.push_back(F + i * C + j), val.push_back(demand[j]);
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, C, &cap[i], "L", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+      if (with_indicators) {
+        ASSERT_EQ(ZLVaddindconstr(handle, lp, i, 1, C, 0.0, 'L', ind.data(), val.data(), nullptr), 0);
+      }
+    }
+  }
+  void fresh() {
+    ZLVfreeprob(handle, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "facility");
+    ASSERT_EQ(st, 0);
+  }
+};
+
+TEST_F(IndFacility, ContinuousLoadsReachTheBestOpenSet) {
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
+  int checked = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    data(seed);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+    double best = 1e75;
+    for (int mask = 0; mask < (1 << F); ++mask) {
+      fresh();
+      build(false, mask);
+      ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+      if (ZLVgetstat(handle, lp) != 1) continue;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      best = std::min(best, z);
+    }
+    if (best >= 1e75) continue;
+    ++checked;
+    for (int variant = 0; variant < 4; ++variant) {
+      SCOPED_TRACE(variant);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1 + variant / 2), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, variant % 2), 0);
+      fresh();
+      build(true, -1);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6);
+      std::vector<double> infeas(F);
+      ASSERT_EQ(ZLVgetindconstrinfeas(handle, lp, nullptr, infeas.data(), 0, F - 1), 0);
+      for (double v : infeas) EXPECT_LE(std::fabs(v), 1e-6);
+    }
+  }
+  EXPECT_GT(checked, 6);
+}
+
+}  // namespace
