@@ -600,9 +600,9 @@ TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
   }
 }
 
-TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
-  // A semi-continuous column is searched through the linearised copy; an
-  // indicator constraint still needs the indicator search.
+TEST_F(BbTest, SemiContinuousAndIndicatorModelsAreSearchedThroughTheCopy) {
+  // A semi-continuous column is searched through the linearised copy, and
+  // so is an indicator constraint added to it.
   knapsack(4);
   const char sc = 'S';
   const int j = 0;
@@ -612,7 +612,8 @@ TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
   const int ind[1] = {1};
   const double val[1] = {1};
   ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 0.0, 'L', ind, val, nullptr), 0) << errors;
-  EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
 }
 
 // A stored node whose bound change lies outside the global bounds

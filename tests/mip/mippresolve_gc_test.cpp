@@ -105,8 +105,7 @@ class GcSolve : public GcTest {
   }
 };
 
-// Whether the linearised working copy holds indicator constraints, which
-// the search cannot take yet.
+// Whether the linearised working copy holds indicator constraints.
 bool copy_has_indicators(ZLVENV *env, ZLVLP *lp) {
   ZLVLP *w = nullptr;
   if (preutil_prepare_working(env, lp, &w, 0, nullptr) != 0 || w == nullptr) return false;
@@ -120,21 +119,17 @@ bool copy_has_indicators(ZLVENV *env, ZLVLP *lp) {
 }
 
 TEST_F(GcSolve, LinearisedModelsReachTheirOptima) {
-  int solved = 0;
+  int solved = 0, with_indicators = 0;
   for (const GcCase &c : kCases) {
     {
       SCOPED_TRACE(c.name);
       TearDown();
       SetUp();
       build(c);
-      const bool ind = copy_has_indicators(env, lp);
+      // Cases whose copy holds indicator constraints go through the
+      // indicator search.
+      with_indicators += copy_has_indicators(env, lp) ? 1 : 0;
       const int rc = ZLVmipopt(handle, lp);
-      if (ind) {
-        // Refused while the indicator search is not there, never solved
-        // wrongly.
-        EXPECT_EQ(rc, 1811);
-        continue;
-      }
       ASSERT_EQ(rc, 0) << errors;
       ++solved;
       ASSERT_EQ(ZLVgetstat(handle, lp), 101);
@@ -150,6 +145,7 @@ TEST_F(GcSolve, LinearisedModelsReachTheirOptima) {
     }
   }
   EXPECT_GT(solved, 0);
+  EXPECT_GT(with_indicators, 0);
 }
 
 // x1 semi-continuous in [2, 4] (0 or between its bounds), x2 integer:

@@ -183,9 +183,7 @@ TEST_F(RcFixLpTest, NodeFixesWhenTheGapIsStrictlySmaller) {
   EXPECT_EQ(entry(0, 'U'), 0);
   EXPECT_EQ(lpub(0), 0);
   EXPECT_EQ(entry(2, 'U'), 2);
-  // Indicator data is not taken; an LP without an optimal basis fixes
-  // nothing.
-  EXPECT_EQ(miprcfix_node(env, node, st, &w->bc90, "BII", w, 4), 1811);
+  // An LP without an optimal basis fixes nothing.
   ASSERT_EQ(ZLVchgbds(handle, node, 1, std::vector<int>{1}.data(), "U", std::vector<double>{0.25}.data()), 0);
   const int32_t before = w->bc90.count;
   EXPECT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 0), 0);

@@ -17,6 +17,8 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/par.h"
@@ -555,6 +557,60 @@ TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
     ZLVfreeprob(handle, &lp);
   }
   ZLVsetintparam(handle, ZLV_PARAM_PROBE, 0);
+}
+
+// At the default node presolve setting, node probing runs once the search
+// has spent enough ticks for the worker's statistics to allow it; internal
+// parameter 2147 scales that allowance (1e7 lets it start at once).
+TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1);
+  ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1);
+  ASSERT_EQ(zlvparams_set_dbl(env, 2147, 1e7), 0);
+  int64_t calls = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    // Two knapsack rows over 14 binaries: the root LP is fractional.
+    std::mt19937 rng(seed);
+    bruteforce::Mip m;
+    m.objsen = -1;
+    bruteforce::Row r1{'L', 0, 0, {}, {}}, r2{'L', 0, 0, {}, {}};
+    for (int j = 0; j < 14; ++j) {
+      m.obj.push_back(double(5 + rng() % 20));
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+      r1.cols.push_back(j);
+      r1.vals.push_back(double(3 + rng() % 17));
+      r2.cols.push_back(j);
+      r2.vals.push_back(double(3 + rng() % 17));
+      r1.rhs += r1.vals.back() / 2.5;
+      r2.rhs += r2.vals.back() / 3;
+    }
+    m.rows = {r1, r2};
+    const bruteforce::Result ref = bruteforce::solve(m);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "nodeprobe");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    const int stat = ZLVgetstat(handle, lp);
+    if (!ref.feasible) {
+      EXPECT_EQ(stat, 103) << seed;
+    } else {
+      ASSERT_EQ(stat, 101) << seed;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
+    }
+    const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+    if (w != nullptr && w->probe_stats != nullptr) calls += w->probe_stats->counter[0];
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_GT(calls, 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, 2147, 1.0), 0);
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, 0);
+  ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, 0);
 }
 
 }  // namespace

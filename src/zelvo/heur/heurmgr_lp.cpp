@@ -156,7 +156,7 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
 int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
                       MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
                       MipNode *node, int32_t rows, int status) {
-  (void)ind;  // the search keeps no indicator data (callers pass none)
+  (void)ind;  // the node LP's own indicator set is used
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || mip == nullptr || state == nullptr || nodelp == nullptr || w == nullptr)
     return status != 0 ? status : 1004;
@@ -167,8 +167,11 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
   if (rows > 0 && node != nullptr && node->packed_rows >= 0 && node->packed_rows < nodelp->lpdata->rows &&
       node->packed_rows <= rows - 1)
     st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
-  if (st == 0 && state->glb != nullptr && state->gub != nullptr)
+  if (st == 0 && state->glb != nullptr && state->gub != nullptr) {
     st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
+    // Without node changes the global bounds alone imply indicator bounds.
+    if (st == 0 && w->bc90.count == 0) mipbb_indicator_bounds(env, nodelp, state->glb, state->gub);
+  }
   // The worker's list still holds the node's changes against the global
   // bounds (packing leaves it in place); the node's local cuts were never
   // touched. The packed record gives the basis back and is released.

@@ -41,6 +41,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
@@ -162,9 +163,10 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   if (lend) md->worker = w;
   double estimate = 0, score = 0;
   int32_t priority = 0, decided = 0;
+  const IndicatorSet *ind = node_lp->lpdata->indset;
   st = mipbbvar_select(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
-                       nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
-                       s->stats.lp_iterations, records, count, nrec);
+                       ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
+                       node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;
   return st;
 }
@@ -244,6 +246,27 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
       kind.push_back('U');
       val.push_back(state->gub[j]);
     }
+  }
+  // The bounds that indicator constraints implied at the node go back to
+  // the global ones too; the new node's bounds imply their own.
+  if (const IndicatorSet *is = node_lp->lpdata->indset; is != nullptr) {
+    for (int32_t i = 0; i < is->count; ++i) {
+      const int32_t j = is->lincol[i];
+      if (is->state[i] == MIPIVAR_REMOVED || j < 0 || j >= n) continue;
+      idx.push_back(j);
+      kind.push_back('B');
+      val.push_back(0.0);
+    }
+  }
+  for (size_t k = 0; k < kind.size(); ++k) {
+    if (kind[k] != 'B') continue;
+    // Both global bounds of the column.
+    const int32_t j = idx[k];
+    kind[k] = 'L';
+    val[k] = state->glb[j];
+    idx.push_back(j);
+    kind.push_back('U');
+    val.push_back(state->gub[j]);
   }
   int st = 0;
   if (!idx.empty()) {

@@ -1,6 +1,7 @@
 // Separation round: the separators selected by a mask, in their fixed
 // order, against the node LP's solution. Of the separators the knapsack,
-// GUB and local covers (bits 0, 1 and 11), the clique cuts (bit 3), the
+// GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
+// (bit 0, with indicator constraints), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the flow cover and rounding cuts (bit 5),
 // the Gomory fractional cuts (bit 4) and the copies of violated cuts from
 // the table-cut and the global cut list are part of this build; every
@@ -13,6 +14,8 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
@@ -125,6 +128,15 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   int st = 0;
   if ((mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
     st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
+  // Conflict cuts from indicator implications on mixed rows.
+  if (st == 0 && (mask & 1u) != 0 && lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipivar_conflict_cuts(env, lp, x, state, std::min(*cut_budget, each_limit), *nz_budget, state->cutpool1,
+                               slot, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
   if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
     int32_t added = 0;
     int64_t nz = 0;

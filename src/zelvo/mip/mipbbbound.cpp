@@ -1,10 +1,13 @@
 #include "zelvo/mip/mipbbbound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
@@ -84,6 +87,18 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub) {
   if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
   LpData *d = lp->lpdata;
+  // Indicator constraints whose indicator column the new bounds fix at its
+  // active value bound their linear columns as well.
+  std::vector<double> ind_lb, ind_ub;
+  if (d->indset != nullptr && d->indset->count > 0) {
+    // The upper bounds carry the row marks after the columns.
+    const int32_t marks = nrows > 0 ? std::min(nrows, d->rows) : 0;
+    ind_lb.assign(lb, lb + d->cols);
+    ind_ub.assign(ub, ub + d->cols + marks);
+    mipivar_propagate_arrays(env, d->indset, ind_lb.data(), ind_ub.data());
+    lb = ind_lb.data();
+    ub = ind_ub.data();
+  }
   const double *cs = d->act_colscale;
   int32_t *cstat = lp->basis != nullptr && lp->basis->rstat != nullptr ? lp->basis->cstat : nullptr;
   bool changed = false;
@@ -111,6 +126,17 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     if (lp->solution != nullptr) load_clear_solution_valid(lp);
     load_invalidate_simplex_work(lp);
   }
+}
+
+void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub) {
+  if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
+  const LpData *d = lp->lpdata;
+  if (d->indset == nullptr || d->indset->count == 0) return;
+  std::vector<double> l(lb, lb + d->cols), u(ub, ub + d->cols);
+  mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (u[size_t(j)] < l[size_t(j)] - 1e-9) return;
+  mipbb_loadnodebounds(env, lp, 0, lb, ub);
 }
 
 int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {

@@ -21,3 +21,7 @@ int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
 // The same for node processing, keeping the basis usable for a warm
 // start; never fails.
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub);
+// Installs lb/ub (unscaled) with the bounds of the indicator constraints
+// they switch on, when the problem has indicator constraints and those
+// bounds do not cross (crossing ones are left to the node evaluation).
+void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub);

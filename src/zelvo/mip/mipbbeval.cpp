@@ -17,6 +17,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -87,7 +88,9 @@ double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state) {
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, void *runctx, int cleanup,
                      double cutoff, const char *ctype, const SosRecord *sos, const void *indicators,
                      int32_t *outcome) {
-  if (indicators != nullptr) return 1811;
+  // Without a set given, the node LP's own indicator constraints count.
+  const IndicatorSet *ind = indicators != nullptr ? static_cast<const IndicatorSet *>(indicators) : lp->lpdata->indset;
+  if (ind != nullptr && ind->count == 0) ind = nullptr;
   const double bestbound = state != nullptr && state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
   if (mip_lp_is_infeasible(lp)) {
     *outcome = kEvalInfeasible;
@@ -105,7 +108,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
   const LpData *d = lp->lpdata;
   int st = solution_getx(env, lp, w->x, 0, d->cols - 1);
   if (st != 0) return st;
-  mipbb_collect_intinfeas(env, lp, w, ctype, sos, nullptr, 0);
+  mipbb_collect_intinfeas(env, lp, w, ctype, sos, ind, 0);
   if (w->node_ninf > 0) {
     *outcome = kEvalBranch;
     return 0;
@@ -120,7 +123,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
     run.state = state;
     run.env = env;
     run.lp = lp;
-    mipbb_count_intinfeas(env, lp, &run, ctype, sos, nullptr, w->int_tol2, 0, &strict);
+    mipbb_count_intinfeas(env, lp, &run, ctype, sos, ind, w->int_tol2, 0, &strict);
   }
   if (strict > 0) {
     for (int32_t j = 0; ctype != nullptr && j < d->cols; ++j) {

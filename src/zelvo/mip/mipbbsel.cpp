@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
@@ -1173,11 +1174,22 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
       lp->mipdata->worker == nullptr)
     return 1004;
-  if (indicators != nullptr) return 1811;  // indicator candidates need the indicator layer
   MipWorkerContext *w = lp->mipdata->worker;
   MipBranchCands *c = nullptr;
   int st = mipbbvar_cands_get(env, w, &c);
   if (st != 0) return st;
+  // A point integral in every column that violates indicator constraints
+  // is branched on an indicator column; with integer candidates those are
+  // branched on first.
+  if (indicators != nullptr && c->nint == 0 && w->zero56 > 0) {
+    st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators), 1,
+                               branches, capacity, nbranches);
+    if (st != 0 || *nbranches > 0) {
+      *estimate = w->node_obj;
+      *decided = *nbranches > 0 ? 1 : 0;
+      return st;
+    }
+  }
   const LpData *d = lp->lpdata;
   DetClock *clock = clock_of(env);
   const int32_t saved_rule = w->var_select;

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -461,7 +462,15 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
         return 0;
       }
     }
-    if (indicators != nullptr) return 1811;  // branching on indicator constraints
+    if (indicators != nullptr) {
+      const int st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
+                                           valid ? 1 : 0, records, capacity, made);
+      if (st != 0) return st;
+      if (*made > 0) {
+        w->node_ninf = 1;
+        return 0;
+      }
+    }
     bool integral = valid;
     for (int32_t j = 0; integral && ctype != nullptr && j < std::min(d->cols, w->ncols); ++j)
       if (ctype[j] != 'C' && w->x[j] - std::floor(w->x[j] + w->int_tol) > w->int_tol) integral = false;
@@ -478,7 +487,11 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
                                      made);
       if (st != 0) return st;
     }
-    if (*made == 0 && indicators != nullptr) return 1811;  // branching on indicator constraints
+    if (*made == 0 && indicators != nullptr) {
+      st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
+                                 valid ? 1 : 0, records, capacity, made);
+      if (st != 0) return st;
+    }
     if (*made > 0) {
       w->node_ninf = 1;
       return 0;

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -1223,6 +1224,15 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     if (accepted != nullptr) *accepted = 0;
     return 0;
   }
+  // A point of the solved problem that violates one of its indicator
+  // constraints is no solution, whichever producer offers it.
+  if (lp != nullptr && lp->lpdata != nullptr && lp->lpdata->indset != nullptr && cand->x != nullptr &&
+      cand->x_len >= lp->lpdata->cols &&
+      mipivar_worst_violation(lp->lpdata->indset, cand->x, lp->lpdata->cols) >
+          zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-9) {
+    if (accepted != nullptr) *accepted = 0;
+    return 0;
+  }
   wrlock(env, s);
   c = rec->solution.objective;
   const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
@@ -1662,10 +1672,13 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
         return 0;
       }
     }
-    // General constraints through their kinds' checks. The reduced
-    // indicator set is made only by the mixed-integer presolve, which the
-    // library does not have; a problem holding one is refused.
-    if (d->indset != nullptr) return 1811;
+    // The reduced indicator set: every active condition within the
+    // feasibility tolerance. General constraints through their kinds'
+    // checks.
+    if (d->indset != nullptr && mipivar_worst_violation(d->indset, x, n) > t) {
+      *feasible = 0;
+      return 0;
+    }
     if (d->gconstr != nullptr) {
       const GconstrBlock *b = d->gconstr;
       for (int32_t k = 0; k < b->nkinds && k < GC_NKINDS; ++k) {
@@ -1826,6 +1839,14 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
+      // A point that violates an indicator constraint of the solved
+      // problem is no solution.
+      if (P->lpdata->indset != nullptr && L->values != nullptr &&
+          mipivar_worst_violation(P->lpdata->indset, L->values, n) >
+              zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-9) {
+        why = 5;
+        return;
+      }
       if (zlvparams_int_or(env, 2087, 0) != 0 || zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0) {
         int feas = 1;
         if (next_link(P) != nullptr) {

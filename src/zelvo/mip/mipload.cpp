@@ -370,6 +370,8 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   s = mipload_copy_lpdata(env, lp, node, true);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   LpData *nd = node->lpdata;
+  // The node problem's bounds imply those of its indicator constraints.
+  if (s == 0 && lp->lpdata->indset != nullptr) s = mipivar_copy(env, &nd->indset, lp->lpdata->indset, 0, 0);
   if (s == 0 && lp->lpdata->nonc_count > 0 && lp->lpdata->ctype != nullptr)
     mipload_roundintbounds(env, nd->lb, nd->ub, lp->lpdata->ctype, nd->cols);
   // The stored basis carries over to the node problem, whose rows and
@@ -419,7 +421,13 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
     return 0;
   const LpData *s = src->lpdata;
   LpData *d = dst->lpdata;
-  if (s->ctype == nullptr) return 0;
+  if (s->ctype == nullptr) {
+    // A node LP holds no column types but may hold the indicator
+    // constraints its bounds are propagated with.
+    if (s->indset == nullptr) return 0;
+    mipivar_free(env, &d->indset);
+    return mipivar_copy(env, &d->indset, s->indset, 0, 0);
+  }
   SosRecord *sos = nullptr;
   if (s->sos != nullptr) {
     int r = sos_build(env, s->sos, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &sos);

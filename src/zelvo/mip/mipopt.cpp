@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcomp_solve.h"
@@ -212,12 +213,12 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints, quadratic constraints and indicator constraints need
-// parts of the search the library does not have: lazy-constraint
-// separation, the quadratic engines and the indicator search.
+// Lazy constraints and quadratic constraints need parts of the search the
+// library does not have: lazy-constraint separation and the quadratic
+// engines.
 bool needs_unbuilt_search(ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  return d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0;
+  return d->lazycons != nullptr || ouris_has_qconstraints(lp);
 }
 
 // General constraints and semi-continuous or semi-integer columns are
@@ -734,6 +735,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // Indicator conditions on integer columns rounded, their global bounds.
+    if (st == 0) st = mipivar_search_setup(env, lp, state);
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
     if (st == 0) st = mipcliq_root_setup(env, lp, state);
@@ -1090,9 +1093,13 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy,
   if (d->wcols > d->cols) return 1811;
   ZLVLP *w = nullptr;
   int s = preutil_prepare_working(env, lp, &w, 0, nullptr);
+  if (s == 1117 || s == -1117) {
+    // The linearisation proved the problem infeasible: a verdict, as
+    // presolve's are.
+    *mipstatus = 103;
+    return 0;
+  }
   if (s == 0 && (w == nullptr || w == lp)) s = 1811;
-  // Indicator constraints in the copy need the indicator search.
-  if (s == 0 && (w->lpdata->indset != nullptr || constraints_ind_count(w) > 0)) s = 1811;
   if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0) s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
   if (s != 0 && w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
@@ -1463,6 +1470,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
                ? 1811
                : presolve_working_copy(env, lp, quiet.values[0], &wcopy, &decided);
       if (st != 0) goto done;
+      if (wcopy == nullptr) {
+        // Decided without a copy.
+        settle_bound(env, lp, lp->mipdata->search, decided);
+        mipstatus = decided;
+        goto done;
+      }
       working = wcopy;
       if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
       if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {

@@ -474,7 +474,6 @@ int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
 int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
                         MipWorkerContext *w, const SosRecord *sos, const void *indicators, void *runctx,
                         NodeLpOutcome *trouble, const char *ctype, int32_t, int32_t *outcome, int stop_code, int reinstall) {
-  if (indicators != nullptr) return 1811;
   int st = 0;
   if (reinstall && state->glb != nullptr) {
     const int32_t n = node->lpdata->cols;
@@ -485,6 +484,11 @@ int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
       st = uchange_chgbds(env, node, 2, idx, lu, bd);
     }
     if (st != 0) return st;
+    // The global bounds imply those of the indicator constraints they
+    // switch on.
+    // The node problem's own indicator set stands for the one given.
+    (void)indicators;
+    mipbb_indicator_bounds(env, node, state->glb, state->gub);
   }
   st = mipbb_rootresolve(env, lp, node, state, md, w, runctx, trouble);
   if (st != 0) return st;

@@ -326,7 +326,9 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
 
 int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *indicators, const char *ctype,
                   MipWorkerContext *w, double gap) {
-  if (indicators != nullptr) return 1811;
+  // The fixings go to the LP through the node bound path, which applies
+  // the indicator constraints they switch on.
+  (void)indicators;
   if (env == nullptr || state == nullptr || w == nullptr || ctype == nullptr) return 1004;
   if (!lp_ready(node)) return 0;
   const LpData *d = node->lpdata;

@@ -1,6 +1,8 @@
 #include "zelvo/mip/miputil.h"
 
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -10,6 +12,8 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -422,10 +426,8 @@ void unscale(ZLVENV *env, ZLVLP *lp) {
   load_invalidate_simplex_work(lp);
 }
 
-}  // namespace
-
-void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
-                       const double *values, int32_t *marker) {
+void chgbds_plain(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds, const double *values,
+                  int32_t *marker) {
   if (lp == nullptr || lp->lpdata == nullptr || count <= 0) return;
   LpSide s = lp_side(lp);
   LpData *d = s.d;
@@ -509,6 +511,31 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
   }
   freezer_invalidate(env, lp, 5);
   if (scaled_fix) unscale(env, lp);
+}
+
+}  // namespace
+
+void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
+                       const double *values, int32_t *marker) {
+  chgbds_plain(env, lp, count, idx, kinds, values, marker);
+  // Fixings of indicator columns bound the linear columns of the
+  // constraints they switch on; the implied list follows chains itself.
+  const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  if (set == nullptr || set->count == 0 || count <= 0) return;
+  try {
+    const LpData *d = lp->lpdata;
+    const size_t cap = 2 * static_cast<size_t>(set->count);
+    std::vector<int32_t> marks(static_cast<size_t>(d->cols), 0), cols(cap);
+    std::vector<char> kind(cap);
+    std::vector<double> val(cap);
+    MipivarBoundList implied{0, int32_t(cap), cols.data(), kind.data(), val.data()};
+    const double *scale = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
+    mipivar_implybinfix(set, count, idx, kinds, values, d->lb, d->ub, scale, marks.data(), &implied);
+    if (implied.count > 0) chgbds_plain(env, lp, implied.count, implied.cols, implied.kinds, implied.vals, nullptr);
+  } catch (const std::bad_alloc &) {
+    // Without room for the implied list the LP keeps the plain changes;
+    // the node evaluation still sees violated indicator constraints.
+  }
 }
 
 void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, int32_t *marker) {

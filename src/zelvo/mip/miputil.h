@@ -75,7 +75,8 @@ int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double 
 // outside [0, n) are skipped) and keeps the basis statuses, the simplex
 // work's fixed-column bookkeeping and the pricing row copy in step. marker
 // (n ints, zero on entry and on return) or null enables the batch removal
-// from the row copy. The search takes no indicator implications.
+// from the row copy. With indicator constraints in the LP, fixings of
+// their indicator columns also bound their linear columns.
 void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *indices, const char *kinds,
                        const double *values, int32_t *marker);
 void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list, int32_t *marker);

@@ -194,6 +194,7 @@ struct MipWorkerContext {
   int32_t code43_off;
   int64_t code30_node;       // node sequence at which the crossover (code 30) last started
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
+  struct NodeStats *probe_stats;         // node probing's counters of this worker, null until used
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

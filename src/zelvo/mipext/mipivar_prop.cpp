@@ -2,7 +2,10 @@
 // sets.
 #include "zelvo/mipext/mipivar_prop.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -104,6 +107,8 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
     set->settled = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(set->capacity), sizeof(int32_t)));
   int32_t queued = 0;
   bool overflow = false;
+  // Each constraint enters the work list at most once per call.
+  std::vector<uint8_t> in_list;
   // One constraint; false once the bounds cross (the call ends).
   auto visit = [&](int32_t i) -> bool {
     if (settled(set, i) || set->state[i] == MIPIVAR_REMOVED) return true;
@@ -142,8 +147,14 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
     if (changed) {
       each_on_indicator(set, s, [&](int32_t k) {
         if (settled(set, k)) return;
-        if (work != nullptr && queued < work_cap) work[queued++] = k;
-        else overflow = true;
+        if (in_list.empty()) in_list.assign(size_t(set->count), 0);
+        if (in_list[size_t(k)] != 0) return;
+        if (work != nullptr && queued < work_cap) {
+          work[queued++] = k;
+          in_list[size_t(k)] = 1;
+        } else {
+          overflow = true;
+        }
       });
     }
     return true;
@@ -156,6 +167,9 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
       if (!visit(work[t])) return;
     queued = 0;
     if (!overflow) return;
+    // A full list: the rescan visits every constraint, so the marks start
+    // again.
+    std::fill(in_list.begin(), in_list.end(), uint8_t(0));
   }
 }
 
@@ -288,4 +302,33 @@ void mipivar_count_violated(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, con
     }
   }
   if (count_out != nullptr) *count_out = count;
+}
+
+static int mipivar_propagate_arrays_unguarded(ZLVENV *env, IndicatorSet *set, double *lb, double *ub) {
+  if (set == nullptr || set->count == 0) return 0;
+  std::vector<int32_t> work(size_t(set->count));
+  mipivar_propagate_bounds(env, nullptr, set, lb, ub, work.data(), set->count, 1);
+  return 0;
+}
+
+int mipivar_propagate_arrays(ZLVENV *env, IndicatorSet *set, double *lb, double *ub) {
+  try {
+    return mipivar_propagate_arrays_unguarded(env, set, lb, ub);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+double mipivar_worst_violation(const IndicatorSet *set, const double *x, int32_t n) {
+  double worst = 0;
+  if (set == nullptr) return 0;
+  for (int32_t i = 0; i < set->count; ++i) {
+    const int32_t st = set->state[i], z = set->indcol[i], s = set->lincol[i];
+    if (st == MIPIVAR_REMOVED || s < 0 || s >= n || z >= n) continue;
+    const bool on = z < 0 ? negative(st) : positive(st) ? x[z] > 0.5 : x[z] <= 0.5;
+    if (!on) continue;
+    const double v = violation(set, i, x[s], 0.0);
+    if (v > worst) worst = v;
+  }
+  return worst;
 }

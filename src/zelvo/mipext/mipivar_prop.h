@@ -47,3 +47,11 @@ void mipivar_infeasibility(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, cons
                            int32_t *count_out, double *sum_out);
 void mipivar_count_violated(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, const double *x,
                             int32_t *count_out);
+// Propagation with the keep flag on plain bound arrays (no LP), with a
+// work list of one entry per constraint: the implied bounds of every
+// constraint whose indicator column the arrays fix at its active value.
+int mipivar_propagate_arrays(ZLVENV *env, IndicatorSet *set, double *lb, double *ub);
+// The largest violation of an active constraint's condition at x (n
+// values), 0 when every active constraint holds; settled constraints count
+// too.
+double mipivar_worst_violation(const IndicatorSet *set, const double *x, int32_t n);

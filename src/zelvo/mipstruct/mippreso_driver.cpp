@@ -4,7 +4,7 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (cardinality detection,
-// parity and split-column passes, indicator passes, the other quadratic passes) are
+// parity and split-column passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mippreprec.h"
@@ -91,11 +92,10 @@ struct Run {
 
 bool off2(const Run &r, uint64_t bit) { return preutil_skips(r.ps->mask2, bit); }
 
-// Indicator constraints, general constraints or semi-continuous columns:
-// the problem reaches presolve through a linearised copy.
+// General constraints or semi-continuous columns: the problem reaches
+// presolve through a linearised copy (whose indicator set is presolved with
+// it).
 bool has_special_data(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  if (d->indset != nullptr) return true;
   if (mipbblin_gc_total(env, lp) > 0) return true;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) != 0;
 }
@@ -257,6 +257,13 @@ int mip_phase(Run &r) {
       const int incremental = probed_before ? ps->changes.track_mode : 0;
       if ((s = preprobe_probe_binaries(env, r.lp, incremental, &r.effort_probe)) != 0) return s;
       r.probe_round = r.round;
+    }
+  }
+  // Indicator constraints, under the same gate with a counter of their own.
+  if (r.primal && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR)) {
+    int32_t stall_ind = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &stall_ind) != 0) {
+      if ((s = mipivar_presolve(env, r.lp)) != 0) return s;
     }
   }
   const int32_t sub = ps->hidden_1071;
@@ -460,6 +467,11 @@ int closing(Run &r, bool *restart) {
       !off2(r, PRESKIP2_BINARY_PRODUCTS) &&
       (s = mippreso_linearize_binary_products(env, r.lp, ps)) != 0)
     return s;
+  if (r.primal && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
+    if (!off2(r, PRESKIP2_INDICATOR_ROWS) && (s = mipivar_extract_bigm(env, r.lp, ps)) != 0) return s;
+    if (ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
+      return s;
+  }
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }

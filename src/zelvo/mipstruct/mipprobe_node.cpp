@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
@@ -95,8 +96,9 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   std::vector<int32_t> idx;
   std::vector<char> kind;
   std::vector<double> val;
-  int64_t applied = 0;
+  int64_t applied = 0, probes = 0, binfix = 0, others = 0, cutoffs = 0;
   DetClock *clock = detmt_env_clock(env);
+  const uint64_t tick0 = clock->count;
   for (size_t k = 0; k < cand.size() && s == 0; ++k) {
     const int32_t c = cand[k];
     if (v.lb[c] > 0.5 || v.ub[c] < 0.5) continue;
@@ -108,6 +110,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     }
     int32_t side = -1;
     const uint64_t w0 = v.work;
+    ++probes;
     s = mipprobe_probe_column(env, &v, &lists, &q, nullptr, c, -1, &side, nullptr, nullptr, lists.rowscratch, &ded,
                               nullptr, nullptr, 0, 0);
     if (s != 0) break;
@@ -124,6 +127,11 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
       idx.push_back(j);
       kind.push_back(sg);
       val.push_back(b);
+      // A change that moves the bound past the node LP's value cuts its
+      // solution off.
+      if (x != nullptr && (sg == 'L' ? b > x[j] + 1e-6 : b < x[j] - 1e-6)) ++cutoffs;
+      else if (v.ctype[j] == 'B') ++binfix;
+      else ++others;
       v.cur_lo = &lists.perm_lo;
       v.cur_up = &lists.perm_up;
       mipprobe_set_clear(v.cur_lo);
@@ -147,6 +155,12 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   *count = int32_t(std::min<int64_t>(applied, 2147483647));
+  // The worker's statistics of node probing.
+  if (w != nullptr && (w->probe_stats != nullptr || mipstats_create(env, &w->probe_stats) == 0)) {
+    const int u = mipstats_add_locked(env, w->probe_stats, 1, probes, binfix, 0, others, cutoffs,
+                                      int64_t(clock->count - tick0));
+    if (s == 0 && u != 0) s = u;
+  }
   return s;
 }
 
@@ -167,12 +181,21 @@ int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->cols == 0 || st == nullptr) return 0;
   const int32_t p = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
   const double f = zlvparams_dbl_or(env, 2147, 1.0);
-  // The search state keeps no pooled node statistics: the decision takes
-  // its form without them.
-  const int64_t c[7] = {0, 0, 0, 0, 0, 0, 0};
+  // The decision reads the worker's own statistics (repeatable runs on a
+  // team) and the ticks of the search's LP solves as its work total.
+  int64_t c[7] = {0, 0, 0, 0, 0, 0, 0};
+  int have = 0;
+  if (w != nullptr && w->probe_stats != nullptr) {
+    const int r = mipstats_read_locked(env, w->probe_stats, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
+    if (r != 0) return r;
+    have = 1;
+  } else if (w != nullptr && (p == 0 || p == 2) && f > 0) {
+    have = 1;  // no probing yet: all counters 0
+  }
+  const uint64_t total = st->stats.lp_ticks > 0 ? uint64_t(st->stats.lp_ticks) : 0;
   int32_t level = -1;
   uint64_t budget = 0;
-  mipprobe_node_decide(p, f, c, 0, 0, &level, &budget);
+  mipprobe_node_decide(p, f, c, total, have, &level, &budget);
   if (level < 0) return 0;
   return mipprobe_node_run(env, lp, node_lp, st, w, level, budget, count);
 }

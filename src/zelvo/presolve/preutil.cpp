@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
@@ -616,7 +617,9 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
     // A continuous problem is its own working problem. Its general
     // constraints would need binaries to be linearised: releasing a block
     // that holds some would drop them, so such a problem is refused.
-    if (d->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+    // A node problem's indicator set only serves the search's bound
+    // propagation: its LP is the rows alone.
+    if ((d->indset != nullptr && lp->probtype != ZLV_PROB_NODELP) || mipbblin_gc_total(env, lp) > 0) return 1811;
     mipbblin_gc_block_free(env, &d->gconstr);
     if (working_out != nullptr) *working_out = lp;
     return 0;
@@ -684,7 +687,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
       // A mixed-integer problem's general constraints are presolved on its
       // linearised working copy by the mixed-integer presolve, which is not
       // built; without them the problem is its own working problem.
-      if (lp->lpdata->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+      if (mipbblin_gc_total(env, lp) > 0) return 1811;
       working = lp;
     } else {
       const int s = preutil_prepare_working(env, lp, &working, caller_flag, nullptr);
@@ -695,13 +698,13 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
   // Data whose presolve the library does not have: quadratic objectives and
-  // constraints, a general-constraint block or reduced indicator set left
-  // on a mixed-integer working problem (the mixed-integer presolve's) and
-  // Benders partitions.
-  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
-      d->indset != nullptr || mode == 13)
-    return 1811;
+  // constraints, a general-constraint block left on a mixed-integer working
+  // problem, a reduced indicator set of a continuous problem that is no
+  // node problem, and Benders partitions.
   const bool mip = ouris_is_mip(working) != 0;
+  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+      (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
+    return 1811;
   if (mip) {
     // Bounds of the problem crossing by more than the tolerance make it
     // infeasible before any copy is made.
@@ -911,6 +914,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
+  // The indicator constraints of a mixed-integer problem are presolved
+  // with it.
+  if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);
   // The starting solution hidden parameter 1085 asks for (a solve in a
   // child environment, or the stored solution) is not taken: no reduction
   // checks a start against what it removes yet, so start_x stays null.

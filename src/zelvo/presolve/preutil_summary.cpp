@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -236,6 +237,10 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
     }
+    // What is left of the indicator constraints goes to the presolved
+    // problem as rows and as its indicator set.
+    if (status == 0 && p != nullptr && ps->ind_copy != nullptr && ps->dual_mode != 1)
+      status = mipivar_transfer(env, lp, p, ps->col_code, ps->row_code);
     if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
   // The surviving sets and the priority order move to the presolved
@@ -289,6 +294,11 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   const bool qcp = ouris_is_qcp(lp) != 0;
   const char *kind = mip ? (has_q ? "MIQP" : qcp ? "MIQCP" : "MIP") : has_q ? "QP" : qcp ? "QCP" : "LP";
   preutil_release_pass_data(env, ps, ps->dual_mode != -1 || (mip && qcp));
+  // The indicator constraints settle once more on the final bounds.
+  if (ps->ind_copy != nullptr) {
+    const int s = mipivar_presolve_fixings(env, ps);
+    if (s != 0) return s;
+  }
   bool achieved = ps->rows_removed > 0 || ps->rows_added > 0 || ps->cols_removed > 0 ||
                   ps->cols_added > 0 || ps->coefs_modified > 0 || ps->indicator_reductions > 0 ||
                   ps->sos_reductions > 0 || ps->qconstr_reductions > 0 ||

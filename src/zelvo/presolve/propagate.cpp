@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -422,9 +423,9 @@ int propagate_load_problem(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp, cons
   if (s == 0) s = propagate_add_qconstr_propagators(env, ctx, lp);
   if (s == 0) s = propagate_add_sos_propagators(env, ctx, lp);
   // The general-constraint layer adds the propagators of its kinds. The
-  // reduced indicator set of a presolved problem has no propagator.
+  // reduced indicator set of a presolved problem is applied to the bounds
+  // the propagation ends with (its callers do that).
   if (s == 0 && d->gconstr != nullptr) s = mipbblin_gc_presolve(env, lp, ctx);
-  if (s == 0 && d->indset != nullptr) s = 1811;
   return s;
 }
 
@@ -696,6 +697,9 @@ int presolve_basicpresolve(ZLVENV *env, ZLVLP *lp, const double *lb_start,
     propagate_free(env, &ctx);
     return status;
   }
+  // Indicator constraints whose indicator column the propagated bounds fix
+  // at its active value bound their linear columns.
+  if (status == 0 && d->indset != nullptr) mipivar_propagate_arrays(env, d->indset, ctx->lb, ctx->ub);
   const double f = ctx->feas_tol;
   uint64_t work = 0;
   if (lb_out != nullptr) {

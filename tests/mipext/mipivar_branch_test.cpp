@@ -1,0 +1,111 @@
+// Branching knowledge of indicator constraints: repair costs in the cheap
+// estimates, penalties from the simplex solution and the branching on an
+// indicator column.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_branch.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class IndBranch : public MipTest {
+ protected:
+  void TearDown() override {
+    mipivar_free(env, &set);
+    if (records != nullptr) mipbrnch_freebranches(env, &records, capacity);
+    MipTest::TearDown();
+  }
+  // z = x0 binary, s = x1 in [0, 10], s in row 0 with coefficient 3, and
+  // (z = 1) s <= 1.
+  void make(double zlb, double zub) {
+    const double obj[2] = {0, 0}, lb[2] = {zlb, 0}, ub[2] = {zub, 10};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BC", nullptr), 0);
+    const double rhs = 30, val = 3;
+    const int ind = 1, beg = 0;
+    const char sense = 'L';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+    ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'L', 1.0, -1, nullptr), 0);
+  }
+  IndicatorSet *set = nullptr;
+  BranchRecord *records = nullptr;
+  int32_t capacity = 0;
+};
+
+TEST_F(IndBranch, RepairCostGoesToTheActivatingBranch) {
+  make(0, 1);
+  // s at 3 violates s <= 1 by 2; its repair rate is 3 (weight 1 on row 0).
+  const double x[2] = {0.5, 3};
+  const double P[1] = {1}, N[1] = {0};
+  double down = 0, up = 0;
+  mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
+  EXPECT_DOUBLE_EQ(down, 0.0);
+  EXPECT_DOUBLE_EQ(up, 6.0);
+  // Complemented, the down branch activates it.
+  set->state[0] = MIPIVAR_ACTIVE0;
+  down = up = 0;
+  mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
+  EXPECT_DOUBLE_EQ(down, 6.0);
+  EXPECT_DOUBLE_EQ(up, 0.0);
+}
+
+TEST_F(IndBranch, ChildrenOnTheViolatedIndicatorColumn) {
+  struct Case {
+    double zlb, zub, s;
+    int children;
+  };
+  // Free z and a violated condition; z fixed at 1 with s's bounds not
+  // enforcing s <= 1; z fixed at 1 with s <= 1 enforced by its bounds.
+  for (const Case c : {Case{0, 1, 3, 2}, Case{1, 1, 3, 2}, Case{1, 1, 1, 0}}) {
+    SCOPED_TRACE(c.zlb + c.s);
+    TearDown();
+    SetUp();
+    make(c.zlb, c.zub);
+    if (c.children == 0) {
+      const int j = 1;
+      const double u = 1;
+      ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, "U", &u), 0);
+    }
+    const double x[2] = {1, c.s};
+    int32_t made = -1;
+    ASSERT_EQ(mipivar_branch_choose(env, lp, nullptr, x, 7.0, set, 1, &records, &capacity, &made), 0);
+    ASSERT_EQ(made, c.children);
+    if (made == 0) continue;
+    EXPECT_EQ(records[0].kind, 'U');
+    EXPECT_EQ(records[1].kind, 'D');
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(records[k].variable, 0);
+      EXPECT_EQ(records[k].value, 0.5);
+      EXPECT_EQ(records[k].estimate, 7.0);
+    }
+  }
+}
+
+TEST_F(IndBranch, NonbasicCandidatePenaltyIsItsReducedCost) {
+  // min 3 z + y with y >= 1 (z continuous here): z is nonbasic at 0 with
+  // reduced cost 3.
+  const double obj[2] = {3, 1}, lb[2] = {0, 0}, ub[2] = {1, 10};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs = 1, val = 1;
+  const int ind = 1, beg = 0;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  const int32_t cand = 0;
+  const double x[2] = {0.2, 1};
+  double down = -1, up = -1;
+  std::vector<int32_t> marks(2, 0);
+  mipivar_branch_penalties(env, lp, nullptr, 1, &cand, x, 1e-6, &down, &up, marks.data());
+  EXPECT_DOUBLE_EQ(down, 0.0);
+  EXPECT_NEAR(up, 3.0, 1e-9);
+  EXPECT_EQ(marks[0] + marks[1], 0);
+}
+
+}  // namespace
