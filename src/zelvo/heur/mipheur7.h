@@ -54,3 +54,43 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
                           const double *lb, const double *ub, const char *senses, const int32_t *list,
                           int32_t listlen, int keep_extra, int build_continuous, int check_empty, int32_t *colmap,
                           int32_t *nfree, int32_t *revmap, int *infeasible);
+
+struct MipSearchState;
+struct MipData;
+struct MipRunContext;
+struct MipNode;
+struct MipWorkerContext;
+struct HeurCall;
+
+// Process-wide counts of the sub-MIP heuristics (runs of the sub-MIP run,
+// sub-MIP solves, accepted solutions, and per heuristic code its calls and
+// the calls that found a solution); read by benchmarks.
+struct MipSubmipCounters {
+  int64_t runs;
+  int64_t solves;
+  int64_t accepted;
+  int64_t calls[49];
+  int64_t successes[49];
+};
+const MipSubmipCounters *mipheur7_counters();
+void mipheur7_reset_counters();
+
+// Sub-MIP run: clamps lb, ub (one per source column) into the global
+// bounds, builds the node LP's problem under them as a sub-MIP in a child
+// environment and solves it (mode 0..8: node limit, solution limit,
+// emphasis, cutoff and objective as the mode says), passing again while
+// the sub-MIP stops on its solution limit (at most 50 passes). Each
+// improving sub-MIP solution has its integer values fixed in the node LP,
+// the LP is solved over the rest and the point offered under source_id.
+// A sub-MIP whose presolved form has more than threshold columns is not
+// solved (outcome 6). Outputs: *found, *objective, values (integer
+// columns, or null), *substat (last sub-MIP status: 101 when none was
+// needed, 103 for crossing global bounds, -1 when nothing ran), *outcome
+// (1 accepted, 2 solved to optimality, 3 infeasible, 4 infeasible or
+// unbounded or infeasible fixings, 5 limits, 6 too large). The node LP's
+// bounds are left changed: the caller restores it. 0, an error, 9034 or a
+// stop status of the search.
+int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP *nodelp, MipData *mipdata,
+                        MipRunContext *run, MipNode *node, int mode, int32_t threshold, double *lb, double *ub,
+                        const char *senses, int *found, double *objective, double *values, int *substat,
+                        int32_t slot, int32_t logarg, int64_t nodeadd, int source_id, int *outcome);
