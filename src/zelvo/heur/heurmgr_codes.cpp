@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "zelvo/heur/mipheur3.h"
+#include "zelvo/heur/mipheur7.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ struct TableInit {
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
+    for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
   }
 } init;
 

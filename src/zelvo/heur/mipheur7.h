@@ -72,8 +72,11 @@ struct MipSubmipCounters {
   int64_t calls[49];
   int64_t successes[49];
 };
-const MipSubmipCounters *mipheur7_counters();
+// A snapshot of the counts; the counts are updated atomically.
+void mipheur7_counters(MipSubmipCounters *out);
 void mipheur7_reset_counters();
+// Counts a call of heuristic code (0..48), and with found a success.
+void mipheur7_count_call(int code, int found);
 
 // Sub-MIP run: clamps lb, ub (one per source column) into the global
 // bounds, builds the node LP's problem under them as a sub-MIP in a child
@@ -94,3 +97,30 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
                         MipRunContext *run, MipNode *node, int mode, int32_t threshold, double *lb, double *ub,
                         const char *senses, int *found, double *objective, double *values, int *substat,
                         int32_t slot, int32_t logarg, int64_t nodeadd, int source_id, int *outcome);
+
+// ---- Neighbourhood sub-MIPs ---------------------------------------------------
+// Rate update of a heuristic code after an attempt ending in state (1..6):
+// down by the step after 2, 3, 4, up by it after 5, by twice it after 6,
+// within [0.05, 0.99]; the step then shrinks by 0.75 (at least 0.01).
+// Returns the new step; other states change nothing.
+double mipheur7_adapt_rate(ZLVENV *env, MipWorkerContext *w, int code, int state);
+// The fixings of a neighbourhood mode (0 agreement with the incumbent, 1
+// random fixing at the incumbent, 2 integral LP values, 4 agreement with
+// stored MIP start `start`, 5 what the node LP fixed, 8 dual-based, 9-11
+// agreement with an earlier incumbent) from the node's bounds, propagated
+// over mip's rows. senses (or null) receives the node LP's row senses,
+// mode 8 turning rows with a nonzero dual into equalities. *adaptive 1 for
+// the modes whose share follows the code's rate.
+int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp, MipData *mipdata,
+                     const double *x, int mode, int code, double *lb, double *ub, char *senses, int32_t *nfree,
+                     int *infeasible, int32_t start, int *adaptive);
+// One neighbourhood heuristic: solves the node LP, fixes, and when at most
+// sizelimit columns stay free runs the sub-MIP; retries with the adapted
+// rate while the search is young. The node LP is restored afterwards.
+int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp,
+                           MipData *mipdata, MipRunContext *run, MipNode *node, int mode, int code, int32_t sizelimit,
+                           int32_t threshold, int64_t retry_ticks, int *found, double *objective, int32_t slot,
+                           int32_t logarg, int64_t nodeadd, int32_t start, int source_id);
+// Dispatcher entry of codes 19-24, 26, 27 and 32 (options: null, or the
+// int32 index of a stored MIP start for code 26).
+int mipheur7_code_neighbourhood(const HeurCall *c, int *found, double *objective);

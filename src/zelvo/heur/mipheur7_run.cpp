@@ -5,6 +5,7 @@
 // values are fixed there, the LP is solved over the continuous columns and
 // the result is offered under the caller's solution source.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -39,13 +40,40 @@ constexpr int kMaxPasses = 50;
 
 bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
 
-// Per-run counters, read by the benchmark of the sub-MIP heuristics.
-MipSubmipCounters g_counts{};
+// Process-wide counts, read by the benchmark of the sub-MIP heuristics.
+struct Counts {
+  std::atomic<int64_t> runs{0}, solves{0}, accepted{0};
+  std::atomic<int64_t> calls[49] = {}, successes[49] = {};
+};
+Counts g_counts;
 
 }  // namespace
 
-const MipSubmipCounters *mipheur7_counters() { return &g_counts; }
-void mipheur7_reset_counters() { g_counts = MipSubmipCounters{}; }
+void mipheur7_counters(MipSubmipCounters *out) {
+  out->runs = g_counts.runs.load();
+  out->solves = g_counts.solves.load();
+  out->accepted = g_counts.accepted.load();
+  for (int k = 0; k < 49; ++k) {
+    out->calls[k] = g_counts.calls[k].load();
+    out->successes[k] = g_counts.successes[k].load();
+  }
+}
+
+void mipheur7_reset_counters() {
+  g_counts.runs = 0;
+  g_counts.solves = 0;
+  g_counts.accepted = 0;
+  for (int k = 0; k < 49; ++k) {
+    g_counts.calls[k] = 0;
+    g_counts.successes[k] = 0;
+  }
+}
+
+void mipheur7_count_call(int code, int found) {
+  if (code < 0 || code > 48) return;
+  ++g_counts.calls[code];
+  if (found) ++g_counts.successes[code];
+}
 
 int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP *nodelp, MipData *mipdata,
                         MipRunContext *run, MipNode *node, int mode, int32_t threshold, double *lb, double *ub,
@@ -152,6 +180,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
       }
       bool resolve = false;
       bool probe = false;
+      bool accepted_here = false;
       if (sub == nullptr) {
         if ((st = mipbb_installbounds(env, nodelp, 0, lb, ub, nullptr)) != 0) return;
         last = 101;
@@ -278,6 +307,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
               if (st != 0) return;
               if (acc) {
                 got = 1;
+                accepted_here = true;
                 objv = accobj;
                 ++g_counts.accepted;
                 if (node != nullptr && logarg >= 0 && state->nodelog != nullptr)
@@ -306,7 +336,10 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
           break;
         }
       }
-      if (!(last == 104 && mode != 3)) break;
+      // Another pass only after a solution-limit stop whose solution was
+      // taken: it lowered the cutoff, so the next pass looks further; a
+      // solution the search did not take would only come back again.
+      if (!(last == 104 && mode != 3) || !accepted_here) break;
       if (nodes_used >= nodelim) break;
     }
   }();

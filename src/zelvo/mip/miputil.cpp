@@ -578,10 +578,13 @@ int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void
   detmt_charge(env, uint64_t(n) + uint64_t(members));
   int st = 0;
   if (k > 0) {
+    // The pivots record themselves as the solution's method; the re-solve
+    // takes the method that produced the solution.
+    const int32_t method = lp->solution->method;
     (void)stubs_pivotout(env, lp, cols, k);
     if (resolved != nullptr) *resolved = 1;
-    st = mipslvlp_solvenodelp(env, state, lp, mipdata, runctx, ctype, lp->solution->method, outcome, nullptr,
-                              nullptr, objective, x);
+    st = mipslvlp_solvenodelp(env, state, lp, mipdata, runctx, ctype, method, outcome, nullptr, nullptr, objective,
+                              x);
   }
   zlvsys_free(env->allocator, &cols);
   return st;

@@ -193,6 +193,14 @@ struct MipWorkerContext {
   int32_t code42_done;
   int32_t code43_off;
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
+  // Sub-MIP heuristics: the cyclic counter choosing the reference of the
+  // neighbourhood's second try, the incumbent update count the agreement
+  // heuristic last ran at (-1 none), and the node sequence number and node
+  // count at which the crossover last started.
+  int32_t nbhd_cycle;
+  int64_t agree_seen;
+  int64_t cross_seq;
+  int64_t cross_events;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
