@@ -30,6 +30,7 @@ struct Force {
   std::vector<int> codes;
   std::set<int> done;
   bool inside = false;
+  bool stopped = false;
   int accepted = 0, infeasible = 0, not_restored = 0;
   std::string first_problem;
 };
@@ -70,9 +71,10 @@ std::string lp_differs(const ZLVLP *lp, const std::vector<double> &lb, const std
 
 void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
-  if (f->inside || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
+  if (f->inside || f->stopped || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
   f->inside = true;
   for (int code : f->codes) {
+    if (f->stopped) break;
     if (f->done.count(code) != 0) continue;
     const bool needs_incumbent = code >= 19 && code <= 22;
     if (needs_incumbent && !mipincum_has_solution(c->state->incumbent)) continue;
@@ -88,7 +90,11 @@ void after_run(void *h, const HeurCall *c, int) {
     const int st = heurmgr_dispatch(c->env, c->state->heur, code, c->state, c->mip, c->aux, c->nodelp, c->mipdata,
                                     c->run, c->node, c->point, c->slot, c->node_offset, c->iter_offset, &found, &value,
                                     nullptr);
-    if (st != 0 && f->first_problem.empty()) f->first_problem = "code " + std::to_string(code) + " status " + std::to_string(st);
+    // A stop status of the search (the optimum proven, a limit) ends the
+    // forcing; anything else nonzero is an error.
+    if (st >= 1000 && f->first_problem.empty())
+      f->first_problem = "code " + std::to_string(code) + " status " + std::to_string(st);
+    if (st != 0) f->stopped = true;
     if (!scaled || load_has_scale_factors(c->nodelp) != 0) {
       const std::string what = lp_differs(c->nodelp, lb, ub, obj, rows);
       if (!what.empty()) {

@@ -56,6 +56,8 @@ struct TableInit {
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
+    table[30] = mipheur7_code_pool;
+    table[31] = mipheur7_code_pool;
   }
 } init;
 

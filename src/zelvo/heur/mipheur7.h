@@ -124,3 +124,29 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
 // Dispatcher entry of codes 19-24, 26, 27 and 32 (options: null, or the
 // int32 index of a stored MIP start for code 26).
 int mipheur7_code_neighbourhood(const HeurCall *c, int *found, double *objective);
+
+// ---- Sub-MIPs over known solutions ------------------------------------------
+// Agreement (code 31): with the incumbent and two earlier incumbents (three
+// solutions at least), and once per change of the incumbent store, the
+// integer columns on which all three agree after rounding are fixed
+// (at least max(10, 5% of the integer columns)) and the rest is solved by
+// the sub-MIP run in mode 6 (source 35). The node LP is restored.
+int mipheur7_agreement(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP *orig, ZLVLP *nodelp,
+                       MipData *mipdata, MipRunContext *run, MipNode *node, int *found, double *objective,
+                       int32_t slot, int32_t logarg, int64_t nodeadd);
+// Crossover (code 30): a population seeded with the incumbent and earlier
+// incumbents (at most 10), improved by random fixing around the best
+// member with the code's adaptive rate, by the integer hull of the
+// population and by crossovers of random pairs, each through the sub-MIP
+// run in mode 7 (source 34). The node LP is restored.
+int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp,
+                       MipData *mipdata, MipRunContext *run, MipNode *node, int *found, double *objective,
+                       int32_t slot, int32_t logarg, int64_t nodeadd);
+// Inserts the child held in slot *P of values/objs (objective 1e75: none)
+// into the population ordered best first; a child equal in objective
+// (within 1e-5 (|z| + 1)) and integer values to a member is dropped. *P
+// grows up to 19; the array of the member moved out becomes the spare.
+struct DetClock;
+void mipheur7_pop_insert(ZLVLP *mip, double **values, double *objs, int32_t *P, DetClock *clock);
+// Dispatcher entry of codes 30 and 31.
+int mipheur7_code_pool(const HeurCall *c, int *found, double *objective);
