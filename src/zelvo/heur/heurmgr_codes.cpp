@@ -58,6 +58,8 @@ struct TableInit {
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
     table[30] = mipheur7_code_pool;
     table[31] = mipheur7_code_pool;
+    table[35] = mipheur7_code_feasibility;
+    table[37] = mipheur7_code_feasibility;
   }
 } init;
 

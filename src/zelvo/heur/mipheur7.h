@@ -150,3 +150,40 @@ struct DetClock;
 void mipheur7_pop_insert(ZLVLP *mip, double **values, double *objs, int32_t *P, DetClock *clock);
 // Dispatcher entry of codes 30 and 31.
 int mipheur7_code_pool(const HeurCall *c, int *found, double *objective);
+
+// ---- Feasibility sub-MIPs -----------------------------------------------------
+// A copy of source with a zero objective solved in a child environment
+// (node limit 100): form 0 the whole problem; otherwise, when 10% to 90%
+// of the columns carry objective, the copy without the rows of those
+// columns, whose point fixes the other columns for a sub-MIP of the node
+// LP with the true objective. The point goes to the fix-and-solve of the
+// node LP (handover 0) or is submitted checked; fpheur is the child's
+// feasibility-pump setting, extra switches cuts and probing off. 0 or
+// 1001; every other failure ends quietly with 0. The node LP is restored
+// when it was changed.
+int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchState *state, MipWorkerContext *w,
+                        ZLVLP *nodelp, MipRunContext *run, MipNode *node, int32_t logarg, int32_t slot, int32_t unused,
+                        int handover, int fpheur, int extra, int form, int source_id, int *found, double *objective);
+// The worker's feasibility task: whole problem, pump on, source 31.
+int mipheur7_feassubmip_task(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchState *state,
+                             MipWorkerContext *w, ZLVLP *nodelp, MipRunContext *run, MipNode *node, int32_t logarg,
+                             int handover, int32_t slot);
+// The heuristic form: selector 0 hands over by fix-and-solve (source 29),
+// otherwise by direct submission (source 53); pump off, extra limits on.
+int mipheur7_feassubmip_heur(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchState *state,
+                             MipWorkerContext *w, ZLVLP *nodelp, MipRunContext *run, MipNode *node, int32_t logarg,
+                             int selector, int form, int32_t slot, int *found, double *objective);
+// Code 37: when at least 90% of the integer columns (10 or more; at most
+// 100000 nonzeros) are integral in the node LP, they are fixed there, the
+// rest is solved as a feasibility MIP in a child environment and its
+// point goes to the fix-and-solve of the node LP (source 30).
+int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchState *state, MipWorkerContext *w,
+                      ZLVLP *nodelp, MipRunContext *run, MipNode *node, int32_t slot, int *found, double *objective);
+// Whether the node problem held by lp (unscaled here) has an integer point:
+// a sub-MIP of it with a zero objective is solved. *exists 1 when the
+// sub-MIP finds a point or nothing is left to decide. 0, 108 or 132 (the
+// sub-MIP's limit statuses), or an error.
+int mipheur7_unbounded_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
+                             const SosRecord *sos, const IndicatorSet *ind, double tol, int *exists);
+// Dispatcher entry of codes 35 and 37.
+int mipheur7_code_feasibility(const HeurCall *c, int *found, double *objective);
