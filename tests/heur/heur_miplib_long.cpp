@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mip/miplib3_check.h"
+#include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -52,6 +53,8 @@ struct Watch {
 };
 
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
+  // A sub-MIP's solutions belong to its own problem.
+  if (env->submip_depth > 0) return;
   auto *w = static_cast<Watch *>(h);
   ++w->accepted;
   const int32_t n = mipincum_get_count_original(state->incumbent);

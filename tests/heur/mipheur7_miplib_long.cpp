@@ -6,6 +6,8 @@
 // the node LP must be as before each forced code, and no model that has
 // an incumbent at node limit 0 without the forced codes loses it.
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@
 namespace {
 
 struct Force {
+  std::recursive_mutex lock;  // parallel root workers may meet in the hook
   ZLVENVptr env = nullptr;
   ZLVLPptr model = nullptr;
   std::vector<int> codes;
@@ -37,7 +40,8 @@ struct Force {
 
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
   auto *f = static_cast<Force *>(h);
-  if (env->submip_depth > 0) return;  // a sub-MIP's own solutions belong to its problem
+  if (env->submip_depth > 0 || f->model == nullptr) return;  // a sub-MIP's own solutions belong to its problem
+  std::lock_guard<std::recursive_mutex> guard(f->lock);
   ++f->accepted;
   const int32_t n = mipincum_get_count_original(state->incumbent);
   std::vector<double> x(size_t(n > 0 ? n : 1));
@@ -71,6 +75,7 @@ std::string lp_differs(const ZLVLP *lp, const std::vector<double> &lb, const std
 
 void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
+  std::lock_guard<std::recursive_mutex> guard(f->lock);
   if (f->inside || f->stopped || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
   f->inside = true;
   for (int code : f->codes) {
@@ -111,21 +116,40 @@ struct RootResult {
   double obj = 1e75;
 };
 
-RootResult run_root(const std::string &name, Force *f) {
+struct RootResult2 {
+  int stat = 0, nodes = 0;
+  double obj = 0, ticks = 0;
+};
+
+RootResult run_root(const std::string &name, Force *f, int threads = 0, RootResult2 *more = nullptr) {
   RootResult r;
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
   EXPECT_NE(env, nullptr);
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  if (threads > 0) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  } else {
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  }
   EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);
   HeurTestHooks hooks{f, on_accepted, nullptr, after_run};
   if (f != nullptr) heurmgr_set_test_hooks(&hooks);
+  double t0 = 0, t1 = 0;
+  ZLVgetdettime(env, &t0);
   EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVgetdettime(env, &t1);
   heurmgr_set_test_hooks(nullptr);
   r.incumbent = ZLVgetobjval(env, lp, &r.obj) == 0;
+  if (more != nullptr) {
+    more->ticks = t1 - t0;
+    more->stat = ZLVgetstat(env, lp);
+    more->nodes = ZLVgetnodecnt(env, lp);
+    more->obj = r.obj;
+  }
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   return r;
@@ -165,6 +189,29 @@ const char *const kModels[] = {"bell3a", "bell5",   "blend2",  "dcmulti", "egout
                                "rgn",    "stein27", "vpm1",    "vpm2"};
 
 INSTANTIATE_TEST_SUITE_P(Models, SubmipMiplib, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+// With the codes forced at the root, deterministic runs at 1, 2 and 4
+// threads repeat nodes, ticks and objective.
+class SubmipDeterminism : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SubmipDeterminism, Repeats) {
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RootResult2 a, b;
+    for (RootResult2 *out : {&a, &b}) {
+      Force f;
+      f.codes = {23, 24, 27, 32, 19, 20, 21, 22, 30, 31, 35};
+      run_root(GetParam(), &f, threads, out);
+    }
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
+    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SubmipDeterminism, ::testing::Values("p0201", "misc03", "khb05250", "mod008"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace
