@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cstdio>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,8 @@ struct Force {
   ZLVENVptr env = nullptr;
   ZLVLPptr model = nullptr;
   std::vector<int> codes;
-  std::set<int> done;
-  bool inside = false;
-  bool stopped = false;
+  std::set<std::pair<const void *, int>> done;  // per worker: parallel root workers force their own
+  std::set<const void *> stopped;  // workers whose search a forced code stopped
   int accepted = 0, infeasible = 0, not_restored = 0;
   std::string first_problem;
 };
@@ -76,14 +76,15 @@ std::string lp_differs(const ZLVLP *lp, const std::vector<double> &lb, const std
 void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
   std::lock_guard<std::recursive_mutex> guard(f->lock);
-  if (f->inside || f->stopped || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
-  f->inside = true;
+  static thread_local bool inside = false;
+  if (inside || f->stopped.count(c->mipdata) != 0 || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
+  inside = true;
+  const void *who = c->mipdata;
   for (int code : f->codes) {
-    if (f->stopped) break;
-    if (f->done.count(code) != 0) continue;
+    if (f->done.count({who, code}) != 0) continue;
     const bool needs_incumbent = code >= 19 && code <= 22;
     if (needs_incumbent && !mipincum_has_solution(c->state->incumbent)) continue;
-    f->done.insert(code);
+    f->done.insert({who, code});
     const LpData *d = c->nodelp->lpdata;
     const std::vector<double> lb(d->lb, d->lb + d->cols), ub(d->ub, d->ub + d->cols), obj(d->obj, d->obj + d->cols);
     const int32_t rows = d->rows;
@@ -99,7 +100,10 @@ void after_run(void *h, const HeurCall *c, int) {
     // forcing; anything else nonzero is an error.
     if (st >= 1000 && f->first_problem.empty())
       f->first_problem = "code " + std::to_string(code) + " status " + std::to_string(st);
-    if (st != 0) f->stopped = true;
+    if (st != 0) {
+      f->stopped.insert(who);
+      break;
+    }
     if (!scaled || load_has_scale_factors(c->nodelp) != 0) {
       const std::string what = lp_differs(c->nodelp, lb, ub, obj, rows);
       if (!what.empty()) {
@@ -108,7 +112,7 @@ void after_run(void *h, const HeurCall *c, int) {
       }
     }
   }
-  f->inside = false;
+  inside = false;
 }
 
 struct RootResult {

@@ -289,7 +289,12 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
         NodeLpOutcome o{0, -1};
         int64_t its = 0, ticks = 0;
         double z = 1e75;
+        int32_t h1017 = 0;
+        zlvparams_get_int(env, 1017, &h1017);
+        zlvparams_set_int(env, 1017, 0);
+        if (h1017 != 0) nodelp->solstat = 0;
         st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &o, &its, &ticks, &z, w->x);
+        zlvparams_set_int(env, 1017, h1017);
         if (st == 5002) {
           st = 0;
         } else if (st != 0) {
