@@ -53,6 +53,8 @@ struct Watch {
 };
 
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
+  // A sub-MIP's solutions belong to its own problem.
+  if (env->submip_depth > 0) return;
   auto *w = static_cast<Watch *>(h);
   // A sub-MIP's incumbent lives in the sub-MIP's own columns; what it hands
   // back is checked when the outer search accepts it.

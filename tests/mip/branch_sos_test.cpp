@@ -153,11 +153,13 @@ class UnboundedNodeTest : public MipTest {
   }
   // min -x1 - x2 with x1 - x2 <= r and x1 integer: unbounded from the
   // vertex x1 = r.
-  void unbounded(const std::string &types, double r) {
+  // With a = 2 and sense 'E' the row 2 x1 - 2 x2 = r has no integer point
+  // for odd r when both columns are integer.
+  void unbounded(const std::string &types, double r, double a = 1, const char *sense = "L") {
     const double obj[] = {-1, -1}, rhs[] = {r}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
     const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
-    const double val[] = {1, -1};
-    ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    const double val[] = {a, -a};
+    ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
     ctype = types;
     ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
     ZLVprimopt(handle, lp);
@@ -183,9 +185,9 @@ class UnboundedNodeTest : public MipTest {
 
 TEST_F(UnboundedNodeTest, Outcomes) {
   // Unbounded at the root and at the node: an integral point proves the
-  // problem integer unbounded; a fractional one needs the feasibility
-  // sub-MIP.
-  for (const auto &[r, want] : {std::pair<double, int>{1.0, 118}, {0.5, 1811}}) {
+  // problem integer unbounded; for a fractional one the feasibility
+  // sub-MIP finds an integer point.
+  for (const auto &[r, want] : {std::pair<double, int>{1.0, 118}, {0.5, 118}}) {
     SCOPED_TRACE(r);
     ZLVfreeprob(handle, &lp);
     int status = 0;
@@ -197,6 +199,22 @@ TEST_F(UnboundedNodeTest, Outcomes) {
     EXPECT_EQ(run(), want);
     EXPECT_EQ(made, 0);
     EXPECT_EQ(w->x[0], r);
+  }
+  {
+    // No integer point at all: the node is discarded.
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "unb");
+    unbounded("II", 1.0, 2.0, "E");
+    ASSERT_EQ(ZLVgetstat(handle, lp), 2);
+    state->root_obj = -1e75;
+    w->node_obj = -1e75;
+    EXPECT_EQ(run(), 0) << errors;
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(made, 0);
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &status, "unb");
+    unbounded("IC", 0.5);
   }
   // With a finite root objective the node is divided on a variable.
   state->root_obj = 0;

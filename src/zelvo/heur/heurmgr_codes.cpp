@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "zelvo/heur/mipheur3.h"
+#include "zelvo/heur/mipheur7.h"
 
 namespace {
 
@@ -70,6 +71,11 @@ struct TableInit {
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
+    for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
+    table[30] = mipheur7_code_pool;
+    table[31] = mipheur7_code_pool;
+    table[35] = mipheur7_code_feasibility;
+    table[37] = mipheur7_code_feasibility;
   }
 } init;
 

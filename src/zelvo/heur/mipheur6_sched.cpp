@@ -259,10 +259,10 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
     // Solution crossover (code 30).
     const int64_t c = w->hidden2089;
     if (c > 0 && multiple(k, c) && heurmgr_code_fn(30) != nullptr) {
-      const int64_t since30 = std::max<int64_t>(0, w->next_node - w->code30_node) / stride;
+      const int64_t since30 = std::max<int64_t>(0, w->next_node - w->cross_seq) / stride;
       const int64_t D = earlier ? kForever : std::min(since30, since_found);
       if (c == 1 || (c <= D && events > 1) || forced) {
-        w->code30_node = w->next_node;
+        w->cross_seq = w->next_node;
         if ((st = run_code(a, 30, -1, found, objective)) != 0) return;
       }
     }

@@ -31,6 +31,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/model/load.h"
@@ -319,6 +320,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       int found = 0;
       double hobj = 1e75;
       st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
+      // Without an incumbent the first round of the first pass also tries
+      // the LP-integrality fixing sub-MIP.
+      if (st == 0 && !found && r == 0 && pass == 0 && env->submip_depth == 0 && !ouris_is_qcp(lp) &&
+          zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent))
+        st = heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0, 0, 0, &found,
+                              &hobj, nullptr);
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
       if (st == 0 && found)

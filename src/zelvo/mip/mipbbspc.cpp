@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -475,9 +476,14 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
     for (int32_t j = 0; integral && ctype != nullptr && j < std::min(d->cols, w->ncols); ++j)
       if (ctype[j] != 'C' && w->x[j] - std::floor(w->x[j] + w->int_tol) > w->int_tol) integral = false;
     if (integral) return 118;
-    // Deciding integer unboundedness needs a feasibility sub-MIP of the
-    // node problem, built by the improvement heuristics.
-    return 1811;
+    // A feasibility sub-MIP of the node problem decides whether an integer
+    // point exists.
+    int exists = 0;
+    const int r = mipheur7_unbounded_point(env, lp, lp, w, ctype, sos, nullptr, w->int_tol, &exists);
+    if (r != 0) return r;
+    if (exists) return 118;
+    *outcome = 1;
+    return 0;
   }
   if (*made == 0) {
     int st = mipbbvar_splitbranch(env, lp, w, ctype, valid ? 1 : 0, records, capacity, made);

@@ -181,6 +181,7 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   w->minus89 = -1;
   for (int64_t &v : w->minus108) v = -1;
   w->minus125 = -1e75;
+  w->agree_seen = -1;
   w->threads = par_threads_for(env, 3, &w->parallel_mode);
 
   const int32_t nsos = d->sos != nullptr ? d->sos->count : 0;

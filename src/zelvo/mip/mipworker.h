@@ -192,9 +192,16 @@ struct MipWorkerContext {
   int32_t ls_starts_off;
   int32_t code42_done;
   int32_t code43_off;
-  int64_t code30_node;       // node sequence at which the crossover (code 30) last started
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
   struct NodeStats *probe_stats;         // node probing's counters of this worker, null until used
+  // Sub-MIP heuristics: the cyclic counter choosing the reference of the
+  // neighbourhood's second try, the incumbent update count the agreement
+  // heuristic last ran at (-1 none), and the node sequence number and node
+  // count at which the crossover last started.
+  int32_t nbhd_cycle;
+  int64_t agree_seen;
+  int64_t cross_seq;
+  int64_t cross_events;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -1,0 +1,213 @@
+// The sub-MIP run on a small search (its outcomes, the hand-back through
+// the node LP, the cutoff of a maximisation), the adaptive fixing rate of
+// the neighbourhoods and the crossover's population insertion.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class RunTest : public MipTest {
+ protected:
+  // Three integer columns in [0, 3] and a continuous one in [0, 10]:
+  // objective sense * (x0 + 2 x1 + 3 x2 + y), rows x0 + x1 + x2 >= 2 and
+  // y >= 0.5 x0 (y - 0.5 x0 >= 0).
+  void build(int sense) {
+    const double obj[] = {1, 2, 3, 1}, rhs[] = {2, 0}, lb[] = {0, 0, 0, 0}, ub[] = {3, 3, 3, 10};
+    const int beg[] = {0, 2, 3, 4}, cnt[] = {2, 1, 1, 1}, ind[] = {0, 1, 0, 0, 1};
+    const double val[] = {1, -0.5, 1, 1, 1};
+    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, sense, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "IIIC"), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    w = md->worker;
+    Allocator *a = env->allocator;
+    state->glb = static_cast<double *>(zlvsys_calloc(a, 6, sizeof(double)));
+    state->gub = static_cast<double *>(zlvsys_calloc(a, 6, sizeof(double)));
+    for (int j = 0; j < 4; ++j) {
+      state->glb[j] = lb[j];
+      state->gub[j] = ub[j];
+    }
+    state->gub[4] = state->gub[5] = 1e75;
+    int st = 0;
+    node = load_cloneprob(env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0) << errors;
+    int64_t i = 0, t = 0;
+    double z = 0;
+    NodeLpOutcome out{0, -1};
+    ASSERT_EQ(mipslvlp_solvenodelp(env, state, node, md, nullptr, lp->lpdata->ctype, 0, &out, &i, &t, &z, w->x), 0);
+    w->node_obj = z;
+  }
+  void TearDown() override {
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    MipTest::TearDown();
+  }
+  struct Result {
+    int status = -9, found = -9, substat = -9, outcome = -9;
+    double objective = 0;
+    std::vector<double> values;
+  };
+  Result run(std::vector<double> lb, std::vector<double> ub, int mode = 0, int32_t threshold = 2100000000) {
+    Result r;
+    r.values.assign(4, -7.0);
+    r.status = mipheur7_run_submip(env, state, lp, node, md, nullptr, nullptr, mode, threshold, lb.data(), ub.data(),
+                                   nullptr, &r.found, &r.objective, r.values.data(), &r.substat, 0, -1, 0, 23,
+                                   &r.outcome);
+    return r;
+  }
+  // Offers x as a solution of the search.
+  void incumbent(const std::vector<double> &x) {
+    int acc = 0;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_submitsol(env, state, nullptr, lp, w, 1, 0, 0, 1, x.data(), 1, &acc, &obj), 0) << errors;
+    ASSERT_EQ(acc, 1);
+  }
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  MipWorkerContext *w = nullptr;
+  ZLVLP *node = nullptr;
+};
+
+TEST_F(RunTest, Outcomes) {
+  build(1);
+  // Every column fixed at a feasible point: no sub-MIP, one LP solve and
+  // the point offered (y settles at 0.5 by the LP).
+  Result r = run({1, 1, 0, 0}, {1, 1, 0, 10});
+  EXPECT_EQ(r.status, 0) << errors;
+  EXPECT_EQ(r.substat, 101);
+  EXPECT_EQ(r.outcome, 2);
+  EXPECT_EQ(r.found, 1);
+  EXPECT_NEAR(r.objective, 3.5, 1e-9);
+  // Fixings are clamped into the global bounds (x0 at 5 becomes 3).
+  std::vector<double> lb = {5, 0, 0, 0}, ub = {5, 0, 0, 10};
+  r = run(lb, ub);
+  EXPECT_EQ(r.outcome, 2);
+  EXPECT_EQ(r.found, 0);  // 3 + 1.5 is not better than 3.5
+  // The free sub-MIP finds the optimum x1 = 2 ... or x0 = 2: 2 + 1 = 3.
+  r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  EXPECT_EQ(r.status, 0) << errors;
+  EXPECT_EQ(r.found, 1);
+  EXPECT_NEAR(r.objective, 3.0, 1e-9);
+  EXPECT_EQ(r.values[3], -7.0);  // continuous entries are not written
+  // With the incumbent at the optimum a point of equal objective is not
+  // offered.
+  r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  EXPECT_EQ(r.found, 0);
+  EXPECT_TRUE(r.outcome == 2 || r.outcome == 3) << r.outcome;
+  // Crossing global bounds end the run at once.
+  MipSubmipCounters before{}, after{};
+  mipheur7_counters(&before);
+  state->glb[2] = 2;
+  state->gub[2] = 1;
+  r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  mipheur7_counters(&after);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.substat, 103);
+  EXPECT_EQ(r.outcome, 4);
+  EXPECT_EQ(after.runs, before.runs);  // no sub-MIP was built
+}
+
+TEST_F(RunTest, FixingsThatContradictTheRowsAreInfeasible) {
+  build(1);
+  Result r = run({0, 0, 0, 0}, {0, 0, 1, 10});  // x2 <= 1 leaves x0 + x1 + x2 >= 2 out of reach
+  EXPECT_EQ(r.status, 0) << errors;
+  EXPECT_EQ(r.found, 0);
+  EXPECT_TRUE(r.outcome == 3 || r.outcome == 4) << r.outcome;
+}
+
+TEST_F(RunTest, MaximisationCutoffBelowTheIncumbent) {
+  // max x0 + 2 x1 + 3 x2 + y: the optimum sets every column at its upper
+  // bound (28). A worse incumbent is improved; at the optimum the sub-MIP
+  // under the cutoff has no point.
+  build(-1);
+  incumbent({3, 3, 0, 10});
+  Result r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  EXPECT_TRUE(r.status == 0 || r.status == 101) << errors;  // 101: the stop test sees the optimum
+  EXPECT_EQ(r.found, 1);
+  EXPECT_NEAR(r.objective, -28.0, 1e-9);  // internal minimisation form
+  EXPECT_NEAR(mipincum_get_objval(state->incumbent), -28.0, 1e-9);
+  r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  EXPECT_EQ(r.found, 0);
+  EXPECT_TRUE(r.outcome == 2 || r.outcome == 3) << r.outcome;
+}
+
+TEST(AdaptRate, StatesMoveRateAndStep) {
+  MipWorkerContext w{};
+  struct Case {
+    int state;
+    double rate, step;
+  };
+  const Case cases[] = {
+      {2, 0.65, 0.1125}, {3, 0.65, 0.1125}, {4, 0.65, 0.1125}, {5, 0.95, 0.1125}, {6, 0.99, 0.1125}, {1, 0.8, 0.1125},
+      {0, 0.8, 0.15},    {7, 0.8, 0.15},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.state);
+    w.fixrate[23] = 0.8;
+    w.fixstep[23] = 0.15;
+    mipheur7_adapt_rate(nullptr, &w, 23, c.state);
+    EXPECT_NEAR(w.fixrate[23], c.rate, 1e-12);
+    EXPECT_NEAR(w.fixstep[23], c.step, 1e-12);
+  }
+  // Repeated decreases stop at 0.05 and the step at 0.01.
+  w.fixrate[23] = 0.8;
+  w.fixstep[23] = 0.15;
+  for (int k = 0; k < 40; ++k) mipheur7_adapt_rate(nullptr, &w, 23, 3);
+  EXPECT_NEAR(w.fixrate[23], 0.05, 1e-12);
+  EXPECT_NEAR(w.fixstep[23], 0.01, 1e-12);
+}
+
+TEST_F(RunTest, PopulationInsertion) {
+  build(1);
+  std::vector<std::vector<double>> arrays(20, std::vector<double>(4, 0.0));
+  double *vals[20];
+  double objs[20];
+  for (int k = 0; k < 20; ++k) {
+    vals[k] = arrays[size_t(k)].data();
+    objs[k] = 1e75;
+  }
+  int32_t P = 0;
+  auto child = [&](std::vector<double> x, double z) {
+    std::copy(x.begin(), x.end(), vals[P]);
+    objs[P] = z;
+    mipheur7_pop_insert(lp, vals, objs, &P, nullptr);
+  };
+  child({1, 1, 0, 0.5}, 3.5);
+  child({2, 0, 0, 1}, 3.0);
+  ASSERT_EQ(P, 2);
+  EXPECT_EQ(objs[0], 3.0);
+  EXPECT_EQ(vals[0][0], 2.0);
+  // Same objective and integer values (continuous entries differ): dropped.
+  child({2, 0, 0, 7}, 3.0);
+  EXPECT_EQ(P, 2);
+  // Same objective, other integer values: placed ahead of the equal member.
+  child({0, 0, 1, 0}, 3.0);
+  ASSERT_EQ(P, 3);
+  EXPECT_EQ(vals[0][2], 1.0);
+  EXPECT_EQ(vals[1][0], 2.0);
+  EXPECT_EQ(objs[2], 3.5);
+  // No objective: nothing happens.
+  child({3, 3, 3, 0}, 1e75);
+  EXPECT_EQ(P, 3);
+  // The population stops growing at 19; the worst member is replaced.
+  for (int k = 0; k < 30; ++k) child({double(k % 4), double(k / 4), 0, 0}, 10.0 + k);
+  EXPECT_EQ(P, 19);
+  EXPECT_EQ(objs[0], 3.0);
+}
+
+}  // namespace
