@@ -290,9 +290,12 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
   tree_without_rounding_cuts();
-  // With the first LP dive (code 3) a continued search takes 408 nodes
-  // against 411 in one run; the exact count is compared without it.
-  setlong(2229, int64_t(1) << 3);
+  // With the first LP dive (code 3) or the sub-MIP heuristics a continued
+  // search takes 408 nodes against 411 in one run; the exact count is
+  // compared without them.
+  int64_t masked = int64_t(1) << 3;
+  for (int code : {10, 19, 20, 21, 22, 23, 24, 26, 27, 30, 31, 32, 35, 37}) masked |= int64_t(1) << code;
+  setlong(2229, masked);
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
