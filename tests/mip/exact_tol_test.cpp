@@ -1,7 +1,8 @@
 // The search under an integrality tolerance of 0 on knapsack equalities with
 // large coefficients: min s, sum a_i y_i + s = b, y_i integer in [0, u],
-// s >= 0. s is integral on every integral y, and the tableau cuts give it
-// LP values a few 1e-11 away from integers, which branching cannot split.
+// s >= 0. s is integral on every integral y; after the tableau cuts its LP
+// values sit within LP noise (1e-11 .. 1e-8) of integers or beyond a bound,
+// where branching cannot move them.
 #include <gtest/gtest.h>
 
 #include <cmath>
