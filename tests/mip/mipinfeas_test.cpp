@@ -80,6 +80,14 @@ TEST_F(InfeasTest, FractionalityTestOverTypesTolerancesAndBounds) {
       {'B', 1.2, 1e-6, 1, 1, false, 0},  // outside its bounds
       {'B', 1.2, 1e-6, 1, 0, true, 1.2 - 1.0},
       {'I', 0.3, 0.0, 10, 0, true, 0.3},  // tolerance 0 still tests
+      // Within 1e-10 of an integer branching cannot split the value: it is
+      // integral under any smaller tolerance.
+      {'I', 3 - 2e-11, 0.0, 10, 0, false, 0},
+      {'B', 1 - 2e-11, 1e-12, 1, 0, false, 0},
+      {'I', 3 - 1e-9, 0.0, 10, 0, true, (3 - 1e-9) - 2.0},
+      // Beyond an integral bound by LP noise: at the bound.
+      {'I', 3 + 1e-8, 0.0, 3, 0, false, 0},
+      {'I', 3 + 1e-8, 0.0, 10, 0, true, (3 + 1e-8) - 3.0},
       {'C', 0.5, 1e-6, 1, 0, false, 0},
       {'S', 0.5, 1e-6, 1, 0, false, 0},
   };

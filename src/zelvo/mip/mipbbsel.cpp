@@ -47,6 +47,7 @@ namespace {
 constexpr double kHuge = 1e75;
 constexpr double kInfPen = 1e37;
 constexpr double kEps51 = 4.440892098500626e-16;  // 2^-51
+constexpr double kMinFracTol = 1e-10;               // as in the fractionality test of mipinfeas
 
 DetClock *clock_of(ZLVENV *env) { return detmt_env_clock(env); }
 
@@ -207,7 +208,7 @@ int mipbbvar_collect(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ct
     for (int32_t i = 0; i < d->rows; ++i)
       if (head[i] >= 0 && head[i] < n) where.p[head[i]] = i;
   }
-  const double tol = std::max(kEps51, w->int_tol);
+  const double tol = std::max(kMinFracTol, w->int_tol);
   for (int32_t j = 0; ctype != nullptr && j < n; ++j) {
     if (ctype[j] != 'B' && ctype[j] != 'I') continue;
     const double x = w->x[j];

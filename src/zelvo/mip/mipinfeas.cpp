@@ -17,6 +17,13 @@
 namespace {
 
 constexpr double kEps51 = 4.440892098500626e-16;  // 2^-51
+// Smallest tolerance of the fractionality test. Branch bounds round the
+// branching value with a 1e-10 shift, so a value within 1e-10 of an
+// integer cannot be split by branching (one child keeps the LP point and
+// the point at the integer is lost); under a smaller integrality tolerance
+// such a value counts as integral.
+constexpr double kMinFracTol = 1e-10;
+constexpr double kBoundNoise = 1e-6;
 
 // Calls frac(index, f) for each fractional column; returns their count.
 template <class F>
@@ -25,13 +32,22 @@ int32_t scan(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, double
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   const double *cs = d->act_colscale;
-  const double t = std::max(kEps51, tol);
+  const double t = std::max(kMinFracTol, tol);
   int32_t count = 0;
   auto test = [&](int32_t j, double raw, int32_t index) {
     const char type = ctype[j];
     if (type != 'B' && type != 'I') return;
     const double s = cs != nullptr ? cs[j] : 1.0;
-    const double v = raw / s;
+    double v = raw / s;
+    if (!bounds) {
+      // A value beyond a bound by no more than the LP's tolerance sits at
+      // that bound: branching cannot move it, and an integrality tolerance
+      // below that noise would leave the node with nothing to branch on.
+      const double lo = d->lb[j] > -1e20 ? d->lb[j] / s : -1e20;
+      const double up = d->ub[j] < 1e20 ? d->ub[j] / s : 1e20;
+      if (v < lo && lo - v <= kBoundNoise) v = lo;
+      else if (v > up && v - up <= kBoundNoise) v = up;
+    }
     const double f = v - std::floor(v + t);
     if (f <= t) return;
     if (type == 'I' && f <= (std::fabs(v) + 1.0) * kEps51) return;
