@@ -148,6 +148,15 @@ void mipheur8_narrow(double v, double epint, double *lower, double *upper);
 // temporary settings; factor f > 0 also limits deterministic time.
 int mipheur8_solve_lp(ZLVENV *env, ZLVLP *lp, int32_t *failed, double factor);
 
+// Process-wide totals of the passes (for benchmarks): passes run,
+// propagation calls and fixings tried.
+struct FixPropCounters {
+  int64_t passes;
+  int64_t propagations;
+  int64_t fixings;
+};
+void mipheur8_counters(FixPropCounters *out);
+
 // The heuristic. kind -1, 0, 1, 2; node may be null. Sets *found 0 and
 // *objective 1e75 first.
 int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,

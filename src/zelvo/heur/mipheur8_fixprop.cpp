@@ -1,6 +1,7 @@
 // Fix-and-propagate with restarts: orders, one pass, the LP solve and the
 // entry.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,18 @@ constexpr double kNone = 1e75;
 constexpr double kInf = 1e20;
 constexpr double kBig = 2.1e9;
 constexpr int32_t kSource = 21;
+
+std::atomic<int64_t> total_passes{0}, total_propagations{0}, total_fixings{0};
+
+// Adds a pass's figures to the totals once, on every way out.
+struct PassTally {
+  int64_t propagations = 0, fixings = 0;
+  ~PassTally() {
+    total_passes.fetch_add(1, std::memory_order_relaxed);
+    total_propagations.fetch_add(propagations, std::memory_order_relaxed);
+    total_fixings.fetch_add(fixings, std::memory_order_relaxed);
+  }
+};
 
 const char *search_types(const MipSearchState *state, const ZLVLP *mip) {
   const auto *t = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
@@ -327,6 +340,12 @@ int mipheur8_lp_order(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, 
   return st;
 }
 
+void mipheur8_counters(FixPropCounters *out) {
+  out->passes = total_passes.load(std::memory_order_relaxed);
+  out->propagations = total_propagations.load(std::memory_order_relaxed);
+  out->fixings = total_fixings.load(std::memory_order_relaxed);
+}
+
 int mipheur8_dive(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchState *state, int32_t maxfail, int32_t count,
                   int32_t *order, int32_t *target, double *lower, double *upper, int32_t *stop, int32_t *failures) {
   *stop = kFpStopHard;
@@ -336,6 +355,7 @@ int mipheur8_dive(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchState *sta
   int st = mipheur8_pass_init(env, &p, mip, state, lower, upper, epint);
   if (st != 0) return st;
   const double cutoff = state->incumbent != nullptr ? mipincum_get_effective_cutoff(state->incumbent) : kNone;
+  PassTally tally;
   int32_t consecutive = 0;
   int32_t K = 0;
   bool stopped = false;
@@ -373,6 +393,8 @@ int mipheur8_dive(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchState *sta
       mipheur8_set_bound(&p, j, 'U', tv);
       mipheur8_set_bound(&p, j, 'L', tv);
     }
+    ++tally.fixings;
+    ++tally.propagations;
     int r = mipheur8_propagate(env, &p, cutoff, epint);
     if (r == kFpFeasible) {
       consecutive = 0;
@@ -402,6 +424,7 @@ int mipheur8_dive(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchState *sta
       }
       mipheur8_set_bound(&p, j, 'U', lower[j]);
     }
+    ++tally.propagations;
     r = mipheur8_propagate(env, &p, cutoff, epint);
     if (r == kFpFeasible && first == kFpCutoff) {
       const double slack = cutoff - p.minact[p.m] + p.eprhs;
@@ -409,6 +432,7 @@ int mipheur8_dive(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchState *sta
         r = kFpCutoff;
       } else {
         mipheur8_propagate_row(&p, p.m, 0, slack);
+        ++tally.propagations;
         r = mipheur8_propagate(env, &p, cutoff, epint);
       }
     }
