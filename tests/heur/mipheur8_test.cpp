@@ -372,6 +372,53 @@ TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {
   EXPECT_GT(tightened, 0);
 }
 
+TEST_F(FixPropEngine, PassClampsRetriesAndStops) {
+  // n binaries, each with its own row x_j >= 1, all targeted at 0: every
+  // first attempt fails and its opposite holds.
+  auto forcing = [](int n) {
+    bruteforce::Mip m = box(n, 1);
+    for (int j = 0; j < n; ++j) m.rows.push_back({'G', 1, 0, {j}, {1}});
+    return m;
+  };
+  struct Case {
+    const char *what;
+    bruteforce::Mip mip;
+    std::vector<int32_t> target;
+    int32_t maxfail;
+    int32_t stop, failures;
+    std::vector<int32_t> target_after;
+  } cases[] = {
+      {"clamped", [] { auto m = box(1, 10); m.rows.push_back({'L', 100, 0, {0}, {1}}); return m; }(), {15}, 50, -1, 0,
+       {10}},
+      {"interior failure", [] { auto m = box(1, 10); m.rows.push_back({'L', 4.5, 0, {0}, {1}}); return m; }(), {5}, 50,
+       0, 1, {5}},
+      {"bound failure retried", forcing(1), {0}, 50, -1, 1, {0}},
+      {"ten consecutive", forcing(10), std::vector<int32_t>(10, 0), 50, -1, 10, {}},
+      {"eleventh consecutive", forcing(12), std::vector<int32_t>(12, 0), 50, 10, 11, {}},
+      {"failure limit", forcing(6), std::vector<int32_t>(6, 0), 3, 3, 4, {}},
+  };
+  for (Case &c : cases) {
+    build(c.mip);
+    mipheur8_pass_free(env, &pass);
+    const int32_t n = c.mip.cols();
+    std::vector<int32_t> order;
+    for (int32_t j = 0; j < n; ++j) order.push_back(j);
+    int32_t stop = 0, failures = 0;
+    ASSERT_EQ(mipheur8_dive(env, lp, nullptr, state, c.maxfail, n, order.data(), c.target.data(), lb.data(), ub.data(),
+                            &stop, &failures),
+              0)
+        << c.what;
+    EXPECT_EQ(stop, c.stop) << c.what;
+    EXPECT_EQ(failures, c.failures) << c.what;
+    if (!c.target_after.empty()) {
+      EXPECT_EQ(c.target, c.target_after) << c.what;
+    }
+    for (int32_t j = 0; j < n && stop == -1; ++j) {
+      EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << c.what;
+    }
+  }
+}
+
 TEST(FixPropNarrow, GeneralIntegersGetTwoNeighbouringValues) {
   struct Case {
     double v, lo, hi, lo1, hi1;
@@ -544,6 +591,29 @@ TEST_F(FixPropRun, OffersHoldAndTheNodeLpIsRestored) {
     }
     EXPECT_GT(offered, 0) << c.code << "/" << c.objmode;
   }
+}
+
+TEST_F(FixPropRun, KindTwoNeedsAnLpSolution) {
+  prepare(covering(5, 10, 8));
+  ZLVfreeprob(handle, &node);
+  int s = 0;
+  node = load_cloneprob(env, lp, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+  const LpState before = lp_state(handle, node);
+  int found = -1;
+  double obj = 0;
+  FixPropOptions o;
+  mipheur8_default_options(&o);
+  ASSERT_EQ(run(17, &found, &obj, &o), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(lp_state(handle, node), before);
+  FixPropCounters c0, c1;
+  mipheur8_counters(&c0);
+  ASSERT_EQ(run(17, &found, &obj, &o), 0);
+  mipheur8_counters(&c1);
+  EXPECT_EQ(c1.passes, c0.passes);
 }
 
 TEST_F(FixPropRun, WithoutOptionsAndOnAnInfeasibleNode) {
