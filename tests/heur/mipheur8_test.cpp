@@ -593,6 +593,55 @@ TEST_F(FixPropRun, OffersHoldAndTheNodeLpIsRestored) {
   }
 }
 
+TEST_F(FixPropRun, GeneratedMipsGetOnlyFeasibleOffers) {
+  uint64_t seed = 23;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  int offers = 0, tried = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = next(3, 6), m = next(2, 4);
+    bruteforce::Mip mip;
+    for (int j = 0; j < n; ++j) {
+      mip.obj.push_back(next(-3, 3));
+      mip.lb.push_back(next(-1, 0));
+      mip.ub.push_back(mip.lb.back() + next(1, 3));
+      mip.ctype += mip.lb.back() == 0 && mip.ub.back() == 1 ? 'B' : 'I';
+    }
+    for (int i = 0; i < m; ++i) {
+      bruteforce::Row r{"LGE"[next(0, 4) / 2], double(next(-2, 4)), 0, {}, {}};
+      for (int j = 0; j < n; ++j) {
+        const int a = next(-3, 3);
+        if (a == 0) continue;
+        r.cols.push_back(j);
+        r.vals.push_back(a);
+      }
+      if (!r.cols.empty()) mip.rows.push_back(r);
+    }
+    if (mip.rows.empty()) continue;
+    const bruteforce::Result best = bruteforce::solve(mip);
+    if (!best.feasible) continue;
+    for (int code : {14, 15, 16, 17}) {
+      prepare(mip);
+      ++tried;
+      const LpState before = lp_state(handle, node);
+      int found = -1;
+      double obj = 0;
+      ASSERT_EQ(run(code, &found, &obj, nullptr), 0) << "trial " << trial << " code " << code;
+      EXPECT_EQ(lp_state(handle, node), before) << "trial " << trial << " code " << code;
+      if (!found) continue;
+      ++offers;
+      const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+      ASSERT_NE(x, nullptr);
+      const std::vector<double> v(x, x + n);
+      EXPECT_TRUE(bruteforce::feasible(mip, v, 1e-6)) << "trial " << trial << " code " << code;
+      EXPECT_GE(bruteforce::objective(mip, v), best.objective - 1e-6) << "trial " << trial << " code " << code;
+    }
+  }
+  EXPECT_GT(offers, tried / 3);
+}
+
 TEST_F(FixPropRun, KindTwoNeedsAnLpSolution) {
   prepare(covering(5, 10, 8));
   ZLVfreeprob(handle, &node);
