@@ -434,8 +434,8 @@ int mipheur8_propagate(ZLVENV *, FixPropPass *p, double cutoff, double epint) {
   const double eps = p->eprhs;
   const int32_t m = p->m;
   int result = kFpFeasible;
-  // Second-order cones take part through their sweep once the search
-  // keeps them; until then the view has none and the queue alone decides.
+  // The sweep over second-order cones is not built; the heuristic does
+  // not run on a search that keeps cones.
   while (p->queue.count > 0 && result == kFpFeasible) {
     const int32_t item = mipqueue_pop(&p->queue);
     if (item < 2 * m) {

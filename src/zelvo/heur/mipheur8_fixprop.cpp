@@ -493,6 +493,9 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
   if (state->prop_rows < 0 || state->prop_cols != mip->lpdata->cols ||
       state->slots[MIPSLOT_PROP_ROWBEG].data == nullptr)
     return 0;
+  // The propagation has no cone sweep: with cones it would miss their
+  // deductions, so the heuristic does not run.
+  if (state->slots[MIPSLOT_CONES].data != nullptr) return 0;
   ++w->heur_depth;
   const LpData *d = mip->lpdata;
   const int32_t n = d->cols;
