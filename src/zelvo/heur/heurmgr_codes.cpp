@@ -5,6 +5,7 @@
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur6.h"
+#include "zelvo/heur/mipheur8.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
 
@@ -54,6 +55,19 @@ int run_lp_dive(const HeurCall *c, int *found, double *objective) {
                        c->slot);
 }
 
+// Codes 14 to 17: fix-and-propagate with ordering kind -1, 0, 1, 2 and the
+// options record when one is given (its result slot receives lpfail).
+template <int Kind>
+int run_fixprop(const HeurCall *c, int *found, double *objective) {
+  FixPropOptions def;
+  mipheur8_default_options(&def);
+  auto *o = static_cast<FixPropOptions *>(c->options);
+  const FixPropOptions &u = o != nullptr ? *o : def;
+  return mipheur8_fixprop(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, Kind, u.rounds,
+                          u.maxfail, u.objmode, u.xready, u.budget, found, objective,
+                          o != nullptr ? &o->lpfail : nullptr, c->slot);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
@@ -67,6 +81,10 @@ struct TableInit {
     table[9] = run_proof_dive;
     table[10] = run_fpump;
     table[11] = run_start_point;
+    table[14] = run_fixprop<-1>;
+    table[15] = run_fixprop<0>;
+    table[16] = run_fixprop<1>;
+    table[17] = run_fixprop<2>;
     table[25] = run_nothing;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
