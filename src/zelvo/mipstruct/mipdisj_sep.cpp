@@ -426,7 +426,7 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   call->bounds_moved = 0;
   ZLVLP *lp = call->node_lp;
   if (call->cut_limit < 1 || call->nz_budget < 1) return 0;
-  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || !ouris_has_simplex_solution(lp)) return 0;
+  if (ouris_is_qp(lp) || ouris_is_miqp(lp) || ouris_is_qcp(lp) || !ouris_has_simplex_solution(lp)) return 0;
   int32_t err = 0;
   if (!query_cangetbase(env, lp, &err) || err != 0) return 0;
   // The branch LPs run in a private single-threaded child with the
