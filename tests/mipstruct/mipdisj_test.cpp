@@ -241,9 +241,23 @@ TEST_F(DisjSeparator, CallerParametersUnchanged) {
   ASSERT_EQ(zlvparams_set_int(in(), 1017, 2), 0);
   std::mt19937 rng(7);
   for (int k = 0; k < 5; ++k) {
-    int st = -1;
-    run(generated(rng), 1e75, &st);
+    int rs = -1;
+    run(generated(rng), 1e75, &rs);
   }
+  // A stop request ends the call with its status; nothing is left changed.
+  bruteforce::Mip m;
+  m.obj = {1, 0.1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back({'G', 1, 0, {0, 1}, {2, 2}});
+  int st = -1;
+  ASSERT_TRUE(run(m, 1e75, &st));
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(env, &stop), 0);
+  call.tlb = call.tub = nullptr;
+  EXPECT_NE(mipdisj_separate_call(in(), &call, &count, &nz), 0);
+  ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
   double eo = 0;
   ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_EPOPT, &eo), 0);
   EXPECT_EQ(eo, 1e-4);
