@@ -137,6 +137,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   // flag that lowers these is not computed, so it counts as clear.
   const int64_t fracpass = zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0);
   int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 2;
+  // Rounds of disjunctive cuts alone, only at the most aggressive setting.
+  int64_t disj_passes = cs.disjcuts > 2 ? 5 : 0;
   const int32_t fraccand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
   NodeLpOutcome trouble{0, -1};
   CutPool *pool = state->cutpool1;
@@ -410,6 +412,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
         st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                             each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
         if (st != 0) break;
+        if (disj_passes > 0 && mask != 0 && outcome == kEvalBranch) {
+          --disj_passes;
+          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+                              each, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(7), nullptr);
+          if (st != 0) break;
+        }
         if (gomory_passes > 0 && mask != 0 && outcome == kEvalBranch) {
           // The Gomory round of this pass: bit 4 alone, with its own limit.
           --gomory_passes;

@@ -3,9 +3,10 @@
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the flow cover and rounding cuts (bit 5),
-// the Gomory fractional cuts (bit 4) and the copies of violated cuts from
-// the table-cut and the global cut list are part of this build; every
-// other family finds no cuts.
+// the disjunctive cuts (bit 7; the objective-disjunction slot of bit 13
+// adds nothing), the Gomory fractional cuts (bit 4) and the copies of
+// violated cuts from the table-cut and the global cut list are part of
+// this build; every other family finds no cuts.
 #include <algorithm>
 
 #include "zelvo/mip/mipbbcut.h"
@@ -22,6 +23,7 @@
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
+#include "zelvo/mipstruct/mipdisj.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/zlvparams.h"
 
@@ -150,6 +152,22 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 13)) != 0) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipdisj_separate_objdisj(env, lp, pair, nullptr, state, std::min(*cut_budget, each_limit), *nz_budget,
+                                  state->cutpool1, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & (1u << 7)) != 0 && node != nullptr) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipdisj_separate(env, lp, node, pair, state, std::min(*cut_budget, each_limit), *nz_budget,
+                          state->cutpool1, slot, worker_no, at_root, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
   if (st == 0 && (mask & (1u << 4)) != 0)
     st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
   // The copies of pending cuts come last.
