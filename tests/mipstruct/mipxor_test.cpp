@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "bruteforce.h"
+#include "mippass_fixture.h"
 #include "structenv.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -233,6 +235,276 @@ TEST_F(ParityTest, GeneratedParitySystemsKeepFeasiblePoints) {
   }
   EXPECT_GT(infeasible, 3);
   EXPECT_GT(fixings, 3);
+}
+
+}  // namespace
+
+// ---- Exclusive-or triples ---------------------------------------------------------
+
+namespace {
+
+// Rows of z >= |x - y| (even) or z >= |1 - x - y| (odd), written in the
+// senses models use.
+void add_xor(bruteforce::Mip &m, int z, int x, int y, bool odd) {
+  if (!odd) {
+    m.rows.push_back(row('G', 0, {z, x, y}, {1, -1, 1}));
+    m.rows.push_back(row('L', 0, {x, y, z}, {-1, 1, -1}));
+  } else {
+    m.rows.push_back(row('G', 1, {z, x, y}, {1, 1, 1}));
+    m.rows.push_back(row('L', 1, {x, z, y}, {1, -1, 1}));
+  }
+}
+
+// nx inputs (cost 0) then nz outputs with the given costs.
+bruteforce::Mip xor_base(int nx, const std::vector<double> &zcost) {
+  bruteforce::Mip m;
+  for (int j = 0; j < nx + int(zcost.size()); ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.obj.push_back(j < nx ? 0 : zcost[size_t(j - nx)]);
+    m.ctype.push_back('B');
+  }
+  return m;
+}
+
+// A reduced optimum in the original columns, substitutions applied from
+// the newest record back.
+std::vector<double> expand_all(const PresolveState *ps, const std::vector<int> &cols, const std::vector<double> &x,
+                               int ncols) {
+  std::vector<double> full(size_t(ps->ncols));
+  for (int32_t j = 0; j < ps->ncols; ++j) full[size_t(j)] = mippass::PassFixture::fixed_value(ps, j);
+  for (size_t t = 0; t < cols.size(); ++t) full[size_t(cols[t])] = x[t];
+  for (const AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next) {
+    if (r->count < 0) continue;
+    double v = r->value;
+    for (int32_t k = 0; k < r->count; ++k) v += r->values[k] * full[size_t(r->indices[k])];
+    full[size_t(r->column)] = v;
+  }
+  full.resize(size_t(ncols));
+  return full;
+}
+
+class XorPresolveTest : public mippass::PassFixture {
+ protected:
+  // Runs the reduction; checks the optimum and a feasible expansion, and
+  // returns the number of columns it took out.
+  int reduce_and_check(const bruteforce::Mip &m, const std::string &what) {
+    PresolveState *ps = build(m);
+    if (ps == nullptr) return -1;
+    if (ps->col_lock == nullptr)
+      ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(ps->col_capacity), sizeof(int32_t)));
+    const int32_t removed0 = ps->cols_removed;
+    int live0 = 0;
+    for (int32_t j = 0; j < ps->ncols; ++j) live0 += ps->col_count0[j] >= 0 ? 1 : 0;
+    EXPECT_EQ(mipxor_presolve(env, lp), 0) << what;
+    (void)removed0;
+    const bruteforce::Result before = bruteforce::solve(m);
+    std::vector<int> cols;
+    const bruteforce::Mip r = mippass::PassFixture::reduced(ps, m.objsen, &cols);
+    const bruteforce::Result after = bruteforce::solve(r);
+    EXPECT_EQ(after.feasible, before.feasible) << what;
+    if (before.feasible && after.feasible) {
+      EXPECT_NEAR(after.objective, before.objective, 1e-7) << what;
+      const std::vector<double> x = expand_all(ps, cols, after.x, m.cols());
+      EXPECT_TRUE(bruteforce::feasible(m, x)) << what;
+      EXPECT_NEAR(bruteforce::objective(m, x), before.objective, 1e-7) << what;
+    }
+    return live0 - int(cols.size());
+  }
+};
+
+TEST_F(XorPresolveTest, ReductionCases) {
+  struct Case {
+    const char *name;
+    bruteforce::Mip mip;
+    int removed;  // columns taken out
+  };
+  std::vector<Case> cases;
+  {  // x in one even triple: x follows y, z is 0.
+    bruteforce::Mip m = xor_base(3, {3});
+    add_xor(m, 3, 0, 1, false);
+    m.rows.push_back(row('G', 1, {1, 2}, {1, 1}));
+    m.obj[2] = 2;
+    cases.push_back({"single even", m, 2});
+  }
+  {
+    bruteforce::Mip m = xor_base(3, {3});
+    add_xor(m, 3, 0, 1, true);
+    m.rows.push_back(row('G', 1, {1, 2}, {1, 1}));
+    m.obj[2] = 2;
+    cases.push_back({"single odd", m, 2});
+  }
+  {  // Two even triples on the same pair: outputs merge, then x goes.
+    bruteforce::Mip m = xor_base(2, {2, 3});
+    add_xor(m, 2, 0, 1, false);
+    add_xor(m, 3, 0, 1, false);
+    m.rows.push_back(row('G', 1, {1}, {1}));
+    cases.push_back({"same pair merges", m, 3});
+  }
+  {  // Even and odd on the same pair: the cheaper output is 1.
+    bruteforce::Mip m = xor_base(2, {2, 5});
+    add_xor(m, 2, 0, 1, false);
+    add_xor(m, 3, 0, 1, true);
+    cases.push_back({"mixed same pair", m, 3});
+    bruteforce::Mip w = xor_base(2, {5, 2});
+    add_xor(w, 2, 0, 1, false);
+    add_xor(w, 3, 0, 1, true);
+    cases.push_back({"mixed same pair, other side", w, 3});
+  }
+  {  // Same parity, different partners: the costlier output is fixed at 0.
+    bruteforce::Mip m = xor_base(3, {2, 5});
+    add_xor(m, 3, 0, 1, false);
+    add_xor(m, 4, 0, 2, false);
+    m.rows.push_back(row('E', 1, {1, 2}, {1, 1}));
+    cases.push_back({"different partners", m, 1});
+    bruteforce::Mip w = xor_base(3, {2, 5});
+    add_xor(w, 3, 0, 1, false);
+    add_xor(w, 4, 0, 2, true);
+    w.rows.push_back(row('L', 1, {1, 2}, {1, 1}));
+    cases.push_back({"mixed different partners", w, 1});
+  }
+  {  // Near-miss data is not taken: 0.9999, 1.0000001, zero cost, third row.
+    bruteforce::Mip a = xor_base(2, {3});
+    a.rows.push_back(row('G', 0, {2, 0, 1}, {1, -0.9999, 1}));
+    a.rows.push_back(row('L', 0, {0, 1, 2}, {1, -1, -1}));
+    cases.push_back({"coefficient 0.9999", a, 0});
+    bruteforce::Mip b = xor_base(2, {3});
+    b.rows.push_back(row('G', 1.0000001, {2, 0, 1}, {1, 1, 1}));
+    b.rows.push_back(row('L', 1, {0, 2, 1}, {1, -1, 1}));
+    cases.push_back({"rhs 1.0000001", b, 0});
+    bruteforce::Mip c = xor_base(2, {0});
+    add_xor(c, 2, 0, 1, false);
+    cases.push_back({"zero cost output", c, 0});
+    bruteforce::Mip d = xor_base(2, {3});
+    add_xor(d, 2, 0, 1, false);
+    d.rows.push_back(row('L', 1, {2, 0}, {1, 1}));
+    cases.push_back({"third row on the output", d, 0});
+  }
+  for (const Case &c : cases) EXPECT_EQ(reduce_and_check(c.mip, c.name), c.removed) << c.name;
+}
+
+// Random exclusive-or chains over up to 6 inputs with side rows keep
+// their optimum.
+TEST_F(XorPresolveTest, GeneratedChainsKeepOptimum) {
+  int removed = 0;
+  for (unsigned seed = 1; seed <= 80; ++seed) {
+    std::mt19937 g(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    const int nx = pick(3, 6), nz = pick(1, std::min(6, 12 - nx));
+    std::vector<double> costs;
+    for (int k = 0; k < nz; ++k) costs.push_back(pick(1, 4));
+    bruteforce::Mip m = xor_base(nx, costs);
+    m.objsen = pick(0, 3) == 0 ? -1 : 1;
+    if (m.objsen < 0)
+      for (double &c : m.obj) c = -c;
+    for (int k = 0; k < nz; ++k) {
+      const int x = pick(0, nx - 2), y = pick(x + 1, nx - 1);
+      if (pick(0, 1)) add_xor(m, nx + k, x, y, pick(0, 1) == 1);
+      else add_xor(m, nx + k, y, x, pick(0, 1) == 1);
+    }
+    const int side = pick(0, 2);
+    for (int i = 0; i < side; ++i) {
+      const int a = pick(0, nx - 1), b = pick(0, nx - 1);
+      if (a != b) m.rows.push_back(row("LGE"[pick(0, 2)], 1, {a, b}, {1, 1}));
+    }
+    if (pick(0, 1)) m.obj[size_t(pick(0, nx - 1))] = pick(-2, 2);
+    removed += reduce_and_check(m, "seed " + std::to_string(seed));
+  }
+  EXPECT_GT(removed, 40);
+}
+
+// ---- Triangle cuts ----------------------------------------------------------------
+
+using TriangleTest = StructEnv;
+
+// Cuts of the triangle cuts on problem m, as column lists.
+std::vector<std::vector<int32_t>> triangle_cuts(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m) {
+  bruteforce::Mip with_int = m;
+  Loaded L(handle, env, with_int);
+  CutList *list = nullptr;
+  EXPECT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &list), 0);
+  EXPECT_EQ(mipxor_triangle_cuts(env, L.lp, list, 14), 0);
+  std::vector<std::vector<int32_t>> out;
+  for (int32_t p = 0; p < mipcpool_cutcount(list); ++p) {
+    int type = 0;
+    int32_t level = 0, nnz = 0, ind[8];
+    double rhs = 0, val[8];
+    char sense = 0;
+    EXPECT_EQ(mipcpool_readcut(env, list, p, &type, &level, &nnz, &rhs, &sense, ind, val), 0);
+    EXPECT_EQ(type, 14);
+    EXPECT_EQ(nnz, 3);
+    // The row -z1 - z2 - z3 <= -1, scaled as the list keeps it.
+    std::vector<int32_t> cut(ind, ind + nnz);
+    for (int32_t k = 0; k < nnz; ++k) EXPECT_NEAR(val[k] / std::fabs(rhs), -1.0, 1e-12);
+    EXPECT_EQ(sense, 'L');
+    out.push_back(cut);
+  }
+  mipcpool_freecutlist(env, &list);
+  return out;
+}
+
+TEST_F(TriangleTest, TriangleKinds) {
+  struct Case {
+    const char *name;
+    std::vector<bool> odd;  // edges 0-1, 0-2, 1-2
+    int cuts;
+  };
+  const Case cases[] = {{"one odd edge", {true, false, false}, 1}, {"odd edge elsewhere", {false, false, true}, 1},
+                        {"two odd edges", {true, true, false}, 0},  {"three even", {false, false, false}, 0},
+                        {"three odd", {true, true, true}, 1}};
+  for (const Case &c : cases) {
+    bruteforce::Mip m = xor_base(3, {1, 2, 3});
+    add_xor(m, 3, 0, 1, c.odd[0]);
+    add_xor(m, 4, 0, 2, c.odd[1]);
+    add_xor(m, 5, 1, 2, c.odd[2]);
+    const auto cuts = triangle_cuts(handle, env, m);
+    EXPECT_EQ(int(cuts.size()), c.cuts) << c.name;
+    for (const auto &p : feasible_points(m))
+      for (const auto &cut : cuts) {
+        double s = 0;
+        for (int32_t j : cut) s += p[size_t(j)];
+        EXPECT_GE(s, 1.0 - 1e-6) << c.name;
+      }
+  }
+}
+
+// Random exclusive-or graphs: every cut holds at every feasible point.
+TEST_F(TriangleTest, GeneratedCutsHold) {
+  int total = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 g(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    const int nx = pick(3, 5), nz = std::min(12 - nx, pick(3, 7));
+    std::vector<double> costs;
+    for (int k = 0; k < nz; ++k) costs.push_back(pick(1, 3));
+    bruteforce::Mip m = xor_base(nx, costs);
+    for (int k = 0; k < nz; ++k) {
+      const int x = pick(0, nx - 2), y = pick(x + 1, nx - 1);
+      add_xor(m, nx + k, x, y, pick(0, 1) == 1);
+    }
+    const auto cuts = triangle_cuts(handle, env, m);
+    EXPECT_LE(int(cuts.size()), 2 * int(m.rows.size()) / 3);
+    total += int(cuts.size());
+    for (const auto &p : feasible_points(m))
+      for (const auto &cut : cuts) {
+        double s = 0;
+        for (int32_t j : cut) s += p[size_t(j)];
+        ASSERT_GE(s, 1.0 - 1e-6) << "seed " << seed;
+      }
+  }
+  EXPECT_GT(total, 10);
+}
+
+// Every pair of 7 inputs joined by an odd triple: 35 triangles, 42 rows,
+// at most 28 cuts.
+TEST_F(TriangleTest, CutCapIsTwoThirdsOfRows) {
+  std::vector<double> costs(21, 1.0);
+  bruteforce::Mip m = xor_base(7, costs);
+  int z = 7;
+  for (int a = 0; a < 7; ++a)
+    for (int b = a + 1; b < 7; ++b) add_xor(m, z++, a, b, true);
+  const auto cuts = triangle_cuts(handle, env, m);
+  EXPECT_EQ(int(cuts.size()), 2 * 42 / 3);
 }
 
 }  // namespace
