@@ -508,3 +508,96 @@ TEST_F(TriangleTest, CutCapIsTwoThirdsOfRows) {
 }
 
 }  // namespace
+
+// ---- Whole solves -------------------------------------------------------------------
+
+namespace {
+
+using ParityMipopt = mippass::PassFixture;
+
+// Exclusive-or chains with parity rows solved by the optimiser, presolve
+// and cuts on (the reduction, the parity propagation and the triangle cuts
+// all take part), and with presolve off: the enumerated optimum.
+TEST_F(ParityMipopt, OptimaMatchEnumeration) {
+  int infeasible = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 g(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    const int nx = pick(3, 5), nz = pick(2, 5);
+    std::vector<double> costs;
+    for (int k = 0; k < nz; ++k) costs.push_back(pick(1, 4));
+    bruteforce::Mip m = xor_base(nx, costs);
+    for (int k = 0; k < nz; ++k) {
+      const int x = pick(0, nx - 2), y = pick(x + 1, nx - 1);
+      add_xor(m, nx + k, x, y, pick(0, 1) == 1);
+    }
+    // A parity row over the inputs with an integer column.
+    m.lb.push_back(0);
+    m.ub.push_back(3);
+    m.obj.push_back(0);
+    m.ctype.push_back('I');
+    std::vector<int> xs;
+    for (int j = 0; j < nx; ++j)
+      if (pick(0, 1)) xs.push_back(j);
+    if (xs.empty()) xs.push_back(0);
+    m.rows.push_back(parity_row(xs, m.cols() - 1, pick(0, 3)));
+    if (pick(0, 2) == 0) m.rows.push_back(parity_row(xs, m.cols() - 1, pick(0, 3)));
+    const bruteforce::Result want = bruteforce::solve(m);
+    infeasible += want.feasible ? 0 : 1;
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " presolve " + std::to_string(presolve));
+      TearDown();
+      SetUp();
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, presolve), 0);
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      const int stat = ZLVgetstat(handle, lp);
+      if (!want.feasible) {
+        EXPECT_TRUE(stat == 103 || stat == 119) << stat;
+        continue;
+      }
+      ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, want.objective, 1e-6);
+    }
+  }
+  EXPECT_GT(infeasible, 0);
+}
+
+// The relaxation of x0 + x1 = 2 z and x0 + x1 = 2 w + 1 is feasible; the
+// parity propagation ends the search before any branching, and a unique
+// parity solution fixes its columns without a branch either.
+TEST_F(ParityMipopt, ParityVerdictBeforeBranching) {
+  bruteforce::Mip m = base(3);  // x0, x1, x2 binary, z = column 3
+  m.lb.push_back(0);
+  m.ub.push_back(3);
+  m.obj.push_back(0);
+  m.ctype.push_back('I');
+  m.obj[0] = -1;
+  m.obj[1] = -1;
+  m.rows = {parity_row({0, 1}, 3, 0), parity_row({0, 1}, 4, 1)};
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+  // x0 + x1 = 2 z + 1 and x1 = 2 w: x0 = 1, x1 = 0 at every feasible point.
+  m.rows = {parity_row({0, 1}, 3, 1), parity_row({1}, 4, 0), row('L', 2, {0, 1, 2}, {1, 2, 1})};
+  m.obj = {-1, -3, -1, 0.5, 0.5};
+  TearDown();
+  SetUp();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, bruteforce::solve(m).objective, 1e-9);
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+}
+
+}  // namespace

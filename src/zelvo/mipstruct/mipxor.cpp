@@ -103,7 +103,14 @@ int mipxor_parity_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   mipsoln_release_parity(env, state);
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  if (d->ctype == nullptr || state->nbin < 2 || state->nbin >= n) return 0;
+  if (d->ctype == nullptr) return 0;
+  // The state's count, or the columns' when it has not been taken yet.
+  int32_t nbin = state->nbin;
+  if (nbin < 0) {
+    nbin = 0;
+    for (int32_t j = 0; j < n; ++j) nbin += d->ctype[j] == 'B' ? 1 : 0;
+  }
+  if (nbin < 2 || nbin >= n) return 0;
   RowCopy rc;
   if (!row_copy(state, m, &rc)) return 0;
   DetClock *clock = detmt_env_clock(env);
