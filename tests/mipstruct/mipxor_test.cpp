@@ -566,37 +566,49 @@ TEST_F(ParityMipopt, OptimaMatchEnumeration) {
   EXPECT_GT(infeasible, 0);
 }
 
-// The relaxation of x0 + x1 = 2 z and x0 + x1 = 2 w + 1 is feasible; the
-// parity propagation ends the search before any branching, and a unique
-// parity solution fixes its columns without a branch either.
+// Long parity rows that bound propagation and probing cannot resolve,
+// solved without cuts and heuristics: the parity propagation ends an
+// inconsistent system before any branching, and a system with a unique
+// parity solution is fixed at the root.
 TEST_F(ParityMipopt, ParityVerdictBeforeBranching) {
-  bruteforce::Mip m = base(3);  // x0, x1, x2 binary, z = column 3
+  const auto run = [&](const bruteforce::Mip &m) {
+    TearDown();
+    SetUp();
+    for (auto [id, v] : std::vector<std::pair<int, int>>{{ZLV_PARAM_SCRIND, 0},
+                                                        {ZLV_PARAM_PREIND, 0},
+                                                        {ZLV_PARAM_HEURFREQ, -1},
+                                                        {ZLV_PARAM_PROBE, -1}})
+      EXPECT_EQ(ZLVsetintparam(handle, id, v), 0);
+    EXPECT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+    EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+    EXPECT_EQ(ZLVmipopt(handle, lp), 0);
+  };
+  bruteforce::Mip m = base(6);  // x0..x5 binary, column 6 integer
   m.lb.push_back(0);
   m.ub.push_back(3);
   m.obj.push_back(0);
   m.ctype.push_back('I');
-  m.obj[0] = -1;
-  m.obj[1] = -1;
-  m.rows = {parity_row({0, 1}, 3, 0), parity_row({0, 1}, 4, 1)};
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  m.rows = {parity_row({0, 1, 2, 3, 4, 5}, 6, 2), parity_row({0, 1, 2, 3, 4, 5}, 7, 1)};
+  run(m);
   EXPECT_EQ(ZLVgetstat(handle, lp), 103);
   EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
-  // x0 + x1 = 2 z + 1 and x1 = 2 w: x0 = 1, x1 = 0 at every feasible point.
-  m.rows = {parity_row({0, 1}, 3, 1), parity_row({1}, 4, 0), row('L', 2, {0, 1, 2}, {1, 2, 1})};
-  m.obj = {-1, -3, -1, 0.5, 0.5};
-  TearDown();
-  SetUp();
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  // Four rows of three over x0..x3 with a unique parity solution.
+  for (int k = 0; k < 2; ++k) {
+    m.lb.push_back(0);
+    m.ub.push_back(3);
+    m.obj.push_back(0);
+    m.ctype.push_back('I');
+  }
+  m.rows = {parity_row({0, 1, 2}, 6, 1), parity_row({1, 2, 3}, 7, 0), parity_row({0, 2, 3}, 8, 1),
+            parity_row({0, 1, 3}, 9, 0), row('L', 4, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1})};
+  for (int j = 0; j < 6; ++j) m.obj[size_t(j)] = -1.0 - 0.25 * j;
+  const bruteforce::Result want = bruteforce::solve(m);
+  ASSERT_TRUE(want.feasible);
+  run(m);
   ASSERT_EQ(ZLVgetstat(handle, lp), 101);
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
-  EXPECT_NEAR(z, bruteforce::solve(m).objective, 1e-9);
+  EXPECT_NEAR(z, want.objective, 1e-9);
   EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
 }
 
