@@ -35,6 +35,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -277,6 +278,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipgublink_copy(env, &g, static_cast<const GubLinks *>(m->slots[MIPSLOT_GUBLINKS].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_GUBLINKS].data = g;
+  }
+  if (copy && m->slots[MIPSLOT_PARITY].data != nullptr) {
+    ParityRowSet *p = nullptr;
+    s = mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_PARITY].data = p;
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {

@@ -49,6 +49,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
@@ -749,6 +750,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
         st = mipknap_classify_rows(env, lp, state, &k, &shorts, &len);
     }
+    // Parity rows over GF(2): no solution ends the search, a unique one
+    // fixes its columns.
+    if (st == 0) st = mipxor_parity_detect(env, lp, state);
+    if (st == 0) st = mipxor_parity_propagate(env, lp, state);
     if (st == 0) {
       const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
       state->timing.clique_total = t != nullptr ? t->total : 0;

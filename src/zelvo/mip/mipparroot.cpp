@@ -28,6 +28,7 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -307,6 +308,12 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     // Parallel-root workers are not started: with none, their start, the
     // synchronisations and the join below have nothing to do.
     if (active && state->root != nullptr) {
+      // Parity triangle cuts go to the search state's cut list under the
+      // lift-and-project type.
+      if (cs.landp >= 0 && (zlvparams_long_or(env, 2200, 0) & (int64_t(1) << 16)) == 0)
+        st = mipxor_prepare_landp(env, lp, state);
+    }
+    if (st == 0 && active && state->root != nullptr) {
       st = mipbb_rootnode(env, user, lp, nullptr, nullptr, restart_allowed, nullptr, &state->root, &restart, &symfix);
       w->held_node = state->root;
       const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;

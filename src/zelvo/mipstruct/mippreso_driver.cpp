@@ -4,7 +4,7 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (cardinality detection,
-// parity and split-column passes, the other quadratic passes) are
+// split-column passes, the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "zelvo/mipstruct/mipprereform.h"
 #include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -303,6 +304,9 @@ int mip_phase(Run &r) {
       if (result <= 0) r.slack_flag = false;
     }
   }
+  if (r.round == 0 && r.primal && r.dual && !preutil_skips(ps->mask3, PRESKIP3_PARITY) &&
+      (s = mipxor_presolve(env, r.lp)) != 0)
+    return s;
   r.stall_sos_reform = r.round_stall;
   if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos_reform) != 0) {
     if ((s = sos_reform(r, false, true)) != 0) return s;
