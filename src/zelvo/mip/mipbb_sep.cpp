@@ -1,5 +1,6 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the knapsack,
+// order, against the node LP's solution. Of the separators the enumerated
+// covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the flow cover and rounding cuts (bit 5),
 // the Gomory fractional cuts (bit 4) and the copies of violated cuts from
@@ -20,6 +21,7 @@
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {
@@ -123,7 +125,15 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
-  if ((mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
+  if ((mask & 1u) != 0 && mipscov_data(state) != nullptr) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipscov_separate(env, node, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
+                          state->cutpool1, slot, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
     st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
     int32_t added = 0;
