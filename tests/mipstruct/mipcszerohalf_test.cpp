@@ -213,4 +213,43 @@ TEST_F(ZeroHalf, CutsHoldOnRandomMatchingsAndIntegerRows) {
   EXPECT_GT(found, 20);
 }
 
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// Two 5-cycles of near-equal weights solved end to end with zero-half cuts at their
+// most aggressive setting and the other families off: the optimum of the
+// enumeration, and the summary line counts what ZLVgetnumcuts reports.
+TEST_F(ZeroHalf, SearchReachesTheOptimumAndTheSummaryMatchesTheCount) {
+  bruteforce::Mip m = odd_cycle(10);
+  m.rows.clear();
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 5; ++i) m.rows.push_back({'L', 1, 0, {5 * c + i, 5 * c + (i + 1) % 5}, {1, 1}});
+  m.obj = {1.01, 1.07, 1.03, 1.11, 1.05, 1.02, 1.13, 1.04, 1.09, 1.06};
+  const bruteforce::Result best = bruteforce::solve(m);
+  ASSERT_TRUE(best.feasible);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "cycles");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  std::string log;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, logch = nullptr;
+  ASSERT_EQ(ZLVgetchannels(handle, &results, &warning, &error, &logch), 0);
+  ASSERT_EQ(ZLVaddfuncdest(handle, results, &log, collect), 0);
+  for (int p : {ZLV_PARAM_CLIQUES, ZLV_PARAM_COVERS, ZLV_PARAM_GUBCOVERS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS,
+                ZLV_PARAM_FRACCUTS, ZLV_PARAM_IMPLBD})
+    ASSERT_EQ(ZLVsetintparam(handle, p, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  ZLVdelfuncdest(handle, results, &log, collect);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_NEAR(obj, best.objective, 1e-6);
+  int count = -1;
+  ASSERT_EQ(ZLVgetnumcuts(handle, lp, 9, &count), 0);
+  EXPECT_GT(count, 0);
+  const std::string line = "Zero-half cuts applied:  " + std::to_string(count) + "\n";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+}
+
 }  // namespace
