@@ -148,6 +148,30 @@ TEST_F(ZeroHalf, OddCycleAndTriangleMatchingCutOffTheHalves) {
   }
 }
 
+// An equation with duals takes its side from the dual's sign in the
+// objective's sense, wherever the point lies; other rows from the point.
+TEST(ZeroHalfSide, EquationsFollowTheDualOthersThePoint) {
+  struct Case {
+    const char *what;
+    double lo, up, activity;
+    bool duals;
+    double dual, objsen;
+    bool lower;
+  };
+  const Case cases[] = {
+      {"equation, positive dual, point above", 3, 3, 3.4, true, 2.0, 1, true},
+      {"equation, negative dual, point below", 3, 3, 2.6, true, -2.0, 1, false},
+      {"equation, positive dual, maximising", 3, 3, 2.6, true, 2.0, -1, false},
+      {"equation without duals, point below", 3, 3, 2.6, false, 0, 1, true},
+      {"range, dual ignored, point above middle", 1, 5, 4, true, 2.0, 1, false},
+      {"range, point below middle", 1, 5, 2, true, -2.0, 1, true},
+      {"no upper side", 1, 1e75, 9, true, -2.0, 1, true},
+      {"no lower side", -1e75, 4, -9, true, 2.0, 1, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mipcszerohalf_lower_side(c.lo, c.up, c.activity, c.duals, c.dual, c.objsen, 1e-6), c.lower) << c.what;
+}
+
 TEST_F(ZeroHalf, NothingWithoutBudget) {
   ASSERT_TRUE(prepare(odd_cycle(5)));
   for (const auto &lim : {std::pair<int32_t, int64_t>{0, 100}, {10, 0}}) {

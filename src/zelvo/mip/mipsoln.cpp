@@ -25,7 +25,6 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
-#include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -57,12 +56,6 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_CONFLICT_POOL) {
     auto *p = static_cast<ConflictPool *>(s->data);
     mipconflict_pool_free(env, &p);
-    s->data = nullptr;
-    return;
-  }
-  if (k == MIPSLOT_KNAPSACK_ROWS) {
-    auto *e = static_cast<EnumCoverData *>(s->data);
-    mipscov_free(env, &e);
     s->data = nullptr;
     return;
   }

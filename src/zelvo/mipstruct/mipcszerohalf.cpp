@@ -204,17 +204,8 @@ bool add_used_row(ZeroHalfWork *w, int32_t r, std::vector<int32_t> &cols, std::v
   if (!(g >= 0.001) || g > 1000) return false;
   for (double v : vals)
     if (std::fabs(v / g) > 1000) return false;
-  // The side: the upper one unless it is infinite, or an equation whose
-  // dual says the lower one binds, or the point lies nearer the lower one.
-  bool lower = false;
-  if (!finite(up)) {
-    lower = true;
-  } else if (finite(lo)) {
-    if (up - lo < w->feastol && w->have_duals)
-      lower = w->dual[size_t(r)] * w->objsen > 0;
-    else
-      lower = activity < 0.5 * (lo + up);
-  }
+  const bool lower = mipcszerohalf_lower_side(lo, up, activity, w->have_duals, w->have_duals ? w->dual[size_t(r)] : 0,
+                                              w->objsen, w->feastol);
   const double m = lower ? -1.0 / g : 1.0 / g;
   const double side = lower ? lo : up;
   const double bp = std::floor(m * side + 0.001);
@@ -286,6 +277,16 @@ int separate_combined(ZLVENV *env, ZeroHalfWork *w, bool *found) {
 }
 
 }  // namespace
+
+bool mipcszerohalf_lower_side(double lo, double up, double activity, bool have_duals, double dual, double objsen,
+                              double feastol) {
+  // The upper side unless it is infinite, or an equation whose dual says
+  // the lower one binds, or the point lies nearer the lower one.
+  if (std::fabs(up) >= kInf) return true;
+  if (std::fabs(lo) >= kInf) return false;
+  if (up - lo < feastol && have_duals) return dual * objsen > 0;
+  return activity < 0.5 * (lo + up);
+}
 
 int mipcszerohalf_fill_matrix(ZLVENV *env, ZeroHalfWork *w) {
   const int32_t nu = int32_t(w->urow.size()), ng = int32_t(w->gcol.size());

@@ -29,6 +29,14 @@ int mipcszerohalf_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *
                            MipWorkerContext *worker, int unused, int32_t max_cuts, int64_t max_nonzeros,
                            CutPool *pool, CutList *list, int32_t slot, int32_t *cuts_out, int64_t *nonzeros_out);
 
+// Whether a row with finite or infinite sides lo <= a.x' <= up (1e75 for
+// none) is used from its lower side: when the upper side is infinite; for
+// an equation (sides closer than feastol) with duals, when the dual times
+// the objective sense is positive; otherwise when the activity lies below
+// the middle of the sides.
+bool mipcszerohalf_lower_side(double lo, double up, double activity, bool have_duals, double dual, double objsen,
+                              double feastol);
+
 // Working state of one call (internal; exposed for the separator's files).
 struct ZeroHalfWork;
 

@@ -46,24 +46,27 @@ T *alloc_array(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(std::max<int64_t>(n, 1))));
 }
 
+// One block holds the record and its four arrays, so that the search
+// state's slot frees it like its other flat data.
 EnumCoverData *data_new(Allocator *a, int32_t sides, int64_t items, int64_t masks) {
-  auto *d = static_cast<EnumCoverData *>(zlvsys_calloc(a, 1, sizeof(EnumCoverData)));
-  if (d == nullptr) return nullptr;
+  auto round16 = [](uint64_t v) { return (v + 15) & ~uint64_t(15); };
+  const uint64_t hdr = round16(sizeof(EnumCoverData));
+  const uint64_t begs = round16(sizeof(int64_t) * (uint64_t(sides) + 1));
+  const uint64_t its = round16(sizeof(int32_t) * uint64_t(std::max<int64_t>(items, 1)));
+  const uint64_t mks = round16(sizeof(int32_t) * uint64_t(std::max<int64_t>(masks, 1)));
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 5, hdr, 1, begs, 1, its, 1, begs, 1, mks, 1)) return nullptr;
+  auto *block = static_cast<char *>(zlvsys_malloc(a, size_t(total)));
+  if (block == nullptr) return nullptr;
+  auto *d = reinterpret_cast<EnumCoverData *>(block);
+  *d = EnumCoverData{};
   d->side_capacity = sides;
   d->item_capacity = items;
   d->mask_capacity = masks;
-  d->item_begin = alloc_array<int64_t>(a, int64_t(sides) + 1);
-  d->items = alloc_array<int32_t>(a, items);
-  d->mask_begin = alloc_array<int64_t>(a, int64_t(sides) + 1);
-  d->masks = alloc_array<int32_t>(a, masks);
-  if (d->item_begin == nullptr || d->items == nullptr || d->mask_begin == nullptr || d->masks == nullptr) {
-    zlvsys_free(a, &d->item_begin);
-    zlvsys_free(a, &d->items);
-    zlvsys_free(a, &d->mask_begin);
-    zlvsys_free(a, &d->masks);
-    zlvsys_free(a, &d);
-    return nullptr;
-  }
+  d->item_begin = reinterpret_cast<int64_t *>(block + hdr);
+  d->items = reinterpret_cast<int32_t *>(block + hdr + begs);
+  d->mask_begin = reinterpret_cast<int64_t *>(block + hdr + begs + its);
+  d->masks = reinterpret_cast<int32_t *>(block + hdr + 2 * begs + its);
   d->item_begin[0] = 0;
   d->mask_begin[0] = 0;
   return d;
@@ -80,13 +83,7 @@ void clear_flag(ZLVENV *env, MipSearchState *state, int32_t row, int32_t bit) {
 
 void mipscov_free(ZLVENV *env, EnumCoverData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
-  Allocator *a = env->allocator;
-  EnumCoverData *d = *slot;
-  zlvsys_free(a, &d->item_begin);
-  zlvsys_free(a, &d->items);
-  zlvsys_free(a, &d->mask_begin);
-  zlvsys_free(a, &d->masks);
-  zlvsys_free(a, slot);
+  zlvsys_free(env->allocator, slot);
 }
 
 const EnumCoverData *mipscov_data(const MipSearchState *state) {

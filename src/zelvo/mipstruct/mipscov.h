@@ -13,8 +13,8 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct CutPool;
 
-// Maximal packings of the enumerable knapsack sides; each array is its own
-// allocation. Items of side s are items[item_begin[s] .. item_begin[s+1]),
+// Maximal packings of the enumerable knapsack sides, the record and its
+// arrays in one allocation. Items of side s are items[item_begin[s] .. item_begin[s+1]),
 // each the literal j (the column) or -1-j (its complement); the packings of
 // side s are masks[mask_begin[s] .. mask_begin[s+1]), bit k for item k.
 struct EnumCoverData {
