@@ -285,6 +285,8 @@ class LegacyCbTest : public MipTest {
 
 TEST_F(LegacyCbTest, EachCallbackSeesItsContextCodes) {
   p0033();
+  // Zero-half cuts close p0033 at the root; every callback needs a tree.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
   attach("msnihub");
   const double z = solve_optimal();
   EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);

@@ -45,6 +45,7 @@ class GrabNodesTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_GUBCOVERS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);

@@ -33,6 +33,7 @@ class RootTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, -1), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   }
@@ -104,6 +105,8 @@ TEST_F(RootTest, FamiliesAtOneSeparateOnlyAtTheRoot) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWPATHS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODECUTS, 3), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, 0), 0);
+  // Zero-half cuts would close the root: the root LP takes no cut rows.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTSFACTOR, 0), 0);
   // The root ends open: what follows is branch and cut.
   solve();
   ASSERT_NE(search(), nullptr);

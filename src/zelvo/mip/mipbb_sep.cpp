@@ -1,12 +1,14 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the knapsack,
+// order, against the node LP's solution. Of the separators the enumerated
+// covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
-// implied bounds (bits 8 and 18), the flow cover and rounding cuts (bit 5),
-// the disjunctive cuts (bit 7; the objective-disjunction slot of bit 13
-// adds nothing), the Gomory fractional cuts (bit 4) and the copies of
-// violated cuts from the table-cut and the global cut list are part of
-// this build; every other family finds no cuts.
+// implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
+// cover and rounding cuts (bit 5), the disjunctive cuts (bit 7; the
+// objective-disjunction slot of bit 13 adds nothing), the Gomory
+// fractional cuts (bit 4) and the copies of violated cuts from the
+// table-cut and the global cut list are part of this build; every other
+// family finds no cuts.
 #include <algorithm>
 
 #include "zelvo/mip/mipbbcut.h"
@@ -23,8 +25,10 @@
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
+#include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {
@@ -115,6 +119,29 @@ int implbd_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   return st;
 }
 
+// Zero-half cuts into the slot within the budgets; the context is made
+// for the call when the caller has none.
+int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+                  int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root, limit, *nz_budget,
+                                        state->cutpool1, nullptr, slot, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -128,7 +155,15 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
-  if ((mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
+  if ((mask & 1u) != 0 && mipscov_data(state) != nullptr) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipscov_separate(env, node, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
+                          state->cutpool1, slot, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
     st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
   // Conflict cuts from indicator implications on mixed rows.
   if (st == 0 && (mask & 1u) != 0 && lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0) {
@@ -149,6 +184,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   }
   if (st == 0 && (mask & ((1u << 8) | (1u << 18))) != 0)
     st = implbd_step(env, lp, state, node, pair, sepctx, slot, mask, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 9)) != 0)
+    st = zerohalf_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);

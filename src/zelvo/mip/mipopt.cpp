@@ -26,6 +26,7 @@
 #include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mip/miplift.h"
 #include "zelvo/mipstruct/mipcscov.h"
+#include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
@@ -793,6 +794,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (ip(env, 2095) != 0 && (state->cuts.covers != -1 || state->cuts.cliques != -1))
       st = mipagg_build(env, lp, state);
     if (st == 0) st = mipcscov_prepare_root(env, lp, state);
+    // Maximal packings of the short knapsack sides.
+    if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1)) st = mipscov_build_root(env, lp, state);
   }
   if (st == 0) st = install_bounds(env, state, node);
   if (st == 0 && display > 0) print_banner(env, threads, mode);
