@@ -129,6 +129,12 @@ TEST_F(IntegralTest, SosFallbackAndTests) {
   char lu[] = {'B', 'B'};
   ASSERT_EQ(ZLVchgbds(handle, lp, 2, idx, lu, zero), 0);
   EXPECT_EQ(mipbbspc_sos_boundsat(lp, lp->lpdata->sos, 0, nullptr), 1);
+  // Then nothing divides the node: two children equal to it would be
+  // divided again without end, so none are made.
+  ASSERT_EQ(run(lp->lpdata->sos), 0);
+  EXPECT_EQ(made, 0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(made, 0);
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   double estimate = 0, score = 0;
   int32_t priority = 0, decided = 0;
   const IndicatorSet *ind = node_lp->lpdata->indset;
-  st = mipbbvar_select(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+  // Variable selection, then set branching when it did not decide, then
+  // the integral-point branching.
+  st = mipbrnch_fromlp(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
                        ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
                        node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;

@@ -201,6 +201,9 @@ int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const 
   zlvsys_free(a, &val);
   zlvsys_free(a, &lo);
   zlvsys_free(a, &up);
+  // Nothing divides the node (every integer fixed, no set to split): both
+  // children would be the node itself, so it gets none.
+  if (st == 0 && r[0].bounds->count == 0 && r[1].bounds->count == 0 && mipcpool_cutcount(r[1].cuts) == 0) *made = 0;
   return st;
 }
 

@@ -482,8 +482,9 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   if (st != 0) return st;
   MipWorkerContext *w = lp->mipdata->worker;
   if (*decided == 0) {
+    // Node branching: strong branching of sets on the worker's own thread.
     st = mipbbsos_branch(env, state, lp, w, ctype, sos, indicators, estimate, *priority, score, branches, capacity,
-                         nbranches, rootflag);
+                         nbranches, 0);
     if (st != 0) return st;
   }
   if (*nbranches == 0) st = mipbbspc_branch_integral(env, lp, w, ctype, sos, branches, capacity, nbranches);
