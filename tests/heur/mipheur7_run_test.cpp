@@ -13,7 +13,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -22,11 +24,14 @@ class RunTest : public MipTest {
  protected:
   // Three integer columns in [0, 3] and a continuous one in [0, 10]:
   // objective sense * (x0 + 2 x1 + 3 x2 + y), rows x0 + x1 + x2 >= 2 and
-  // y >= 0.5 x0 (y - 0.5 x0 >= 0).
-  void build(int sense) {
+  // y >= 0.5 x0 (y - 0.5 x0 >= 0). Badly scaled: 1000 x0 + 1e-8 x1 + x2 >= 2
+  // and y >= 500 x0 instead, which the node LP solve scales; x1's factor
+  // is raised for its bound range [0, 3], which a fixing of x1 would not do.
+  void build(int sense, bool badly_scaled = false) {
     const double obj[] = {1, 2, 3, 1}, rhs[] = {2, 0}, lb[] = {0, 0, 0, 0}, ub[] = {3, 3, 3, 10};
     const int beg[] = {0, 2, 3, 4}, cnt[] = {2, 1, 1, 1}, ind[] = {0, 1, 0, 0, 1};
-    const double val[] = {1, -0.5, 1, 1, 1};
+    const double plain[] = {1, -0.5, 1, 1, 1}, skewed[] = {1000, -500, 1e-8, 1, 1};
+    const double *val = badly_scaled ? skewed : plain;
     ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, sense, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
     ASSERT_EQ(ZLVcopyctype(handle, lp, "IIIC"), 0);
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
@@ -144,6 +149,58 @@ TEST_F(RunTest, MaximisationCutoffBelowTheIncumbent) {
   r = run({0, 0, 0, 0}, {3, 3, 3, 10});
   EXPECT_EQ(r.found, 0);
   EXPECT_TRUE(r.outcome == 2 || r.outcome == 3) << r.outcome;
+}
+
+// The node LP as stored: scaled objective, bounds and matrix, and the factors.
+struct StoredLp {
+  std::vector<double> obj, lb, ub, matval, rowscale, colscale;
+  int32_t scale_mode = 0;
+  bool scaled = false;
+  explicit StoredLp(const ZLVLP *p) {
+    const LpData *d = p->lpdata;
+    obj.assign(d->obj, d->obj + d->cols);
+    lb.assign(d->lb, d->lb + d->cols);
+    ub.assign(d->ub, d->ub + d->cols);
+    for (int32_t j = 0; j < d->cols; ++j) matval.insert(matval.end(), d->matval + d->matbeg[j], d->matval + d->matend[j]);
+    if (d->rowscale != nullptr) rowscale.assign(d->rowscale, d->rowscale + d->rows);
+    if (d->colscale != nullptr) colscale.assign(d->colscale, d->colscale + d->cols);
+    scale_mode = d->scale_mode;
+    scaled = ouris_is_scaled(p) != 0;
+  }
+  bool operator==(const StoredLp &) const = default;
+};
+
+TEST_F(RunTest, ScaledNodeLpKeepsItsScaling) {
+  // Runs that build a sub-MIP (and hand a solution back through a re-solve
+  // under fixings), and one with every column fixed. Afterwards the LP
+  // holds its own factors and, once the global bounds are back, exactly
+  // the data it had.
+  struct Case {
+    const char *what;
+    int mode;
+    std::vector<double> lb, ub;
+  };
+  const Case cases[] = {
+      {"free, mode 0", 0, {0, 0, 0, 0}, {3, 3, 3, 10}},
+      {"free, mode 3", 3, {0, 0, 0, 0}, {3, 3, 3, 10}},
+      {"free, mode 8", 8, {0, 0, 0, 0}, {3, 3, 3, 10}},
+      {"partly fixed, mode 7", 7, {0, 1, 0, 0}, {3, 1, 3, 10}},
+      {"all fixed", 0, {0, 0, 2, 0}, {0, 0, 2, 10}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    build(1, true);
+    const StoredLp before(node);
+    ASSERT_TRUE(before.scaled);
+    ASSERT_FALSE(before.colscale.empty());
+    ASSERT_LT(before.colscale[0] * 3, 1e20);  // the cap holds
+    const Result r = run(c.lb, c.ub, c.mode);
+    EXPECT_EQ(r.status, 0) << errors;
+    ASSERT_EQ(mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr), 0);
+    EXPECT_TRUE(StoredLp(node) == before);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST(AdaptRate, StatesMoveRateAndStep) {

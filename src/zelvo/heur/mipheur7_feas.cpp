@@ -142,7 +142,9 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
         packed = true;
       }
       if (nodelp->lpdata->cols != n) return;
-      if (load_has_scale_factors(nodelp) && (st = load_unscale(env, nodelp)) != 0) return;
+      // Built from the unscaled node LP, whose own factors go back after.
+      LoadScaleKeep kept;
+      if ((st = load_scale_setaside(env, nodelp, &kept)) != 0) return;
       touched = true;
       std::vector<int32_t> map(size_t(n > 0 ? n : 1), -1);
       int infeas = 0;
@@ -150,6 +152,7 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
       st = mipheur7_build_submip(env, child, source, nodelp, &sub, d->sos, w->int_tol, d->indset, d->ctype,
                                  nodelp->lpdata->obj, lb.data(), ub.data(), nullptr, nullptr, 0, 0, 0, 0, map.data(),
                                  &nfree, nullptr, &infeas);
+      load_scale_putback(env, nodelp, &kept);
       if (st != 0 || infeas) return;
       x = lb;
       if (sub != nullptr) {
@@ -169,8 +172,10 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
       st = heurmgr_fix_and_solve_lp(env, state, source, nodelp, mipdata, run, x.data(), 0, 0, nullptr, nullptr, &got,
                                     nullptr, &gotobj, slot, 1, source_id);
     } else {
-      if (load_has_scale_factors(source) && (st = load_unscale(env, source)) != 0) return;
+      LoadScaleKeep kept;
+      if ((st = load_scale_setaside(env, source, &kept)) != 0) return;
       const double z = double(d->objsen) * preutil_objective_value(source, x.data(), detmt_env_clock(env));
+      load_scale_putback(env, source, &kept);
       if (z < mipincum_get_cutoff_locked(env, state->incumbent))
         st = heurmgr_submitsol(env, state, nullptr, source, w, 1, 1, 0, 1, x.data(), source_id, &got, &gotobj);
     }
@@ -320,12 +325,15 @@ int mipheur7_unbounded_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, MipWorkerCo
     zlvparams_set_int(child, ZLV_PARAM_MIPDISPLAY, 0);
     zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
     zlvparams_set_int(child, ZLV_PARAM_THREADS, 1);
-    if (load_has_scale_factors(lp) && (st = load_unscale(env, lp)) != 0) return;
+    // Built from the unscaled LP, whose own factors go back after.
+    LoadScaleKeep kept;
+    if ((st = load_scale_setaside(env, lp, &kept)) != 0) return;
     std::copy(lp->lpdata->lb, lp->lpdata->lb + n, lb);
     std::vector<double> ub(lp->lpdata->ub, lp->lpdata->ub + n);
     int infeas = 0;
     st = mipheur7_build_submip(env, child, problem, lp, &sub, sos, tol, ind, ctype, nullptr, lb, ub.data(), nullptr,
                                nullptr, 0, 0, 0, 0, map, nullptr, nullptr, &infeas);
+    load_scale_putback(env, lp, &kept);
     if (st != 0) return;
     if (infeas) return;
     if (sub == nullptr) {

@@ -24,6 +24,7 @@
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -184,13 +185,12 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
     }
   } else if (mode == 5) {
     const LpData *nd = nodelp->lpdata;
-    const double *scale = load_has_scale_factors(nodelp) ? nd->colscale : nullptr;
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < n && j < nd->cols; ++j) {
       if (ctype[j] == 'C' || !(ub[j] - lb[j] > 1e-10)) continue;
-      if (std::fabs(nd->ub[j] - nd->lb[j]) > 1e-10) continue;
-      double v = nd->lb[j];
-      if (scale != nullptr && scale[j] != 0.0) v /= scale[j];
-      lb[j] = ub[j] = std::floor(v + 0.5);
+      double l = 0, u = 0;
+      query_unscaled_bounds(nd, j, &l, &u);
+      if (std::fabs(u - l) > 1e-10) continue;
+      lb[j] = ub[j] = std::floor(l + 0.5);
     }
   } else if (mode == 8) {
     const int32_t nc = nodelp->lpdata->cols;

@@ -29,6 +29,7 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/stubs.h"
@@ -137,6 +138,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
   int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
   bool built = false, sub_has_x = false, lp_has_x = false;
   double lp_obj = 1e75;
+  LoadScaleKeep kept;
   [&]() {
     if (st != 0) return;
     zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
@@ -162,12 +164,16 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
       st = 1001;
       return;
     }
-    if (load_has_scale_factors(nodelp) && (st = load_unscale(env, nodelp)) != 0) return;
+    // The sub-MIP is built from the unscaled node LP; its own factors go
+    // back right after, so that the fixings, the re-solve and the caller's
+    // restore all see the LP scaled as before.
+    if ((st = load_scale_setaside(env, nodelp, &kept)) != 0) return;
     int infeas = 0;
     int32_t nfree = 0;
     st = mipheur7_build_submip(env, child, source, nodelp, &sub, d->sos, w->int_tol, d->indset, ctype,
                                mode == 8 ? nullptr : nodelp->lpdata->obj, lb, ub, senses, nullptr, 0, mode == 8, 0,
                                mode == 3, map, &nfree, nullptr, &infeas);
+    load_scale_putback(env, nodelp, &kept);
     if (st != 0) return;
     built = sub != nullptr;
     ++g_counts.runs;
@@ -265,7 +271,8 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
               const bool at_one = is->state[k] > 0;
               const double yv = map[y] >= 0 ? xs[size_t(map[y])] : (at_one ? lb[y] : ub[y]);
               if (at_one ? !(yv > 0.5) : !(yv < 0.5)) continue;
-              const double l = nodelp->lpdata->lb[xcol], u = nodelp->lpdata->ub[xcol];
+              double l = 0, u = 0;
+              query_unscaled_bounds(nodelp->lpdata, xcol, &l, &u);
               const double rr = is->rhs[k];
               const char sn = is->sense[k];
               if ((sn == 'L' || sn == 'E') && rr < ub[xcol] && rr < u) {
@@ -348,6 +355,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
       if (nodes_used >= nodelim) break;
     }
   }();
+  load_scale_putback(env, nodelp, &kept);
   // Outcome.
   if (last == 101 || last == 102) out = 2;
   else if (got) out = 1;

@@ -377,6 +377,24 @@ void load_prepare_for_change(ZLVENV *env, ZLVLP *lp);
 void load_discard_scaling(ZLVENV *env, ZLVLP *lp);
 int load_unscale(ZLVENV *env, ZLVLP *lp);
 int load_has_scale_factors(const ZLVLP *lp);
+// Factors set aside while a problem's data are read or changed unscaled,
+// so that exactly these factors (not newly computed ones) can be put back.
+struct LoadScaleKeep {
+  double *rowscale = nullptr;
+  double *colscale = nullptr;
+  int32_t mode = -1;
+  int32_t rowcap = 0, colcap = 0, rows = 0, cols = 0;
+  int applied = 0;  // the data were held scaled
+  int held = 0;
+};
+// Unscales lp and moves its factors into keep (nothing held when lp has
+// none). The problem is left without factors until load_scale_putback.
+int load_scale_setaside(ZLVENV *env, ZLVLP *lp, LoadScaleKeep *keep);
+// Drops whatever factors lp got meanwhile, reinstalls the kept ones and
+// scales the data with them again when they were held scaled. When the
+// problem's shape changed the kept factors no longer fit and are freed,
+// leaving lp unscaled. keep is empty afterwards.
+void load_scale_putback(ZLVENV *env, ZLVLP *lp, LoadScaleKeep *keep);
 void load_scale_matrix(ZLVLP *lp, DetClock *clock);
 void load_unscale_matrix(ZLVLP *lp, DetClock *clock);
 void load_scale_vectors(ZLVLP *lp, DetClock *clock);

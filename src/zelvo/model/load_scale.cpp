@@ -376,6 +376,45 @@ int load_has_scale_factors(const ZLVLP *lp) {
              : 0;
 }
 
+int load_scale_setaside(ZLVENV *env, ZLVLP *lp, LoadScaleKeep *keep) {
+  *keep = LoadScaleKeep{};
+  if (!load_has_scale_factors(lp)) return 0;
+  const int r = load_link_cache_sync(env, lp);
+  if (r != 0) return r;
+  LpData *d = lp->lpdata;
+  keep->applied = ouris_is_scaled(lp);
+  if (keep->applied) unscale_now(env, lp);
+  keep->rowscale = d->rowscale;
+  keep->colscale = d->colscale;
+  keep->mode = d->scale_mode;
+  keep->rowcap = d->rowcap;
+  keep->colcap = d->colcap;
+  keep->rows = d->rows;
+  keep->cols = d->cols;
+  keep->held = 1;
+  d->rowscale = d->colscale = nullptr;
+  d->scale_mode = -1;
+  return 0;
+}
+
+void load_scale_putback(ZLVENV *env, ZLVLP *lp, LoadScaleKeep *keep) {
+  if (keep->held == 0) return;
+  if (ouris_is_problem(lp)) {
+    LpData *d = lp->lpdata;
+    load_discard_scaling(env, lp);
+    if (d->rows == keep->rows && d->cols == keep->cols && d->rowcap == keep->rowcap && d->colcap == keep->colcap) {
+      d->rowscale = keep->rowscale;
+      d->colscale = keep->colscale;
+      d->scale_mode = keep->mode;
+      keep->rowscale = keep->colscale = nullptr;
+      if (keep->applied) apply(env, lp);
+    }
+  }
+  zlvsys_free(env->allocator, &keep->rowscale);
+  zlvsys_free(env->allocator, &keep->colscale);
+  *keep = LoadScaleKeep{};
+}
+
 void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
   if (!ouris_is_problem(lp)) return;
   LpData *d = lp->lpdata;
