@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "heur_fixture.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -57,16 +58,7 @@ int load_mip(ZLVENVptr env, ZLVLP *lp, const bruteforce::Mip &mip) {
   return s;
 }
 
-bool rows_hold(const bruteforce::Mip &mip, const std::vector<double> &x) {
-  for (const bruteforce::Row &r : mip.rows) {
-    double a = 0.0;
-    for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
-    if ((r.sense == 'L' && a > r.rhs + 1e-9) || (r.sense == 'G' && a < r.rhs - 1e-9) ||
-        (r.sense == 'E' && std::fabs(a - r.rhs) > 1e-9))
-      return false;
-  }
-  return true;
-}
+using heurfix::rows_hold;
 
 class PropEngine : public ::testing::Test {
  protected:
@@ -276,28 +268,6 @@ TEST_F(PropEngine, CutoffStatus) {
   EXPECT_EQ(fix(0, 1, 2.5), kPropFeasible);
 }
 
-// Points of the box of mip within [lo, hi] that satisfy its rows.
-std::vector<std::vector<double>> points(const bruteforce::Mip &mip, const std::vector<double> &lo,
-                                        const std::vector<double> &hi) {
-  std::vector<std::vector<double>> out;
-  std::vector<double> x(lo);
-  for (size_t j = 0; j < x.size(); ++j) x[j] = std::ceil(lo[j] - 1e-9);
-  const size_t n = x.size();
-  while (true) {
-    bool inside = true;
-    for (size_t j = 0; j < n; ++j) inside = inside && x[j] <= hi[j] + 1e-9;
-    if (inside && rows_hold(mip, x)) out.push_back(x);
-    size_t j = 0;
-    while (j < n && x[j] + 1 > hi[j] + 1e-9) {
-      x[j] = std::ceil(lo[j] - 1e-9);
-      ++j;
-    }
-    if (j == n) break;
-    x[j] += 1;
-  }
-  return out;
-}
-
 TEST_F(PropEngine, SoundOnGeneratedMipsAndUndoRestoresEverything) {
   uint64_t seed = 7;
   auto next = [&](int lo, int hi) {
@@ -306,25 +276,8 @@ TEST_F(PropEngine, SoundOnGeneratedMipsAndUndoRestoresEverything) {
   };
   int infeasible = 0, tightened = 0;
   for (int trial = 0; trial < 150; ++trial) {
-    const int n = next(2, 5), m = next(1, 4);
-    bruteforce::Mip mip;
-    for (int j = 0; j < n; ++j) {
-      mip.obj.push_back(next(-2, 2));
-      mip.lb.push_back(next(-1, 0));
-      mip.ub.push_back(mip.lb.back() + next(1, 3));
-      mip.ctype += mip.lb.back() == 0 && mip.ub.back() == 1 ? 'B' : 'I';
-    }
-    for (int i = 0; i < m; ++i) {
-      bruteforce::Row r{"LGE"[next(0, 2)], double(next(-3, 4)), 0, {}, {}};
-      for (int j = 0; j < n; ++j) {
-        const int a = next(-4, 4);
-        if (a == 0) continue;
-        r.cols.push_back(j);
-        r.vals.push_back(a);
-      }
-      if (r.cols.empty()) continue;
-      mip.rows.push_back(r);
-    }
+    bruteforce::Mip mip = heurfix::random_int_mip(next);
+    const int n = int(mip.obj.size());
     if (mip.rows.empty()) continue;
     build(mip);
     const std::vector<double> lb0 = lb, ub0 = ub;
@@ -334,7 +287,7 @@ TEST_F(PropEngine, SoundOnGeneratedMipsAndUndoRestoresEverything) {
     const int st = fix(j, v);
     std::vector<double> flo = lb0, fhi = ub0;
     flo[size_t(j)] = fhi[size_t(j)] = v;
-    const auto pts = points(mip, flo, fhi);
+    const auto pts = heurfix::feasible_points(mip, flo, fhi);
     if (st == kPropInfeasible) {
       ++infeasible;
       EXPECT_TRUE(pts.empty()) << "trial " << trial;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "heur_fixture.h"
 #include "heur/heur_lpstate.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
@@ -60,16 +61,7 @@ int load_mip(ZLVENVptr env, ZLVLP *lp, const bruteforce::Mip &mip) {
   return s;
 }
 
-bool rows_hold(const bruteforce::Mip &mip, const std::vector<double> &x, double tol = 1e-9) {
-  for (const bruteforce::Row &r : mip.rows) {
-    double a = 0.0;
-    for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
-    if ((r.sense == 'L' && a > r.rhs + tol) || (r.sense == 'G' && a < r.rhs - tol) ||
-        (r.sense == 'E' && std::fabs(a - r.rhs) > tol))
-      return false;
-  }
-  return true;
-}
+using heurfix::rows_hold;
 
 bruteforce::Mip box(int n, double ub, const char *types = nullptr) {
   bruteforce::Mip m;
@@ -264,27 +256,6 @@ TEST_F(FixPropEngine, CutoffResult) {
   EXPECT_EQ(ub[3], 1.0);  // the row side was not propagated
 }
 
-std::vector<std::vector<double>> points(const bruteforce::Mip &mip, const std::vector<double> &lo,
-                                        const std::vector<double> &hi) {
-  std::vector<std::vector<double>> out;
-  std::vector<double> x(lo);
-  const size_t n = x.size();
-  for (size_t j = 0; j < n; ++j) x[j] = std::ceil(lo[j] - 1e-9);
-  while (true) {
-    bool inside = true;
-    for (size_t j = 0; j < n; ++j) inside = inside && x[j] <= hi[j] + 1e-9;
-    if (inside && rows_hold(mip, x)) out.push_back(x);
-    size_t j = 0;
-    while (j < n && x[j] + 1 > hi[j] + 1e-9) {
-      x[j] = std::ceil(lo[j] - 1e-9);
-      ++j;
-    }
-    if (j == n) break;
-    x[j] += 1;
-  }
-  return out;
-}
-
 TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {
   uint64_t seed = 11;
   auto next = [&](int lo, int hi) {
@@ -293,24 +264,8 @@ TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {
   };
   int infeasible = 0, tightened = 0;
   for (int trial = 0; trial < 200; ++trial) {
-    const int n = next(2, 5), m = next(1, 4);
-    bruteforce::Mip mip;
-    for (int j = 0; j < n; ++j) {
-      mip.obj.push_back(next(-2, 2));
-      mip.lb.push_back(next(-1, 0));
-      mip.ub.push_back(mip.lb.back() + next(1, 3));
-      mip.ctype += mip.lb.back() == 0 && mip.ub.back() == 1 ? 'B' : 'I';
-    }
-    for (int i = 0; i < m; ++i) {
-      bruteforce::Row r{"LGE"[next(0, 2)], double(next(-3, 4)), 0, {}, {}};
-      for (int j = 0; j < n; ++j) {
-        const int a = next(-4, 4);
-        if (a == 0) continue;
-        r.cols.push_back(j);
-        r.vals.push_back(a);
-      }
-      if (!r.cols.empty()) mip.rows.push_back(r);
-    }
+    bruteforce::Mip mip = heurfix::random_int_mip(next);
+    const int n = int(mip.obj.size());
     if (mip.rows.empty()) continue;
     build(mip);
     const std::vector<double> lb0 = lb, ub0 = ub;
@@ -322,7 +277,7 @@ TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {
     int r = fix(j, v);
     std::vector<double> flo = lb0, fhi = ub0;
     flo[size_t(j)] = fhi[size_t(j)] = v;
-    auto pts = points(mip, flo, fhi);
+    auto pts = heurfix::feasible_points(mip, flo, fhi);
     if (r == kFpInfeasible) {
       ++infeasible;
       EXPECT_TRUE(pts.empty()) << "trial " << trial;

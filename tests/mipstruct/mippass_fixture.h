@@ -222,4 +222,21 @@ inline bruteforce::Mip random_mip(std::mt19937 &g, int n, int m, double density 
   return mip;
 }
 
+// A MIP of one row over all its columns: binaries and integers in [0, 3],
+// every objective coefficient -1.
+inline bruteforce::Mip row_mip(const std::string &ctype, char sense, std::vector<double> vals, double rhs) {
+  bruteforce::Mip m;
+  const int n = int(ctype.size());
+  m.ctype = ctype;
+  m.obj.assign(size_t(n), -1);
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 1);
+  for (int j = 0; j < n; ++j)
+    if (ctype[size_t(j)] == 'I') m.ub[size_t(j)] = 3;
+  bruteforce::Row r{sense, rhs, 0, {}, std::move(vals)};
+  for (int j = 0; j < n; ++j) r.cols.push_back(j);
+  m.rows = {r};
+  return m;
+}
+
 }  // namespace mippass

@@ -21,21 +21,6 @@ class SubsetSums : public PassFixture {
   }
 };
 
-bruteforce::Mip one_row(const std::string &ctype, char sense, std::vector<double> vals, double rhs) {
-  bruteforce::Mip m;
-  const int n = int(ctype.size());
-  m.ctype = ctype;
-  m.obj.assign(size_t(n), -1);
-  m.lb.assign(size_t(n), 0);
-  m.ub.assign(size_t(n), 1);
-  for (int j = 0; j < n; ++j)
-    if (ctype[size_t(j)] == 'I') m.ub[size_t(j)] = 3;
-  bruteforce::Row r{sense, rhs, 0, {}, std::move(vals)};
-  for (int j = 0; j < n; ++j) r.cols.push_back(j);
-  m.rows = {r};
-  return m;
-}
-
 TEST_F(SubsetSums, RowsOfTheTable) {
   const struct {
     const char *name;
@@ -57,7 +42,7 @@ TEST_F(SubsetSums, RowsOfTheTable) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const bruteforce::Mip m = one_row(c.ctype, c.sense, c.vals, c.rhs);
+    const bruteforce::Mip m = row_mip(c.ctype, c.sense, c.vals, c.rhs);
     PresolveState *ps = build(m);
     ASSERT_NE(ps, nullptr);
     ASSERT_EQ(mippreso_binary_row_pass(env, ps), 0);
@@ -75,7 +60,7 @@ TEST_F(SubsetSums, RowsOfTheTable) {
 }
 
 TEST_F(SubsetSums, ActivityFollowsTheNewRow) {
-  PresolveState *ps = build(one_row("BBB", 'L', {3, 5, 7}, 11));
+  PresolveState *ps = build(row_mip("BBB", 'L', {3, 5, 7}, 11));
   ASSERT_EQ(mippreso_binary_row_pass(env, ps), 0);
   EXPECT_NEAR(ps->activity[0].max, 17, 1e-9);
   EXPECT_NEAR(ps->activity[0].min, 0, 1e-9);

@@ -21,21 +21,6 @@ class Hydraulic : public PassFixture {
   }
 };
 
-bruteforce::Mip one_row(const std::string &ctype, char sense, std::vector<double> vals, double rhs) {
-  bruteforce::Mip m;
-  const int n = int(ctype.size());
-  m.ctype = ctype;
-  m.obj.assign(size_t(n), -1);
-  m.lb.assign(size_t(n), 0);
-  m.ub.assign(size_t(n), 1);
-  for (int j = 0; j < n; ++j)
-    if (ctype[size_t(j)] == 'I') m.ub[size_t(j)] = 3;
-  bruteforce::Row r{sense, rhs, 0, {}, std::move(vals)};
-  for (int j = 0; j < n; ++j) r.cols.push_back(j);
-  m.rows = {r};
-  return m;
-}
-
 TEST_F(Hydraulic, RowsOfTheTable) {
   const struct {
     const char *name;
@@ -56,7 +41,7 @@ TEST_F(Hydraulic, RowsOfTheTable) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    PresolveState *ps = build(one_row(c.ctype, c.sense, c.vals, c.rhs));
+    PresolveState *ps = build(row_mip(c.ctype, c.sense, c.vals, c.rhs));
     ASSERT_NE(ps, nullptr);
     HydraulicStats stats{};
     ASSERT_EQ(precoeff_hydraulic_lifting_counted(env, ps, &stats), 0);
@@ -73,7 +58,7 @@ TEST_F(Hydraulic, LargeBoxesAreLeftAlone) {
   // 40 general integers in [0, 3]: 4^40 points.
   std::string ctype(40, 'I');
   std::vector<double> vals(40, 2.0);
-  PresolveState *ps = build(one_row(ctype, 'L', vals, 7));
+  PresolveState *ps = build(row_mip(ctype, 'L', vals, 7));
   HydraulicStats stats{};
   ASSERT_EQ(precoeff_hydraulic_lifting_counted(env, ps, &stats), 0);
   EXPECT_EQ(stats.submips, 0);
@@ -82,11 +67,11 @@ TEST_F(Hydraulic, LargeBoxesAreLeftAlone) {
 
 TEST_F(Hydraulic, MessageOnlyAfterAChange) {
   collect();
-  PresolveState *ps = build(one_row("BB", 'L', {3, 3}, 4));
+  PresolveState *ps = build(row_mip("BB", 'L', {3, 3}, 4));
   ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
   EXPECT_EQ(collected, "Hydraulic lifting modified 1 coefficients\n");
   collected.clear();
-  ps = build(one_row("BB", 'L', {1, 1}, 1));
+  ps = build(row_mip("BB", 'L', {1, 1}, 1));
   ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
   EXPECT_EQ(collected.find("Hydraulic lifting"), std::string::npos) << collected;
 }
@@ -124,7 +109,7 @@ TEST_F(Hydraulic, LargeCoefficientRowsKeepTheirPoints) {
   };
   for (const auto &c : rows) {
     SCOPED_TRACE(c.rhs);
-    PresolveState *ps = build(one_row("IIII", 'L', c.vals, c.rhs));
+    PresolveState *ps = build(row_mip("IIII", 'L', c.vals, c.rhs));
     ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
     double rhs = 0;
     const std::vector<double> lifted = row_values(0, &rhs);

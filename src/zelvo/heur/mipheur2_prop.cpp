@@ -173,19 +173,7 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, c
   int64_t *cbeg = static_cast<int64_t *>(take(sizeof(int64_t), int64_t(n) + 1));
   int32_t *crow = static_cast<int32_t *>(take(sizeof(int32_t), nz));
   double *cval = static_cast<double *>(take(sizeof(double), nz));
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = p->rowbeg[i]; k < p->rowend[i]; ++k)
-      if (p->rowind[k] >= 0 && p->rowind[k] < n) ++cbeg[p->rowind[k] + 1];
-  for (int32_t j = 0; j < n; ++j) cbeg[j + 1] += cbeg[j];
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = p->rowbeg[i]; k < p->rowend[i]; ++k) {
-      const int32_t j = p->rowind[k];
-      if (j < 0 || j >= n) continue;
-      crow[cbeg[j]] = i;
-      cval[cbeg[j]++] = p->rowval[k];
-    }
-  for (int32_t j = n; j > 0; --j) cbeg[j] = cbeg[j - 1];
-  cbeg[0] = 0;
+  mipheur2_colcopy(m, n, p->rowbeg, p->rowend, p->rowind, p->rowval, cbeg, crow, cval);
   p->colbeg = cbeg;
   p->colrow = crow;
   p->colval = cval;
@@ -471,4 +459,21 @@ void mipheur2_queue_all_rows(HeurProp *p) {
 
 void mipheur2_reset_marks(HeurProp *p, const BoundTrail *t) {
   for (int32_t k = 0; k < t->count; ++k) p->marks[t->kind[k] == 'L' ? t->col[k] : p->n + t->col[k]] = -1;
+}
+
+void mipheur2_colcopy(int32_t m, int32_t n, const int64_t *rowbeg, const int64_t *rowend, const int32_t *rowind,
+                      const double *rowval, int64_t *cbeg, int32_t *crow, double *cval) {
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t k = rowbeg[i]; k < rowend[i]; ++k)
+      if (rowind[k] >= 0 && rowind[k] < n) ++cbeg[rowind[k] + 1];
+  for (int32_t j = 0; j < n; ++j) cbeg[j + 1] += cbeg[j];
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t k = rowbeg[i]; k < rowend[i]; ++k) {
+      const int32_t j = rowind[k];
+      if (j < 0 || j >= n) continue;
+      crow[cbeg[j]] = i;
+      cval[cbeg[j]++] = rowval[k];
+    }
+  for (int32_t j = n; j > 0; --j) cbeg[j] = cbeg[j - 1];
+  cbeg[0] = 0;
 }

@@ -132,3 +132,10 @@ void mipheur2_undo_step(HeurProp *prop, BoundTrail *trail);
 void mipheur2_queue_all_rows(HeurProp *prop);
 // Marks of the trail's bounds back to -1.
 void mipheur2_reset_marks(HeurProp *prop, const BoundTrail *trail);
+
+// Column-wise copy of the entries [rowbeg[i], rowend[i]) of rows [0, m)
+// whose column lies in [0, n): column j holds crow/cval[cbeg[j],
+// cbeg[j+1]) in row order. cbeg has n + 1 zeroed entries, crow and cval
+// room for every entry.
+void mipheur2_colcopy(int32_t m, int32_t n, const int64_t *rowbeg, const int64_t *rowend, const int32_t *rowind,
+                      const double *rowval, int64_t *cbeg, int32_t *crow, double *cval);

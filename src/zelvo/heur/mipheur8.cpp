@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
@@ -212,19 +213,7 @@ int mipheur8_pass_init(ZLVENV *env, FixPropPass *p, ZLVLP *mip, MipSearchState *
   int64_t *cbeg = static_cast<int64_t *>(take(sizeof(int64_t), int64_t(n) + 1));
   int32_t *crow = static_cast<int32_t *>(take(sizeof(int32_t), nz));
   double *cval = static_cast<double *>(take(sizeof(double), nz));
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = p->rowbeg[i]; k < p->rowend[i]; ++k)
-      if (p->rowind[k] >= 0 && p->rowind[k] < n) ++cbeg[p->rowind[k] + 1];
-  for (int32_t j = 0; j < n; ++j) cbeg[j + 1] += cbeg[j];
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t k = p->rowbeg[i]; k < p->rowend[i]; ++k) {
-      const int32_t j = p->rowind[k];
-      if (j < 0 || j >= n) continue;
-      crow[cbeg[j]] = i;
-      cval[cbeg[j]++] = p->rowval[k];
-    }
-  for (int32_t j = n; j > 0; --j) cbeg[j] = cbeg[j - 1];
-  cbeg[0] = 0;
+  mipheur2_colcopy(m, n, p->rowbeg, p->rowend, p->rowind, p->rowval, cbeg, crow, cval);
   p->colbeg = cbeg;
   p->colrow = crow;
   p->colval = cval;

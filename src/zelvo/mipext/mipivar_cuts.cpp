@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -82,23 +83,10 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
   uint64_t work = 0;
   // Row-wise copy of the problem's rows and their classes: mixed rows hold
   // a non-binary entry and are not exactly one binary and one other entry.
-  std::vector<int64_t> rbeg(size_t(m) + 1, 0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] >= 0 && d->matind[p] < m) ++rbeg[size_t(d->matind[p]) + 1];
-  for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
-  std::vector<int32_t> rcol(size_t(rbeg[size_t(m)]));
-  std::vector<double> rval(size_t(rbeg[size_t(m)]));
-  {
-    std::vector<int64_t> at(rbeg.begin(), rbeg.end() - 1);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        const int32_t r = d->matind[p];
-        if (r < 0 || r >= m) continue;
-        rcol[size_t(at[size_t(r)])] = j;
-        rval[size_t(at[size_t(r)]++)] = d->matval[p];
-      }
-  }
+  std::vector<int64_t> rbeg;
+  std::vector<int32_t> rcol;
+  std::vector<double> rval;
+  mipivar_rowcopy(d, m, n, &rbeg, &rcol, &rval);
   work += 4 * uint64_t(rbeg[size_t(m)]);
   std::vector<uint8_t> mixed(size_t(m), 0);
   int32_t nmixed = 0;

@@ -35,6 +35,28 @@ double tol_of(ZLVENV *env, int id, double dflt) {
 
 }  // namespace
 
+void mipivar_rowcopy(const LpData *d, int32_t m, int32_t n, std::vector<int64_t> *rbeg_out,
+                     std::vector<int32_t> *rcol_out, std::vector<double> *rval_out) {
+  std::vector<int64_t> &rbeg = *rbeg_out;
+  rbeg.assign(size_t(m) + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      if (d->matind[p] >= 0 && d->matind[p] < m) ++rbeg[size_t(d->matind[p]) + 1];
+  for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
+  std::vector<int32_t> &rcol = *rcol_out;
+  std::vector<double> &rval = *rval_out;
+  rcol.assign(size_t(rbeg[size_t(m)]), 0);
+  rval.assign(size_t(rbeg[size_t(m)]), 0.0);
+  std::vector<int64_t> at(rbeg.begin(), rbeg.end() - 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t r = d->matind[p];
+      if (r < 0 || r >= m) continue;
+      rcol[size_t(at[size_t(r)])] = j;
+      rval[size_t(at[size_t(r)]++)] = d->matval[p];
+    }
+}
+
 static int mipivar_search_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
   IndicatorSet *set = lp->lpdata->indset;
@@ -111,23 +133,10 @@ static int mipivar_implications_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState
   }
   if (st != 0) return st;
   // Derived implications through the rows holding each linear column.
-  std::vector<int64_t> rbeg(size_t(m) + 1, 0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] >= 0 && d->matind[p] < m) ++rbeg[size_t(d->matind[p]) + 1];
-  for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
-  std::vector<int32_t> rcol(size_t(rbeg[size_t(m)]));
-  std::vector<double> rval(size_t(rbeg[size_t(m)]));
-  {
-    std::vector<int64_t> at(rbeg.begin(), rbeg.end() - 1);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        const int32_t r = d->matind[p];
-        if (r < 0 || r >= m) continue;
-        rcol[size_t(at[size_t(r)])] = j;
-        rval[size_t(at[size_t(r)]++)] = d->matval[p];
-      }
-  }
+  std::vector<int64_t> rbeg;
+  std::vector<int32_t> rcol;
+  std::vector<double> rval;
+  mipivar_rowcopy(d, m, n, &rbeg, &rcol, &rval);
   work += 4 * uint64_t(rbeg[size_t(m)]);
   std::vector<double> best_u(static_cast<size_t>(n)), best_l(static_cast<size_t>(n));
   std::vector<int32_t> lit_u(size_t(n), -1), lit_l(size_t(n), -1);  // literal: 2 z + value

@@ -305,18 +305,22 @@ int run(Separation &s) {
     const double lbp = x.lb[size_t(p)], ubp = x.ub[size_t(p)];
     if (lbp > f || c > ubp || f == c) continue;
 
+    // Counts a bound of p moved; true when its bounds crossed.
+    auto record_bound = [&]() {
+      ++s.count;
+      ++call->bounds_moved;
+      if (call->tlb[p] <= call->tub[p]) return false;
+      call->infeasible = 1;
+      return true;
+    };
+
     // A branch cut off by the incumbent.
     const bool cut_up = cd.up >= gap, cut_down = cd.down >= gap;
     if (cut_up || cut_down) {
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       if (cut_up) call->tub[p] = std::min(call->tub[p], f);
       if (cut_down) call->tlb[p] = std::max(call->tlb[p], c);
-      ++s.count;
-      ++call->bounds_moved;
-      if (call->tlb[p] > call->tub[p]) {
-        call->infeasible = 1;
-        return 0;
-      }
+      if (record_bound()) return 0;
       continue;
     }
 
@@ -361,12 +365,7 @@ int run(Separation &s) {
     if (down == 3) {
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       call->tlb[p] = std::max(call->tlb[p], c);
-      ++s.count;
-      ++call->bounds_moved;
-      if (call->tlb[p] > call->tub[p]) {
-        call->infeasible = 1;
-        return 0;
-      }
+      if (record_bound()) return 0;
       continue;
     }
     if (down != 1) return 0;
@@ -379,12 +378,7 @@ int run(Separation &s) {
       if (st != 0) return st;
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       call->tub[p] = std::min(call->tub[p], f);
-      ++s.count;
-      ++call->bounds_moved;
-      if (call->tlb[p] > call->tub[p]) {
-        call->infeasible = 1;
-        return 0;
-      }
+      if (record_bound()) return 0;
       continue;
     }
     if (upb != 1) return 0;

@@ -13,6 +13,7 @@
 #include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_arrays.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -26,29 +27,7 @@ DetClock *clock_of(ZLVENV *env) {
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-10; }
 
-// Arrays of one call, taken from the environment's allocator and freed
-// together.
-class Arrays {
- public:
-  explicit Arrays(ZLVENV *env) : env_(env) {}
-  ~Arrays() {
-    for (int t = 0; t < count_; ++t) zlvsys_free(env_->allocator, &blocks_[t]);
-  }
-  template <typename T>
-  T *take(int64_t n) {
-    if (count_ == kMax) return nullptr;
-    void *p = zlvsys_calloc(env_->allocator, size_t(n > 0 ? n : 1), sizeof(T));
-    if (p == nullptr) return nullptr;
-    blocks_[count_++] = p;
-    return static_cast<T *>(p);
-  }
-
- private:
-  static constexpr int kMax = 8;
-  ZLVENV *env_;
-  void *blocks_[kMax] = {};
-  int count_ = 0;
-};
+using Arrays = PresolveArrays<8>;
 
 // The cliques as the rows are written from them: the table's literals, or
 // the extended literals of the slot when the extension grew it.

@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_arrays.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -27,29 +28,7 @@ int32_t flag_word(const PresolveState *ps, int32_t j) {
   return ps->col_lock != nullptr ? ps->col_lock[j] : 0;
 }
 
-// Zeroed arrays of one pass, taken from the environment's allocator and
-// freed together.
-class WorkArrays {
- public:
-  explicit WorkArrays(ZLVENV *env) : env_(env) {}
-  ~WorkArrays() {
-    for (int t = 0; t < count_; ++t) zlvsys_free(env_->allocator, &blocks_[t]);
-  }
-  template <typename T>
-  T *take(int64_t n) {
-    if (count_ == kMax) return nullptr;
-    void *p = zlvsys_calloc(env_->allocator, size_t(n > 0 ? n : 1), sizeof(T));
-    if (p == nullptr) return nullptr;
-    blocks_[count_++] = p;
-    return static_cast<T *>(p);
-  }
-
- private:
-  static constexpr int kMax = 16;
-  ZLVENV *env_;
-  void *blocks_[kMax] = {};
-  int count_ = 0;
-};
+using WorkArrays = PresolveArrays<16>;
 
 // ---- Column dominance by lock signatures --------------------------------------
 

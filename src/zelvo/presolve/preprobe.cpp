@@ -15,6 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_arrays.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -25,39 +26,7 @@ DetClock *clock_of(ZLVENV *env) {
   return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
 }
 
-// Arrays of one call, taken from the environment's allocator and freed
-// together.
-class Arrays {
- public:
-  explicit Arrays(ZLVENV *env) : env_(env) {}
-  ~Arrays() {
-    for (int t = 0; t < count_; ++t) zlvsys_free(env_->allocator, &blocks_[t]);
-  }
-  template <typename T>
-  T *take(int64_t n) {
-    if (count_ == kMax) return nullptr;
-    void *p = zlvsys_calloc(env_->allocator, size_t(n > 0 ? n : 1), sizeof(T));
-    if (p == nullptr) return nullptr;
-    blocks_[count_++] = p;
-    return static_cast<T *>(p);
-  }
-  template <typename T>
-  void give_back(T **p) {
-    for (int t = 0; t < count_; ++t)
-      if (blocks_[t] == *p) {
-        zlvsys_free(env_->allocator, &blocks_[t]);
-        blocks_[t] = blocks_[--count_];
-        *p = nullptr;
-        return;
-      }
-  }
-
- private:
-  static constexpr int kMax = 12;
-  ZLVENV *env_;
-  void *blocks_[kMax] = {};
-  int count_ = 0;
-};
+using Arrays = PresolveArrays<12>;
 
 // The active columns of the changed columns, then those of the changed
 // rows, each once; false (nothing built) when there are too many changes.
