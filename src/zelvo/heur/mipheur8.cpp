@@ -423,8 +423,8 @@ int mipheur8_propagate(ZLVENV *, FixPropPass *p, double cutoff, double epint) {
   const double eps = p->eprhs;
   const int32_t m = p->m;
   int result = kFpFeasible;
-  // The sweep over second-order cones is not built; the heuristic does
-  // not run on a search that keeps cones.
+  // Rows, sets and indicator items only: the search keeps no cone
+  // records yet, and the heuristic does not run on a search with cones.
   while (p->queue.count > 0 && result == kFpFeasible) {
     const int32_t item = mipqueue_pop(&p->queue);
     if (item < 2 * m) {

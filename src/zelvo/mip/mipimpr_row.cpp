@@ -405,8 +405,9 @@ void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, con
     if (emptied || *n == 0) break;
   }
   if (std::fabs(*b) < 1e-13) *b = 0;
-  // The auxiliary-MIP step of mode 4 is not built: mode 4 ends here as
-  // mode 3 does.
+  // Mode 4 ends here as mode 3 does: its further strengthening of the row
+  // by a sub-MIP needs a row-strengthening sub-MIP service the library
+  // does not have.
   finish();
 }
 

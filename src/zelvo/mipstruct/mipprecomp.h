@@ -38,8 +38,9 @@ struct SplitCandidates {
 
 // Presolve mode (ps given): appends x_k + U_k·z <= U_k for every pair found,
 // one per equality row. The analysis mode over the problem's own data
-// (ps null) needs the engine's candidate fill, which is not built, and
-// answers 1811. records and total are for that mode. 0, 1001, 1811 or a
+// (ps null) answers 1811: it needs the engine's scan that fills split
+// candidates from the problem, which the presolve engine does not have.
+// records and total are for that mode. 0, 1001, 1811 or a
 // service's status.
 int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
                                      const SplitCandidates *cand, void *records, int64_t *total);
