@@ -71,8 +71,20 @@ class Schedules : public ::testing::Test {
     ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
     ASSERT_EQ(ZLVgetchannels(handle, &results, &warning, &error, &log), 0);
     ASSERT_EQ(ZLVaddfuncdest(handle, results, &text, collect), 0);
+    make(false);
+  }
+  // Builds the problem, its search state, worker and node LP; with sos a
+  // type-1 set over columns 2 and 3 is part of the problem.
+  void make(bool sos) {
+    int s = 0;
     lp = ZLVcreateprob(handle, &s, "mip");
     ASSERT_EQ(bruteforce::load(handle, lp, model()), 0);
+    if (sos) {
+      const int beg[1] = {0}, ind[2] = {2, 3};
+      const double wt[2] = {1, 2};
+      const char type[1] = {'1'};
+      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, type, beg, ind, wt, nullptr), 0);
+    }
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
     ASSERT_EQ(mip_newworkerctx(env, lp), 0);
@@ -273,11 +285,13 @@ TEST_F(Schedules, LocalBranchingSkipsSosProblems) {
   ASSERT_EQ(repair(1, 1), 0);
   std::vector<int> got = codes();
   EXPECT_EQ(std::count(got.begin(), got.end(), 29), 1);
-  const int beg[1] = {0}, ind[2] = {0, 1};
-  const double wt[2] = {1, 2};
-  const char type[1] = {'1'};
-  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, type, beg, ind, wt, nullptr), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  // Adding a set frees the search state: the problem is built again with
+  // the set.
+  ZLVfreeprob(handle, &node);
+  ZLVfreeprob(handle, &lp);
+  make(true);
+  give_incumbent();
+  w->next_node = 7;
   ASSERT_EQ(repair(1, 1), 0);
   got = codes();
   EXPECT_EQ(std::count(got.begin(), got.end(), 29), 0);
