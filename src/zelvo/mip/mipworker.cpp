@@ -315,10 +315,14 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   miplimp_pending_free(env, &pimp);
   w->pending_impl = nullptr;
   miplimp_free_posmap(env, &w->impl_posmap);
-  // The node's local cut list and the pending local cuts of the cut loop.
+  // The node's local cut list, the children's list that branching builds,
+  // and the pending local cuts of the cut loop.
   auto *lcuts = static_cast<LocalCutList *>(w->localcuts91);
   miplclst_free(env, &lcuts);
   w->localcuts91 = nullptr;
+  auto *child_cuts = static_cast<LocalCutList *>(w->localcuts95);
+  miplclst_free(env, &child_cuts);
+  w->localcuts95 = nullptr;
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
