@@ -3,7 +3,7 @@
 // covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
-// implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
+// all-different sums and the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
 // cover and rounding cuts (bit 5), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
 // fractional cuts (bit 4) and the copies of violated cuts from the
@@ -22,6 +22,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
+#include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
@@ -179,6 +180,14 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     int64_t nz = 0;
     st = mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
                            &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & (1u << 8)) != 0 && at_root) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipcsalldiff_separate(env, lp, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
+                               &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }

@@ -32,6 +32,7 @@
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -260,7 +261,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
                   MIPSLOT_BQPRLT, MIPSLOT_RCFIX_DATA, MIPSLOT_PROP_COMPANION})
       if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
     if (!nocuts)
-      for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214})
+      for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214, MIPSLOT_ALLDIFF})
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
   }
   // A copying clone owns copies of the conflict pool (with its per-conflict
@@ -284,6 +285,13 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_PARITY].data = p;
+  }
+  // A copying clone owns copies of the separator families' records.
+  if (copy && !nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
+    AllDiffRecord *r = nullptr;
+    s = mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_ALLDIFF].data = r;
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {

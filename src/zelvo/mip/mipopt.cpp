@@ -50,6 +50,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -797,6 +798,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Maximal packings of the short knapsack sides.
     if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1)) st = mipscov_build_root(env, lp, state);
   }
+  // All-different groups of the not-equal rows: a group that cannot fit
+  // into its bound range ends the search.
+  if (st == 0) st = mipcsalldiff_setup(env, lp, state);
   if (st == 0) st = install_bounds(env, state, node);
   if (st == 0 && display > 0) print_banner(env, threads, mode);
   if (st == 0) {

@@ -74,6 +74,7 @@ enum MipSlot : int32_t {
   MIPSLOT_IMPL_STATS,
   MIPSLOT_OBJPROP_ORDER,
   MIPSLOT_COVERS,
+  MIPSLOT_ALLDIFF,             // all-different sets of the row implied-bound cuts
   MIPSLOT_COUNT
 };
 
