@@ -4,7 +4,7 @@
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
 // all-different sums and the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
-// cover and rounding cuts (bit 5), the disjunctive cuts (bit 7; the
+// cover and rounding cuts with the linked-row rounding cuts (bit 5), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
 // fractional cuts (bit 4) and the copies of violated cuts from the
 // table-cut and the global cut list are part of this build; every other
@@ -23,6 +23,7 @@
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
+#include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
@@ -143,6 +144,29 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   return st;
 }
 
+// Complemented rounding cuts on linked rows into the slot within the
+// budgets; the context is made for the call when the caller has none.
+int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+                  int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcscomplmir_data(state) == nullptr) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1,
+                                        slot, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -198,6 +222,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 5)) != 0 && state->cuts.h2211 >= 0)
+    st = complmir_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 13)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;

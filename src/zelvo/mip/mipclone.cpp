@@ -33,6 +33,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
+#include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -287,6 +288,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     c->slots[MIPSLOT_PARITY].data = p;
   }
   // A copying clone owns copies of the separator families' records.
+  if (copy && !nocuts && m->slots[MIPSLOT_SEP2211].data != nullptr) {
+    ComplMirRecord *r = nullptr;
+    s = mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_SEP2211].data = r;
+  }
   if (copy && !nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
     AllDiffRecord *r = nullptr;
     s = mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data));

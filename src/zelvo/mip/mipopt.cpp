@@ -51,6 +51,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
+#include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -797,6 +798,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0) st = mipcscov_prepare_root(env, lp, state);
     // Maximal packings of the short knapsack sides.
     if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1)) st = mipscov_build_root(env, lp, state);
+    // Rounding cuts on linked rows: off for the search without candidates.
+    if (st == 0 && state->cuts.h2211 >= 0) {
+      st = mipcscomplmir_setup(env, lp, state);
+      if (st == 0 && mipcscomplmir_count(mipcscomplmir_data(state)) == 0) state->cuts.h2211 = -1;
+    }
   }
   // All-different groups of the not-equal rows: a group that cannot fit
   // into its bound range ends the search.
