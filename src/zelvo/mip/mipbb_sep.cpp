@@ -3,12 +3,13 @@
 // covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
-// all-different sums and the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
-// cover and rounding cuts with the linked-row rounding cuts (bit 5), the disjunctive cuts (bit 7; the
+// all-different sums and the implied bounds (bits 8 and 18), the
+// zero-half cuts (bit 9), the flow cover and rounding cuts with the
+// linked-row rounding cuts (bit 5), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
-// fractional cuts (bit 4) and the copies of violated cuts from the
-// table-cut and the global cut list are part of this build; every other
-// family finds no cuts.
+// fractional cuts (bit 4), the projected aggregation covers (bit 24) and
+// the copies of violated cuts from the table-cut and the global cut list
+// are part of this build; every other family finds no cuts.
 #include <algorithm>
 
 #include "zelvo/mip/mipbbcut.h"
@@ -25,6 +26,7 @@
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcscov.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
@@ -167,6 +169,29 @@ int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   return st;
 }
 
+// Projected aggregation cover cuts: new auxiliary LPs at the root, the
+// stored combinations elsewhere.
+int procg_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+               int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcsprocg_data(state) == nullptr) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1,
+                                     slot, at_root, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
@@ -242,6 +267,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   }
   if (st == 0 && (mask & (1u << 4)) != 0)
     st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 24)) != 0)
+    st = procg_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
   // The copies of pending cuts come last.
   if (st == 0 && (mask & (1u << 16)) != 0)
     st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);

@@ -34,6 +34,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -293,6 +294,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_SEP2211].data = r;
+  }
+  if (copy && !nocuts && m->slots[MIPSLOT_SEP2214].data != nullptr) {
+    ProcgRecord *r = nullptr;
+    s = mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r);
+    if (s != 0) return s;
+    c->slots[MIPSLOT_SEP2214].data = r;
   }
   if (copy && !nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
     AllDiffRecord *r = nullptr;

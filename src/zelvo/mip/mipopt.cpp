@@ -52,6 +52,7 @@
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -766,6 +767,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     }
     // The sense change (rewriting the working problem's rows) is not run.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // Row structures the separators read.
+    if (st == 0) st = mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store
     // keeps the lattice in its own sense (sense times the objective); its
     // objective constant is added there.
@@ -889,6 +892,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       state->root_obj = state->root_obj_first = obj;
       state->timing.root_iterations = state->stats.lp_iterations;
       state->timing.root_lp_ticks = state->stats.lp_ticks;
+      // Projected aggregation data, sized by the root LP's work: off for
+      // the search when the root LP keeps no row.
+      if (st == 0 && state->cuts.h2214 >= 0 && lp_(env, ZLV_PARAM_CUTPASS) >= 0) {
+        mipcsprocg_setup(env, lp, state);
+        if (mipcsprocg_data(state) == nullptr) state->cuts.h2214 = -1;
+      }
       if (st == 0) {
         const double c = mipbb_cutoff_locked(env, state);
         st = mipbb_evalnodelp(env, state, node, w, nullptr, 1, c, lp->lpdata->ctype, lp->lpdata->sos, nullptr,
@@ -1016,6 +1025,12 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
       st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer);
+      // The tree replays only the stored projected aggregations: without
+      // any the family ends with the root.
+      if (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0) {
+        mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
+        state->cuts.h2214 = -1;
+      }
       if (st == 0) st = mipbb_run(env, user, lp, &state->root);
     }
   }

@@ -24,6 +24,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -69,6 +70,12 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_LATTICE) {
     auto *t = static_cast<VarLattice *>(s->data);
     mipvargcd_free(env, &t);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_SEP2214) {
+    auto *r = static_cast<ProcgRecord *>(s->data);
+    mipcsprocg_free(env, &r);
     s->data = nullptr;
     return;
   }
