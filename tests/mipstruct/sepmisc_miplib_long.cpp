@@ -1,0 +1,46 @@
+// The linked-row rounding and projected aggregation families at their most
+// aggressive settings, and the all-different detection at defaults, on the
+// MIPLIB 3 models: every model still right, deterministic runs repeat.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../mip/miplib3_check.h"
+
+namespace {
+
+const miplib3::Case kModels[] = {
+    {"p0033", 1000},    {"flugpl", 1000},  {"enigma", 1000},  {"mod008", 500},   {"stein27", 1000},
+    {"p0201", 1000},    {"bell3a", 10000}, {"bell5", 10000},  {"blend2", 10000}, {"dcmulti", 10000},
+    {"egout", 10000},   {"fixnet6", 10000}, {"gesa2", 10000}, {"gt2", 10000},    {"khb05250", 10000},
+    {"l152lav", 10000}, {"lseu", 10000},   {"misc03", 10000}, {"mod010", 10000}, {"p0282", 10000},
+    {"p0548", 10000},   {"qnet1", 10000},  {"rgn", 10000},    {"vpm1", 10000},   {"vpm2", 10000},
+};
+
+class SepMiscMiplib3 : public ::testing::TestWithParam<miplib3::Case> {};
+
+TEST_P(SepMiscMiplib3, RightWithProjectedAggregations) {
+  miplib3::solve_and_check(GetParam().name, GetParam().dettilim, 0, -1, {{2214, 3}});
+}
+
+TEST_P(SepMiscMiplib3, RightWithLinkedRowRounding) {
+  miplib3::solve_and_check(GetParam().name, GetParam().dettilim, 0, -1, {{2211, 3}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SepMiscMiplib3, ::testing::ValuesIn(kModels), miplib3::case_name);
+
+TEST(SepMiscMiplib3Runs, DeterministicRunsRepeat) {
+  for (const char *name : {"fixnet6", "vpm2"}) {
+    for (int threads : {1, 2, 4}) {
+      const miplib3::Outcome a = miplib3::solve_and_check(name, 5000, threads, -1, {{2214, 3}, {2211, 3}});
+      const miplib3::Outcome b = miplib3::solve_and_check(name, 5000, threads, -1, {{2214, 3}, {2211, 3}});
+      SCOPED_TRACE(std::string(name) + " threads " + std::to_string(threads));
+      EXPECT_EQ(a.stat, b.stat);
+      EXPECT_EQ(a.nodes, b.nodes);
+      EXPECT_EQ(a.ticks, b.ticks);
+      EXPECT_EQ(a.obj, b.obj);
+    }
+  }
+}
+
+}  // namespace
