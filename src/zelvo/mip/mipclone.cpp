@@ -32,9 +32,6 @@
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipcsalldiff.h"
-#include "zelvo/mipstruct/mipcscomplmir.h"
-#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -287,25 +284,6 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_PARITY].data = p;
-  }
-  // A copying clone owns copies of the separator families' records.
-  if (copy && !nocuts && m->slots[MIPSLOT_SEP2211].data != nullptr) {
-    ComplMirRecord *r = nullptr;
-    s = mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data));
-    if (s != 0) return s;
-    c->slots[MIPSLOT_SEP2211].data = r;
-  }
-  if (copy && !nocuts && m->slots[MIPSLOT_SEP2214].data != nullptr) {
-    ProcgRecord *r = nullptr;
-    s = mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r);
-    if (s != 0) return s;
-    c->slots[MIPSLOT_SEP2214].data = r;
-  }
-  if (copy && !nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
-    AllDiffRecord *r = nullptr;
-    s = mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data));
-    if (s != 0) return s;
-    c->slots[MIPSLOT_ALLDIFF].data = r;
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
