@@ -112,6 +112,15 @@ TEST_F(Procg, CutsHoldAndStoredCombinationsReplay) {
   EXPECT_LE(worst(got, pts), 1e-6);
 }
 
+TEST_F(Procg, RowTriedFiveTimesIsNoLongerScored) {
+  prepare(fixed_charge(), 2);
+  auto *r = const_cast<ProcgRecord *>(mipcsprocg_data(s));
+  ASSERT_NE(r, nullptr);
+  r->ages[3] = 5;
+  EXPECT_EQ(separate({0.375, 0.375, 0.375, 0.5, 1.5, 1.5, 1.5}, 1), 0);
+  EXPECT_EQ(r->work_spent, 0u);
+}
+
 TEST_F(Procg, SettingBelowTwoStoresNothing) {
   prepare(fixed_charge(), 0);
   ASSERT_NE(mipcsprocg_data(s), nullptr);
