@@ -131,3 +131,23 @@ TEST_F(Procg, SettingBelowTwoStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Procg, SolvesToTheEnumeratedOptimum) {
+  const bruteforce::Mip m = fixed_charge();
+  const bruteforce::Result best = bruteforce::solve(m);
+  ASSERT_TRUE(best.feasible);
+  for (int setting : {3, -1}) {
+    ASSERT_EQ(ZLVsetintparam(handle, 2214, setting), 0);
+    make(m);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, best.objective, 1e-6) << setting;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 2214, 0), 0);
+}
+
+}  // namespace
