@@ -98,11 +98,11 @@ namespace sepgen {
 // separation entry, a binary and the two big-M rows
 //   x_i - x_j + M z >= s   and   x_j - x_i - M z >= s - M
 // that keep them at least s apart (z picks which one is larger).
-struct PairSpec {
+struct PairDef {
   int i, j;
   double sep;
 };
-inline bruteforce::Mip not_equal(int k, double lo, double hi, const std::vector<PairSpec> &pairs, double M = 20) {
+inline bruteforce::Mip not_equal(int k, double lo, double hi, const std::vector<PairDef> &pairs, double M = 20) {
   bruteforce::Mip m;
   for (int c = 0; c < k; ++c) {
     m.obj.push_back(double(c + 1));
@@ -110,7 +110,7 @@ inline bruteforce::Mip not_equal(int k, double lo, double hi, const std::vector<
     m.ub.push_back(hi);
   }
   m.ctype.assign(size_t(k), 'I');
-  for (const PairSpec &p : pairs) {
+  for (const PairDef &p : pairs) {
     const int z = m.cols();
     m.obj.push_back(0.0);
     m.lb.push_back(0.0);
@@ -123,8 +123,8 @@ inline bruteforce::Mip not_equal(int k, double lo, double hi, const std::vector<
 }
 
 // All pairs of k columns at separation sep.
-inline std::vector<PairSpec> all_pairs(int k, double sep) {
-  std::vector<PairSpec> out;
+inline std::vector<PairDef> all_pairs(int k, double sep) {
+  std::vector<PairDef> out;
   for (int i = 0; i < k; ++i)
     for (int j = i + 1; j < k; ++j) out.push_back({i, j, sep});
   return out;

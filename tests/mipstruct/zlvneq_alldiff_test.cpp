@@ -93,8 +93,8 @@ TEST_F(NotEqual, BothStatesOneDirection) {
 
 TEST_F(NotEqual, NoCliqueBelowThreeColumns) {
   // One pair, and a path of two pairs: no clique of three.
-  for (const auto &pairs : {std::vector<sepgen::PairSpec>{{0, 1, 1}},
-                            std::vector<sepgen::PairSpec>{{0, 1, 1}, {1, 2, 1}}}) {
+  for (const auto &pairs : {std::vector<sepgen::PairDef>{{0, 1, 1}},
+                            std::vector<sepgen::PairDef>{{0, 1, 1}, {1, 2, 1}}}) {
     make(sepgen::not_equal(3, 0, 4, pairs));
     ASSERT_EQ(detect(), 0);
     EXPECT_EQ(table, nullptr);

@@ -1027,7 +1027,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer);
       // The tree replays only the stored projected aggregations: without
       // any the family ends with the root.
-      if (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0) {
+      if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
         mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
         state->cuts.h2214 = -1;
       }
