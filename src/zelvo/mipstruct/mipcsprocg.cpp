@@ -596,6 +596,14 @@ int global_round(SepRun &sr, ZLVLP *lp, ProcgRecord *rec, int32_t cut_budget, in
     const int s2 = stubs_run_dual(ra->child, ra->aux, nullptr);
     rec->work_spent += child_count(ra->child) - before;
     ++solved;
+    if (s2 >= 1000 || s2 <= -1000) {
+      // A failing solve ends the call with the multiplier's bound restored.
+      const char l0 = 'L';
+      double z0 = 0.0;
+      uchange_chgbds(ra->child, ra->aux, 1, &j, &l0, &z0);
+      st = s2;
+      break;
+    }
     const int lpst = ra->aux->solstat;
     const bool optimal = s2 == 0 && (lpst == 1 || lpst == 5);
     const bool usable = optimal || (s2 == 0 && lpst == 25 && ouris_has_basis(ra->aux) &&
