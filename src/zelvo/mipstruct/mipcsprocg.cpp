@@ -333,7 +333,9 @@ int mipcsprocg_root_lp(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ProcgRecor
     if (st == 0) set_child_limit(child, rec->base_work / 10 + 20000000ULL);
     if (st == 0) {
       const int s2 = stubs_run_barrier(child, aux, nullptr, 'n');
-      // A failed barrier leaves the rows as the forcing set them.
+      // A failing solve fails the set-up; one without a solution leaves the
+      // rows as the forcing set them.
+      if (s2 >= 1000 || s2 <= -1000) st = s2;
       if (s2 == 0 && ouris_has_primal_solution(aux)) {
         std::vector<double> u(size_t(k), 0.0);
         if (solution_getx(child, aux, u.data(), 0, k - 1) == 0) {
