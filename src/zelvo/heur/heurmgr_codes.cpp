@@ -68,6 +68,12 @@ int run_fixprop(const HeurCall *c, int *found, double *objective) {
                           o != nullptr ? &o->lpfail : nullptr, c->slot);
 }
 
+// Code 29: local branching around the incumbent.
+int run_localbranch(const HeurCall *c, int *found, double *objective) {
+  return mipheur3_localbranch(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                              c->slot, c->node_offset, c->iter_offset);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
@@ -87,6 +93,7 @@ struct TableInit {
     table[17] = run_fixprop<2>;
     table[25] = run_nothing;
     table[28] = run_nothing;
+    table[29] = run_localbranch;
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
