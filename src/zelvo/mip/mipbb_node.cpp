@@ -678,6 +678,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (eval == kEvalBranch && s->incumbent != nullptr && mipincum_list_is_empty(s->incumbent) == 0) {
       int found = 0;
       st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr);
+      // A closed gap is left to the search's own stop test.
+      if (st == 101 || st == 102) st = 0;
+      if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
       if (st != 0) break;
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
         if ((st = cut_off_by_solution()) != 0) break;
