@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -80,6 +81,18 @@ int beforelpheur_submit_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, con
                               int *found, double *objective, const TimerRecord *timer) {
   int acc = 0;
   double obj = 1e75;
+  // Special ordered sets are checked here by their members' order: the
+  // submission's own check measures them by weights alone.
+  const SosRecord *sos = lp->lpdata->sos;
+  if (sos != nullptr && sos->count > 0) {
+    int32_t bad = 0;
+    mipbbsos_sosinfeas(lp, sos, x, 0, &bad, nullptr, 1e-9);
+    if (bad > 0) {
+      if (found != nullptr) *found = 0;
+      if (objective != nullptr) *objective = 1e75;
+      return 0;
+    }
+  }
   int st = heurmgr_submitsol(env, state, nullptr, lp, nullptr, 1, 1, 0, 1, x, source, &acc, &obj);
   PostedList posted{nullptr, nullptr, 0};
   if (st == 0) {

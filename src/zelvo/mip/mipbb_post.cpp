@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -298,6 +299,13 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         int feas = 0;
         st = mip_checkfeasibility(env, U, 0xFFFF, U->lpdata->ctype, 0.0, x.data(), &feas);
         if (st == 0 && !feas) keep = false;
+        // Special ordered sets by their members' order as well.
+        const SosRecord *sos = U->lpdata->sos;
+        if (st == 0 && keep && sos != nullptr && sos->count > 0) {
+          int32_t bad = 0;
+          mipbbsos_sosinfeas(U, sos, x.data(), 0, &bad, nullptr, 1e-9);
+          if (bad > 0) keep = false;
+        }
       }
       // The candidate callback sees the solution before the store does; a
       // rejection drops it and its rows become global cuts.
