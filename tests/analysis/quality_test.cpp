@@ -361,6 +361,8 @@ TEST_F(Quality, MetricsOfAnIncumbent) {
   s.a = {{1, 1}};
   s.ctype = "BB";
   load(s);
+  // The start-of-solve points would join the pool beside the incumbent.
+  ASSERT_EQ(ZLVsetintparam(env, 2148, 0), 0);
   double values[26];
   int flags[10];
   ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);

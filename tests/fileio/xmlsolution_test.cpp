@@ -405,6 +405,8 @@ void build_small_mip(ZLVENVptr h, ZLVLPptr p) {
 
 TEST_F(XmlSolutionTest, MipIncumbentGivenVectorsAndThePool) {
   build_small_mip(handle, lp);
+  // The start-of-solve points would join the pool beside the incumbent.
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   ASSERT_EQ(ZLVgetstat(handle, lp), 101);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 1), 0);

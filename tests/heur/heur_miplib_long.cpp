@@ -2,9 +2,10 @@
 // layer is watched: every solution a heuristic got accepted is checked
 // against the model as read from its file (bounds, rows, integrality at
 // 1e-6), and after every heuristic run the node LP must be as before
-// (bounds, objective, rows, basis) with a next solve of no iterations; at
-// the root a bound may instead have moved to a global bound that tightened
-// meanwhile, which the restore installs.
+// (bounds, objective, rows, basis) with a next solve of no iterations; a
+// bound may instead have moved to a global bound that tightened meanwhile,
+// which the restore installs (at the root any such move, deeper only a
+// tightening).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -108,8 +109,11 @@ void after_run(void *h, const HeurCall *c, int) {
       // last bits.
       auto same = [](double a, double b) { return a == b || std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
       if (same(now.lb[j], before.lb[j]) && same(now.ub[j], before.ub[j])) continue;
-      // At the root the LP holds the global bounds, which may have moved.
-      if (c->node != nullptr && c->node->depth == 0 && at_global(c, int32_t(j), now.lb[j], now.ub[j])) {
+      // At the root the LP holds the global bounds, which may have moved;
+      // deeper, a bound the node did not tighten beyond the global one
+      // follows a global bound that tightened meanwhile.
+      const bool tightened = now.lb[j] >= before.lb[j] && now.ub[j] <= before.ub[j];
+      if (c->node != nullptr && (c->node->depth == 0 || tightened) && at_global(c, int32_t(j), now.lb[j], now.ub[j])) {
         moved = true;
         continue;
       }

@@ -101,6 +101,8 @@ class MipPoolRunTest : public MipPoolTest {};
 
 TEST_F(MipPoolRunTest, WithoutAdvancedStartEarlierSolutionsGo) {
   knapsack();
+  // The start-of-solve heuristics would find the zero point themselves.
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   ASSERT_EQ(ZLVgetstat(handle, lp), 101);
   SolutionPool *M = solpool_get_main_pool(lp, nullptr);

@@ -20,8 +20,10 @@ TEST_F(SearchLinks, SearchForestIsSubstitutedIntoTheState) {
   // by the search.
   Model m{{0, 0, 0}, {10, 3, 4}, {5, 1, 1}, {{1, 1, 1}, {1, -1, 0}}, "LG", {20, 0}, {}, "III"};
   ASSERT_EQ(load(env, lp, m), 0);
-  // The search keeps its records on the problem itself without presolve.
+  // The search keeps its records on the problem itself without presolve;
+  // the start-of-solve points would end it before the root.
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2148, 0), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   ASSERT_NE(lp->mipdata, nullptr);
   ASSERT_NE(lp->mipdata->search, nullptr);

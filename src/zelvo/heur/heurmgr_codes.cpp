@@ -13,6 +13,7 @@
 
 #include "zelvo/heur/mipheur3.h"
 #include "zelvo/heur/mipheur7.h"
+#include "zelvo/heur/mipheurintdive.h"
 
 namespace {
 
@@ -68,6 +69,18 @@ int run_fixprop(const HeurCall *c, int *found, double *objective) {
                           o != nullptr ? &o->lpfail : nullptr, c->slot);
 }
 
+// Code 18: the integer dive.
+int run_intdive(const HeurCall *c, int *found, double *objective) {
+  return mipheurintdive_run(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                            c->slot);
+}
+
+// Code 29: local branching around the incumbent.
+int run_localbranch(const HeurCall *c, int *found, double *objective) {
+  return mipheur3_localbranch(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                              c->slot, c->node_offset, c->iter_offset);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
@@ -85,8 +98,10 @@ struct TableInit {
     table[15] = run_fixprop<0>;
     table[16] = run_fixprop<1>;
     table[17] = run_fixprop<2>;
+    table[18] = run_intdive;
     table[25] = run_nothing;
     table[28] = run_nothing;
+    table[29] = run_localbranch;
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;

@@ -8,6 +8,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mipheur.h"
@@ -139,6 +140,18 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
     if (root && skip_root_extra == 0 && w->hidden2070 == 0 && !ouris_is_qcp(mip) &&
         zlvparams_int_or(env, ZLV_PARAM_FPHEUR, 0) > 0 && (st = run_code(10, nullptr, nullptr, &got, nullptr)) != 0)
       return;
+    if (root && skip_root_extra == 0 && (mask & 0x2) != 0) {
+      // The root stage list, handled like one dispatcher run.
+      double o = 1e75;
+      got = 0;
+      st = beforelpheur_stages(env, state, mip, nodelp, mipdata, run, node, slot, node_offset, iter_offset, &got, &o);
+      if (got) {
+        got_any = 1;
+        last_obj = std::min(last_obj, o);
+        rs.fail_streak = 0;
+      }
+      if (st != 0) return;
+    }
     // Local-search starts (code 34).
     if (heurmgr_code_fn(34) != nullptr && w->ls_starts_off == 0 && (mask & (0x4 | 0x8 | 0x10)) != 0 &&
         (nb >= ncols || (nb + ni >= ncols && (mask & 0x8) != 0) || (mask & 0x10) != 0)) {

@@ -1,6 +1,7 @@
 // Node heuristics that round the node LP point: rounding into row slack
 // with single-row columns (code 2), finished by a fix-and-solve LP; start
-// points from stored MIP starts and their completion (code 11).
+// points from stored MIP starts and their completion (code 11); local
+// branching around the incumbent (code 29).
 #pragma once
 
 #include <cstdint>
@@ -44,3 +45,22 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
 // each when asked for.
 void mipheur3_row_shift_effect(char sense, int *dn, double *dviol, double *step, double eprhs, double rhs,
                                double minact, double maxact, double change);
+
+// ---- Local branching ------------------------------------------------------------
+// Code 29: up to 20 rounds of a sub-MIP of the node LP under the global
+// bounds plus a distance row allowing at most K binary columns (K from
+// hidden 2069) to leave the incumbent; each improving sub-MIP point is
+// fixed and solved in the node LP (source 18). K halves after a node or
+// iteration limit without a solution (while above 5) and resets after a
+// round that found one. 3023 without an incumbent. The node LP is
+// restored.
+int mipheur3_localbranch(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                         MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot,
+                         int32_t node_offset, int64_t iter_offset);
+// The sub-MIP's cutoff: the store's cutoff, below an incumbent of
+// objective z by at least max(absgap, 1e-9 + 2e-10 |z|).
+double mipheur3_lb_cutoff(double cutoff, int has_solution, double z, double absgap);
+// K after a round whose last sub-MIP ended with substat: halved after a
+// node (106) or iteration (204) limit while above 5, k0 after a round that
+// found a solution, else 0 (stop).
+int32_t mipheur3_lb_next_k(int substat, int32_t k, int round_found, int32_t k0);

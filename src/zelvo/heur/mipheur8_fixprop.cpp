@@ -521,7 +521,8 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
     ulim.restore();
     llim.restore();
   };
-  std::vector<double> raw_obj;
+  std::vector<double> raw_obj, raw_scale;
+  int32_t raw_scale_mode = -1;
   [&]() {
     bool has_obj = false;
     for (int32_t j = 0; j < n && !has_obj; ++j) has_obj = d->obj[j] != 0.0;
@@ -533,6 +534,9 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
       touched = true;
       saved_obj.assign(size_t(nl > 0 ? nl : 1), 0.0);
       raw_obj.assign(nodelp->lpdata->obj, nodelp->lpdata->obj + nl);
+      raw_scale_mode = nodelp->lpdata->scale_mode;
+      if (raw_scale_mode >= 0 && nodelp->lpdata->colscale != nullptr)
+        raw_scale.assign(nodelp->lpdata->colscale, nodelp->lpdata->colscale + nl);
       if (nl > 0 && (st = query_getobj(env, nodelp, saved_obj.data(), 0, nl - 1)) != 0) return;
       std::vector<int32_t> idx(size_t(nl > 0 ? nl : 1));
       std::vector<double> zero(size_t(nl > 0 ? nl : 1), 0.0);
@@ -640,8 +644,14 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
   }();
   restore_objective();
   // Through the column scale the objective comes back only to the last
-  // bit; the held coefficients are put back exactly.
-  if (!raw_obj.empty() && nodelp->lpdata->cols >= nl)
+  // bit; the held coefficients are put back exactly while the LP keeps the
+  // column scale they were held under (an LP solve may scale it anew).
+  const LpData *nd = nodelp->lpdata;
+  const bool same_scale =
+      nd->scale_mode == raw_scale_mode &&
+      (raw_scale.empty() ? !(nd->scale_mode >= 0 && nd->colscale != nullptr)
+                         : nd->colscale != nullptr && std::equal(raw_scale.begin(), raw_scale.end(), nd->colscale));
+  if (!raw_obj.empty() && nd->cols >= nl && same_scale)
     std::memcpy(nodelp->lpdata->obj, raw_obj.data(), sizeof(double) * size_t(nl));
   if (touched)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, nullptr, packed ? node : nullptr,

@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mippack.h"
@@ -432,6 +433,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // The node being processed is the callbacks' node 0.
     mipbb_setworkerslot(w, node);
+    const int64_t updates_at_start = s->incumbent != nullptr ? mipincum_get_update_count(s->incumbent) : 0;
     mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
     double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     st = mipbb_check_stop(env, lp, s, &run, 1, extra);
@@ -676,6 +678,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (eval == kEvalBranch && s->incumbent != nullptr && mipincum_list_is_empty(s->incumbent) == 0) {
       int found = 0;
       st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr);
+      // A closed gap is left to the search's own stop test.
+      if (st == 101 || st == 102) st = 0;
+      if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
       if (st != 0) break;
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
         if ((st = cut_off_by_solution()) != 0) break;
@@ -741,6 +746,31 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       if (st != 0) break;
       if (cut) continue;
+    }
+    // Local branching around an incumbent this node found.
+    if (eval == kEvalBranch && w->heur_depth == 0 && zlvparams_int_or(env, ZLV_PARAM_LBHEUR, 0) == 1 &&
+        zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0.0 && ouris_has_qconstraints(lp) == 0 &&
+        (sos == nullptr || sos->count == 0) &&
+        (lp->lpdata->indset == nullptr || lp->lpdata->indset->count == 0) && s->incumbent != nullptr &&
+        mipincum_get_update_count(s->incumbent) > updates_at_start) {
+      int found = 0;
+      double hobj = 1e75;
+      st = heurmgr_dispatch(env, s->heur, 29, s, lp, nullptr, node_lp, m->mipdata, &run, node, nullptr, 0,
+                            int32_t(h->count), 0, &found, &hobj, nullptr);
+      if (st == 101 || st == 102) st = 0;
+      if (st != 0) {
+        if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
+        break;
+      }
+      obj = w->node_obj;
+      if (found && obj >= mipbb_cutoff_locked(env, s)) {
+        if ((st = cut_off_by_solution()) != 0) break;
+        continue;
+      }
+      if (found) {
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+      }
     }
     // The generic callback's branching context: a prune cuts the node off
     // without branching; branches the callback made (in the worker's

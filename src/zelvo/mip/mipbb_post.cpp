@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -24,6 +25,15 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
@@ -126,16 +136,115 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   return st;
 }
 
+namespace {
+
+// x of U's space carried into lp's space along the presolve links (U's
+// presolved problem, its presolved problem, ...). False when lp is not on
+// that chain or a crush fails.
+bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<double> &x, std::vector<double> *y) {
+  *y = x;
+  ZLVLP *cur = U;
+  for (int depth = 0; depth < 8 && cur != lp; ++depth) {
+    if (cur->presolve == nullptr || cur->presolve->presolved == nullptr) return false;
+    ZLVLP *next = cur->presolve->presolved;
+    std::vector<double> z(static_cast<size_t>(std::max(next->lpdata->cols, 1)), 0.0);
+    if (preadv_crushx(env, cur, y->data(), z.data()) != 0) return false;
+    z.resize(static_cast<size_t>(next->lpdata->cols));
+    *y = std::move(z);
+    cur = next;
+  }
+  return cur == lp;
+}
+
+// Completion by a sub-MIP: the given values imposed on U in a child
+// environment, the open columns solved for. 0 with *keep false when the
+// fixings are infeasible or the sub-MIP finds no point; x is completed in
+// place otherwise.
+int complete_by_submip(ZLVENV *env, ZLVLP *U, std::vector<double> *x, bool *keep) {
+  const LpData *d = U->lpdata;
+  const int32_t n = d->cols;
+  ZLVENV *child = nullptr;
+  ZLVLP *sub = nullptr;
+  int st = mip_childenv_open(env, 13, &child);
+  if (st != 0) return st;
+  *keep = false;
+  [&]() {
+    std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n);
+    for (int32_t j = 0; j < n; ++j) {
+      const double v = (*x)[size_t(j)];
+      if (std::isnan(v)) continue;
+      lb[size_t(j)] = std::max(v, lb[size_t(j)]);
+      ub[size_t(j)] = std::min(v, ub[size_t(j)]);
+    }
+    int32_t mode = zlvparams_int_or(env, 2215, 0);
+    if (mode == 0) mode = ouris_has_qconstraints(U) ? 2 : 3;
+    std::vector<int32_t> revmap(static_cast<size_t>(n > 0 ? n : 1), -1), colmap(revmap.size(), -1);
+    std::vector<double> lo(lb), hi(ub);
+    int32_t ns = 0;
+    if (mode == 1) {
+      // The whole problem with tightened bounds.
+      sub = load_clone_problem_for_node(child, U, 0, &st);
+      if (sub == nullptr) return;
+      std::vector<int32_t> all(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) all[size_t(j)] = revmap[size_t(j)] = colmap[size_t(j)] = j;
+      std::vector<char> ls(static_cast<size_t>(n), 'L'), us(static_cast<size_t>(n), 'U');
+      if (n > 0 && (st = uchange_chgbds(child, sub, n, all.data(), ls.data(), lb.data())) != 0) return;
+      if (n > 0 && (st = uchange_chgbds(child, sub, n, all.data(), us.data(), ub.data())) != 0) return;
+      ns = n;
+    } else {
+      const int ps = presolve_basicpresolve(env, U, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
+      if (ps == 1117) return;
+      if ((st = ps) != 0) return;
+      int infeasible = 0;
+      int32_t nfree = 0;
+      st = mipheur7_build_submip(env, child, U, nullptr, &sub, d->sos, 1e-10, d->indset, d->ctype, d->obj, lo.data(),
+                                 hi.data(), nullptr, nullptr, 0, 0, 1, 1, colmap.data(), &nfree, revmap.data(),
+                                 &infeasible);
+      if (st != 0 || infeasible) return;
+      ns = sub != nullptr ? sub->lpdata->cols : 0;
+    }
+    std::vector<double> xs(static_cast<size_t>(ns > 0 ? ns : 1), 0.0);
+    if (sub != nullptr) {
+      const double tl = zlvparams_dbl_or(env, 2216, 1e75), dl = zlvparams_dbl_or(env, 2217, 1e75);
+      if (tl < 1e75) zlvparams_set_dbl(child, ZLV_PARAM_TILIM, tl);
+      if (dl < 1e75) zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, dl);
+      const int r = stubs_run_mipopt(child, sub, nullptr);
+      if (r >= 1000 || r <= -1000) {
+        st = r < 0 ? -r : r;
+        return;
+      }
+      if (!mip_hasincumbent(sub) || (ns > 0 && solution_getx(child, sub, xs.data(), 0, ns - 1) != 0)) return;
+    }
+    // Removed columns take their fixed values, the sub-MIP's the others.
+    for (int32_t j = 0; j < n; ++j)
+      if (mode != 1 && colmap[size_t(j)] < 0) (*x)[size_t(j)] = lo[size_t(j)];
+    for (int32_t k = 0; k < ns; ++k) {
+      const int32_t j = revmap[size_t(k)];
+      if (j >= 0 && j < n) (*x)[size_t(j)] = xs[size_t(k)];
+    }
+    *keep = true;
+  }();
+  if (sub != nullptr) load_freeprob(child, &sub);
+  mip_childenv_close(env, &child);
+  return st;
+}
+
+}  // namespace
+
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
                              int *found, double *objective) {
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
-  if (env == nullptr || state == nullptr || lp == nullptr) return 1004;
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr) return 0;
+  if (w != nullptr) ++w->heur_depth;
   int st = 0;
   int last_accepted = 0;
   uint64_t work = 0;
+  const int64_t limit =
+      w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
+  const bool lp_derived = mipincum_root_original(lp) != lp;
   for (;;) {
     mip_rwlock_wrlock_timed(env, s->lock);
     MipPendingSolution *e = mipincum_list_pop(s);
@@ -147,9 +256,11 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
     const int32_t kind = int32_t(p->strategy);
     const int32_t lsense = lp->lpdata->objsen;
     std::vector<double> x;
-    bool keep = n > 0 && U->lpdata != nullptr;
-    if (keep && lsense * p->objective > mipincum_get_cutoff_locked(env, s)) keep = false;
-    if (keep) {
+    bool keep = n > 0 && U->lpdata != nullptr && p->values != nullptr;
+    bool build = kind == -1 && mipincum_root_original(U) != U;
+    if (keep && lsense * p->objective > mipincum_get_effective_cutoff(s)) keep = false;
+    if (keep && lp->benders != nullptr) st = 1811;  // no Benders layer takes the vector
+    if (st == 0 && keep) {
       x.assign(p->values, p->values + n);
       work += uint64_t(n);
       if (kind == 1) {
@@ -160,35 +271,46 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
           if (!std::isnan(x[size_t(j)])) lb[size_t(j)] = ub[size_t(j)] = x[size_t(j)];
         std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
         const int ps = presolve_basicpresolve(env, U, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
-        if (ps == 1117) {
-          keep = false;
-        } else if (ps != 0) {
-          st = ps;
-        } else {
-          x = lo;
-        }
+        if (ps == 1117) keep = false;
+        else if (ps != 0) st = ps;
+        else x = lo;
       } else if (kind == 2) {
-        // Completion by a sub-MIP runs as switched off: a vector with a
-        // value for every column is still checked and offered.
-        for (int32_t j = 0; j < n && keep; ++j)
-          if (std::isnan(x[size_t(j)])) keep = false;
+        st = complete_by_submip(env, U, &x, &keep);
       }
-      for (int32_t j = 0; j < n && keep; ++j)
+      // A value left open (or not finite) is no point to offer.
+      for (int32_t j = 0; st == 0 && j < n && keep; ++j)
         if (!std::isfinite(x[size_t(j)])) keep = false;
     }
     MipSolution *rec = nullptr;
     if (st == 0 && keep) {
       const double obj = double(U->lpdata->objsen) * preutil_objective_value(U, x.data(), detmt_env_clock(env));
-      // Checked against the user's problem: bounds, integrality, rows.
-      if (kind != -1) {
+      // Into the space of the problem the search solves; a vector that
+      // cannot be carried over is dropped rather than offered as a zero
+      // vector there.
+      std::vector<double> y;
+      if (!carry_to_search_space(env, U, lp, x, &y) || int32_t(y.size()) != mipincum_get_count(s)) keep = false;
+      if (keep) {
+        const double obj2 = double(lsense) * preutil_objective_value(lp, y.data(), detmt_env_clock(env));
+        if (std::fabs(obj - obj2) / std::max(1.0, std::fabs(obj2)) > 1e-10) build = true;
+        st = mipincum_solution_build(env, nullptr, 0, 0, 0, int32_t(y.size()), obj, y.data(), n, x.data(), -1, &rec);
+      }
+      // Checked on the entry's problem: every kind of check.
+      if (st == 0 && keep && kind != -1) {
         int feas = 0;
-        st = mip_checkfeasibility(env, U, 1, U->lpdata->ctype, 0.0, x.data(), &feas);
+        st = mip_checkfeasibility(env, U, 0xFFFF, U->lpdata->ctype, 0.0, x.data(), &feas);
         if (st == 0 && !feas) keep = false;
+        // Special ordered sets by their members' order as well.
+        const SosRecord *sos = U->lpdata->sos;
+        if (st == 0 && keep && sos != nullptr && sos->count > 0) {
+          int32_t bad = 0;
+          mipbbsos_sosinfeas(U, sos, x.data(), 0, &bad, nullptr, 1e-9);
+          if (bad > 0) keep = false;
+        }
       }
       // The candidate callback sees the solution before the store does; a
       // rejection drops it and its rows become global cuts.
       const GenericCallback *g = callback_problem_generic(lp);
-      if (st == 0 && keep && kind != -1 && g->func != nullptr && (g->mask & 0x20)) {
+      if (st == 0 && keep && kind != -1 && g != nullptr && g->func != nullptr && (g->mask & 0x20)) {
         CandidateRecord crec{};
         st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
                                        &env->cb_context, &crec, x.data(), ZLVCB_FLAG_MIP);
@@ -199,37 +321,24 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         callback_free_context_lists_untimed(env, &crec);
       }
       if (st == 0 && keep) {
-        // Into the space of the problem the search solves.
-        const int32_t m = mipincum_get_count(s);
-        std::vector<double> y(size_t(m > 0 ? m : 1), 0.0);
-        bool build = false;
-        // Without presolve links between them the user's problem and the
-        // problem the search solves share their columns. A vector that
-        // cannot be carried over is dropped rather than offered as a zero
-        // vector in the search space.
-        if (m == n) y.assign(x.begin(), x.end());
-        else keep = false;
-        if (st == 0 && keep && !build) {
-          const double obj2 = double(lsense) * preutil_objective_value(lp, y.data(), detmt_env_clock(env));
-          if (std::fabs(obj - obj2) / std::max(1.0, std::fabs(obj2)) > 1e-10) build = true;
-        }
-        if (st == 0 && keep)
-          st = mipincum_solution_build(env, nullptr, 0, build ? 1 : 0, 0, m, obj, y.data(), n, x.data(), -1, &rec);
-        if (st == 0 && keep) {
-          rec->origin = 9;
-          // A vector whose objective does not carry over is marked: it
-          // neither snaps to an equal incumbent nor enters the pool.
-          if (build) rec->unchecked = 1;
-          mipincum_solution_setinfo(rec, state->info.pass_index, 0, mipsoln_nodecount(state),
-                                    w != nullptr ? w->nodes_processed : 0, int64_t(detmt_env_clock(env)->count));
-          int acc = 0;
-          st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
-                                       rec, 0, 0, &acc);
-          last_accepted = acc;
-          if (st == 0 && acc) {
-            if (w != nullptr && state->nodelog != nullptr)
-              st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
-          }
+        rec->origin = 9;
+        // Marked: neither snapped to an equal incumbent nor entered in the
+        // pool; on a derived problem its objective is recomputed in the
+        // space it is carried back to.
+        if (build || lp_derived) rec->unchecked = 1;
+        if (lp_derived) rec->stale = 1;
+        mipincum_solution_setinfo(rec, 9, state->info.pass_index, mipsoln_nodecount(state),
+                                  w != nullptr ? w->nodes_processed : 0, int64_t(detmt_env_clock(env)->count));
+        int acc = 0;
+        st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
+                                     rec, 0, 0, &acc);
+        last_accepted = acc;
+        if (st == 0 && acc) {
+          if (w != nullptr && state->nodelog != nullptr)
+            st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
+          if (st == 0) st = heurmgr_check_stop(env, lp, state, limit);
+        } else if (st == 0 && zlvparams_int_or(env, 2115, 0) != 0) {
+          st = heurmgr_check_stop(env, lp, state, limit);
         }
       }
     }
@@ -240,5 +349,6 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   }
   detmt_charge(env, work);
   if (found != nullptr) *found = last_accepted;
+  if (w != nullptr) --w->heur_depth;
   return st;
 }

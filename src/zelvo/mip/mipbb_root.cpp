@@ -12,6 +12,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -289,6 +290,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;
       st = heurmgr_complete_partial(env, state, lp, w, root, &found, nullptr);
+      // A closed gap is left to the search's own stop test.
+      if (st == 101 || st == 102) st = 0;
+      if (st > 0 && st < 1000) st = mipbb_stop_twin(state, st);
       if (st != 0) break;
       if (found) {
         st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);

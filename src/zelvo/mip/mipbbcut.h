@@ -82,10 +82,12 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
                           int32_t *rows_local);
 // Takes every solution posted by a callback off the search's incumbent
 // store: strategy -1 as given, 0 checked, 1 completed by bound propagation
-// and checked, 2 checked when complete (the completing sub-MIP is not
-// run). Checked solutions go to the candidate callback, then to the store
-// (origin 9). *found: whether the last one offered was accepted;
-// *objective: 1e75.
+// and checked, 2 completed by a sub-MIP under the given values and
+// checked. Each is carried into lp's space along the presolve links
+// (dropped when it cannot be), goes to the candidate callback, then to the
+// store (origin 9); after an accepted one the stop test runs and its
+// status ends the call. *found: whether the last one offered was
+// accepted; *objective: 1e75.
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
                              int *found, double *objective);
 

@@ -30,6 +30,7 @@
 #include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
@@ -1480,7 +1481,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     }
   }
   {
-    // The start-of-solve heuristics are switched off. With presolve on, the
+    // The start-of-solve heuristics come first. With presolve on, the
     // driver runs on the presolved problem and its best solution is
     // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
@@ -1488,7 +1489,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 1811;
       goto done;
     }
-    st = mipstart_entry(env, lp, &solve, had_search, epint_entry, polish_time, polish_dettime);
+    // A stop of the start-of-solve steps keeps the points they stored.
+    st = beforelpheur_trivial(env, lp, &solve);
+    if (st > 0 && st < 1000)
+      st = mipopt_stop_or_polish(env, lp, mipbb_stop_twin(lp->mipdata->search, st), polish_time, polish_dettime);
+    if (st == 0) st = mipstart_entry(env, lp, &solve, had_search, epint_entry, polish_time, polish_dettime);
+    if (st == 0 && !had_search) {
+      st = beforelpheur_callback_start(env, lp, &solve, 0);
+      if (st > 0 && st < 1000)
+        st = mipopt_stop_or_polish(env, lp, mipbb_stop_twin(lp->mipdata->search, st), polish_time, polish_dettime);
+    }
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;

@@ -1,0 +1,70 @@
+// Heuristics that need no LP: the start-of-solve points (all zeros, all
+// lower bounds, all upper bounds), the shift heuristic that moves columns
+// one at a time to the value that leaves the fewest rows violated, the
+// greedy heuristic for set-partitioning problems, the root stage list of
+// the node schedule and the callback step at the start of a solve.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct MipData;
+struct MipRunContext;
+struct MipNode;
+struct TimerRecord;
+
+// ---- Start of a solve -----------------------------------------------------------
+// Tries the zero point (source 40), the lower-bound point (41) and the
+// upper-bound point (42) where they are worth trying, then the shift
+// heuristic while no incumbent exists and the greedy heuristic with
+// ordering 2. Runs only with heuristics on (frequency not -1, effort not 0,
+// hidden 2148 nonzero), on a problem without a presolve state, without an
+// incumbent and without side conditions. 0 or the first nonzero status of
+// a submission, its stop test or a termination request.
+int beforelpheur_trivial(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer);
+
+// The shift heuristic: from the bound of smallest magnitude, up to five
+// sweeps over the columns move each to the breakpoint that leaves the
+// fewest violated rows; a point without violated rows is submitted
+// (source 38).
+int beforelpheur_shift(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer);
+
+// Adds change times column j's coefficients (those above 1e-13 in size) to
+// the row residuals (activity minus right-hand side) and keeps *violated,
+// the count of violated rows, current row by row.
+void beforelpheur_shift_column(ZLVENV *env, ZLVLP *lp, int32_t j, double *residual, int32_t *violated,
+                               double change);
+
+// Offers x as a checked complete point of lp with the source number;
+// prints the found-incumbent line at display level 2 and above, runs the
+// stop test and the global-progress callback. found and objective may be
+// null.
+int beforelpheur_submit_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, int source,
+                              int *found, double *objective, const TimerRecord *timer);
+
+// The generic callback's global-progress context before the search starts:
+// the solutions it posts are completed and offered, then the stop test
+// runs. Returns status when it is nonzero, else its own.
+int beforelpheur_callback_start(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer, int status);
+
+// ---- Set partitioning -------------------------------------------------------------
+// One greedy pass per ordering of orders (1 objective, 2 objective per
+// nonzero, 3 most nonzeros first then objective, other values column
+// order) over a pure binary problem of equality rows: columns already at
+// one, then free columns that overfill no row, until every row is met. A
+// complete point below the cutoff is fixed and solved in the node LP with
+// source 54 (submit_mode 0) or submitted directly with source 39. found
+// and objective (may be null) carry the last submission.
+int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
+                               MipRunContext *run, MipNode *node, int submit_mode, int *found, double *objective,
+                               int32_t slot, const TimerRecord *timer, int32_t norders, const int32_t *orders);
+
+// ---- Root stage list ------------------------------------------------------------------
+// The thirty stages the node schedule runs once at the root (heuristic
+// feature bit 2). After a stage that found a solution: a node-log line
+// and the stop test. found and objective are only raised/lowered here.
+int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
+                        MipRunContext *run, MipNode *node, int32_t slot, int32_t node_offset, int64_t iter_offset,
+                        int *found, double *objective);

@@ -1,0 +1,129 @@
+// Completion of solutions posted by callbacks, by kind: -1 taken as given,
+// 0 checked, 1 completed by bound propagation, 2 completed by a sub-MIP;
+// entries above the cutoff and infeasible completions are dropped and the
+// next entry goes on; found reports the last entry offered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback_requests.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+const double kOpen = std::numeric_limits<double>::quiet_NaN();
+
+// min x0 + 2 x1 + 3 x2, x0 + x1 >= 1, x1 + x2 >= 2, x0, x1 binary, x2 in
+// [0, 3] integer.
+bruteforce::Mip model() {
+  bruteforce::Mip m;
+  m.obj = {1, 2, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 3};
+  m.ctype = "BBI";
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'G', 2, 0, {1, 2}, {1, 1}});
+  return m;
+}
+
+struct Entry {
+  int kind;
+  double claimed;  // the objective the poster gives
+  std::vector<double> x;
+};
+
+class Partial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  void fresh() {
+    int s = 0;
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &s, "partial");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  }
+  // Queues an entry the way the callback layer does: one block, the
+  // values behind the record.
+  void post(const Entry &e) {
+    constexpr size_t kHeader = (sizeof(PostedSolution) + 15) & ~size_t(15);
+    auto *block = static_cast<uint8_t *>(zlvsys_malloc(env->allocator, kHeader + sizeof(double) * e.x.size()));
+    auto *p = reinterpret_cast<PostedSolution *>(block);
+    p->prev = p->next = nullptr;
+    p->values = reinterpret_cast<double *>(block + kHeader);
+    for (size_t j = 0; j < e.x.size(); ++j) p->values[j] = e.x[j];
+    p->objective = e.claimed;
+    p->strategy = e.kind;
+    p->problem = lp;
+    ASSERT_EQ(mipincum_list_push(env, store(), reinterpret_cast<MipPendingSolution *>(p), 1), 0);
+  }
+  MipIncumbentStore *store() { return lp->mipdata->search->incumbent; }
+  std::vector<double> incumbent() {
+    if (!mipincum_has_solution(store())) return {};
+    std::vector<double> x(3);
+    mipincum_read_x(env, store(), x.data());
+    return x;
+  }
+
+  bruteforce::Mip m = model();
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+};
+
+TEST_F(Partial, Kinds) {
+  const struct Case {
+    const char *what;
+    std::vector<Entry> entries;
+    int found;
+    std::vector<double> incumbent;  // empty: none
+  } cases[] = {
+      {"empty list", {}, 0, {}},
+      {"checked, feasible", {{0, 12, {1, 1, 3}}}, 1, {1, 1, 3}},
+      {"checked, infeasible", {{0, 1, {1, 0, 0}}}, 0, {}},
+      {"as given, unchecked", {{-1, 1, {1, 0, 0}}}, 1, {1, 0, 0}},
+      {"propagated", {{1, 7, {kOpen, 0, kOpen}}}, 1, {1, 0, 2}},
+      {"propagation infeasible, next entry", {{1, 0, {0, 0, kOpen}}, {0, 12, {1, 1, 3}}}, 1, {1, 1, 3}},
+      {"sub-MIP", {{2, 5, {0, kOpen, kOpen}}}, 1, {0, 1, 1}},
+      {"sub-MIP under infeasible fixings", {{2, 0, {0, 0, kOpen}}}, 0, {}},
+      // The claimed objective gates before any work: the second entry,
+      // unchecked, would otherwise replace the first.
+      {"above the cutoff", {{0, 5, {0, 1, 1}}, {-1, 9, {1, 1, 3}}}, 1, {0, 1, 1}},
+      // The second reaches the store and is refused: found is 0.
+      {"last offered refused", {{0, 5, {0, 1, 1}}, {0, 0, {1, 1, 3}}}, 0, {0, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    for (const Entry &e : c.entries) post(e);
+    int found = -1;
+    double obj = 0;
+    const int st = heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj);
+    EXPECT_EQ(st, 0) << c.what;
+    EXPECT_EQ(found, c.found) << c.what;
+    EXPECT_EQ(obj, 1e75) << c.what;
+    EXPECT_EQ(incumbent(), c.incumbent) << c.what;
+    EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
+  }
+}
+
+}  // namespace
