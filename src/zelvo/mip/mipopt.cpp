@@ -999,9 +999,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     // The driver makes one pass: restarts and the represolve between
-    // passes are not driven from here, so the search never asks for a
-    // restart.
-    if (state != nullptr) mipsoln_set_horizon(env, state, -1);
+    // passes are not driven from here. The in-tree schedule runs from the
+    // root's horizon with its restart decisions switched off.
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
