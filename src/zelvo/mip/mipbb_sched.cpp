@@ -227,11 +227,16 @@ int mipbb_special_run(MipBcMonitor *m, int action) {
   mipbb_initrunctx(&run, nullptr, m->worker, m->search, wenv, m->lp, m->mipdata, m->lp->lpdata->ctype,
                    m->lp->lpdata->sos, 0, 0);
   ++m->special_runs;
-  // Between nodes the worker's LP holds no node of its own: the task
-  // fixes and solves on it and the restore gives back the global bounds
-  // with the worker's node changes.
-  const int st = mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker, m->node_lp, &run, nullptr, 0,
+  // Between nodes the worker's LP state goes into a record of its own,
+  // from which the restore after the task's fix-and-solve takes it back.
+  MipNode *record = mipnode_new(wenv);
+  if (record == nullptr) {
+    mipbb_endrunctx(wenv, &run);
+    return 1001;
+  }
+  const int st = mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker, m->node_lp, &run, record, 0,
                                           0, 0);
+  mipnode_free(wenv, &record);
   mipbb_endrunctx(wenv, &run);
   return st;
 }

@@ -1000,7 +1000,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     // The driver makes one pass: restarts and the represolve between
     // passes are not driven from here. The in-tree schedule runs from the
-    // root's horizon with its restart decisions switched off.
+    // horizon of hidden parameter 2116 with its restart decisions switched
+    // off.
+    if (state != nullptr) mipsoln_set_horizon(env, state, lp_(env, 2116));
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
