@@ -12,6 +12,7 @@
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
@@ -168,10 +169,15 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
           x = lo;
         }
       } else if (kind == 2) {
-        // Completion by a sub-MIP runs as switched off: a vector with a
-        // value for every column is still checked and offered.
-        for (int32_t j = 0; j < n && keep; ++j)
-          if (std::isnan(x[size_t(j)])) keep = false;
+        // Completion by the fixed sub-problem solved as a MIP; a vector with
+        // a value for every column is checked and offered as it is.
+        bool partial = false;
+        for (int32_t j = 0; j < n && !partial; ++j) partial = std::isnan(x[size_t(j)]);
+        if (partial) {
+          int completed = 0;
+          st = mipheur_complete_by_submip(env, U, x.data(), &completed);
+          if (st == 0 && !completed) keep = false;
+        }
       }
       for (int32_t j = 0; j < n && keep; ++j)
         if (!std::isfinite(x[size_t(j)])) keep = false;

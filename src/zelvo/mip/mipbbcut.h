@@ -82,8 +82,8 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
                           int32_t *rows_local);
 // Takes every solution posted by a callback off the search's incumbent
 // store: strategy -1 as given, 0 checked, 1 completed by bound propagation
-// and checked, 2 checked when complete (the completing sub-MIP is not
-// run). Checked solutions go to the candidate callback, then to the store
+// and checked, 2 completed by its fixed sub-problem solved as a MIP and
+// checked. Checked solutions go to the candidate callback, then to the store
 // (origin 9). *found: whether the last one offered was accepted;
 // *objective: 1e75.
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
