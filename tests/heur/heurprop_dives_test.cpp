@@ -15,6 +15,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur2_level.h"
 #include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur_impact.h"
@@ -417,4 +418,57 @@ TEST(ContinuousFixing, RunsOnMostlyContinuousProblems) {
     bool runs;
   } table[] = {{10, 5, 7, true}, {10, 5, 6, false}, {0, 0, 1, true}, {1, 0, 0, false}, {0, 1, 1, true}};
   for (const Case &c : table) EXPECT_EQ(mipheur2_contfix_counts_apply(c.nb, c.ni, c.nc), c.runs) << c.nb << c.ni << c.nc;
+}
+
+// Level-order fixing on a precedence model: x0 needs x2 and x1 needs x3
+// (x0 - x2 <= 0, x1 - x3 <= 0), at most three columns at one, profits on
+// x0 and x1 and costs on x2 and x3. The greedy mode takes x0 with x2 and
+// stops there (objective -3, the optimum); the dive mode fixes towards
+// one with a flip on the budget; both leave the node LP as it was, and
+// hidden parameter 2201 below 0 switches the heuristic off.
+TEST_F(HeurDive, LevelOrderFixingOnPrecedences) {
+  Model m;
+  m.n = 4;
+  m.obj = {-5, -4, 2, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back({'L', 0, {0, 2}, {1, -1}});
+  m.rows.push_back({'L', 0, {1, 3}, {1, -1}});
+  m.rows.push_back({'L', 3, {0, 1, 2, 3}, {1, 1, 1, 1}});
+  struct Case {
+    int mode, variant;
+    double objective;
+  } table[] = {{1, 0, -3}, {1, 1, -3}, {1, 2, -3}, {0, 0, -2}};
+  for (const Case &c : table) {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(m);
+    const LpState before = snapshot();
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, c.variant, c.mode, 0,
+                                    15),
+              0)
+        << c.mode << " " << c.variant;
+    EXPECT_EQ(found, 1) << c.mode << " " << c.variant;
+    EXPECT_NEAR(obj, c.objective, 1e-9) << c.mode << " " << c.variant;
+    EXPECT_TRUE(incumbent_feasible());
+    EXPECT_TRUE(snapshot() == before) << c.mode << " " << c.variant;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 2201, -1), 0);
+  if (record != nullptr) mipnode_free(env, &record);
+  if (node != nullptr) ZLVfreeprob(handle, &node);
+  if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "mip");
+  prepare(m);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, 0, 1, 0, 15), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
 }
