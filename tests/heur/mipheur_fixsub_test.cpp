@@ -143,7 +143,9 @@ TEST_F(FixedSub, SpecialOrderedSets) {
   const double wt[5] = {1, 2, 3, 4, 5};
   for (char type : {'1', '2'}) {
     int n = ZLVgetnumsos(handle, lp);
-    if (n > 0) ASSERT_EQ(ZLVdelsos(handle, lp, 0, n - 1), 0);
+    if (n > 0) {
+      ASSERT_EQ(ZLVdelsos(handle, lp, 0, n - 1), 0);
+    }
     ASSERT_EQ(ZLVaddsos(handle, lp, 1, 5, &type, beg, ind, wt, nullptr), 0);
     std::vector<double> two = {kFree, 0.5, 0.5, kFree, kFree};
     ASSERT_EQ(build(3, two), 0);
