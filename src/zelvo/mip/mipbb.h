@@ -1,7 +1,8 @@
 // Branch-and-cut tree search of one driver pass: the phase entry with the
 // soft tree-memory limit, the team driver that runs the workers and folds
 // their results back into the master search state, the worker loop, node
-// processing with dive control, and node loading into the node LP.
+// processing with dive control, node loading into the node LP and the
+// in-tree schedule of special heuristics.
 #pragma once
 
 #include <pthread.h>
