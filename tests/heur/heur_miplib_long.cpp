@@ -164,10 +164,9 @@ void after_run(void *h, const HeurCall *c, int) {
   }
 }
 
-class HeurMiplib : public ::testing::TestWithParam<miplib3::Case> {};
-
-TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) {
-  const std::string name = GetParam().name;
+// One watched solve; params are set on top of the defaults.
+void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>> &params) {
+  const std::string name = c.name;
   Watch w;
   int st = 0;
   w.env = ZLVopenZELVO(&st);
@@ -177,16 +176,24 @@ TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) {
   ASSERT_EQ(ZLVreadcopyprob(w.env, w.model, file.c_str(), nullptr), 0);
   HeurTestHooks hooks{&w, on_accepted, before_run, after_run};
   heurmgr_set_test_hooks(&hooks);
-  miplib3::solve_and_check(name, GetParam().dettilim);
+  miplib3::solve_and_check(name, c.dettilim, 0, -1, params);
   heurmgr_set_test_hooks(nullptr);
   EXPECT_EQ(w.infeasible, 0) << w.first_problem;
   EXPECT_EQ(w.not_restored, 0) << w.first_problem;
   EXPECT_EQ(w.iterations, 0) << w.first_problem;
-  RecordProperty("accepted", w.accepted);
-  RecordProperty("runs", w.runs);
+  ::testing::Test::RecordProperty("accepted", w.accepted);
+  ::testing::Test::RecordProperty("runs", w.runs);
   ZLVfreeprob(w.env, &w.model);
   ZLVcloseZELVO(&w.env);
 }
+
+class HeurMiplib : public ::testing::TestWithParam<miplib3::Case> {};
+
+TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) { watched_solve(GetParam(), {}); }
+
+// The same with the rounding codes 44 and 45 in the node schedule (bits
+// 0x200 and 0x400 of hidden parameter 2220).
+TEST_P(HeurMiplib, WithTheRoundingCodes) { watched_solve(GetParam(), {{2220, 0x600}}); }
 
 const miplib3::Case kModels[] = {
     {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},

@@ -15,6 +15,8 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur2_level.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mip/mipincum.h"
@@ -23,7 +25,9 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipview.h"
+#include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
@@ -254,7 +258,12 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
   } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }, false},
-               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }, false}};
+               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }, false},
+               {"objective rounding", mipheur2_objective_rounding, 44, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"lock rounding", mipheur2_lock_rounding, 45, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"lock rounding, packing", mipheur2_lock_rounding, 45, 0, [](uint64_t s) { return packing(s, 20, 40); }},
+               {"continuous fixing", mipheur2_continuous_fix_dive_unmarked, 47, 0,
+                [](uint64_t s) { return packing(s, 20, 40); }}};
   // The proof dive's cut generators stay off: its rounds end after one.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
@@ -330,3 +339,136 @@ TEST_F(HeurDive, FixPropDiveFixesEveryBranchColumnWithinTheNode) {
 }
 
 }  // namespace
+
+// A tick budget that runs out inside the heuristics ends them with the
+// node LP as it was.
+TEST_F(HeurDive, RoundingBudgetStopRestoresTheNodeLp) {
+  const HeurRunFn fns[] = {mipheur2_objective_rounding, mipheur2_lock_rounding, mipheur2_continuous_fix_dive_unmarked};
+  for (HeurRunFn fn : fns) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(covering(seed, 30, 25));
+      const LpState before = snapshot();
+      LimitFrame frame{};
+      callback_limits_push(env, &frame, 1e75, 1e-5);
+      int found = -1;
+      double obj = 0;
+      const int st = run(fn, 44, &found, &obj);
+      callback_limits_pop(env);
+      EXPECT_TRUE(st == 0 || callback_is_dettime_status(st) || st == 132) << st;
+      EXPECT_TRUE(snapshot() == before) << "seed " << seed;
+    }
+  }
+}
+
+// The candidate orders: code 44 by how far the objective-preferred
+// rounding moves a column (columns without objective last), code 45 by
+// locks with balanced columns first and the lock-free ones fixed together
+// in the first pass.
+TEST(RoundingOrder, ObjectiveAndLockOrders) {
+  const int32_t n = 4;
+  const char ctype[] = {'B', 'B', 'I', 'C'};
+  {
+    const double x[] = {0.7, 0.0, 2.25, 0.5};
+    const double obj[] = {3, 2, -1, 1};
+    int32_t items[4] = {}, count = 0;
+    mipheur2_objective_order(n, ctype, x, obj, items, &count);
+    ASSERT_EQ(count, 3);
+    // keys: column 0 down 0.7, column 1 down 0, column 2 up 0.75
+    EXPECT_EQ(items[0], 2 * n + 2);
+    EXPECT_EQ(items[1], n + 0);
+    EXPECT_EQ(items[2], n + 1);
+    const double flat[] = {0, 0, 0, 0};
+    mipheur2_objective_order(n, ctype, x, flat, items, &count);
+    EXPECT_EQ((std::vector<int32_t>(items, items + 3)), (std::vector<int32_t>{0, 1, 2}));
+  }
+  {
+    // Column 0: 3 down and 3 up locks; column 1: 1 down, 2 up; column 2: 4
+    // down, 1 up; five lock-free columns follow.
+    const int32_t m = 8;
+    std::string types = "BBIBBBBB";
+    int32_t down[m] = {3, 1, 4, 0, 0, 0, 0, 0}, up[m] = {3, 2, 1, 0, 0, 0, 0, 0};
+    VarLocks locks{down, up, m, 5};
+    const double obj[m] = {0, 0, 0, 1, -1, 0, 2, 0};
+    int32_t items[m] = {}, count = 0, first = 0;
+    mipheur2_lock_order(m, types.data(), obj, &locks, items, &count, &first);
+    ASSERT_EQ(count, m);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(items[0], 0);            // balanced: nearest, first
+    EXPECT_EQ(items[1], m + 2);        // 4 down-locks: down
+    EXPECT_EQ(items[2], 2 * m + 1);    // 2 up-locks: up
+    EXPECT_EQ(items[3], m + 3);        // lock-free by objective
+    EXPECT_EQ(items[4], 2 * m + 4);
+    EXPECT_EQ(items[5], 5);
+    int32_t none = 0;
+    mipheur2_lock_order(m, types.data(), obj, nullptr, items, &count, &none);
+    EXPECT_EQ(none, m);
+  }
+}
+
+// Code 47 serves mostly continuous problems: at least one continuous
+// column and at least half as many as binaries and general integers.
+TEST(ContinuousFixing, RunsOnMostlyContinuousProblems) {
+  struct Case {
+    int32_t nb, ni, nc;
+    bool runs;
+  } table[] = {{10, 5, 7, true}, {10, 5, 6, false}, {0, 0, 1, true}, {1, 0, 0, false}, {0, 1, 1, true}};
+  for (const Case &c : table) EXPECT_EQ(mipheur2_contfix_counts_apply(c.nb, c.ni, c.nc), c.runs) << c.nb << c.ni << c.nc;
+}
+
+// Level-order fixing on a precedence model: x0 needs x2 and x1 needs x3
+// (x0 - x2 <= 0, x1 - x3 <= 0), at most three columns at one, profits on
+// x0 and x1 and costs on x2 and x3. The greedy mode takes x0 with x2 and
+// stops there (objective -3, the optimum); the dive mode fixes towards
+// one with a flip on the budget; both leave the node LP as it was, and
+// hidden parameter 2201 below 0 switches the heuristic off.
+TEST_F(HeurDive, LevelOrderFixingOnPrecedences) {
+  Model m;
+  m.n = 4;
+  m.obj = {-5, -4, 2, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back({'L', 0, {0, 2}, {1, -1}});
+  m.rows.push_back({'L', 0, {1, 3}, {1, -1}});
+  m.rows.push_back({'L', 3, {0, 1, 2, 3}, {1, 1, 1, 1}});
+  struct Case {
+    int mode, variant;
+    double objective;
+  } table[] = {{1, 0, -3}, {1, 1, -3}, {1, 2, -3}, {0, 0, -2}};
+  for (const Case &c : table) {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(m);
+    const LpState before = snapshot();
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, c.variant, c.mode, 0,
+                                    15),
+              0)
+        << c.mode << " " << c.variant;
+    EXPECT_EQ(found, 1) << c.mode << " " << c.variant;
+    EXPECT_NEAR(obj, c.objective, 1e-9) << c.mode << " " << c.variant;
+    EXPECT_TRUE(incumbent_feasible());
+    EXPECT_TRUE(snapshot() == before) << c.mode << " " << c.variant;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 2201, -1), 0);
+  if (record != nullptr) mipnode_free(env, &record);
+  if (node != nullptr) ZLVfreeprob(handle, &node);
+  if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "mip");
+  prepare(m);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, 0, 1, 0, 15), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+}

@@ -257,6 +257,38 @@ TEST_F(Pump, BudgetStopRestoresTheNodeLp) {
   EXPECT_TRUE(lp_state(handle, node) == before);
 }
 
+// A node LP handed in stopped at its objective limit: solving it again
+// would move its basis on by further dual iterations, and no point better
+// than that limit exists below it. The pump leaves the LP untouched.
+TEST_F(Pump, NodeLpStoppedAtItsObjectiveLimitComesBackUntouched) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);
+  int stopped = 0;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    prepare(generate(seed, 6, 3, 0));
+    double opt = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, node, &opt), 0);
+    // The dual simplex of the maximisation stops once its bound falls to
+    // the lower limit, well above the optimum.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJLLIM, opt + 0.25 * std::fabs(opt) + 1), 0);
+    ASSERT_EQ(ZLVdualopt(handle, node), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJLLIM, -1e75), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+    if (ZLVgetstat(handle, node) != 12) continue;
+    ++stopped;
+    const LpState before = lp_state(handle, node);
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(run(&found, &obj), 0) << seed;
+    EXPECT_EQ(found, 0) << seed;
+    EXPECT_TRUE(lp_state(handle, node) == before) << seed;
+    EXPECT_EQ(ZLVgetstat(handle, node), 12) << seed;
+  }
+  EXPECT_GT(stopped, 0);
+}
+
 TEST_F(Pump, WholeSolvesWithThePumpReachTheEnumeratedOptimum) {
   int runs = 0;
   HeurTestHooks hooks{};

@@ -312,7 +312,10 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
   ASSERT_NE(lp->mipdata, nullptr);
   ASSERT_NE(lp->mipdata->search, nullptr);
-  EXPECT_EQ(lp->mipdata->search->info.node_horizon, -1);
+  // The in-tree schedule keeps its horizon; its restart decisions are
+  // switched off.
+  EXPECT_GT(lp->mipdata->search->info.node_horizon, 0);
+  EXPECT_EQ(lp->mipdata->search->info.restart_reason, 0);
   EXPECT_EQ(results.find("Performing restart"), std::string::npos);
   EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);
 }

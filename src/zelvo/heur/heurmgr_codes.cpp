@@ -3,6 +3,8 @@
 // heuristic is not in the library has no entry and runs nothing.
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
+#include "zelvo/heur/mipheur2_level.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
@@ -104,6 +106,10 @@ struct TableInit {
     table[29] = run_localbranch;
     table[33] = mipheur2_smallest_domain_dive;
     table[43] = mipheur_impact_code43;
+    table[44] = mipheur2_objective_rounding;
+    table[45] = mipheur2_lock_rounding;
+    table[46] = mipheur2_code_level_fixing;
+    table[47] = mipheur2_continuous_fix_dive;
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
     table[30] = mipheur7_code_pool;
     table[31] = mipheur7_code_pool;

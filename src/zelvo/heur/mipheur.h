@@ -21,6 +21,26 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
                            ZLVLP *original, MipSolution *cand, int check, int cbcheck, int mark, int *accepted,
                            double *objective);
 
+// The problem src with the values of x imposed (NaN: the column stays
+// free), made in env and owned by the caller. mode 1: a clone with the
+// bounds tightened; 2 and 3: propagated, with every fixed column and every
+// emptied row removed and their contributions moved into right-hand sides
+// and the objective offset (0: 2 with quadratic constraints, else 3). A
+// source with quadratic, general, indicator or lazy constraints is
+// restricted in the clone form. colmap (n entries) receives the source
+// column of each new column; in the reduced form x receives the value of
+// every removed column. Infeasible fixings set *infeasible and give no
+// problem, with status 0. 0, 1001, 1004 or a problem operation's status.
+int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x, int32_t *colmap,
+                               int32_t *infeasible, ZLVLP **out);
+
+// Completes the partial solution x of problem (NaN: no value) by solving
+// its fixed sub-problem (restriction mode hidden 2215, time and tick
+// limits hidden 2216 and 2217) as a MIP in a child environment; with a
+// solution, x is completed and *completed set. 0 or an error of the
+// build or the solve (a sub-MIP without a solution is not one).
+int mipheur_complete_by_submip(ZLVENV *env, ZLVLP *problem, double *x, int *completed);
+
 // Settings of the parallel local search.
 struct LocalSearchOptions {
   int64_t tune1;

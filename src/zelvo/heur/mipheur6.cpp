@@ -543,6 +543,11 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
   // Indicator constraints enter the pump as big-M rows, which the library
   // does not build.
   if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0) return 1811;
+  // A node LP that stopped at its objective limit holds no point better
+  // than the cutoff, and solving it again moves its basis on by further
+  // dual iterations, which the restore would then keep: it is left as it
+  // came.
+  if (ouris_has_basis(nodelp) != 0 && ouris_status_is_objlimit(nodelp) != 0) return 0;
   ++w->heur_depth;
   const RowwiseMatrix *rowcopy = nodelp->rowwise;
   const char *stype = search_types(state, mip);

@@ -179,11 +179,25 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     if (st == -5) st = 0;
     if (st != 0 || mipbb_stop_requested(m)) break;
     if (holder.count == 0 && mipnode_storecount(s->nodestore) == 0) break;  // the tree is exhausted
+    // The in-tree schedule: the ticket of the last round goes back, a due
+    // check decides, and a ticket left is taken.
+    mipbb_special_release(s, &m->special_taken);
+    if (s->info.special_running == 0 && s->info.special_tickets == 0)
+      (void)mipbb_schedule_decide(wenv, m->lp, s, m->worker, &holder, 1);
+    const int action = mipbb_special_take(s, &m->special_taken);
+    if (action >= 2) {
+      st = mipbb_special_run(m, action);
+      continue;
+    }
+    MipNodeModes modes;
+    mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
     st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
-    if (st == -5) st = 0;
+    mipbb_node_modes_restore(m->worker, &modes);
+    if (st == -5 || st == 202) st = 0;
     if (*m->abort_flag != 0 && st == 0) st = 114;
   }
   if (st != 0) mipbb_request_stop(m);
+  mipbb_special_release(s, &m->special_taken);
   // Hand back the node being processed; other children go to the store.
   MipNode *cur = mipbb_holder_pop(&holder);
   for (int32_t k = 0; k < 6; ++k) {

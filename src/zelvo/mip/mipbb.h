@@ -1,7 +1,8 @@
 // Branch-and-cut tree search of one driver pass: the phase entry with the
 // soft tree-memory limit, the team driver that runs the workers and folds
 // their results back into the master search state, the worker loop, node
-// processing with dive control, and node loading into the node LP.
+// processing with dive control, node loading into the node LP and the
+// in-tree schedule of special heuristics.
 #pragma once
 
 #include <pthread.h>
@@ -61,6 +62,8 @@ struct MipBcMonitor {
   MipBcShared *shared;       // null with one thread
   MipBcIdleGate *gate;       // null with one thread
   uint64_t final_ticks;      // the worker's tick count when it ended
+  int32_t special_taken;     // special flags of the ticket taken at the last synchronisation
+  int64_t special_runs;      // special heuristics this worker ran
 };
 
 // The team's shared record: per-worker published figures, the idle count,
@@ -173,6 +176,42 @@ int mipbb_return_nodes(ZLVENV *env, MipSearchState *master, MipSearchState *work
 // so that every worker gets its deterministic share.
 int mipbb_run_batch(ZLVENV *env, MipBcShared *shared, MipBcBatch *batch, MipChildHolder *holder,
                     MipSearchState *worker, int32_t thread, double *tree_bytes);
+// ---- In-tree schedule ----
+// What one decision of the schedule did.
+inline constexpr int MIPSCHED_NONE = 0;     // not due, disabled or special heuristics in flight
+inline constexpr int MIPSCHED_MOVED = 1;    // the next check moved
+inline constexpr int MIPSCHED_TICKETS = 2;  // special flags handed out with tickets
+inline constexpr int MIPSCHED_RESTART = 3;  // a restart was decided (not built: the check moved to 2h)
+struct MipSchedDecision {
+  int outcome;
+  int32_t reason;   // restart reason
+  int32_t flags;    // special flags handed out
+  int32_t tickets;  // their ticket count
+};
+// Worker-context values that node modes change, kept for their restore.
+struct MipNodeModes {
+  int64_t rins_freq, hidden2089, hidden2090;
+  double backtrack;
+  bool applied;
+};
+// Whether the schedule's check is due at the search state's node count.
+bool mipbb_schedule_due(const MipSearchState *s);
+// One decision on the master search state M by a worker with context w
+// and children holder (null: none) on a team of threads. Called under
+// the team lock with no special heuristic in flight.
+MipSchedDecision mipbb_schedule_decide(ZLVENV *env, ZLVLP *lp, MipSearchState *M, const MipWorkerContext *w,
+                                       const MipChildHolder *holder, int32_t threads);
+// A worker that took a ticket at its previous synchronisation gives it
+// back; the last one folds the flags into the done flags.
+void mipbb_special_release(MipSearchState *M, int32_t *taken);
+// Takes a ticket when the master has one left: *taken gets the flags;
+// returns the worker's next action (2 for flag 0x10) or -1.
+int mipbb_special_take(MipSearchState *M, int32_t *taken);
+void mipbb_node_modes_apply(MipWorkerContext *w, int32_t flags, MipNodeModes *saved);
+void mipbb_node_modes_restore(MipWorkerContext *w, const MipNodeModes *saved);
+// Runs the special heuristic of an action on the worker's records (action
+// 2: the feasibility sub-MIP task; 0 for any other).
+int mipbb_special_run(MipBcMonitor *m, int action);
 // The solution-exists twin of a stop status when the store holds a
 // solution (108 -> 107, 132 -> 131, 114 -> 113, 106 -> 105, 112 -> 111,
 // 204 -> 203).

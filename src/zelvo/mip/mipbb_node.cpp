@@ -451,6 +451,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         break;
       }
     }
+    // A single worker leaves its dive when the in-tree schedule is due, so
+    // that the check runs at its node count; the node stays held.
+    if (m->threads == 1 && dive_nodes > 0 && mipbb_schedule_due(s)) {
+      st = 202;
+      break;
+    }
     const double cutoff = mipbb_cutoff_locked(env, s);
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {

@@ -12,6 +12,7 @@
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -156,79 +157,6 @@ bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<d
   return cur == lp;
 }
 
-// Completion by a sub-MIP: the given values imposed on U in a child
-// environment, the open columns solved for. 0 with *keep false when the
-// fixings are infeasible or the sub-MIP finds no point; x is completed in
-// place otherwise.
-int complete_by_submip(ZLVENV *env, ZLVLP *U, std::vector<double> *x, bool *keep) {
-  const LpData *d = U->lpdata;
-  const int32_t n = d->cols;
-  ZLVENV *child = nullptr;
-  ZLVLP *sub = nullptr;
-  int st = mip_childenv_open(env, 13, &child);
-  if (st != 0) return st;
-  *keep = false;
-  [&]() {
-    std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n);
-    for (int32_t j = 0; j < n; ++j) {
-      const double v = (*x)[size_t(j)];
-      if (std::isnan(v)) continue;
-      lb[size_t(j)] = std::max(v, lb[size_t(j)]);
-      ub[size_t(j)] = std::min(v, ub[size_t(j)]);
-    }
-    int32_t mode = zlvparams_int_or(env, 2215, 0);
-    if (mode == 0) mode = ouris_has_qconstraints(U) ? 2 : 3;
-    std::vector<int32_t> revmap(static_cast<size_t>(n > 0 ? n : 1), -1), colmap(revmap.size(), -1);
-    std::vector<double> lo(lb), hi(ub);
-    int32_t ns = 0;
-    if (mode == 1) {
-      // The whole problem with tightened bounds.
-      sub = load_clone_problem_for_node(child, U, 0, &st);
-      if (sub == nullptr) return;
-      std::vector<int32_t> all(static_cast<size_t>(n));
-      for (int32_t j = 0; j < n; ++j) all[size_t(j)] = revmap[size_t(j)] = colmap[size_t(j)] = j;
-      std::vector<char> ls(static_cast<size_t>(n), 'L'), us(static_cast<size_t>(n), 'U');
-      if (n > 0 && (st = uchange_chgbds(child, sub, n, all.data(), ls.data(), lb.data())) != 0) return;
-      if (n > 0 && (st = uchange_chgbds(child, sub, n, all.data(), us.data(), ub.data())) != 0) return;
-      ns = n;
-    } else {
-      const int ps = presolve_basicpresolve(env, U, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
-      if (ps == 1117) return;
-      if ((st = ps) != 0) return;
-      int infeasible = 0;
-      int32_t nfree = 0;
-      st = mipheur7_build_submip(env, child, U, nullptr, &sub, d->sos, 1e-10, d->indset, d->ctype, d->obj, lo.data(),
-                                 hi.data(), nullptr, nullptr, 0, 0, 1, 1, colmap.data(), &nfree, revmap.data(),
-                                 &infeasible);
-      if (st != 0 || infeasible) return;
-      ns = sub != nullptr ? sub->lpdata->cols : 0;
-    }
-    std::vector<double> xs(static_cast<size_t>(ns > 0 ? ns : 1), 0.0);
-    if (sub != nullptr) {
-      const double tl = zlvparams_dbl_or(env, 2216, 1e75), dl = zlvparams_dbl_or(env, 2217, 1e75);
-      if (tl < 1e75) zlvparams_set_dbl(child, ZLV_PARAM_TILIM, tl);
-      if (dl < 1e75) zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, dl);
-      const int r = stubs_run_mipopt(child, sub, nullptr);
-      if (r >= 1000 || r <= -1000) {
-        st = r < 0 ? -r : r;
-        return;
-      }
-      if (!mip_hasincumbent(sub) || (ns > 0 && solution_getx(child, sub, xs.data(), 0, ns - 1) != 0)) return;
-    }
-    // Removed columns take their fixed values, the sub-MIP's the others.
-    for (int32_t j = 0; j < n; ++j)
-      if (mode != 1 && colmap[size_t(j)] < 0) (*x)[size_t(j)] = lo[size_t(j)];
-    for (int32_t k = 0; k < ns; ++k) {
-      const int32_t j = revmap[size_t(k)];
-      if (j >= 0 && j < n) (*x)[size_t(j)] = xs[size_t(k)];
-    }
-    *keep = true;
-  }();
-  if (sub != nullptr) load_freeprob(child, &sub);
-  mip_childenv_close(env, &child);
-  return st;
-}
-
 }  // namespace
 
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
@@ -275,7 +203,15 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         else if (ps != 0) st = ps;
         else x = lo;
       } else if (kind == 2) {
-        st = complete_by_submip(env, U, &x, &keep);
+        // Completion by the fixed sub-problem solved as a MIP; a vector with
+        // a value for every column is checked and offered as it is.
+        bool partial = false;
+        for (int32_t j = 0; j < n && !partial; ++j) partial = std::isnan(x[size_t(j)]);
+        if (partial) {
+          int completed = 0;
+          st = mipheur_complete_by_submip(env, U, x.data(), &completed);
+          if (st == 0 && !completed) keep = false;
+        }
       }
       // A value left open (or not finite) is no point to offer.
       for (int32_t j = 0; st == 0 && j < n && keep; ++j)

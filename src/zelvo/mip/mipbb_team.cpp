@@ -474,8 +474,16 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_request_stop(m);
       break;
     }
+    // The in-tree schedule: the ticket of the last synchronisation goes
+    // back, a due check decides, and a ticket left is taken.
+    mipbb_special_release(M, &m->special_taken);
+    if (M->info.special_running == 0 && M->info.special_tickets == 0)
+      (void)mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n);
+    const int special = mipbb_special_take(M, &m->special_taken);
     int action = 0;
-    if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
+    if (special >= 2) {
+      action = special;
+    } else if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
       action = 1;
     } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0) {
       // Every other worker waits and no node is left anywhere: the tree
@@ -483,11 +491,22 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_request_stop(m);
       break;
     }
-    if (action == 1) {
+    if (action >= 2) {
+      mipbb_count_add(sh, -contribution);
+      contribution = 0;
+      mipbb_det_barrier(m->gate, wenv);
+      par_team_unlock(wenv);
+      locked = false;
+      st = mipbb_special_run(m, action);
+    } else if (action == 1) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
       // Children go to the store while others wait for work.
       m->worker->backtrack = sh->idle > 0 ? 0 : backtrack;
+      // Node modes of a ticket: one node per dive.
+      MipNodeModes modes;
+      mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
+      if ((m->special_taken & 0x7) != 0) batch.dive_node_limit = 1;
       mipbb_det_barrier(m->gate, wenv);
       par_team_unlock(wenv);
       locked = false;
@@ -495,6 +514,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       const int64_t n0 = m->worker->nodes_processed;
       st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
       if (st == -5 || st == 202) st = 0;
+      mipbb_node_modes_restore(m->worker, &modes);
       m->worker->backtrack = backtrack;
       dnodes = m->worker->nodes_processed - n0;
       dticks = clock_now(wenv) - t0;
@@ -544,6 +564,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     sh->membytes[m->thread] = 0;
   }
   mipbb_count_add(sh, -contribution);
+  if (locked) mipbb_special_release(M, &m->special_taken);
   if (locked) par_team_unlock(wenv);
   mipbrnch_freebranches(wenv, &records, record_count);
   m->final_status = st;

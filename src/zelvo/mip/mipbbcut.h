@@ -82,7 +82,7 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
                           int32_t *rows_local);
 // Takes every solution posted by a callback off the search's incumbent
 // store: strategy -1 as given, 0 checked, 1 completed by bound propagation
-// and checked, 2 completed by a sub-MIP under the given values and
+// and checked, 2 completed by its fixed sub-problem solved as a MIP and
 // checked. Each is carried into lp's space along the presolve links
 // (dropped when it cannot be), goes to the candidate callback, then to the
 // store (origin 9); after an accepted one the stop test runs and its

@@ -1019,9 +1019,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     // The driver makes one pass: restarts and the represolve between
-    // passes are not driven from here, so the search never asks for a
-    // restart.
-    if (state != nullptr) mipsoln_set_horizon(env, state, -1);
+    // passes are not driven from here. The in-tree schedule runs from the
+    // horizon of hidden parameter 2116 with its restart decisions switched
+    // off.
+    if (state != nullptr) mipsoln_set_horizon(env, state, lp_(env, 2116));
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.

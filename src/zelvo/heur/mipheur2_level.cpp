@@ -1,0 +1,332 @@
+// Level-order fixing: columns set to one level by level along the
+// search state's dependency graph (an edge u -> v: u at one needs v at
+// one), greedily while the rows hold and the objective improves, or by a
+// propagation dive towards one completed by a sub-MIP; the point is
+// completed by the fix-and-solve of the node LP.
+#include "zelvo/heur/mipheur2_level.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_dive.h"
+#include "zelvo/heur/mipheur2_fixprop.h"
+#include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/zlvgraph.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+
+namespace {
+
+constexpr uint64_t kTestEvery = 10000000;
+
+// The columns of the levels 0 .. L in their order: each level sorted by
+// the variant's key.
+std::vector<int32_t> level_order(ZLVENV *env, const ZLVLP *mip, const AdjacencyGraph *g, const MipGraphLevels *lev,
+                                 const double *x, int variant) {
+  const int32_t nn = g->nnodes;
+  std::vector<int32_t> order;
+  const double s = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
+  std::vector<double> key(static_cast<size_t>(nn > 0 ? nn : 1), 0.0);
+  std::vector<int32_t> degree;
+  if (variant >= 3 && variant <= 5) {
+    degree.assign(size_t(nn > 0 ? nn : 1), 0);
+    for (int32_t e = 0; e < g->nedges; ++e) {
+      ++degree[size_t(g->edges[e].u)];
+      ++degree[size_t(g->edges[e].v)];
+    }
+  }
+  const double *obj = mip->lpdata->obj;
+  for (int32_t v = 0; v < nn && v < mip->lpdata->cols; ++v) {
+    switch (variant) {
+      case 1: key[size_t(v)] = s * obj[v]; break;
+      case 2: key[size_t(v)] = -s * obj[v]; break;
+      case 3: key[size_t(v)] = degree[size_t(v)]; break;
+      case 4: key[size_t(v)] = -degree[size_t(v)]; break;
+      case 5: key[size_t(v)] = obj[v] / std::max(1, degree[size_t(v)]); break;
+      case 6: key[size_t(v)] = x != nullptr ? -x[v] : 0.0; break;
+      default: key[size_t(v)] = v; break;
+    }
+  }
+  for (int32_t l = 0; l <= lev->max_level; ++l) {
+    const int32_t b = lev->starts[l], e = lev->starts[l + 1];
+    if (e <= b) continue;
+    std::vector<int32_t> part(lev->sorted + b, lev->sorted + e);
+    if (variant >= 1 && variant <= 6) {
+      // Stable on the key: equal keys keep ascending column order.
+      std::sort(part.begin(), part.end());
+      std::stable_sort(part.begin(), part.end(),
+                       [&](int32_t a, int32_t c) { return key[size_t(a)] < key[size_t(c)]; });
+    } else {
+      std::sort(part.begin(), part.end());
+    }
+    order.insert(order.end(), part.begin(), part.end());
+  }
+  detmt_charge(env, 3 * uint64_t(nn) + uint64_t(g->nedges));
+  return order;
+}
+
+// Offers the point through the fix-and-solve, first on the quick path.
+int complete(const HeurCall *c, const double *x, int *found, double *objective, int source) {
+  MipWorkerContext *w = c->mipdata->worker;
+  (void)w;
+  for (int quick : {1, 0}) {
+    int got = 0;
+    double obj = 1e75;
+    const int st = heurmgr_fix_and_solve_lp(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, x, 1, 0,
+                                            nullptr, nullptr, &got, nullptr, &obj, c->slot, quick, source);
+    if (st != 0) return st;
+    if (got) {
+      *found = 1;
+      *objective = obj;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// The MIP's data in its own scale, read through the queries.
+struct Model {
+  std::vector<double> obj, rhs, lb, ub, val;
+  std::vector<char> sense;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  int32_t n = 0, m = 0;
+};
+
+int read_model(ZLVENV *env, ZLVLP *mip, Model *md) {
+  const LpData *d = mip->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  md->n = n;
+  md->m = m;
+  md->obj.resize(size_t(n > 0 ? n : 1));
+  md->lb.resize(md->obj.size());
+  md->ub.resize(md->obj.size());
+  md->rhs.resize(size_t(m > 0 ? m : 1));
+  md->sense.resize(md->rhs.size());
+  md->beg.resize(size_t(n) + 1, 0);
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  md->ind.resize(size_t(nz > 0 ? nz : 1));
+  md->val.resize(md->ind.size());
+  int st = 0;
+  if (n > 0 && ((st = query_getobj(env, mip, md->obj.data(), 0, n - 1)) != 0 ||
+                (st = query_getlb(env, mip, md->lb.data(), 0, n - 1)) != 0 ||
+                (st = query_getub(env, mip, md->ub.data(), 0, n - 1)) != 0))
+    return st;
+  if (m > 0 && ((st = query_getrhs(env, mip, md->rhs.data(), 0, m - 1)) != 0 ||
+                (st = query_getsense(env, mip, md->sense.data(), 0, m - 1)) != 0))
+    return st;
+  if (n > 0) {
+    int64_t got = 0, surplus = 0;
+    if ((st = query_getcols(env, mip, &got, md->beg.data(), md->ind.data(), md->val.data(),
+                            int64_t(md->ind.size()), &surplus, 0, n - 1)) != 0)
+      return st;
+    md->beg[size_t(n)] = got;
+  }
+  detmt_charge(env, 4 * uint64_t(n) + 2 * uint64_t(m) + 2 * uint64_t(nz));
+  return 0;
+}
+
+int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t> &order, double cutoff,
+           double *point, bool *packed, int *found, double *objective, int source) {
+  ZLVENV *env = c->env;
+  Model d;
+  int rst = read_model(env, c->mip, &d);
+  if (rst != 0) return rst;
+  const int32_t n = d.n, m = d.m;
+  const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double s = c->mip->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // The all-zero start must lie in every column's bounds.
+  for (int32_t j = 0; j < n; ++j)
+    if (d.lb[size_t(j)] > 0 || d.ub[size_t(j)] < 0) return 0;
+  std::vector<long double> act(static_cast<size_t>(m > 0 ? m : 1), 0.0L);
+  auto bad_row = [&](int32_t i) {
+    const long double a = act[size_t(i)], r = d.rhs[size_t(i)];
+    switch (d.sense[size_t(i)]) {
+      case 'E': return !(std::fabs(double(a - r)) < t);
+      case 'L': return a > r + t;
+      case 'G': return a < r - t;
+      default: return false;
+    }
+  };
+  int32_t violated = 0;
+  for (int32_t i = 0; i < m; ++i) violated += bad_row(i) ? 1 : 0;
+  // Adds column j at scale f to the activities, keeping the count of
+  // violated rows.
+  uint64_t work = uint64_t(m), last = detmt_env_clock(env)->count;
+  auto add = [&](int32_t j, double f) {
+    for (int64_t p = d.beg[size_t(j)], e = d.beg[size_t(j) + 1]; p < e; ++p) {
+      const int32_t i = d.ind[size_t(p)];
+      const bool was = bad_row(i);
+      act[size_t(i)] += static_cast<long double>(f) * d.val[size_t(p)];
+      const bool now = bad_row(i);
+      violated += int32_t(now) - int32_t(was);
+    }
+    work += 3 * uint64_t(d.beg[size_t(j) + 1] - d.beg[size_t(j)]) + 1;
+  };
+  double B = 0.0, z = 0.0;
+  const double B0 = 0.0;
+  std::vector<int32_t> queue;
+  for (int32_t col : order) {
+    if (col < 0 || col >= n || point[col] != 0.0) continue;
+    queue.clear();
+    queue.push_back(col);
+    point[col] = 1.0;
+    bool ok = d.ub[size_t(col)] >= 1.0;
+    double dz = d.obj[size_t(col)];
+    add(col, 1.0);
+    for (size_t q = 0; q < queue.size() && ok; ++q) {
+      for (int32_t e = g->out_head[queue[q]]; e >= 0; e = g->edges[e].next_out) {
+        const int32_t v = g->edges[e].v;
+        if (v < 0 || v >= n || point[v] != 0.0) continue;
+        if (d.ub[size_t(v)] < 1.0) ok = false;
+        point[v] = 1.0;
+        queue.push_back(v);
+        dz += d.obj[size_t(v)];
+        add(v, 1.0);
+      }
+      work += 2;
+    }
+    if (ok && violated == 0 && s * (z + dz) < B) {
+      z += dz;
+      B = s * z;
+    } else {
+      for (int32_t v : queue) {
+        point[v] = 0.0;
+        add(v, -1.0);
+      }
+    }
+    if (detmt_env_clock(env)->count - last > kTestEvery) {
+      detmt_charge(env, work);
+      work = 0;
+      last = detmt_env_clock(env)->count;
+      const int r = callback_check_termination(env);
+      if (r != 0) return callback_map_lp_status_to_mip(r);
+    }
+  }
+  detmt_charge(env, work);
+  if (!(B < B0) || !(B < cutoff)) return 0;
+  if (c->node != nullptr) {
+    const int st = heurmgr_packnode(env, c->mip, c->nodelp, c->mipdata, c->node);
+    if (st != 0) return st;
+    *packed = true;
+  }
+  return complete(c, point, found, objective, source);
+}
+
+int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bool *packed, int *found,
+         double *objective, int source) {
+  ZLVENV *env = c->env;
+  ZLVLP *mip = c->mip;
+  MipWorkerContext *w = c->mipdata->worker;
+  const int32_t n = mip->lpdata->cols;
+  // The propagation covers the linear rows only.
+  if (n != c->nodelp->lpdata->cols || ouris_has_qconstraints(mip)) return 0;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), ref(static_cast<size_t>(n), 1.0);
+  HeurProp prop{};
+  BoundTrail trail{};
+  int st = 0;
+  ZLVENV *child = nullptr;
+  [&]() {
+    if (c->node != nullptr) {
+      if ((st = heurmgr_packnode(env, mip, c->nodelp, c->mipdata, c->node)) != 0) return;
+      *packed = true;
+    }
+    const int ps = mipheur2_prop_create_search(env, &prop, mip, c->state, lb.data(), ub.data(), &trail);
+    if (ps == 1004) return;
+    if ((st = ps) != 0) return;
+    if ((st = mipheur2_dive_init(env, c->nodelp, w, &prop, nullptr, w->int_tol, 1)) != 0) return;
+    mipheur2_queue_all_rows(&prop);
+    trail.count = 0;
+    int32_t status = mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr);
+    trail.count = 0;
+    if (status != 0) return;
+    std::vector<int32_t> items;
+    for (int32_t j : order)
+      if (j >= 0 && j < n && mip->lpdata->ctype[j] != 'C') items.push_back(j);
+    int32_t fixings = 0;
+    st = mipheur2_fix_and_propagate(env, c->mipdata, c->state, &prop, ref.data(), cutoff, int32_t(items.size()),
+                                    items.data(), 2100000000, &trail, &fixings, &status,
+                                    kFixCountFixed | kFixFlipsPerItem);
+    if (st != 0 || status != 0) return;
+    std::vector<double> out(static_cast<size_t>(n));
+    const double *pt = nullptr;
+    int infeasible = 0;
+    st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, w->submip_nodelim, out.data(), &pt,
+                               &infeasible);
+    if (st != 0 || pt == nullptr || infeasible) {
+      if (st != 0 && std::abs(st) < 1000) st = 0;
+      return;
+    }
+    std::vector<double> x(pt, pt + n);
+    st = complete(c, x.data(), found, objective, source);
+  }();
+  if (child != nullptr) mip_childenv_close(env, &child);
+  if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
+  return st;
+}
+
+}  // namespace
+
+int mipheur2_level_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                          MipRunContext *run, MipNode *node, int *found, double *objective, int variant, int mode,
+                          int32_t slot, int source) {
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = 1e75;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || state == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr ||
+      state->incumbent == nullptr)
+    return 1004;
+  if (zlvparams_int_or(env, 2201, 124) < 0) return 0;
+  ++w->heur_depth;
+  int got = 0;
+  double obj = 1e75;
+  bool packed = false;
+  int st = 0;
+  [&]() {
+    if (state->slots[MIPSLOT_GRAPH].data == nullptr && (st = mipsoln_buildgraph(env, mip, state)) != 0) return;
+    const auto *g = static_cast<const AdjacencyGraph *>(state->slots[MIPSLOT_GRAPH].data);
+    const auto *lev = static_cast<const MipGraphLevels *>(state->slots[MIPSLOT_GRAPH_LEVELS].data);
+    if (g == nullptr || lev == nullptr || lev->max_level < 1 || lev->starts == nullptr) return;
+    const std::vector<int32_t> order = level_order(env, mip, g, lev, w->x, variant);
+    const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
+    const HeurCall call{env, state, mip, nullptr, nodelp, mipdata, run, node, nullptr, slot, 0, 0, nullptr, 46,
+                        1e75, 0};
+    if (mode != 0) {
+      std::vector<double> point(static_cast<size_t>(mip->lpdata->cols > 0 ? mip->lpdata->cols : 1), 0.0);
+      st = greedy(&call, g, order, cutoff, point.data(), &packed, &got, &obj, source);
+    } else {
+      st = dive(&call, order, cutoff, &packed, &got, &obj, source);
+    }
+  }();
+  if (packed)
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, mip->lpdata->ctype, mip->lpdata->sos, nullptr, node,
+                           0, st);
+  if (found != nullptr) *found = got;
+  if (objective != nullptr) *objective = got ? obj : 1e75;
+  --w->heur_depth;
+  return st;
+}
+
+int mipheur2_code_level_fixing(const HeurCall *c, int *found, double *objective) {
+  const auto *opt = static_cast<const int32_t *>(c->options);
+  const int variant = opt != nullptr ? opt[0] : 0;
+  const int mode = opt != nullptr ? opt[1] : 1;
+  return mipheur2_level_fixing(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                               variant, mode, c->slot, 15);
+}

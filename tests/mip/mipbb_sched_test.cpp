@@ -1,0 +1,282 @@
+// The in-tree schedule on a prepared search: which decision each rule
+// gives, the special tickets and their bookkeeping, the node modes and the
+// feasibility task a ticket of flag 0x10 runs on a worker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "heur/heur_lpstate.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// A small covering MIP over four binaries and one general integer:
+// min 3x0 + 5x1 + 4x2 + 6x3 + 2x4, 2x0 + 3x1 + 3x2 + 4x3 + x4 >= 7,
+// x0 + x1 + x2 <= 2, x4 in [0, 3].
+void load_model(ZLVENVptr handle, ZLVLPptr lp) {
+  const double obj[5] = {3, 5, 4, 6, 2}, lb[5] = {0, 0, 0, 0, 0}, ub[5] = {1, 1, 1, 1, 3};
+  const double rhs[2] = {7, 2};
+  const char sense[2] = {'G', 'L'};
+  const int beg[5] = {0, 2, 4, 6, 7}, cnt[5] = {2, 2, 2, 1, 1}, ind[8] = {0, 1, 0, 1, 0, 1, 0, 0};
+  const double val[8] = {2, 1, 3, 1, 3, 1, 4, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 5, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBBI"), 0);
+}
+
+bool feasible(const double *x) {
+  for (int j = 0; j < 5; ++j)
+    if (x[j] < -1e-6 || x[j] > (j < 4 ? 1 : 3) + 1e-6 || std::fabs(x[j] - std::round(x[j])) > 1e-6) return false;
+  return 2 * x[0] + 3 * x[1] + 3 * x[2] + 4 * x[3] + x[4] >= 7 - 1e-6 && x[0] + x[1] + x[2] <= 2 + 1e-6;
+}
+
+std::vector<int> sources;
+void on_accepted(void *, ZLVENV *, MipSearchState *, ZLVLP *, int source) { sources.push_back(source); }
+
+class Schedule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &s, "mip");
+    load_model(handle, lp);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    w = md->worker;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_EQ(mipruns_add(env, lp, state, lp->lpdata->cols, lp->lpdata->rows), 0);
+    rs = static_cast<MipRunStats *>(state->runstats);
+    ASSERT_NE(rs, nullptr);
+    holder.count = 1;  // a child held: the tree is not empty
+  }
+  void TearDown() override {
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  void incumbent() {
+    const double x[5] = {0, 1, 0, 1, 0};
+    int got = 0;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_submitsol(env, state, nullptr, lp, w, 1, 1, 0, 1, x, 12, &got, &obj), 0);
+    ASSERT_EQ(got, 1);
+  }
+  // P processed nodes with horizon h; first, last root and last node
+  // bounds e, d, g; fewer than five samples.
+  void at(int64_t P, int64_t h, double e, double d, double g) {
+    state->stats.nodes = P;
+    mipsoln_set_horizon(env, state, h);
+    rs->first_value = e;
+    rs->latest_root_value = d;
+    rs->latest_node_value = g;
+    rs->last_node = 0;
+  }
+  MipSchedDecision decide(int32_t threads = 1) {
+    return mipbb_schedule_decide(env, lp, state, w, &holder, threads);
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  MipWorkerContext *w = nullptr;
+  MipRunStats *rs = nullptr;
+  MipChildHolder holder{};
+};
+
+// The rules of a first pass: disabled, not due, empty tree, recent
+// incumbent, node modes while the bound stays at the root's, and the
+// restart (switched off: the check moves to twice the horizon).
+TEST_F(Schedule, FirstPassDecisions) {
+  at(500, 0, 10, 12, 12);
+  EXPECT_EQ(decide().outcome, MIPSCHED_NONE);
+  at(400, 500, 10, 12, 12);
+  EXPECT_EQ(decide().outcome, MIPSCHED_NONE);
+  EXPECT_FALSE(mipbb_schedule_due(state));
+  at(500, 500, 10, 12, 12);
+  EXPECT_TRUE(mipbb_schedule_due(state));
+  holder.count = 0;
+  EXPECT_EQ(decide().outcome, MIPSCHED_MOVED);
+  EXPECT_EQ(state->info.node_horizon, 501);
+  holder.count = 1;
+  // No incumbent: a restart, switched off.
+  at(500, 500, 10, 12, 12);
+  MipSchedDecision d = decide();
+  EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
+  EXPECT_EQ(d.reason, 6);
+  EXPECT_EQ(state->info.node_horizon, 1000);
+  EXPECT_EQ(state->info.restart_reason, 0);
+  incumbent();
+  const int64_t found_at = state->incumbent->record->solution.node_found;
+  at(found_at + 50, found_at + 50, 10, 12, 12);
+  EXPECT_EQ(decide().outcome, MIPSCHED_MOVED);
+  EXPECT_EQ(state->info.node_horizon, found_at + 110);
+  // The bound still at the first root value: node modes A, C and D with
+  // max(threads / 2, 3) tickets; at the last root value max(threads / 2, 2).
+  struct Case {
+    double e, d, g;
+    int32_t threads, tickets;
+  } table[] = {{12, 14, 12, 1, 3}, {12, 14, 12, 8, 4}, {10, 12, 12, 1, 2}, {10, 12, 12, 6, 3}};
+  for (const Case &c : table) {
+    state->info.special_done = 0;
+    state->info.special_flags = state->info.special_tickets = state->info.special_running = 0;
+    at(found_at + 500, found_at + 500, c.e, c.d, c.g);
+    d = decide(c.threads);
+    EXPECT_EQ(d.outcome, MIPSCHED_TICKETS) << c.threads;
+    EXPECT_EQ(d.flags, 0xd);
+    EXPECT_EQ(d.tickets, c.tickets);
+    EXPECT_EQ(state->info.node_horizon, found_at + 500 + c.tickets);
+    // In flight: nothing more is decided.
+    state->stats.nodes += 1000;
+    EXPECT_EQ(decide(c.threads).outcome, MIPSCHED_NONE);
+  }
+  // Handed out once per pass: the done flags close the rule.
+  state->info.special_tickets = 0;
+  state->info.special_done = 0xd;
+  at(found_at + 500, found_at + 500, 12, 14, 12);
+  EXPECT_EQ(decide().outcome, MIPSCHED_RESTART);
+  // A progress threshold above the growth defers the check.
+  rs->last_node = 10;
+  rs->growth = 0.1;
+  state->info.progress_threshold = 0.3;
+  at(found_at + 500, found_at + 500, 12, 14, 12);
+  rs->last_node = 10;
+  EXPECT_EQ(decide().outcome, MIPSCHED_MOVED);
+  EXPECT_NEAR(state->info.progress_threshold, 0.2, 1e-12);
+}
+
+// Later passes: the feasibility task without an incumbent while the pump
+// is off, node mode A with an incumbent, the restarts switched off.
+TEST_F(Schedule, LaterPassDecisions) {
+  state->info.pass_index = 1;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 0), 0);
+  at(500, 500, 10, 12, 13);
+  MipSchedDecision d = decide();
+  EXPECT_EQ(d.outcome, MIPSCHED_TICKETS);
+  EXPECT_EQ(d.flags, 0x10);
+  EXPECT_EQ(d.tickets, 1);
+  // Taken: action 2; given back at the next round, the flag is done.
+  int32_t taken = 0;
+  EXPECT_EQ(mipbb_special_take(state, &taken), 2);
+  EXPECT_EQ(taken, 0x10);
+  EXPECT_EQ(mipbb_special_take(state, &taken), -1);
+  EXPECT_EQ(taken, 0);
+  taken = 0x10;
+  mipbb_special_release(state, &taken);
+  EXPECT_EQ(state->info.special_done, 0x10);
+  EXPECT_EQ(state->info.special_flags, 0);
+  // Not again: without an incumbent and with A >= 0 a restart (off).
+  d = decide();
+  EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
+  EXPECT_EQ(d.reason, 4);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);
+  incumbent();
+  at(state->incumbent->record->solution.node_found + 500, state->incumbent->record->solution.node_found + 500, 10,
+     12, 12.5);
+  d = decide(4);
+  EXPECT_EQ(d.outcome, MIPSCHED_TICKETS);
+  EXPECT_EQ(d.flags, 0x1 | 0x2);  // the bound within 10% of the last root value
+  EXPECT_EQ(d.tickets, 2);
+  // The RINS switch off closes the rule.
+  state->info.special_tickets = 0;
+  state->info.special_done = 0;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_RINSHEUR, -1), 0);
+  EXPECT_NE(decide(4).outcome, MIPSCHED_TICKETS);
+}
+
+// Tickets go one per worker and synchronisation; the last one back folds
+// the flags into the done flags. Node modes change the worker's switches
+// while its nodes run and are put back after.
+TEST_F(Schedule, TicketsAndNodeModes) {
+  state->info.special_flags = 0xd;
+  state->info.special_tickets = 2;
+  int32_t a = 0, b = 0;
+  EXPECT_EQ(mipbb_special_take(state, &a), -1);  // node modes need no action
+  EXPECT_EQ(mipbb_special_take(state, &b), -1);
+  EXPECT_EQ(a, 0xd);
+  EXPECT_EQ(b, 0xd);
+  EXPECT_EQ(state->info.special_running, 2);
+  mipbb_special_release(state, &a);
+  EXPECT_EQ(state->info.special_done, 0);
+  mipbb_special_release(state, &b);
+  EXPECT_EQ(state->info.special_done, 0xd);
+  EXPECT_EQ(state->info.special_running, 0);
+  w->rins_freq = 0;
+  w->backtrack = 0.9;
+  w->hidden2089 = 0;
+  w->hidden2090 = 0;
+  MipNodeModes saved;
+  mipbb_node_modes_apply(w, 0x1 | 0x4, &saved);
+  EXPECT_EQ(w->rins_freq, 1);
+  EXPECT_EQ(w->backtrack, 0);
+  EXPECT_EQ(w->hidden2089, 0);
+  EXPECT_EQ(w->hidden2090, 1);
+  mipbb_node_modes_restore(w, &saved);
+  EXPECT_EQ(w->rins_freq, 0);
+  EXPECT_EQ(w->backtrack, 0.9);
+  EXPECT_EQ(w->hidden2090, 0);
+}
+
+// The feasibility task of flag 0x10 on a worker: its solution comes from
+// source 31 and holds on the model; the worker's node LP is as before.
+TEST_F(Schedule, FeasibilityTaskRunsOnTheWorker) {
+  int s = 0;
+  node = load_cloneprob(env, lp, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  const LpState before = lp_state(handle, node);
+  MipBcMonitor m{};
+  m.env = env;
+  m.lp = lp;
+  m.master = state;
+  m.worker_env = env;
+  m.node_lp = node;
+  m.mipdata = md;
+  m.worker = w;
+  m.search = state;
+  sources.clear();
+  HeurTestHooks hooks{nullptr, on_accepted, nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const int st = mipbb_special_run(&m, 2);
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(m.special_runs, 1);
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources.front(), 31);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(feasible(x));
+  const LpState after = lp_state(handle, node);
+  EXPECT_EQ(after.lb, before.lb);
+  EXPECT_EQ(after.ub, before.ub);
+  EXPECT_EQ(after.obj, before.obj);
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.cstat, before.cstat);
+  EXPECT_EQ(after.rstat, before.rstat);
+  // Actions 3 and 4 are never handed out and run nothing.
+  EXPECT_EQ(mipbb_special_run(&m, 3), 0);
+  EXPECT_EQ(m.special_runs, 1);
+}
+
+}  // namespace
