@@ -2,7 +2,8 @@
 // order, against the node LP's solution. Of the separators the enumerated
 // covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
-// (bit 0, with indicator constraints), the clique cuts (bit 3), the
+// (bit 0, with indicator constraints), the sub-MIP aggregation covers
+// (bit 0, root only), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
 // cover and rounding cuts (bit 5), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
@@ -26,6 +27,7 @@
 #include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/mipstruct/mipcsgcs.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
@@ -146,6 +148,28 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   return st;
 }
 
+// Sub-MIP aggregation covers into the slot within the budgets; the context
+// is made for the call when the caller has none.
+int gcs_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, void *sepctx, int32_t slot,
+             int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, 1, 1, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcsgcs_separate(env, lp, node, state, ctx, limit, *nz_budget, state->cutpool1, slot, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 // Lift-and-project cuts into the slot within the budgets, with the
 // columns the Gomory step handed over when it ran with an array.
 int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
@@ -202,6 +226,14 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
                                slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
+  }
+  // Sub-MIP aggregation covers at the root, when the cover step found no
+  // cover.
+  if (st == 0 && (mask & 1u) != 0 && at_root && state->cuts.covers != 1 && state->cuts.mircuts != -1 &&
+      state->cuts.flowcovers != -1) {
+    int32_t types[30] = {};
+    mipcpool_slottypecounts(state->cutpool1, slot, types);
+    if (types[0] == 0) st = gcs_step(env, lp, state, node, sepctx, slot, each_limit, cut_budget, nz_budget);
   }
   if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
     int32_t added = 0;
