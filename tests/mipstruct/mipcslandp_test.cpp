@@ -201,6 +201,61 @@ TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
   EXPECT_EQ(state->disabled, 0);
 }
 
+// The conic variant's core on linear fixtures (its entry needs a
+// quadratically constrained problem): its cuts hold, a fraction of 0.05 is
+// processed, two unproductive calls switch it off and an exceeded work
+// limit stops it in the middle of a call.
+TEST_F(LandpSeparator, ConicVariantByHand) {
+  auto conic = [&](int32_t *cuts, const std::vector<int32_t> *hand) {
+    int64_t nz = 0;
+    return mipcslandp_conic_core(in(), lp, nullptr, nullptr, lp, ctx, 100, 100000, list, cuts, &nz, state,
+                                 hand != nullptr ? hand->data() : nullptr, hand != nullptr ? int32_t(hand->size()) : 0);
+  };
+  std::mt19937 rng(77);
+  int32_t total = 0;
+  for (int k = 0; k < 30; ++k) {
+    const bruteforce::Mip m = random_binary(rng);
+    if (m.rows.empty() || !bruteforce::solve(m).feasible) continue;
+    reset();
+    if (!prepare(m)) continue;
+    int32_t cuts = 0;
+    ASSERT_EQ(conic(&cuts, nullptr), 0);
+    total += int32_t(list->count);
+    expect_cuts_hold(m, "conic");
+    // The working members are released after every call.
+    EXPECT_EQ(state->side_list[0], nullptr);
+    EXPECT_EQ(state->row, nullptr);
+  }
+  EXPECT_GT(total, 0);
+
+  bruteforce::Mip near;
+  near.objsen = -1;
+  near.obj = {1.1, 1};
+  near.lb = {0, 0};
+  near.ub = {1, 1};
+  near.ctype = "BB";
+  near.rows.push_back({'L', 2.1, 0, {0, 1}, {2, 2}});
+  reset();
+  ASSERT_TRUE(prepare(near, 10));
+  const std::vector<int32_t> hand = {1};
+  int32_t cuts = 0;
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  // Processed without an appended row or cone cut: one unproductive call.
+  EXPECT_EQ(state->unproductive, 1);
+  EXPECT_EQ(state->disabled, 0);
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  EXPECT_EQ(state->disabled, 1);
+
+  reset();
+  ASSERT_TRUE(prepare(near, 10));
+  state->calls = 1;  // the limits of the first call are kept
+  state->work_limit = 1;
+  state->work_used = 2;
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(state->disabled, 1);
+}
+
 TEST(LandpSupport, ColumnSelectionAndSupportBounds) {
   const double t = 1e-6;
   struct Sel {

@@ -80,6 +80,14 @@ struct LinearCall {
   int32_t processed = 0;
   ZLVENV *child = nullptr;
   ZLVLP *sup = nullptr;
+  // Settings of the variant: the linear separator over the model rows, or
+  // the conic one over the rows in use with its refinement loop.
+  bool conic = false;
+  int32_t rows_in_use = 0;
+  double fmin = 0.1, fmax = 0.9;
+  double dual_thr = 1e-6;
+  int32_t limit = 50;
+  int64_t productive = 0;  // conic: cuts built with appended rows and cone cuts
 };
 
 // Candidates chosen by the separator itself: away from the root the
@@ -113,7 +121,7 @@ int pick_candidates(LinearCall &c, std::vector<Candidate> *out) {
   const size_t nk = col.size();
   if (!c.root) {
     for (size_t k = 0; k < nk; ++k)
-      if (frac[k] >= 0.1 && frac[k] <= 0.9) out->push_back({col[k], 0.5 - std::fabs(0.5 - frac[k])});
+      if (frac[k] >= c.fmin && frac[k] <= c.fmax) out->push_back({col[k], 0.5 - std::fabs(0.5 - frac[k])});
   } else {
     if (!ouris_has_simplex_basis(lp) || nk == 0) return 0;
     std::vector<double> down(nk), up(nk);
@@ -149,7 +157,7 @@ int pick_candidates(LinearCall &c, std::vector<Candidate> *out) {
           ++c.added;
         }
       }
-      if (d < gap && u < gap && frac[k] >= 0.1 && frac[k] <= 0.9)
+      if (d < gap && u < gap && frac[k] >= c.fmin && frac[k] <= c.fmax)
         out->push_back({j, 100.0 * std::min(d, u) + std::max(d, u)});
     }
   }
@@ -164,7 +172,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   ZLVENV *env = c.env;
   SeparationContext *ctx = c.ctx;
   DetClock *clock = detmt_env_clock(env);
-  const int32_t nc = ctx->ncols, m = ctx->model_rows;
+  const int32_t nc = ctx->ncols, m = c.rows_in_use;
   const double t = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), 1e-6);
   const double *lb = ctx->lb, *ub = ctx->ub, *x = ctx->x;
 
@@ -194,11 +202,11 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
 
   // Row selection with adjusted right-hand sides.
   std::vector<int32_t> rsel(static_cast<size_t>(m), -1), srow;
-  std::vector<double> bprime(static_cast<size_t>(m), 0.0);
+  std::vector<double> bprime(static_cast<size_t>(m), 0.0), slack(static_cast<size_t>(m), 0.0);
   std::vector<int64_t> ccount(static_cast<size_t>(ncs), 0);
   int64_t entries = 0;
   for (int32_t r = 0; r < m; ++r) {
-    double b = ctx->row_rhs[r], lo = 0.0, hi = 0.0;
+    double b = ctx->row_rhs[r], lo = 0.0, hi = 0.0, act = 0.0;
     bool lo_inf = false, hi_inf = false;
     for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
       const int32_t j = ctx->row_col[p];
@@ -209,6 +217,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
         continue;
       }
       const double l = lb[j], u = ub[j];
+      act += a * x[j];
       if (a > 0) {
         if (finite_lo(l)) lo += a * l; else lo_inf = true;
         if (finite_hi(u)) hi += a * u; else hi_inf = true;
@@ -218,8 +227,19 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       }
     }
     entries += ctx->row_end[r] - ctx->row_begin[r];
-    bprime[static_cast<size_t>(r)] = b;
     const char sn = ctx->row_sense[r];
+    if (c.conic) {
+      // Slacks from the selected columns; a point slightly off the row
+      // moves the row's right-hand side onto it.
+      const double d = sn == 'L' ? b - act : act - b;
+      double s = 0.0;
+      if (sn != 'E' && d > t) s = d;
+      else if (std::fabs(d) > 1e-13) b = act;
+      slack[static_cast<size_t>(r)] = s;
+    } else {
+      slack[static_cast<size_t>(r)] = std::fabs(x[nc + r]);
+    }
+    bprime[static_cast<size_t>(r)] = b;
     const bool l_ok = !hi_inf && hi <= b + t, g_ok = !lo_inf && lo >= b - t;
     const bool drop = (sn == 'L' && l_ok) || (sn == 'G' && g_ok) || (sn == 'E' && l_ok && g_ok);
     if (drop) continue;
@@ -241,7 +261,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   std::vector<uint8_t> open_l(static_cast<size_t>(nrs), 0);
   for (int32_t i = 0; i < nrs; ++i) {
     const int32_t r = srow[static_cast<size_t>(i)];
-    const double s = std::fabs(x[nc + r]);
+    const double s = slack[static_cast<size_t>(r)];
     const char sn = ctx->row_sense[r];
     if (sn == 'E' || s <= t) {
       ssense[static_cast<size_t>(i)] = 'E';
@@ -304,23 +324,30 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   CutRow *row = nullptr;
   st = mipcck_cutrow_new(env, &row, ctx);
   if (st != 0) return st;
-  const double sentinel = (zlvparams_int_or(env, 2135, 0) >= 2 || c.setting >= 2) ? kCckFineTol : kCckDefaultTol;
-  const int32_t limit = c.setting > 2 ? kNoLimit : c.setting == 2 ? 100 : 50;
+  const bool all_rows = ctx->all_rows_flag != 0;
+  const double sentinel =
+      (zlvparams_int_or(env, 2135, 0) >= 2 || c.setting >= 2 || (c.conic && all_rows)) ? kCckFineTol : kCckDefaultTol;
+  auto Z = [](int64_t v) { return static_cast<size_t>(v); };
   int32_t last_obj = -1;
   for (const Candidate &cd : cand) {
-    if (c.added >= c.cut_limit || c.nz >= c.nz_budget || c.processed >= limit) break;
+    if (c.added >= c.cut_limit || c.nz >= c.nz_budget || c.processed >= c.limit) break;
     const int term = callback_check_termination(env);
     if (term != 0) {
       st = term;
       break;
     }
+    if (c.conic && c.landp->work_limit != 0 && uint64_t(std::max<int64_t>(c.landp->work_used, 0)) > c.landp->work_limit) {
+      c.landp->disabled = 1;
+      break;
+    }
     const int32_t j = cd.col;
     if (j < 0 || j >= nc) continue;
     const double xj = x[j], f = xj - std::floor(xj);
-    if (f < 0.1 || f > 0.9) continue;
+    if (f < c.fmin || f > c.fmax) continue;
     ++c.processed;
-    const int32_t sj = csel[static_cast<size_t>(j)];
+    const int32_t sj = csel[Z(j)];
     if (sj < 0) continue;
+    const uint64_t work0 = clock != nullptr ? clock->count : 0;
     // Objective: maximise y_j.
     if (last_obj >= 0 && last_obj != sj) {
       const double zero = 0.0;
@@ -331,18 +358,18 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     last_obj = sj;
     for (size_t q = 0; q < rhs_rows.size(); ++q) {
       const int32_t i = rhs_rows[q];
-      rhs_val[q] = f * bprime[static_cast<size_t>(srow[static_cast<size_t>(i)])] - (open_l[static_cast<size_t>(i)] ? slackw[static_cast<size_t>(i)] : 0.0);
+      rhs_val[q] = f * bprime[Z(srow[Z(i)])] - (open_l[Z(i)] ? slackw[Z(i)] : 0.0);
     }
     if (!rhs_rows.empty() &&
         (st = uchange_chgrhs(c.child, c.sup, int32_t(rhs_rows.size()), rhs_rows.data(), rhs_val.data())) != 0)
       break;
     for (size_t q = 0; q < bd_idx.size(); ++q) {
-      const int32_t k = bd_idx[q], col = scol[static_cast<size_t>(k)];
+      const int32_t k = bd_idx[q], col = scol[Z(k)];
       double lo = 0.0, hi = 0.0;
       bool lu = false, hu = false;
-      mipcslandp_support_bounds(kind[static_cast<size_t>(col)], lb[col], ub[col], x[col], f, t, &lo, &hi, &lu, &hu);
-      lo_up[static_cast<size_t>(k)] = lu;
-      hi_up[static_cast<size_t>(k)] = hu;
+      mipcslandp_support_bounds(kind[Z(col)], lb[col], ub[col], x[col], f, t, &lo, &hi, &lu, &hu);
+      lo_up[Z(k)] = lu;
+      hi_up[Z(k)] = hu;
       bidx[2 * q] = k;
       blu[2 * q] = 'L';
       bval[2 * q] = lo;
@@ -354,38 +381,68 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
         (st = uchange_chgbds(c.child, c.sup, int32_t(bidx.size()), bidx.data(), blu.data(), bval.data())) != 0)
       break;
     detclock_charge(clock, uint64_t(rhs_rows.size() + 2 * bd_idx.size()) + 4);
-    if ((st = stubs_solve_lp(c.child, c.sup, nullptr)) != 0) {
-      if (st < 0) st = -st;
+    const double ceil_j = std::floor(xj) + 1.0;
+    // Solve; the conic variant refines while the outer approximation of
+    // the cones adds rows, at most 20 solves.
+    bool stored = false;
+    double d_stored = 0.0;
+    int32_t refinements = 0;
+    for (;;) {
+      if ((st = stubs_solve_lp(c.child, c.sup, nullptr)) != 0) {
+        if (st < 0) st = -st;
+        break;
+      }
+      const int stat = c.sup->solstat;
+      const bool optimal = stat == 1 || stat == 5;
+      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) break;
+      if (!optimal && stored) break;
+      double z = 0.0;
+      if ((st = solution_getobjval(c.child, c.sup, &z)) != 0) break;
+      const double d = f * ceil_j + z;
+      if (d <= 1e-6) {
+        if (!c.conic || !optimal) break;
+      } else {
+        if ((st = solution_getpi(c.child, c.sup, pi.data(), 0, nrs - 1)) != 0) break;
+        if ((st = query_getbase(c.child, c.sup, scstat.data(), srstat.data())) != 0) break;
+        const bool grew = !stored || d - d_stored > 1e-5;
+        stored = true;
+        d_stored = d;
+        if (!c.conic || !optimal || !(f * (1.0 - f) - d > 1e-5) || !grew) break;
+      }
+      if (++refinements >= 20) break;
+      // The search state holds no cone data in this build: the outer
+      // approximation finds no row violated at either side's point, so the
+      // refinement ends here.
       break;
     }
-    if (!mipcslandp_result_usable(c.sup->solstat, ouris_is_primal_feasible(c.sup) != 0)) continue;
-    double z = 0.0;
-    if ((st = solution_getobjval(c.child, c.sup, &z)) != 0) break;
-    const double ceil_j = std::floor(xj) + 1.0;
-    if (f * ceil_j + z <= 1e-6) continue;
-    if ((st = solution_getpi(c.child, c.sup, pi.data(), 0, nrs - 1)) != 0) break;
-    if ((st = query_getbase(c.child, c.sup, scstat.data(), srstat.data())) != 0) break;
+    if (st != 0) break;
+    if (c.conic) c.landp->work_used += int64_t((clock != nullptr ? clock->count : 0) - work0);
+    if (!stored) continue;
     // Statuses and sides for the generator: selected columns by the
     // support basis, selected rows' slacks at their lower bound unless
     // basic.
     for (int32_t k = 0; k < ncs; ++k) {
-      const int32_t col = scol[static_cast<size_t>(k)];
-      const int32_t s = scstat[static_cast<size_t>(k)];
-      status[static_cast<size_t>(col)] = s;
-      if (s == 1 || kind[static_cast<size_t>(col)] == 'F') side[static_cast<size_t>(col)] = 1;
-      else if (s == 2) side[static_cast<size_t>(col)] = hi_up[static_cast<size_t>(k)] ? 2 : 0;
-      else if (s == 0) side[static_cast<size_t>(col)] = lo_up[static_cast<size_t>(k)] ? 2 : 0;
-      else side[static_cast<size_t>(col)] = 1;
+      const int32_t col = scol[Z(k)];
+      const int32_t sk = scstat[Z(k)];
+      status[Z(col)] = sk;
+      if (sk == 1 || kind[Z(col)] == 'F') side[Z(col)] = 1;
+      else if (sk == 2) side[Z(col)] = hi_up[Z(k)] ? 2 : 0;
+      else if (sk == 0) side[Z(col)] = lo_up[Z(k)] ? 2 : 0;
+      else side[Z(col)] = 1;
     }
     for (int32_t i = 0; i < nrs; ++i) {
-      const int32_t p = nc + srow[static_cast<size_t>(i)];
-      status[static_cast<size_t>(p)] = srstat[static_cast<size_t>(i)];
-      side[static_cast<size_t>(p)] = srstat[static_cast<size_t>(i)] == 1 ? 1 : 0;
+      const int32_t p = nc + srow[Z(i)];
+      status[Z(p)] = srstat[Z(i)];
+      side[Z(p)] = srstat[Z(i)] == 1 ? 1 : 0;
     }
     mipcck_cutrow_clear(row);
     for (int32_t i = 0; i < nrs; ++i)
-      if (std::fabs(pi[static_cast<size_t>(i)]) > 1e-6) mipcck_cutrow_add_row(row, ctx, srow[static_cast<size_t>(i)], -pi[static_cast<size_t>(i)]);
+      if (std::fabs(pi[Z(i)]) > c.dual_thr) mipcck_cutrow_add_row(row, ctx, srow[Z(i)], -pi[Z(i)]);
     detclock_charge(clock, uint64_t(nrs) + uint64_t(ncs));
+    if (c.conic && all_rows) {
+      const double a = mipcck_cutrow_get_coef(row, j);
+      if (a > 1e-8 && a < 0.9999999999) mipcck_cutrow_scale(row, 1.0 / a);
+    }
     if (std::fabs(mipcck_cutrow_get_coef(row, j) - 1.0) > 1e-10) continue;
     int kd = -1;
     double sc = 0.0;
@@ -513,6 +570,8 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
   if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
   c.setting = setting;
+  c.rows_in_use = ctx->model_rows;
+  c.limit = setting > 2 ? kNoLimit : setting == 2 ? 100 : 50;
   int st = 0;
   const bool first = landp->calls == 0;
   ZLVLP *model = mip != nullptr ? mip : node_lp;
@@ -559,13 +618,17 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
                         const int32_t *handover, int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
-  if (mip != nullptr && ouris_is_qcp(mip)) {
-    // The conic variant runs at the root of quadratically constrained
-    // searches only; those searches are not run by this build's driver.
-    return 0;
-  }
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
   if (target == nullptr) return 1004;
+  if (mip != nullptr && ouris_is_qcp(mip)) {
+    // Quadratically constrained: the conic variant, at the root only, for a
+    // problem without a quadratic objective whose node LP is linear.
+    if (!root || landp == nullptr || ouris_is_qp(mip) || ouris_is_miqp(mip) || node_lp == nullptr ||
+        ouris_is_qcp(node_lp))
+      return 0;
+    return mipcslandp_conic_core(env, node_lp, state, worker, mip, ctx, cut_limit, nz_budget, target, cuts_added,
+                                 nz_added, landp, handover, handover_count);
+  }
   LandpState *own = nullptr;
   if (landp == nullptr) {
     const int st = mipcslandp_state_new(env, &own, 1);
@@ -604,4 +667,106 @@ int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *sta
   }
   detmt_charge(env, uint64_t(rows));
   return L;
+}
+
+int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *s, int32_t ncols, int32_t nrows,
+                            int32_t nextra, int withlists) {
+  if (s == nullptr || ncols < 0 || nrows < 0 || nextra < 0) return 1004;
+  Allocator *a = env->allocator;
+  if (nrows > 0) {
+    s->row_capacity = s->row_count = nrows;
+    const size_t all = static_cast<size_t>(ncols) + static_cast<size_t>(nrows);
+    zlvsys_free_raw(env, &s->work_cols1);
+    zlvsys_free_raw(env, &s->work_cols2);
+    zlvsys_free_raw(env, &s->work_rows);
+    s->work_cols1 = static_cast<int32_t *>(zlvsys_calloc(a, all, sizeof(int32_t)));
+    s->work_cols2 = static_cast<int32_t *>(zlvsys_calloc(a, all, sizeof(int32_t)));
+    s->work_rows = static_cast<int32_t *>(zlvsys_calloc(a, static_cast<size_t>(nrows), sizeof(int32_t)));
+    if (s->work_cols1 == nullptr || s->work_cols2 == nullptr || s->work_rows == nullptr) return 1001;
+  }
+  if (nextra > 0) {
+    s->extra_capacity = s->extra_count = nextra;
+    zlvsys_free_raw(env, &s->work_extra);
+    zlvsys_free_raw(env, &s->work_extra_val);
+    s->work_extra = static_cast<int32_t *>(zlvsys_calloc(a, static_cast<size_t>(nextra), sizeof(int32_t)));
+    s->work_extra_val = static_cast<double *>(zlvsys_calloc(a, static_cast<size_t>(nextra), sizeof(double)));
+    if (s->work_extra == nullptr || s->work_extra_val == nullptr) return 1001;
+  }
+  if (withlists != 0)
+    for (int k = 0; k < 2; ++k)
+      if (s->side_list[k] == nullptr) {
+        const int st = mipcpool_newcutlist(env, 100, 1000, kCutDupNone, 0, nullptr, &s->side_list[k]);
+        if (st != 0) return st;
+        s->side_transferred[k] = 0;
+      }
+  if (s->row == nullptr) {
+    if (ctx == nullptr) return 1004;
+    const int st = mipcck_cutrow_new(env, &s->row, ctx);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                          ZLVLP *mip, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+                          int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                          int32_t handover_count) {
+  if (cuts_added != nullptr) *cuts_added = 0;
+  if (nz_added != nullptr) *nz_added = 0;
+  if (landp == nullptr || ctx == nullptr || target == nullptr) return 1004;
+  if ((handover != nullptr && handover_count <= 0) || cut_limit < 1 || nz_budget < 1 || landp->disabled) return 0;
+  LinearCall c{env, node_lp, state, ctx, target, landp, cut_limit, nz_budget, 1, 0};
+  int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
+  if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
+  c.setting = setting;
+  c.conic = true;
+  c.fmin = 0.001;
+  c.fmax = 0.999;
+  c.dual_thr = 1e-10;
+  c.limit = setting == 1 ? 50 : setting >= 3 ? kNoLimit : 200;
+  int st = 0;
+  const bool first = landp->calls == 0;
+  try {
+    if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
+    if (st == 0 && (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr)) st = 1004;
+    if (st == 0) {
+      c.rows_in_use = ctx->all_rows_flag ? ctx->nrows : ctx->model_rows;
+      if (c.rows_in_use > 0) {
+        std::vector<Candidate> cand;
+        if (handover != nullptr) {
+          for (int32_t k = 0; k < handover_count; ++k) cand.push_back({handover[k], 0.0});
+        } else {
+          st = pick_candidates(c, &cand);
+        }
+        if (st == 0) st = mipcslandp_state_arrays(env, ctx, landp, ctx->ncols, c.rows_in_use, 0, 1);
+        if (st == 0 && first) {
+          const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
+          landp->tick_limit = detmt_count_to_ticks(uint64_t(W / 50 + 5000000));
+          const long double lim = 20.0L * (long double)W + 2000000000.0L;
+          if (setting < 3 && lim < 18446744073709551615.0L) landp->work_limit = uint64_t(lim);
+        }
+        if (st == 0 && !cand.empty() && c.added < cut_limit) st = run_support(c, cand);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  release_work(env, landp);
+  if (c.sup != nullptr) load_freeprob(c.child, &c.sup);
+  if (c.child != nullptr) mip_childenv_closeplain(env, &c.child);
+  // Bookkeeping: on while it pays; two unproductive calls in a row switch
+  // it off.
+  landp->calls += 1;
+  bool on = c.processed == 0 || setting > 1;
+  if (c.productive > 0) {
+    landp->unproductive = 0;
+    on = true;
+  } else if (!on) {
+    landp->unproductive += 1;
+    on = landp->unproductive < 2;
+  }
+  if (!(landp->calls < landp->call_limit && on)) landp->disabled = 1;
+  if (cuts_added != nullptr) *cuts_added = c.added;
+  if (nz_added != nullptr) *nz_added = c.nz;
+  return stop_status(state, st);
 }

@@ -63,6 +63,25 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
                            CutList *target, int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp,
                            const int32_t *handover, int32_t handover_count);
 
+// The conic variant after its entry tests (the caller checked that the
+// problem is quadratically constrained with a linear node LP): candidates
+// in [0.001, 0.999] by the root rule or from the hand-over list, support
+// over the rows in use (the context's rows at the root), slacks taken from
+// the selected columns, at most 20 solves per candidate with refinement by
+// the cones' outer approximation, a work limit over the root and two
+// unproductive calls in a row switching it off. landp must be given.
+int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                          ZLVLP *mip, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+                          int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                          int32_t handover_count);
+
+// Sizes the conic variant's working members of the state: with nrows > 0
+// the row capacity and the row arrays, with nextra > 0 the extra-row
+// arrays, with withlists the two side lists (100 rows, 1000 entries) when
+// missing; the cut row always when missing. 0, 1001 or 1004.
+int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *state, int32_t ncols, int32_t nrows,
+                            int32_t nextra, int withlists);
+
 // Whether a support LP result can be used: optimal (1), optimal with
 // unscaled infeasibilities (5), or stopped at its tick limit (25) with a
 // primal feasible point.
