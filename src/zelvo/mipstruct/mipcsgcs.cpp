@@ -2,6 +2,7 @@
 #include "zelvo/mipstruct/mipcsgcs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -24,12 +25,14 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
 
 constexpr double kInf = 1e20;
 thread_local int32_t g_runs = 0;
+std::atomic<int64_t> g_calls{0}, g_all_runs{0}, g_cuts{0}, g_nanos{0};
 
 using std::size_t;
 
@@ -395,6 +398,20 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
 
 int32_t mipcsgcs_last_runs() { return g_runs; }
 
+void mipcsgcs_counters(GcsCounters *out) {
+  out->calls = g_calls.load();
+  out->runs = g_all_runs.load();
+  out->cuts = g_cuts.load();
+  out->seconds = double(g_nanos.load()) * 1e-9;
+}
+
+void mipcsgcs_reset_counters() {
+  g_calls = 0;
+  g_all_runs = 0;
+  g_cuts = 0;
+  g_nanos = 0;
+}
+
 int mipcsgcs_count_submip(ZLVENV *env, ZLVLP *, const MipSearchState *, const SeparationContext *ctx, int32_t *rows,
                           int32_t *cols, double tau) {
   const int32_t n = ctx->ncols, m = ctx->model_rows;
@@ -468,9 +485,14 @@ int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchS
   int32_t count = 0;
   int64_t nz = 0;
   g_runs = 0;
+  const double start = zeit_wallclock();
   auto done = [&](int st) {
     if (cut_count != nullptr) *cut_count = count;
     if (nz_total != nullptr) *nz_total = nz;
+    g_calls.fetch_add(1, std::memory_order_relaxed);
+    g_all_runs.fetch_add(g_runs, std::memory_order_relaxed);
+    g_cuts.fetch_add(count, std::memory_order_relaxed);
+    g_nanos.fetch_add(int64_t(zeit_wallclock_since(start) * 1e9), std::memory_order_relaxed);
     return st;
   };
   if (cut_limit < 1 || nz_budget < 1 || model == nullptr || query_numrows(env, model) == 0 || ctx == nullptr ||

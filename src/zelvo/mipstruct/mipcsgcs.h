@@ -48,3 +48,14 @@ int mipcsgcs_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *model, ZLVLP **out,
 // continuations after a stop at the solution limit), for tests and
 // benchmarks.
 int32_t mipcsgcs_last_runs();
+
+// Process-wide counts of the separator (calls, auxiliary MIP runs, cuts
+// added, wall seconds spent in it), read by benchmarks; updated atomically.
+struct GcsCounters {
+  int64_t calls;
+  int64_t runs;
+  int64_t cuts;
+  double seconds;
+};
+void mipcsgcs_counters(GcsCounters *out);
+void mipcsgcs_reset_counters();

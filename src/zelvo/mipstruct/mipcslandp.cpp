@@ -3,6 +3,7 @@
 #include "zelvo/mipstruct/mipcslandp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/binvert.h"
 #include "zelvo/simplex/stubs.h"
@@ -31,6 +33,20 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr int32_t kNoLimit = 2100000000;
+
+std::atomic<int64_t> g_calls{0}, g_cuts{0}, g_nanos{0};
+
+// Counts one call of the entry with its cuts and wall time.
+struct CallCount {
+  double start = zeit_wallclock();
+  const int32_t *cuts;
+  explicit CallCount(const int32_t *c) : cuts(c) {}
+  ~CallCount() {
+    g_calls.fetch_add(1, std::memory_order_relaxed);
+    if (cuts != nullptr) g_cuts.fetch_add(*cuts, std::memory_order_relaxed);
+    g_nanos.fetch_add(int64_t(zeit_wallclock_since(start) * 1e9), std::memory_order_relaxed);
+  }
+};
 
 bool finite_lo(double v) { return v > -kInf; }
 bool finite_hi(double v) { return v < kInf; }
@@ -618,6 +634,7 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
                         const int32_t *handover, int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
+  const CallCount counted(cuts_added);
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
   if (target == nullptr) return 1004;
   if (mip != nullptr && ouris_is_qcp(mip)) {
@@ -769,4 +786,16 @@ int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, Mi
   if (cuts_added != nullptr) *cuts_added = c.added;
   if (nz_added != nullptr) *nz_added = c.nz;
   return stop_status(state, st);
+}
+
+void mipcslandp_counters(LandpCounters *out) {
+  out->calls = g_calls.load();
+  out->cuts = g_cuts.load();
+  out->seconds = double(g_nanos.load()) * 1e-9;
+}
+
+void mipcslandp_reset_counters() {
+  g_calls = 0;
+  g_cuts = 0;
+  g_nanos = 0;
 }

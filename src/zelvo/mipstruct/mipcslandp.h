@@ -105,3 +105,13 @@ void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double
 // from the search state's setting and the model's shape: lp is the
 // problem searched.
 int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state);
+
+// Process-wide counts of the separator (calls of the entry, cuts added,
+// wall seconds spent in it), read by benchmarks; updated atomically.
+struct LandpCounters {
+  int64_t calls;
+  int64_t cuts;
+  double seconds;
+};
+void mipcslandp_counters(LandpCounters *out);
+void mipcslandp_reset_counters();
