@@ -1,11 +1,13 @@
 // The MIPLIB 3 models with lift-and-project cuts at their most aggressive
 // setting: every run ends at the known optimum or with a valid bound,
-// deterministic runs repeat with the family on, and the cut summary agrees
-// with the cut count of the problem.
+// deterministic runs repeat with lift-and-project and sub-MIP covers on,
+// and the cut summary agrees with the cut count of the problem.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mip/miplib3_check.h"
 #include "support/support.h"
@@ -32,8 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Models, LandpMiplib3, ::testing::ValuesIn(kModels), mip
 TEST(LandpMiplib3Runs, DeterministicRunsRepeat) {
   for (const char *name : {"p0201", "lseu"}) {
     for (int threads : {1, 2, 4}) {
-      const miplib3::Outcome a = miplib3::solve_and_check(name, 5000, threads, -1, {{ZLV_PARAM_LANDPCUTS, 2}});
-      const miplib3::Outcome b = miplib3::solve_and_check(name, 5000, threads, -1, {{ZLV_PARAM_LANDPCUTS, 2}});
+      // Aggressive covers also run the sub-MIP covers in their aggressive
+      // mode.
+      const std::vector<std::pair<int, int>> on = {{ZLV_PARAM_LANDPCUTS, 2}, {ZLV_PARAM_COVERS, 2}};
+      const miplib3::Outcome a = miplib3::solve_and_check(name, 5000, threads, -1, on);
+      const miplib3::Outcome b = miplib3::solve_and_check(name, 5000, threads, -1, on);
       SCOPED_TRACE(std::string(name) + " threads " + std::to_string(threads));
       EXPECT_EQ(a.stat, b.stat);
       EXPECT_EQ(a.nodes, b.nodes);

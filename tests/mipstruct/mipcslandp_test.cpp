@@ -161,6 +161,15 @@ TEST_F(LandpSeparator, CutsOffTheFractionalVertex) {
   for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * x[size_t(c->indices[k])];
   EXPECT_GT(act, c->rhs + 1e-6);
   expect_cuts_hold(m, "vertex");
+
+  // A support LP cut short by a tiny tick limit is no failure; what it
+  // gives still yields only valid cuts.
+  reset();
+  ASSERT_TRUE(prepare(m));
+  state->calls = 1;
+  state->tick_limit = 1e-9;
+  ASSERT_EQ(run(0, &cuts), 0);
+  expect_cuts_hold(m, "tick limit");
 }
 
 TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
