@@ -101,6 +101,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   int st = mipcpool_setslots(env, state->cutpool1, 1);
   if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
   if (st != 0) return st;
+  // Lift-and-project passes, run beside the Gomory round of a pass; the
+  // record lives until the root is done.
+  int64_t landp_passes = mipcslandp_root_passes(env, lp, state);
+  LandpState *landp = nullptr;
+  st = mipcslandp_state_new(env, &landp, landp_passes);
+  if (st != 0) return st;
   MipNode *root = *rootslot;
   *rootslot = nullptr;
   state->stats.open_nodes = (state->nodestore != nullptr ? mipnode_storecount(state->nodestore) : 0) + 1;
@@ -140,11 +146,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 2;
   // Rounds of disjunctive cuts alone, only at the most aggressive setting.
   int64_t disj_passes = cs.disjcuts > 2 ? 5 : 0;
-  // Lift-and-project passes, run beside the Gomory round of a pass.
-  int64_t landp_passes = mipcslandp_root_passes(env, lp, state);
-  LandpState *landp = nullptr;
-  st = mipcslandp_state_new(env, &landp, landp_passes);
-  if (st != 0) return st;
   const int32_t fraccand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
   NodeLpOutcome trouble{0, -1};
   CutPool *pool = state->cutpool1;
