@@ -59,10 +59,14 @@ int main(int argc, char **argv) {
   int landp = 0, covers = 0;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--tilim") == 0 && k + 1 < argc) tilim = std::atof(argv[++k]);
-    else if (std::strcmp(argv[k], "--landp") == 0 && k + 1 < argc) landp = std::atoi(argv[++k]);
-    else if (std::strcmp(argv[k], "--covers") == 0 && k + 1 < argc) covers = std::atoi(argv[++k]);
-    else names.push_back(argv[k]);
+    if (std::strcmp(argv[k], "--tilim") == 0 && k + 1 < argc)
+      tilim = std::atof(argv[++k]);
+    else if (std::strcmp(argv[k], "--landp") == 0 && k + 1 < argc)
+      landp = std::atoi(argv[++k]);
+    else if (std::strcmp(argv[k], "--covers") == 0 && k + 1 < argc)
+      covers = std::atoi(argv[++k]);
+    else
+      names.push_back(argv[k]);
   }
   const std::string dir = std::string(ZELVO_SHARED_DATA) + "/miplib3";
   std::vector<std::string> models = bench::list_models(dir);
@@ -73,13 +77,13 @@ int main(int argc, char **argv) {
   const std::string self = bench::self_path();
   if (self.empty()) return 1;
   std::printf("lift-and-project %d, covers %d, %.0f s limit, 1 thread\n", landp, covers, tilim);
-  std::printf("%-10s %4s %7s %8s | %6s %5s %8s %8s | %6s %5s %5s %8s %8s\n", "model", "stat", "nodes", "secs",
-              "L&P", "cuts", "secs", "ms/call", "subMIP", "runs", "cuts", "secs", "ms/call");
+  std::printf("%-10s %4s %7s %8s | %6s %5s %8s %8s | %6s %5s %5s %8s %8s\n", "model", "stat", "nodes", "secs", "L&P",
+              "cuts", "secs", "ms/call", "subMIP", "runs", "cuts", "secs", "ms/call");
   long long tl[2] = {}, tg[3] = {};
   double tls = 0, tgs = 0;
   for (const std::string &m : models) {
-    const bench::Run r = bench::spawn(self, {dir + "/" + m, std::to_string(tilim), std::to_string(landp),
-                                             std::to_string(covers)});
+    const bench::Run r =
+        bench::spawn(self, {dir + "/" + m, std::to_string(tilim), std::to_string(landp), std::to_string(covers)});
     int rc = 0, stat = 0, nodes = 0;
     double secs = 0, ls = 0, gs = 0;
     long long lc = 0, lk = 0, gc = 0, gr = 0, gk = 0;
@@ -89,8 +93,8 @@ int main(int argc, char **argv) {
       continue;
     }
     std::printf("%-10s %4d %7d %8.2f | %6lld %5lld %8.3f %8.3f | %6lld %5lld %5lld %8.3f %8.3f\n",
-                m.substr(0, m.find('.')).c_str(), stat, nodes, secs, lc, lk, ls, lc > 0 ? 1000.0 * ls / double(lc) : 0.0,
-                gc, gr, gk, gs, gc > 0 ? 1000.0 * gs / double(gc) : 0.0);
+                m.substr(0, m.find('.')).c_str(), stat, nodes, secs, lc, lk, ls,
+                lc > 0 ? 1000.0 * ls / double(lc) : 0.0, gc, gr, gk, gs, gc > 0 ? 1000.0 * gs / double(gc) : 0.0);
     std::fflush(stdout);
     tl[0] += lc;
     tl[1] += lk;

@@ -1,6 +1,8 @@
 // Sub-MIP aggregation covers: the size estimate and its gates, the bounded
 // number of auxiliary MIP runs, and the validity of the cuts on generated
 // binary problems.
+#include "zelvo/mipstruct/mipcsgcs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mipstruct/mipcck.h"
-#include "zelvo/mipstruct/mipcsgcs.h"
 
 namespace {
 

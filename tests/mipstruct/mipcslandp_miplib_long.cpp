@@ -16,11 +16,11 @@
 namespace {
 
 const miplib3::Case kModels[] = {
-    {"bell3a", 10000},  {"bell5", 10000},  {"blend2", 10000},  {"dcmulti", 10000},  {"egout", 10000},
-    {"enigma", 10000},  {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},    {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000},  {"misc03", 10000},   {"mod008", 10000},
-    {"mod010", 10000},  {"p0033", 10000},  {"p0201", 10000},   {"p0282", 10000},    {"p0548", 10000},
-    {"qnet1", 10000},   {"rgn", 10000},    {"stein27", 10000}, {"vpm1", 10000},     {"vpm2", 10000},
+    {"bell3a", 10000},   {"bell5", 10000},   {"blend2", 10000},  {"dcmulti", 10000}, {"egout", 10000},
+    {"enigma", 10000},   {"fixnet6", 10000}, {"flugpl", 10000},  {"gesa2", 10000},   {"gt2", 10000},
+    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000},    {"misc03", 10000},  {"mod008", 10000},
+    {"mod010", 10000},   {"p0033", 10000},   {"p0201", 10000},   {"p0282", 10000},   {"p0548", 10000},
+    {"qnet1", 10000},    {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},    {"vpm2", 10000},
 };
 
 class LandpMiplib3 : public ::testing::TestWithParam<miplib3::Case> {};
@@ -62,9 +62,9 @@ TEST(LandpMiplib3Runs, SummaryLineMatchesCutCount) {
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, 3), 0);
     ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 5000), 0);
     ZLVLPptr lp = ZLVcreateprob(env, &st, name);
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
-                              nullptr),
-              0);
+    ASSERT_EQ(
+        ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(), nullptr),
+        0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
     int cuts = -1;
     ASSERT_EQ(ZLVgetnumcuts(env, lp, 14, &cuts), 0);

@@ -1,6 +1,8 @@
 // Lift-and-project separator: support selection and bounds, the use of
 // support LP results, the switching-off rule of the state record, and the
 // validity of its cuts on generated binary problems.
+#include "zelvo/mipstruct/mipcslandp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
-#include "zelvo/mipstruct/mipcslandp.h"
 
 namespace {
 
@@ -203,8 +204,8 @@ TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
   EXPECT_EQ(cuts, 0);
   EXPECT_EQ(state->disabled, 0);
   const std::vector<int32_t> none;
-  ASSERT_EQ(mipcslandp_separate_lp(in(), lp, lp, nullptr, nullptr, ctx, 100, 100000, list, 1, &cuts, nullptr,
-                                   state, none.data(), 0),
+  ASSERT_EQ(mipcslandp_separate_lp(in(), lp, lp, nullptr, nullptr, ctx, 100, 100000, list, 1, &cuts, nullptr, state,
+                                   none.data(), 0),
             0);
   EXPECT_EQ(state->calls, 2);
   EXPECT_EQ(state->disabled, 0);
@@ -274,9 +275,9 @@ TEST(LandpSupport, ColumnSelectionAndSupportBounds) {
     int32_t side;
     double held;
   } sels[] = {
-      {0, 1, 0.5, 0, 'B', 1, 0},        {0, 1, 0, -1, 'F', 0, 0},        {0, 1, 1, -2, 'F', 2, 1},
-      {2, 2, 2, -1, 'F', 1, 2},         {0, 1e20, 3, 0, 'L', 1, 0},      {-1e20, 4, 4, -2, 'F', 2, 4},
-      {-1e20, 1e20, 7, 0, 'F', 1, 0},   {0, 1, -0.5, -1, 'F', 0, -0.5},  {-1e20, 4, 1, 0, 'U', 1, 0},
+      {0, 1, 0.5, 0, 'B', 1, 0},      {0, 1, 0, -1, 'F', 0, 0},       {0, 1, 1, -2, 'F', 2, 1},
+      {2, 2, 2, -1, 'F', 1, 2},       {0, 1e20, 3, 0, 'L', 1, 0},     {-1e20, 4, 4, -2, 'F', 2, 4},
+      {-1e20, 1e20, 7, 0, 'F', 1, 0}, {0, 1, -0.5, -1, 'F', 0, -0.5}, {-1e20, 4, 1, 0, 'U', 1, 0},
   };
   for (const Sel &c : sels) {
     char kind = '?';

@@ -96,8 +96,10 @@ int build(ZLVENV *env, ZLVENV *child, ZLVLP **out, const SeparationContext *ctx,
     const int64_t e = structural_end(ctx, r);
     for (int64_t k = ctx->row_begin[r]; k < e; ++k) {
       const int32_t j = ctx->row_col[k];
-      if (open[sz(j)]) ++open_count[sz(r)];
-      else if (x[j] > 0.5) b -= ctx->row_val[k];
+      if (open[sz(j)])
+        ++open_count[sz(r)];
+      else if (x[j] > 0.5)
+        b -= ctx->row_val[k];
     }
     work += e - ctx->row_begin[r];
     bp[sz(r)] = b;
@@ -110,8 +112,10 @@ int build(ZLVENV *env, ZLVENV *child, ZLVLP **out, const SeparationContext *ctx,
   std::vector<double> obj(sz(N), 0.0), clb(sz(N), 0.0), cub(sz(N), kInf);
   std::vector<char> ctype(sz(N), 'C');
   for (int32_t r = 0; r < m; ++r) {
-    if (!used[sz(r)]) cub[sz(L.u(r))] = 0.0;
-    else if (ctx->row_sense[r] == 'E') clb[sz(L.u(r))] = -kInf;
+    if (!used[sz(r)])
+      cub[sz(L.u(r))] = 0.0;
+    else if (ctx->row_sense[r] == 'E')
+      clb[sz(L.u(r))] = -kInf;
   }
   for (int32_t j = 0; j < n; ++j) {
     cub[sz(L.z(j))] = cub[sz(L.w(j))] = cub[sz(L.s(j))] = cub[sz(L.t(j))] = 0.0;
@@ -170,10 +174,14 @@ int build(ZLVENV *env, ZLVENV *child, ZLVLP **out, const SeparationContext *ctx,
     }
     R.start();
     for (const auto &[r, a] : colent[sz(j)]) R.add(L.u(r), ctx->row_sense[r] == 'L' ? -a : a);
-    if (lb[j] > -kInf) R.add(L.p(j), 1.0);
-    else cub[sz(L.p(j))] = 0.0;
-    if (ub[j] < kInf) R.add(L.q(j), -1.0);
-    else cub[sz(L.q(j))] = 0.0;
+    if (lb[j] > -kInf)
+      R.add(L.p(j), 1.0);
+    else
+      cub[sz(L.p(j))] = 0.0;
+    if (ub[j] < kInf)
+      R.add(L.q(j), -1.0);
+    else
+      cub[sz(L.q(j))] = 0.0;
     if (bin) {
       R.add(L.z(j), -1.0);
       R.add(L.w(j), 1.0);
@@ -186,8 +194,7 @@ int build(ZLVENV *env, ZLVENV *child, ZLVLP **out, const SeparationContext *ctx,
   // the set binaries, exceeds its right-hand side by 1.
   R.start();
   for (int32_t r = 0; r < m; ++r)
-    if (used[sz(r)] && std::fabs(bp[sz(r)]) > 1e-10)
-      R.add(L.u(r), ctx->row_sense[r] == 'L' ? -bp[sz(r)] : bp[sz(r)]);
+    if (used[sz(r)] && std::fabs(bp[sz(r)]) > 1e-10) R.add(L.u(r), ctx->row_sense[r] == 'L' ? -bp[sz(r)] : bp[sz(r)]);
   for (int32_t j = 0; j < n; ++j) {
     if (!open[sz(j)]) continue;
     if (std::fabs(lb[j]) > 1e-10 && lb[j] > -kInf) R.add(L.p(j), lb[j]);
@@ -245,8 +252,8 @@ struct Record {
   std::vector<int32_t> s0, s1;
 };
 
-int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext *ctx,
-             int32_t cut_limit, int64_t nz_budget, CutList *target, int32_t *count, int64_t *nz) {
+int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext *ctx, int32_t cut_limit,
+             int64_t nz_budget, CutList *target, int32_t *count, int64_t *nz) {
   const int32_t n = ctx->ncols, m = ctx->model_rows;
   const bool aggressive = (state != nullptr ? state->cuts.covers : zlvparams_int_or(env, ZLV_PARAM_COVERS, 0)) >= 2 ||
                           zlvparams_int_or(env, 2135, 0) >= 2;
@@ -286,8 +293,8 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
   st = zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1);
   if (st == 0) st = zlvparams_set_long(child, ZLV_PARAM_NODELIM, N);
   if (st == 0)
-    st = zlvparams_set_long(child, ZLV_PARAM_ITLIM,
-                            (N + std::min(m / 2, 200)) * 10 + int64_t(std::min(n / 2, 200)) * 2);
+    st =
+        zlvparams_set_long(child, ZLV_PARAM_ITLIM, (N + std::min(m / 2, 200)) * 10 + int64_t(std::min(n / 2, 200)) * 2);
   if (st == 0) st = zlvparams_set_dbl(child, ZLV_PARAM_CUTUP, 0.9);
   if (st != 0) return finish(st);
   mipheur7_subparams(child);
@@ -315,8 +322,10 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
       for (int32_t j = 0; j < n; ++j) {
         if (ctx->ctype[j] != 'B') continue;
         const double zj = sol[sz(L.z(j))], wj = sol[sz(L.w(j))], pj = sol[sz(L.p(j))], qj = sol[sz(L.q(j))];
-        if (zj > 1e-5 && !(ctx->lb[j] == 0.0 && zj - pj < 1e-5)) rec.s0.push_back(j);
-        else if (wj > 1e-5 && !(ctx->ub[j] == 1.0 && wj - qj < 1e-5)) rec.s1.push_back(j);
+        if (zj > 1e-5 && !(ctx->lb[j] == 0.0 && zj - pj < 1e-5))
+          rec.s0.push_back(j);
+        else if (wj > 1e-5 && !(ctx->ub[j] == 1.0 && wj - qj < 1e-5))
+          rec.s1.push_back(j);
       }
       detclock_charge(clock, uint64_t(NC));
       records.push_back(std::move(rec));
@@ -337,8 +346,7 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
       idx.insert(idx.end(), {L.z(j), L.w(j), L.s(j), L.t(j)});
       val.insert(val.end(), {1.0, 1.0, 0.0, 0.0});
     }
-    if (!idx.empty() && uchange_chgobj(child, sub, int32_t(idx.size()), idx.data(), val.data()) != 0)
-      return finish(0);
+    if (!idx.empty() && uchange_chgobj(child, sub, int32_t(idx.size()), idx.data(), val.data()) != 0) return finish(0);
   }
   if ((st = mipcck_cutrow_new(env, &row, ctx)) != 0) return finish(st);
   const uint32_t mask = aggressive ? 0x6Bu : 0x2u;
@@ -362,8 +370,7 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
     }
     for (int32_t j : rec.s0) fix(L.s(j), 1.0);
     for (int32_t j : rec.s1) fix(L.t(j), 1.0);
-    if (uchange_chgbds(child, sub, int32_t(bidx.size()), bidx.data(), blu.data(), bval.data()) != 0)
-      return finish(0);
+    if (uchange_chgbds(child, sub, int32_t(bidx.size()), bidx.data(), blu.data(), bval.data()) != 0) return finish(0);
     st = stubs_solve_lp(child, sub, nullptr);
     if (st != 0) return finish(st < 0 ? -st : st);
     if (sub->solstat != 1) continue;
@@ -371,8 +378,10 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
     double big = 0.0;
     int32_t nonzero = 0;
     for (int32_t r = 0; r < m; ++r) {
-      if (std::fabs(u[sz(r)]) <= 1e-10) u[sz(r)] = 0.0;
-      else ++nonzero;
+      if (std::fabs(u[sz(r)]) <= 1e-10)
+        u[sz(r)] = 0.0;
+      else
+        ++nonzero;
       big = std::max(big, std::fabs(u[sz(r)]));
     }
     if (nonzero < 2) continue;
@@ -386,9 +395,9 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
     mipcck_cutrow_strengthen(env, row, ctx, 3);
     int kind = -1;
     double score = 0.0;
-    st = mipcck_separate_base(env, state, ctx, target, row, 0, ctx->x, 0.5, kCckDefaultTol, ctx->x_incumbent,
-                              ctx->lb, ctx->ub, ctx->redcost, ctx->basis_status, nullptr, mask, mask, 0, &kind,
-                              nullptr, &score, count, nz);
+    st = mipcck_separate_base(env, state, ctx, target, row, 0, ctx->x, 0.5, kCckDefaultTol, ctx->x_incumbent, ctx->lb,
+                              ctx->ub, ctx->redcost, ctx->basis_status, nullptr, mask, mask, 0, &kind, nullptr, &score,
+                              count, nz);
     if (st != 0) return finish(st);
   }
   return finish(0);
@@ -479,9 +488,9 @@ int mipcsgcs_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *, ZLVLP **out, cons
   }
 }
 
-int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state,
-                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
-                           int32_t *cut_count, int64_t *nz_total) {
+int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, SeparationContext *ctx,
+                           int32_t cut_limit, int64_t nz_budget, CutList *target, int32_t *cut_count,
+                           int64_t *nz_total) {
   int32_t count = 0;
   int64_t nz = 0;
   g_runs = 0;
@@ -498,14 +507,12 @@ int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchS
   if (cut_limit < 1 || nz_budget < 1 || model == nullptr || query_numrows(env, model) == 0 || ctx == nullptr ||
       target == nullptr)
     return done(0);
-  MipWorkerContext *worker =
-      model->mipdata != nullptr ? model->mipdata->worker : nullptr;
+  MipWorkerContext *worker = model->mipdata != nullptr ? model->mipdata->worker : nullptr;
   if (state != nullptr && worker != nullptr) {
     const int st = mipcck_load_context(env, ctx, model, node_lp, state, worker, 0);
     if (st != 0) return done(st == 1001 ? 1001 : 0);
   }
-  if (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr || ctx->ctype == nullptr)
-    return done(0);
+  if (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr || ctx->ctype == nullptr) return done(0);
   if (worker != nullptr && worker->node_ninf > 100) return done(0);
   int st = 0;
   try {
@@ -523,6 +530,5 @@ int mipcsgcs_separate(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState 
   if (nz_total != nullptr) *nz_total = 0;
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
   if (target == nullptr) return 0;
-  return mipcsgcs_separate_list(env, model, node_lp, state, ctx, cut_limit, nz_budget, target, cut_count,
-                                nz_total);
+  return mipcsgcs_separate_list(env, model, node_lp, state, ctx, cut_limit, nz_budget, target, cut_count, nz_total);
 }

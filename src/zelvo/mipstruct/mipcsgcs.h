@@ -28,9 +28,9 @@ int mipcsgcs_separate(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState 
 
 // The same on an explicit target list; the context must be loaded (point,
 // global bounds, types and rows) when state is null.
-int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state,
-                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
-                           int32_t *cut_count, int64_t *nz_total);
+int mipcsgcs_separate_list(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, SeparationContext *ctx,
+                           int32_t cut_limit, int64_t nz_budget, CutList *target, int32_t *cut_count,
+                           int64_t *nz_total);
 
 // Estimated rows and columns of the auxiliary MIP over the context's model
 // rows at its point with row tolerance tau (1e75: every row with an open

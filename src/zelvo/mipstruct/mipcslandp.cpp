@@ -177,8 +177,7 @@ int pick_candidates(LinearCall &c, std::vector<Candidate> *out) {
         out->push_back({j, 100.0 * std::min(d, u) + std::max(d, u)});
     }
   }
-  std::stable_sort(out->begin(), out->end(),
-                   [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+  std::stable_sort(out->begin(), out->end(), [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
   return 0;
 }
 
@@ -193,7 +192,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   const double *lb = ctx->lb, *ub = ctx->ub, *x = ctx->x;
 
   // Column selection.
-  std::vector<int32_t> csel(static_cast<size_t>(nc), -1), side(static_cast<size_t>(ctx->n), 1), status(static_cast<size_t>(ctx->n), 1);
+  std::vector<int32_t> csel(static_cast<size_t>(nc), -1), side(static_cast<size_t>(ctx->n), 1),
+      status(static_cast<size_t>(ctx->n), 1);
   std::vector<char> kind(static_cast<size_t>(nc), 'F');
   std::vector<int32_t> scol;  // support column -> model column
   std::vector<double> held(static_cast<size_t>(nc), 0.0);
@@ -235,11 +235,23 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       const double l = lb[j], u = ub[j];
       act += a * x[j];
       if (a > 0) {
-        if (finite_lo(l)) lo += a * l; else lo_inf = true;
-        if (finite_hi(u)) hi += a * u; else hi_inf = true;
+        if (finite_lo(l))
+          lo += a * l;
+        else
+          lo_inf = true;
+        if (finite_hi(u))
+          hi += a * u;
+        else
+          hi_inf = true;
       } else {
-        if (finite_hi(u)) lo += a * u; else lo_inf = true;
-        if (finite_lo(l)) hi += a * l; else hi_inf = true;
+        if (finite_hi(u))
+          lo += a * u;
+        else
+          lo_inf = true;
+        if (finite_lo(l))
+          hi += a * l;
+        else
+          hi_inf = true;
       }
     }
     entries += ctx->row_end[r] - ctx->row_begin[r];
@@ -249,8 +261,10 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       // moves the row's right-hand side onto it.
       const double d = sn == 'L' ? b - act : act - b;
       double s = 0.0;
-      if (sn != 'E' && d > t) s = d;
-      else if (std::fabs(d) > 1e-13) b = act;
+      if (sn != 'E' && d > t)
+        s = d;
+      else if (std::fabs(d) > 1e-13)
+        b = act;
       slack[static_cast<size_t>(r)] = s;
     } else {
       slack[static_cast<size_t>(r)] = std::fabs(x[nc + r]);
@@ -272,7 +286,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
 
   // Rows: equality when tight or "E", otherwise a range of the slack's
   // width on the side the slack opens.
-  std::vector<double> srhs(static_cast<size_t>(nrs)), srng(static_cast<size_t>(nrs), 0.0), slackw(static_cast<size_t>(nrs), 0.0);
+  std::vector<double> srhs(static_cast<size_t>(nrs)), srng(static_cast<size_t>(nrs), 0.0),
+      slackw(static_cast<size_t>(nrs), 0.0);
   std::vector<char> ssense(static_cast<size_t>(nrs));
   std::vector<uint8_t> open_l(static_cast<size_t>(nrs), 0);
   for (int32_t i = 0; i < nrs; ++i) {
@@ -290,7 +305,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     srhs[static_cast<size_t>(i)] = bprime[static_cast<size_t>(r)] == 0.0 && open_l[static_cast<size_t>(i)] ? -s : 0.0;
   }
   std::vector<int64_t> cbeg(static_cast<size_t>(ncs) + 1, 0);
-  for (int32_t k = 0; k < ncs; ++k) cbeg[static_cast<size_t>(k) + 1] = cbeg[static_cast<size_t>(k)] + ccount[static_cast<size_t>(k)];
+  for (int32_t k = 0; k < ncs; ++k)
+    cbeg[static_cast<size_t>(k) + 1] = cbeg[static_cast<size_t>(k)] + ccount[static_cast<size_t>(k)];
   const int64_t nnz = cbeg[static_cast<size_t>(ncs)];
   std::vector<int32_t> cind(static_cast<size_t>(std::max<int64_t>(nnz, 1))), ccnt(static_cast<size_t>(ncs));
   std::vector<double> cval(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
@@ -320,8 +336,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   if (st != 0) return st;
   c.sup = load_createprob(c.child, &st, "landp");
   if (c.sup == nullptr) return st != 0 ? st : 1001;
-  st = uchange_copylp(c.child, c.sup, ncs, nrs, 1, sobj.data(), srhs.data(), ssense.data(), cbeg.data(),
-                      ccnt.data(), cind.data(), cval.data(), slb.data(), sub.data(), srng.data(), nullptr, nullptr);
+  st = uchange_copylp(c.child, c.sup, ncs, nrs, 1, sobj.data(), srhs.data(), ssense.data(), cbeg.data(), ccnt.data(),
+                      cind.data(), cval.data(), slb.data(), sub.data(), srng.data(), nullptr, nullptr);
   if (st != 0) return st;
 
   // Per-candidate data: rows whose rhs scales with f, the bounded columns.
@@ -352,7 +368,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       st = term;
       break;
     }
-    if (c.conic && c.landp->work_limit != 0 && uint64_t(std::max<int64_t>(c.landp->work_used, 0)) > c.landp->work_limit) {
+    if (c.conic && c.landp->work_limit != 0 &&
+        uint64_t(std::max<int64_t>(c.landp->work_used, 0)) > c.landp->work_limit) {
       c.landp->disabled = 1;
       break;
     }
@@ -441,10 +458,14 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       const int32_t col = scol[Z(k)];
       const int32_t sk = scstat[Z(k)];
       status[Z(col)] = sk;
-      if (sk == 1 || kind[Z(col)] == 'F') side[Z(col)] = 1;
-      else if (sk == 2) side[Z(col)] = hi_up[Z(k)] ? 2 : 0;
-      else if (sk == 0) side[Z(col)] = lo_up[Z(k)] ? 2 : 0;
-      else side[Z(col)] = 1;
+      if (sk == 1 || kind[Z(col)] == 'F')
+        side[Z(col)] = 1;
+      else if (sk == 2)
+        side[Z(col)] = hi_up[Z(k)] ? 2 : 0;
+      else if (sk == 0)
+        side[Z(col)] = lo_up[Z(k)] ? 2 : 0;
+      else
+        side[Z(col)] = 1;
     }
     for (int32_t i = 0; i < nrs; ++i) {
       const int32_t p = nc + srow[Z(i)];
@@ -463,8 +484,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     int kd = -1;
     double sc = 0.0;
     st = mipcck_separate_base(env, c.state, ctx, c.target, row, 1, x, 0.9999, sentinel, ctx->x_incumbent, lb, ub,
-                              ctx->redcost, status.data(), side.data(), 16, 16, 14, &kd, nullptr, &sc, &c.added,
-                              &c.nz);
+                              ctx->redcost, status.data(), side.data(), 16, 16, 14, &kd, nullptr, &sc, &c.added, &c.nz);
     if (st != 0) break;
   }
   mipcck_free_slot(env, &row);
@@ -494,8 +514,7 @@ bool mipcslandp_result_usable(int solstat, bool primal_feasible) {
   return solstat == 1 || solstat == 5 || (solstat == 25 && primal_feasible);
 }
 
-int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side,
-                                 double *held) {
+int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side, double *held) {
   const bool fl = finite_lo(lb), fu = finite_hi(ub);
   *kind = 'F';
   *side = 1;
@@ -536,8 +555,8 @@ int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char 
   return 0;
 }
 
-void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double f, double t, double *lo,
-                               double *hi, bool *lo_up, bool *hi_up) {
+void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double f, double t, double *lo, double *hi,
+                               bool *lo_up, bool *hi_up) {
   *lo = -kInf;
   *hi = kInf;
   *lo_up = false;
@@ -575,10 +594,10 @@ void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double
   }
 }
 
-int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state,
-                           MipWorkerContext *worker, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget,
-                           CutList *target, int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp,
-                           const int32_t *handover, int32_t handover_count) {
+int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target, int root,
+                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                           int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
   if (landp == nullptr || ctx == nullptr) return 1004;
@@ -592,12 +611,11 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   const bool first = landp->calls == 0;
   ZLVLP *model = mip != nullptr ? mip : node_lp;
   const bool entry_ok = (handover == nullptr || handover_count > 0) && cut_limit >= 1 && nz_budget >= 1 &&
-                        model != nullptr && query_numrows(env, model) > 0 && !landp->disabled &&
-                        !ouris_is_qcp(model) && !ouris_is_qp(model) && !ouris_is_miqp(model) && target != nullptr;
+                        model != nullptr && query_numrows(env, model) > 0 && !landp->disabled && !ouris_is_qcp(model) &&
+                        !ouris_is_qp(model) && !ouris_is_miqp(model) && target != nullptr;
   if (entry_ok) {
     try {
-      if (state != nullptr && worker != nullptr)
-        st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
+      if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
       if (st == 0 && (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr)) st = 1004;
       if (st == 0 && first) {
         const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
@@ -620,8 +638,8 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   }
   // Bookkeeping of every call: it stays on while it pays.
   landp->calls += 1;
-  const bool pays = c.processed == 0 || setting > 1 ||
-                    c.added >= std::max<int64_t>(1, int64_t(std::floor(0.1 * c.processed + 0.5)));
+  const bool pays =
+      c.processed == 0 || setting > 1 || c.added >= std::max<int64_t>(1, int64_t(std::floor(0.1 * c.processed + 0.5)));
   if (!(landp->calls < landp->call_limit && pays)) landp->disabled = 1;
   if (cuts_added != nullptr) *cuts_added = c.added;
   if (nz_added != nullptr) *nz_added = c.nz;
@@ -630,8 +648,8 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
 
 int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
                         SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
-                        int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp,
-                        const int32_t *handover, int32_t handover_count) {
+                        int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                        int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
   const CallCount counted(cuts_added);
@@ -724,8 +742,8 @@ int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *s, 
   return 0;
 }
 
-int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
-                          ZLVLP *mip, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
+                          SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
                           int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;

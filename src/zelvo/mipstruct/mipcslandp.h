@@ -21,8 +21,8 @@ struct CutRow;
 
 struct LandpState {
   int32_t disabled;
-  double tick_limit;     // per support LP solve; 1e75 until the first call
-  uint64_t work_limit;   // conic variant: raw count, 0 none
+  double tick_limit;    // per support LP solve; 1e75 until the first call
+  uint64_t work_limit;  // conic variant: raw count, 0 none
   int64_t work_used;
   int64_t calls;
   int64_t call_limit;
@@ -53,25 +53,27 @@ void mipcslandp_state_free(ZLVENV *env, LandpState **state);
 // its own candidates). Bound fixings count as cuts. 0 or an error status.
 int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
                         SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
-                        int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp,
-                        const int32_t *handover, int32_t handover_count);
+                        int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                        int32_t handover_count);
 
 // The linear separator on an explicit target list (the entry above resolves
 // the pool slot); landp must be given. Counts the call in landp.
-int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state,
-                           MipWorkerContext *worker, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget,
-                           CutList *target, int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp,
-                           const int32_t *handover, int32_t handover_count);
+int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target, int root,
+                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                           int32_t handover_count);
 
 // The conic variant after its entry tests (the caller checked that the
 // problem is quadratically constrained with a linear node LP): candidates
 // in [0.001, 0.999] by the root rule or from the hand-over list, support
 // over the rows in use (the context's rows at the root), slacks taken from
-// the selected columns, at most 20 solves per candidate with refinement by
-// the cones' outer approximation, a work limit over the root and two
-// unproductive calls in a row switching it off. landp must be given.
-int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
-                          ZLVLP *mip, SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+// the selected columns, a work limit over the root and two unproductive
+// calls in a row switching it off. landp must be given. The refinement by
+// the cones' outer approximation (up to 20 solves per candidate, rows moved
+// into the support LP, cone cuts) needs cone data, which the search state
+// does not hold in this build: each candidate takes one solve.
+int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
+                          SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
                           int32_t handover_count);
 
@@ -92,14 +94,13 @@ bool mipcslandp_result_usable(int solstat, bool primal_feasible);
 // the lower side (held at lower or fixed), -2 held at upper. For selected
 // columns *kind is 'L', 'U', 'B' or 'F'; for held columns *side is 0 (at
 // lower), 2 (at upper) or 1 (fixed) and *held the value it is held at.
-int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side,
-                                 double *held);
+int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side, double *held);
 
 // Support bounds of a selected column with the given kind for the split
 // fraction f; *lo_up / *hi_up tell whether each bound belongs to the
 // column's upper side.
-void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double f, double t, double *lo,
-                               double *hi, bool *lo_up, bool *hi_up);
+void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double f, double t, double *lo, double *hi,
+                               bool *lo_up, bool *hi_up);
 
 // Lift-and-project passes of the root (the call limit of its state record)
 // from the search state's setting and the model's shape: lp is the
