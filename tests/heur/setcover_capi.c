@@ -1,7 +1,7 @@
 /* A user's program in plain C: a set-covering MIP built by the exports
  * from a fixed random sequence chosen so that its root LP stays fractional
- * through the root's cut rounds (zero-half cuts, which close it, are
- * switched off). Solved by ZLVmipopt at node limit 0 with
+ * through the root's cut rounds (zero-half and lift-and-project cuts,
+ * which close it, are switched off). Solved by ZLVmipopt at node limit 0 with
  * default parameters it must end with 105 (node limit, solution found)
  * and an incumbent that this program's own check finds feasible; with the
  * heuristics off (ZLV_PARAM_HEURFREQ -1) the same run ends with 106, which
@@ -126,6 +126,7 @@ static void solve(long long nodelim, long long heurfreq, double want) {
   if (env == NULL) return;
   CHECK(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_ZEROHALFCUTS, -1) == 0);
+  CHECK(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, -1) == 0);
   if (nodelim >= 0) CHECK(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, nodelim) == 0);
   if (heurfreq != 0) CHECK(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, heurfreq) == 0);
   ZLVLPptr lp = build(env);

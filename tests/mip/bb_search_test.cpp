@@ -377,6 +377,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   // With root cuts the filed run differs by a few nodes; this
   // compares the node store alone.
   setint(ZLV_PARAM_FRACCUTS, -1);
+  setint(ZLV_PARAM_LANDPCUTS, -1);
   setint(ZLV_PARAM_MIRCUTS, -1);
   setint(ZLV_PARAM_FLOWCOVERS, -1);
   setint(ZLV_PARAM_COVERS, -1);
@@ -389,6 +390,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
     knapsack(22);
     setint(ZLV_PARAM_THREADS, threads);
     setint(ZLV_PARAM_FRACCUTS, -1);
+    setint(ZLV_PARAM_LANDPCUTS, -1);
     setint(ZLV_PARAM_MIRCUTS, -1);
     setint(ZLV_PARAM_FLOWCOVERS, -1);
     setint(ZLV_PARAM_COVERS, -1);

@@ -109,7 +109,7 @@ TEST_F(CliqueSearchTest, SolvesReachTheEnumeratedOptimum) {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
       // Without cuts the searches branch.
       for (int family : {ZLV_PARAM_FRACCUTS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_COVERS,
-                         ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES, ZLV_PARAM_IMPLBD})
+                         ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES, ZLV_PARAM_IMPLBD, ZLV_PARAM_LANDPCUTS})
         ASSERT_EQ(ZLVsetintparam(handle, family, -1), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0);
       const int stat = ZLVgetstat(handle, lp);

@@ -40,6 +40,7 @@ static void solve(int setting, double optimum) {
   /* Without presolve and Gomory cuts the root keeps the knapsack rows. */
   CHECK(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, -1) == 0);
+  CHECK(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, -1) == 0);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "knap");
   CHECK(lp != NULL);
   double lb[N], ub[N];

@@ -31,6 +31,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
@@ -100,6 +101,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
 
   int st = mipcpool_setslots(env, state->cutpool1, 1);
   if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
+  if (st != 0) return st;
+  // Lift-and-project passes, run beside the Gomory round of a pass; the
+  // record lives until the root is done.
+  int64_t landp_passes = mipcslandp_root_passes(env, lp, state);
+  LandpState *landp = nullptr;
+  st = mipcslandp_state_new(env, &landp, landp_passes);
   if (st != 0) return st;
   MipNode *root = *rootslot;
   *rootslot = nullptr;
@@ -422,11 +429,20 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
                               each, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(7), nullptr);
           if (st != 0) break;
         }
-        if (gomory_passes > 0 && mask != 0 && outcome == kEvalBranch) {
-          // The Gomory round of this pass: bit 4 alone, with its own limit.
-          --gomory_passes;
+        if ((gomory_passes > 0 || landp_passes > 0) && mask != 0 && outcome == kEvalBranch) {
+          // The Gomory and lift-and-project round of this pass, with its
+          // own limit.
+          uint32_t m3 = 0;
+          if (gomory_passes > 0) {
+            --gomory_passes;
+            m3 |= bit(4);
+          }
+          if (landp_passes > 0) {
+            --landp_passes;
+            m3 |= bit(14);
+          }
           st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
-                              fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(4), nullptr);
+                              fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, m3, landp);
           if (st != 0) break;
         }
         if (outcome == kEvalBranch) {
@@ -523,6 +539,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   w->held_node = nullptr;
   if (!closed && *rootslot == nullptr) *rootslot = root;
   callback_call_info_hook(env, 15);
+  mipcslandp_state_free(env, &landp);
   CutList *common = mipcpool_commonlist(pool);
   state->root_pending_cuts = mipcpool_liverows(common);
   state->root_active_cuts = mipcpool_activelen(mipcpool_activelist(pool));

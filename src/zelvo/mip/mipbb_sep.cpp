@@ -2,15 +2,18 @@
 // order, against the node LP's solution. Of the separators the enumerated
 // covers (bit 0, with the search state's packing data), the knapsack,
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
-// (bit 0, with indicator constraints), the clique cuts (bit 3), the
-// all-different sums and the implied bounds (bits 8 and 18), the
-// zero-half cuts (bit 9), the flow cover and rounding cuts with the
-// linked-row rounding cuts (bit 5), the disjunctive cuts (bit 7; the
-// objective-disjunction slot of bit 13 adds nothing), the Gomory
-// fractional cuts (bit 4), the projected aggregation covers (bit 24) and
-// the copies of violated cuts from the table-cut and the global cut list
-// are part of this build; every other family finds no cuts.
+// (bit 0, with indicator constraints), the sub-MIP aggregation covers
+// (bit 0, root only), the clique cuts (bit 3), the all-different sums and
+// the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
+// cover and rounding cuts with the linked-row rounding cuts (bit 5), the
+// disjunctive cuts (bit 7; the objective-disjunction slot of bit 13 adds
+// nothing), the Gomory fractional cuts (bit 4), the lift-and-project cuts
+// (bit 14), the projected aggregation covers (bit 24) and the copies of
+// violated cuts from the table-cut and the global cut list are part of this
+// build; every other family finds no cuts.
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
@@ -28,6 +31,8 @@
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/mipstruct/mipcsgcs.h"
+#include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
@@ -56,7 +61,8 @@ int copy_violated(ZLVENV *env, CutList *list, CutList *target, const double *x, 
 // A separation context made for the call is freed before returning; a
 // caller's context (sepctx) is used as it stands.
 int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
-                int32_t slot, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+                int32_t slot, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget,
+                int32_t *handover = nullptr, int32_t *handover_count = nullptr) {
   if (state->cuts.fraccuts < 0 || qcp || node == nullptr || *cut_budget <= 0 || *nz_budget <= 0) return 0;
   int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (at_root) {
@@ -75,7 +81,7 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   int32_t added = 0;
   int64_t nz = 0;
   int st = mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1, slot,
-                              nullptr, at_root, &added, &nz, nullptr, nullptr);
+                              nullptr, at_root, &added, &nz, handover, handover_count);
   mipcck_context_free(env, &own);
   *cut_budget -= added;
   *nz_budget -= nz;
@@ -192,12 +198,59 @@ int procg_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   return st;
 }
 
+// Sub-MIP aggregation covers into the slot within the budgets; the context
+// is made for the call when the caller has none.
+int gcs_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, void *sepctx, int32_t slot,
+             int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, 1, 1, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcsgcs_separate(env, lp, node, state, ctx, limit, *nz_budget, state->cutpool1, slot, &added, &nz);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
+// Lift-and-project cuts into the slot within the budgets, with the
+// columns the Gomory step handed over when it ran with an array.
+int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
+               int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget,
+               void *landp, const int32_t *handover, int32_t handover_count) {
+  const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
+    if (st != 0) return st;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = mipcslandp_separate(env, lp, node, state, pair->worker, ctx, limit, *nz_budget, state->cutpool1,
+                                     slot, at_root, &added, &nz, static_cast<LandpState *>(landp), handover,
+                                     handover_count);
+  mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
+
 }  // namespace
 
 int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
                    void *sepctx, int32_t slot, int32_t worker_no, int at_root, int qcp, int32_t each_limit,
                    int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t col_copy, int32_t flowmir,
-                   uint32_t mask, void *) {
+                   uint32_t mask, void *landp) {
   if (mask == 0) return 0;
   if (state == nullptr || pair == nullptr || pair->worker == nullptr || cut_budget == nullptr ||
       nz_budget == nullptr)
@@ -223,6 +276,14 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
                                slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
+  }
+  // Sub-MIP aggregation covers at the root, when the cover step found no
+  // cover.
+  if (st == 0 && (mask & 1u) != 0 && at_root && state->cuts.covers != 1 && state->cuts.mircuts != -1 &&
+      state->cuts.flowcovers != -1) {
+    int32_t types[30] = {};
+    mipcpool_slottypecounts(state->cutpool1, slot, types);
+    if (types[0] == 0) st = gcs_step(env, lp, state, node, sepctx, slot, each_limit, cut_budget, nz_budget);
   }
   if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
     int32_t added = 0;
@@ -265,8 +326,26 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *cut_budget -= added;
     *nz_budget -= nz;
   }
-  if (st == 0 && (mask & (1u << 4)) != 0)
-    st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget);
+  // The Gomory step hands the columns that gave no cut to lift-and-project
+  // when both run in this round.
+  std::vector<int32_t> handover;
+  int32_t handover_count = 0;
+  const bool hand = (mask & (1u << 4)) != 0 && (mask & (1u << 14)) != 0 && state->cuts.landp < 3 && !qcp;
+  if (st == 0 && (mask & (1u << 4)) != 0) {
+    if (hand) {
+      try {
+        handover.assign(size_t(lp->lpdata->cols) + 1, 0);
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+      }
+    }
+    if (st == 0)
+      st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget,
+                       hand ? handover.data() : nullptr, hand ? &handover_count : nullptr);
+  }
+  if (st == 0 && (mask & (1u << 14)) != 0)
+    st = landp_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget, landp,
+                    hand ? handover.data() : nullptr, hand ? handover_count : 0);
   if (st == 0 && (mask & (1u << 24)) != 0)
     st = procg_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
   // The copies of pending cuts come last.

@@ -1,0 +1,819 @@
+// Lift-and-project separator: state record, candidates, support LP and
+// cut derivation for linear problems.
+#include "zelvo/mipstruct/mipcslandp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr int32_t kNoLimit = 2100000000;
+
+std::atomic<int64_t> g_calls{0}, g_cuts{0}, g_nanos{0};
+
+// Counts one call of the entry with its cuts and wall time.
+struct CallCount {
+  double start = zeit_wallclock();
+  const int32_t *cuts;
+  explicit CallCount(const int32_t *c) : cuts(c) {}
+  ~CallCount() {
+    g_calls.fetch_add(1, std::memory_order_relaxed);
+    if (cuts != nullptr) g_cuts.fetch_add(*cuts, std::memory_order_relaxed);
+    g_nanos.fetch_add(int64_t(zeit_wallclock_since(start) * 1e9), std::memory_order_relaxed);
+  }
+};
+
+bool finite_lo(double v) { return v > -kInf; }
+bool finite_hi(double v) { return v < kInf; }
+
+// The conic variant's working members, released at the end of its calls.
+void release_work(ZLVENV *env, LandpState *s) {
+  mipcck_free_slot(env, &s->row);
+  zlvsys_free_raw(env, &s->work_cols1);
+  zlvsys_free_raw(env, &s->work_cols2);
+  zlvsys_free_raw(env, &s->work_rows);
+  zlvsys_free_raw(env, &s->work_extra);
+  zlvsys_free_raw(env, &s->work_extra_val);
+  for (int k = 0; k < 2; ++k) {
+    mipcpool_freecutlist(env, &s->side_list[k]);
+    s->side_transferred[k] = 0;
+  }
+  s->row_capacity = s->row_count = s->extra_capacity = s->extra_count = 0;
+}
+
+int stop_status(MipSearchState *state, int st) {
+  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
+  if (st == 11) return inc ? 107 : 108;
+  if (st == 25) return inc ? 131 : 132;
+  if (st == 114 && inc) return 113;
+  return st;
+}
+
+struct Candidate {
+  int32_t col;
+  double score;
+};
+
+// One linear call: the work between loading and the bookkeeping.
+struct LinearCall {
+  ZLVENV *env;
+  ZLVLP *node_lp;
+  MipSearchState *state;
+  SeparationContext *ctx;
+  CutList *target;
+  LandpState *landp;
+  int32_t cut_limit;
+  int64_t nz_budget;
+  int root;
+  int32_t setting;
+  int32_t added = 0;
+  int64_t nz = 0;
+  int32_t processed = 0;
+  ZLVENV *child = nullptr;
+  ZLVLP *sup = nullptr;
+  // Settings of the variant: the linear separator over the model rows, or
+  // the conic one over the rows in use with its refinement loop.
+  bool conic = false;
+  int32_t rows_in_use = 0;
+  double fmin = 0.1, fmax = 0.9;
+  double dual_thr = 1e-6;
+  int32_t limit = 50;
+  int64_t productive = 0;  // conic: cuts built with appended rows and cone cuts
+};
+
+// Candidates chosen by the separator itself: away from the root the
+// fractional basic integer columns by closeness to 1/2; at the root by the
+// degradation estimates, fixing the bounds whose branch the estimates
+// already rule out (each fixing counts as a cut).
+int pick_candidates(LinearCall &c, std::vector<Candidate> *out) {
+  ZLVENV *env = c.env;
+  SeparationContext *ctx = c.ctx;
+  ZLVLP *lp = c.node_lp;
+  int32_t err = 0;
+  if (lp == nullptr || !query_cangetbase(env, lp, &err) || err != 0) return 0;
+  const int32_t nc = ctx->ncols;
+  const int32_t mlp = query_numrows(env, lp);
+  if (query_numcols(env, lp) != nc) return 0;
+  std::vector<int32_t> cstat(static_cast<size_t>(nc) + 1), rstat(static_cast<size_t>(mlp) + 1);
+  if (query_getbase(env, lp, cstat.data(), rstat.data()) != 0) return 1262;
+  std::vector<int32_t> col, pos;
+  std::vector<double> frac;
+  for (int32_t j = 0; j < nc; ++j) {
+    if (ctx->ctype[j] == 'C' || cstat[static_cast<size_t>(j)] != 1) continue;
+    const double v = ctx->x[j], fl = std::floor(v), ce = std::ceil(v);
+    if (ctx->lb[j] > fl || ce > ctx->ub[j] || fl == ce) continue;
+    int32_t p = -1;
+    if (c.root && (advance_getijrow(env, lp, -1, j, &p) != 0 || p < 0 || p >= mlp)) continue;
+    col.push_back(j);
+    pos.push_back(p);
+    frac.push_back(v - fl);
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(nc));
+  const size_t nk = col.size();
+  if (!c.root) {
+    for (size_t k = 0; k < nk; ++k)
+      if (frac[k] >= c.fmin && frac[k] <= c.fmax) out->push_back({col[k], 0.5 - std::fabs(0.5 - frac[k])});
+  } else {
+    if (!ouris_has_simplex_basis(lp) || nk == 0) return 0;
+    std::vector<double> down(nk), up(nk);
+    const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+    mipbbvar_penalties(env, lp, int32_t(nk), pos.data(), frac.data(), down.data(), epint, up.data());
+    double gap = 1e75;
+    if (c.state != nullptr && c.state->incumbent != nullptr && lp->lpdata != nullptr && lp->lpdata->objsen == 1) {
+      double obj = 0.0;
+      if (solution_getobjval(env, lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, c.state->incumbent) - obj;
+    }
+    double t = epint;
+    if (gap > 1e37) {
+      gap = 1e37;
+      t = std::max(epint, 1e-4);
+    }
+    for (size_t k = 0; k < nk; ++k) {
+      const int32_t j = col[k];
+      const double v = ctx->x[j], fl = std::floor(v), ce = std::ceil(v);
+      double &u = up[k], &d = down[k];
+      if (u >= gap) {
+        if (gap == 1e37 && v >= ctx->ub[j] - t) {
+          u = 0.9999 * gap;
+        } else {
+          mipcck_tighten_ub(ctx, nullptr, j, fl);
+          ++c.added;
+        }
+      }
+      if (d >= gap) {
+        if (gap == 1e37 && ctx->lb[j] + t >= v) {
+          d = 0.9999 * gap;
+        } else {
+          mipcck_tighten_lb(ctx, nullptr, j, ce);
+          ++c.added;
+        }
+      }
+      if (d < gap && u < gap && frac[k] >= c.fmin && frac[k] <= c.fmax)
+        out->push_back({j, 100.0 * std::min(d, u) + std::max(d, u)});
+    }
+  }
+  std::stable_sort(out->begin(), out->end(), [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+  return 0;
+}
+
+// The support problem over the selected columns and rows, and the
+// candidate loop on it.
+int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
+  ZLVENV *env = c.env;
+  SeparationContext *ctx = c.ctx;
+  DetClock *clock = detmt_env_clock(env);
+  const int32_t nc = ctx->ncols, m = c.rows_in_use;
+  const double t = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), 1e-6);
+  const double *lb = ctx->lb, *ub = ctx->ub, *x = ctx->x;
+
+  // Column selection.
+  std::vector<int32_t> csel(static_cast<size_t>(nc), -1), side(static_cast<size_t>(ctx->n), 1),
+      status(static_cast<size_t>(ctx->n), 1);
+  std::vector<char> kind(static_cast<size_t>(nc), 'F');
+  std::vector<int32_t> scol;  // support column -> model column
+  std::vector<double> held(static_cast<size_t>(nc), 0.0);
+  for (int32_t j = 0; j < nc; ++j) {
+    char k = 'F';
+    int32_t sd = 1;
+    double h = 0.0;
+    const int32_t sel = mipcslandp_select_column(lb[j], ub[j], x[j], t, &k, &sd, &h);
+    if (sel == 0) {
+      csel[static_cast<size_t>(j)] = int32_t(scol.size());
+      scol.push_back(j);
+      kind[static_cast<size_t>(j)] = k;
+    } else {
+      csel[static_cast<size_t>(j)] = sel;
+      side[static_cast<size_t>(j)] = sd;
+      status[static_cast<size_t>(j)] = sel == -2 ? 2 : 0;
+      held[static_cast<size_t>(j)] = h;
+    }
+  }
+  const int32_t ncs = int32_t(scol.size());
+  if (ncs == 0) return 0;
+
+  // Row selection with adjusted right-hand sides.
+  std::vector<int32_t> rsel(static_cast<size_t>(m), -1), srow;
+  std::vector<double> bprime(static_cast<size_t>(m), 0.0), slack(static_cast<size_t>(m), 0.0);
+  std::vector<int64_t> ccount(static_cast<size_t>(ncs), 0);
+  int64_t entries = 0;
+  for (int32_t r = 0; r < m; ++r) {
+    double b = ctx->row_rhs[r], lo = 0.0, hi = 0.0, act = 0.0;
+    bool lo_inf = false, hi_inf = false;
+    for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
+      const int32_t j = ctx->row_col[p];
+      if (j >= nc) continue;
+      const double a = ctx->row_val[p];
+      if (csel[static_cast<size_t>(j)] < 0) {
+        b -= a * held[static_cast<size_t>(j)];
+        continue;
+      }
+      const double l = lb[j], u = ub[j];
+      act += a * x[j];
+      if (a > 0) {
+        if (finite_lo(l))
+          lo += a * l;
+        else
+          lo_inf = true;
+        if (finite_hi(u))
+          hi += a * u;
+        else
+          hi_inf = true;
+      } else {
+        if (finite_hi(u))
+          lo += a * u;
+        else
+          lo_inf = true;
+        if (finite_lo(l))
+          hi += a * l;
+        else
+          hi_inf = true;
+      }
+    }
+    entries += ctx->row_end[r] - ctx->row_begin[r];
+    const char sn = ctx->row_sense[r];
+    if (c.conic) {
+      // Slacks from the selected columns; a point slightly off the row
+      // moves the row's right-hand side onto it.
+      const double d = sn == 'L' ? b - act : act - b;
+      double s = 0.0;
+      if (sn != 'E' && d > t)
+        s = d;
+      else if (std::fabs(d) > 1e-13)
+        b = act;
+      slack[static_cast<size_t>(r)] = s;
+    } else {
+      slack[static_cast<size_t>(r)] = std::fabs(x[nc + r]);
+    }
+    bprime[static_cast<size_t>(r)] = b;
+    const bool l_ok = !hi_inf && hi <= b + t, g_ok = !lo_inf && lo >= b - t;
+    const bool drop = (sn == 'L' && l_ok) || (sn == 'G' && g_ok) || (sn == 'E' && l_ok && g_ok);
+    if (drop) continue;
+    rsel[static_cast<size_t>(r)] = int32_t(srow.size());
+    srow.push_back(r);
+    for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
+      const int32_t j = ctx->row_col[p];
+      if (j < nc && csel[static_cast<size_t>(j)] >= 0) ++ccount[static_cast<size_t>(csel[static_cast<size_t>(j)])];
+    }
+  }
+  detclock_charge(clock, uint64_t(entries) + uint64_t(nc));
+  const int32_t nrs = int32_t(srow.size());
+  if (nrs == 0) return 0;
+
+  // Rows: equality when tight or "E", otherwise a range of the slack's
+  // width on the side the slack opens.
+  std::vector<double> srhs(static_cast<size_t>(nrs)), srng(static_cast<size_t>(nrs), 0.0),
+      slackw(static_cast<size_t>(nrs), 0.0);
+  std::vector<char> ssense(static_cast<size_t>(nrs));
+  std::vector<uint8_t> open_l(static_cast<size_t>(nrs), 0);
+  for (int32_t i = 0; i < nrs; ++i) {
+    const int32_t r = srow[static_cast<size_t>(i)];
+    const double s = slack[static_cast<size_t>(r)];
+    const char sn = ctx->row_sense[r];
+    if (sn == 'E' || s <= t) {
+      ssense[static_cast<size_t>(i)] = 'E';
+    } else {
+      ssense[static_cast<size_t>(i)] = 'R';
+      srng[static_cast<size_t>(i)] = s;
+      slackw[static_cast<size_t>(i)] = s;
+      open_l[static_cast<size_t>(i)] = sn == 'L' ? 1 : 0;
+    }
+    srhs[static_cast<size_t>(i)] = bprime[static_cast<size_t>(r)] == 0.0 && open_l[static_cast<size_t>(i)] ? -s : 0.0;
+  }
+  std::vector<int64_t> cbeg(static_cast<size_t>(ncs) + 1, 0);
+  for (int32_t k = 0; k < ncs; ++k)
+    cbeg[static_cast<size_t>(k) + 1] = cbeg[static_cast<size_t>(k)] + ccount[static_cast<size_t>(k)];
+  const int64_t nnz = cbeg[static_cast<size_t>(ncs)];
+  std::vector<int32_t> cind(static_cast<size_t>(std::max<int64_t>(nnz, 1))), ccnt(static_cast<size_t>(ncs));
+  std::vector<double> cval(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
+  std::vector<int64_t> fill(cbeg.begin(), cbeg.end() - 1);
+  for (int32_t i = 0; i < nrs; ++i) {
+    const int32_t r = srow[static_cast<size_t>(i)];
+    for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
+      const int32_t j = ctx->row_col[p];
+      if (j >= nc || csel[static_cast<size_t>(j)] < 0) continue;
+      const int64_t q = fill[static_cast<size_t>(csel[static_cast<size_t>(j)])]++;
+      cind[static_cast<size_t>(q)] = i;
+      cval[static_cast<size_t>(q)] = ctx->row_val[p];
+    }
+  }
+  std::vector<double> sobj(static_cast<size_t>(ncs), 0.0), slb(static_cast<size_t>(ncs)), sub(static_cast<size_t>(ncs));
+  for (int32_t k = 0; k < ncs; ++k) {
+    ccnt[static_cast<size_t>(k)] = int32_t(ccount[static_cast<size_t>(k)]);
+    slb[static_cast<size_t>(k)] = lb[scol[static_cast<size_t>(k)]];
+    sub[static_cast<size_t>(k)] = ub[scol[static_cast<size_t>(k)]];
+  }
+  detclock_charge(clock, uint64_t(nnz) + uint64_t(nrs) + uint64_t(ncs));
+
+  int st = mip_childenv_openplain(env, 4, &c.child);
+  if (st != 0) return st;
+  st = zlvparams_set_int(c.child, ZLV_PARAM_THREADS, 1);
+  if (st == 0) st = zlvparams_set_dbl(c.child, ZLV_PARAM_DETTILIM, std::min(c.landp->tick_limit, 1e75));
+  if (st != 0) return st;
+  c.sup = load_createprob(c.child, &st, "landp");
+  if (c.sup == nullptr) return st != 0 ? st : 1001;
+  st = uchange_copylp(c.child, c.sup, ncs, nrs, 1, sobj.data(), srhs.data(), ssense.data(), cbeg.data(), ccnt.data(),
+                      cind.data(), cval.data(), slb.data(), sub.data(), srng.data(), nullptr, nullptr);
+  if (st != 0) return st;
+
+  // Per-candidate data: rows whose rhs scales with f, the bounded columns.
+  std::vector<int32_t> rhs_rows, bd_idx;
+  for (int32_t i = 0; i < nrs; ++i)
+    if (bprime[static_cast<size_t>(srow[static_cast<size_t>(i)])] != 0.0) rhs_rows.push_back(i);
+  for (int32_t k = 0; k < ncs; ++k)
+    if (kind[static_cast<size_t>(scol[static_cast<size_t>(k)])] != 'F') bd_idx.push_back(k);
+  std::vector<double> rhs_val(rhs_rows.size());
+  std::vector<int32_t> bidx(2 * bd_idx.size());
+  std::vector<char> blu(2 * bd_idx.size());
+  std::vector<double> bval(2 * bd_idx.size());
+  std::vector<uint8_t> lo_up(static_cast<size_t>(ncs), 0), hi_up(static_cast<size_t>(ncs), 0);
+  std::vector<double> pi(static_cast<size_t>(nrs));
+  std::vector<int32_t> scstat(static_cast<size_t>(ncs)), srstat(static_cast<size_t>(nrs));
+  CutRow *row = nullptr;
+  st = mipcck_cutrow_new(env, &row, ctx);
+  if (st != 0) return st;
+  const bool all_rows = ctx->all_rows_flag != 0;
+  const double sentinel =
+      (zlvparams_int_or(env, 2135, 0) >= 2 || c.setting >= 2 || (c.conic && all_rows)) ? kCckFineTol : kCckDefaultTol;
+  auto Z = [](int64_t v) { return static_cast<size_t>(v); };
+  int32_t last_obj = -1;
+  for (const Candidate &cd : cand) {
+    if (c.added >= c.cut_limit || c.nz >= c.nz_budget || c.processed >= c.limit) break;
+    const int term = callback_check_termination(env);
+    if (term != 0) {
+      st = term;
+      break;
+    }
+    if (c.conic && c.landp->work_limit != 0 &&
+        uint64_t(std::max<int64_t>(c.landp->work_used, 0)) > c.landp->work_limit) {
+      c.landp->disabled = 1;
+      break;
+    }
+    const int32_t j = cd.col;
+    if (j < 0 || j >= nc) continue;
+    const double xj = x[j], f = xj - std::floor(xj);
+    if (f < c.fmin || f > c.fmax) continue;
+    ++c.processed;
+    const int32_t sj = csel[Z(j)];
+    if (sj < 0) continue;
+    const uint64_t work0 = clock != nullptr ? clock->count : 0;
+    // Objective: maximise y_j.
+    if (last_obj >= 0 && last_obj != sj) {
+      const double zero = 0.0;
+      if ((st = uchange_chgobj(c.child, c.sup, 1, &last_obj, &zero)) != 0) break;
+    }
+    const double minus1 = -1.0;
+    if ((st = uchange_chgobj(c.child, c.sup, 1, &sj, &minus1)) != 0) break;
+    last_obj = sj;
+    for (size_t q = 0; q < rhs_rows.size(); ++q) {
+      const int32_t i = rhs_rows[q];
+      rhs_val[q] = f * bprime[Z(srow[Z(i)])] - (open_l[Z(i)] ? slackw[Z(i)] : 0.0);
+    }
+    if (!rhs_rows.empty() &&
+        (st = uchange_chgrhs(c.child, c.sup, int32_t(rhs_rows.size()), rhs_rows.data(), rhs_val.data())) != 0)
+      break;
+    for (size_t q = 0; q < bd_idx.size(); ++q) {
+      const int32_t k = bd_idx[q], col = scol[Z(k)];
+      double lo = 0.0, hi = 0.0;
+      bool lu = false, hu = false;
+      mipcslandp_support_bounds(kind[Z(col)], lb[col], ub[col], x[col], f, t, &lo, &hi, &lu, &hu);
+      lo_up[Z(k)] = lu;
+      hi_up[Z(k)] = hu;
+      bidx[2 * q] = k;
+      blu[2 * q] = 'L';
+      bval[2 * q] = lo;
+      bidx[2 * q + 1] = k;
+      blu[2 * q + 1] = 'U';
+      bval[2 * q + 1] = hi;
+    }
+    if (!bd_idx.empty() &&
+        (st = uchange_chgbds(c.child, c.sup, int32_t(bidx.size()), bidx.data(), blu.data(), bval.data())) != 0)
+      break;
+    detclock_charge(clock, uint64_t(rhs_rows.size() + 2 * bd_idx.size()) + 4);
+    const double ceil_j = std::floor(xj) + 1.0;
+    // Solve; the conic variant refines while the outer approximation of
+    // the cones adds rows, at most 20 solves.
+    bool stored = false;
+    double d_stored = 0.0;
+    int32_t refinements = 0;
+    for (;;) {
+      if ((st = stubs_solve_lp(c.child, c.sup, nullptr)) != 0) {
+        if (st < 0) st = -st;
+        break;
+      }
+      const int stat = c.sup->solstat;
+      const bool optimal = stat == 1 || stat == 5;
+      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) break;
+      if (!optimal && stored) break;
+      double z = 0.0;
+      if ((st = solution_getobjval(c.child, c.sup, &z)) != 0) break;
+      const double d = f * ceil_j + z;
+      if (d <= 1e-6) {
+        if (!c.conic || !optimal) break;
+      } else {
+        if ((st = solution_getpi(c.child, c.sup, pi.data(), 0, nrs - 1)) != 0) break;
+        if ((st = query_getbase(c.child, c.sup, scstat.data(), srstat.data())) != 0) break;
+        const bool grew = !stored || d - d_stored > 1e-5;
+        stored = true;
+        d_stored = d;
+        if (!c.conic || !optimal || !(f * (1.0 - f) - d > 1e-5) || !grew) break;
+      }
+      if (++refinements >= 20) break;
+      // The search state holds no cone data in this build: the outer
+      // approximation finds no row violated at either side's point, so the
+      // refinement ends here.
+      break;
+    }
+    if (st != 0) break;
+    if (c.conic) c.landp->work_used += int64_t((clock != nullptr ? clock->count : 0) - work0);
+    if (!stored) continue;
+    // Statuses and sides for the generator: selected columns by the
+    // support basis, selected rows' slacks at their lower bound unless
+    // basic.
+    for (int32_t k = 0; k < ncs; ++k) {
+      const int32_t col = scol[Z(k)];
+      const int32_t sk = scstat[Z(k)];
+      status[Z(col)] = sk;
+      if (sk == 1 || kind[Z(col)] == 'F')
+        side[Z(col)] = 1;
+      else if (sk == 2)
+        side[Z(col)] = hi_up[Z(k)] ? 2 : 0;
+      else if (sk == 0)
+        side[Z(col)] = lo_up[Z(k)] ? 2 : 0;
+      else
+        side[Z(col)] = 1;
+    }
+    for (int32_t i = 0; i < nrs; ++i) {
+      const int32_t p = nc + srow[Z(i)];
+      status[Z(p)] = srstat[Z(i)];
+      side[Z(p)] = srstat[Z(i)] == 1 ? 1 : 0;
+    }
+    mipcck_cutrow_clear(row);
+    for (int32_t i = 0; i < nrs; ++i)
+      if (std::fabs(pi[Z(i)]) > c.dual_thr) mipcck_cutrow_add_row(row, ctx, srow[Z(i)], -pi[Z(i)]);
+    detclock_charge(clock, uint64_t(nrs) + uint64_t(ncs));
+    if (c.conic && all_rows) {
+      const double a = mipcck_cutrow_get_coef(row, j);
+      if (a > 1e-8 && a < 0.9999999999) mipcck_cutrow_scale(row, 1.0 / a);
+    }
+    if (std::fabs(mipcck_cutrow_get_coef(row, j) - 1.0) > 1e-10) continue;
+    int kd = -1;
+    double sc = 0.0;
+    st = mipcck_separate_base(env, c.state, ctx, c.target, row, 1, x, 0.9999, sentinel, ctx->x_incumbent, lb, ub,
+                              ctx->redcost, status.data(), side.data(), 16, 16, 14, &kd, nullptr, &sc, &c.added, &c.nz);
+    if (st != 0) break;
+  }
+  mipcck_free_slot(env, &row);
+  return st;
+}
+
+}  // namespace
+
+int mipcslandp_state_new(ZLVENV *env, LandpState **out, int64_t call_limit) {
+  if (out == nullptr) return 1004;
+  *out = nullptr;
+  auto *s = static_cast<LandpState *>(zlvsys_calloc(env->allocator, 1, sizeof(LandpState)));
+  if (s == nullptr) return 1001;
+  s->tick_limit = 1e75;
+  s->call_limit = call_limit;
+  *out = s;
+  return 0;
+}
+
+void mipcslandp_state_free(ZLVENV *env, LandpState **state) {
+  if (state == nullptr || *state == nullptr) return;
+  release_work(env, *state);
+  zlvsys_free(env->allocator, state);
+}
+
+bool mipcslandp_result_usable(int solstat, bool primal_feasible) {
+  return solstat == 1 || solstat == 5 || (solstat == 25 && primal_feasible);
+}
+
+int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side, double *held) {
+  const bool fl = finite_lo(lb), fu = finite_hi(ub);
+  *kind = 'F';
+  *side = 1;
+  *held = 0.0;
+  auto at_lower = [&]() {
+    *side = 0;
+    *held = lb <= x + t ? lb : x;
+    return -1;
+  };
+  auto at_upper = [&]() {
+    *side = 2;
+    *held = x <= ub + t ? ub : x;
+    return -2;
+  };
+  if (fl && fu) {
+    if (ub - lb <= t) {
+      *side = 1;
+      *held = (lb <= x + t && x <= ub + t) ? lb : x;
+      return -1;
+    }
+    if (x - lb <= t) return at_lower();
+    if (ub - x > t) {
+      *kind = 'B';
+      return 0;
+    }
+    return at_upper();
+  }
+  if (fl) {
+    if (x - lb <= t) return at_lower();
+    *kind = 'L';
+    return 0;
+  }
+  if (fu) {
+    if (ub - x <= t) return at_upper();
+    *kind = 'U';
+    return 0;
+  }
+  return 0;
+}
+
+void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double f, double t, double *lo, double *hi,
+                               bool *lo_up, bool *hi_up) {
+  *lo = -kInf;
+  *hi = kInf;
+  *lo_up = false;
+  *hi_up = false;
+  switch (kind) {
+    case 'L':
+      *lo = f * lb;
+      *hi = x - lb <= t ? f * lb : f * lb + (x - lb);
+      break;
+    case 'U':
+      *hi = f * ub;
+      *lo = ub - x <= t ? f * ub : f * ub - (ub - x);
+      *lo_up = *hi_up = true;
+      break;
+    case 'B': {
+      if (x - lb <= t) {
+        *hi = f * lb;
+      } else {
+        const double a = f * lb + (x - lb), b = f * ub;
+        *hi = std::min(a, b);
+        *hi_up = b < a;
+      }
+      if (ub - x <= t) {
+        *lo = f * ub;
+        *lo_up = true;
+      } else {
+        const double a = f * ub - (ub - x), b = f * lb;
+        *lo = std::max(a, b);
+        *lo_up = a >= b;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target, int root,
+                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                           int32_t handover_count) {
+  if (cuts_added != nullptr) *cuts_added = 0;
+  if (nz_added != nullptr) *nz_added = 0;
+  if (landp == nullptr || ctx == nullptr) return 1004;
+  LinearCall c{env, node_lp, state, ctx, target, landp, cut_limit, nz_budget, root, 0};
+  int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
+  if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
+  c.setting = setting;
+  c.rows_in_use = ctx->model_rows;
+  c.limit = setting > 2 ? kNoLimit : setting == 2 ? 100 : 50;
+  int st = 0;
+  const bool first = landp->calls == 0;
+  ZLVLP *model = mip != nullptr ? mip : node_lp;
+  const bool entry_ok = (handover == nullptr || handover_count > 0) && cut_limit >= 1 && nz_budget >= 1 &&
+                        model != nullptr && query_numrows(env, model) > 0 && !landp->disabled && !ouris_is_qcp(model) &&
+                        !ouris_is_qp(model) && !ouris_is_miqp(model) && target != nullptr;
+  if (entry_ok) {
+    try {
+      if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
+      if (st == 0 && (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr)) st = 1004;
+      if (st == 0 && first) {
+        const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
+        landp->tick_limit = detmt_count_to_ticks(uint64_t(W / 50 + 5000000));
+      }
+      std::vector<Candidate> cand;
+      if (st == 0) {
+        if (handover != nullptr) {
+          for (int32_t k = 0; k < handover_count; ++k) cand.push_back({handover[k], 0.0});
+        } else {
+          st = pick_candidates(c, &cand);
+        }
+      }
+      if (st == 0 && !cand.empty() && c.added < cut_limit) st = run_support(c, cand);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
+    }
+    if (c.sup != nullptr) load_freeprob(c.child, &c.sup);
+    if (c.child != nullptr) mip_childenv_closeplain(env, &c.child);
+  }
+  // Bookkeeping of every call: it stays on while it pays.
+  landp->calls += 1;
+  const bool pays =
+      c.processed == 0 || setting > 1 || c.added >= std::max<int64_t>(1, int64_t(std::floor(0.1 * c.processed + 0.5)));
+  if (!(landp->calls < landp->call_limit && pays)) landp->disabled = 1;
+  if (cuts_added != nullptr) *cuts_added = c.added;
+  if (nz_added != nullptr) *nz_added = c.nz;
+  return stop_status(state, st);
+}
+
+int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
+                        SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
+                        int root, int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                        int32_t handover_count) {
+  if (cuts_added != nullptr) *cuts_added = 0;
+  if (nz_added != nullptr) *nz_added = 0;
+  const CallCount counted(cuts_added);
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
+  if (target == nullptr) return 1004;
+  if (mip != nullptr && ouris_is_qcp(mip)) {
+    // Quadratically constrained: the conic variant, at the root only, for a
+    // problem without a quadratic objective whose node LP is linear.
+    if (!root || landp == nullptr || ouris_is_qp(mip) || ouris_is_miqp(mip) || node_lp == nullptr ||
+        ouris_is_qcp(node_lp))
+      return 0;
+    return mipcslandp_conic_core(env, node_lp, state, worker, mip, ctx, cut_limit, nz_budget, target, cuts_added,
+                                 nz_added, landp, handover, handover_count);
+  }
+  LandpState *own = nullptr;
+  if (landp == nullptr) {
+    const int st = mipcslandp_state_new(env, &own, 1);
+    if (st != 0) return st;
+    landp = own;
+  }
+  const int st = mipcslandp_separate_lp(env, mip, node_lp, state, worker, ctx, cut_limit, nz_budget, target, root,
+                                        cuts_added, nz_added, landp, handover, handover_count);
+  mipcslandp_state_free(env, &own);
+  return st;
+}
+
+int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state) {
+  constexpr int64_t kUnlimited = 9223372036800000000LL;
+  if (state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t setting = state->cuts.landp;
+  if (setting < 0) return 0;
+  if (setting >= 3) return kUnlimited;
+  if (ouris_is_qcp(lp)) return setting == 0 ? 100 : setting == 1 ? 10 : 500;
+  if (setting == 2) return 10;
+  // The dense-structure flag that lowers the automatic count is not
+  // computed here, so it counts as clear.
+  int64_t L = setting == 1 ? 2 : (zlvparams_int_or(env, 2135, 0) >= 2 ? 10 : 2);
+  // Sparse integer structure with few inequalities gains little.
+  const LpData *d = lp->lpdata;
+  const int64_t cols = d->cols, rows = d->rows;
+  const int64_t nbin = std::max(state->nbin, 0), nint = nbin + std::max(state->nint, 0);
+  if (cols > 0 && 10 * (cols - nint) <= cols) {
+    int64_t eq = 0;
+    for (int32_t r = 0; d->sense != nullptr && r < d->rows; ++r) eq += d->sense[r] == 'E';
+    const int64_t prop_rows = state->prop_rows >= 0 ? state->prop_rows : rows;
+    const int64_t I = prop_rows - eq;
+    if ((nbin == 0 && I < rows) || (nbin < nint && I == 0) ||
+        (double(nbin) <= 0.3 * double(nint) && double(I) <= 0.3 * double(rows)))
+      L = 0;
+  }
+  detmt_charge(env, uint64_t(rows));
+  return L;
+}
+
+int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *s, int32_t ncols, int32_t nrows,
+                            int32_t nextra, int withlists) {
+  if (s == nullptr || ncols < 0 || nrows < 0 || nextra < 0) return 1004;
+  Allocator *a = env->allocator;
+  if (nrows > 0) {
+    s->row_capacity = s->row_count = nrows;
+    const size_t all = static_cast<size_t>(ncols) + static_cast<size_t>(nrows);
+    zlvsys_free_raw(env, &s->work_cols1);
+    zlvsys_free_raw(env, &s->work_cols2);
+    zlvsys_free_raw(env, &s->work_rows);
+    s->work_cols1 = static_cast<int32_t *>(zlvsys_calloc(a, all, sizeof(int32_t)));
+    s->work_cols2 = static_cast<int32_t *>(zlvsys_calloc(a, all, sizeof(int32_t)));
+    s->work_rows = static_cast<int32_t *>(zlvsys_calloc(a, static_cast<size_t>(nrows), sizeof(int32_t)));
+    if (s->work_cols1 == nullptr || s->work_cols2 == nullptr || s->work_rows == nullptr) return 1001;
+  }
+  if (nextra > 0) {
+    s->extra_capacity = s->extra_count = nextra;
+    zlvsys_free_raw(env, &s->work_extra);
+    zlvsys_free_raw(env, &s->work_extra_val);
+    s->work_extra = static_cast<int32_t *>(zlvsys_calloc(a, static_cast<size_t>(nextra), sizeof(int32_t)));
+    s->work_extra_val = static_cast<double *>(zlvsys_calloc(a, static_cast<size_t>(nextra), sizeof(double)));
+    if (s->work_extra == nullptr || s->work_extra_val == nullptr) return 1001;
+  }
+  if (withlists != 0)
+    for (int k = 0; k < 2; ++k)
+      if (s->side_list[k] == nullptr) {
+        const int st = mipcpool_newcutlist(env, 100, 1000, kCutDupNone, 0, nullptr, &s->side_list[k]);
+        if (st != 0) return st;
+        s->side_transferred[k] = 0;
+      }
+  if (s->row == nullptr) {
+    if (ctx == nullptr) return 1004;
+    const int st = mipcck_cutrow_new(env, &s->row, ctx);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
+                          SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+                          int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                          int32_t handover_count) {
+  if (cuts_added != nullptr) *cuts_added = 0;
+  if (nz_added != nullptr) *nz_added = 0;
+  if (landp == nullptr || ctx == nullptr || target == nullptr) return 1004;
+  if ((handover != nullptr && handover_count <= 0) || cut_limit < 1 || nz_budget < 1 || landp->disabled) return 0;
+  LinearCall c{env, node_lp, state, ctx, target, landp, cut_limit, nz_budget, 1, 0};
+  int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
+  if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
+  c.setting = setting;
+  c.conic = true;
+  c.fmin = 0.001;
+  c.fmax = 0.999;
+  c.dual_thr = 1e-10;
+  c.limit = setting == 1 ? 50 : setting >= 3 ? kNoLimit : 200;
+  int st = 0;
+  const bool first = landp->calls == 0;
+  try {
+    if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
+    if (st == 0 && (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr)) st = 1004;
+    if (st == 0) {
+      c.rows_in_use = ctx->all_rows_flag ? ctx->nrows : ctx->model_rows;
+      if (c.rows_in_use > 0) {
+        std::vector<Candidate> cand;
+        if (handover != nullptr) {
+          for (int32_t k = 0; k < handover_count; ++k) cand.push_back({handover[k], 0.0});
+        } else {
+          st = pick_candidates(c, &cand);
+        }
+        if (st == 0) st = mipcslandp_state_arrays(env, ctx, landp, ctx->ncols, c.rows_in_use, 0, 1);
+        if (st == 0 && first) {
+          const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
+          landp->tick_limit = detmt_count_to_ticks(uint64_t(W / 50 + 5000000));
+          const long double lim = 20.0L * (long double)W + 2000000000.0L;
+          if (setting < 3 && lim < 18446744073709551615.0L) landp->work_limit = uint64_t(lim);
+        }
+        if (st == 0 && !cand.empty() && c.added < cut_limit) st = run_support(c, cand);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  release_work(env, landp);
+  if (c.sup != nullptr) load_freeprob(c.child, &c.sup);
+  if (c.child != nullptr) mip_childenv_closeplain(env, &c.child);
+  // Bookkeeping: on while it pays; two unproductive calls in a row switch
+  // it off.
+  landp->calls += 1;
+  bool on = c.processed == 0 || setting > 1;
+  if (c.productive > 0) {
+    landp->unproductive = 0;
+    on = true;
+  } else if (!on) {
+    landp->unproductive += 1;
+    on = landp->unproductive < 2;
+  }
+  if (!(landp->calls < landp->call_limit && on)) landp->disabled = 1;
+  if (cuts_added != nullptr) *cuts_added = c.added;
+  if (nz_added != nullptr) *nz_added = c.nz;
+  return stop_status(state, st);
+}
+
+void mipcslandp_counters(LandpCounters *out) {
+  out->calls = g_calls.load();
+  out->cuts = g_cuts.load();
+  out->seconds = double(g_nanos.load()) * 1e-9;
+}
+
+void mipcslandp_reset_counters() {
+  g_calls = 0;
+  g_cuts = 0;
+  g_nanos = 0;
+}

@@ -1,0 +1,322 @@
+// Lift-and-project separator: support selection and bounds, the use of
+// support LP results, the switching-off rule of the state record, and the
+// validity of its cuts on generated binary problems.
+#include "zelvo/mipstruct/mipcslandp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bruteforce.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipstruct/mipcck.h"
+
+namespace {
+
+class LandpSeparator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    env = env_openzelvo(&s);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(mipcpool_newcutlist(in(), 16, 256, kCutDupNone, 0, nullptr, &list), 0);
+  }
+  void TearDown() override {
+    reset();
+    mipcpool_freecutlist(in(), &list);
+    ZLVcloseZELVO(&env);
+  }
+  ZLVENV *in() { return env->inner != nullptr ? env->inner : env; }
+  void reset() {
+    mipcck_context_free(in(), &ctx);
+    mipcslandp_state_free(in(), &state);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    if (list != nullptr) mipcpool_clearcutlist(in(), list);
+  }
+
+  // Solves the relaxation of mip and loads a context over its rows.
+  bool prepare(const bruteforce::Mip &mip, int64_t call_limit = 10) {
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "l");
+    if (lp == nullptr || bruteforce::load(env, lp, mip) != 0 || ZLVchgprobtype(env, lp, 0) != 0) return false;
+    if (ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1) return false;
+    EXPECT_EQ(mipcck_context_new(in(), &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
+    EXPECT_EQ(mipcck_load_types(in(), ctx, lp, mip.ctype.c_str()), 0);
+    EXPECT_EQ(mipcck_load_bounds(in(), ctx, mip.lb.data(), mip.ub.data()), 0);
+    x.assign(static_cast<size_t>(mip.cols()), 0.0);
+    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, mip.cols() - 1), 0);
+    EXPECT_EQ(mipcck_load_points(in(), ctx, nullptr, x.data()), 0);
+    ctx->model_rows = int32_t(mip.rows.size());
+    EXPECT_EQ(mipcslandp_state_new(in(), &state, call_limit), 0);
+    return true;
+  }
+
+  int run(int root, int32_t *cuts, const std::vector<int32_t> *handover = nullptr) {
+    int64_t nz = 0;
+    return mipcslandp_separate_lp(in(), lp, lp, nullptr, nullptr, ctx, 100, 100000, list, root, cuts, &nz, state,
+                                  handover != nullptr ? handover->data() : nullptr,
+                                  handover != nullptr ? int32_t(handover->size()) : 0);
+  }
+
+  // Every cut of the list holds at every feasible point of mip.
+  void expect_cuts_hold(const bruteforce::Mip &mip, const char *what) {
+    const int n = mip.cols();
+    std::vector<double> p(static_cast<size_t>(n));
+    for (int32_t pos = 0; pos < list->count; ++pos) {
+      CutRecord *c = nullptr;
+      if (mipcpool_getcut(list, pos, &c) != 0 || c == nullptr) continue;
+      for (long a = 0; a < (1L << n); ++a) {
+        for (int j = 0; j < n; ++j) p[size_t(j)] = double((a >> j) & 1);
+        if (!bruteforce::feasible(mip, p)) continue;
+        double act = 0;
+        for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * p[size_t(c->indices[k])];
+        ASSERT_LE(act, c->rhs + 1e-6) << what << " cut " << pos << " point " << a;
+      }
+    }
+  }
+
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  SeparationContext *ctx = nullptr;
+  LandpState *state = nullptr;
+  CutList *list = nullptr;
+  std::vector<double> x;
+};
+
+// Random binary problems: a few knapsack and covering rows, at most 12
+// columns.
+bruteforce::Mip random_binary(std::mt19937 &rng) {
+  std::uniform_int_distribution<int> ncol(5, 12), nrow(2, 5), coef(1, 9), sign(0, 4), obj(1, 20);
+  bruteforce::Mip m;
+  const int n = ncol(rng), rows = nrow(rng);
+  m.objsen = -1;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(obj(rng));
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+  }
+  m.ctype.assign(size_t(n), 'B');
+  for (int r = 0; r < rows; ++r) {
+    bruteforce::Row row{'L', 0, 0, {}, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (sign(rng) == 0) continue;
+      const double a = sign(rng) == 0 ? -coef(rng) : coef(rng);
+      row.cols.push_back(j);
+      row.vals.push_back(a);
+      if (a > 0) sum += a;
+    }
+    if (row.cols.size() < 2) continue;
+    row.rhs = std::floor(sum * 0.45) + 0.0;
+    if (r % 3 == 2) {
+      // A covering row: at least two of its columns.
+      row.sense = 'G';
+      for (double &v : row.vals) v = 1;
+      row.rhs = 2;
+    }
+    m.rows.push_back(row);
+  }
+  return m;
+}
+
+TEST_F(LandpSeparator, CutsHoldOnGeneratedBinaryProblems) {
+  std::mt19937 rng(20261229);
+  int32_t total = 0;
+  for (int k = 0; k < 60; ++k) {
+    const bruteforce::Mip m = random_binary(rng);
+    if (m.rows.empty() || !bruteforce::solve(m).feasible) continue;
+    for (int root : {0, 1}) {
+      reset();
+      if (!prepare(m)) continue;
+      int32_t cuts = 0;
+      ASSERT_EQ(run(root, &cuts), 0);
+      total += int32_t(list->count);
+      expect_cuts_hold(m, root ? "root" : "node");
+    }
+  }
+  // The family finds cuts on these problems.
+  EXPECT_GT(total, 10);
+}
+
+// max x0 + x1 over 2 x0 + 2 x1 <= 3 (binaries): (1, 0.5) is cut off by
+// x0 + x1 <= 1.
+TEST_F(LandpSeparator, CutsOffTheFractionalVertex) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {1, 1.1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back({'L', 3, 0, {0, 1}, {2, 2}});
+  ASSERT_TRUE(prepare(m));
+  int32_t cuts = 0;
+  ASSERT_EQ(run(0, &cuts), 0);
+  ASSERT_GT(cuts, 0);
+  CutRecord *c = nullptr;
+  ASSERT_EQ(mipcpool_getcut(list, 0, &c), 0);
+  double act = 0;
+  for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * x[size_t(c->indices[k])];
+  EXPECT_GT(act, c->rhs + 1e-6);
+  expect_cuts_hold(m, "vertex");
+
+  // A support LP cut short by a tiny tick limit is no failure; what it
+  // gives still yields only valid cuts.
+  reset();
+  ASSERT_TRUE(prepare(m));
+  state->calls = 1;
+  state->tick_limit = 1e-9;
+  ASSERT_EQ(run(0, &cuts), 0);
+  expect_cuts_hold(m, "tick limit");
+}
+
+TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {1, 1.1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back({'L', 3, 0, {0, 1}, {2, 2}});
+  // A call limit of 0 lets the first call run, then disables.
+  ASSERT_TRUE(prepare(m, 0));
+  int32_t cuts = 0;
+  ASSERT_EQ(run(0, &cuts), 0);
+  EXPECT_GT(cuts, 0);
+  EXPECT_EQ(state->disabled, 1);
+  ASSERT_EQ(run(0, &cuts), 0);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(state->calls, 2);
+
+  // A hand-over list whose columns are 0.05 from an integer processes
+  // nothing and keeps the separator on; so does an empty list.
+  reset();
+  bruteforce::Mip near = m;
+  near.rows[0].rhs = 2.1;  // x1 = 0.05 at the optimum
+  near.obj = {1.1, 1};
+  ASSERT_TRUE(prepare(near, 5));
+  ASSERT_NEAR(x[1], 0.05, 1e-9);
+  const std::vector<int32_t> hand = {1};
+  ASSERT_EQ(run(1, &cuts, &hand), 0);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(state->disabled, 0);
+  const std::vector<int32_t> none;
+  ASSERT_EQ(mipcslandp_separate_lp(in(), lp, lp, nullptr, nullptr, ctx, 100, 100000, list, 1, &cuts, nullptr, state,
+                                   none.data(), 0),
+            0);
+  EXPECT_EQ(state->calls, 2);
+  EXPECT_EQ(state->disabled, 0);
+}
+
+// The conic variant's core on linear fixtures (its entry needs a
+// quadratically constrained problem): its cuts hold, a fraction of 0.05 is
+// processed, two unproductive calls switch it off and an exceeded work
+// limit stops it in the middle of a call.
+TEST_F(LandpSeparator, ConicVariantByHand) {
+  auto conic = [&](int32_t *cuts, const std::vector<int32_t> *hand) {
+    int64_t nz = 0;
+    return mipcslandp_conic_core(in(), lp, nullptr, nullptr, lp, ctx, 100, 100000, list, cuts, &nz, state,
+                                 hand != nullptr ? hand->data() : nullptr, hand != nullptr ? int32_t(hand->size()) : 0);
+  };
+  std::mt19937 rng(77);
+  int32_t total = 0;
+  for (int k = 0; k < 30; ++k) {
+    const bruteforce::Mip m = random_binary(rng);
+    if (m.rows.empty() || !bruteforce::solve(m).feasible) continue;
+    reset();
+    if (!prepare(m)) continue;
+    int32_t cuts = 0;
+    ASSERT_EQ(conic(&cuts, nullptr), 0);
+    total += int32_t(list->count);
+    expect_cuts_hold(m, "conic");
+    // The working members are released after every call.
+    EXPECT_EQ(state->side_list[0], nullptr);
+    EXPECT_EQ(state->row, nullptr);
+  }
+  EXPECT_GT(total, 0);
+
+  bruteforce::Mip near;
+  near.objsen = -1;
+  near.obj = {1.1, 1};
+  near.lb = {0, 0};
+  near.ub = {1, 1};
+  near.ctype = "BB";
+  near.rows.push_back({'L', 2.1, 0, {0, 1}, {2, 2}});
+  reset();
+  ASSERT_TRUE(prepare(near, 10));
+  const std::vector<int32_t> hand = {1};
+  int32_t cuts = 0;
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  // Processed without an appended row or cone cut: one unproductive call.
+  EXPECT_EQ(state->unproductive, 1);
+  EXPECT_EQ(state->disabled, 0);
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  EXPECT_EQ(state->disabled, 1);
+
+  reset();
+  ASSERT_TRUE(prepare(near, 10));
+  state->calls = 1;  // the limits of the first call are kept
+  state->work_limit = 1;
+  state->work_used = 2;
+  ASSERT_EQ(conic(&cuts, &hand), 0);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(state->disabled, 1);
+}
+
+TEST(LandpSupport, ColumnSelectionAndSupportBounds) {
+  const double t = 1e-6;
+  struct Sel {
+    double lb, ub, x;
+    int32_t sel;
+    char kind;
+    int32_t side;
+    double held;
+  } sels[] = {
+      {0, 1, 0.5, 0, 'B', 1, 0},      {0, 1, 0, -1, 'F', 0, 0},       {0, 1, 1, -2, 'F', 2, 1},
+      {2, 2, 2, -1, 'F', 1, 2},       {0, 1e20, 3, 0, 'L', 1, 0},     {-1e20, 4, 4, -2, 'F', 2, 4},
+      {-1e20, 1e20, 7, 0, 'F', 1, 0}, {0, 1, -0.5, -1, 'F', 0, -0.5}, {-1e20, 4, 1, 0, 'U', 1, 0},
+  };
+  for (const Sel &c : sels) {
+    char kind = '?';
+    int32_t side = -9;
+    double held = -9;
+    EXPECT_EQ(mipcslandp_select_column(c.lb, c.ub, c.x, t, &kind, &side, &held), c.sel) << c.lb << " " << c.x;
+    EXPECT_EQ(kind, c.kind) << c.lb << " " << c.x;
+    if (c.sel != 0) {
+      EXPECT_EQ(side, c.side) << c.lb << " " << c.x;
+      EXPECT_EQ(held, c.held) << c.lb << " " << c.x;
+    }
+  }
+  // y = f z (z on the up side) and x - y = (1 - f) w (w on the down side)
+  // with both in the column's bounds.
+  struct Bd {
+    char kind;
+    double lb, ub, x, f, lo, hi;
+    bool lo_up, hi_up;
+  } bds[] = {
+      {'B', 0, 10, 3, 0.5, 0, 3, false, false},   // down side binds both
+      {'B', 0, 4, 3.5, 0.5, 1.5, 2, true, true},  // up side binds both
+      {'L', 1, 0, 3, 0.25, 0.25, 2.25, false, false},
+      {'U', 0, 5, 2, 0.5, -0.5, 2.5, true, true},
+  };
+  for (const Bd &c : bds) {
+    double lo = 0, hi = 0;
+    bool lu = false, hu = false;
+    mipcslandp_support_bounds(c.kind, c.lb, c.ub, c.x, c.f, t, &lo, &hi, &lu, &hu);
+    EXPECT_DOUBLE_EQ(lo, c.lo) << c.kind << " " << c.x;
+    EXPECT_DOUBLE_EQ(hi, c.hi) << c.kind << " " << c.x;
+    EXPECT_EQ(lu, c.lo_up) << c.kind << " " << c.x;
+    EXPECT_EQ(hu, c.hi_up) << c.kind << " " << c.x;
+  }
+  // A support LP stopped by its tick limit with a feasible point is used.
+  EXPECT_TRUE(mipcslandp_result_usable(1, false));
+  EXPECT_TRUE(mipcslandp_result_usable(5, false));
+  EXPECT_TRUE(mipcslandp_result_usable(25, true));
+  EXPECT_FALSE(mipcslandp_result_usable(25, false));
+  EXPECT_FALSE(mipcslandp_result_usable(3, true));
+}
+
+}  // namespace
