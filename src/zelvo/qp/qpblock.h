@@ -28,6 +28,7 @@ struct QMatrix {
   int32_t diagonal;  // 1: held as the diagonal array only
   int32_t *qlist;    // quadratic columns in increasing order [nquad used]
   int32_t *qpos;     // position of each column in qlist, or -1
+  int32_t colcap;    // columns the per-column arrays are sized for
 };
 
 // The quadratic objective of a problem. A new block is all null but for
