@@ -354,8 +354,10 @@ int copyquad(ZLVCENVptr env, ZLVLPptr lp, const Nnz *beg, const int *cnt, const 
   if (s == 0 && (beg == nullptr || cnt == nullptr || ind == nullptr || val == nullptr)) s = 1004;
   const int64_t *wide = nullptr;
   if (s == 0) {
-    wide = begins_in(f, beg, lp->lpdata->cols);
-    if (wide == nullptr && lp->lpdata->cols > 0) s = f.status() != 0 ? f.status() : 1001;
+    // One begin per column, those still pending in the change cache included.
+    const int32_t n = query_numcols(f.env(), lp);
+    wide = begins_in(f, beg, n);
+    if (wide == nullptr && n > 0) s = f.status() != 0 ? f.status() : 1001;
   }
   if (s == 0) s = qpload_copyquad(f.env(), lp, wide, cnt, ind, val);
   return f.finish(s);
