@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,11 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -297,6 +303,78 @@ TEST_F(QpFiles, MalformedSavQpSectionIsRefused) {
   ASSERT_EQ(ZLVreadcopyprob(env, target, file.c_str(), nullptr), 0);
   EXPECT_EQ(capture(target).q, capture(lp).q);
   ZLVfreeprob(env, &target);
+  ZLVfreeprob(env, &lp);
+}
+
+// Unknown names in a section: the first 20 warnings are printed, then one
+// line counts the rest.
+TEST_F(QpFiles, MpsWarningsAreCapped) {
+  std::string text =
+      "NAME q\nROWS\n N obj\n G r1\nCOLUMNS\n    x obj 1 r1 1\nRHS\n    rhs r1 1\nQUADOBJ\n";
+  for (int k = 0; k < 25; ++k) text += "    nope" + std::to_string(k) + " x 1\n";
+  text += "    x x 2\nENDATA\n";
+  const std::string f = write_text("warn.mps", text);
+  std::string warnings;
+  ZLVCHANNELptr r, w, e, l;
+  ASSERT_EQ(ZLVgetchannels(env, &r, &w, &e, &l), 0);
+  auto sink = [](void *h, const char *t) { *static_cast<std::string *>(h) += t; };
+  ASSERT_EQ(ZLVaddfuncdest(env, w, &warnings, sink), 0);
+  int s = 0;
+  ZLVLPptr lp = read(f, "MPS", &s);
+  ASSERT_EQ(s, 0);
+  size_t count = 0;
+  for (size_t at = warnings.find("is not a variable"); at != std::string::npos;
+       at = warnings.find("is not a variable", at + 1))
+    ++count;
+  EXPECT_EQ(count, 20u);
+  EXPECT_NE(warnings.find("5 quadratic matrix warnings not printed.\n"), std::string::npos);
+  EXPECT_EQ(capture(lp).q, (Dense{{{0, 0}, 2}}));
+  ZLVdelfuncdest(env, w, &warnings, sink);
+  ZLVfreeprob(env, &lp);
+}
+
+// A problem held scaled, whose Q keeps gaps between columns, is written
+// from an unscaled copy: the stored Q is left bit for bit, two writes give
+// the same file, and the file holds the user's values.
+TEST_F(QpFiles, SavOfAScaledQIsReproducible) {
+  int s = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &s, "q");
+  double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1}, rhs = 1, val[2] = {1, 1};
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  char sense = 'G';
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  int qb[2] = {0, 5}, qc[2] = {2, 2}, qi[7] = {0, 1, 0, 0, 0, 0, 1};
+  double qv[7] = {0.3, 0.7, 0, 0, 0, 0.7, 1.9};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  const Dense user = capture(lp).q;
+  LpData *d = lp->lpdata;
+  ZLVENV *inner = api_inner_env(env);
+  auto *rs = static_cast<double *>(zlvsys_malloc(inner->allocator, sizeof(double) * d->rowcap));
+  auto *cs = static_cast<double *>(zlvsys_malloc(inner->allocator, sizeof(double) * d->colcap));
+  for (int i = 0; i < d->rowcap; ++i) rs[i] = 1.0;
+  for (int j = 0; j < d->colcap; ++j) cs[j] = j == 0 ? 3.0 : 0.1;
+  d->rowscale = d->act_rowscale = rs;
+  d->colscale = d->act_colscale = cs;
+  load_scale_matrix(lp, detmt_env_clock(inner));
+  const QMatrix *q = lp->qpdata->q;
+  const std::vector<double> stored(q->val, q->val + 7);
+  std::string bytes[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string file = tmp("scaled" + std::to_string(k) + ".sav");
+    ASSERT_EQ(ZLVwriteprob(env, lp, file.c_str(), nullptr), 0);
+    std::ifstream in(file, std::ios::binary);
+    bytes[k].assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(std::vector<double>(q->val, q->val + 7), stored);
+  }
+  EXPECT_EQ(bytes[0], bytes[1]);
+  ZLVLPptr back = read(made.back(), nullptr, &s);
+  ASSERT_EQ(s, 0);
+  // Factors that are not powers of two round the unscaled values.
+  const Dense got = capture(back).q;
+  ASSERT_EQ(got.size(), user.size());
+  for (const auto &[ij, v] : user) EXPECT_NEAR(got.at(ij), v, 1e-15 * std::fabs(v));
+  EXPECT_EQ(back->qpdata->q->beg[1], 5);  // the gap is kept
+  ZLVfreeprob(env, &back);
   ZLVfreeprob(env, &lp);
 }
 

@@ -44,13 +44,14 @@ bool is_zero(double v) { return v == 0.0; }
 
 void qp_free(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->qpdata == nullptr) return;
+  // A problem released without an environment handle uses its own.
+  if (env == nullptr) env = lp->root_env;
   Allocator *a = alloc_of_lp(env, lp);
   QpBlock *qp = lp->qpdata;
   qp_dropfactor(env, lp);
   qpload_freeq(env, lp);
   if (qp->kkt != nullptr) load_freeprob(env, &qp->kkt);
   zlvsys_free(a, &lp->qpdata);
-  (void)a;
 }
 
 int qp_newq(ZLVENV *env, ZLVLP *lp) {
@@ -114,6 +115,7 @@ int qp_resize(ZLVENV *env, ZLVLP *lp, int32_t colcap, int64_t nzcap) {
 
 void qp_dropfactor(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->qpdata == nullptr) return;
+  if (env == nullptr) env = lp->root_env;
   qpfactor_free(env, &lp->qpdata->factor);
   // The indefinite factor belongs to the nonconvex barrier, which this build
   // does not make: the slot stays empty.
