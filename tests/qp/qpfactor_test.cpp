@@ -115,6 +115,21 @@ TEST_F(QpFactor, CertificateFromTheFactor) {
   }
 }
 
+// A column-wise Q left without entries has no quadratic column: its factor
+// is of order 0 and there is no certificate.
+TEST_F(QpFactor, EmptyColumnwiseQ) {
+  make(2, {0, 1, 1, 0});
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 1, 0.0), 0);
+  ASSERT_EQ(lp->qpdata->q->diagonal, 0);
+  ASSERT_EQ(lp->qpdata->q->nquad, 0);
+  std::vector<double> x(2, 1.0);
+  EXPECT_EQ(ZLVqpindefcertificate(env, lp, x.data()), 5014);
+  ASSERT_NE(lp->qpdata->factor, nullptr);
+  EXPECT_EQ(lp->qpdata->factor->order, 0);
+  EXPECT_EQ(lp->qpdata->factor->nsig, 0);
+  EXPECT_EQ(qpfactor_diag_convex(lp, 1, nullptr), 1);
+}
+
 // The convexity tests: tolerance 1e-10 strict, 1e-6 otherwise; the 2x2
 // test of the quick test; the factor's verdict once one is kept.
 TEST_F(QpFactor, ConvexityTests) {
