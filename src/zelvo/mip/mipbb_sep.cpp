@@ -4,7 +4,7 @@
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
-// cover and rounding cuts (bit 5), the disjunctive cuts (bit 7; the
+// cover and rounding cuts (bit 5), the flow paths (bit 6), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
 // fractional cuts (bit 4) and the copies of violated cuts from the
 // table-cut and the global cut list are part of this build; every other
@@ -27,6 +27,7 @@
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/mipstruct/mipfpath.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
@@ -189,6 +190,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 5)) != 0)
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 6)) != 0)
+    st = mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 13)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;
