@@ -4,7 +4,8 @@
 // GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
 // (bit 0, with indicator constraints), the clique cuts (bit 3), the
 // implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
-// cover and rounding cuts (bit 5), the flow paths (bit 6), the disjunctive cuts (bit 7; the
+// cover and rounding cuts (bit 5), the flow paths (bit 6), the
+// multi-commodity flows (bit 10), the disjunctive cuts (bit 7; the
 // objective-disjunction slot of bit 13 adds nothing), the Gomory
 // fractional cuts (bit 4) and the copies of violated cuts from the
 // table-cut and the global cut list are part of this build; every other
@@ -23,6 +24,7 @@
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcscov.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
@@ -192,6 +194,9 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 6)) != 0)
     st = mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 10)) != 0)
+    st = mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit, cut_budget,
+                                 nz_budget);
   if (st == 0 && (mask & (1u << 13)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;

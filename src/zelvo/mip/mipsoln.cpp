@@ -23,6 +23,7 @@
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -68,6 +69,12 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_LATTICE) {
     auto *t = static_cast<VarLattice *>(s->data);
     mipvargcd_free(env, &t);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_MCF) {
+    auto *l = static_cast<McfNetworkList *>(s->data);
+    mipcsmcf_free_networks(env, &l);
     s->data = nullptr;
     return;
   }
