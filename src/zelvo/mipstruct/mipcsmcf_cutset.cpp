@@ -262,7 +262,7 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
     row_range(ctx, R, &b, &en);
     for (int64_t q = b; q < en; ++q) {
       const int32_t col = ctx->row_col[q];
-      const int32_t k = net->col_comm[col];
+      const int32_t k = col < net->ncols ? net->col_comm[col] : -1;
       if (k >= 0) c.weight[size_t(k)] = std::fabs(ctx->row_val[q] * net->edge_capcoef[e]);
     }
     work += uint64_t(en - b);
@@ -352,7 +352,7 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
     row_range(ctx, R, &b, &en);
     for (int64_t k = b; k < en; ++k) {
       const int32_t col = ctx->row_col[k];
-      const bool arc = net->col_comm[col] >= 0;
+      const bool arc = col < net->ncols && net->col_comm[col] >= 0;
       double a = ctx->row_val[k] * t;
       if (arc) a = -a;
       const bool cont = ctx->ctype != nullptr && ctx->ctype[col] == 'C';
