@@ -153,7 +153,9 @@ TEST_F(FlowPath, RowsThatNeverJoinAPath) {
     const auto pts = feasible_points();
     const int found = cuts_at(point, partners, pts, &excess);
     EXPECT_EQ(found > 0, t.cut) << t.what;
-    if (found > 0) EXPECT_LE(excess, 1e-6) << t.what;
+    if (found > 0) {
+      EXPECT_LE(excess, 1e-6) << t.what;
+    }
   }
 }
 
@@ -185,8 +187,11 @@ TEST_F(FlowPath, SharedAndMissingPartners) {
   idx.resize(size_t(len));
   EXPECT_EQ(std::count(idx.begin(), idx.end(), 0), 1);
   EXPECT_EQ(std::count(idx.begin(), idx.end(), 3), 1);
-  for (int32_t k = 0; k < len; ++k)
-    if (idx[size_t(k)] == 0) EXPECT_DOUBLE_EQ(val[size_t(k)], -1.0);
+  for (int32_t k = 0; k < len; ++k) {
+    if (idx[size_t(k)] == 0) {
+      EXPECT_DOUBLE_EQ(val[size_t(k)], -1.0);
+    }
+  }
   EXPECT_DOUBLE_EQ(rhs, 1.0);
 }
 

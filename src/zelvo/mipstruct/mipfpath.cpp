@@ -180,6 +180,16 @@ bool eval_node(const SeparationContext *c, FpathWork *w, const int32_t *partner,
   double r = c->row_rhs[R];
   for (int64_t k = b; k < e; ++k)
     if (w->colstate[c->row_col[k]] == kColFixed) r -= x[c->row_col[k]] * c->row_val[k];
+  // The row fits the path before any arc is marked.
+  for (int64_t k = b; k < e; ++k) {
+    const double a = c->row_val[k];
+    const int32_t s = w->colstate[c->row_col[k]];
+    if ((s == kColOutflow && a < -kEps) || (s == kColInflow && a > kEps) ||
+        (s != kColFixed && s != kColOutflow && s != kColInflow && s != kColUsable)) {
+      *work += uint64_t(k - b + 1);
+      return false;
+    }
+  }
   const double T = r + w->Y[S];
   double sc = 0.0;
   for (int64_t k = b; k < e; ++k) {
@@ -188,10 +198,8 @@ bool eval_node(const SeparationContext *c, FpathWork *w, const int32_t *partner,
     const int32_t s = w->colstate[j];
     if (s == kColFixed) continue;
     if (s == kColOutflow) {
-      if (a < -kEps) return false;
       sc += x[j];
     } else if (s == kColInflow) {
-      if (a > kEps) return false;
       sc -= x[j];
       const int32_t u = w->arcidx[j];
       if (u >= 0) {
@@ -206,8 +214,6 @@ bool eval_node(const SeparationContext *c, FpathWork *w, const int32_t *partner,
       } else {
         sc -= x[j];
       }
-    } else {
-      return false;
     }
   }
   for (int32_t u = 0; u < w->nin; ++u) {
