@@ -24,7 +24,7 @@ struct Design {
 };
 
 Design design(int V, int K, bool chords, int padding, bool zero_supply = false, bool capacity = true,
-              double u = 2, bool swap_second = false) {
+              double u = 2, bool swap_second = false, int cap_every = 1) {
   const double flow_ub = 2;
   Design d;
   d.nodes = V;
@@ -62,6 +62,7 @@ Design design(int V, int K, bool chords, int padding, bool zero_supply = false, 
   }
   if (capacity) {
     for (size_t e = 0; e < E.size(); ++e) {
+      if (e % size_t(cap_every) != 0) continue;
       bruteforce::Row r{'L', 0, 0, {}, {}};
       for (int k = 0; k < K; ++k) r.cols.push_back(x[size_t(k)][e]), r.vals.push_back(1.0);
       r.cols.push_back(y[e]);
@@ -113,6 +114,29 @@ TEST_F(McfCuts, DetectsGeneratedNetworks) {
     mipcsmcf_free_networks(in(), &l);
     EXPECT_EQ(l, nullptr);
   }
+}
+
+// Edges without capacity row: the arcs of both commodities between the
+// same two nodes make one (ceil(0.8 * 2) = 2 arcs are enough).
+TEST_F(McfCuts, EdgesForArcsWithoutCapacityRows) {
+  const Design d = design(8, 2, false, 40, false, true, 2, false, 2);
+  load(d.mip, d.mip.ctype);
+  McfNetworkList *l = detect();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->count, 1);
+  const McfNetwork *net = l->items[0];
+  EXPECT_EQ(net->nnodes, 8);
+  EXPECT_EQ(net->nedges, d.edges);
+  EXPECT_EQ(net->ncaprows, d.edges / 2);
+  int without = 0;
+  for (int32_t e = 0; e < net->nedges; ++e)
+    if (net->edge_caprow[e] < 0) {
+      ++without;
+      EXPECT_GE(net->edge_tail[e], 0);
+      EXPECT_GE(net->edge_head[e], 0);
+    }
+  EXPECT_EQ(without, d.edges / 2);
+  mipcsmcf_free_networks(in(), &l);
 }
 
 TEST_F(McfCuts, FindsNothingWithoutTheStructure) {
