@@ -73,6 +73,50 @@ Design design(int V, int K, bool chords, int padding, bool zero_supply = false, 
   return d;
 }
 
+// The same on an undirected cycle: each edge carries a flow column per
+// direction and commodity, and one capacity row bounds both directions.
+Design undirected_design(int V, int K, int padding) {
+  Design d;
+  d.nodes = V;
+  d.comms = K;
+  d.edges = V;
+  bruteforce::Mip &m = d.mip;
+  auto col = [&](double up, char t, double c) {
+    m.obj.push_back(c);
+    m.lb.push_back(0);
+    m.ub.push_back(up);
+    m.ctype += t;
+    return int(m.obj.size()) - 1;
+  };
+  std::vector<int> y(static_cast<size_t>(V), 0);
+  for (int e = 0; e < V; ++e) y[size_t(e)] = col(1, 'B', 3 + double(e % 3));
+  // Arc 2e runs e -> e+1, arc 2e+1 back.
+  std::vector<std::vector<int>> x(size_t(K), std::vector<int>(size_t(2 * V)));
+  for (int k = 0; k < K; ++k)
+    for (int a = 0; a < 2 * V; ++a) x[size_t(k)][size_t(a)] = col(2, 'I', 0.1);
+  for (int p = 0; p < padding; ++p) col(0, 'I', 0);
+  for (int k = 0; k < K; ++k) {
+    const int src = k % V, dst = (k + V / 2) % V;
+    for (int v = 0; v < V; ++v) {
+      bruteforce::Row r{'E', v == src ? 1.0 : v == dst ? -1.0 : 0.0, 0, {}, {}};
+      const int prev = (v + V - 1) % V;
+      r.cols = {x[size_t(k)][size_t(2 * v)], x[size_t(k)][size_t(2 * prev + 1)], x[size_t(k)][size_t(2 * prev)],
+                x[size_t(k)][size_t(2 * v + 1)]};
+      r.vals = {1.0, 1.0, -1.0, -1.0};
+      m.rows.push_back(r);
+    }
+  }
+  for (int e = 0; e < V; ++e) {
+    bruteforce::Row r{'L', 0, 0, {}, {}};
+    for (int k = 0; k < K; ++k)
+      for (int a : {2 * e, 2 * e + 1}) r.cols.push_back(x[size_t(k)][size_t(a)]), r.vals.push_back(1.0);
+    r.cols.push_back(y[size_t(e)]);
+    r.vals.push_back(-2.0);
+    m.rows.push_back(r);
+  }
+  return d;
+}
+
 class McfCuts : public FlowCutFixture {
  protected:
   McfNetworkList *detect() {
@@ -222,6 +266,64 @@ TEST_F(McfCuts, CutsHoldOnATwoCommodityDesign) {
     mipcsmcf_free_networks(in(), &l);
   }
   EXPECT_GT(found_at_lp, 0);
+}
+
+// Undirected edges: detection takes mode 2; on a 4-cycle with one commodity
+// (8 flow columns, 4 designs) every cut holds at every feasible point.
+TEST_F(McfCuts, UndirectedEdges) {
+  {
+    const Design d = undirected_design(8, 3, 60);
+    load(d.mip, d.mip.ctype);
+    McfNetworkList *l = detect();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->count, 1);
+    EXPECT_EQ(l->items[0]->mode, 2);
+    EXPECT_EQ(l->items[0]->nnodes, 8);
+    EXPECT_EQ(l->items[0]->ncomm, 3);
+    EXPECT_EQ(l->items[0]->nedges, 8);
+    mipcsmcf_free_networks(in(), &l);
+  }
+  const Design d = undirected_design(4, 1, 40);
+  load(d.mip, d.mip.ctype);
+  McfNetworkList *l = detect();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->count, 1);
+  const McfNetwork *net = l->items[0];
+  EXPECT_EQ(net->mode, 2);
+  const auto pts = feasible_points();
+  ASSERT_FALSE(pts.empty());
+  ASSERT_TRUE(solve_relaxation());
+  std::vector<std::vector<double>> points{x};
+  Lcg g(4);
+  for (int k = 0; k < 20; ++k) {
+    std::vector<double> p = pts[size_t(g.range(0, int(pts.size()) - 1))];
+    for (int e = 0; e < d.edges; ++e) p[size_t(e)] = 0.1 * g.range(0, 10);
+    points.push_back(p);
+  }
+  int32_t total = 0;
+  for (const auto &p : points) {
+    mipcpool_clearcutlist(in(), list);
+    context_at(p);
+    std::vector<double> dual(size_t(ctx->nrows), 0.0);
+    McfSepWork w{};
+    w.lp = lp;
+    w.ctx = ctx;
+    w.list = list;
+    w.nrows = ctx->nrows;
+    w.dual = dual.data();
+    w.A = base;
+    w.B = out;
+    int32_t found = 0;
+    ASSERT_EQ(mipcsmcf_separate_cutsets(in(), &w, net, nullptr, ~uint64_t(0), 1000, &found), 0);
+    McfNodePartition *part = nullptr;
+    ASSERT_EQ(mipcsmcf_partition_nodes(in(), &w, net, &part, detmt_dummy_clock()), 0);
+    ASSERT_EQ(mipcsmcf_separate_cutsets(in(), &w, net, part, ~uint64_t(0), 1000, &found), 0);
+    mipcsmcf_free_partition(in(), &part);
+    total += found;
+    EXPECT_LE(worst_in_list(pts), 1e-6);
+  }
+  EXPECT_GT(total, 0);
+  mipcsmcf_free_networks(in(), &l);
 }
 
 TEST_F(McfCuts, PairTableAndSets) {
