@@ -106,7 +106,7 @@ bool mipcsmcf_pair_equal(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2);
 int mipcsmcf_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, SeparationContext *ctx,
                       MipWorkerContext *worker, int32_t cut_budget, int64_t nz_budget, CutPool *pool, int32_t slot,
                       int32_t *cuts_out, int64_t *nz_out);
-// The separation round's step: the family's setting gates nodes (only 2
+// The separation round's call: the family's setting gates nodes (only 2
 // separates away from the root), a context is made when sepctx is null, and
 // both budgets drop by what was added.
 int mipcsmcf_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipWorkerContext *worker,

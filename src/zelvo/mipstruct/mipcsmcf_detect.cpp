@@ -90,7 +90,7 @@ int32_t row_sign(const DetectWork &w, int32_t r) {
 
 bool is_node_row(const DetectWork &w, int32_t r) { return (w.nflag[size_t(r)] & (kOrientNeg | kOrientPos)) != 0; }
 
-// ---- Stage 2: node candidates ----------------------------------------------------
+// ---- Node candidates --------------------------------------------------------------
 
 void node_candidates(DetectWork &w) {
   const double maxlen = 0.1 * w.n;
@@ -149,7 +149,7 @@ void node_candidates(DetectWork &w) {
                    [&](int32_t a, int32_t b) { return w.nscore[size_t(a)] > w.nscore[size_t(b)]; });
 }
 
-// ---- Stage 3: commodities ---------------------------------------------------------
+// ---- Commodities ------------------------------------------------------------------
 
 }  // namespace
 
@@ -285,7 +285,7 @@ void drop_commodity(DetectWork &w, int32_t k, const std::vector<int32_t> &rows) 
   }
 }
 
-// Stage 3; false when nothing usable was found.
+// Commodities grown from the seeds; false when nothing usable was found.
 bool grow_commodities(DetectWork &w) {
   int32_t largest = 0;
   std::vector<int32_t> rows, arcs;
@@ -368,7 +368,7 @@ bool grow_commodities(DetectWork &w) {
   return noderows > 0 && narcs <= 2100000000;
 }
 
-// ---- Stages 4 and 5: capacity rows -------------------------------------------------
+// ---- Capacity rows ----------------------------------------------------------------
 
 bool capacity_rows(DetectWork &w) {
   std::vector<int32_t> cnt(size_t(std::max(w.ncomm, 1)), 0);
@@ -454,7 +454,7 @@ bool capacity_rows(DetectWork &w) {
   }
   std::stable_sort(w.ccand.begin(), w.ccand.end(),
                    [&](int32_t a, int32_t b) { return w.cscore[size_t(a)] > w.cscore[size_t(b)]; });
-  // Stage 5: accepted rows become edges.
+  // Accepted rows become edges.
   for (int32_t i : w.ccand) {
     if (w.rowcomm[size_t(i)] >= 0) continue;
     const int64_t b = w.rbeg[size_t(i)], e = w.rbeg[size_t(i) + 1];

@@ -269,7 +269,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
   int32_t Q = P;
   w->Y[0] = 0.0;
   for (;;) {
-    // 1. Q joins the path.
+    // Q joins the path.
     w->rowstate[Q] = kRowOnPath;
     w->path[S] = Q;
     int64_t b, e;
@@ -301,11 +301,11 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
         w->arcpos[q] = S;
       }
     }
-    // 2. Supply of Q.
+    // Supply of Q.
     const double sQ = std::max(0.0, res);
     w->resid[S] = res;
     w->Y[S + 1] = w->Y[S] + sQ;
-    // 3. Inflow arcs that can still carry more than the supply downstream.
+    // Inflow arcs that can still carry more than the supply downstream.
     int32_t keep = 0;
     for (int32_t u = 0; u < w->nin; ++u) {
       const int32_t j = w->arc[u];
@@ -337,10 +337,10 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
       w->arcpos[q] = S;
     }
     work += uint64_t(3 * (e - b) + w->nin);
-    // 4. Length and score.
+    // The path stops once long enough or scored enough.
     ++S;
     if (acc > kMinViolation || S == kMaxPath) break;
-    // 5. Candidate next rows through the outflow of Q.
+    // Candidate next rows through the outflow of Q.
     int32_t ncand = 0;
     for (int32_t q = n - w->nout; q < n; ++q) {
       if (w->arcpos[q] != S - 1) continue;
@@ -355,7 +355,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
       work += uint64_t(w->colbeg[z + 1] - w->colbeg[z]);
     }
     if (ncand == 0) break;
-    // 6. The best-scoring candidate.
+    // The best-scoring candidate.
     int32_t best = -1;
     double best_score = 0.0;
     for (int32_t t = 0; t < ncand; ++t) {
@@ -377,7 +377,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
     detclock_charge(clock, work);
     return 0;
   }
-  // 5. Outflow columns: at the upper bound when that covers the flow the
+  // Outflow columns: at the upper bound when that covers the flow the
   // inflow arcs up to their position can send, else in the cut.
   double total = 0.0;
   int32_t nl = 0;
@@ -399,7 +399,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
     }
     work += uint64_t(w->nin + w->nout);
   }
-  // 6. Supplies from the end of the path, over the bounds.
+  // Supplies from the end of the path, over the bounds.
   w->Z[S] = 0.0;
   for (int32_t i = S - 1; i >= 0; --i) {
     const int32_t r = w->path[i];
@@ -415,7 +415,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
     reset_row(c, w, r);
     work += uint64_t(2 * (e - b));
   }
-  // 7. Inflow arcs that carry more than their downstream supply allows.
+  // Inflow arcs that carry more than their downstream supply allows.
   int32_t L = 0;
   double rhs = 0.0;
   int32_t nset = 0;
@@ -433,7 +433,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
     detclock_charge(clock, work);
     return 0;
   }
-  // 8. The cut: +1 on each arc, minus the largest capacity on a shared
+  // The cut: +1 on each arc, minus the largest capacity on a shared
   // partner, the capacity of an arc without partner on the right-hand
   // side and -1 on each outflow of the set.
   for (int32_t u = 0; u < nset; ++u) {
@@ -461,7 +461,7 @@ int mipfpath_find_path(ZLVENV *env, SeparationContext *c, int32_t P, const int32
     idx[L] = w->lset[t];
     val[L++] = -1.0;
   }
-  // 9. Only a clearly violated cut is returned.
+  // Only a clearly violated cut is returned.
   double act = 0.0;
   for (int32_t t = 0; t < L; ++t) act += val[t] * x[idx[t]];
   const double viol = act - rhs;

@@ -34,7 +34,7 @@ int mipfpath_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipData *pair, MipSea
 int mipfpath_find_path(ZLVENV *env, SeparationContext *ctx, int32_t start_row, const int32_t *partner,
                        int32_t *len, double *rhs, int32_t *idx, double *val);
 
-// The separation round's step: a context is made for the call when sepctx
+// The separation round's call: a context is made for the call when sepctx
 // is null (the node LP's own rows at the root, the model rows elsewhere),
 // loaded for the node LP, and both budgets drop by what was added.
 int mipfpath_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair,
