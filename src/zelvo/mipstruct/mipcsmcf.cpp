@@ -77,7 +77,9 @@ int mipcsmcf_root_detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *st
   McfNetworkList *fresh = nullptr;
   const int st = mipcsmcf_detect_networks(env, lp, node, state, &fresh);
   if (st != 0) return st;
-  install_list(env, state, fresh);
+  const McfNetworkList *l = install_list(env, state, fresh);
+  // Nothing to separate: the rounds leave the family out.
+  if (l != nullptr && l->count == 0) state->cuts.mcf = -1;
   return 0;
 }
 

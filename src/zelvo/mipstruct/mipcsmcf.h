@@ -65,7 +65,7 @@ const McfNetworkList *mipcsmcf_state_networks(const MipSearchState *state);
 int mipcsmcf_detect_networks(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, McfNetworkList **out);
 // The root set-up's detection: when the family is on and the search state
 // holds no list yet, detection runs and its list (empty when none) is
-// installed, which switches the separator off for this search when empty.
+// installed; an empty one switches the family off in the search state.
 int mipcsmcf_root_detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state);
 
 // ---- Separation --------------------------------------------------------------------
