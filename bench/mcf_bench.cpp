@@ -2,14 +2,20 @@
 // 2*10^4 and 2*10^5 columns: V nodes on a cycle with chords v -> v+2 and
 // v -> v+3, a design binary and a capacity row per edge, K commodities with
 // a flow column per edge and a conservation row per node. One call of the
-// detection per iteration; the counters give the network found.
+// detection per iteration; the counters give the network found. The
+// separation benchmark runs the single-node and partition cut sets of the
+// network once at the LP relaxation's point; "cuts" counts what they found.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "benchenv.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -87,6 +93,64 @@ void BM_McfDetect(benchmark::State &state) {
   ZLVfreeprob(e.handle, &lp);
 }
 BENCHMARK(BM_McfDetect)->Args({300, 20})->Args({1000, 65})->Unit(benchmark::kMillisecond);
+
+void BM_McfSeparate(benchmark::State &state) {
+  Env e;
+  const int V = int(state.range(0)), K = int(state.range(1));
+  ZLVLPptr lp = network_design(e, V, K);
+  const int n = ZLVgetnumcols(e.handle, lp);
+  const size_t N = static_cast<size_t>(n);
+  std::vector<char> ctype(N);
+  std::vector<double> lb(N), ub(N), x(N);
+  ZLVgetctype(e.handle, lp, ctype.data(), 0, n - 1);
+  ZLVgetlb(e.handle, lp, lb.data(), 0, n - 1);
+  ZLVgetub(e.handle, lp, ub.data(), 0, n - 1);
+  McfNetworkList *l = nullptr;
+  mipcsmcf_detect_networks(e.env, lp, nullptr, nullptr, &l);
+  ZLVchgprobtype(e.handle, lp, 0);
+  ZLVsetintparam(e.handle, ZLV_PARAM_SCRIND, 0);
+  ZLVlpopt(e.handle, lp);
+  ZLVgetx(e.handle, lp, x.data(), 0, n - 1);
+  if (l == nullptr || l->count == 0) {
+    state.SkipWithError("no network");
+    mipcsmcf_free_networks(e.env, &l);
+    ZLVfreeprob(e.handle, &lp);
+    return;
+  }
+  int32_t found = 0;
+  for (auto _ : state) {
+    SeparationContext *ctx = nullptr;
+    CutList *list = nullptr;
+    mipcck_context_new(e.env, &ctx, nullptr, lp, nullptr, 1, 1, 1);
+    mipcck_load_types(e.env, ctx, lp, ctype.data());
+    mipcck_load_bounds(e.env, ctx, lb.data(), ub.data());
+    mipcck_load_points(e.env, ctx, nullptr, x.data());
+    mipcpool_newcutlist(e.env, 1000, 10000, kCutDupNone, 0, nullptr, &list);
+    std::vector<double> dual(size_t(ctx->nrows), 0.0);
+    McfSepWork w{};
+    w.lp = lp;
+    w.ctx = ctx;
+    w.list = list;
+    w.nrows = ctx->nrows;
+    w.dual = dual.data();
+    mipcck_cutrow_new(e.env, &w.A, ctx);
+    mipcck_cutrow_new(e.env, &w.B, ctx);
+    found = 0;
+    mipcsmcf_separate_cutsets(e.env, &w, l->items[0], nullptr, ~uint64_t(0), 1000, &found);
+    McfNodePartition *part = nullptr;
+    mipcsmcf_partition_nodes(e.env, &w, l->items[0], &part, detmt_env_clock(e.env));
+    mipcsmcf_separate_cutsets(e.env, &w, l->items[0], part, ~uint64_t(0), 1000, &found);
+    mipcsmcf_free_partition(e.env, &part);
+    mipcck_free_slot(e.env, &w.A);
+    mipcck_free_slot(e.env, &w.B);
+    mipcpool_freecutlist(e.env, &list);
+    mipcck_context_free(e.env, &ctx);
+  }
+  state.counters["cuts"] = found;
+  mipcsmcf_free_networks(e.env, &l);
+  ZLVfreeprob(e.handle, &lp);
+}
+BENCHMARK(BM_McfSeparate)->Args({60, 6})->Args({300, 20})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
