@@ -159,6 +159,45 @@ TEST_F(FlowPath, RowsThatNeverJoinAPath) {
   }
 }
 
+// The chain above, usable, at a point with outflow o = 0.8: with o's bound
+// 1 the outflow is taken at its bound (not in the cut, the supply grows);
+// with no bound it stays in the cut with -1. A start row whose own score
+// exceeds 0.1 (row 1 here) gives no cut.
+TEST_F(FlowPath, OutflowAtItsBoundOrInTheCut) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 0, 0, 0, 0};
+  m.lb = {0, 0, 0, 0, 0, 0};
+  m.ub = {1, 1, 2, 2, 2, 1};
+  m.ctype = "BBIIII";
+  m.rows = {{'L', 0, 0, {2, 0}, {1, -2}},
+            {'L', 0, 0, {3, 1}, {1, -2}},
+            {'L', 0, 0, {2, 4}, {1, -1}},
+            {'L', 1, 0, {3, 4, 5}, {1, 1, -1}}};
+  load(m, "BBCCCC");
+  const std::vector<int32_t> partners = {-1, -1, 0, 1, -1, -1};
+  const auto pts = feasible_points();
+  for (bool bounded : {true, false}) {
+    context_at({0.5, 0, 2, 0, 2, 0.8}, partners);
+    if (!bounded) ctx->ub[5] = 1e20;
+    std::vector<int32_t> idx(8);
+    std::vector<double> val(8);
+    int32_t len = 0;
+    double rhs = 0;
+    ASSERT_EQ(mipfpath_find_path(in(), ctx, 2, partners.data(), &len, &rhs, idx.data(), val.data()), 0);
+    ASSERT_GT(len, 0) << bounded;
+    EXPECT_LE(worst(pts, len, idx.data(), val.data(), rhs), 1e-6);
+    double coef_o = 0, coef_y = 0;
+    for (int32_t k = 0; k < len; ++k) {
+      if (idx[size_t(k)] == 5) coef_o = val[size_t(k)];
+      if (idx[size_t(k)] == 0) coef_y = val[size_t(k)];
+    }
+    EXPECT_DOUBLE_EQ(coef_o, bounded ? 0.0 : -1.0);
+    EXPECT_DOUBLE_EQ(coef_y, bounded ? -2.0 : -1.0);
+    ASSERT_EQ(mipfpath_find_path(in(), ctx, 3, partners.data(), &len, &rhs, idx.data(), val.data()), 0);
+    EXPECT_EQ(len, 0);
+  }
+}
+
 // Two inflow arcs on one binary: the binary appears once, with minus the
 // larger capacity; an arc without partner only raises the right-hand side.
 TEST_F(FlowPath, SharedAndMissingPartners) {
