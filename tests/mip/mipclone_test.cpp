@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
@@ -171,7 +172,10 @@ class MipCloneTest : public MipTest {
     master = attach_prepared(env, lp);
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
-    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211)}) fill(env, master, k, 8);
+    for (int k : {int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211)}) fill(env, master, k, 8);
+    // The network slot holds a network list (an empty one), which its
+    // release frees as such.
+    mipsoln_replace_mcfdata(env, master, zlvsys_calloc(env->allocator, 1, sizeof(McfNetworkList)));
     // An implication table with one entry: x0 = 1 forces x2 <= 1.
     ImplicationTable *impl = nullptr;
     ASSERT_EQ(mipimpl_table_create(env, &impl, 1, 4), 0);

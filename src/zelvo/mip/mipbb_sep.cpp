@@ -6,11 +6,12 @@
 // (bit 0, root only), the clique cuts (bit 3), the all-different sums and
 // the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
 // cover and rounding cuts with the linked-row rounding cuts (bit 5), the
-// disjunctive cuts (bit 7; the objective-disjunction slot of bit 13 adds
-// nothing), the Gomory fractional cuts (bit 4), the lift-and-project cuts
-// (bit 14), the projected aggregation covers (bit 24) and the copies of
-// violated cuts from the table-cut and the global cut list are part of this
-// build; every other family finds no cuts.
+// flow paths (bit 6), the multi-commodity flows (bit 10), the disjunctive
+// cuts (bit 7; the objective-disjunction slot of bit 13 adds nothing), the
+// Gomory fractional cuts (bit 4), the lift-and-project cuts (bit 14), the
+// projected aggregation covers (bit 24) and the copies of violated cuts
+// from the table-cut and the global cut list are part of this build; every
+// other family finds no cuts.
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -30,12 +31,14 @@
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsgcs.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/mipstruct/mipfpath.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
@@ -310,6 +313,11 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   if (st == 0 && (mask & (1u << 5)) != 0 && state->cuts.h2211 >= 0)
     st = complmir_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 6)) != 0)
+    st = mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & (1u << 10)) != 0)
+    st = mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit, cut_budget,
+                                 nz_budget);
   if (st == 0 && (mask & (1u << 13)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;

@@ -54,6 +54,7 @@
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/query.h"
 #include "zelvo/mip/solpool.h"
@@ -932,6 +933,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
   }
+  // Multi-commodity networks, with the root LP's duals; an empty list
+  // switches their cuts off for this search.
+  if (st == 0) st = mipcsmcf_root_detect(env, lp, node, state);
   // Root node line: for the first pass, a solved root or a closed one.
   if (w != nullptr && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
     double bound = state->info.global_lower_bound;

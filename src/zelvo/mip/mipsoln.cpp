@@ -25,6 +25,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -82,6 +83,12 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_ALLDIFF) {
     auto *r = static_cast<AllDiffRecord *>(s->data);
     mipcsalldiff_free(env, &r);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_MCF) {
+    auto *l = static_cast<McfNetworkList *>(s->data);
+    mipcsmcf_free_networks(env, &l);
     s->data = nullptr;
     return;
   }
