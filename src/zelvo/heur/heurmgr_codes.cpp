@@ -4,6 +4,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur5.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
 #include "zelvo/heur/mipheur_impact.h"
@@ -88,6 +89,7 @@ struct TableInit {
     table[25] = run_nothing;
     table[28] = run_nothing;
     table[33] = mipheur2_smallest_domain_dive;
+    table[34] = mipheur5_code34;
     table[43] = mipheur_impact_code43;
     for (int code : {19, 20, 21, 22, 23, 24, 26, 27, 32}) table[code] = mipheur7_code_neighbourhood;
     table[30] = mipheur7_code_pool;
