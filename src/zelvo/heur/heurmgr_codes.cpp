@@ -5,6 +5,7 @@
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur5.h"
+#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
 #include "zelvo/heur/mipheur_impact.h"
@@ -96,6 +97,7 @@ struct TableInit {
     table[31] = mipheur7_code_pool;
     table[35] = mipheur7_code_feasibility;
     table[37] = mipheur7_code_feasibility;
+    table[48] = mipheurcard_code48;
   }
 } init;
 
