@@ -174,3 +174,6 @@ int mipheur5_code34(const HeurCall *call, int *found, double *objective);
 // The standalone run on several threads: presolve, one searching thread
 // per team member plus one, a MIP status and the statistics table.
 int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value);
+// Runs mipheur5_parallel_run in a parallel region of ZLV_PARAM_THREADS
+// threads (all cores at 0), or in line inside a running team.
+int mipheur5_parallel_entry(ZLVENV *env, ZLVLP *lp, int value);
