@@ -435,3 +435,39 @@ TEST_F(LocalSearch, Code34OffersHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Maximisation with a shifted column: the target bounds the objective
+// x0 + x1 from below, and the pseudo-row's activity counts only the bits,
+// so the shift comes off the target's bound: target 7 (min form -7) over
+// x0 in [3, 4] and x1 in [2, 3] asks for both bits.
+TEST_F(LocalSearch, MaximisationTargetOverShiftedColumns) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {1, 1};
+  m.lb = {3, 2};
+  m.ub = {4, 3};
+  m.ctype = "II";
+  m.rows.push_back({'L', 10, 0, {0, 1}, {1, 1}});
+  prepare(m);
+  ASSERT_EQ(build(options(), 1), 0);
+  ASSERT_NE(ls, nullptr);
+  int inf = 0;
+  ASSERT_EQ(mipheur5_start_point(ls, 1, nullptr, &inf, -7.0), 0);
+  ASSERT_EQ(inf, 0);
+  EXPECT_GT(ls->objscore, 0);
+  ASSERT_EQ(mipheur5_flip(ls, 0, &inf), 0);
+  EXPECT_GT(ls->objscore, 0);
+  ASSERT_EQ(mipheur5_flip(ls, 1, &inf), 0);
+  EXPECT_EQ(ls->objscore, 0);
+  EXPECT_EQ(ls->nviol, 0);
+  std::vector<double> x(2);
+  mipheur5_bits_to_x(ls, x.data());
+  EXPECT_EQ(x, (std::vector<double>{4, 3}));
+  // A target beyond the best point (min form -8) cannot be met.
+  ASSERT_EQ(mipheur5_start_point(ls, 2, nullptr, &inf, -8.0), 0);
+  EXPECT_EQ(inf, 1);
+}
+
+}  // namespace
