@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void BM_LocalSearchFlips(benchmark::State &bs, const char *name) {
   }
   ls->opt = o;
   int64_t flips = 0;
+  const uint64_t c0 = detmt_env_clock(env)->count;
   for (auto _ : bs) {
     int inf = 0;
     mipheur5_start_point(ls, 1, nullptr, &inf, 1e75);
@@ -59,7 +61,12 @@ void BM_LocalSearchFlips(benchmark::State &bs, const char *name) {
     }
     benchmark::DoNotOptimize(best);
   }
+  detmt_charge(env, ls->work * kLocalSearchWorkScale);
+  ls->work = 0;
   bs.counters["flips/s"] = benchmark::Counter(double(flips), benchmark::Counter::kIsRate);
+  // Deterministic work charged per second (the solver's other loops charge
+  // about one unit per nanosecond).
+  bs.counters["units/s"] = benchmark::Counter(double(detmt_env_clock(env)->count - c0), benchmark::Counter::kIsRate);
   mipheur5_free_state(env, &ls);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
@@ -70,6 +77,7 @@ BENCHMARK_CAPTURE(BM_LocalSearchFlips, p0548, "p0548")->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, stein27, "stein27")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, mod010, "mod010")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, lseu, "lseu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocalSearchFlips, l152lav, "l152lav")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

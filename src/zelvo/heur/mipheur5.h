@@ -109,6 +109,10 @@ struct LocalSearchState {
   LocalSearchOptions opt;
 };
 
+// Deterministic units charged per entry touched by the moves (scores,
+// flips, list scans), in line with the cost of the solver's other loops.
+constexpr uint64_t kLocalSearchWorkScale = 12;
+
 // The record heuristic code 34 reads: its options (null: the
 // environment's defaults) and a flag it clears when the search cannot run
 // on the problem.

@@ -23,7 +23,7 @@ namespace {
 constexpr int kSource = 19;
 
 void charge(LocalSearchState *s) {
-  detmt_charge(s->env, s->work);
+  detmt_charge(s->env, s->work * kLocalSearchWorkScale);
   s->work = 0;
 }
 
