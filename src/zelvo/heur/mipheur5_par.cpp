@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -143,7 +144,17 @@ int ls_thread(ZLVENV *env, void *data) {
     if (locked) par_unlock(env, slot->team);
     locked = false;
   };
+  // Threads other than the first announce their start and end to the
+  // copy's generic callback.
+  const GenericCallback *g = slot->callback ? copy->active_callback : nullptr;
+  const bool announce = g != nullptr && g->func != nullptr;
+  bool up = true;
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0) {
+    st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
+    up = st == 0;
+  }
   [&]() {
+    if (!up) return;
     if ((st = prepare_copy(env, copy, &nodelp)) != 0) return;
     MipRunContext run{};
     mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
@@ -290,6 +301,8 @@ int ls_thread(ZLVENV *env, void *data) {
   if (nodelp != nullptr) load_freeprob(env, &nodelp);
   slot->status = callback_map_lp_status_to_mip(st);
   slot->total_time = zeit_wallclock() - t0;
+  if (announce && up && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
   return 0;
 }
 
