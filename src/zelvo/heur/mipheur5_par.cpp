@@ -8,6 +8,7 @@
 // copies and the given problem share one column space and solutions pass
 // between their stores unchanged (each checked on the receiving problem).
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -52,7 +53,7 @@ struct LsBarrier {
 
 // What the threads share, written only under the team's ordered lock.
 struct LsShared {
-  int32_t stop;
+  std::atomic<int32_t> stop;  // also set outside the lock on an error
   double best;  // minimisation form, 1e75 none
   uint64_t start_ticks;
   uint64_t last_line;
@@ -174,7 +175,6 @@ int ls_thread(ZLVENV *env, void *data) {
       slot->strategies &= ~0x40;
     }
     while ((set & 0x7f) != 0) {
-      if (sh->stop) break;
       const Strategy *sg = nullptr;
       for (const Strategy &c : kStrategies)
         if ((set & c.bit) != 0) {
@@ -318,7 +318,7 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
   ZLVCHNL *log = disp >= 1 ? env_results_channel(env) : nullptr;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
-  LsShared shared{0,    1e75, detmt_env_clock(env)->count, detmt_env_clock(env)->count, zeit_wallclock(),
+  LsShared shared{{0}, 1e75, detmt_env_clock(env)->count, detmt_env_clock(env)->count, zeit_wallclock(),
                   disp, zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, INT64_MAX)};
   if (lp->mipdata == nullptr && (st = mip_resetmipdata(env, lp)) != 0) return st;
   if (lp->mipdata->search == nullptr && (st = mipsoln_setupsearch(env, lp, 0, 0, nullptr)) != 0) return st;

@@ -557,7 +557,10 @@ int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, 
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
-  const ZLVLP *own = original != nullptr ? original : lp;
+  // The owning problem: the one lp was derived from (the problem a
+  // presolved lp was made from).
+  const ZLVLP *own = original != nullptr ? original : mipincum_root_original(lp);
+  if (own == nullptr) own = lp;
   own = own->owner != nullptr ? own->owner : own;
   if (own->cardset == nullptr) return 0;
   const int32_t mode = zlvparams_int_or(env, 2235, -1);

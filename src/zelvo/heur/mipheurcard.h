@@ -58,8 +58,8 @@ void mipheurcard_free_set(ZLVENV *env, CardinalitySet **set);
 // The detection-off flag of a problem (read and written through its owner).
 int32_t mipheurcard_detection_off(const ZLVLP *lp);
 
-// The cardinality local search. original: the problem the search was
-// derived from (null: lp's owner). Offers an improving point, checked on
+// The cardinality local search. original: the problem lp was derived
+// from (null: the problem a presolved lp was made from, else lp). Offers an improving point, checked on
 // lp, with source 64.
 int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
                         MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot, int64_t a,
