@@ -6,6 +6,8 @@
 #include "zelvo/heur/mipheur2_level.h"
 #include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
+#include "zelvo/heur/mipheur5.h"
+#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
 #include "zelvo/heur/mipheur_impact.h"
@@ -105,6 +107,7 @@ struct TableInit {
     table[28] = run_nothing;
     table[29] = run_localbranch;
     table[33] = mipheur2_smallest_domain_dive;
+    table[34] = mipheur5_code34;
     table[43] = mipheur_impact_code43;
     table[44] = mipheur2_objective_rounding;
     table[45] = mipheur2_lock_rounding;
@@ -115,6 +118,7 @@ struct TableInit {
     table[31] = mipheur7_code_pool;
     table[35] = mipheur7_code_feasibility;
     table[37] = mipheur7_code_feasibility;
+    table[48] = mipheurcard_code48;
   }
 } init;
 

@@ -3,8 +3,8 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (cardinality detection,
-// split-column passes, the other quadratic passes) are
+// Passes whose code the library does not have yet (split-column passes,
+// the other quadratic passes) are
 // not called; each is an optional pass switched by parameters, so the
 // problem and its reductions stay right without them.
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
@@ -586,6 +587,9 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
         r.primal = (ps->reduce & 1) != 0;
         r.dual = ps->reduce >= 2;
       }
+      if (zlvparams_int_or(env, 2235, -1) >= 0 && lp->owner != nullptr &&
+          (status = ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
+        break;
       r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 &&
                      r.primal && r.dual && (r.no_limits || ps->hidden_1069 != 0);
       r.ext_flag = !preutil_skips(ps->mask3, PRESKIP3_SPLIT_COMPLEMENTARITY) && r.extension;

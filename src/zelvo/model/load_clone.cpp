@@ -5,6 +5,7 @@
 
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
+#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -169,8 +170,13 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
       else std::memset(d->colsym, 0, static_cast<size_t>(d->wcols) * sizeof(int32_t));
     }
   }
-  // Cardinality sets would be copied by their owner; nothing makes one, so
-  // none can be present.
+  // The cardinality set of the source's owner goes to the copy (its own
+  // owner) with the owner's detection-off flag.
+  if (r == 0 && src->owner != nullptr && src->owner->cardset != nullptr) {
+    lp->cardset = static_cast<CardinalitySet *>(zlvsys_calloc(env->allocator, 1, sizeof(CardinalitySet)));
+    r = lp->cardset == nullptr ? 1001 : ZLVPcopycardset(env, src->owner->cardset, lp->cardset);
+  }
+  if (r == 0 && src->owner != nullptr) lp->card_word = src->owner->card_word;
   if (r != 0) {
     discard_copy(env, &lp);
     *status = r;

@@ -1,0 +1,440 @@
+// The standalone local-search run: one searching thread per member of the
+// environment's thread team, each on its own copy of the problem in its own
+// child environment, cycling through start strategies with an adaptive
+// objective target and exchanging solutions through the given problem's
+// incumbent store under the team's ordered lock.
+//
+// The threads search the problem as given: no presolve runs first, so the
+// copies and the given problem share one column space and solutions pass
+// between their stores unchanged (each checked on the receiving problem).
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur5.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct LsBarrier {
+  MtCondMutex cm;
+  int32_t count;
+  int32_t released;
+  int32_t active;
+};
+
+// What the threads share, written only under the team's ordered lock.
+struct LsShared {
+  std::atomic<int32_t> stop;  // also set outside the lock on an error
+  double best;  // minimisation form, 1e75 none
+  uint64_t start_ticks;
+  uint64_t last_line;
+  double start_time;
+  int32_t display;    // of the calling environment
+  int64_t intsollim;
+};
+
+struct LsThreadSlot {
+  LsBarrier *barrier;
+  MtTeam *team;
+  ZLVLP *given;
+  ZLVLP *copy;
+  ZLVCHNL *log;
+  MtTeam *task;
+  int32_t presolved;
+  int32_t status;
+  int32_t thread;
+  int32_t started;
+  int32_t callback;
+  LsShared *shared;
+  int64_t moves;
+  double wait_time;
+  double total_time;
+  int32_t strategies;
+};
+
+struct Strategy {
+  int32_t bit;
+  const char *label;
+  int32_t mode;
+};
+constexpr Strategy kStrategies[] = {{0x01, "0 ", 1}, {0x10, "0R", 5}, {0x02, "1 ", 2}, {0x20, "1R", 6},
+                                    {0x08, "I ", 3}, {0x40, "IR", 7}, {0x04, "R ", 4}};
+
+double sense_of(const ZLVLP *lp) { return lp->lpdata->objsen < 0 ? -1.0 : 1.0; }
+
+// Offers x to lp's store after checking it on lp; *accepted when the
+// store's update count moved.
+int offer_checked(ZLVENV *env, ZLVLP *lp, const double *x, int *accepted) {
+  *accepted = 0;
+  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  int feasible = 0;
+  int st = mip_checksolution(env, lp, lp->lpdata->ctype, x, &feasible);
+  if (st != 0 || !feasible) return st;
+  const double obj = sense_of(lp) * preutil_objective_value(lp, x, detmt_env_clock(env));
+  const int64_t before = mipincum_get_update_count(s);
+  st = mipincum_offer_point(s, env, lp, x, lp->lpdata->cols, obj, 0);
+  *accepted = mipincum_get_update_count(s) != before;
+  return st;
+}
+
+// The machinery a search on the copy needs: MIP data with a search
+// state, a worker context and a node LP (an LP copy).
+int prepare_copy(ZLVENV *env, ZLVLP *copy, ZLVLP **nodelp) {
+  int st = copy->mipdata == nullptr ? mip_resetmipdata(env, copy) : 0;
+  if (st == 0 && copy->mipdata->search == nullptr) st = mipsoln_setupsearch(env, copy, 0, 0, nullptr);
+  if (st == 0 && copy->mipdata->worker == nullptr) st = mip_newworkerctx(env, copy);
+  if (st == 0) st = cache_sync_lp(env, copy);
+  if (st == 0) st = mipsoln_preparesearch(env, copy, copy->mipdata->search);
+  if (st != 0) return st;
+  *nodelp = load_cloneprob(env, copy, &st);
+  if (*nodelp == nullptr) return st != 0 ? st : 1001;
+  st = mipuchg_chgprobtype(env, *nodelp, ZLV_PROB_LP, nullptr);
+  return st;
+}
+
+int ls_thread(ZLVENV *env, void *data) {
+  auto *slot = static_cast<LsThreadSlot *>(data);
+  const double t0 = zeit_wallclock();
+  ZLVLP *copy = slot->copy, *given = slot->given;
+  LsShared *sh = slot->shared;
+  env->random_state += uint64_t(slot->thread);
+  double own_best = 1e75, rho = 0.05;
+  int32_t n = 0;
+  int st = 0;
+  bool locked = false;
+  ZLVLP *nodelp = nullptr;
+  LocalSearchState *cache = nullptr;
+  std::vector<double> x;
+  auto lock = [&]() {
+    if (slot->team == nullptr) return;
+    const double w0 = zeit_wallclock();
+    par_lock(env, slot->team);
+    slot->wait_time += zeit_wallclock() - w0;
+    locked = true;
+  };
+  auto unlock = [&]() {
+    if (locked) par_unlock(env, slot->team);
+    locked = false;
+  };
+  // Threads other than the first announce their start and end to the
+  // copy's generic callback.
+  const GenericCallback *g = slot->callback ? copy->active_callback : nullptr;
+  const bool announce = g != nullptr && g->func != nullptr;
+  bool up = true;
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0) {
+    st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
+    up = st == 0;
+  }
+  [&]() {
+    if (!up) return;
+    if ((st = prepare_copy(env, copy, &nodelp)) != 0) return;
+    MipRunContext run{};
+    mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
+                     copy->lpdata->ctype, copy->lpdata->sos, 0, 0);
+    x.assign(size_t(std::max(copy->lpdata->cols, 1)), 0.0);
+    if (slot->barrier != nullptr && slot->barrier->active) {
+      LsBarrier *b = slot->barrier;
+      pthread_mutex_lock(&b->cm.mutex);
+      if (--b->count <= 0) pthread_cond_broadcast(&b->cm.cond);
+      while (b->count > 0 && !b->released) pthread_cond_wait(&b->cm.cond, &b->cm.mutex);
+      pthread_mutex_unlock(&b->cm.mutex);
+    }
+    int32_t set = slot->strategies;
+    const bool alternate = (set & 0x08) != 0 && (set & 0x40) != 0;
+    if (alternate) {
+      set &= ~0x40;
+      slot->strategies &= ~0x40;
+    }
+    while ((set & 0x7f) != 0) {
+      const Strategy *sg = nullptr;
+      for (const Strategy &c : kStrategies)
+        if ((set & c.bit) != 0) {
+          sg = &c;
+          break;
+        }
+      if (sg->bit != 0x04) n = 0;
+      if (sg->bit == 0x01 || sg->bit == 0x10 || sg->bit == 0x02 || sg->bit == 0x20) {
+        set &= ~sg->bit;
+      } else if (sg->bit == 0x08 || sg->bit == 0x40) {
+        if (alternate) set = (set & ~sg->bit) | (sg->bit == 0x08 ? 0x40 : 0x08);
+        else if (rho < 1e-4) set &= ~sg->bit;
+      }
+      zlvparams_set_int(env, 2185, sg->mode);
+      LocalSearchOptions o;
+      mipheur5_default_options(env, &o);
+      o.tune1 = 20000;
+      o.tune2 = 8.0;
+      o.target = 1e75;
+      o.tune4 = 20.0;
+      o.setup = 0;
+      o.target_fraction = rho;
+      o.keep_target = 0;
+      o.start_mode = sg->mode;
+      o.start_data = nullptr;
+      int applicable = 1, found = 0;
+      double obj = 1e75;
+      int64_t moves = 0;
+      st = mipheur5_run(env, copy->mipdata->search, copy, nodelp, copy->mipdata, &run, nullptr, &o, &applicable,
+                        &found, &obj, 0, &cache, &moves);
+      slot->moves = moves;
+      if (st != 0) {
+        sh->stop = 1;
+        break;
+      }
+      if (!applicable) {
+        if (slot->log != nullptr)
+          message_printf(env, slot->log, "LS: Thread %4d: heuristic is not applicable\n", slot->thread);
+        break;
+      }
+      MipIncumbentStore *gs = given->mipdata->search->incumbent;
+      const double gsense = sense_of(given);
+      if (!found) {
+        rho /= 2;
+        if (slot->log != nullptr && sh->display > 3) {
+          if (mipincum_has_solution(gs) == 0)
+            message_printf(env, slot->log, "LS: Thread %4d %s: fail (no solution)\n", slot->thread, sg->label);
+          else
+            message_printf(env, slot->log, "LS: Thread %4d %s: fail (best %f)\n", slot->thread, sg->label,
+                           gsense * mipincum_get_objval(gs));
+        }
+        lock();
+      } else {
+        rho = rho < 0.05 ? 0.05 : 2 * rho;
+        lock();
+        if (sh->stop) break;
+        MipIncumbentStore *cs = copy->mipdata->search->incumbent;
+        if ((st = mipincum_read_x(env, cs, x.data())) != 0) {
+          st = 0;
+        } else {
+          const double o2 = mipincum_get_objval(cs);
+          const double cutoff = mipincum_get_cutoff_locked(env, gs);
+          if (cutoff <= o2) {
+            if (slot->log != nullptr && sh->display > 2)
+              message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (best %f)\n",
+                             slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
+          } else {
+            n = -1;
+            if (slot->log != nullptr && sh->display > 1) {
+              if (mipincum_has_solution(gs) == 0)
+                message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (first)\n",
+                               slot->thread, sg->label, gsense * o2);
+              else
+                message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (previous %f)\n",
+                               slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
+            }
+            int accepted = 0;
+            if ((st = offer_checked(env, given, x.data(), &accepted)) != 0) {
+              sh->stop = 1;
+              break;
+            }
+            if (accepted) {
+              sh->best = std::min(sh->best, o2);
+              if (mipincum_get_update_count(gs) >= sh->intsollim) {
+                sh->stop = 1;
+                st = 104;
+                break;
+              }
+            }
+          }
+        }
+      }
+      bool import = false;
+      if (sh->best < own_best) {
+        own_best = sh->best;
+        set = slot->strategies | ((slot->strategies & 0x80) != 0 ? 0x08 : 0);
+        rho = 0.05;
+        import = true;
+      }
+      if (slot->log != nullptr && sh->display > 1) {
+        const uint64_t now = detmt_env_clock(env)->count;
+        if (now > sh->last_line + 100000000ULL) {
+          sh->last_line = now;
+          const double secs = zeit_wallclock() - sh->start_time;
+          const double ticks = detmt_count_to_ticks(now - sh->start_ticks);
+          if (sh->best >= 1e75)
+            message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) infeasible\n", secs, ticks);
+          else
+            message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) %f\n", secs, ticks,
+                           gsense * sh->best);
+        }
+      }
+      unlock();
+      if (import && mipincum_read_x(env, gs, x.data()) == 0) {
+        int accepted = 0;
+        if ((st = offer_checked(env, copy, x.data(), &accepted)) != 0) break;
+      }
+      if (++n > 4) break;
+    }
+    mipbb_endrunctx(env, &run);
+  }();
+  unlock();
+  if (cache != nullptr) mipheur5_free_state(env, &cache);
+  if (nodelp != nullptr) load_freeprob(env, &nodelp);
+  slot->status = callback_map_lp_status_to_mip(st);
+  slot->total_time = zeit_wallclock() - t0;
+  if (announce && up && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+  return 0;
+}
+
+// Thunk of a task start.
+int ls_task(ZLVENV *env, void *data) { return ls_thread(env, data); }
+
+}  // namespace
+
+int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
+  (void)value;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
+  const int32_t disp = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  ZLVCHNL *log = disp >= 1 ? env_results_channel(env) : nullptr;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  LsShared shared{{0}, 1e75, detmt_env_clock(env)->count, detmt_env_clock(env)->count, zeit_wallclock(),
+                  disp, zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, INT64_MAX)};
+  if (lp->mipdata == nullptr && (st = mip_resetmipdata(env, lp)) != 0) return st;
+  if (lp->mipdata->search == nullptr && (st = mipsoln_setupsearch(env, lp, 0, 0, nullptr)) != 0) return st;
+  MipSearchState *gstate = lp->mipdata->search;
+  if (mipincum_has_solution(gstate->incumbent) != 0) shared.best = mipincum_get_objval(gstate->incumbent);
+  const int locked = par_team_lock(env);
+  const int32_t T = env->team_context != nullptr ? int32_t(std::max<uint32_t>(1, par_team_thread_count(env))) : 1;
+  if (log != nullptr) message_printf(env, log, "LS: Starting local search on %d threads\n", T);
+  std::vector<LsThreadSlot> slots(static_cast<size_t>(T));
+  std::vector<ZLVENV *> children(static_cast<size_t>(T), nullptr);
+  LsBarrier barrier{};
+  bool barrier_made = false;
+  for (int32_t k = 0; k < T && st == 0; ++k) {
+    if ((st = mip_childenv_open(env, MIPCHILD_SUBPROFILE | 3, &children[size_t(k)])) != 0) break;
+    LsThreadSlot &s = slots[size_t(k)];
+    s = LsThreadSlot{};
+    s.team = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
+    s.given = lp;
+    int cs = 0;
+    s.copy = load_clone_problem_for_node(children[size_t(k)], lp, 1, &cs);
+    if (s.copy == nullptr) st = cs != 0 ? cs : 1001;
+    s.log = log;
+    s.thread = k;
+    s.callback = k != 0;
+    s.shared = &shared;
+    s.strategies = 0x83;
+  }
+  if (st == 0 && env->team_context != nullptr) {
+    barrier_made = mt_condmutex_init(&barrier.cm) == 0;
+    barrier.count = T;
+    barrier.active = barrier_made;
+    for (LsThreadSlot &s : slots) s.barrier = barrier_made ? &barrier : nullptr;
+    if (locked == 0) par_team_unlock(env);
+    for (int32_t k = T - 1; k >= 0; --k) {
+      LsThreadSlot &s = slots[size_t(k)];
+      const int rc = par_start_async(env, ls_task, children[size_t(k)], &s, 1, 0, k == 0 ? 1 : 0, &s.task);
+      if (rc != 0) {
+        shared.stop = 1;
+        if (barrier_made) {
+          pthread_mutex_lock(&barrier.cm.mutex);
+          barrier.count = -1;
+          barrier.released = 1;
+          pthread_cond_broadcast(&barrier.cm.cond);
+          pthread_mutex_unlock(&barrier.cm.mutex);
+        }
+        st = rc;
+        break;
+      }
+      s.started = 1;
+    }
+    for (LsThreadSlot &s : slots)
+      if (s.started) {
+        par_join(env, s.task);
+        s.task = nullptr;
+        s.started = 0;
+      }
+  } else {
+    if (locked == 0) par_team_unlock(env);
+    if (st == 0) ls_thread(children[0], &slots[0]);
+  }
+  int run = 0;
+  if (st == 0) {
+    for (const LsThreadSlot &s : slots) {
+      if (run == 0) run = s.status;
+      else if (ouris_is_error_code(s.status) && !ouris_is_error_code(run)) run = s.status;
+    }
+    const bool inc = mipincum_has_solution(gstate->incumbent) != 0;
+    int32_t solstat = inc ? 113 : 114;
+    int ret = 0;
+    if (run == 0 || run == 13 || run == 113 || run == 114) solstat = inc ? 113 : 114;
+    else if (run == 11 || run == 107 || run == 108) solstat = inc ? 107 : 108;
+    else if (run == 25 || run == 131 || run == 132) solstat = inc ? 131 : 132;
+    else if (run == 104) solstat = 104;
+    else ret = run;
+    lp->solstat = solstat;
+    st = ret;
+    if (log != nullptr) {
+      message_printf(env, log, "\n");
+      message_printf(env, log, "LS: Thread stats  %15s  %10s  %10s\n", "moves", "total time", "wait time");
+      for (const LsThreadSlot &s : slots)
+        message_printf(env, log, "LS: Thread %4d:  %15lld  %10.3f  %10.3f\n", s.thread, (long long)s.moves,
+                       s.total_time, s.wait_time);
+    }
+  }
+  for (int32_t k = 0; k < T; ++k) {
+    if (slots[size_t(k)].copy != nullptr) load_freeprob(children[size_t(k)], &slots[size_t(k)].copy);
+    if (children[size_t(k)] != nullptr) mip_childenv_close(env, &children[size_t(k)]);
+  }
+  if (st == 0 || !ouris_is_error_code(st)) {
+    const int r = mipstart_from_solutions(env, lp);
+    if (st == 0) st = r;
+  }
+  if (barrier_made) mt_condmutex_destroy(&barrier.cm);
+  return st;
+}
+
+namespace {
+
+struct EntryArgs {
+  ZLVLP *lp;
+  int value;
+};
+
+int entry_thunk(ZLVENV *env, ParallelCall *call) {
+  auto *a = static_cast<EntryArgs *>(call->args);
+  return mipheur5_parallel_run(env, a->lp, a->value);
+}
+
+}  // namespace
+
+int mipheur5_parallel_entry(ZLVENV *env, ZLVLP *lp, int value) {
+  if (env == nullptr || lp == nullptr) return 1004;
+  if (env->team_context != nullptr) return mipheur5_parallel_run(env, lp, value);
+  int32_t n = zlvparams_int_or(env, ZLV_PARAM_THREADS, 0);
+  if (n <= 0) n = par_core_count(env);
+  EntryArgs args{lp, value};
+  ParallelCall call{lp, 1, &args};
+  return par_run_parallel(env, &call, entry_thunk, std::max(n, 1), par_is_deterministic(env));
+}
