@@ -101,10 +101,12 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
     mipbb_endrunctx(env, &ctx);
     if (st == 0 && !feasible) reject = true;
   }
+  // A legacy lazy-constraint callback judges node LP points only: a
+  // heuristic's vector cannot be shown to it, so it is not taken. Lazy
+  // rows are checked when the store is offered the solution.
+  if (st == 0 && !reject && mipbbusr_lazycb_installed(env)) reject = true;
   if (st == 0 && !reject && callback) {
-    // Lazy constraints have no enforcing layer in the library; the
-    // candidate callback sees the vector in the original space.
-    if (lp->lpdata->lazycons != nullptr) st = 1811;
+    // The candidate callback sees the vector in the original space.
     const GenericCallback *g = callback_problem_generic(lp);
     if (st == 0 && g != nullptr && g->func != nullptr && (g->mask & 0x20) != 0) {
       CandidateRecord crec{};
@@ -155,12 +157,6 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   [&]() {
     const double cutoff = mipincum_get_effective_cutoff(store);
     if (!lp_solved(nodelp)) return;
-    // Lazy constraints would be separated at the point here; the library
-    // has no layer that enforces them.
-    if (mip->lpdata->lazycons != nullptr) {
-      st = 1811;
-      return;
-    }
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     if (obj >= cutoff) return;
     int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);

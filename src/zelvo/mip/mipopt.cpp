@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -215,13 +216,9 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints and quadratic constraints need parts of the search the
-// library does not have: lazy-constraint separation and the quadratic
-// engines.
-bool needs_unbuilt_search(ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  return d->lazycons != nullptr || ouris_has_qconstraints(lp);
-}
+// Quadratic constraints need the quadratic engines, which the library does
+// not have.
+bool needs_unbuilt_search(ZLVLP *lp) { return ouris_has_qconstraints(lp); }
 
 // General constraints and semi-continuous or semi-integer columns are
 // searched on the linearised working copy, through a presolve state.
@@ -686,6 +683,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
+  // User cuts and lazy constraints become the search's cut lists.
+  if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);
@@ -896,11 +895,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
-        // With a candidate callback the integral root stays open: root
-        // processing offers it through the acceptance check, which asks the
-        // callback and handles a rejection.
+        // With a candidate callback or lazy constraints the integral root
+        // stays open: root processing offers it through the lazy check and
+        // the acceptance check, which handle a rejection.
         const GenericCallback *g = callback_problem_generic(lp);
-        const bool ask_candidate = g->func != nullptr && (g->mask & 0x20) != 0;
+        const bool ask_candidate = (g->func != nullptr && (g->mask & 0x20) != 0) ||
+                                   mipcpool_liverows(miplazy_lazy_list(state)) > 0 ||
+                                   mipbbusr_lazycb_installed(env) || miplazy_count(user) > 0;
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {
