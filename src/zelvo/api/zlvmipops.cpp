@@ -426,7 +426,9 @@ int add_rows(const char *routine, RowsEngine engine, ZLVCENVptr env, ZLVLPptr lp
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
-  const int64_t *beg = rcnt > 0 ? begins_in(f, rmatbeg, rcnt) : nullptr;
+  // A negative count is refused by the engine after its null tests, which
+  // look at the first begin only.
+  const int64_t *beg = rmatbeg == nullptr || rcnt == 0 ? nullptr : begins_in(f, rmatbeg, rcnt > 0 ? rcnt : 1);
   const char *const *nm = f.status() != 0 || rcnt <= 0 ? nullptr : names_in(f, names, rcnt);
   if (f.status() != 0) return f.finish(f.status());
   return f.finish(engine(f.env(), lp, rcnt, int64_t(nzcnt), rhs, sense, beg, rmatind, rmatval, nm));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -232,24 +233,6 @@ void rowtable_cleanup(RowTable *t, double eps) {
   if (t->count > 0) t->begin[t->count] = out;
 }
 
-void rowtable_renumber_cols(RowTable *t, const int32_t *newcol, int32_t oldcols) {
-  if (t == nullptr) return;
-  int64_t out = 0, from = 0;
-  for (int32_t i = 0; i < t->count; ++i) {
-    const int64_t to = t->begin[i + 1];
-    t->begin[i] = out;
-    for (int64_t k = from; k < to; ++k) {
-      const int32_t j = t->index[k];
-      const int32_t nj = j >= 0 && j < oldcols ? newcol[j] : -1;
-      if (nj < 0) continue;
-      t->index[out] = nj;
-      t->value[out++] = t->value[k];
-    }
-    from = to;
-  }
-  if (t->count > 0) t->begin[t->count] = out;
-}
-
 int32_t rowtable_colspan(const RowTable *t) {
   int32_t m = 0;
   for (int64_t k = 0; k < table_nnz(t); ++k)
@@ -460,6 +443,32 @@ int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which) {
 }
 
 int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) { return miplazy_read_sav_kind(r, env, lp, 0); }
+
+int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double *x) {
+  const RowTable *t = lp->lpdata->lazycons;
+  if (t == nullptr || t->count == 0 || x == nullptr) return 0;
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  int st = 0;
+  for (int32_t i = 0; i < t->count && st == 0; ++i) {
+    const double slack = rowtable_row_slack(t, x, i);
+    const double tol = std::max(std::fabs(t->rhs[i]), 100.0) * eps;
+    const char c = t->sense[i];
+    const bool tight = c == 'E' || (c == 'G' && slack < tol) || (c == 'L' && -slack < tol);
+    if (!tight) continue;
+    char buffer[32];
+    const char *name = t->names != nullptr ? nameset_getname(t->names, i) : nullptr;
+    if (name == nullptr || name[0] == 0) {
+      std::snprintf(buffer, sizeof buffer, "l%lld", static_cast<long long>(i) + 1);
+      name = buffer;
+    }
+    if (std::strlen(name) >= 256) return 1207;
+    const int64_t beg[1] = {0};
+    const int64_t b = t->begin[i];
+    st = uchange_addrows(env, fixed, 0, 1, t->begin[i + 1] - b, &t->rhs[i], &t->sense[i], beg, t->index + b,
+                         t->value + b, nullptr, &name);
+  }
+  return st;
+}
 
 // ---- Crushing into the search's cut lists ------------------------------------------------
 

@@ -51,10 +51,6 @@ void rowtable_rhs_range(const RowTable *t, double *minval, int32_t *minrow, doub
                         int32_t *maxrow);
 // Zeroes right-hand sides and drops coefficients below eps in magnitude.
 void rowtable_cleanup(RowTable *t, double eps);
-// Column renumbering after a deletion: newcol[j] is the new index of old
-// column j or -1 when it was deleted; entries of deleted columns go, the
-// others keep their order.
-void rowtable_renumber_cols(RowTable *t, const int32_t *newcol, int32_t oldcols);
 // Largest column index referenced plus 1 (0 for none).
 int32_t rowtable_colspan(const RowTable *t);
 // Writes the table as element tag (row block, then its name set).
@@ -86,6 +82,11 @@ int miplazy_free(ZLVENV *env, ZLVLP *lp);
 void miplazy_free_quiet(ZLVENV *env, ZLVLP *lp);
 int miplazy_write_sav(SavWriter *w, const ZLVLP *lp);
 int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp);
+
+// The lazy rows of lp nearly tight at x (within max(|rhs|, 100) x
+// ZLV_PARAM_EPRHS; every 'E' row) as rows of the fixed form, named by
+// their names or l1, l2, ...
+int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double *x);
 
 // The generic table operations for either table of a problem (0 lazy
 // constraints, 1 user cuts); the mipucut_ functions call them.

@@ -1,0 +1,287 @@
+// Lazy constraints and user cuts of a problem: the tables and their
+// operations, the files that carry them, column deletion, and solves that
+// enforce them or use them as cuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/support.h"
+#include "zelvo.h"
+
+namespace {
+
+struct Rows {
+  std::vector<double> rhs;
+  std::vector<char> sense;
+  std::vector<long long> beg;
+  std::vector<int> ind;
+  std::vector<double> val;
+  std::vector<std::string> names;
+};
+
+class LazyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = 0;
+    env = ZLVopenZELVO(&status);
+    ASSERT_NE(env, nullptr);
+    lp = ZLVcreateprob(env, &status, "t");
+    ASSERT_NE(lp, nullptr);
+    // Three binary columns, one row x0 + x1 + x2 <= 2.
+    const double obj[3] = {-1, -2, -3}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+    const char ct[3] = {'B', 'B', 'B'};
+    char n0[] = "a", n1[] = "b", n2[] = "c";
+    char *cn[3] = {n0, n1, n2};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, ct, cn), 0);
+    const int beg[1] = {0}, ind[3] = {0, 1, 2};
+    const double val[3] = {1, 1, 1}, rhs[1] = {2};
+    const char sense[1] = {'L'};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  }
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // The table as the exported getter hands it out.
+  Rows table(ZLVLPptr p, bool lazy) {
+    int kind = 0;
+    ZLVLONG rows = -1, nnz = -1;
+    const double *rhs = nullptr, *val = nullptr;
+    const char *sense = nullptr;
+    const ZLVLONG *beg = nullptr;
+    const int *ind = nullptr;
+    const int st = lazy ? ZLVEgetlazyconstraints(env, p, &kind, &rows, &nnz, &rhs, &sense, &beg, &ind, &val)
+                        : ZLVEgetusercuts(env, p, &kind, &rows, &nnz, &rhs, &sense, &beg, &ind, &val);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(kind, 14);
+    Rows r;
+    for (ZLVLONG i = 0; i < rows; ++i) {
+      r.rhs.push_back(rhs[i]);
+      r.sense.push_back(sense[i]);
+      r.beg.push_back(beg[i]);
+      char buf[64];
+      int surplus = 0;
+      const int ns = lazy ? ZLVEgetlazyconstraintname(env, p, buf, sizeof buf, &surplus, int(i))
+                          : ZLVEgetusercutname(env, p, buf, sizeof buf, &surplus, int(i));
+      r.names.push_back(ns == 0 ? buf : "?");
+    }
+    if (rows > 0) r.beg.push_back(beg[rows]);
+    for (ZLVLONG k = 0; k < nnz; ++k) {
+      r.ind.push_back(ind[k]);
+      r.val.push_back(val[k]);
+    }
+    return r;
+  }
+  // Two named lazy rows and one named user cut.
+  void add_both() {
+    const double rhs[2] = {1, 0.5};
+    const char sense[2] = {'L', 'G'};
+    const int beg[2] = {0, 2}, ind[3] = {0, 2, 1};
+    const double val[3] = {1, 1, 2};
+    char l1[] = "first", l2[] = "second", u1[] = "cut";
+    char *ln[2] = {l1, l2}, *un[1] = {u1};
+    ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 3, rhs, sense, beg, ind, val, ln), 0);
+    const double urhs[1] = {2};
+    const char usense[1] = {'L'};
+    const int ubeg[1] = {0}, uind[2] = {1, 2};
+    const double uval[2] = {1, 1};
+    ASSERT_EQ(ZLVaddusercuts(env, lp, 1, 2, urhs, usense, ubeg, uind, uval, un), 0);
+  }
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+};
+
+TEST_F(LazyTest, AddsAppendRowsAndNames) {
+  // 2 rows of 3 entries from begin 0, then 2 rows taken from position 10.
+  const double rhs[2] = {1, 2};
+  const char sense[2] = {'L', 'E'};
+  const int beg1[2] = {0, 1}, ind1[3] = {0, 1, 2};
+  const double val1[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 3, rhs, sense, beg1, ind1, val1, nullptr), 0);
+  std::vector<int> ind2(14, 0);
+  std::vector<double> val2(14, 0);
+  for (int k = 10; k < 14; ++k) ind2[size_t(k)] = k - 10 < 3 ? k - 10 : 0, val2[size_t(k)] = k;
+  const int beg2[2] = {10, 12};
+  char nm[] = "named";
+  char *names[2] = {nullptr, nm};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 14, rhs, sense, beg2, ind2.data(), val2.data(), names), 0);
+  const Rows r = table(lp, true);
+  EXPECT_EQ(r.beg, (std::vector<long long>{0, 1, 3, 5, 7}));
+  EXPECT_EQ(r.val, (std::vector<double>{1, 2, 3, 10, 11, 12, 13}));
+  EXPECT_EQ(ZLVgetnumlazyconstraints(env, lp), 4);
+  // Rows added before the names existed and the unnamed one get defaults.
+  EXPECT_EQ(r.names[3], "named");
+  EXPECT_NE(r.names[0], "named");
+  EXPECT_NE(r.names[2], "named");
+  // A row count of 0, or no coefficient at all, stores nothing.
+  EXPECT_EQ(ZLVaddlazyconstraints(env, lp, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const int beg3[1] = {0};
+  EXPECT_EQ(ZLVaddusercuts(env, lp, 1, 0, nullptr, nullptr, beg3, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumusercuts(env, lp), 0);
+  EXPECT_EQ(ZLVgetnumlazyconstraints(env, lp), 4);
+}
+
+TEST_F(LazyTest, BadRowsAndIndicesAreRefused) {
+  const double rhs[1] = {1};
+  const int beg[1] = {0}, ind[1] = {0}, bad[1] = {3};
+  const double val[1] = {1};
+  const char ranged[1] = {'R'}, wrong[1] = {'X'};
+  for (int check : {0, 1}) {
+    SCOPED_TRACE(check);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, check), 0);
+    EXPECT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, rhs, ranged, beg, ind, val, nullptr), 1215);
+    EXPECT_EQ(ZLVaddusercuts(env, lp, 1, 1, rhs, ranged, beg, ind, val, nullptr), 1215);
+    EXPECT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, rhs, wrong, beg, ind, val, nullptr), 1215);
+    const char sense[1] = {'L'};
+    EXPECT_NE(ZLVaddlazyconstraints(env, lp, 1, 1, rhs, sense, beg, bad, val, nullptr), 0);
+    EXPECT_EQ(ZLVaddlazyconstraints(env, lp, -1, 1, rhs, sense, beg, ind, val, nullptr), 1003);
+    EXPECT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, nullptr, sense, beg, ind, val, nullptr), 1004);
+    EXPECT_EQ(ZLVgetnumlazyconstraints(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumusercuts(env, lp), 0);
+  }
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 0), 0);
+  const char sense[1] = {'L'};
+  EXPECT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, rhs, sense, beg, bad, val, nullptr), 1200);
+  // Names: index outside the table 1200, a table without names 1219.
+  char buf[16];
+  int surplus = 0;
+  EXPECT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, sizeof buf, &surplus, 0), 1200);
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
+  EXPECT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, sizeof buf, &surplus, 0), 1219);
+  EXPECT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, sizeof buf, &surplus, 1), 1200);
+  EXPECT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, sizeof buf, &surplus, -1), 1200);
+  // The getters of a problem without user cuts.
+  int kind = 0;
+  ZLVLONG rows = -1, nnz = -1;
+  EXPECT_EQ(ZLVEgetusercuts(env, lp, &kind, &rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(kind, 14);
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(nnz, 0);
+  EXPECT_EQ(ZLVEgetusercuts(env, nullptr, &kind, &rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr), 1009);
+  // Freeing returns 0 and leaves no rows.
+  EXPECT_EQ(ZLVfreelazyconstraints(env, lp), 0);
+  EXPECT_EQ(ZLVgetnumlazyconstraints(env, lp), 0);
+  EXPECT_EQ(ZLVfreeusercuts(env, nullptr), 1009);
+}
+
+TEST_F(LazyTest, ColumnDeletionRenumbersTheTables) {
+  add_both();
+  ASSERT_EQ(ZLVdelcols(env, lp, 1, 1), 0);
+  const Rows lz = table(lp, true), uc = table(lp, false);
+  // first: a + c <= 1 becomes columns 0 and 1; second: 2b >= 0.5 is empty.
+  EXPECT_EQ(lz.beg, (std::vector<long long>{0, 2, 2}));
+  EXPECT_EQ(lz.ind, (std::vector<int>{0, 1}));
+  EXPECT_EQ(uc.ind, (std::vector<int>{1}));
+  EXPECT_EQ(lz.names, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(LazyTest, TablesRoundTripThroughFiles) {
+  add_both();
+  const Rows lz = table(lp, true), uc = table(lp, false);
+  char dir[] = "/tmp/zelvo_lazyXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const char *ext : {"lp", "mps", "sav"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = std::string(dir) + "/m." + ext;
+    ASSERT_EQ(ZLVwriteprob(env, lp, path.c_str(), nullptr), 0);
+    int status = 0;
+    ZLVLPptr back = ZLVcreateprob(env, &status, "back");
+    ASSERT_EQ(ZLVreadcopyprob(env, back, path.c_str(), nullptr), 0);
+    const Rows l2 = table(back, true), u2 = table(back, false);
+    EXPECT_EQ(l2.sense, lz.sense);
+    EXPECT_EQ(l2.rhs, lz.rhs);
+    EXPECT_EQ(l2.beg, lz.beg);
+    EXPECT_EQ(l2.ind, lz.ind);
+    EXPECT_EQ(l2.val, lz.val);
+    EXPECT_EQ(l2.names, lz.names);
+    EXPECT_EQ(u2.sense, uc.sense);
+    EXPECT_EQ(u2.ind, uc.ind);
+    EXPECT_EQ(u2.names, uc.names);
+    ZLVfreeprob(env, &back);
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
+}
+
+// The lazy rows bind: without them the optimum takes columns b and c;
+// with b + c <= 1 lazily it takes a and c.
+TEST_F(LazyTest, SolvesEnforceLazyRowsAndCopiesCarryThem) {
+  const double rhs[1] = {1};
+  const char sense[1] = {'L'};
+  const int beg[1] = {0}, ind[2] = {1, 2};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 2, rhs, sense, beg, ind, val, nullptr), 0);
+  int status = 0;
+  ZLVLPptr copy = ZLVcloneprob(env, lp, &status);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ZLVgetnumlazyconstraints(env, copy), 1);
+  for (ZLVLPptr p : {lp, copy}) {
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE(presolve);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve), 0);
+      ASSERT_EQ(ZLVmipopt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), 101);
+      double obj = 0, x[3];
+      ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
+      ASSERT_EQ(ZLVgetx(env, p, x, 0, 2), 0);
+      EXPECT_NEAR(obj, -4, 1e-9);
+      EXPECT_LE(x[1] + x[2], 1 + 1e-9);
+    }
+  }
+  ZLVfreeprob(env, &copy);
+}
+
+// p0033 with copies of its rows as user cuts, or with some of its rows
+// moved into lazy constraints, keeps its optimum, presolved or not.
+TEST(LazyModels, P0033KeepsItsOptimum) {
+  const double optimum = zelvo_test::known_optimum("miplib3", "p0033");
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ASSERT_NE(env, nullptr);
+  for (int variant = 0; variant < 4; ++variant) {
+    SCOPED_TRACE(variant);
+    const bool lazy = variant >= 2;
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, variant % 2 == 0 ? 1 : 0), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "p0033");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+    const int m = ZLVgetnumrows(env, lp), n = ZLVgetnumcols(env, lp);
+    // Every third row, as it stands in the model.
+    std::vector<int> rows;
+    for (int i = 0; i < m; i += 3) rows.push_back(i);
+    std::vector<double> rhs(rows.size()), val(size_t(n) * rows.size());
+    std::vector<char> sense(rows.size());
+    std::vector<int> beg(rows.size()), ind(size_t(n) * rows.size());
+    int nz = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      int cnt = 0, surplus = 0, b = 0;
+      ASSERT_EQ(ZLVgetrows(env, lp, &cnt, &b, ind.data() + nz, val.data() + nz, n, &surplus, rows[k], rows[k]), 0);
+      ASSERT_EQ(ZLVgetrhs(env, lp, &rhs[k], rows[k], rows[k]), 0);
+      ASSERT_EQ(ZLVgetsense(env, lp, &sense[k], rows[k], rows[k]), 0);
+      beg[k] = nz;
+      nz += cnt;
+    }
+    const int r = int(rows.size());
+    if (lazy) {
+      ASSERT_EQ(ZLVaddlazyconstraints(env, lp, r, nz, rhs.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                                      nullptr),
+                0);
+      for (int k = r - 1; k >= 0; --k) ASSERT_EQ(ZLVdelrows(env, lp, rows[size_t(k)], rows[size_t(k)]), 0);
+    } else {
+      ASSERT_EQ(ZLVaddusercuts(env, lp, r, nz, rhs.data(), sense.data(), beg.data(), ind.data(), val.data(), nullptr),
+                0);
+    }
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_TRUE(ZLVgetstat(env, lp) == 101 || ZLVgetstat(env, lp) == 102);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, optimum, 1e-6 * (1 + std::fabs(optimum)));
+    ZLVfreeprob(env, &lp);
+  }
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace
