@@ -235,6 +235,32 @@ TEST_F(LazyTest, SolvesEnforceLazyRowsAndCopiesCarryThem) {
   ZLVfreeprob(env, &copy);
 }
 
+// A root LP unbounded without the lazy row that bounds it.
+TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "u");
+  const double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {1e20, 1};
+  const char ct[2] = {'C', 'B'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr), 0);
+  const int beg[1] = {0}, ind[1] = {1}, lind[2] = {0, 1};
+  const double one[1] = {1}, rhs[1] = {1}, lval[2] = {1, -1}, lrhs[1] = {5};
+  const char sense[1] = {'L'};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, sense, beg, ind, one, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 2, lrhs, sense, beg, lind, lval, nullptr), 0);
+  for (int presolve : {0, 1}) {
+    SCOPED_TRACE(presolve);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -7, 1e-9);
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // p0033 with copies of its rows as user cuts, or with some of its rows
 // moved into lazy constraints, keeps its optimum, presolved or not.
 TEST(LazyModels, P0033KeepsItsOptimum) {

@@ -760,3 +760,32 @@ int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   }
   return 0;
 }
+
+int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipData *md, const char *ctype,
+                           int method, int64_t *iterations, int64_t *ticks, double *objective, double *x) {
+  CutList *lazy = miplazy_lazy_list(state);
+  CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, 0) : nullptr;
+  if (lazy == nullptr || target == nullptr || node_lp == nullptr || x == nullptr) return 0;
+  for (;;) {
+    const int s = node_lp->solstat;
+    if ((s != 2 && s != 4 && s != 21) || mipcpool_liverows(lazy) == 0) return 0;
+    // Every pending row: the ray need not violate the one that bounds it.
+    int32_t rows = 0;
+    int violated = 0;
+    int st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr,
+                                      &violated);
+    const int32_t before = node_lp->lpdata->rows;
+    int32_t pos = 0;
+    if (st == 0) st = mipcpool_mergeslot(env, pool, 0, 0, &pos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, 0);
+    if (st != 0) return st;
+    if (node_lp->lpdata->rows == before) return 0;
+    NodeLpOutcome trouble{0, -1};
+    int64_t its = 0, tk = 0;
+    st = mipslvlp_solvenodelp(env, state, node_lp, md, nullptr, ctype, method, &trouble, &its, &tk, objective, x);
+    if (iterations != nullptr) *iterations += its;
+    if (ticks != nullptr) *ticks += tk;
+    if (st != 0) return st;
+  }
+}

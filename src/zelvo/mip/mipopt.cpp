@@ -835,6 +835,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       int method = ip(env, ZLV_PARAM_STARTALG);
       st = mipslvlp_solvenodelp(env, state, node, lp->mipdata, nullptr, lp->lpdata->ctype, method, &outcome,
                                 &root_its, &root_ticks, &obj, w->x);
+      // Lazy rows may bound a root LP that is unbounded without them.
+      if (st == 0)
+        st = miplazy_unbounded_root(env, state, node, lp->mipdata, lp->lpdata->ctype, method, &root_its, &root_ticks,
+                                    &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
       w->display = saved_display;
