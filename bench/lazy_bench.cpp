@@ -48,7 +48,7 @@ Tsp make_tsp(int n) {
       const int e = t.edge(i, j);
       t.ei[size_t(e)] = i;
       t.ej[size_t(e)] = j;
-      t.cost[size_t(e)] = std::round(std::fabs(px[size_t(i)] - px[size_t(j)]) + std::fabs(py[size_t(i)] - py[size_t(j)]));
+      t.cost[size_t(e)] = std::round(std::hypot(px[size_t(i)] - px[size_t(j)], py[size_t(i)] - py[size_t(j)]));
     }
   return t;
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "support/support.h"
@@ -308,6 +310,141 @@ TEST(LazyModels, P0033KeepsItsOptimum) {
     ZLVfreeprob(env, &lp);
   }
   ZLVcloseZELVO(&env);
+}
+
+// Euclidean TSPs with the degree rows only, the subtour rows found at the
+// candidates by a legacy lazy-constraint callback or by a generic candidate
+// callback: both end at one tour of the same length, whatever produced
+// the candidates (node LPs or heuristics).
+struct Tsp {
+  int n = 0;
+  std::vector<double> cost;
+  std::vector<int> ei, ej;
+  int edge(int i, int j) const {
+    if (i > j) std::swap(i, j);
+    return i * n - i * (i + 1) / 2 + (j - i - 1);
+  }
+  int m() const { return n * (n - 1) / 2; }
+};
+
+Tsp make_tsp(int n, uint64_t seed) {
+  Tsp t;
+  t.n = n;
+  auto uniform = [&]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<double> px, py;
+  for (int i = 0; i < n; ++i) px.push_back(100 * uniform()), py.push_back(100 * uniform());
+  t.cost.resize(size_t(t.m()));
+  t.ei.resize(size_t(t.m()));
+  t.ej.resize(size_t(t.m()));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const int e = t.edge(i, j);
+      t.ei[size_t(e)] = i, t.ej[size_t(e)] = j;
+      t.cost[size_t(e)] = std::round(std::hypot(px[size_t(i)] - px[size_t(j)], py[size_t(i)] - py[size_t(j)]));
+    }
+  return t;
+}
+
+// The cut rows x(delta(S)) >= 2 of the components of x without city 0;
+// none for one tour.
+std::vector<std::vector<int>> subtours(const Tsp &t, const double *x) {
+  std::vector<int> comp(size_t(t.n), -1);
+  int nc = 0;
+  for (int s = 0; s < t.n; ++s) {
+    if (comp[size_t(s)] >= 0) continue;
+    std::vector<int> stack{s};
+    comp[size_t(s)] = nc;
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      for (int u = 0; u < t.n; ++u)
+        if (u != v && comp[size_t(u)] < 0 && x[t.edge(u, v)] > 0.5) comp[size_t(u)] = nc, stack.push_back(u);
+    }
+    ++nc;
+  }
+  std::vector<std::vector<int>> rows;
+  for (int c = 0; nc > 1 && c < nc; ++c) {
+    if (c == comp[0]) continue;
+    rows.emplace_back();
+    for (int e = 0; e < t.m(); ++e)
+      if ((comp[size_t(t.ei[size_t(e)])] == c) != (comp[size_t(t.ej[size_t(e)])] == c)) rows.back().push_back(e);
+  }
+  return rows;
+}
+
+int legacy_subtours(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
+  const Tsp &t = *static_cast<const Tsp *>(handle);
+  *action = 0;
+  std::vector<double> x(size_t(t.m()));
+  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
+  for (const std::vector<int> &r : subtours(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+int candidate_subtours(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
+  const Tsp &t = *static_cast<const Tsp *>(handle);
+  if (id != 0x20) return 0;
+  std::vector<double> x(size_t(t.m()));
+  double obj = 0;
+  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
+  for (const std::vector<int> &r : subtours(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    const double rhs = 2.0;
+    const char sense = 'G';
+    const int beg = 0;
+    if (ZLVcallbackrejectcandidate(ctx, 1, int(r.size()), &rhs, &sense, &beg, r.data(), ones.data()) != 0) return 1;
+  }
+  return 0;
+}
+
+TEST(LazyModels, SubtourCallbacksEndAtOneTour) {
+  for (int n : {20, 30}) {
+    SCOPED_TRACE(n);
+    const Tsp t = make_tsp(n, 77 + uint64_t(n));
+    double objs[2] = {0, 0};
+    for (int how = 0; how < 2; ++how) {
+      SCOPED_TRACE(how);
+      int status = 0;
+      ZLVENVptr env = ZLVopenZELVO(&status);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+      ZLVLPptr lp = ZLVcreateprob(env, &status, "tsp");
+      const std::vector<double> lb(size_t(t.m()), 0), ub(size_t(t.m()), 1);
+      const std::vector<char> ct(size_t(t.m()), 'B');
+      ASSERT_EQ(ZLVnewcols(env, lp, t.m(), t.cost.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+      std::vector<int> beg, ind;
+      std::vector<double> val;
+      for (int i = 0; i < n; ++i) {
+        beg.push_back(int(ind.size()));
+        for (int j = 0; j < n; ++j)
+          if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1);
+      }
+      const std::vector<double> rhs(size_t(n), 2.0);
+      const std::vector<char> sense(size_t(n), 'E');
+      ASSERT_EQ(ZLVaddrows(env, lp, 0, n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+                           val.data(), nullptr, nullptr),
+                0);
+      if (how == 0)
+        ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
+      else
+        ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_subtours, const_cast<Tsp *>(&t)), 0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      std::vector<double> x(size_t(t.m()));
+      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
+      EXPECT_TRUE(subtours(t, x.data()).empty());
+      ASSERT_EQ(ZLVgetobjval(env, lp, &objs[how]), 0);
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+    EXPECT_NEAR(objs[0], objs[1], 1e-6);
+  }
 }
 
 }  // namespace

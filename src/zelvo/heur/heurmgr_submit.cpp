@@ -157,6 +157,9 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   [&]() {
     const double cutoff = mipincum_get_effective_cutoff(store);
     if (!lp_solved(nodelp)) return;
+    // A legacy lazy-constraint callback judges the points of node
+    // processing only; lazy rows are checked with the original model.
+    if (mipbbusr_lazycb_installed(env)) return;
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     if (obj >= cutoff) return;
     int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
