@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipinfeas.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -158,8 +159,10 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     const double cutoff = mipincum_get_effective_cutoff(store);
     if (!lp_solved(nodelp)) return;
     // A legacy lazy-constraint callback judges the points of node
-    // processing only; lazy rows are checked with the original model.
+    // processing only; the search's lazy rows (which may hold model rows
+    // taken out of the LP) must hold at the point.
     if (mipbbusr_lazycb_installed(env)) return;
+    if (!miplazy_list_satisfied(env, miplazy_lazy_list(state), w->x)) return;
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     if (obj >= cutoff) return;
     int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);

@@ -644,6 +644,8 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
     if (run == nullptr) return 1004;
     const int32_t saved_slot = run->flag_a;
     run->flag_a = slot;
+    run->ninf = w->node_ninf;
+    run->suminf = w->node_suminf;
     int64_t nz = 0;
     int end = 0;
     st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &cb_pool, &cb_local, &nz, &end);
