@@ -404,47 +404,80 @@ int candidate_subtours(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
   return 0;
 }
 
+// One run of a TSP by a callback (0 legacy, 1 candidate): objective and
+// nodes; the final point must be one tour.
+struct TspRun {
+  double obj = 0;
+  long long nodes = -1;
+};
+
+TspRun solve_tsp(const Tsp &t, int how, int threads, bool cuts) {
+  TspRun out;
+  const int n = t.n;
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  if (threads > 0) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  }
+  if (!cuts) {
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_CUTPASS, -1), 0);
+  }
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "tsp");
+  const std::vector<double> lb(size_t(t.m()), 0), ub(size_t(t.m()), 1);
+  const std::vector<char> ct(size_t(t.m()), 'B');
+  EXPECT_EQ(ZLVnewcols(env, lp, t.m(), t.cost.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val;
+  for (int i = 0; i < n; ++i) {
+    beg.push_back(int(ind.size()));
+    for (int j = 0; j < n; ++j)
+      if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1);
+  }
+  const std::vector<double> rhs(size_t(n), 2.0);
+  const std::vector<char> sense(size_t(n), 'E');
+  EXPECT_EQ(ZLVaddrows(env, lp, 0, n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                       nullptr, nullptr),
+            0);
+  if (how == 0) {
+    EXPECT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
+  } else {
+    EXPECT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_subtours, const_cast<Tsp *>(&t)), 0);
+  }
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  std::vector<double> x(size_t(t.m()));
+  EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
+  EXPECT_TRUE(subtours(t, x.data()).empty());
+  EXPECT_EQ(ZLVgetobjval(env, lp, &out.obj), 0);
+  out.nodes = ZLVgetnodecnt(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return out;
+}
+
 TEST(LazyModels, SubtourCallbacksEndAtOneTour) {
   for (int n : {20, 30}) {
     SCOPED_TRACE(n);
     const Tsp t = make_tsp(n, 77 + uint64_t(n));
-    double objs[2] = {0, 0};
-    for (int how = 0; how < 2; ++how) {
-      SCOPED_TRACE(how);
-      int status = 0;
-      ZLVENVptr env = ZLVopenZELVO(&status);
-      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
-      ZLVLPptr lp = ZLVcreateprob(env, &status, "tsp");
-      const std::vector<double> lb(size_t(t.m()), 0), ub(size_t(t.m()), 1);
-      const std::vector<char> ct(size_t(t.m()), 'B');
-      ASSERT_EQ(ZLVnewcols(env, lp, t.m(), t.cost.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
-      std::vector<int> beg, ind;
-      std::vector<double> val;
-      for (int i = 0; i < n; ++i) {
-        beg.push_back(int(ind.size()));
-        for (int j = 0; j < n; ++j)
-          if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1);
-      }
-      const std::vector<double> rhs(size_t(n), 2.0);
-      const std::vector<char> sense(size_t(n), 'E');
-      ASSERT_EQ(ZLVaddrows(env, lp, 0, n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
-                           val.data(), nullptr, nullptr),
-                0);
-      if (how == 0)
-        ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
-      else
-        ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_subtours, const_cast<Tsp *>(&t)), 0);
-      ASSERT_EQ(ZLVmipopt(env, lp), 0);
-      EXPECT_EQ(ZLVgetstat(env, lp), 101);
-      std::vector<double> x(size_t(t.m()));
-      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
-      EXPECT_TRUE(subtours(t, x.data()).empty());
-      ASSERT_EQ(ZLVgetobjval(env, lp, &objs[how]), 0);
-      ZLVfreeprob(env, &lp);
-      ZLVcloseZELVO(&env);
-    }
-    EXPECT_NEAR(objs[0], objs[1], 1e-6);
+    const TspRun legacy = solve_tsp(t, 0, 0, true), candidate = solve_tsp(t, 1, 0, true);
+    EXPECT_NEAR(legacy.obj, candidate.obj, 1e-6);
   }
+}
+
+// Without cuts the tree is searched; deterministic runs on 1, 2 and 4
+// threads repeat themselves.
+TEST(LazyModels, DeterministicThreadsRepeatUnderLazyCallbacks) {
+  const Tsp t = make_tsp(30, 107);
+  for (int how = 0; how < 2; ++how)
+    for (int threads : {1, 2, 4}) {
+      SCOPED_TRACE(how * 10 + threads);
+      const TspRun a = solve_tsp(t, how, threads, false), b = solve_tsp(t, how, threads, false);
+      EXPECT_GT(a.nodes, 0);
+      EXPECT_EQ(a.nodes, b.nodes);
+      EXPECT_EQ(a.obj, b.obj);
+    }
 }
 
 }  // namespace
