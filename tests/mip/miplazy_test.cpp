@@ -259,6 +259,13 @@ TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, -7, 1e-9);
   }
+  // Without the row, a legacy lazy-constraint callback cannot be shown the
+  // ray: the search is refused rather than called unbounded.
+  ASSERT_EQ(ZLVfreelazyconstraints(env, lp), 0);
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                env, [](ZLVCENVptr, void *, int, void *, int *action) { return *action = 0; }, nullptr),
+            0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 1811);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

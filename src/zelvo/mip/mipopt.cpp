@@ -863,6 +863,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && mipbbusr_lazycb_installed(env)) {
+      // A ray of the root LP would have to be shown to the legacy
+      // lazy-constraint callback, which sees node points only: the search
+      // cannot tell an unbounded problem from one the callback bounds.
+      st = 1811;
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
       obj = -1e37;
       w->node_obj = obj;
