@@ -2483,6 +2483,8 @@ ZLVLIBAPI int ZLVcallbackabort(ZLVCALLBACKCONTEXTptr context);
 ZLVLIBAPI int ZLVEgetThreadNumber(ZLVCENVptr env);
 ZLVLIBAPI int ZLVEsetJNI(ZLVENVptr env, void *);
 ZLVLIBAPI double ZLVEgetbigreal(void);
+ZLVLIBAPI int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLONG *, ZLVLONG *, const double **, const char **, const ZLVLONG **, const int **, const double **);
+ZLVLIBAPI int ZLVEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLONG *, ZLVLONG *, const double **, const char **, const ZLVLONG **, const int **, const double **);
 ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);

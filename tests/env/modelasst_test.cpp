@@ -446,6 +446,24 @@ TEST_F(ModelAssist, AlmostEqualCoefficients) {
   EXPECT_EQ(f[0].data, (std::vector<double>{-1, 0, 1}));
 }
 
+// Lazy constraints and user cuts: right-hand sides, then terms, in the
+// range check; their rows in the almost-equal check.
+TEST_F(ModelAssist, LazyConstraintsAndUserCuts) {
+  lp = build(row_model({1.0, 1.0, 1.0}));
+  ASSERT_NE(lp, nullptr);
+  const int beg[1] = {0}, lind[1] = {1}, uind[2] = {0, 2};
+  const double lval[1] = {1e21}, lrhs[1] = {1e-14}, uval[2] = {2.0, 2.0 + 5e-11}, urhs[1] = {1e21};
+  const char sense[1] = {'L'};
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, lrhs, sense, beg, lind, lval, nullptr), 0);
+  ASSERT_EQ(ZLVaddusercuts(handle, lp, 1, 2, urhs, sense, beg, uind, uval, nullptr), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  const std::vector<int32_t> want = {1026, 1023, 1029, 1055};
+  EXPECT_EQ(r.codes(), want);
+}
+
 // Further objectives and indicator constraints take part in the
 // almost-equal and single-precision checks, after the problem's own data.
 TEST_F(ModelAssist, ObjectiveSetAndIndicatorsInCoefficientChecks) {

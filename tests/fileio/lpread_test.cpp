@@ -736,8 +736,7 @@ TEST_F(LpReadTest, DataThisBuildCannotLoadIsNamed) {
   const struct {
     const char *text, *what;
   } cases[] = {
-      {"min\n x\nuser cuts\n x <= 1\nend\n", "user cuts"},
-      {"min\n x\nlazy constraints\n x <= 1\nend\n", "lazy constraints"},
+      {"min\n x\nst\n c1: [ x ^ 2 ] <= 1\nend\n", "quadratic constraints"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

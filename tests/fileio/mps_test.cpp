@@ -268,8 +268,6 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    s1 'MARKER' 'SOSORG'\n    s2 'MARKER' 'SOSORG'\n", 1482, "Line 7"},
       {head + "    s1 'MARKER' 'SOSEND'\n", 1483, "Line 6"},
       {head + "    S3 s1 'MARKER' 'SOSORG'\n", 1442, "Line 6: Unrecognized SOS type: S3"},
-      {"NAME t\nROWS\n N obj\nUSERCUTS\n L c1\nCOLUMNS\n    x c1 1\nRHS\nENDATA\n", 1811,
-       "user cuts"},
       {"NAME t\nROWS\n N obj\nUSERCUTS\n N c1\nCOLUMNS\n", 1438,
        "Line 5: Illegal lazy constraint or user cut"},
       {"NAME t\nROWS\n N obj\n L r1\nLAZYCONS\n L z\nCOLUMNS\n    x r1 1 z 1\nRANGES\n"

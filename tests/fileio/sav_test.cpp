@@ -349,7 +349,7 @@ Bytes tiny_sav(const Tiny &t) {
   if (t.extra_lp) asn1_write_int(&w, 99);
   asn1_end_element(&w, 4);
   if (t.mip_section) {
-    // A MIP section holding user cuts, which this build cannot load.
+    // A MIP section whose user-cut element holds no rows.
     asn1_begin_element(&w, 5);
     asn1_begin_element(&w, 13);
     asn1_end_element(&w, 13);
@@ -408,7 +408,7 @@ TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
       // The outer element runs past the input: the probe takes it for a
       // legacy file.
       {"truncated", [](Tiny &t) { t.cut = 20; }, 1560},
-      {"user cuts in the MIP section", [](Tiny &t) { t.mip_section = true; }, 1811},
+      {"empty user-cut element in the MIP section", [](Tiny &t) { t.mip_section = true; }, 1561},
   };
   load("netlib/afiro");
   const Model before = take_snapshot(handle, lp);

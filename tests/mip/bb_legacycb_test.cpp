@@ -380,7 +380,7 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
   for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
 }
 
-TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyConstraintsAreRefused) {
+TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {
   knapsack();
   seen.ended_cut_loop = 1;
   attach("u");
@@ -397,12 +397,14 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyConstraintsAreRefused) {
   EXPECT_EQ(seen.calls["cut added"], 1);
   EXPECT_GT(seen.calls["cut in LP"], 0);
 
-  // Lazy constraints of a callback cannot be enforced by this library: the
-  // search refuses them rather than return candidates that may violate them.
+  // A lazy-constraint callback that adds nothing is asked about the
+  // integral candidates and leaves the optimum.
   knapsack();
+  seen.calls.clear();
   attach("l");
-  EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
-  EXPECT_EQ(seen.calls["lazy"], 0);
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_GT(seen.calls["lazy"], 0);
+  EXPECT_TRUE(seen.codes["lazy"].count(115));
 }
 
 TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {

@@ -100,8 +100,8 @@ class ProbStats : public ::testing::Test {
   ZLVLP *lp = nullptr;
 };
 
-// Outputs that stay in their empty state: quadratic data, lazy constraints
-// and user cuts.
+// Outputs that stay in their empty state: quadratic data, and lazy
+// constraints and user cuts while the problem has none.
 const std::vector<Expect> kEmptyKinds = {
     {20, 0},     {21, 0},    {22, 0},     {23, 0},    {24, 0},     {25, 0},    {26, 0},
     {27, 0},     {45, -1e20}, {46, 1e20}, {47, -1e20}, {48, 1e20}, {49, -1e20}, {50, 1e20},
@@ -145,6 +145,17 @@ TEST_F(ProbStats, CountsObjectivesIndicatorsSetsAndPiecewiseLinear) {
   check(kEmptyKinds);
   // The objective extremes stay those of the model's own objective.
   check({{41, 1}, {42, 2}});
+}
+
+TEST_F(ProbStats, LazyConstraintsAndUserCutsByKind) {
+  // Lazy: x0 + 3 x3 >= 2 and -0.5 x1 = 0; user cut: 4 x2 <= 7.
+  const double lrhs[2] = {2, 0}, lval[3] = {1, 3, -0.5}, urhs[1] = {7}, uval[1] = {4};
+  const char lsense[2] = {'G', 'E'}, usense[1] = {'L'};
+  const int lbeg[2] = {0, 2}, lind[3] = {0, 3, 1}, ubeg[1] = {0}, uind[1] = {2};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 3, lrhs, lsense, lbeg, lind, lval, nullptr), 0);
+  ASSERT_EQ(ZLVaddusercuts(env, lp, 1, 1, urhs, usense, ubeg, uind, uval, nullptr), 0);
+  check({{57, 0.5}, {58, 3}, {59, 2}, {60, 2}, {61, 4}, {62, 4}, {63, 7}, {64, 7}, {72, 1}, {73, 1}, {74, 0},
+         {75, 1},   {76, 2}, {77, 3}, {78, 1}, {79, 0}, {80, 1}, {81, 0}, {82, 1}, {83, 1}});
 }
 
 TEST_F(ProbStats, SetsAndPiecewiseLinearCountOnlyForAMixedIntegerProblem) {

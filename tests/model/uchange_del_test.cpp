@@ -188,10 +188,10 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
 // the deletion is refused before anything changes.
 TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
   int dummy = 0;
-  lp->lpdata->usercuts = reinterpret_cast<CutBlock *>(&dummy);
+  lp->qpdata = reinterpret_cast<QpBlock *>(&dummy);
   EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
   EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
-  lp->lpdata->usercuts = nullptr;
+  lp->qpdata = nullptr;
   EXPECT_EQ(lp->lpdata->cols, 4);
   EXPECT_EQ(lp->lpdata->rows, 4);
 }

@@ -2089,6 +2089,9 @@ int api_addindconstr(ZLVCENVptr, ZLVLPptr, int, int, int, double, int, const int
 int api_addindconstraints(ZLVCENVptr, ZLVLPptr, int, const int *, const int *, const int *, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, char **);
 int apiS_addindconstraints(ZLVCENVptr, ZLVLPptr, int, const int *, const int *, const int *, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_addindconstraints(ZLVCENVptr, ZLVLPptr, int, const int *, const int *, const int *, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
+int api_addlazyconstraints(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, char **);
+int apiS_addlazyconstraints(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
+int apiL_addlazyconstraints(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
 int api_addmipstarts(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const ZLVNNZ *, const int *, const double *, const int *, char **);
 int apiS_addmipstarts(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const ZLVSNNZ *, const int *, const double *, const int *, const char *const *);
 int apiL_addmipstarts(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const ZLVLNNZ *, const int *, const double *, const int *, const char *const *);
@@ -2097,6 +2100,9 @@ int api_addsolnpoolrngfilter(ZLVCENVptr, ZLVLPptr, double, double, int, const in
 int api_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const char *, const ZLVNNZ *, const int *, const double *, char **);
 int apiS_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
+int api_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, char **);
+int apiS_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
+int apiL_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
 int api_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVCNT *);
 int apiS_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVSCNT *);
 int api_branchcallbackbranchbds(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, double, void *, ZLVCNT *);
@@ -2132,6 +2138,8 @@ int api_delsos(ZLVCENVptr, ZLVLPptr, int, int);
 int apiS_delsos(ZLVCENVptr, ZLVLPptr, int, int);
 int apiL_delsos(ZLVCENVptr, ZLVLPptr, int, int);
 int api_fltwrite(ZLVCENVptr, ZLVCLPptr, const char *);
+int api_freelazyconstraints(ZLVCENVptr, ZLVLPptr);
+int api_freeusercuts(ZLVCENVptr, ZLVLPptr);
 int api_getbestobjval(ZLVCENVptr, ZLVCLPptr, double *);
 int api_getbranchcallbackfunc(ZLVCENVptr, ZLVbranchcallbackfunction *, void **);
 int api_getbranchnosolncallbackfunc(ZLVCENVptr, ZLVbranchcallbackfunction *, void **);

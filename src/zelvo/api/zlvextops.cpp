@@ -12,7 +12,9 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/uset.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/par.h"
@@ -150,9 +152,9 @@ int api_Esetpyterminate(ZLVENVptr env, volatile int *flag) {
 }
 
 // ---- Names of quadratic constraints, lazy constraints and user cuts ----------
-// No problem holds quadratic constraints, lazy constraints or user cuts
-// (their loaders refuse them with 1811): after the body's own checks every
-// index is out of range.
+// No problem holds quadratic constraints (their loaders refuse them with
+// 1811): after the body's own checks every index is out of range. Lazy
+// constraints and user cuts answer from their tables.
 
 namespace {
 
@@ -169,16 +171,6 @@ int chgqcname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const i
   return f.finish(s);
 }
 
-template <class Size>
-int absent_name(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Size *surplus) {
-  if (surplus != nullptr) *surplus = 0;
-  ApiFrame f(env, routine);
-  ZLVLP *p = nullptr;
-  int s = enter_base(f, lp, &p);
-  if (s == 0) s = 1200;
-  return f.finish(s);
-}
-
 }  // namespace
 
 int api_Echgqcname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, char **names) {
@@ -189,20 +181,57 @@ int apiS_Echgqcname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices,
   return chgqcname(env, lp, "ZLVSEchgqcname", cnt, indices, names);
 }
 
-int api_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus,
-                               int) {
-  return absent_name(env, lp, "ZLVEgetlazyconstraintname", surplus);
+namespace {
+
+using RowNameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int64_t, int64_t *, int32_t);
+
+int row_name(ApiFrame &f, ZLVCLPptr lp, RowNameEngine engine, char *buf, int64_t space, int64_t *wide,
+             int index) {
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s != 0) return s;
+  return api_name_to_caller(f, p, engine, buf, space, wide, index);
 }
-int apiS_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE,
-                                ZLVSSIZE *surplus, int) {
-  return absent_name(env, lp, "ZLVSEgetlazyconstraintname", surplus);
+
+int name_plain(const char *routine, RowNameEngine engine, ZLVCENVptr env, ZLVCLPptr lp, char *buf,
+               ZLVSIZE space, ZLVSIZE *surplus, int index) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  int64_t wide = 0;
+  int s = row_name(f, lp, engine, buf, space, &wide, index);
+  if ((s == 0 || s == 1207) && surplus != nullptr) {
+    const int r = f.narrow(wide, surplus);
+    if (r != 0) s = r;
+  }
+  return f.finish(s, space == 0);
 }
-int api_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus, int) {
-  return absent_name(env, lp, "ZLVEgetusercutname", surplus);
+
+int name_wide(const char *routine, RowNameEngine engine, ZLVCENVptr env, ZLVCLPptr lp, char *buf,
+              ZLVSSIZE space, ZLVSSIZE *surplus, int index) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  int64_t wide = 0;
+  int s = row_name(f, lp, engine, buf, space, &wide, index);
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
+  return f.finish(s, space == 0);
 }
-int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZE *surplus,
-                         int) {
-  return absent_name(env, lp, "ZLVSEgetusercutname", surplus);
+
+}  // namespace
+
+int api_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus,
+                               int index) {
+  return name_plain("ZLVEgetlazyconstraintname", miplazy_get_name, env, lp, buf, space, surplus, index);
+}
+int apiS_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
+                                int index) {
+  return name_wide("ZLVSEgetlazyconstraintname", miplazy_get_name, env, lp, buf, space, surplus, index);
+}
+int api_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus, int index) {
+  return name_plain("ZLVEgetusercutname", mipucut_get_name, env, lp, buf, space, surplus, index);
+}
+int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
+                         int index) {
+  return name_wide("ZLVSEgetusercutname", mipucut_get_name, env, lp, buf, space, surplus, index);
 }
 
 // Repeated runs with different seeds belong to the tuning tool, which this

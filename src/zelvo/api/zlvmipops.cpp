@@ -1,17 +1,19 @@
 // Default bodies of the operations on a problem's mixed-integer data:
 // column types and their counts, special ordered sets, the branching
-// priority order and order files. Each checks the handles and counts,
+// priority order and order files, lazy constraints and user cuts. Each checks the handles and counts,
 // widens 32-bit begin arrays, converts the caller's names and calls the
 // MIP data engine once.
 #include <cstdint>
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipordrw.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miprtbds.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -409,16 +411,137 @@ int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
   return f.finish(s);
 }
 
-// ---- Counts of row stores and starts ----------------------------------------------
-// Lazy constraints and user cuts have no store in this library: every
-// problem holds none of them.
+// ---- Lazy constraints and user cuts ----------------------------------------------
+
+namespace {
+
+using RowsEngine = int (*)(ZLVENV *, ZLVLP *, int32_t, int64_t, const double *, const char *, const int64_t *,
+                           const int32_t *, const double *, const char *const *);
+
+template <class Nnz, class Names>
+int add_rows(const char *routine, RowsEngine engine, ZLVCENVptr env, ZLVLPptr lp, int rcnt, Nnz nzcnt,
+             const double *rhs, const char *sense, const Nnz *rmatbeg, const int *rmatind,
+             const double *rmatval, Names names) {
+  ApiFrame f(env, routine, API_CHANGES);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s != 0) return f.finish(s);
+  // A negative count is refused by the engine after its null tests, which
+  // look at the first begin only.
+  const int64_t *beg = rmatbeg == nullptr || rcnt == 0 ? nullptr : begins_in(f, rmatbeg, rcnt > 0 ? rcnt : 1);
+  const char *const *nm = f.status() != 0 || rcnt <= 0 ? nullptr : names_in(f, names, rcnt);
+  if (f.status() != 0) return f.finish(f.status());
+  return f.finish(engine(f.env(), lp, rcnt, int64_t(nzcnt), rhs, sense, beg, rmatind, rmatval, nm));
+}
+
+int lazy_add(ZLVENV *e, ZLVLP *p, int32_t n, int64_t z, const double *r, const char *c, const int64_t *b,
+             const int32_t *i, const double *v, const char *const *nm) {
+  return miplazy_add(e, p, n, z, r, c, b, i, v, nm);
+}
+int ucut_add(ZLVENV *e, ZLVLP *p, int32_t n, int64_t z, const double *r, const char *c, const int64_t *b,
+             const int32_t *i, const double *v, const char *const *nm) {
+  return mipucut_add(e, p, n, z, r, c, b, i, v, nm);
+}
+
+// The free operations print nothing, not even a failed entry check.
+int free_rows(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lazy) {
+  ApiFrame f(env, routine, API_CHANGES | API_SILENT);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s != 0) return f.finish(s);
+  if (lazy)
+    miplazy_free(f.env(), lp);
+  else
+    mipucut_free(f.env(), lp);
+  return f.finish(0);
+}
+
+}  // namespace
+
+int api_addlazyconstraints(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVNNZ nzcnt, const double *rhs,
+                           const char *sense, const ZLVNNZ *beg, const int *ind, const double *val,
+                           char **names) {
+  return add_rows("ZLVaddlazyconstraints", lazy_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int apiS_addlazyconstraints(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVSNNZ nzcnt, const double *rhs,
+                            const char *sense, const ZLVSNNZ *beg, const int *ind, const double *val,
+                            const char *const *names) {
+  return add_rows("ZLVSaddlazyconstraints", lazy_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int apiL_addlazyconstraints(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVLNNZ nzcnt, const double *rhs,
+                            const char *sense, const ZLVLNNZ *beg, const int *ind, const double *val,
+                            const char *const *names) {
+  return add_rows("ZLVLaddlazyconstraints", lazy_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int api_addusercuts(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVNNZ nzcnt, const double *rhs, const char *sense,
+                    const ZLVNNZ *beg, const int *ind, const double *val, char **names) {
+  return add_rows("ZLVaddusercuts", ucut_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int apiS_addusercuts(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVSNNZ nzcnt, const double *rhs, const char *sense,
+                     const ZLVSNNZ *beg, const int *ind, const double *val, const char *const *names) {
+  return add_rows("ZLVSaddusercuts", ucut_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int apiL_addusercuts(ZLVCENVptr env, ZLVLPptr lp, int rcnt, ZLVLNNZ nzcnt, const double *rhs, const char *sense,
+                     const ZLVLNNZ *beg, const int *ind, const double *val, const char *const *names) {
+  return add_rows("ZLVLaddusercuts", ucut_add, env, lp, rcnt, nzcnt, rhs, sense, beg, ind, val, names);
+}
+int api_freelazyconstraints(ZLVCENVptr env, ZLVLPptr lp) {
+  return free_rows(env, lp, "ZLVfreelazyconstraints", true);
+}
+int api_freeusercuts(ZLVCENVptr env, ZLVLPptr lp) { return free_rows(env, lp, "ZLVfreeusercuts", false); }
 
 int api_getnumlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(api_empty_count(env, lp, "ZLVgetnumlazyconstraints"));
+  return count_of(env, lp, "ZLVgetnumlazyconstraints", miplazy_get_count_checked);
 }
 int api_getnumusercuts(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(api_empty_count(env, lp, "ZLVgetnumusercuts"));
+  return count_of(env, lp, "ZLVgetnumusercuts", mipucut_get_count_checked);
 }
+
+// The tables' own arrays, read without copies.
+int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz,
+                           const double **rhs, const char **sense, const ZLVLONG **begin, const int **index,
+                           const double **value) {
+  ApiFrame f(env, "ZLVEgetlazyconstraints");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s != 0) return f.finish(s);
+  if (rows != nullptr) *rows = 0;
+  if (nnz != nullptr) *nnz = 0;
+  if (kind != nullptr) *kind = 14;
+  int32_t n = 0;
+  int64_t z = 0;
+  const int64_t *b = nullptr;
+  s = miplazy_get(f.env(), p, &n, &z, rhs, sense, begin != nullptr ? &b : nullptr, index, value);
+  if (s == 0 && n > 0) {
+    if (rows != nullptr) *rows = n;
+    if (nnz != nullptr) *nnz = z;
+    if (begin != nullptr) *begin = reinterpret_cast<const ZLVLONG *>(b);
+  }
+  return f.finish(s);
+}
+int ZLVEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs,
+                    const char **sense, const ZLVLONG **begin, const int **index, const double **value) {
+  ApiFrame f(env, "ZLVEgetusercuts");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s != 0) return f.finish(s);
+  if (rows != nullptr) *rows = 0;
+  if (nnz != nullptr) *nnz = 0;
+  if (kind != nullptr) *kind = 14;
+  int32_t n = 0;
+  int64_t z = 0;
+  const int64_t *b = nullptr;
+  s = mipucut_get(f.env(), p, &n, &z, rhs, sense, begin != nullptr ? &b : nullptr, index, value);
+  if (s == 0 && n > 0) {
+    if (rows != nullptr) *rows = n;
+    if (nnz != nullptr) *nnz = z;
+    if (begin != nullptr) *begin = reinterpret_cast<const ZLVLONG *>(b);
+  }
+  return f.finish(s);
+}
+
+// ---- Count of starts -----------------------------------------------------------------------
+
 int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnummipstarts");
   ZLVLP *p = nullptr;

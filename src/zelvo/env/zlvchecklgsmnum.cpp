@@ -8,7 +8,9 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -117,9 +119,8 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
       for (int64_t k = beg[i]; k < beg[i + 1]; ++k)
         if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
   }
-  // No problem holds quadratic data, lazy constraints or user cuts yet
-  // (no operation stores them, and the file readers refuse them), so those
-  // steps have nothing to do.
+  // No problem holds quadratic data yet (no operation stores it, and the
+  // file readers refuse it), so those steps have nothing to do.
   // Indicator constraints: the right-hand side, then the linear terms.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {
@@ -128,6 +129,25 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
     if ((s = classify(-1, t, -1, 1021, 1022, v.rhs, 0.0, -1)) != 0) return s;
     for (int32_t q = 0; q < v.nz; ++q)
       if ((s = classify(-1, t, v.ind[q], 1019, 1020, v.val[q], 0.0, -1)) != 0) return s;
+  }
+  // Lazy constraints, then user cuts: the right-hand sides of all rows,
+  // then the terms row by row.
+  for (int kind = 0; kind < 2; ++kind) {
+    int32_t rows = 0;
+    int64_t nnz = 0;
+    const double *rhs = nullptr, *val = nullptr;
+    const int64_t *beg = nullptr;
+    const int32_t *ind = nullptr;
+    s = kind == 0 ? miplazy_get(env, lp, &rows, &nnz, &rhs, nullptr, &beg, &ind, &val)
+                  : mipucut_get(env, lp, &rows, &nnz, &rhs, nullptr, &beg, &ind, &val);
+    if (s != 0) return s;
+    const int32_t rhs_large = kind == 0 ? 1025 : 1029, rhs_small = kind == 0 ? 1026 : 1030;
+    const int32_t nz_large = kind == 0 ? 1023 : 1027, nz_small = kind == 0 ? 1024 : 1028;
+    for (int32_t r = 0; r < rows; ++r)
+      if ((s = classify(-1, r, -1, rhs_large, rhs_small, rhs[r], 0.0, -1)) != 0) return s;
+    for (int32_t r = 0; r < rows; ++r)
+      for (int64_t k = beg[r]; k < beg[r + 1]; ++k)
+        if ((s = classify(-1, r, ind[k], nz_large, nz_small, val[k], 0.0, -1)) != 0) return s;
   }
   // Piecewise-linear constraints: the first slope that crosses a threshold.
   const int32_t npwl = constraints_numpwl(env, lp);

@@ -5,6 +5,7 @@
 
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -70,8 +71,8 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
       if ((s = zlvcheck_same_coefficients_vector(env, k, n, ids, c, wi, wv, 1061)) != 0) return s;
     }
   }
-  // No problem holds quadratic or lazy constraints or user cuts; indicator
-  // constraints follow with their linear parts.
+  // No problem holds quadratic constraints; indicator constraints follow
+  // with their linear parts, then lazy constraints and user cuts.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {
     IndConstrView v{};
@@ -83,6 +84,19 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
       return 1001;
     if ((s = zlvcheck_same_coefficients_vector(env, t, v.nz, v.ind, v.val, ti, tv, 1051)) != 0)
       return s;
+  }
+  for (const RowTable *t : {d->lazycons, d->usercuts}) {
+    const int32_t code = t == d->lazycons ? 1054 : 1055;
+    for (int32_t r = 0; t != nullptr && r < t->count; ++r) {
+      const int64_t b = t->begin[r];
+      const int32_t len = static_cast<int32_t>(t->begin[r + 1] - b);
+      int32_t *ti = wi;
+      double *tv = wv;
+      if (len > w && ((ti = frame.alloc<int32_t>(len)) == nullptr || (tv = frame.alloc<double>(len)) == nullptr))
+        return 1001;
+      if ((s = zlvcheck_same_coefficients_vector(env, r, len, t->index + b, t->value + b, ti, tv, code)) != 0)
+        return s;
+    }
   }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -305,9 +306,12 @@ const char *zlvmodelasst_object_name(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *
   if (lp != nullptr && lp->lpdata != nullptr && index >= 0 && index <= INT32_MAX) {
     const LpData *d = lp->lpdata;
     const auto i = static_cast<int32_t>(index);
-    // The library stores no quadratic constraints, lazy constraints or user
-    // cuts: those objects have no names.
-    if (kind == MODEL_OBJ_VARIABLE && ouris_has_colnames(lp) && i < d->cols)
+    // The library stores no quadratic constraints: those objects have no
+    // names.
+    const RowTable *rt = kind == MODEL_OBJ_LAZY ? d->lazycons : kind == MODEL_OBJ_USERCUT ? d->usercuts : nullptr;
+    if (rt != nullptr && rt->names != nullptr && i < rt->count)
+      name = nameset_getname(rt->names, i);
+    else if (kind == MODEL_OBJ_VARIABLE && ouris_has_colnames(lp) && i < d->cols)
       name = nameset_getname(d->colnames, i);
     else if (kind == MODEL_OBJ_CONSTRAINT && ouris_has_rownames(lp) && i < d->rows)
       name = nameset_getname(d->rownames, i);

@@ -2,6 +2,7 @@
 // mode, prints the header and the sections in their order, and puts the
 // problem's names back on every path.
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mip/miplazy.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,14 +37,11 @@ constexpr double kInf = 1e20;
 // Model data this library does not handle cannot be written: the file
 // would silently lose it.
 int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
   const struct {
     bool present;
     const char *what;
   } kinds[] = {
       {lp->qcdata != nullptr, "quadratic constraints"},
-      {d->usercuts != nullptr, "user cuts"},
-      {d->lazycons != nullptr, "lazy constraints"},
   };
   for (const auto &k : kinds) {
     if (!k.present) continue;
@@ -88,8 +86,8 @@ int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) 
 
 // The name sets a write may replace or detach, in their repair order:
 // columns, rows, objectives, special ordered sets, indicator and
-// piecewise-linear constraints (quadratic constraints, user cuts and lazy
-// constraints are refused before names are prepared).
+// piecewise-linear constraints (quadratic constraints are refused before
+// names are prepared; user cuts and lazy constraints keep their own names).
 enum NameKind { kColumns, kRows, kSos, kIndicators, kPwl, kNameKinds };
 struct NameSlots {
   NameSet *saved[kNameKinds] = {};
@@ -350,6 +348,14 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
             ? mipbblin_display_indicators(env, lp, c, 0, nind - 1, nullptr)
             : lpwrite_indicators(env, lp, c, 0, nind - 1);
     if (s != 0) error_report(env, &s);
+  }
+  if (s == 0 && d->usercuts != nullptr && d->usercuts->count > 0) {
+    message_printf(env, c, "User Cuts\n");
+    s = lpwrite_cut_rows(env, lp, c, d->usercuts, 'u');
+  }
+  if (s == 0 && d->lazycons != nullptr && d->lazycons->count > 0) {
+    message_printf(env, c, "Lazy Constraints\n");
+    s = lpwrite_cut_rows(env, lp, c, d->lazycons, 'l');
   }
   if (s == 0 && d->wcols > 0 && needs_bounds(lp)) {
     message_printf(env, c, "Bounds\n");

@@ -43,6 +43,9 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
 int lpwrite_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
                  int comment);
 // Bound lines of columns first..last (range columns included).
+// The rows of a user-cut or lazy-constraint table (default names letter
+// and the row number).
+int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const struct RowTable *t, char letter);
 int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
 // The list of columns first..last whose type letter is one of `letters`,
 // under `heading`; nothing at all when there is none.

@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -497,5 +498,40 @@ int lpwrite_sos(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t
     if (s == 0) lpwrite_linebuf_flush(env, b);
   }
   lpwrite_linebuf_free(env, &b);
+  return s != 0 ? fail(env, s) : 0;
+}
+
+int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const RowTable *t, char letter) {
+  if (!ouris_is_problem(lp)) return fail(env, 1009);
+  if (t == nullptr || t->count <= 0) return 0;
+  const LpData *d = lp->lpdata;
+  char buffer[24];
+  auto name_of = [&](int32_t i) -> const char * {
+    const char *n = t->names != nullptr ? nameset_getname(t->names, i) : nullptr;
+    if (n != nullptr && n[0] != 0) return n;
+    std::snprintf(buffer, sizeof buffer, "%c%lld", letter, static_cast<long long>(i) + 1);
+    return buffer;
+  };
+  int64_t longest = 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const int64_t k = zlvicu_utf8_count_chars(name_of(i));
+    if (k > longest) longest = k;
+  }
+  const int64_t width = label_width(longest);
+  ColumnNames names;
+  LpLineBuffer *b = nullptr;
+  int s = column_names(env, d, &names);
+  if (s == 0) b = lpwrite_linebuf_new(env, channel, width, &s);
+  for (int32_t i = 0; s == 0 && i < t->count; ++i) {
+    const char *name = name_of(i);
+    const int64_t n = lpwrite_label(b->line + b->fill, width, name);
+    lpwrite_linebuf_commit(env, b, n);
+    s = lpwrite_terms(env, b, d->cols, t->index + t->begin[i], t->value + t->begin[i], t->begin[i + 1] - t->begin[i],
+                      names.names, name);
+    if (s == 0) s = lpwrite_linebuf_rhs(env, b, t->sense[i], t->rhs[i]);
+    if (s == 0) lpwrite_linebuf_flush(env, b);
+  }
+  lpwrite_linebuf_free(env, &b);
+  zlvsys_free(env->allocator, &names.names);
   return s != 0 ? fail(env, s) : 0;
 }

@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
@@ -377,6 +378,16 @@ void mpswrite_rows(ZLVENV *env, ZLVFILE *out, int, MpsFields *f, int *status,
   }
 }
 
+void mpswrite_cut_rows(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, const MpsModel *m, int which) {
+  const MpsModel::CutRows &c = m->cuts[which];
+  if (c.count <= 0) return;
+  put(env, out, status, which == 0 ? "USERCUTS\n" : "LAZYCONS\n");
+  for (int32_t i = 0; i < c.count && *status == 0; ++i) {
+    fill(f, 0, c.names[i]);
+    put(env, out, status, " %c  %.255s\n", c.senses[i], f->buf[0]);
+  }
+}
+
 void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
                       const MpsModel *m) {
   put(env, out, status, "COLUMNS\n");
@@ -431,6 +442,12 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
                               m->nextra, nullptr, 1.0, &pairing);
       mpswrite_end_entries(env, out, status, &pairing);
     }
+    for (const MpsModel::CutRows &c : m->cuts)
+      if (c.count > 0 && c.ccnt[j] > 0) {
+        mpswrite_column_entries(env, out, long_form, f, status, col, c.cbeg[j], c.cbeg[j] + c.ccnt[j], c.crow,
+                                c.cval, c.names, c.count, nullptr, 1.0, &pairing);
+        mpswrite_end_entries(env, out, status, &pairing);
+      }
   }
   if (block) mark("INTEND");
 }
@@ -453,6 +470,9 @@ void mpswrite_rhs(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *s
                        m->rowscale, &pairing);
   mpswrite_rhs_entries(env, out, long_form, f, status, m->rhsname, m->nextra, m->extrarhs,
                        m->extranames, nullptr, &pairing);
+  for (const MpsModel::CutRows &c : m->cuts)
+    if (c.count > 0)
+      mpswrite_rhs_entries(env, out, long_form, f, status, m->rhsname, c.count, c.rhs, c.names, nullptr, &pairing);
   mpswrite_end_entries(env, out, status, &pairing);
 }
 
@@ -652,6 +672,8 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
   put(env, out, &status, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
   put(env, out, &status, "NAME          %.255s\n", d->name != nullptr ? d->name : "");
   mpswrite_rows(env, out, long_form, f, &status, m);
+  mpswrite_cut_rows(env, out, f, &status, m, 0);
+  mpswrite_cut_rows(env, out, f, &status, m, 1);
   mpswrite_columns(env, out, long_form, f, &status, m);
   mpswrite_rhs(env, out, long_form, f, &status, m);
   if (d->rngval != nullptr) write_ranges(env, out, long_form, f, &status, d, rngname, m->rownames);
@@ -670,11 +692,8 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
 // Kinds of model data this library does not handle: the file would
 // silently lose them.
 int unsupported(ZLVENV *env, const ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
   const char *what = nullptr;
   if (lp->qcdata != nullptr) what = "quadratic constraints";
-  if (d->usercuts != nullptr) what = "user cuts";
-  if (d->lazycons != nullptr) what = "lazy constraints";
   if (what == nullptr) return 0;
   message_printf(env, env_error_channel(env),
                  "Error:  the problem holds %s, which this library does not handle.\n", what);
@@ -759,6 +778,34 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     else
       s = mipivar_linear_columns(env, d->indset, d->cols, &ind.cbeg, &ind.ccnt, &ind.crow,
                                  &ind.cval);
+  }
+  // User cuts and lazy constraints: names and their rows turned column-wise.
+  const RowTable *tables[2] = {d->usercuts, d->lazycons};
+  NameList cutnames[2];
+  std::vector<int64_t> cbeg[2];
+  std::vector<int32_t> ccnt[2], crow[2];
+  std::vector<double> cval[2];
+  for (int k = 0; k < 2 && s == 0; ++k) {
+    const RowTable *t = tables[k];
+    if (t == nullptr || t->count <= 0) continue;
+    s = make_names(w, t->names, t->count, k == 0 ? 'u' : 'l', k == 0 ? "user cut" : "lazy constraint",
+                   generic != 0, &cutnames[k], &repaired);
+    const int64_t nz = t->begin[t->count];
+    cbeg[k].assign(size_t(d->cols) + 1, 0);
+    ccnt[k].assign(size_t(d->cols) + 1, 0);
+    crow[k].assign(size_t(nz) + 1, 0);
+    cval[k].assign(size_t(nz) + 1, 0.0);
+    for (int64_t q = 0; q < nz; ++q)
+      if (t->index[q] >= 0 && t->index[q] < d->cols) ++ccnt[k][size_t(t->index[q])];
+    for (int32_t j = 1; j < d->cols; ++j) cbeg[k][size_t(j)] = cbeg[k][size_t(j) - 1] + ccnt[k][size_t(j) - 1];
+    std::vector<int64_t> at(cbeg[k].begin(), cbeg[k].end());
+    for (int32_t i = 0; i < t->count; ++i)
+      for (int64_t q = t->begin[i]; q < t->begin[i + 1]; ++q) {
+        const int32_t j = t->index[q];
+        if (j < 0 || j >= d->cols) continue;
+        crow[k][size_t(at[size_t(j)])] = i;
+        cval[k][size_t(at[size_t(j)]++)] = t->value[q];
+      }
   }
   if (s == 0 && repaired)
     message_printf(env, env_warning_channel(env),
@@ -886,6 +933,12 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     m.xval = ind.cval;
     m.rhsname = vecnames[0];
     m.bndname = vecnames[2];
+    for (int k = 0; k < 2; ++k) {
+      const RowTable *t = tables[k];
+      if (t == nullptr || t->count <= 0) continue;
+      m.cuts[k] = MpsModel::CutRows{t->count,         cutnames[k].names, t->sense,        t->rhs,
+                                    cbeg[k].data(), ccnt[k].data(),   crow[k].data(), cval[k].data()};
+    }
     s = write_body(env, out, long_form, &f, lp, &m, vecnames[1], sets.names, ind.section);
     s = zlvio_close_stream(a, s, &out);
   }
@@ -898,6 +951,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   free_names(w, &rows);
   free_names(w, &sets);
   free_names(w, &ind.names);
+  for (NameList &c : cutnames) free_names(w, &c);
   zlvsys_free(a, &ind.cbeg);
   zlvsys_free(a, &ind.ccnt);
   zlvsys_free(a, &ind.crow);

@@ -75,7 +75,23 @@ struct MpsModel {
   const int32_t *xcnt;
   const int32_t *xrow;
   const double *xval;
+  // User cuts [0] and lazy constraints [1]: names, senses, right-hand sides
+  // and their rows turned column-wise (row index = cut index).
+  struct CutRows {
+    int32_t count;
+    const char *const *names;
+    const char *senses;
+    const double *rhs;
+    const int64_t *cbeg;
+    const int32_t *ccnt;
+    const int32_t *crow;
+    const double *cval;
+  } cuts[2];
 };
+
+// The USERCUTS (which 0) or LAZYCONS (which 1) section of the cut rows'
+// senses and names; nothing for an empty table.
+void mpswrite_cut_rows(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, const MpsModel *m, int which);
 
 // A new copy of name from the environment's allocator, freed by the
 // caller; null with 1001 in *status when memory runs out.

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/mstread.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
@@ -274,6 +277,23 @@ int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
   return s;
 }
 
+// User cuts or lazy constraints of a file into the problem's table.
+int load_cut_rows(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r, bool lazy) {
+  if (r->senses == nullptr || r->rhs == nullptr || r->row_starts == nullptr) return 1004;
+  const NameSet *names = r->names;
+  if (names != nullptr && nameset_count(names) < r->row_count) names = nullptr;
+  std::vector<const char *> nm;
+  if (names != nullptr) {
+    nm.resize(size_t(r->row_count));
+    for (int32_t i = 0; i < r->row_count; ++i) nm[size_t(i)] = nameset_getname(names, i);
+  }
+  const char *const *np = nm.empty() ? nullptr : nm.data();
+  return lazy ? miplazy_add(env, p, r->row_count, r->nz_count, r->rhs, r->senses, r->row_starts, r->col_indices,
+                            r->values, np)
+              : mipucut_add(env, p, r->row_count, r->nz_count, r->rhs, r->senses, r->row_starts, r->col_indices,
+                            r->values, np);
+}
+
 // Loading steps on the new problem, in the fixed order.
 // The reader's quadratic objective: column-wise within its q_nz entries,
 // or (without starts) a diagonal of up to q_nz values, the rest 0.
@@ -331,8 +351,14 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
                         o->sos_members, o->sos_weights, names);
     if (s != 0) return s;
   }
-  if (rowset_has_rows(o->user_cuts)) return not_supported(env, "user cuts");
-  if (rowset_has_rows(o->lazy_constraints)) return not_supported(env, "lazy constraints");
+  if (rowset_has_rows(o->user_cuts)) {
+    s = load_cut_rows(env, p, o->user_cuts, false);
+    if (s != 0) return s;
+  }
+  if (rowset_has_rows(o->lazy_constraints)) {
+    s = load_cut_rows(env, p, o->lazy_constraints, true);
+    if (s != 0) return s;
+  }
   if (o->q_values != nullptr) {
     s = install_q(env, p, o);
     if (s != 0) return s;

@@ -137,8 +137,6 @@ int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
 
 int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->usercuts != nullptr) return refuse(env, "user cuts");
-  if (d->lazycons != nullptr) return refuse(env, "lazy constraints");
   // Min and max constraints are stored linearised (from a working copy).
   if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_MIN].count + d->gconstr->kinds[GC_KIND_MAX].count > 0)
     return refuse(env, "min or max constraints");

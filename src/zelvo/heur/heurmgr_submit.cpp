@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipinfeas.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -101,10 +102,12 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
     mipbb_endrunctx(env, &ctx);
     if (st == 0 && !feasible) reject = true;
   }
+  // A legacy lazy-constraint callback judges node LP points only: a
+  // heuristic's vector cannot be shown to it, so it is not taken. Lazy
+  // rows are checked when the store is offered the solution.
+  if (st == 0 && !reject && mipbbusr_lazycb_installed(env)) reject = true;
   if (st == 0 && !reject && callback) {
-    // Lazy constraints have no enforcing layer in the library; the
-    // candidate callback sees the vector in the original space.
-    if (lp->lpdata->lazycons != nullptr) st = 1811;
+    // The candidate callback sees the vector in the original space.
     const GenericCallback *g = callback_problem_generic(lp);
     if (st == 0 && g != nullptr && g->func != nullptr && (g->mask & 0x20) != 0) {
       CandidateRecord crec{};
@@ -155,12 +158,11 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   [&]() {
     const double cutoff = mipincum_get_effective_cutoff(store);
     if (!lp_solved(nodelp)) return;
-    // Lazy constraints would be separated at the point here; the library
-    // has no layer that enforces them.
-    if (mip->lpdata->lazycons != nullptr) {
-      st = 1811;
-      return;
-    }
+    // A legacy lazy-constraint callback judges the points of node
+    // processing only; the search's lazy rows (which may hold model rows
+    // taken out of the LP) must hold at the point.
+    if (mipbbusr_lazycb_installed(env)) return;
+    if (!miplazy_list_satisfied(env, miplazy_lazy_list(state), w->x)) return;
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     if (obj >= cutoff) return;
     int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);

@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -44,9 +45,10 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
       }
     }
   }
+  // A legacy lazy-constraint callback judges node LP points only; lazy
+  // rows are checked when the store is offered the solution.
+  if (!reject && mipbbusr_lazycb_installed(env)) reject = true;
   if (!reject && cbcheck && candlp != nullptr) {
-    // Lazy constraints have no enforcing layer in the library.
-    if (candlp->lpdata != nullptr && candlp->lpdata->lazycons != nullptr) return 1811;
     const GenericCallback *g = callback_problem_generic(candlp);
     if (g != nullptr && g->func != nullptr && (g->mask & 0x20) != 0) {
       CandidateRecord crec{};

@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -572,19 +573,32 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         proof_next = true;
       }
     }
-    // An integral point goes through the acceptance check. The rows of a
-    // rejection go into the node LP, which is solved again; a rejection
-    // without rows, or whose rows leave the point in place, has the node
-    // branched.
+    // An integral point goes through the lazy constraints and the
+    // acceptance check. The rows of a rejection go into the node LP, which
+    // is solved again; a rejection without rows, or whose rows leave the
+    // point in place, has the node branched.
     std::vector<double> rejected_x;
     double before = mipbb_incumbent_objective(s);
     while (st == 0 && eval == kEvalIntegral) {
       before = mipbb_incumbent_objective(s);
-      // Lazy constraints of a callback would be separated here; the layer
-      // that enforces them is not in the library.
-      if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) {
-        st = 1811;
-        break;
+      int lazy_rejected = 0, lazy_grew = 0;
+      st = miplazy_check_node(env, s, node_lp, w, &run, 0, 0, &lazy_rejected, &lazy_grew);
+      if (st != 0) break;
+      if (lazy_rejected) {
+        const int32_t n = node_lp->lpdata->cols;
+        bool same = rejected_x.size() == size_t(n);
+        for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
+        if (!lazy_grew || same) {
+          eval = 5;
+          break;
+        }
+        rejected_x.assign(w->x, w->x + n);
+        node->state = 'N';
+        st = solve_node_lp();
+        if (st == 0)
+          st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
+                                &eval);
+        continue;
       }
       // The incumbent callback may reject the candidate, which is then
       // branched like any rejected integral point.

@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
@@ -85,10 +86,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   const SosRecord *sos = lp->lpdata->sos;
   const int32_t model_rows = lp->lpdata->rows;
   if (restart != nullptr) *restart = 0;
-  // Lazy constraints of a callback need the layer that enforces them on
-  // every candidate, which the library does not have: refuse the search
-  // rather than return solutions that may violate them.
-  if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) return 1811;
   callback_call_info_hook(env, 14);
 
   const MipCutSettings &cs = state->cuts;
@@ -128,6 +125,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   const bool rcfix_on = zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0;
   const bool bndstren = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0;
   int64_t no_progress = 0;
+  const bool reduce_rows = zlvparams_int_or(env, 2057, 0) != 0;
 
   const bool nodelim0 = w->node_limit == 0;
   if (nodelim0) w->node_limit = 1;
@@ -190,6 +188,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     } else {
       st = install_bounds(env, state, node);
       if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+      // Model rows slack at the first root optimum may leave the LP for the
+      // lazy-constraint list (hidden parameter 2057).
+      if (st == 0 && r == 0 && reduce_rows && usable_basis(node))
+        st = miplazy_reduce_root(env, state, lp, node, w, &run, model_rows);
       if (st != 0) break;
       if (r >= 1) {
         st = mipstat_root_solve(env, static_cast<MipRunStats *>(state->runstats), state->stats.lp_iterations,
@@ -234,9 +236,25 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &outcome);
       int32_t rows_g = 0;
-      // Lazy constraints of a callback would be separated here; the layer
-      // that enforces them is not in the library.
-      if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_LAZY)) st = 1811;
+      // Lazy constraints: violated rows go into the root LP, which the next
+      // round solves again; rows that leave the point in place end the root
+      // as rejected.
+      if (st == 0 && outcome == kEvalIntegral) {
+        int lazy_rejected = 0, lazy_grew = 0;
+        st = miplazy_check_node(env, state, node, w, &run, 0, 1, &lazy_rejected, &lazy_grew);
+        if (st != 0) break;
+        if (lazy_rejected) {
+          const int32_t n = node->lpdata->cols;
+          bool same = rejected_x.size() == size_t(n);
+          for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
+          if (lazy_grew && !same) {
+            rejected_x.assign(w->x, w->x + n);
+            outcome = kEvalBranch;
+            continue;
+          }
+          outcome = 5;
+        }
+      }
       // The incumbent callback may reject the candidate.
       if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
         int feasible = 1;

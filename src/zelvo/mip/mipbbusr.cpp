@@ -116,6 +116,11 @@ void put_held(MipWorkerContext *w, int32_t k, MipNode *node) {
 
 }  // namespace
 
+bool mipbbusr_lazycb_installed(ZLVENV *env) {
+  void *f = nullptr, *h = nullptr;
+  return env != nullptr && mipuctrl_getlazycb(env, &f, &h) == 0 && f != nullptr;
+}
+
 bool mipbbusr_has(const MipWorkerContext *w, int slot) {
   return w != nullptr && slot >= 0 && slot < 8 && w->callbacks[slot] != nullptr;
 }

@@ -38,6 +38,8 @@ inline constexpr int MIPCB_SLOT_SOLVE = 7;
 
 // Whether the worker context holds a callback in the slot.
 bool mipbbusr_has(const MipWorkerContext *w, int slot);
+// Whether the environment has a legacy lazy-constraint callback.
+bool mipbbusr_lazycb_installed(ZLVENV *env);
 
 // The callback data of a search thread: original problem (may be null),
 // solved problem, its search state, environment, node LP, the solved

@@ -1,4 +1,5 @@
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1233,6 +1234,19 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     if (accepted != nullptr) *accepted = 0;
     return 0;
   }
+  // Nor is a point that violates a lazy constraint of the problem as
+  // given.
+  if (lp != nullptr && cand->x != nullptr) {
+    const ZLVLP *top = mipincum_root_original(lp);
+    if (miplazy_count(top) > 0) {
+      int ok = 1;
+      const int ls = miplazy_original_feasible(env, lp, top, cand->x, cand->x_len, &ok);
+      if (ls != 0 || !ok) {
+        if (accepted != nullptr) *accepted = 0;
+        return ls;
+      }
+    }
+  }
   wrlock(env, s);
   c = rec->solution.objective;
   const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
@@ -1727,7 +1741,10 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
     }
   }
   if ((mask & 2) && ouris_has_qconstraints(lp)) return 1811;  // no quadratic constraints in the library
-  if ((mask & 4) && d->lazycons != nullptr) return 1811;       // no lazy constraints in the library
+  if ((mask & 4) && d->lazycons != nullptr && rowtable_satisfied(d->lazycons, x, t) == 0) {
+    *feasible = 0;
+    return 0;
+  }
   *feasible = 1;
   return 0;
 }
@@ -1740,13 +1757,22 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
   if (st == nullptr || st->incumbent == nullptr) return 1009;
   MipIncumbentStore *s = st->incumbent;
   const double b = cand->objective;
-  // No lazy-constraint check runs on a candidate: on a problem with lazy
-  // or quadratic constraints it stays marked unchecked.
-  if (ouris_is_qcp(original) == 1 || (original->lpdata != nullptr && original->lpdata->lazycons != nullptr) ||
-      force_mark)
-    cand->unchecked = 1;
+  // A candidate that needs the lazy checks, or of a quadratically
+  // constrained problem, stays marked unchecked.
+  if (ouris_is_qcp(original) == 1 || miplazy_needs_check(env, original, solved) || force_mark) cand->unchecked = 1;
   int status = mipincum_solution_verify(env, cand, solved, original);
   if (status != 0) return status;
+  // A candidate that breaks a lazy constraint is not offered.
+  if (miplazy_count(original) > 0) {
+    int ok = 1;
+    if (cand->x_original != nullptr && cand->x_original_len >= original->lpdata->cols)
+      ok = rowtable_satisfied(original->lpdata->lazycons, cand->x_original,
+                              zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
+    else
+      status = miplazy_original_feasible(env, solved, original, cand->x, cand->x_len, &ok);
+    if (status != 0) return status;
+    if (!ok) return 0;
+  }
   int keep = 0;
   cand->seq = 0;
   cand->aux_count = 0;
@@ -1828,17 +1854,27 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // The library has no Benders decomposition, cone outer approximations,
-    // lazy constraints or legacy incumbent callbacks: a candidate that would
-    // need them is refused rather than accepted unchecked.
-    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr ||
-        (O != nullptr && (ouris_has_qconstraints(O) || (O->lpdata != nullptr && O->lpdata->lazycons != nullptr)))) {
+    // The library has no Benders decomposition, cone outer approximations
+    // or legacy incumbent callbacks here: a candidate that would need them
+    // is refused rather than accepted unchecked.
+    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr || (O != nullptr && ouris_has_qconstraints(O))) {
       status = 1811;
       return;
     }
     if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
+      // A point that violates a row of the lazy-constraint table, mapped
+      // to the problem as given, is no solution.
+      if (O != nullptr && L->values != nullptr) {
+        int lazy_ok = 1;
+        status = miplazy_original_feasible(env, P, O, L->values, n, &lazy_ok);
+        if (status != 0) return;
+        if (!lazy_ok) {
+          why = 5;
+          return;
+        }
+      }
       // A point that violates an indicator constraint of the solved
       // problem is no solution.
       if (P->lpdata->indset != nullptr && L->values != nullptr &&

@@ -1,4 +1,6 @@
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipucut.h"
 
 #include <cmath>
 #include <cstring>
@@ -410,8 +412,8 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   mipload_freesosdata(env, &d->sos);
   mipbblin_gc_block_free(env, &d->gconstr);
   mipivar_free(env, &d->indset);
-  // The library does not store user cuts or lazy constraints, so their
-  // blocks are always null.
+  mipucut_free(env, lp);
+  miplazy_free_quiet(env, lp);
   zlvsys_free(env->allocator, &d->ctype);
   d->nonc_count = 0;
 }
@@ -454,6 +456,10 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   d->sos = sos;
   mipivar_free(env, &d->indset);
   d->indset = ind;
+  // User cuts and lazy constraints follow the model.
+  r = rowtable_copy(env, &d->usercuts, s->usercuts, 'u');
+  if (r == 0) r = rowtable_copy(env, &d->lazycons, s->lazycons, 'l');
+  if (r != 0) return r;
   if (s->gconstr != nullptr) return mipbblin_gc_clone(env, dst, nullptr, s->gconstr);
   return 0;
 }

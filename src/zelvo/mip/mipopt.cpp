@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -220,13 +221,9 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints and quadratic constraints need parts of the search the
-// library does not have: lazy-constraint separation and the quadratic
-// engines.
-bool needs_unbuilt_search(ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  return d->lazycons != nullptr || ouris_has_qconstraints(lp);
-}
+// Quadratic constraints need the quadratic engines, which the library does
+// not have.
+bool needs_unbuilt_search(ZLVLP *lp) { return ouris_has_qconstraints(lp); }
 
 // General constraints and semi-continuous or semi-integer columns are
 // searched on the linearised working copy, through a presolve state.
@@ -691,6 +688,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
+  // User cuts and lazy constraints become the search's cut lists.
+  if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);
@@ -851,6 +850,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       int method = ip(env, ZLV_PARAM_STARTALG);
       st = mipslvlp_solvenodelp(env, state, node, lp->mipdata, nullptr, lp->lpdata->ctype, method, &outcome,
                                 &root_its, &root_ticks, &obj, w->x);
+      // Lazy rows may bound a root LP that is unbounded without them.
+      if (st == 0)
+        st = miplazy_unbounded_root(env, state, node, lp->mipdata, lp->lpdata->ctype, method, &root_its, &root_ticks,
+                                    &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
       w->display = saved_display;
@@ -875,6 +878,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && mipbbusr_lazycb_installed(env)) {
+      // A ray of the root LP would have to be shown to the legacy
+      // lazy-constraint callback, which sees node points only: the search
+      // cannot tell an unbounded problem from one the callback bounds.
+      st = 1811;
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
       obj = -1e37;
       w->node_obj = obj;
@@ -917,11 +925,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
-        // With a candidate callback the integral root stays open: root
-        // processing offers it through the acceptance check, which asks the
-        // callback and handles a rejection.
+        // With a candidate callback or lazy constraints the integral root
+        // stays open: root processing offers it through the lazy check and
+        // the acceptance check, which handle a rejection.
         const GenericCallback *g = callback_problem_generic(lp);
-        const bool ask_candidate = g->func != nullptr && (g->mask & 0x20) != 0;
+        const bool ask_candidate = (g->func != nullptr && (g->mask & 0x20) != 0) ||
+                                   mipcpool_liverows(miplazy_lazy_list(state)) > 0 ||
+                                   mipbbusr_lazycb_installed(env) || miplazy_count(user) > 0;
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {

@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutsel.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
@@ -299,7 +300,7 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
                             cs.flowpaths, cs.fraccuts, cs.zerohalf, cs.mcf, cs.h2214, cs.landp};
       for (int32_t v : sw) active = active || v >= 0;
       active = active || cs.disjcuts > 0 || w->callbacks[3] != nullptr ||
-               mipcpool_liverows(state->cutlists[0]) > 0;
+               mipcpool_liverows(state->cutlists[0]) > 0 || mipcpool_liverows(miplazy_usercut_list(state)) > 0;
       const GenericCallback *g = user != nullptr ? user->active_callback : nullptr;
       // A relaxation callback adds user cuts at the root as well.
       active = active || (g != nullptr && g->func != nullptr && (g->mask & 0x40) != 0);

@@ -4,8 +4,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -128,12 +130,6 @@ int read_start(SavReader *r, int64_t, void *user) {
   return st;
 }
 
-int refuse(ZLVENV *env, const char *what) {
-  message_printf(env, env_error_channel(env),
-                 "Error: the SAV file holds %s, which this library does not handle.\n", what);
-  return 1811;
-}
-
 }  // namespace
 
 int mipstart_sav_write(SavWriter *w, ZLVLP *lp) {
@@ -182,8 +178,11 @@ int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   const SosRecord *sos = lp->lpdata->sos;
   const bool has_sos = sos != nullptr && sos->count > 0;
   const bool has_starts = mipstart_of(lp) != nullptr;
-  if (!has_sos && !has_starts) return 0;
+  const bool has_cuts = mipucut_count(lp) > 0 || miplazy_count(lp) > 0;
+  if (!has_sos && !has_starts && !has_cuts) return 0;
   int st = asn1_begin_element(w, kMipSection);
+  if (st == 0) st = mipucut_write_sav(w, lp);
+  if (st == 0) st = miplazy_write_sav(w, lp);
   if (st == 0 && has_sos) st = write_sos(w, sos);
   if (st == 0) st = mipstart_sav_write(w, lp);
   if (st == 0) st = asn1_end_element(w, kMipSection);
@@ -197,9 +196,9 @@ int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   st = asn1_enter_section(r, kMipSection);
   int32_t next = 0;
   if (st == 0) st = asn1_expect_int(r, kUserCuts, &next);
-  if (st == 0 && next) return refuse(env, "user cuts");
+  if (st == 0 && next) st = mipucut_read_sav(r, env, lp);
   if (st == 0) st = asn1_expect_int(r, kLazyConstraints, &next);
-  if (st == 0 && next) return refuse(env, "lazy constraints");
+  if (st == 0 && next) st = miplazy_read_sav(r, env, lp);
   if (st == 0) st = asn1_expect_int(r, kSosElement, &next);
   if (st == 0 && next) st = read_sos(r, env, lp);
   if (st == 0) st = asn1_expect_int(r, kMipStarts, &next);

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
@@ -354,11 +356,14 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
   // The indicator constraints that are active at x join the fixed form as
   // rows.
   if (s == 0) s = constraints_ind_fix_rows(env, linearised ? fixed : lp, fixed, xuse);
+  // The lazy rows nearly tight at x join it as rows too.
+  if (s == 0) s = miplazy_fixed_rows(env, lp, fixed, x);
   zlvsys_free(env->allocator, &xext);
   if (s == 0) {
-    // Lazy constraints have no constructor in this build, so no lazy row
-    // joins the fixed form. The companion leaves its mixed-integer parts
-    // (types, sets, general constraints) behind as a continuous problem.
+    // The companion leaves its mixed-integer parts (types, sets, general
+    // constraints, lazy constraints) behind as a continuous problem.
+    miplazy_free_quiet(env, fixed);
+    mipucut_free(env, fixed);
     fixed->own_callback = lp->own_callback;
     if (linearised) {
       mip_freemipdata(env, fixed);

@@ -90,8 +90,7 @@ int finish_point(ZLVENV *env, ZLVLP *lp, PresolveState *ps, double *x, int32_t n
   if (st != 0) return st;
   mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(clock->count));
   st = setup_search(env, lp);
-  // Lazy constraints stored with the problem: the store is not built, so
-  // there are none to check the rebuilt point against.
+  // Lazy constraints are checked when the store is offered the point.
   MipSearchState *S = st == 0 ? lp->mipdata->search : nullptr;
   if (st == 0 && objective >= mipincum_get_cutoff(S->incumbent) && !had_solution) st = 1117;
   const GenericCallback *g = callback_problem_generic(lp);

@@ -20,8 +20,7 @@ bool has_lazy_callback(ZLVENV *env) {
   return mipuctrl_getlazycb(env, &func, &handle) == 0 && func != nullptr;
 }
 
-// Lazy constraints stored with the problem: the store is not built, so a
-// problem holds none unless a block is attached.
+// Lazy constraints stored with the problem.
 bool has_lazy_constraints(const ZLVLP *lp) {
   return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr;
 }

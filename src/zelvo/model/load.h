@@ -39,7 +39,7 @@ struct LinearisationRecord;
 struct BendersPartition;
 struct ObjectiveSet;
 struct DisableList;
-struct CutBlock;
+struct RowTable;
 struct SosRecord;
 struct GconstrBlock;
 struct IndicatorSet;
@@ -234,8 +234,8 @@ struct LpData {
   double *rngval;            // [rowcap] or null
   DisableList *disable;
   char *ctype;               // [colcap] or null
-  CutBlock *usercuts;
-  CutBlock *lazycons;
+  RowTable *usercuts;
+  RowTable *lazycons;
   SosRecord *sos;
   GconstrBlock *gconstr;
   IndicatorSet *indset;

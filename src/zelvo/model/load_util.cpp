@@ -8,6 +8,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
@@ -289,9 +290,11 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     if (std::fabs(d->rhs[i]) < x) d->rhs[i] = 0.0;
     if (d->rngval != nullptr && std::fabs(d->rngval[i]) < x) d->rngval[i] = 0.0;
   }
-  // General constraints drop their small coefficients too. Quadratic data,
-  // user cuts and lazy constraints have no store in the library.
+  // General constraints, user cuts and lazy constraints drop their small
+  // coefficients too. Quadratic data has no store in the library.
   mipbblin_gc_drop_small(d->gconstr, detmt_env_clock(env), x);
+  rowtable_cleanup(d->usercuts, x);
+  rowtable_cleanup(d->lazycons, x);
   return 0;
 }
 

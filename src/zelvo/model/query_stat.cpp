@@ -14,6 +14,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -353,9 +354,28 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   }
   detclock_charge(detmt_env_clock(env), uint64_t(work));
 
-  // Quadratic objectives and quadratic constraints are not built, and the
-  // library keeps no lazy constraints or user cuts: their counts are 0 and
-  // their extremes those of an empty kind.
+  // Lazy constraints [0] and user cuts [1]: coefficient and right-hand-side
+  // extremes, counts by sense and nonzeros.
+  Extremes cut_coef[2], cut_rhs[2];
+  int32_t cut_nzrhs[2] = {0, 0}, cut_g[2] = {0, 0}, cut_l[2] = {0, 0}, cut_e[2] = {0, 0}, cut_n[2] = {0, 0};
+  int64_t cut_nz[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const RowTable *t = k == 0 ? d->lazycons : d->usercuts;
+    if (t == nullptr) continue;
+    cut_n[k] = t->count;
+    for (int32_t i = 0; i < t->count; ++i) {
+      for (int64_t q = t->begin[i]; q < t->begin[i + 1]; ++q) cut_coef[k].see(t->value[q]);
+      cut_rhs[k].see(t->rhs[i]);
+      if (t->rhs[i] != 0.0) ++cut_nzrhs[k];
+      cut_g[k] += t->sense[i] == 'G';
+      cut_l[k] += t->sense[i] == 'L';
+      cut_e[k] += t->sense[i] == 'E';
+    }
+    cut_nz[k] = t->count > 0 ? t->begin[t->count] : 0;
+  }
+
+  // Quadratic objectives and quadratic constraints are not built: their
+  // counts are 0 and their extremes those of an empty kind.
   put(ip[0], int(zlvmultiobj_count(env, p)));
   put(ip[1], d->rows);
   put(ip[2], d->cols);
@@ -385,9 +405,8 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[33], ind_other);
 
   const Extremes empty;
-  const Extremes *pairs[15] = {&mat,     &rhs,   &rng,   &obj,   &bnd,
-                               &empty,   &empty, &empty, &empty, &ind_coef,
-                               &ind_b,   &empty, &empty, &empty, &empty};
+  const Extremes *pairs[15] = {&mat,   &rhs,   &rng,   &obj,     &bnd,         &empty,      &empty,      &empty,
+                               &empty, &ind_coef, &ind_b, &cut_coef[0], &cut_rhs[0], &cut_coef[1], &cut_rhs[1]};
   // Output 35 is the largest matrix entry and 36 the smallest; every other
   // pair gives the smallest first.
   put(dp[0], mat.hi);
@@ -403,7 +422,14 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(tail[4], nsos2);
   put64(tail[5], nsos2 > 0 ? mem2 : 0, &status);
   put(tail[6], nsos2 > 0 ? kClass[kinds2] : 0);
-  for (int k = 7; k < 19; ++k) put(tail[k], 0);
+  for (int k = 0; k < 2; ++k) {
+    put(tail[7 + 6 * k], cut_nzrhs[k]);
+    put(tail[8 + 6 * k], cut_g[k]);
+    put(tail[9 + 6 * k], cut_l[k]);
+    put(tail[10 + 6 * k], cut_e[k]);
+    put(tail[11 + 6 * k], cut_n[k]);
+    put64(tail[12 + 6 * k], cut_nz[k], &status);
+  }
   put(tail[19], npwl);
   put64(tail[20], npoints, &status);
   return status;

@@ -4,11 +4,11 @@
 // start values, pricing norms) and the names in step; the factor, the
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
-// order, the protected columns, the general-constraint block, the pool
-// filters, the MIP starts and the secondary objectives; annotation values
-// follow their rows and columns. Column references the library cannot
-// renumber (user cuts, lazy constraints and quadratic data, which it does
-// not store, and the reduced indicator set of a presolved problem) make
+// order, the protected columns, the user cuts and lazy constraints, the
+// general-constraint block, the pool filters, the MIP starts and the
+// secondary objectives; annotation values follow their rows and columns.
+// Column references the library cannot renumber (quadratic data, which it
+// does not store, and the reduced indicator set of a presolved problem) make
 // the public column deletions refuse the problem with 1811 before changing
 // anything.
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -51,8 +52,7 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   // The general-constraint block renumbers its own references. The
   // indicator set of a presolved problem has no renumbering of columns:
   // deleting columns would leave it pointing at other columns.
-  return d->usercuts != nullptr || d->lazycons != nullptr || d->indset != nullptr ||
-         lp->qcdata != nullptr;
+  return d->indset != nullptr || lp->qcdata != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -92,6 +92,24 @@ uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol) {
       work += uint64_t(o->count);
       o->count = out;
     }
+  }
+  // User cuts and lazy constraints lose the entries of deleted columns.
+  for (RowTable *t : {lp->lpdata->usercuts, lp->lpdata->lazycons}) {
+    if (t == nullptr) continue;
+    int64_t out = 0, from = 0;
+    for (int32_t i = 0; i < t->count; ++i) {
+      const int64_t to = t->begin[i + 1];
+      t->begin[i] = out;
+      for (int64_t q = from; q < to; ++q) {
+        const int32_t j = newcol(t->index[q]);
+        if (j < 0) continue;
+        t->index[out] = j;
+        t->value[out++] = t->value[q];
+      }
+      from = to;
+    }
+    if (t->count > 0) t->begin[t->count] = out;
+    work += uint64_t(from) + uint64_t(t->count);
   }
   if (ProtectedVars *pv = lp->protected_vars) {
     int32_t out = 0;

@@ -1,0 +1,793 @@
+#include "zelvo/mip/miplazy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvutility.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+
+namespace {
+
+constexpr int kLazyElement = 14;
+constexpr int kUserCutElement = 13;
+constexpr int kCutTable = 16;
+constexpr int32_t kCollectRows = 500;
+constexpr int64_t kNoNzLimit = 9223372036800000000LL;
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+// A block of n items (at least one byte) in place of *p, which may be null.
+template <class T>
+bool resize(Allocator *a, T **p, int64_t n) {
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 0)) return false;
+  if (bytes == 0) bytes = 1;
+  void *q = *p == nullptr ? zlvsys_malloc(a, size_t(bytes)) : zlvsys_realloc(a, *p, size_t(bytes));
+  if (q == nullptr) return false;
+  *p = static_cast<T *>(q);
+  return true;
+}
+
+// Prints the error line of code with its arguments; returns -code.
+int print_error(ZLVENV *env, int code, ...) {
+  const char *fmt = error_format(env, code);
+  if (fmt != nullptr) {
+    va_list ap;
+    va_start(ap, code);
+    message_vprintf(env, env_error_channel(env), fmt, ap);
+    va_end(ap);
+  }
+  return -code;
+}
+
+char letter_of(int which) { return which == 0 ? 'l' : 'u'; }
+
+int64_t table_nnz(const RowTable *t) { return t != nullptr && t->count > 0 ? t->begin[t->count] : 0; }
+
+double activity(const RowTable *t, const double *x, int32_t i) {
+  double a = 0;
+  for (int64_t k = t->begin[i]; k < t->begin[i + 1]; ++k) a += t->value[k] * x[t->index[k]];
+  return a;
+}
+
+}  // namespace
+
+// ---- Row tables -------------------------------------------------------------------------
+
+int rowtable_append(ZLVENV *env, RowTable **slot, int32_t rows, int64_t nnz, const double *rhs,
+                    const char *sense, const int64_t *begin, const int32_t *index,
+                    const double *value, const char *const *names, char letter) {
+  if (rows <= 0) return 0;
+  Allocator *a = alloc_of(env);
+  if (*slot == nullptr) {
+    *slot = static_cast<RowTable *>(zlvsys_calloc(a, 1, sizeof(RowTable)));
+    if (*slot == nullptr) return 1001;
+  }
+  RowTable *t = *slot;
+  const int32_t old = t->count;
+  const int64_t oldnz = old > 0 ? t->begin[old] : 0;
+  const int64_t first = begin[0];
+  const int64_t add = nnz - first;
+  const int64_t newn = int64_t(old) + rows;
+  if (newn > INT32_MAX) return 1001;
+  const int64_t newnz = oldnz + add;
+  if (!resize(a, &t->rhs, newn) || !resize(a, &t->sense, newn) || !resize(a, &t->begin, newn + 1) ||
+      !resize(a, &t->index, newnz) || !resize(a, &t->value, newnz))
+    return 1001;
+  std::memcpy(t->rhs + old, rhs, sizeof(double) * size_t(rows));
+  std::memcpy(t->sense + old, sense, size_t(rows));
+  if (add > 0) {
+    std::memcpy(t->index + oldnz, index + first, sizeof(int32_t) * size_t(add));
+    std::memcpy(t->value + oldnz, value + first, sizeof(double) * size_t(add));
+  }
+  if (old == 0) t->begin[0] = 0;
+  for (int32_t j = 0; j < rows; ++j) t->begin[old + j] = oldnz + (begin[j] - first);
+  bool named = false;
+  for (int32_t j = 0; names != nullptr && j < rows && !named; ++j) named = names[j] != nullptr;
+  if (named && t->names == nullptr) {
+    int st = 0;
+    NameSet *ns = nameset_create(a, int32_t(newn), 19 * newn, letter, 0, &st);
+    if (ns == nullptr) return st != 0 ? st : 1001;
+    if (old > 0) {
+      std::vector<const char *> empty(size_t(old), "");
+      st = nameset_add(a, ns, old, empty.data());
+      if (st != 0) {
+        nameset_free(a, &ns);
+        return st;
+      }
+    }
+    t->names = ns;
+  }
+  if (t->names != nullptr) {
+    std::vector<const char *> add_names(size_t(rows), "");
+    for (int32_t j = 0; names != nullptr && j < rows; ++j)
+      if (names[j] != nullptr) add_names[size_t(j)] = names[j];
+    const int st = nameset_add(a, t->names, rows, add_names.data());
+    if (st != 0) {
+      nameset_truncate(t->names, old);
+      return st;
+    }
+  }
+  t->count = int32_t(newn);
+  t->begin[newn] = newnz;
+  return 0;
+}
+
+void rowtable_free(ZLVENV *env, RowTable **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  Allocator *a = alloc_of(env);
+  RowTable *t = *slot;
+  zlvsys_free(a, &t->rhs);
+  zlvsys_free(a, &t->sense);
+  zlvsys_free(a, &t->begin);
+  zlvsys_free(a, &t->index);
+  zlvsys_free(a, &t->value);
+  nameset_free(a, &t->names);
+  zlvsys_free(a, slot);
+}
+
+int rowtable_copy(ZLVENV *env, RowTable **dst, const RowTable *src, char letter) {
+  rowtable_free(env, dst);
+  if (src == nullptr || src->count <= 0) return 0;
+  std::vector<const char *> nm;
+  if (src->names != nullptr) {
+    nm.resize(size_t(src->count));
+    for (int32_t i = 0; i < src->count; ++i) nm[size_t(i)] = nameset_getname(src->names, i);
+  }
+  const int st = rowtable_append(env, dst, src->count, src->begin[src->count], src->rhs, src->sense,
+                                 src->begin, src->index, src->value, nm.empty() ? nullptr : nm.data(), letter);
+  if (st != 0) rowtable_free(env, dst);
+  return st;
+}
+
+char rowtable_row_sense(const RowTable *t, int32_t row) { return t->sense[row]; }
+
+double rowtable_row_slack(const RowTable *t, const double *x, int32_t row) {
+  return activity(t, x, row) - t->rhs[row];
+}
+
+int rowtable_satisfied(const RowTable *t, const double *x, double tol) {
+  if (t == nullptr) return 1;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const double s = rowtable_row_slack(t, x, i);
+    if (t->sense[i] != 'G' && s > tol) return 0;
+    if (t->sense[i] != 'L' && s < -tol) return 0;
+  }
+  return 1;
+}
+
+void rowtable_coef_range(const RowTable *t, double *minval, int32_t *minrow, int32_t *mincol,
+                         double *maxval, int32_t *maxrow, int32_t *maxcol) {
+  *minval = 1e75;
+  *maxval = 0;
+  *minrow = *mincol = *maxrow = *maxcol = -1;
+  for (int32_t i = 0; t != nullptr && i < t->count; ++i)
+    for (int64_t k = t->begin[i]; k < t->begin[i + 1]; ++k) {
+      const double v = std::fabs(t->value[k]);
+      if (v == 0) continue;
+      if (v < *minval) *minval = v, *minrow = i, *mincol = t->index[k];
+      if (v > *maxval) *maxval = v, *maxrow = i, *maxcol = t->index[k];
+    }
+}
+
+void rowtable_rhs_range(const RowTable *t, double *minval, int32_t *minrow, double *maxval,
+                        int32_t *maxrow) {
+  *minval = 1e75;
+  *maxval = 0;
+  *minrow = *maxrow = -1;
+  for (int32_t i = 0; t != nullptr && i < t->count; ++i) {
+    const double v = std::fabs(t->rhs[i]);
+    if (v == 0) continue;
+    if (v < *minval) *minval = v, *minrow = i;
+    if (v > *maxval) *maxval = v, *maxrow = i;
+  }
+}
+
+void rowtable_cleanup(RowTable *t, double eps) {
+  if (t == nullptr) return;
+  int64_t out = 0, from = 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    if (std::fabs(t->rhs[i]) < eps) t->rhs[i] = 0;
+    const int64_t to = t->begin[i + 1];
+    t->begin[i] = out;
+    for (int64_t k = from; k < to; ++k) {
+      if (std::fabs(t->value[k]) < eps) continue;
+      t->index[out] = t->index[k];
+      t->value[out++] = t->value[k];
+    }
+    from = to;
+  }
+  if (t->count > 0) t->begin[t->count] = out;
+}
+
+int32_t rowtable_colspan(const RowTable *t) {
+  int32_t m = 0;
+  for (int64_t k = 0; k < table_nnz(t); ++k)
+    if (t->index[k] + 1 > m) m = t->index[k] + 1;
+  return m;
+}
+
+int rowtable_write_sav(SavWriter *w, const RowTable *t, int tag) {
+  if (t == nullptr || t->count <= 0) return 0;
+  int st = asn1_begin_element(w, tag);
+  if (st == 0)
+    st = asn1_write_row_block(w, t->count, t->begin[t->count], t->begin, t->index, t->value, t->sense, t->rhs);
+  if (st == 0 && t->names != nullptr) st = nameset_write(w, t->names);
+  if (st == 0) st = asn1_end_element(w, tag);
+  return st;
+}
+
+int rowtable_read_sav(SavReader *r, ZLVENV *env, int tag, int32_t ncols, char letter, RowTable **out) {
+  *out = nullptr;
+  Allocator *a = alloc_of(env);
+  int32_t m = 0;
+  int64_t z = 0, *beg = nullptr;
+  int32_t *ind = nullptr;
+  double *val = nullptr, *rhs = nullptr;
+  char *sense = nullptr;
+  NameSet *names = nullptr;
+  int st = asn1_enter_section(r, tag);
+  if (st == 0) st = asn1_read_row_block(r, &m, &z, &beg, &ind, &val, &sense, &rhs);
+  if (st == 0) {
+    int32_t present = 0;
+    st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
+    if (st == 0 && present) st = nameset_read(r, &names);
+  }
+  if (st == 0) st = asn1_leave_section(r, tag);
+  // The file's rows are checked whatever the data-check setting says.
+  for (int32_t i = 0; st == 0 && i < m; ++i) {
+    if (beg[i] < 0 || beg[i] > z || (i > 0 && beg[i] < beg[i - 1])) st = 1564;
+    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') st = 1564;
+    if (!std::isfinite(rhs[i])) st = 1564;
+  }
+  if (st == 0 && m > 0 && beg[0] != 0) st = 1564;
+  for (int64_t k = 0; st == 0 && k < z; ++k)
+    if (ind[k] < 0 || ind[k] >= ncols || !std::isfinite(val[k])) st = 1564;
+  if (st == 0 && names != nullptr && nameset_count(names) != m) st = 1564;
+  if (st == 0 && m > 0) {
+    std::vector<const char *> nm;
+    if (names != nullptr) {
+      nm.resize(size_t(m));
+      for (int32_t i = 0; i < m; ++i) nm[size_t(i)] = nameset_getname(names, i);
+    }
+    st = rowtable_append(env, out, m, z, rhs, sense, beg, ind, val, nm.empty() ? nullptr : nm.data(), letter);
+    if (st != 0) rowtable_free(env, out);
+  }
+  zlvsys_free(a, &beg);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  zlvsys_free(a, &rhs);
+  zlvsys_free(a, &sense);
+  nameset_free(a, &names);
+  return st;
+}
+
+// ---- Lazy constraints and user cuts of a problem ------------------------------------------
+
+RowTable **miplazy_table_slot(ZLVLP *lp, int which) {
+  return which == 0 ? &lp->lpdata->lazycons : &lp->lpdata->usercuts;
+}
+
+int miplazy_add_kind(ZLVENV *env, ZLVLP *lp, int which, int32_t rows, int64_t nnz,
+                     const double *rhs, const char *sense, const int64_t *begin,
+                     const int32_t *index, const double *value, const char *const *names) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (which == 0) freezer_invalidate(env, lp, 19);
+  if (rows == 0) return 0;
+  if (begin == nullptr) return 1004;
+  if (nnz == begin[0]) return 0;
+  if (rhs == nullptr || sense == nullptr || index == nullptr || value == nullptr) return 1004;
+  if (rows < 0 || nnz < begin[0]) return 1003;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const int32_t ncols = lp->lpdata->cols;
+  if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0) {
+    st = zlvcheck_senses(env, rows, sense);
+    if (st == 0) st = zlvcheck_no_nan(env, rows, rhs);
+    if (st == 0) st = zlvcheck_no_infinite(env, rows, rhs);
+    if (st == 0) st = zlvcheck_sparse_matrix(env, 'c', ncols, rows, nnz, begin, index, value);
+    if (st != 0) return st;
+  }
+  // A ranged row has no range value here: refused whatever the data check.
+  for (int32_t i = 0; i < rows; ++i)
+    if (sense[i] == 'R') return print_error(env, 1215, static_cast<long long>(i));
+  // The structure is checked in every case: the rows are used later.
+  for (int32_t i = 0; i < rows; ++i) {
+    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E')
+      return print_error(env, 1215, static_cast<long long>(i));
+    if (begin[i] < begin[0] || begin[i] > nnz || (i > 0 && begin[i] < begin[i - 1])) return 1200;
+  }
+  for (int64_t k = begin[0]; k < nnz; ++k)
+    if (index[k] < 0 || index[k] >= ncols) return 1200;
+  return rowtable_append(env, miplazy_table_slot(lp, which), rows, nnz, rhs, sense, begin, index, value,
+                         names, letter_of(which));
+}
+
+int miplazy_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double *rhs,
+                const char *sense, const int64_t *begin, const int32_t *index, const double *value,
+                const char *const *names) {
+  return miplazy_add_kind(env, lp, 0, rows, nnz, rhs, sense, begin, index, value, names);
+}
+
+int miplazy_get(ZLVENV *env, const ZLVLP *lp, int32_t *rows, int64_t *nnz, const double **rhs,
+                const char **sense, const int64_t **begin, const int32_t **index,
+                const double **value) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  const RowTable *t = lp->lpdata->lazycons;
+  if (rows != nullptr) *rows = 0;
+  if (t == nullptr) return 0;
+  if (rows != nullptr) *rows = t->count;
+  if (nnz != nullptr) *nnz = table_nnz(t);
+  if (rhs != nullptr) *rhs = t->rhs;
+  if (sense != nullptr) *sense = t->sense;
+  if (begin != nullptr) *begin = t->begin;
+  if (index != nullptr) *index = t->index;
+  if (value != nullptr) *value = t->value;
+  return 0;
+}
+
+int32_t miplazy_count(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr ? lp->lpdata->lazycons->count : 0;
+}
+
+int32_t miplazy_get_count_checked(ZLVENV *, ZLVLP *lp) { return miplazy_count(lp); }
+
+int miplazy_get_name_kind(ZLVENV *env, ZLVLP *lp, int which, char *buf, int64_t size,
+                          int64_t *surplus, int32_t i) {
+  if (surplus != nullptr) *surplus = 0;
+  if (!ouris_is_problem(lp)) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const RowTable *t = *miplazy_table_slot(lp, which);
+  if (i < 0 || t == nullptr || i >= t->count) return 1200;
+  if (t->names == nullptr) return 1219;
+  return nameset_copyname(t->names, buf, size, surplus, i);
+}
+
+int miplazy_get_names_kind(ZLVENV *env, ZLVLP *lp, int which, char **names, char *store,
+                           int64_t size, int64_t *surplus, int32_t begin, int32_t end) {
+  if (surplus != nullptr) *surplus = 0;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_mip(lp)) return 3003;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const RowTable *t = *miplazy_table_slot(lp, which);
+  if (t == nullptr || t->names == nullptr) return 1219;
+  if (!api_check_range(env, which == 0 ? "ZLVPgetlazyconstraintname" : "ZLVPgetusercutname", begin, end, 0,
+                       t->count))
+    return 1200;
+  return nameset_getnames(t->names, names, store, size, surplus, begin, end);
+}
+
+int miplazy_get_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t size, int64_t *surplus, int32_t i) {
+  return miplazy_get_name_kind(env, lp, 0, buf, size, surplus, i);
+}
+
+int miplazy_get_names(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t size,
+                      int64_t *surplus, int32_t begin, int32_t end) {
+  return miplazy_get_names_kind(env, lp, 0, names, store, size, surplus, begin, end);
+}
+
+bool miplazy_has_names(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr &&
+         lp->lpdata->lazycons->names != nullptr;
+}
+
+int miplazy_free(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return 1009;
+  freezer_invalidate(env, lp, 23);
+  rowtable_free(env, &lp->lpdata->lazycons);
+  return 0;
+}
+
+void miplazy_free_quiet(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr && lp->lpdata != nullptr) rowtable_free(env, &lp->lpdata->lazycons);
+}
+
+int miplazy_write_sav(SavWriter *w, const ZLVLP *lp) {
+  return rowtable_write_sav(w, lp->lpdata->lazycons, kLazyElement);
+}
+
+int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (which == 0) freezer_invalidate(env, lp, 19);
+  RowTable *t = nullptr;
+  int st = rowtable_read_sav(r, env, which == 0 ? kLazyElement : kUserCutElement, lp->lpdata->cols,
+                             letter_of(which), &t);
+  if (st == 0 && t != nullptr) {
+    std::vector<const char *> nm;
+    if (t->names != nullptr) {
+      nm.resize(size_t(t->count));
+      for (int32_t i = 0; i < t->count; ++i) nm[size_t(i)] = nameset_getname(t->names, i);
+    }
+    st = rowtable_append(env, miplazy_table_slot(lp, which), t->count, t->begin[t->count], t->rhs, t->sense,
+                         t->begin, t->index, t->value, nm.empty() ? nullptr : nm.data(), letter_of(which));
+  }
+  rowtable_free(env, &t);
+  return st;
+}
+
+int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) { return miplazy_read_sav_kind(r, env, lp, 0); }
+
+int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double *x) {
+  const RowTable *t = lp->lpdata->lazycons;
+  if (t == nullptr || t->count == 0 || x == nullptr) return 0;
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  int st = 0;
+  for (int32_t i = 0; i < t->count && st == 0; ++i) {
+    const double slack = rowtable_row_slack(t, x, i);
+    const double tol = std::max(std::fabs(t->rhs[i]), 100.0) * eps;
+    const char c = t->sense[i];
+    const bool tight = c == 'E' || (c == 'G' && slack < tol) || (c == 'L' && -slack < tol);
+    if (!tight) continue;
+    char buffer[32];
+    const char *name = t->names != nullptr ? nameset_getname(t->names, i) : nullptr;
+    if (name == nullptr || name[0] == 0) {
+      std::snprintf(buffer, sizeof buffer, "l%lld", static_cast<long long>(i) + 1);
+      name = buffer;
+    }
+    if (std::strlen(name) >= 256) return 1207;
+    const int64_t beg[1] = {0};
+    const int64_t b = t->begin[i];
+    st = uchange_addrows(env, fixed, 0, 1, t->begin[i + 1] - b, &t->rhs[i], &t->sense[i], beg, t->index + b,
+                         t->value + b, nullptr, &name);
+  }
+  return st;
+}
+
+// ---- Crushing into the search's cut lists ------------------------------------------------
+
+CutList *miplazy_usercut_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[1] : nullptr; }
+CutList *miplazy_lazy_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[2] : nullptr; }
+
+namespace {
+
+// Rows of t into list as cuts of the given type; *failed counts the rows
+// whose coefficients the presolved columns cannot represent. through is the
+// problem whose presolve state maps the columns (null: copied as given).
+int crush_table(ZLVENV *env, ZLVLP *through, int32_t ncols, CutList *list, int type, const RowTable *t,
+                int32_t *failed) {
+  *failed = 0;
+  if (list == nullptr || t == nullptr) return 0;
+  std::vector<int32_t> ind(size_t(ncols > 0 ? ncols : 1));
+  std::vector<double> val(size_t(ncols > 0 ? ncols : 1));
+  int st = 0;
+  for (int32_t i = 0; i < t->count && st == 0; ++i) {
+    const char s = t->sense[i];
+    if (s != 'L' && s != 'G' && s != 'E') continue;
+    const int64_t b = t->begin[i];
+    const int32_t len = int32_t(t->begin[i + 1] - b);
+    int32_t plen = 0;
+    double offset = 0;
+    if (len == 0) {
+      const double r = t->rhs[i];
+      const bool holds = (s == 'L' && r >= 0) || (s == 'G' && r <= 0) || (s == 'E' && r == 0);
+      if (holds) continue;
+    } else if (through != nullptr) {
+      const int cs = preadv_crushform(env, through, len, t->index + b, t->value + b, &plen, &offset, ind.data(),
+                                      val.data(), 1);
+      if (cs == 1121) {
+        ++*failed;
+        continue;
+      }
+      if (cs != 0) {
+        st = cs < 0 ? -cs : cs;
+        break;
+      }
+    } else {
+      for (int32_t k = 0; k < len; ++k) {
+        ind[size_t(k)] = t->index[b + k];
+        val[size_t(k)] = t->value[b + k];
+      }
+      plen = len;
+    }
+    int dup = 0, rejected = 0;
+    st = mipcpool_addcut(env, list, type, 1, plen, s, t->rhs[i] - offset, 1e75, ind.data(), val.data(), &dup,
+                         nullptr, &rejected);
+  }
+  return st;
+}
+
+int fresh_list(ZLVENV *env, CutList **slot) {
+  mipcpool_freecutlist(env, slot);
+  return mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, slot);
+}
+
+}  // namespace
+
+int miplazy_crush_tables(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, int with_lazy) {
+  if (!ouris_is_problem(original) || !ouris_is_problem(presolved)) return 0;
+  if (presolved->mipdata == nullptr || presolved->mipdata->search == nullptr) return 0;
+  MipSearchState *state = presolved->mipdata->search;
+  int st = fresh_list(env, &state->cutlists[1]);
+  if (st == 0 && with_lazy) st = fresh_list(env, &state->cutlists[2]);
+  if (st != 0) return st;
+  // The columns go through the original's presolve state when the search
+  // works on its presolved problem; a problem presolved some other way
+  // (through a working copy) cannot map them.
+  ZLVLP *through = nullptr;
+  bool mappable = true;
+  if (presolved != original) {
+    if (original->presolve != nullptr && original->presolve->presolved == presolved)
+      through = original;
+    else
+      mappable = false;
+  }
+  const int32_t ncols = original->lpdata->cols;
+  const bool show = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) != 0;
+  ZLVCHNL *ch = env_results_channel(env);
+  const RowTable *uc = original->lpdata->usercuts;
+  if (uc != nullptr && uc->count > 0) {
+    if (show) message_printf(env, ch, "Problem contains %lld user cuts.\n", static_cast<long long>(uc->count));
+    const int32_t h = zlvparams_int_or(env, 2125, 1);
+    const int type = h == 0 ? 15 : h == 2 ? 27 : 26;
+    int32_t failed = mappable ? 0 : uc->count;
+    if (mappable) st = crush_table(env, through, ncols, state->cutlists[1], type, uc, &failed);
+    if (failed > 0 && show)
+      message_printf(env, ch, "Could not crush %lld user cuts.\n", static_cast<long long>(failed));
+    if (st != 0) return st;
+  }
+  const RowTable *lz = original->lpdata->lazycons;
+  if (with_lazy && lz != nullptr && lz->count > 0) {
+    if (show) message_printf(env, ch, "Problem contains %lld lazy constraints.\n", static_cast<long long>(lz->count));
+    int32_t failed = mappable ? 0 : lz->count;
+    if (mappable) st = crush_table(env, through, ncols, state->cutlists[2], kCutTable, lz, &failed);
+    if (st != 0) return st;
+    if (failed > 0) return 1121;
+  }
+  return 0;
+}
+
+// ---- Enforcement --------------------------------------------------------------------------
+
+bool miplazy_needs_check(ZLVENV *env, const ZLVLP *a, const ZLVLP *b) {
+  for (const ZLVLP *p : {a, b}) {
+    if (p == nullptr || !ouris_is_problem(p)) continue;
+    if (miplazy_count(p) > 0) return true;
+    if (load_link_benders_usable(const_cast<ZLVLP *>(p)) != 0) return true;
+  }
+  void *f = nullptr, *h = nullptr;
+  if (mipuctrl_getlazycb(env, &f, &h) == 0 && f != nullptr) return true;
+  f = nullptr;
+  if (mipuctrl_getincumbentcb(env, &f, &h) == 0 && f != nullptr) return true;
+  return b != nullptr && ouris_is_problem(b) && ouris_is_qcp(b) == 1;
+}
+
+bool miplazy_list_satisfied(ZLVENV *env, CutList *list, const double *x) {
+  if (list == nullptr) return true;
+  return mipcpool_allsatisfied(env, list, x, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
+}
+
+int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original, const double *x, int32_t n,
+                              int *feasible) {
+  *feasible = 1;
+  const RowTable *t = original != nullptr && original->lpdata != nullptr ? original->lpdata->lazycons : nullptr;
+  if (t == nullptr || t->count == 0) return 0;
+  if (x == nullptr) return 1004;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  if (solved == original) {
+    if (n < rowtable_colspan(t)) *feasible = 0;
+    else *feasible = rowtable_satisfied(t, x, tol);
+    return 0;
+  }
+  double *y = nullptr;
+  int32_t ylen = -1;
+  const int st = mipincum_map_to_original(env, solved, x, n, nullptr, nullptr, &y, &ylen);
+  if (st == 0) *feasible = y != nullptr && ylen >= rowtable_colspan(t) ? rowtable_satisfied(t, y, tol) : 0;
+  zlvsys_free(alloc_of(env), &y);
+  return st;
+}
+
+int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *, CutList *source, const double *x, CutList *target,
+                        int32_t *rows, int *violated) {
+  if (rows != nullptr) *rows = 0;
+  if (violated != nullptr) *violated = 0;
+  if (source == nullptr || mipcpool_liverows(source) == 0) return 0;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+  return mipcpool_collectviolated(env, source, x, kCollectRows, kNoNzLimit, target, tol, rows, nullptr, violated);
+}
+
+int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
+                       MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew) {
+  *rejected = 0;
+  *grew = 0;
+  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
+  CutList *lazy = miplazy_lazy_list(state);
+  const bool legacy = mipbbusr_has(w, MIPCB_SLOT_LAZY);
+  if ((lazy == nullptr || mipcpool_liverows(lazy) == 0) && !legacy) return 0;
+  CutPool *pool = state->cutpool1;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
+  if (target == nullptr) return 1004;
+  int violated = 0;
+  int32_t rows = 0;
+  int st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, target, &rows, &violated);
+  if (st != 0) return st;
+  int32_t cb_pool = 0, cb_local = 0;
+  if (legacy) {
+    // The callback sees the point through the run context; its rows go to
+    // the pool slot and, when it marks them local, to the worker's list.
+    if (run == nullptr) return 1004;
+    const int32_t saved_slot = run->flag_a;
+    run->flag_a = slot;
+    run->ninf = w->node_ninf;
+    run->suminf = w->node_suminf;
+    int64_t nz = 0;
+    int end = 0;
+    st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &cb_pool, &cb_local, &nz, &end);
+    run->flag_a = saved_slot;
+    if (st != 0) return st;
+  }
+  if (!violated && cb_pool == 0 && cb_local == 0) return 0;
+  *rejected = 1;
+  const int32_t rows_before = node_lp->lpdata->rows;
+  if (cb_local > 0 && w->user_local_cuts != nullptr) {
+    st = mipbb_addcutstolp(env, w, node_lp, w->user_local_cuts, state->cutpool2, slot);
+    mipcpool_clearcutlist(env, w->user_local_cuts);
+    if (st != 0) return st;
+  }
+  if (mipcpool_cutcount(target) > 0) {
+    st = mipcpool_mergeslot(env, pool, slot, at_root ? 0 : 1, &w->cut_readpos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, slot);
+    if (st != 0) return st;
+  }
+  *grew = node_lp->lpdata->rows > rows_before ? 1 : 0;
+  if (!*grew && violated && !at_root && lazy != nullptr) {
+    // The violated rows are in the pool already but not in this node's
+    // LP: they enter it as rows of the node.
+    CutList *own = nullptr;
+    st = mipcpool_newcutlist(env, 8, 64, kCutDupNone, 0, nullptr, &own);
+    if (st == 0) st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, own, &rows, &violated);
+    if (st == 0 && mipcpool_cutcount(own) > 0) st = mipbb_addcutstolp(env, w, node_lp, own, state->cutpool2, slot);
+    mipcpool_freecutlist(env, &own);
+    if (st != 0) return st;
+    *grew = node_lp->lpdata->rows > rows_before ? 1 : 0;
+  }
+  return 0;
+}
+
+int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
+                        MipWorkerContext *w, MipRunContext *run, int32_t model_rows) {
+  CutList *lazy = miplazy_lazy_list(state);
+  if (lazy == nullptr || lp == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 0;
+  if (!ouris_has_basis(node_lp)) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t m = std::min(model_rows, std::min(d->rows, node_lp->lpdata->rows));
+  const int32_t n = d->cols;
+  if (m <= 0) return 0;
+  // Row-wise copy of the model rows and their slacks at the root point.
+  std::vector<int64_t> rbeg(size_t(m) + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      if (d->matind[p] < m) ++rbeg[size_t(d->matind[p]) + 1];
+  for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
+  const size_t total = size_t(rbeg[size_t(m)]);
+  std::vector<int32_t> rind(total + 1);
+  std::vector<double> rval(total + 1), act(size_t(m), 0.0);
+  std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      if (i >= m) continue;
+      rind[size_t(fill[size_t(i)])] = j;
+      rval[size_t(fill[size_t(i)]++)] = d->matval[p];
+      act[size_t(i)] += d->matval[p] * w->x[j];
+    }
+  std::vector<int32_t> moved;
+  int st = 0;
+  for (int32_t i = 0; i < m && st == 0; ++i) {
+    if (d->sense[i] == 'R' || std::fabs(d->rhs[i] - act[size_t(i)]) <= 1e-5) continue;
+    const int64_t b = rbeg[size_t(i)];
+    const int32_t len = int32_t(rbeg[size_t(i) + 1] - b);
+    std::vector<int32_t> ci(rind.begin() + b, rind.begin() + b + len);
+    std::vector<double> cv(rval.begin() + b, rval.begin() + b + len);
+    int dup = 0, rejected = 0;
+    st = mipcpool_addcut(env, lazy, kCutTable, 1, len, d->sense[i], d->rhs[i], 1e75, ci.data(), cv.data(), &dup,
+                         nullptr, &rejected);
+    if (st == 0) moved.push_back(i);
+  }
+  if (st != 0 || moved.empty()) return st;
+  // The moved rows stay in the LP as empty rows 0 <= 0 (row numbering
+  // kept) and the LP is solved again from its basis.
+  const int32_t lrows = node_lp->lpdata->rows, lcols = node_lp->lpdata->cols;
+  std::vector<int32_t> cstat(size_t(lcols) + 1), rstat(size_t(lrows) + 1);
+  st = query_getbase(env, node_lp, cstat.data(), rstat.data());
+  if (st != 0) return st;
+  const int64_t nz_before = mipbb_lpnonzeros(node_lp);
+  std::vector<int32_t> zr, zc;
+  for (int32_t i : moved)
+    for (int64_t k = rbeg[size_t(i)]; k < rbeg[size_t(i) + 1]; ++k) {
+      zr.push_back(i);
+      zc.push_back(rind[size_t(k)]);
+    }
+  std::vector<double> zero(zr.size() + 1, 0.0);
+  std::vector<char> lsense(moved.size(), 'L');
+  std::vector<double> zrhs(moved.size(), 0.0);
+  st = uchange_chgcoeflist(env, node_lp, int64_t(zr.size()), zr.data(), zc.data(), zero.data());
+  if (st == 0) st = uchange_chgsense(env, node_lp, int32_t(moved.size()), moved.data(), lsense.data());
+  if (st == 0) st = uchange_chgrhs(env, node_lp, int32_t(moved.size()), moved.data(), zrhs.data());
+  if (st == 0) st = cache_sync_lp(env, node_lp);
+  const int64_t nz_after = mipbb_lpnonzeros(node_lp);
+  if (st == 0) st = oddutil_copybase(env, node_lp, cstat.data(), rstat.data());
+  if (st != 0) return st;
+  NodeLpOutcome trouble{0, -1};
+  int64_t its = 0, ticks = 0;
+  double obj = 0;
+  st = mipslvlp_solvenodelp(env, state, node_lp, lp->mipdata, run, d->ctype, w->node_alg, &trouble, &its, &ticks,
+                            &obj, w->x);
+  state->stats.lp_iterations += its;
+  state->stats.lp_ticks += ticks > 0 ? ticks : 0;
+  if (st != 0) return st;
+  w->node_obj = obj;
+  if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0) {
+    ZLVCHNL *ch = env_results_channel(env);
+    message_printf(env, ch, "Lazy constraints: %lld of %lld ", static_cast<long long>(moved.size()),
+                   static_cast<long long>(m));
+    message_printf(env, ch, "(NZ in A from %lld to %lld)\n", static_cast<long long>(nz_before),
+                   static_cast<long long>(nz_after));
+  }
+  return 0;
+}
+
+int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipData *md, const char *ctype,
+                           int method, int64_t *iterations, int64_t *ticks, double *objective, double *x) {
+  CutList *lazy = miplazy_lazy_list(state);
+  CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, 0) : nullptr;
+  if (lazy == nullptr || target == nullptr || node_lp == nullptr || x == nullptr) return 0;
+  for (;;) {
+    const int s = node_lp->solstat;
+    if ((s != 2 && s != 4 && s != 21) || mipcpool_liverows(lazy) == 0) return 0;
+    // Every pending row: the ray need not violate the one that bounds it.
+    int32_t rows = 0;
+    int violated = 0;
+    int st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr,
+                                      &violated);
+    const int32_t before = node_lp->lpdata->rows;
+    int32_t pos = 0;
+    if (st == 0) st = mipcpool_mergeslot(env, pool, 0, 0, &pos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, 0);
+    if (st != 0) return st;
+    if (node_lp->lpdata->rows == before) return 0;
+    NodeLpOutcome trouble{0, -1};
+    int64_t its = 0, tk = 0;
+    st = mipslvlp_solvenodelp(env, state, node_lp, md, nullptr, ctype, method, &trouble, &its, &tk, objective, x);
+    if (iterations != nullptr) *iterations += its;
+    if (ticks != nullptr) *ticks += tk;
+    if (st != 0) return st;
+  }
+}

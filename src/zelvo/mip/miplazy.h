@@ -1,0 +1,150 @@
+// Lazy constraints of a problem: the row table both lazy constraints and
+// user cuts are kept in (RowTable and its rowtable_ operations, shared with
+// mipucut), the lazy-constraint operations of the callable interface and
+// the files, the crush of both tables into the search state's cut lists,
+// and the enforcement of lazy constraints on the candidate points of the
+// branch-and-cut search.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct NameSet;
+struct SavWriter;
+struct SavReader;
+struct CutList;
+struct MipSearchState;
+struct MipWorkerContext;
+struct MipRunContext;
+struct MipData;
+
+// One table of linear rows, sized exactly (no spare capacity).
+struct RowTable {
+  int32_t count;
+  double *rhs;     // [count]
+  char *sense;     // [count]: 'L', 'G', 'E' ('R' is never stored)
+  int64_t *begin;  // [count + 1]; begin[count] is the nonzero total
+  int32_t *index;  // [nnz] column indices
+  double *value;   // [nnz]
+  NameSet *names;  // null, or exactly count names
+};
+
+// ---- Row tables -------------------------------------------------------------------------
+// Appends rows to *slot (created when null) without environment and
+// problem checks and without invalidation; letter is the default-name
+// letter of a name set made here. 0, 1001 or the name set's code; a
+// failure keeps the rows held before.
+int rowtable_append(ZLVENV *env, RowTable **slot, int32_t rows, int64_t nnz, const double *rhs,
+                    const char *sense, const int64_t *begin, const int32_t *index,
+                    const double *value, const char *const *names, char letter);
+void rowtable_free(ZLVENV *env, RowTable **slot);
+// A full copy of src into *dst (freed first); a null src leaves *dst null.
+int rowtable_copy(ZLVENV *env, RowTable **dst, const RowTable *src, char letter);
+char rowtable_row_sense(const RowTable *t, int32_t row);
+// Activity of the row at x minus its right-hand side.
+double rowtable_row_slack(const RowTable *t, const double *x, int32_t row);
+// 1 when every row holds at x within tol (also for a null or empty table).
+int rowtable_satisfied(const RowTable *t, const double *x, double tol);
+void rowtable_coef_range(const RowTable *t, double *minval, int32_t *minrow, int32_t *mincol,
+                         double *maxval, int32_t *maxrow, int32_t *maxcol);
+void rowtable_rhs_range(const RowTable *t, double *minval, int32_t *minrow, double *maxval,
+                        int32_t *maxrow);
+// Zeroes right-hand sides and drops coefficients below eps in magnitude.
+void rowtable_cleanup(RowTable *t, double eps);
+// Largest column index referenced plus 1 (0 for none).
+int32_t rowtable_colspan(const RowTable *t);
+// Writes the table as element tag (row block, then its name set).
+int rowtable_write_sav(SavWriter *w, const RowTable *t, int tag);
+// Reads element tag into *out (a new table; null when it holds no row),
+// checking every column index against ncols. 1561, 1564, 1001.
+int rowtable_read_sav(SavReader *r, ZLVENV *env, int tag, int32_t ncols, char letter, RowTable **out);
+
+// ---- Lazy constraints of a problem -------------------------------------------------------
+// The add of the callable interface and the file readers: invalidates the
+// problem (code 19) first, then appends. Under data checking the rows are
+// checked; a ranged sense 'R' is refused with 1215 whatever the setting.
+int miplazy_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double *rhs,
+                const char *sense, const int64_t *begin, const int32_t *index, const double *value,
+                const char *const *names);
+// Counts and pointers to the table's own arrays (null outputs skipped);
+// without a table the row count is 0 and nothing else is written.
+int miplazy_get(ZLVENV *env, const ZLVLP *lp, int32_t *rows, int64_t *nnz, const double **rhs,
+                const char **sense, const int64_t **begin, const int32_t **index,
+                const double **value);
+int32_t miplazy_count(const ZLVLP *lp);
+int32_t miplazy_get_count_checked(ZLVENV *env, ZLVLP *lp);
+int miplazy_get_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t size, int64_t *surplus, int32_t i);
+int miplazy_get_names(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t size,
+                      int64_t *surplus, int32_t begin, int32_t end);
+bool miplazy_has_names(const ZLVLP *lp);
+// Invalidates the problem (code 23) and frees the table.
+int miplazy_free(ZLVENV *env, ZLVLP *lp);
+void miplazy_free_quiet(ZLVENV *env, ZLVLP *lp);
+int miplazy_write_sav(SavWriter *w, const ZLVLP *lp);
+int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp);
+
+// The lazy rows of lp nearly tight at x (within max(|rhs|, 100) x
+// ZLV_PARAM_EPRHS; every 'E' row) as rows of the fixed form, named by
+// their names or l1, l2, ...
+int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double *x);
+
+// The generic table operations for either table of a problem (0 lazy
+// constraints, 1 user cuts); the mipucut_ functions call them.
+RowTable **miplazy_table_slot(ZLVLP *lp, int which);
+int miplazy_add_kind(ZLVENV *env, ZLVLP *lp, int which, int32_t rows, int64_t nnz,
+                     const double *rhs, const char *sense, const int64_t *begin,
+                     const int32_t *index, const double *value, const char *const *names);
+int miplazy_get_name_kind(ZLVENV *env, ZLVLP *lp, int which, char *buf, int64_t size,
+                          int64_t *surplus, int32_t i);
+int miplazy_get_names_kind(ZLVENV *env, ZLVLP *lp, int which, char **names, char *store,
+                           int64_t size, int64_t *surplus, int32_t begin, int32_t end);
+int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which);
+
+// ---- The search's cut lists -------------------------------------------------------------
+// The user-cut list and the lazy-constraint list of the search state.
+CutList *miplazy_usercut_list(const MipSearchState *state);
+CutList *miplazy_lazy_list(const MipSearchState *state);
+// Rebuilds the two lists of presolved's search state from the tables of
+// original (crushed through original's presolve state when presolved is
+// not original itself). with_lazy also rebuilds the lazy-constraint list.
+// 0, 1001, 1121 (a lazy row that cannot be crushed), or a crush error.
+int miplazy_crush_tables(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, int with_lazy);
+
+// ---- Enforcement --------------------------------------------------------------------------
+// Whether a solution of a or b needs the lazy checks: lazy rows, a usable
+// Benders partition, a legacy lazy-constraint or incumbent callback, or b
+// quadratically constrained.
+bool miplazy_needs_check(ZLVENV *env, const ZLVLP *a, const ZLVLP *b);
+// True for no list, else every live row holds at x within ZLV_PARAM_EPRHS.
+bool miplazy_list_satisfied(ZLVENV *env, CutList *list, const double *x);
+// Whether x of the solved problem (n values), mapped to original's space,
+// satisfies original's lazy-constraint table within ZLV_PARAM_EPRHS.
+int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original, const double *x, int32_t n,
+                              int *feasible);
+// Collects at most 500 rows of source violated at x into target.
+int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
+                        int32_t *rows, int *violated);
+
+// The lazy check of an integral node LP point w->x (node LP node_lp of the
+// solved problem): the violated rows of the lazy-constraint list go to the
+// pool slot, the legacy lazy-constraint callback (code 115) may add rows to
+// the slot and to the worker's local list; the rows found are added to the
+// node LP. *rejected is set when the point violates some row (or the
+// callback added rows), *grew when the LP gained rows. at_root marks the
+// root node, whose local rows hold everywhere.
+int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
+                       MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
+
+// An unbounded root LP with pending lazy rows: the rows enter the LP
+// (every pending row, whether the ray violates it or not) and the LP is
+// solved again, until it is bounded or no row is left to add.
+int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipData *md, const char *ctype,
+                           int method, int64_t *iterations, int64_t *ticks, double *objective, double *x);
+
+// Root lazy-row reduction: model rows slack beyond 1e-5 at the root LP
+// optimum leave the LP (they become empty 'L' rows with rhs 0) and join the
+// lazy-constraint list; the LP is solved again from its basis. model_rows
+// is the number of rows of the model in node_lp.
+int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
+                        MipWorkerContext *w, MipRunContext *run, int32_t model_rows);
