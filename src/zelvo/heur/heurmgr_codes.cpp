@@ -8,6 +8,7 @@
 #include "zelvo/heur/mipheur2_smalldom.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
+#include "zelvo/heur/mipheursetcover.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
 
@@ -115,6 +116,8 @@ struct TableInit {
     table[31] = mipheur7_code_pool;
     table[35] = mipheur7_code_feasibility;
     table[37] = mipheur7_code_feasibility;
+    table[38] = mipheursetcover_code38;
+    table[39] = mipheursetcover_code39;
   }
 } init;
 
