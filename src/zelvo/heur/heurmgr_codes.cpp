@@ -1,6 +1,7 @@
 // The dispatcher's code table: one entry per heuristic code, each calling
 // its heuristic with the argument list that heuristic takes. A code whose
 // heuristic is not in the library has no entry and runs nothing.
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_level.h"
@@ -118,6 +119,7 @@ struct TableInit {
     table[37] = mipheur7_code_feasibility;
     table[38] = mipheursetcover_code38;
     table[39] = mipheursetcover_code39;
+    table[40] = beforelpheur_code_group;
   }
 } init;
 
