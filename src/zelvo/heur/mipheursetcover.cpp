@@ -79,7 +79,17 @@ int mipheursetcover_extract(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int 
   uint64_t work = 0;
   int st = 0;
   bool ok = true;
-  if (classes == nullptr) {
+  if (classes == nullptr && state != nullptr) {
+    // The classes go onto the search state, where later users find them.
+    st = miprclas_classify(env, mip, state);
+    if (st == 1001) {
+      zlvsys_free(A, &scratch);
+      return 1001;
+    }
+    classes = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS].data);
+    if (st != 0 || classes == nullptr) ok = false;
+    st = 0;
+  } else if (classes == nullptr) {
     st = miprclas_classify_matrix(env, m, n, d->matbeg, d->matend, d->matind, d->matval, d->ctype, d->sense, d->rhs,
                                   own, summary);
     if (st == 1001) {
