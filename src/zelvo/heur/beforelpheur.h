@@ -68,3 +68,27 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
 int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
                         MipRunContext *run, MipNode *node, int32_t slot, int32_t node_offset, int64_t iter_offset,
                         int *found, double *objective);
+
+// ---- Column groups ----------------------------------------------------------------
+// The signature of a column with c nonzeros whose rows have the given
+// classes: 1000 << 17 when c >= 1000, else c << 17 with bit (class & 31)
+// set for every row class.
+uint32_t beforelpheur_group_signature(int64_t c, const int32_t *classes, const int32_t *rows);
+// The candidate groups of mip: unfixed binary columns by decreasing
+// signature (cols, n entries) and the start of each group (starts,
+// *ngroups + 1 entries; both arrays of mip's column count + 1). *ngroups
+// is 0 when the problem has fewer than 100 columns, no row classes,
+// at most 100 candidates, or not 2 to 99 groups. 0 or 1001.
+int beforelpheur_group_plan(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int32_t *cols, int32_t *starts,
+                            int32_t *ngroups);
+// Code 40: the columns of up to six groups (of 11 to 999 columns) are
+// fixed in turn, each to one when propagation allows it and else to
+// zero; what is left becomes a root-node sub-MIP (solved only when it has
+// at most a fifth of the problem's nonzeros) whose point, or the fixed
+// point when nothing is left, goes to the fix-and-solve LP (source 51).
+// The node LP is restored.
+int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
+                              MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot);
+// Dispatcher entry of code 40.
+struct HeurCall;
+int beforelpheur_code_group(const HeurCall *c, int *found, double *objective);

@@ -1,6 +1,7 @@
 // The dispatcher's code table: one entry per heuristic code, each calling
 // its heuristic with the argument list that heuristic takes. A code whose
 // heuristic is not in the library has no entry and runs nothing.
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_level.h"
@@ -10,6 +11,7 @@
 #include "zelvo/heur/mipheurcard.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mipheur8.h"
+#include "zelvo/heur/mipheursetcover.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mipstruct/mipinf.h"
 
@@ -118,6 +120,9 @@ struct TableInit {
     table[31] = mipheur7_code_pool;
     table[35] = mipheur7_code_feasibility;
     table[37] = mipheur7_code_feasibility;
+    table[38] = mipheursetcover_code38;
+    table[39] = mipheursetcover_code39;
+    table[40] = beforelpheur_code_group;
     table[48] = mipheurcard_code48;
   }
 } init;

@@ -1,0 +1,329 @@
+// Set-cover heuristics: which rows give a cover model and with what
+// demand, the greedy's scores, fixed columns and redundancy removal, the
+// perturbation, and both forms through the dispatcher's code table on a
+// node LP: covers feasible on the model, the node LP left as it was, and
+// a cover proven optimal by the Lagrangian bound still offered.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "heur/heur_lpstate.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheursetcover.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+bruteforce::Mip binaries(std::vector<double> obj) {
+  bruteforce::Mip m;
+  m.lb.assign(obj.size(), 0);
+  m.ub.assign(obj.size(), 1);
+  m.ctype.assign(obj.size(), 'B');
+  m.obj = std::move(obj);
+  return m;
+}
+
+struct Seen {
+  std::vector<int> sources;
+  std::vector<std::vector<double>> points;
+};
+
+void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
+  auto *s = static_cast<Seen *>(h);
+  s->sources.push_back(source);
+  std::vector<double> x(size_t(lp->lpdata->cols));
+  mipincum_read_x(env, state->incumbent, x.data());
+  s->points.push_back(x);
+}
+
+class SetCover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+  }
+  void TearDown() override {
+    heurmgr_set_test_hooks(nullptr);
+    drop();
+    ZLVcloseZELVO(&handle);
+  }
+  void drop() {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  }
+  // The problem with a search state, a worker and a solved node LP.
+  void load(const bruteforce::Mip &mip) {
+    drop();
+    m = mip;
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "cover");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    record = mipnode_new(env);
+    seen = Seen{};
+  }
+  int run(int code, int *found, double *obj, int32_t option = 1) {
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, &option, code, 1e75, 0};
+    return heurmgr_code_fn(code)(&call, found, obj);
+  }
+  SetCoverData *extract(const bruteforce::Mip &mip, int option = 1) {
+    load(mip);
+    SetCoverData *d = nullptr;
+    EXPECT_EQ(mipheursetcover_extract(env, lp, state, option, &d), 0);
+    return d;
+  }
+
+  bruteforce::Mip m;
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  Seen seen;
+  HeurTestHooks hooks{};
+};
+
+// Which rows make a cover model and with which demand.
+TEST_F(SetCover, RowsAndDemands) {
+  const struct {
+    const char *what;
+    bruteforce::Row row;
+    int b;  // -1: no cover model
+  } table[] = {
+      {"cover row (class 0)", {'G', 1, 0, {0, 1, 2}, {1, 1, 1}}, 1},
+      {"multi-cover row (class 9, 'G')", {'G', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, 2},
+      {"class 9 as 'L'", {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, -1},
+      {"class 9 with a negative entry", {'G', 2, 0, {0, 1, 2, 3}, {1, 1, 1, -1}}, -1},
+      {"class 8: all but one", {'G', 2, 0, {0, 1, 2}, {1, 1, 1}}, -1},
+      {"negated cover (class 6)", {'L', -1, 0, {0, 1, 2}, {-1, -1, -1}}, 1},
+      {"negated multi-cover (class 5)", {'L', -2, 0, {0, 1, 2}, {-1, -1, -1}}, 2},
+      {"class 5 with a positive entry", {'L', 0, 0, {0, 1}, {1, -1}}, -1},
+      {"equality row", {'E', 1, 0, {0, 1, 2}, {1, 1, 1}}, -1},
+      {"packing row", {'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, -1},
+      {"general coefficients", {'G', 2, 0, {0, 1, 2}, {2, 1, 1}}, -1},
+  };
+  for (const auto &t : table) {
+    bruteforce::Mip mip = binaries({1, 1, 1, 1});
+    mip.rows.push_back({'G', 1, 0, {3}, {1}});
+    mip.rows.push_back(t.row);
+    SetCoverData *d = extract(mip);
+    if (t.b < 0) {
+      EXPECT_EQ(d, nullptr) << t.what;
+      continue;
+    }
+    ASSERT_NE(d, nullptr) << t.what;
+    EXPECT_EQ(d->b[1], t.b) << t.what;
+    EXPECT_EQ(d->rowbeg[2] - d->rowbeg[1], int64_t(t.row.cols.size())) << t.what;
+    mipheursetcover_free(env, &d);
+  }
+  // A general integer column: not with option 1; no rows: no model.
+  bruteforce::Mip mip = binaries({1, 1});
+  mip.ub[1] = 3;
+  mip.ctype = "BI";
+  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+  EXPECT_EQ(extract(mip, 3), nullptr);
+  EXPECT_EQ(extract(binaries({1, 1})), nullptr);
+  // The first form on an unsuitable problem: status 0, nothing found.
+  mip = binaries({1, 1});
+  mip.rows.push_back({'E', 1, 0, {0, 1}, {1, 1}});
+  load(mip);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(run(38, &found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+}
+
+TEST(SetCoverScore, Table) {
+  const struct {
+    double rc;
+    int32_t h;
+    double score;
+  } table[] = {{-2, 3, -6}, {1e-10, 3, 0}, {-1e-10, 5, 0}, {3, 2, 1.5}, {2, 1, 2}};
+  for (const auto &t : table) EXPECT_DOUBLE_EQ(mipheursetcover_score(t.rc, t.h), t.score) << t.rc << " " << t.h;
+}
+
+// The greedy: a column fixed at one by its bound covers its rows first
+// and stays; a multi-cover row needs two columns; the dearest of two
+// columns covering the same rows goes as redundant; with candidates run
+// out it fails.
+TEST_F(SetCover, Greedy) {
+  bruteforce::Mip mip = binaries({5, 1, 1, 4, 9});
+  mip.lb[0] = 1;                                                // fixed at one
+  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});              // covered by x0
+  mip.rows.push_back({'G', 2, 0, {1, 2, 3, 4}, {1, 1, 1, 1}});  // needs two
+  SetCoverData *d = extract(mip);
+  ASSERT_NE(d, nullptr);
+  std::vector<double> u(2), x(5);
+  mipheursetcover_initial_multipliers(env, d, u.data());
+  double value = 0;
+  int st = 0;
+  ASSERT_EQ(mipheursetcover_greedy(env, d, u.data(), x.data(), &value, &st), 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 1, 1, 0, 0}));
+  EXPECT_DOUBLE_EQ(value, 7);
+  // Redundancy: with x3 also at one each row is met once more than
+  // needed; the dearest column (x3) goes first, after which x1 and x2
+  // are needed; the fixed x0 is never a candidate.
+  std::vector<double> y = {1, 1, 1, 1, 0};
+  std::vector<int32_t> surplus = {1, 1};
+  double z = 11;
+  mipheursetcover_remove_redundant(env, d, y.data(), surplus.data(), &z);
+  EXPECT_EQ(y, (std::vector<double>{1, 1, 1, 0, 0}));
+  EXPECT_DOUBLE_EQ(z, 7);
+  EXPECT_EQ(surplus, (std::vector<int32_t>{1, 0}));
+  mipheursetcover_free(env, &d);
+  // Candidates run out: the second row's columns are fixed at zero.
+  mip = binaries({1, 1, 1});
+  mip.ub[1] = mip.ub[2] = 0;
+  mip.rows.push_back({'G', 1, 0, {0}, {1}});
+  mip.rows.push_back({'G', 1, 0, {1, 2}, {1, 1}});
+  d = extract(mip);
+  ASSERT_NE(d, nullptr);
+  u.assign(2, 1.0);
+  x.assign(3, 0);
+  EXPECT_EQ(mipheursetcover_greedy(env, d, u.data(), x.data(), &value, &st), 0);
+  EXPECT_EQ(value, 1e75);
+  mipheursetcover_free(env, &d);
+}
+
+// The perturbation: rows covered by fixed columns get 0, the others a
+// factor within [1 - a, 1 + a); the same seed draws the same factors.
+TEST_F(SetCover, Perturbation) {
+  bruteforce::Mip mip = binaries({1, 1, 1, 1});
+  mip.lb[0] = 1;
+  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+  mip.rows.push_back({'G', 1, 0, {1, 2}, {1, 1}});
+  mip.rows.push_back({'G', 1, 0, {2, 3}, {1, 1}});
+  SetCoverData *d = extract(mip);
+  ASSERT_NE(d, nullptr);
+  std::vector<double> u1 = {2, 2, 2}, u2 = u1;
+  uint64_t s1 = 7, s2 = 7;
+  mipheursetcover_perturb_multipliers(d, u1.data(), &s1, nullptr, 0.1);
+  mipheursetcover_perturb_multipliers(d, u2.data(), &s2, nullptr, 0.1);
+  EXPECT_EQ(u1, u2);
+  EXPECT_EQ(s1, s2);
+  EXPECT_EQ(u1[0], 0.0);
+  for (int i : {1, 2}) {
+    EXPECT_GE(u1[size_t(i)], 1.8);
+    EXPECT_LT(u1[size_t(i)], 2.2);
+  }
+  EXPECT_NE(u1[1], u1[2]);
+  // Two draws: the generator's recurrence.
+  uint64_t e = 7;
+  for (int k = 0; k < 2; ++k) e = e * 6364136223846793005ULL + 1442695040888963407ULL;
+  EXPECT_EQ(s1, e);
+  mipheursetcover_free(env, &d);
+}
+
+// A covering problem with a cost structure the greedy solves: both forms
+// submit a cover feasible on the model through the node LP (source 48),
+// and leave the node LP as they found it.
+bruteforce::Mip sets() {
+  bruteforce::Mip mip = binaries({3, 2, 4, 3, 5, 1, 2});
+  mip.rows.push_back({'G', 1, 0, {0, 1, 4}, {1, 1, 1}});
+  mip.rows.push_back({'G', 1, 0, {1, 2, 5}, {1, 1, 1}});
+  mip.rows.push_back({'G', 1, 0, {2, 3, 4, 6}, {1, 1, 1, 1}});
+  mip.rows.push_back({'L', -1, 0, {0, 3, 5}, {-1, -1, -1}});
+  mip.rows.push_back({'G', 2, 0, {0, 2, 4, 6}, {1, 1, 1, 1}});
+  return mip;
+}
+
+TEST_F(SetCover, BothFormsSubmitFeasibleCovers) {
+  for (int code : {38, 39}) {
+    load(sets());
+    const LpState before = lp_state(handle, node);
+    int found = 0;
+    double obj = 0;
+    ASSERT_EQ(run(code, &found, &obj), 0) << code;
+    ASSERT_EQ(found, 1) << code;
+    ASSERT_EQ(seen.sources, std::vector<int>{48}) << code;
+    EXPECT_TRUE(bruteforce::feasible(m, seen.points[0])) << code;
+    EXPECT_NEAR(obj, bruteforce::objective(m, seen.points[0]), 1e-9) << code;
+    EXPECT_GE(obj, bruteforce::solve(m).objective - 1e-9) << code;
+    EXPECT_TRUE(lp_state(handle, node) == before) << code;
+    // Run again: the incumbent is at least as good as anything the second
+    // form could still find with equal value, so nothing new is accepted
+    // unless strictly better.
+    seen = Seen{};
+    ASSERT_EQ(run(code, &found, &obj), 0) << code;
+    for (size_t k = 0; k < seen.points.size(); ++k)
+      EXPECT_TRUE(bruteforce::feasible(m, seen.points[k])) << code;
+  }
+}
+
+// Two disjoint cover rows whose Lagrangian bound at the starting
+// multipliers already equals the greedy's cover: the second form's cover
+// is proven optimal and is still offered; with that value as incumbent
+// nothing is offered.
+TEST_F(SetCover, ProvenCoverIsSubmitted) {
+  bruteforce::Mip mip = binaries({1, 2, 1, 2});
+  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+  mip.rows.push_back({'G', 1, 0, {2, 3}, {1, 1}});
+  load(mip);
+  SetCoverData *d = nullptr;
+  ASSERT_EQ(mipheursetcover_extract(env, lp, state, 1, &d), 0);
+  ASSERT_NE(d, nullptr);
+  std::vector<double> u(2), g(2);
+  mipheursetcover_initial_multipliers(env, d, u.data());
+  SetCoverLagrangeData ld{env, d};
+  double L = 0;
+  ASSERT_EQ(mipheursetcover_lagrangian(&ld, 2, u.data(), "PP", g.data(), &L, nullptr), 0);
+  EXPECT_DOUBLE_EQ(L, 2);  // the bound meets the optimum
+  mipheursetcover_free(env, &d);
+  int found = 0;
+  double obj = 0;
+  ASSERT_EQ(run(39, &found, &obj), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_DOUBLE_EQ(obj, 2);
+  ASSERT_EQ(seen.sources, std::vector<int>{48});
+  EXPECT_EQ(seen.points[0], (std::vector<double>{1, 0, 1, 0}));
+  // Started from that incumbent: nothing better, nothing offered.
+  seen = Seen{};
+  ASSERT_EQ(run(39, &found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_TRUE(seen.sources.empty());
+}
+
+// A maximisation problem in cover form (negative costs made positive by
+// the sense): the cover is judged in minimisation form like the cutoff.
+TEST_F(SetCover, MaximisationSense) {
+  bruteforce::Mip mip = sets();
+  mip.objsen = -1;
+  for (double &c : mip.obj) c = -c;
+  load(mip);
+  int found = 0;
+  double obj = 0;
+  ASSERT_EQ(run(38, &found, &obj), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_TRUE(bruteforce::feasible(m, seen.points[0]));
+  EXPECT_LE(bruteforce::objective(m, seen.points[0]), bruteforce::solve(m).objective + 1e-9);
+}
+
+}  // namespace
