@@ -149,7 +149,11 @@ int mipheurrapid_search(ZLVENV *env, ZLVLP *lp, RapidEngine *e, void *user, Rapi
     e->stack[e->top] = f + n;
     e->marks[e->top++] = e->trail_len;
   }
-  if (!stopped) done = 1;
+  // An exhausted tree leaves the bounds as the search found them.
+  if (!stopped) {
+    mipheurrapid_engine_undo(e, 0, clock);
+    done = 1;
+  }
   if (found != nullptr) *found = got;
   if (complete != nullptr) *complete = done;
   return st;
