@@ -418,7 +418,9 @@ int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodel
     bool all_tight = true;
     if (classes != nullptr && state->gub != nullptr) {
       for (int32_t i = 0; i < m && all_tight; ++i)
-        if (packing_class(classes[i]) && d->sense[i] != 'E' && state->gub[n + i] > 1e-10) all_tight = false;
+        if (packing_class(classes[i]) && d->sense[i] != 'E' &&
+            state->gub[int64_t(state->slack_offset) + i] > 1e-10)
+          all_tight = false;
       detclock_charge(clock, uint64_t(m));
     }
     if (all_tight)
