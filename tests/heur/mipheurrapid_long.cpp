@@ -5,6 +5,7 @@
 // leaves the node LP as it found it, and the solve still ends at the known
 // optimum or a consistent limit status. With the forcing, deterministic
 // runs at 1, 2 and 4 threads repeat nodes, ticks and objective.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -151,6 +152,71 @@ const miplib3::Case kModels[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, RapidMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+
+// A set-partitioning model with a planted partition: 40 rows, 160
+// columns of one to three rows, costs drawn at random.
+void build_partition(ZLVENVptr env, ZLVLPptr lp) {
+  uint64_t seed = 17;
+  auto next = [&](uint32_t k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t((seed >> 33) % k);
+  };
+  const int m = 40, n = 160;
+  std::vector<std::vector<int>> cover(static_cast<size_t>(n));
+  int planted = 0;
+  for (int r = 0; r < m; planted++) {
+    const int len = 1 + int(next(3));
+    for (int k = 0; k < len && r < m; ++k) cover[size_t(planted)].push_back(r++);
+  }
+  for (int j = planted; j < n; ++j) {
+    const int len = 1 + int(next(3));
+    for (int k = 0; k < len; ++k) {
+      const int r = int(next(uint32_t(m)));
+      if (std::find(cover[size_t(j)].begin(), cover[size_t(j)].end(), r) == cover[size_t(j)].end())
+        cover[size_t(j)].push_back(r);
+    }
+  }
+  std::vector<double> rhs(size_t(m), 1.0);
+  std::vector<char> sense(size_t(m), 'E');
+  ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), sense.data(), nullptr, nullptr), 0);
+  for (int j = 0; j < n; ++j) {
+    const double obj = 10.0 + double(next(40)) + (j < planted ? 15.0 : 0.0), lb = 0, ub = 1;
+    std::vector<double> val(cover[size_t(j)].size(), 1.0);
+    const ZLVNNZ beg = 0;
+    ASSERT_EQ(ZLVaddcols(env, lp, 1, ZLVNNZ(val.size()), &obj, &beg, cover[size_t(j)].data(), val.data(), &lb, &ub,
+                         nullptr),
+              0);
+  }
+  std::vector<char> ctype(size_t(n), 'B');
+  ASSERT_EQ(ZLVcopyctype(env, lp, ctype.data()), 0);
+}
+
+TEST(RapidPartition, ForcedOnASetPartitioningModel) {
+  Force f;
+  int st = 0;
+  f.env = ZLVopenZELVO(&st);
+  f.model = ZLVcreateprob(f.env, &st, "model");
+  build_partition(f.env, f.model);
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "partition");
+  build_partition(env, lp);
+  HeurTestHooks hooks{&f, on_accepted, nullptr, after_run};
+  heurmgr_set_test_hooks(&hooks);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  EXPECT_EQ(f.infeasible, 0) << f.first_problem;
+  EXPECT_EQ(f.not_restored, 0) << f.first_problem;
+  EXPECT_EQ(f.errors, 0) << f.first_problem;
+  EXPECT_GE(f.mine, 1) << "no solution from the forced searches";
+  std::printf("[rapid] partition accepted %d from these searches %d\n", f.accepted, f.mine);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  ZLVfreeprob(f.env, &f.model);
+  ZLVcloseZELVO(&f.env);
+}
 
 class RapidDeterminism : public ::testing::TestWithParam<miplib3::Case> {};
 

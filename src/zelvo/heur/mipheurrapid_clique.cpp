@@ -378,7 +378,14 @@ int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodel
     if (w->code42_done != 0 || env->submip_depth > 0) return;
     const CliqueTable *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
     const auto *summary = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
-    bool suits = n > 0 && d->ctype != nullptr && state->nbin >= n && t != nullptr && t->ncols >= n;
+    // The state's binary count when it is known (-1 until counted).
+    int32_t nbin = state->nbin;
+    if (nbin < 0 && d->ctype != nullptr) {
+      nbin = 0;
+      for (int32_t j = 0; j < n; ++j) nbin += d->ctype[j] == 'B' ? 1 : 0;
+      detclock_charge(clock, uint64_t(n));
+    }
+    bool suits = n > 0 && d->ctype != nullptr && nbin >= n && t != nullptr && t->ncols >= n;
     if (suits) {
       bool any = false;
       for (int32_t q = 0; q < t->count && !any; ++q) any = t->lengths[q] > 0;
