@@ -38,7 +38,7 @@ struct RapidKnapsackCtx {
   int32_t *rbin = nullptr;
   int32_t *rval = nullptr;
   int32_t *rhs = nullptr;
-  int32_t *residual = nullptr;
+  int64_t *residual = nullptr;  // wide: a path may subtract many large coefficients
   int32_t *pair_p = nullptr;  // 2m
   int32_t *pair_q = nullptr;
   int32_t **tables = nullptr;
@@ -92,8 +92,8 @@ void prune_cb(void *user, RapidEngine *, int32_t e, int *conflict, DetClock *clo
   *conflict = 0;
   for (int32_t t = 0; t < x->npairs; ++t) {
     const int32_t p = x->pair_p[t], q = x->pair_q[t];
-    const int32_t rp = x->residual[p], rq = x->residual[q];
-    if (rp < 0 || rq < 0 || x->tables[t][int64_t(rp) * (int64_t(x->rhs[q]) + 1) + rq] >= e) {
+    const int64_t rp = x->residual[p], rq = x->residual[q];
+    if (rp < 0 || rq < 0 || x->tables[t][rp * (int64_t(x->rhs[q]) + 1) + rq] >= e) {
       *conflict = 1;
       break;
     }
@@ -160,7 +160,7 @@ int build_model(ZLVENV *env, const LpData *d, RapidKnapsackCtx *x, bool *suits) 
   x->rbin = static_cast<int32_t *>(zlvsys_malloc(a, nz * 4));
   x->rval = static_cast<int32_t *>(zlvsys_malloc(a, nz * 4));
   x->rhs = static_cast<int32_t *>(zlvsys_malloc(a, mm * 4));
-  x->residual = static_cast<int32_t *>(zlvsys_malloc(a, mm * 4));
+  x->residual = static_cast<int64_t *>(zlvsys_malloc(a, mm * 8));
   x->activity = static_cast<int64_t *>(zlvsys_malloc(a, mm * 8));
   x->pair_p = static_cast<int32_t *>(zlvsys_malloc(a, 2 * mm * 4));
   x->pair_q = static_cast<int32_t *>(zlvsys_malloc(a, 2 * mm * 4));
