@@ -361,20 +361,23 @@ TEST_F(RapidModel, KnapsackSearchCases) {
     double rhs0;
     bool slack;
     bool solvable;
+    char slack_type;
     int covers;
     int found, infeasible;
   } table[] = {
-      {"exact solution", 4, false, true, 0, 1, 0},
-      {"rhs 5 - 1e-11 read as 5", 5 - 1e-11, false, true, 0, 1, 0},
-      {"no 0/1 solution, no slack", 4, false, false, 0, 0, 1},
-      {"slack forced to one, cuts off", 4, true, false, -1, 1, 0},
+      {"exact solution", 4, false, true, 'C', 0, 1, 0},
+      {"rhs 5 - 1e-11 read as 5", 5 - 1e-11, false, true, 'C', 0, 1, 0},
+      {"no 0/1 solution, no slack", 4, false, false, 'C', 0, 0, 1},
+      {"slack forced to one, cuts off", 4, true, false, 'C', -1, 1, 0},
+      {"integer slack forced to one, cuts off", 4, true, false, 'I', -1, 1, 0},
   };
   for (const auto &t : table) {
     bruteforce::Mip k;
     k.obj = {1, 2, 1, 3, 0};
     k.lb.assign(5, 0);
     k.ub = {1, 1, 1, 1, 4};
-    k.ctype = "BBBBC";
+    k.ctype = "BBBB";
+    k.ctype += t.slack_type;
     if (t.solvable && t.rhs0 > 4.5) {
       // 2a + b + c + 3d = 5: a, d = 1 with a + 2b + 2d = 3 and c + d = 1.
       k.rows.push_back(bruteforce::Row{'E', t.rhs0, 0, {0, 1, 2, 3}, {2, 1, 1, 3}});

@@ -216,6 +216,11 @@ int submit_point(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, M
   if (st != 0) return st;
   std::memset(pt, 0, size_t(d->cols) * sizeof(double));
   for (int32_t i = 0; i < x->b; ++i) pt[x->colof[i]] = lower[i];
+  // Each slack takes what its row leaves (the check left the accepted
+  // point's activities): an integer slack left at zero would be fixed
+  // there by the fix-and-solve and the point lost.
+  for (int32_t r = 0; r < x->m; ++r)
+    if (x->slack[r] >= 0) pt[x->slack[r]] = double(x->rhs[r] - x->activity[r]);
   bool packed = false;
   if (node != nullptr) {
     st = heurmgr_packnode(env, lp, nodelp, mipdata, node);
