@@ -364,12 +364,15 @@ TEST_F(RapidModel, KnapsackSearchCases) {
     char slack_type;
     int covers;
     int found, infeasible;
+    size_t rows = 3;  // rows kept
   } table[] = {
       {"exact solution", 4, false, true, 'C', 0, 1, 0},
       {"rhs 5 - 1e-11 read as 5", 5 - 1e-11, false, true, 'C', 0, 1, 0},
       {"no 0/1 solution, no slack", 4, false, false, 'C', 0, 0, 1},
       {"slack forced to one, cuts off", 4, true, false, 'C', -1, 1, 0},
       {"integer slack forced to one, cuts off", 4, true, false, 'I', -1, 1, 0},
+      {"one row: no pair table, the check decides", 4, false, true, 'C', 0, 1, 0, 1},
+      {"two rows without a 0/1 solution, one pair table", 4, false, false, 'C', 0, 0, 1, 2},
   };
   for (const auto &t : table) {
     bruteforce::Mip k;
@@ -398,6 +401,7 @@ TEST_F(RapidModel, KnapsackSearchCases) {
         k.rows[1].vals.push_back(1);
       }
     }
+    k.rows.resize(t.rows);
     if (!t.slack) {
       k.obj.pop_back();
       k.lb.pop_back();
