@@ -104,7 +104,8 @@ void after_run(void *h, const HeurCall *c, int) {
     }
     if (st != 0) {
       ++f->errors;
-      if (f->first_problem.empty()) f->first_problem = "search " + std::to_string(which) + " status " + std::to_string(st);
+      if (f->first_problem.empty())
+        f->first_problem = "search " + std::to_string(which) + " status " + std::to_string(st);
       break;
     }
     if (!scaled && !same_lp(c->nodelp, lb, ub, rows)) {
@@ -119,9 +120,8 @@ miplib3::Outcome forced_solve(const miplib3::Case &c, int threads, Force *f) {
   int st = 0;
   f->env = ZLVopenZELVO(&st);
   f->model = ZLVcreateprob(f->env, &st, "model");
-  EXPECT_EQ(ZLVreadcopyprob(f->env, f->model, zelvo_test::data_path("miplib3/" + std::string(c.name) + ".mps.gz").c_str(),
-                            nullptr),
-            0);
+  const std::string path = zelvo_test::data_path("miplib3/" + std::string(c.name) + ".mps.gz");
+  EXPECT_EQ(ZLVreadcopyprob(f->env, f->model, path.c_str(), nullptr), 0);
   HeurTestHooks hooks{f, on_accepted, nullptr, after_run};
   heurmgr_set_test_hooks(&hooks);
   miplib3::Outcome out = miplib3::solve_and_check(c.name, c.dettilim, threads);

@@ -227,7 +227,8 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     count = static_cast<int32_t *>(zlvsys_malloc(a, nn * 4));
     scount = static_cast<int32_t *>(zlvsys_malloc(a, nn * 4));
     changed = static_cast<int32_t *>(zlvsys_malloc(a, 2 * nn * 4));
-    if (x == nullptr || lo == nullptr || up == nullptr || plo == nullptr || pup == nullptr || count == nullptr || scount == nullptr || changed == nullptr) {
+    if (x == nullptr || lo == nullptr || up == nullptr || plo == nullptr || pup == nullptr || count == nullptr ||
+        scount == nullptr || changed == nullptr) {
       st = 1001;
       return;
     }
