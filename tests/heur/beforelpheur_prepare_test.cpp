@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 
@@ -101,6 +102,49 @@ TEST(PrepareProblem, ProblemSetUpForTheSearchIsLeftAlone) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(now[k], held[k]) << k;
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
+}
+
+// x0 = 1 implies x2 <= 1, with x0 fixed at one in the state: a new node
+// LP gets the implied bound, in the state and in its own bounds, and a
+// big-M row; a node LP that existed is left as it was.
+TEST(PrepareProblem, IndicatorFixedActiveOnlyForANewNodeLp) {
+  for (int existing : {0, 1}) {
+    int s = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&s);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLP *lp = ZLVcreateprob(handle, &s, "prep");
+    ASSERT_EQ(bruteforce::load(handle, lp, small()), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 4, &set), 0);
+    ASSERT_EQ(mipivar_add(env, set, 0, 2, 0, 'L', 1.0, -1, nullptr), 0);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *state = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    if (existing) {
+      ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+    }
+    const int rows_before = existing ? ZLVgetnumrows(handle, lp->presolved) : 0;
+    state->glb[0] = 1.0;
+    int32_t flags = -1;
+    ASSERT_EQ(beforelpheur_prepare_problem(env, lp, state, &flags), 0);
+    EXPECT_EQ(flags & 4, existing ? 0 : 4);
+    double ub = 0;
+    ASSERT_EQ(ZLVgetub(handle, lp->presolved, &ub, 2, 2), 0);
+    if (existing) {
+      EXPECT_EQ(state->gub[2], 4.0);
+      EXPECT_EQ(ub, 4.0);
+      EXPECT_EQ(ZLVgetnumrows(handle, lp->presolved), rows_before);
+    } else {
+      EXPECT_EQ(state->gub[2], 1.0);
+      EXPECT_EQ(ub, 1.0);
+      EXPECT_GT(ZLVgetnumrows(handle, lp->presolved), 1);
+    }
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
 }
 
 // Participants finishing at once: exactly one wins each round, it clears
