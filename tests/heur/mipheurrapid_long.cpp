@@ -4,7 +4,9 @@
 // the model as read (bounds, rows, integrality at 1e-6), each forced run
 // leaves the node LP as it found it, and the solve still ends at the known
 // optimum or a consistent limit status. With the forcing, deterministic
-// runs at 1, 2 and 4 threads repeat nodes, ticks and objective.
+// runs at 1, 2 and 4 threads repeat nodes, ticks and objective, on MIPLIB
+// models and on a set-partitioning model where the clique search finds a
+// solution.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -191,31 +193,59 @@ void build_partition(ZLVENVptr env, ZLVLPptr lp) {
   ASSERT_EQ(ZLVcopyctype(env, lp, ctype.data()), 0);
 }
 
-TEST(RapidPartition, ForcedOnASetPartitioningModel) {
-  Force f;
+struct PartitionRun {
+  int stat = 0, nodes = 0;
+  double obj = 0, ticks = 0;
+};
+
+PartitionRun solve_partition(int threads, Force *f) {
+  PartitionRun r;
   int st = 0;
-  f.env = ZLVopenZELVO(&st);
-  f.model = ZLVcreateprob(f.env, &st, "model");
-  build_partition(f.env, f.model);
+  f->env = ZLVopenZELVO(&st);
+  f->model = ZLVcreateprob(f->env, &st, "model");
+  build_partition(f->env, f->model);
   ZLVENVptr env = ZLVopenZELVO(&st);
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+  if (threads > 1) ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "partition");
   build_partition(env, lp);
-  HeurTestHooks hooks{&f, on_accepted, nullptr, after_run};
+  HeurTestHooks hooks{f, on_accepted, nullptr, after_run};
   heurmgr_set_test_hooks(&hooks);
+  double t0 = 0, t1 = 0;
+  ZLVgetdettime(env, &t0);
   EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVgetdettime(env, &t1);
   heurmgr_set_test_hooks(nullptr);
-  EXPECT_EQ(ZLVgetstat(env, lp), 101);
-  EXPECT_EQ(f.infeasible, 0) << f.first_problem;
-  EXPECT_EQ(f.not_restored, 0) << f.first_problem;
-  EXPECT_EQ(f.errors, 0) << f.first_problem;
-  EXPECT_GE(f.mine, 1) << "no solution from the forced searches";
-  std::printf("[rapid] partition accepted %d from these searches %d\n", f.accepted, f.mine);
+  r.stat = ZLVgetstat(env, lp);
+  r.nodes = ZLVgetnodecnt(env, lp);
+  r.ticks = t1 - t0;
+  ZLVgetobjval(env, lp, &r.obj);
+  EXPECT_EQ(f->infeasible, 0) << f->first_problem;
+  EXPECT_EQ(f->not_restored, 0) << f->first_problem;
+  EXPECT_EQ(f->errors, 0) << f->first_problem;
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
-  ZLVfreeprob(f.env, &f.model);
-  ZLVcloseZELVO(&f.env);
+  ZLVfreeprob(f->env, &f->model);
+  ZLVcloseZELVO(&f->env);
+  return r;
+}
+
+TEST(RapidPartition, ForcedOnASetPartitioningModel) {
+  Force f;
+  const PartitionRun r = solve_partition(1, &f);
+  EXPECT_EQ(r.stat, 101);
+  EXPECT_GE(f.mine, 1) << "no solution from the forced searches";
+  std::printf("[rapid] partition accepted %d from these searches %d\n", f.accepted, f.mine);
+  for (int threads : {1, 2, 4}) {
+    Force f1, f2;
+    const PartitionRun a = solve_partition(threads, &f1), b = solve_partition(threads, &f2);
+    EXPECT_EQ(a.nodes, b.nodes) << threads << " threads";
+    EXPECT_EQ(a.ticks, b.ticks) << threads << " threads";
+    EXPECT_EQ(a.obj, b.obj) << threads << " threads";
+    EXPECT_EQ(a.obj, r.obj) << threads << " threads";
+    EXPECT_EQ(f1.mine, f2.mine) << threads << " threads";
+  }
 }
 
 class RapidDeterminism : public ::testing::TestWithParam<miplib3::Case> {};
