@@ -16,6 +16,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheurrapid.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -425,6 +427,51 @@ TEST_F(RapidModel, KnapsackSearchCases) {
     } else {
       EXPECT_EQ(incumbent_source(&x), -1) << t.what;
     }
+    TearDown();
+  }
+  handle = nullptr;
+}
+
+// Without a solution at zero slacks the cut "slacks sum to at least 1"
+// goes through the state's cut pool into the node LP; with a slack that
+// may be negative the cut would not hold and none is added. The searches
+// with one slack forced to one run either way.
+TEST_F(RapidModel, KnapsackCutNeedsNonNegativeSlacks) {
+  for (double slack_lb : {0.0, -1.0}) {
+    bruteforce::Mip k;
+    k.obj = {1, 2, 1, 3, 0};
+    k.lb = {0, 0, 0, 0, slack_lb};
+    k.ub = {1, 1, 1, 1, 4};
+    k.ctype = "BBBBI";
+    k.rows.push_back(bruteforce::Row{'E', 4, 0, {0, 1, 2, 3}, {2, 1, 1, 3}});
+    k.rows.push_back(bruteforce::Row{'E', 3, 0, {1, 3, 4}, {2, 2, 1}});
+    k.rows.push_back(bruteforce::Row{'E', 1, 0, {2, 3}, {1, 1}});
+    load(k);
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1), 0);
+    ASSERT_NE(mipcpool_cutlist(state->cutpool1, 0), nullptr);
+    const int rows = ZLVgetnumrows(handle, node);
+    int found = -1, infeasible = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheurrapid_knapsack_run(env, state, lp, node, md, nullptr, record, &found, &obj, &infeasible, 0), 0);
+    EXPECT_EQ(found, 1) << slack_lb;
+    EXPECT_EQ(infeasible, 0);
+    std::vector<double> x;
+    ASSERT_EQ(incumbent_source(&x), 36);
+    EXPECT_TRUE(bruteforce::feasible(m, x));
+    if (slack_lb == 0.0) {
+      ASSERT_EQ(ZLVgetnumrows(handle, node), rows + 1);
+      double rhs = 0, coef = 0;
+      char sense = 0;
+      ASSERT_EQ(ZLVgetrhs(handle, node, &rhs, rows, rows), 0);
+      ASSERT_EQ(ZLVgetsense(handle, node, &sense, rows, rows), 0);
+      ASSERT_EQ(ZLVgetcoef(handle, node, rows, 4, &coef), 0);
+      // s >= 1, in whichever sense the pool stored it.
+      EXPECT_TRUE((sense == 'G' && coef > 0) || (sense == 'L' && coef < 0)) << sense << " " << coef;
+      EXPECT_NEAR(rhs / coef, 1.0, 1e-12);
+    } else {
+      EXPECT_EQ(ZLVgetnumrows(handle, node), rows);
+    }
+    mipcpool_freepool(env, &state->cutpool1);
     TearDown();
   }
   handle = nullptr;
