@@ -5,6 +5,8 @@
 // the node schedule and the callback step at the start of a solve.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 #include "zelvo.h"
@@ -92,3 +94,47 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
 // Dispatcher entry of code 40.
 struct HeurCall;
 int beforelpheur_code_group(const HeurCall *c, int *found, double *objective);
+
+// ---- Preparation of problems for sub-solves -------------------------------------
+// Bits of the flag word of beforelpheur_prepare_problem: what it created.
+enum : int32_t {
+  BEFORELP_PREP_MIPDATA = 1,   // the MIP data block
+  BEFORELP_PREP_STATE = 2,     // the given search state attached to it
+  BEFORELP_PREP_NODELP = 4,    // the node LP, with the state's bounds (and big-M rows)
+  BEFORELP_PREP_WORKER = 8,    // the worker context
+  BEFORELP_PREP_PACKINFO = 16  // the packing record with its column buckets
+};
+
+// Gives lp what node-level machinery it lacks (MIP data attached to state,
+// node LP, worker context, packing record), using what exists as it is.
+// *flags (set to 0 first) names what was created so far, also after a
+// failure. 0, 1001 or the failing creation step's status.
+int beforelpheur_prepare_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *flags);
+
+// Takes down exactly what flags names, newest first; the attached search
+// state is detached, never freed.
+void beforelpheur_release_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t flags);
+
+// ---- Race of the root set-up ------------------------------------------------------
+struct MtTeam;
+// One participant's view of a race among the tasks of a thread team; the
+// caller owns it and everything it points to.
+struct RootRaceRecord {
+  MtTeam **tasks;          // the team's task array, count entries
+  int32_t count;           // participants
+  int32_t index;           // this participant's entry in tasks
+  int32_t mode;            // 2: plain team abort; else the abort under the team lock
+  pthread_mutex_t *mutex;  // shared by all participants, with cond
+  pthread_cond_t *cond;
+  MtTeam *teamlock;        // object of the team-ordered lock
+  int32_t *status;         // shared status value
+  int32_t *winner;         // shared winner slot; negative while nobody has won
+};
+
+// Stores value in the shared status under the mutex and wakes every waiter;
+// the result of the mutex release.
+int beforelpheur_race_signal(RootRaceRecord *race, int32_t value);
+
+// Claims the win when nobody has won yet; the winner clears its own task
+// entry and aborts the other tasks. 0, or the status of taking the lock.
+int beforelpheur_race_finish(ZLVENV *env, RootRaceRecord *race);

@@ -20,6 +20,8 @@
 #include "zelvo/heur/mipheur3.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/heur/mipheurintdive.h"
+#include "zelvo/heur/mipheurdepgraph.h"
+#include "zelvo/heur/mipheurrapid.h"
 
 namespace {
 
@@ -87,6 +89,20 @@ int run_localbranch(const HeurCall *c, int *found, double *objective) {
                               c->slot, c->node_offset, c->iter_offset);
 }
 
+// Code 41: the dependency-graph heuristic.
+int run_depgraph(const HeurCall *c, int *found, double *objective) {
+  return mipheurdepgraph_run(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, found, objective,
+                             c->slot);
+}
+
+// Code 42: the clique search; options {deep, bounds source, complete out},
+// shallow over the search state's bounds without them.
+int run_clique_search(const HeurCall *c, int *found, double *objective) {
+  auto *o = static_cast<int32_t *>(c->options);
+  return mipheurrapid_run(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, o != nullptr ? o[1] : 0,
+                          o != nullptr ? o[0] : 0, found, objective, o != nullptr ? &o[2] : nullptr, c->slot);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
@@ -108,6 +124,8 @@ struct TableInit {
     table[25] = run_nothing;
     table[28] = run_nothing;
     table[29] = run_localbranch;
+    table[41] = run_depgraph;
+    table[42] = run_clique_search;
     table[33] = mipheur2_smallest_domain_dive;
     table[34] = mipheur5_code34;
     table[43] = mipheur_impact_code43;

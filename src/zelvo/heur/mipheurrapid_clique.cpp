@@ -1,0 +1,473 @@
+// Clique search: the rapid engine over the columns of a pure binary
+// problem with the clique table as its model (at most one true literal per
+// clique, exactly one in the equality cliques), failed-literal probing in
+// the deep setting, and a full check of every complete point.
+#include <algorithm>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheurrapid.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqueue.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// Whether a row class stands for a partitioning or packing row (plain or
+// complemented).
+bool packing_class(int32_t c) { return c == 1 || c == 2 || c == 4 || c == 5 || c == 7 || c == 8; }
+
+struct RapidCliqueCtx {
+  int32_t n = 0;
+  int32_t k = 0;  // clique slots
+  int32_t *free_count = nullptr;
+  int32_t *equality = nullptr;
+  int32_t *noclique = nullptr;  // per literal code
+  const CliqueTable *table = nullptr;
+  ZLVLP *lp = nullptr;
+  const char *ctype = nullptr;
+  // Cliques holding each literal code, in slot order.
+  int64_t *occbeg = nullptr;  // 2n + 1
+  int32_t *occ = nullptr;
+  // Candidates of the probing: a doubly linked list over the columns.
+  int32_t *cnext = nullptr;
+  int32_t *cprev = nullptr;
+  char *cin = nullptr;
+  int32_t chead = -1;
+  IndexQueue lits{};
+  IndexQueue cliques{};
+  int32_t *lring = nullptr, *lmarks = nullptr, *cring = nullptr, *cmarks = nullptr;
+  RapidEngine *engine = nullptr;
+};
+
+// Literal code of a table literal, -1 out of range.
+int32_t code_of(int32_t lit, int32_t n) {
+  const int32_t col = mipcliq_literal_column(lit);
+  if (lit == 0 || col < 0 || col >= n) return -1;
+  return lit > 0 ? n + col : col;
+}
+
+void fix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
+  auto *x = static_cast<RapidCliqueCtx *>(user);
+  const int32_t n = x->n;
+  const int32_t opp = c < n ? c + n : c - n;
+  uint64_t work = 2;
+  if (!x->noclique[c]) {
+    if (x->lits.marks[c] == 0) mipqueue_push(&x->lits, c);
+    for (int64_t p = x->occbeg[c]; p < x->occbeg[c + 1]; ++p) --x->free_count[x->occ[p]];
+    work += uint64_t(x->occbeg[c + 1] - x->occbeg[c]);
+  }
+  if (!x->noclique[opp]) {
+    for (int64_t p = x->occbeg[opp]; p < x->occbeg[opp + 1]; ++p) {
+      const int32_t q = x->occ[p];
+      if (--x->free_count[q] <= 1 && x->cliques.marks[q] == 0) mipqueue_push(&x->cliques, q);
+    }
+    work += uint64_t(x->occbeg[opp + 1] - x->occbeg[opp]);
+  }
+  detclock_charge(clock, work);
+}
+
+void unfix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
+  auto *x = static_cast<RapidCliqueCtx *>(user);
+  const int32_t n = x->n;
+  const int32_t opp = c < n ? c + n : c - n;
+  for (int32_t code : {c, opp})
+    for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1]; ++p) ++x->free_count[x->occ[p]];
+  detclock_charge(clock, 2 + uint64_t(x->occbeg[c + 1] - x->occbeg[c] + x->occbeg[opp + 1] - x->occbeg[opp]));
+}
+
+// Every other literal of the cliques of the true literal (column v at t)
+// becomes false. Returns 1 on a conflict.
+int at_most_one(RapidCliqueCtx *x, int32_t v, int32_t t, DetClock *clock) {
+  RapidEngine *e = x->engine;
+  const int32_t n = x->n;
+  const int32_t code = t != 0 ? n + v : v;
+  uint64_t work = 1;
+  int conflict = 0;
+  for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1] && !conflict; ++p) {
+    const int32_t q = x->occ[p];
+    // Marked while processed so that the fixings below do not queue it.
+    const bool marked_here = x->cliques.marks[q] == 0;
+    if (marked_here) x->cliques.marks[q] = 1;
+    const int32_t len = x->table->lengths[q];
+    const int32_t *lit = x->table->literals[q];
+    work += uint64_t(len);
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t w = mipcliq_literal_column(lit[i]);
+      if (w == v || w < 0 || w >= n) continue;
+      if (lit[i] > 0) {
+        if (e->upper[w] > 0.5) {
+          if (e->lower[w] > 0.5) {
+            conflict = 1;
+            break;
+          }
+          mipheurrapid_engine_fix(e, w, 0, clock);
+        }
+      } else if (e->lower[w] < 0.5) {
+        if (e->upper[w] < 0.5) {
+          conflict = 1;
+          break;
+        }
+        mipheurrapid_engine_fix(e, w, 1, clock);
+      }
+    }
+    if (marked_here) x->cliques.marks[q] = 0;
+  }
+  detclock_charge(clock, work);
+  return conflict;
+}
+
+// Equality cliques left without a true literal and one free literal make
+// it true; one with no free literal and not exactly one true is a conflict.
+int exactly_one(RapidCliqueCtx *x, DetClock *clock) {
+  RapidEngine *e = x->engine;
+  const int32_t n = x->n;
+  uint64_t work = 0;
+  int conflict = 0;
+  while (x->cliques.count > 0 && !conflict) {
+    const int32_t q = mipqueue_pop(&x->cliques);
+    ++work;
+    if (!x->equality[q]) continue;
+    const int32_t len = x->table->lengths[q];
+    const int32_t *lit = x->table->literals[q];
+    work += uint64_t(len);
+    int32_t ntrue = 0, last = 0;
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t w = mipcliq_literal_column(lit[i]);
+      if (w < 0 || w >= n) continue;
+      if (e->upper[w] - e->lower[w] >= 0.5) {
+        last = lit[i];
+      } else if ((lit[i] > 0) == (e->lower[w] > 0.5)) {
+        ++ntrue;
+      }
+    }
+    if (x->free_count[q] <= 0) {
+      if (ntrue != 1) conflict = 1;
+    } else if (ntrue == 0 && last != 0) {
+      mipheurrapid_engine_fix(e, mipcliq_literal_column(last), last > 0 ? 1 : 0, clock);
+    }
+  }
+  detclock_charge(clock, work);
+  return conflict;
+}
+
+int propagate_queues(RapidCliqueCtx *x, DetClock *clock) {
+  const int32_t n = x->n;
+  int conflict = 0;
+  while (!conflict && (x->lits.count > 0 || x->cliques.count > 0)) {
+    while (!conflict && x->lits.count > 0) {
+      const int32_t c = mipqueue_pop(&x->lits);
+      conflict = at_most_one(x, c < n ? c : c - n, c < n ? 0 : 1, clock);
+    }
+    if (!conflict) conflict = exactly_one(x, clock);
+  }
+  if (conflict) {
+    mipqueue_clear(&x->lits, clock);
+    mipqueue_clear(&x->cliques, clock);
+  }
+  return conflict;
+}
+
+void propagate_cb(void *user, RapidEngine *, int32_t, int *conflict, DetClock *clock) {
+  *conflict = propagate_queues(static_cast<RapidCliqueCtx *>(user), clock);
+}
+
+void candidates_clear(RapidCliqueCtx *x) {
+  for (int32_t j = x->chead; j >= 0;) {
+    const int32_t nx = x->cnext[j];
+    x->cin[j] = 0;
+    j = nx;
+  }
+  x->chead = -1;
+}
+
+void candidates_push_front(RapidCliqueCtx *x, int32_t j) {
+  if (x->cin[j]) return;
+  x->cin[j] = 1;
+  x->cprev[j] = -1;
+  x->cnext[j] = x->chead;
+  if (x->chead >= 0) x->cprev[x->chead] = j;
+  x->chead = j;
+}
+
+// Failed-literal probing on the columns of nearly decided cliques, deep in
+// the tree only.
+void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *clock) {
+  auto *x = static_cast<RapidCliqueCtx *>(user);
+  *conflict = 0;
+  const int32_t n = x->n;
+  if (double(e->trail_len) < 0.5 * n) return;
+  uint64_t work = uint64_t(x->k);
+  for (int32_t q = 0; q < x->k; ++q) {
+    if (x->free_count[q] != 1 && x->free_count[q] != 2) continue;
+    const int32_t len = x->table->lengths[q];
+    const int32_t *lit = x->table->literals[q];
+    work += uint64_t(len);
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t w = mipcliq_literal_column(lit[i]);
+      if (w >= 0 && w < n && e->upper[w] - e->lower[w] >= 0.5) candidates_push_front(x, w);
+    }
+  }
+  detclock_charge(clock, work);
+  int32_t mark = e->trail_len;
+  int probes = 0;
+  for (int32_t j = x->chead; j >= 0; j = x->cnext[j]) {
+    if (e->upper[j] - e->lower[j] < 0.5) continue;
+    if (++probes > 100) break;
+    mipheurrapid_engine_fix(e, j, 1, clock);
+    const int bad = propagate_queues(x, clock);
+    mipqueue_clear(&x->lits, clock);
+    mipqueue_clear(&x->cliques, clock);
+    mipheurrapid_engine_undo(e, mark, clock);
+    if (!bad) continue;
+    // Column j cannot be one here: it is zero, with its consequences.
+    mipheurrapid_engine_fix(e, j, 0, clock);
+    if (propagate_queues(x, clock)) {
+      mipheurrapid_engine_undo(e, mark, clock);
+      *conflict = 1;
+      break;
+    }
+    mark = e->trail_len;
+  }
+  candidates_clear(x);
+}
+
+int32_t select_cb(void *user, int32_t, const double *lower, const double *upper, DetClock *clock) {
+  auto *x = static_cast<RapidCliqueCtx *>(user);
+  const int32_t n = x->n;
+  int32_t best = -1, bestcnt = 0;
+  double bestscore = 0.0;
+  uint64_t work = uint64_t(n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (lower[j] > 0.5 || upper[j] < 0.5) continue;
+    double score = 1.0;
+    int32_t cnt = n;
+    for (int32_t code : {j, j + n}) {
+      for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1]; ++p) {
+        const int32_t q = x->occ[p];
+        const int32_t f = x->free_count[q];
+        if (!x->equality[q] || f == 0) continue;
+        if (score < 1e75) score = std::min(score * double(f), 1e75);
+        cnt = std::min(cnt, f);
+      }
+      work += uint64_t(x->occbeg[code + 1] - x->occbeg[code]);
+    }
+    if (best < 0 || score < bestscore - 0.5 || (score <= bestscore + 0.5 && cnt < bestcnt)) {
+      best = j;
+      bestscore = score;
+      bestcnt = cnt;
+    }
+  }
+  detclock_charge(clock, work);
+  return best;
+}
+
+int submit_cb(void *user, ZLVENV *env, ZLVLP *lp, const double *lower, int *found) {
+  auto *x = static_cast<RapidCliqueCtx *>(user);
+  int feasible = 0;
+  const int st = mip_checksolution(env, lp, x->ctype, lower, &feasible);
+  *found = st == 0 && feasible ? 1 : 0;
+  return st;
+}
+
+void free_ctx(ZLVENV *env, RapidCliqueCtx *x) {
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &x->free_count);
+  zlvsys_free(a, &x->equality);
+  zlvsys_free(a, &x->noclique);
+  zlvsys_free(a, &x->occbeg);
+  zlvsys_free(a, &x->occ);
+  zlvsys_free(a, &x->cnext);
+  zlvsys_free(a, &x->cprev);
+  zlvsys_free(a, &x->cin);
+  zlvsys_free(a, &x->lring);
+  zlvsys_free(a, &x->lmarks);
+  zlvsys_free(a, &x->cring);
+  zlvsys_free(a, &x->cmarks);
+}
+
+// Context over the table for the bounds in lower/upper; 0 or 1001.
+int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double *lower, const double *upper,
+              DetClock *clock) {
+  Allocator *a = env->allocator;
+  const int32_t n = x->n, k = t->count;
+  x->k = k;
+  x->table = t;
+  const size_t kk = size_t(k > 0 ? k : 1), nn = size_t(n > 0 ? n : 1);
+  x->free_count = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
+  x->equality = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
+  x->noclique = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
+  x->occbeg = static_cast<int64_t *>(zlvsys_calloc(a, 2 * nn + 1, 8));
+  x->cnext = static_cast<int32_t *>(zlvsys_calloc(a, nn, 4));
+  x->cprev = static_cast<int32_t *>(zlvsys_calloc(a, nn, 4));
+  x->cin = static_cast<char *>(zlvsys_calloc(a, nn, 1));
+  x->lring = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
+  x->lmarks = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
+  x->cring = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
+  x->cmarks = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
+  if (x->free_count == nullptr || x->equality == nullptr || x->noclique == nullptr || x->occbeg == nullptr ||
+      x->cnext == nullptr || x->cprev == nullptr || x->cin == nullptr || x->lring == nullptr ||
+      x->lmarks == nullptr || x->cring == nullptr || x->cmarks == nullptr)
+    return 1001;
+  int64_t total = 0;
+  for (int32_t q = 0; q < k; ++q) {
+    const int32_t len = t->lengths[q];
+    const int32_t *lit = t->literals[q];
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t c = code_of(lit[i], n);
+      if (c < 0) continue;
+      ++x->occbeg[c + 1];
+      ++total;
+      const int32_t w = c < n ? c : c - n;
+      if (upper[w] - lower[w] >= 0.5) ++x->free_count[q];
+    }
+    x->equality[q] = len > 0 && t->kinds[q] == 1 ? 1 : 0;
+  }
+  for (int32_t c = 0; c < 2 * n; ++c) {
+    x->noclique[c] = x->occbeg[c + 1] == 0 ? 1 : 0;
+    x->occbeg[c + 1] += x->occbeg[c];
+  }
+  x->occ = static_cast<int32_t *>(zlvsys_malloc(a, size_t(total > 0 ? total : 1) * 4));
+  auto *fill = static_cast<int64_t *>(zlvsys_malloc(a, (2 * nn + 1) * 8));
+  if (x->occ == nullptr || fill == nullptr) {
+    zlvsys_free(a, &fill);
+    return 1001;
+  }
+  std::memcpy(fill, x->occbeg, (2 * nn + 1) * 8);
+  for (int32_t q = 0; q < k; ++q) {
+    const int32_t len = t->lengths[q];
+    const int32_t *lit = t->literals[q];
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t c = code_of(lit[i], n);
+      if (c >= 0) x->occ[fill[c]++] = q;
+    }
+  }
+  zlvsys_free(a, &fill);
+  detclock_charge(clock, uint64_t(2 * total + k + 4 * int64_t(n)));
+  mipqueue_init(&x->lits, 2 * n, x->lring, x->lmarks, clock);
+  mipqueue_init(&x->cliques, k, x->cring, x->cmarks, clock);
+  return 0;
+}
+
+}  // namespace
+
+int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
+                     MipRunContext *run, MipNode *node, int bounds_source, int deep, int *found, double *objective,
+                     int *complete, int32_t slot) {
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = 1e75;
+  if (complete != nullptr) *complete = 0;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
+  ++w->heur_depth;
+  int st = 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  DetClock *clock = detmt_env_clock(env);
+  double *lower = nullptr, *upper = nullptr;
+  RapidEngine *engine = nullptr;
+  RapidCliqueCtx x;
+  [&]() {
+    if (w->code42_done != 0 || env->submip_depth > 0) return;
+    const CliqueTable *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
+    const auto *summary = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+    // The state's binary count when it is known (-1 until counted).
+    int32_t nbin = state->nbin;
+    if (nbin < 0 && d->ctype != nullptr) {
+      nbin = 0;
+      for (int32_t j = 0; j < n; ++j) nbin += d->ctype[j] == 'B' ? 1 : 0;
+      detclock_charge(clock, uint64_t(n));
+    }
+    bool suits = n > 0 && d->ctype != nullptr && nbin >= n && t != nullptr && t->ncols >= n;
+    if (suits) {
+      bool any = false;
+      for (int32_t q = 0; q < t->count && !any; ++q) any = t->lengths[q] > 0;
+      suits = any;
+    }
+    if (suits && summary != nullptr) {
+      int64_t packing = 0;
+      for (int32_t c : {1, 2, 4, 5, 7, 8}) packing += summary[c];
+      suits = packing > m / 2;
+    }
+    if (suits && (bounds_source == 0 ? state->glb == nullptr || state->gub == nullptr : d->lb == nullptr))
+      suits = false;
+    if (!suits) {
+      w->code42_done = 1;
+      return;
+    }
+    const double *slb = bounds_source == 0 ? state->glb : d->lb;
+    const double *sub = bounds_source == 0 ? state->gub : d->ub;
+    if ((st = mipheurrapid_block_get(env, &lower, n)) != 0) return;
+    if ((st = mipheurrapid_block_get(env, &upper, n)) != 0) return;
+    std::memcpy(lower, slb, size_t(n) * 8);
+    std::memcpy(upper, sub, size_t(n) * 8);
+    if ((st = mipheurrapid_engine_create(env, &engine, n)) != 0) return;
+    engine->lower = lower;
+    engine->upper = upper;
+    engine->tick_limit = deep ? 10000.0 : 20.0;
+    engine->node_limit = 500000;
+    engine->lookahead = deep ? 1 : 0;
+    x.n = n;
+    x.lp = lp;
+    x.ctype = d->ctype;
+    x.engine = engine;
+    if ((st = build_ctx(env, &x, t, lower, upper, clock)) != 0) return;
+    // Packing rows whose slacks are all fixed at zero make every plain
+    // clique an exactly-one clique.
+    const auto *classes = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS].data);
+    bool all_tight = true;
+    if (classes != nullptr && state->gub != nullptr) {
+      for (int32_t i = 0; i < m && all_tight; ++i)
+        if (packing_class(classes[i]) && d->sense[i] != 'E' &&
+            state->gub[int64_t(state->slack_offset) + i] > 1e-10)
+          all_tight = false;
+      detclock_charge(clock, uint64_t(m));
+    }
+    if (all_tight)
+      for (int32_t q = 0; q < x.k; ++q)
+        if (t->lengths[q] > 0 && t->kinds[q] == 0) x.equality[q] = 1;
+    engine->fix = fix_cb;
+    engine->unfix = unfix_cb;
+    engine->user = &x;
+    int got = 0, done = 0;
+    const int sst = mipheurrapid_search(env, lp, engine, &x, select_cb, propagate_cb, lookahead_cb, submit_cb,
+                                        &got, &done);
+    if (complete != nullptr) *complete = done;
+    if (sst == 1001) {
+      st = 1001;
+      return;
+    }
+    if (sst != 0 || !got || nodelp == nullptr) return;
+    bool packed = false;
+    int s = 0;
+    if (node != nullptr) {
+      s = heurmgr_packnode(env, lp, nodelp, mipdata, node);
+      packed = s == 0;
+    }
+    int f = 0;
+    double o = 1e75;
+    if (s == 0)
+      s = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, lower, 1, 0, nullptr, nullptr, &f, nullptr,
+                                   &o, slot, 1, 50);
+    s = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
+                          packed ? node : nullptr, 0, s);
+    if (s == 1001) st = 1001;
+    if (f) {
+      if (found != nullptr) *found = 1;
+      if (objective != nullptr) *objective = o;
+    }
+  }();
+  mipheurrapid_block_put(env, &lower);
+  mipheurrapid_block_put(env, &upper);
+  mipheurrapid_engine_free(env, &engine);
+  free_ctx(env, &x);
+  --w->heur_depth;
+  return st;
+}

@@ -1,0 +1,217 @@
+// The dependency-graph heuristic: the list-to-offset conversion of its
+// neighbour graph on a table of graphs, the edge capacity, and runs on
+// small 0/1 models (treated, not treated, always infeasible).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "heur/heur_lpstate.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheurdepgraph.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+using Adjacency = std::vector<std::set<int64_t>>;
+
+Adjacency list_form(const DepGraph *g) {
+  Adjacency a(size_t(g->n));
+  for (int32_t v = 0; v < g->n; ++v)
+    for (int64_t e = g->start[v]; e >= 0; e = g->link[e]) a[size_t(v)].insert(g->neighbour[e]);
+  return a;
+}
+
+TEST(DepGraphCsr, ConversionKeepsEveryAdjacency) {
+  int s = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&s);
+  ZLVENV *env = api_inner_env(handle);
+  std::mt19937 gen(11);
+  // n, pairs drawn (random graphs), or -1 for special shapes.
+  const struct {
+    const char *what;
+    int n;
+    int pairs;
+  } table[] = {{"no edges", 5, 0}, {"one node", 1, 0},  {"single edge", 2, 1}, {"sparse", 20, 15},
+               {"dense", 12, 200}, {"star", 9, -1},     {"complete", 7, -2},   {"path", 30, -3}};
+  for (const auto &t : table) {
+    DepGraph *g = nullptr;
+    ASSERT_EQ(mipheurdepgraph_create(env, &g, t.n, 4 * 1000), 0);
+    std::vector<std::pair<int, int>> pairs;
+    if (t.pairs == -1)
+      for (int v = 1; v < t.n; ++v) pairs.push_back({0, v});
+    else if (t.pairs == -2)
+      for (int a = 0; a < t.n; ++a)
+        for (int b = a + 1; b < t.n; ++b) pairs.push_back({a, b});
+    else if (t.pairs == -3)
+      for (int v = 0; v + 1 < t.n; ++v) pairs.push_back({v + 1, v});
+    else
+      for (int k = 0; k < t.pairs; ++k) pairs.push_back({int(gen() % uint32_t(t.n)), int(gen() % uint32_t(t.n))});
+    for (auto [a, b] : pairs) ASSERT_EQ(mipheurdepgraph_add_pair(g, a, b), 0);
+    const Adjacency before = list_form(g);
+    int64_t degsum = 0;
+    for (int32_t v = 0; v < t.n; ++v) {
+      EXPECT_EQ(int64_t(before[size_t(v)].size()), g->degree[v]) << t.what << ": duplicate edge";
+      degsum += g->degree[v];
+    }
+    EXPECT_EQ(degsum, g->edges) << t.what;
+    mipheurdepgraph_to_csr(env, g);
+    EXPECT_EQ(g->list_form, 0);
+    int64_t next = 0;
+    for (int32_t v = 0; v < t.n; ++v) {
+      EXPECT_EQ(g->start[v], next) << t.what;
+      std::set<int64_t> got;
+      for (int64_t e = g->start[v]; e < g->start[v] + g->degree[v]; ++e) {
+        got.insert(g->neighbour[e]);
+        EXPECT_EQ(g->link[e], v) << t.what << ": edge " << e << " has another source";
+      }
+      EXPECT_EQ(got, before[size_t(v)]) << t.what << " node " << v;
+      next += g->degree[v];
+    }
+    mipheurdepgraph_free(env, &g);
+  }
+  // The graph is full once capacity - 1 edges are stored.
+  DepGraph *g = nullptr;
+  ASSERT_EQ(mipheurdepgraph_create(env, &g, 4, 5), 0);
+  EXPECT_EQ(mipheurdepgraph_add_pair(g, 0, 1), 0);
+  EXPECT_EQ(mipheurdepgraph_add_pair(g, 1, 0), 0);  // already there
+  EXPECT_EQ(mipheurdepgraph_add_pair(g, 2, 3), 0);
+  EXPECT_EQ(g->edges, 4);
+  EXPECT_EQ(mipheurdepgraph_add_pair(g, 0, 2), 1);
+  mipheurdepgraph_free(env, &g);
+  ZLVcloseZELVO(&handle);
+}
+
+class DepGraphRun : public ::testing::Test {
+ protected:
+  void load(const bruteforce::Mip &model) {
+    m = model;
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &s, "depgraph");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    node = load_cloneprob(env, lp, &s);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    record = mipnode_new(env);
+  }
+  void TearDown() override {
+    if (handle == nullptr) return;
+    if (record != nullptr) mipnode_free(env, &record);
+    ZLVfreeprob(handle, &node);
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+    handle = nullptr;
+  }
+  bruteforce::Mip m;
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+};
+
+// Packing pairs on a cycle of 6 columns and a cover row of columns 0..2;
+// minimise the negated count, so every maximal packing improves on zero.
+bruteforce::Mip cycle(char type0 = 'B', int long_row = 0) {
+  bruteforce::Mip m;
+  const int n = long_row > 0 ? long_row : 6;
+  m.obj.assign(size_t(n), -1);
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 1);
+  m.ctype.assign(size_t(n), 'B');
+  m.ctype[0] = type0;
+  if (long_row > 0) {
+    bruteforce::Row r{'L', 1, 0, {}, {}};
+    for (int j = 0; j < n; ++j) {
+      r.cols.push_back(j);
+      r.vals.push_back(1);
+    }
+    m.rows.push_back(r);
+    return m;
+  }
+  for (int j = 0; j < 6; ++j) m.rows.push_back(bruteforce::Row{'L', 1, 0, {j, (j + 1) % 6}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1, 2}, {1, 1, 1}});
+  return m;
+}
+
+TEST_F(DepGraphRun, Cases) {
+  const struct {
+    const char *what;
+    bruteforce::Mip model;
+    int found;
+  } table[] = {
+      {"short packing rows", cycle(), 1},
+      {"an integer column with entries", cycle('I'), 0},
+      {"one row of 100 columns fails the density test", cycle('B', 100), 0},
+  };
+  for (const auto &t : table) {
+    load(t.model);
+    const LpState before = lp_state(handle, node);
+    int found = -1;
+    double obj = 0;
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, 41, 1e75, 0};
+    ASSERT_NE(heurmgr_code_fn(41), nullptr);
+    ASSERT_EQ(heurmgr_code_fn(41)(&call, &found, &obj), 0) << t.what;
+    EXPECT_EQ(found, t.found) << t.what;
+    EXPECT_TRUE(lp_state(handle, node) == before) << t.what;
+    if (t.found) {
+      const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+      const std::vector<double> pt(x, x + m.cols());
+      EXPECT_TRUE(bruteforce::feasible(m, pt)) << t.what;
+      EXPECT_EQ(state->incumbent->record->solution.origin, 52);
+      EXPECT_NEAR(obj, bruteforce::objective(m, pt), 1e-9);
+      EXPECT_LE(obj, -2.0);  // a maximal packing of the cycle has at least two
+    } else {
+      EXPECT_EQ(obj, 1e75);
+      EXPECT_FALSE(mipincum_has_solution(state->incumbent)) << t.what;
+    }
+    TearDown();
+  }
+}
+
+// Exactly two of three columns, but at most one of each pair: the box
+// propagates to nothing, and every column fixed at one fails, so five
+// failed attempts submit nothing.
+TEST_F(DepGraphRun, FiveInfeasibleAttemptsSubmitNothing) {
+  bruteforce::Mip m3;
+  m3.obj = {1, 1, 1};
+  m3.lb.assign(3, 0);
+  m3.ub.assign(3, 1);
+  m3.ctype = "BBB";
+  m3.rows.push_back(bruteforce::Row{'E', 2, 0, {0, 1, 2}, {1, 1, 1}});
+  m3.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 1}, {1, 1}});
+  m3.rows.push_back(bruteforce::Row{'L', 1, 0, {1, 2}, {1, 1}});
+  m3.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 2}, {1, 1}});
+  load(m3);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurdepgraph_run(env, state, lp, node, md, nullptr, record, &found, &obj, 0), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(mipincum_has_solution(state->incumbent));
+}
+
+}  // namespace
