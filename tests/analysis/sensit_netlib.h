@@ -153,7 +153,9 @@ inline void check_model(const std::string &model, int samples) {
   for (size_t i = 0; i < M; ++i) {
     const double b = s.rhs[i], slack = tol * (1 + std::fabs(b));
     if (!(blo[i] <= b + slack && b - slack <= bhi[i])) ++outside;
-    if (!(lel[i] <= leh[i] && uel[i] <= ueh[i])) ++outside;
+    // The row ratio test keeps the shifts of a basis feasible within the
+    // tolerance, so an end's interval may be empty by that much.
+    if (!(lel[i] <= leh[i] + slack && uel[i] <= ueh[i] + slack)) ++outside;
     // A nonbasic inequality row moves its one finite end as its
     // right-hand side does.
     if (s.rstat[i] != 1 && s.sense[i] == 'L' && !(same(uel[i], blo[i]) && same(ueh[i], bhi[i])))
@@ -203,7 +205,6 @@ inline void check_model(const std::string &model, int samples) {
       return true;
     });
   EXPECT_GT(checked, 0) << "no end was probed";
-  if (getenv("SENSIT_VERBOSE")) printf("%s: %d probes\n", model.c_str(), checked);
   ZLVfreeprob(s.env, &s.lp);
   ZLVcloseZELVO(&s.env);
 }

@@ -85,7 +85,35 @@ int by_column(const Ctx &c, Scratch *sc, Work *w, int32_t begin, int32_t end) {
   detclock_charge(c.clock, uint64_t(m));
   if (listed == 0) return 0;
   DenseIndexedVec out{};
-  if (alloc_work(c.env, &out, m) != 0) return 1001;
+  SparseVec rho{};
+  double *dense = sc->array<double>(m);
+  if (dense == nullptr || alloc_work(c.env, &out, m) != 0) return 1001;
+  if (sparse_vec_alloc(c.env, &rho, m > 0 ? m : 1) != 0) {
+    sparse_dvec_free(c.env, &out);
+    return 1001;
+  }
+  for (int32_t k = 0; k < m; ++k) dense[k] = 0.0;
+  // An entry below 1e-7 may be the rounding of a zero, which the forward
+  // solve and the product with row p of B^-1 round differently: it counts
+  // only when both forms pass the 1e-10 test, with the product's value, so
+  // that both ways decide alike.
+  auto settled = [&](int32_t q, int32_t p, double alpha) {
+    const double a = std::fabs(alpha);
+    if (a >= 1e-7) return alpha;
+    if (a < 1e-10) return 0.0;
+    rho.count = 1;
+    rho.indices[0] = p;
+    rho.values[0] = 1.0;
+    btran(c, &rho);
+    for (int32_t e = 0; e < rho.count; ++e) dense[rho.indices[e]] = rho.values[e];
+    SparseVec col{};
+    sparse_get_column(c.lp, q, &col);
+    double v = 0.0;
+    for (int32_t e = 0; e < col.count; ++e) v += dense[col.indices[e]] * col.values[e];
+    for (int32_t e = 0; e < rho.count; ++e) dense[rho.indices[e]] = 0.0;
+    detclock_charge(c.clock, uint64_t(rho.count) * 2 + uint64_t(col.count));
+    return std::fabs(v) < 1e-10 ? 0.0 : v;
+  };
   for (int32_t q = 0; q < c.d->icols; ++q) {
     if (!eligible(c, q)) continue;
     SparseVec col{};
@@ -97,7 +125,7 @@ int by_column(const Ctx &c, Scratch *sc, Work *w, int32_t begin, int32_t end) {
     auto visit = [&](int32_t k) {
       const int32_t s = slot[k];
       const double alpha = out.values[k];
-      if (s >= 0 && alpha != 0.0) offer(status, alpha, wd, &w->down[s], &w->up[s]);
+      if (s >= 0 && alpha != 0.0) offer(status, settled(q, k, alpha), wd, &w->down[s], &w->up[s]);
     };
     if (out.nnz >= 0) {
       for (int32_t p = 0; p < out.nnz; ++p) visit(out.indices[p]);
@@ -108,6 +136,7 @@ int by_column(const Ctx &c, Scratch *sc, Work *w, int32_t begin, int32_t end) {
     }
   }
   sparse_dvec_free(c.env, &out);
+  sparse_vec_free(c.env, &rho);
   return 0;
 }
 
@@ -160,7 +189,24 @@ int by_row(const Ctx &c, Scratch *sc, Work *w, int32_t begin, int32_t end) {
   }
   detclock_charge(c.clock, uint64_t(total) * 2 + uint64_t(nw) + uint64_t(m));
   SparseVec rho{};
+  DenseIndexedVec col_out{};
   if (sparse_vec_alloc(c.env, &rho, m > 0 ? m : 1) != 0) return 1001;
+  if (alloc_work(c.env, &col_out, m) != 0) {
+    sparse_vec_free(c.env, &rho);
+    return 1001;
+  }
+  // The counterpart of the test in by_column: a product below 1e-7 counts
+  // only when the forward solve of column q passes the 1e-10 test too.
+  auto settled = [&](int32_t q, int32_t p, double alpha) {
+    const double a = std::fabs(alpha);
+    if (a >= 1e-7) return alpha;
+    if (a < 1e-10) return 0.0;
+    SparseVec col{};
+    sparse_get_column(c.lp, q, &col);
+    ftran(c, &col_out, &col);
+    detclock_charge(c.clock, uint64_t(col.count));
+    return std::fabs(col_out.values[p]) < 1e-10 ? 0.0 : alpha;
+  };
   for (int32_t p = 0; p < m; ++p) {
     const int32_t h = c.head[p];
     if (h < begin || h > end) continue;
@@ -186,17 +232,19 @@ int by_row(const Ctx &c, Scratch *sc, Work *w, int32_t begin, int32_t end) {
       work += uint64_t(rbeg[r + 1] - rbeg[r]);
       const int32_t q = lgl[r];
       if (q >= 0)
-        offer(c.stat[q], v * unit_coef(d, q), weighted_redcost(c, *w, q), &w->down[s], &w->up[s]);
+        offer(c.stat[q], settled(q, p, v * unit_coef(d, q)), weighted_redcost(c, *w, q),
+              &w->down[s], &w->up[s]);
     }
     for (int32_t e = 0; e < nt; ++e) {
       const int32_t q = touched[e];
-      offer(c.stat[q], acc[q], weighted_redcost(c, *w, q), &w->down[s], &w->up[s]);
+      offer(c.stat[q], settled(q, p, acc[q]), weighted_redcost(c, *w, q), &w->down[s], &w->up[s]);
       acc[q] = 0.0;
       mark[q] = 0;
     }
     detclock_charge(c.clock, work + uint64_t(nt));
   }
   sparse_vec_free(c.env, &rho);
+  sparse_dvec_free(c.env, &col_out);
   return 0;
 }
 
