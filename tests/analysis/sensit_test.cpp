@@ -10,6 +10,8 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/analysis/sensit.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -177,6 +179,27 @@ TEST(Sensit, FailuresInTheirOrder) {
   const double v = 2.5;
   ASSERT_EQ(ZLVchgobj(e.env, e.lp, 1, &j, &v), 0);
   EXPECT_EQ(ZLVobjsa(e.env, e.lp, 0, 0, a, b), 1217);
+}
+
+TEST(Sensit, BoundRangingStopsAtAnInvalidStatus) {
+  Env e;
+  solve_fixture(e);
+  ZLVCHANNELptr results, warning, error, log;
+  ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+  std::string text;
+  auto collect = [](void *h, const char *t) { *static_cast<std::string *>(h) += t; };
+  ASSERT_EQ(ZLVaddfuncdest(e.env, error, &text, collect), 0);
+  // Column 1 carries a status no basis has; column 0 is ranged before it.
+  solution_colstat(e.lp->solution)[1] = 7;
+  double llo[3] = {-7, -7, -7}, lhi[3] = {-7, -7, -7};
+  EXPECT_EQ(ZLVboundsa(e.env, e.lp, 0, 2, llo, lhi, nullptr, nullptr), 1253);
+  EXPECT_EQ(llo[0], -kInf);
+  EXPECT_NEAR(lhi[0], 3, 1e-9);
+  EXPECT_EQ(llo[1], -7);
+  EXPECT_EQ(llo[2], -7);
+  EXPECT_NE(text.find("Invalid status entry 1 for basis specification"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1253", text.find("1253") + 1), std::string::npos) << "printed twice";
+  ZLVdelfuncdest(e.env, error, &text, collect);
 }
 
 // An infeasible model: x + y = 1 with x in [3, 5], y in [0, 1]. The
