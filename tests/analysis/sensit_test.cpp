@@ -254,6 +254,44 @@ TEST(Sensit, InfeasibleSolutionsByMethod) {
   }
 }
 
+// min -x - y subject to x - y <= 1, x, y >= 0: unbounded along x = y.
+void load_unbounded(Env &e) {
+  const double obj[] = {-1, -1};
+  const double rhs[] = {1};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1};
+  const int ind[] = {0, 0};
+  const double val[] = {1, -1};
+  const double lb[] = {0, 0}, ub[] = {kInf, kInf};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub,
+                      nullptr),
+            0);
+}
+
+TEST(Sensit, UnboundedSolutionsByMethod) {
+  // An unbounded basis from the primal simplex is ranged; from the dual
+  // simplex it is refused.
+  struct Case {
+    int method;  // LP method parameter
+    int want;
+  } cases[] = {{1, 0}, {2, 1260}};  // primal, dual
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.method);
+    Env e;
+    load_unbounded(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_LPMETHOD, k.method);
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 2);
+    double a[2], b[2], c[2], d[2];
+    EXPECT_EQ(ZLVobjsa(e.env, e.lp, 0, 1, a, b), k.want);
+    EXPECT_EQ(ZLVrhssa(e.env, e.lp, 0, 0, a, b), k.want);
+    EXPECT_EQ(ZLVboundsa(e.env, e.lp, 0, 1, a, b, c, d), k.want);
+    EXPECT_EQ(ZLVErangesa(e.env, e.lp, 0, 0, a, b, c, d), k.want);
+  }
+}
+
 TEST(Sensit, MixedIntegerProblemHasNoBasisToRange) {
   Env e;
   load_fixture(e);
