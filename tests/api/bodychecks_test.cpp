@@ -130,7 +130,7 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
 }
 
 // Sensitivity analysis: the handle and the required arrays are checked
-// before the call is refused with 1811 (there is no analysis engine).
+// before the problem's solution (none here: 1217).
 TEST_F(BodyChecks, SensitivityChecksBeforeTheAnalysis) {
   double a[2], b[2], c[2], d[2];
   struct Case {
@@ -138,16 +138,16 @@ TEST_F(BodyChecks, SensitivityChecksBeforeTheAnalysis) {
     int got, want;
   } cases[] = {
       {"boundsa, no handle", ZLVboundsa(env, nullptr, 0, 1, a, b, c, d), 1009},
-      {"boundsa, no arrays", ZLVboundsa(env, lp, 0, 1, nullptr, nullptr, nullptr, nullptr), 1811},
+      {"boundsa, no arrays", ZLVboundsa(env, lp, 0, 1, nullptr, nullptr, nullptr, nullptr), 1004},
       {"objsa, no handle", ZLVobjsa(env, nullptr, 0, 1, a, b), 1009},
       {"objsa, no lower", ZLVobjsa(env, lp, 0, 1, nullptr, b), 1004},
       {"objsa, no upper", ZLVSobjsa(env, lp, 0, 1, a, nullptr), 1004},
-      {"objsa", ZLVobjsa(env, lp, 0, 1, a, b), 1811},
+      {"objsa", ZLVobjsa(env, lp, 0, 1, a, b), 1217},
       {"rhssa, no lower", ZLVLrhssa(env, lp, 0, 0, nullptr, b), 1004},
-      {"rhssa", ZLVrhssa(env, lp, 0, 0, a, b), 1811},
+      {"rhssa", ZLVrhssa(env, lp, 0, 0, a, b), 1217},
       {"rangesa, no handle", ZLVErangesa(env, nullptr, 0, 1, a, b, c, d), 1009},
       {"rangesa, one array missing", ZLVErangesa(env, lp, 0, 1, a, b, nullptr, d), 1004},
-      {"rangesa", ZLVErangesa(env, lp, 0, 1, a, b, c, d), 1811},
+      {"rangesa", ZLVErangesa(env, lp, 0, 1, a, b, c, d), 1217},
   };
   for (const Case &k : cases) EXPECT_EQ(k.got, k.want) << k.what;
 }

@@ -1,10 +1,11 @@
 // Default bodies of the solution measuring operations: the feasibility
 // tests of the current basic solution, the bound infeasibilities of
-// columns and rows, and the solution-quality queries of the current
-// solution or of a solution-pool member.
+// columns and rows, the solution-quality queries of the current
+// solution or of a solution-pool member, and sensitivity analysis.
 #include <cstdint>
 
 #include "zelvo/analysis/quality.h"
+#include "zelvo/analysis/sensit.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
@@ -191,38 +192,45 @@ int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZL
 }
 
 // ---- Sensitivity analysis --------------------------------------------------------
-// The bodies check their handles and required arrays like every other
-// operation; this library has no sensitivity analysis engine, so a call
-// that passes the checks fails with 1811.
+// The engines check the output arrays, the problem, its basis, factor and
+// status and the range, and print their own failures; the extended ranging
+// is checked here and reported by the frame.
 
-namespace {
-constexpr int kNoSensitivity = 1811;
-
-int sensitivity(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool need_arrays) {
-  ApiFrame f(env, routine);
+int api_boundsa(ZLVCENVptr env, ZLVCLPptr lp, int begin, int end, double *lblower,
+                double *lbupper, double *ublower, double *ubupper) {
+  ApiFrame f(env, "ZLVboundsa");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0 && !need_arrays) s = 1004;
-  if (s == 0) s = kNoSensitivity;
+  if (s == 0) s = sensit_boundsa(f.env(), p, begin, end, lblower, lbupper, ublower, ubupper);
   return f.finish(s);
 }
-}  // namespace
 
-int api_boundsa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *, double *, double *, double *) {
-  return sensitivity(env, lp, "ZLVboundsa", true);
+int api_objsa(ZLVCENVptr env, ZLVCLPptr lp, int begin, int end, double *lower, double *upper) {
+  ApiFrame f(env, "ZLVobjsa");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && (lower == nullptr || upper == nullptr)) s = 1004;
+  if (s == 0) s = sensit_objsa(f.env(), p, begin, end, lower, upper);
+  return f.finish(s);
 }
 
-int api_objsa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *lower, double *upper) {
-  return sensitivity(env, lp, "ZLVobjsa", lower != nullptr && upper != nullptr);
+int api_rhssa(ZLVCENVptr env, ZLVCLPptr lp, int begin, int end, double *lower, double *upper) {
+  ApiFrame f(env, "ZLVrhssa");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && (lower == nullptr || upper == nullptr)) s = 1004;
+  if (s == 0) s = sensit_rhssa(f.env(), p, begin, end, lower, upper);
+  return f.finish(s);
 }
 
-int api_rhssa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *lower, double *upper) {
-  return sensitivity(env, lp, "ZLVrhssa", lower != nullptr && upper != nullptr);
-}
-
-int api_Erangesa(ZLVENVptr env, ZLVLPptr lp, int, int, double *lblower, double *lbupper,
-                 double *ublower, double *ubupper) {
-  return sensitivity(env, lp, "ZLVErangesa",
-                     lblower != nullptr && lbupper != nullptr && ublower != nullptr &&
-                         ubupper != nullptr);
+int api_Erangesa(ZLVENVptr env, ZLVLPptr lp, int begin, int end, double *lblower,
+                 double *lbupper, double *ublower, double *ubupper) {
+  ApiFrame f(env, "ZLVErangesa");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && (lblower == nullptr || lbupper == nullptr || ublower == nullptr ||
+                 ubupper == nullptr))
+    s = 1004;
+  if (s == 0) s = sensit_rangesa(f.env(), p, begin, end, lblower, lbupper, ublower, ubupper);
+  return f.finish(s);
 }
