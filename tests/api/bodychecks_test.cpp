@@ -160,8 +160,9 @@ TEST_F(BodyChecks, UncrushPiNeedsBothVectors) {
 }
 
 // Quadratic objective and quadratic constraints: the arguments are checked
-// as for every body; no problem holds quadratic data, so queries answer
-// the empty state and the changes that would store data are refused.
+// as for every body; the problem holds no quadratic data, so queries answer
+// the empty state, and the changes that would store quadratic constraints
+// are refused.
 TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
   int one[1] = {0}, nz = -1, beg[2] = {7, 7}, sur = -5, ls = -5, idx = 0;
   ZLVNNZ qs = -5;
@@ -173,7 +174,6 @@ TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
     size_t lines;
   } cases[] = {
       {"chgqpcoef, row = column count", ZLVchgqpcoef(env, lp, 2, 0, 1.0), 1200, 1},
-      {"chgqpcoef", ZLVchgqpcoef(env, lp, 0, 1, 1.0), 1811, 1},
       {"copyqpsep, no array", ZLVcopyqpsep(env, lp, nullptr), 1004, 1},
       {"copyquad, no array", ZLVcopyquad(env, lp, nullptr, one, one, val), 1004, 1},
       {"getqpcoef, column out of range", ZLVgetqpcoef(env, lp, 0, 2, &coef), 1200, 2},

@@ -738,7 +738,6 @@ TEST_F(LpReadTest, DataThisBuildCannotLoadIsNamed) {
   } cases[] = {
       {"min\n x\nuser cuts\n x <= 1\nend\n", "user cuts"},
       {"min\n x\nlazy constraints\n x <= 1\nend\n", "lazy constraints"},
-      {"min\n [ x ^ 2 ] / 2\nend\n", "a quadratic objective"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

@@ -217,10 +217,13 @@ TEST_F(ReadMatTest, FailedBuildLeavesTheProblemUntouched) {
          p->pwl_records[0].x_points = t->copy<double>({0, 1});
          p->pwl_records[0].point_count = 2;
        }, 1210},
-      {"a quadratic objective", [](ReadMatTest *t, ReaderOutput *p) {
-         p->q_nz = 2;
-         p->q_values = t->copy<double>({1, 1});
-       }, 1811},
+      {"Q is not symmetric", [](ReadMatTest *t, ReaderOutput *p) {  // (1,0) without (0,1)
+         p->q_nz = 1;
+         p->q_starts = t->copy<int64_t>({0, 1, 1});
+         p->q_lengths = t->copy<int32_t>({1, 0, 0});
+         p->q_indices = t->copy<int32_t>({1});
+         p->q_values = t->copy<double>({1});
+       }, -5012},
       {"Illegal ctype entry 1", [](ReadMatTest *, ReaderOutput *p) { p->col_types[1] = 'X'; }, -3021},
       {"", [](ReadMatTest *, ReaderOutput *p) { p->row_indices[3] = 9; }, -1},
   };

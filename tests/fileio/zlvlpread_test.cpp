@@ -397,7 +397,6 @@ TEST_F(GrammarLpTest, ErrorsCarryTheirLines) {
       {"min\n x\nuser cuts\n i: b = 1 -> x <= 1\nend\n", -1439, "Line 4: Illegal indicator"},
       {"min\n x\nst\n c1: x + [ x ^ 2 ] <= 1\nend\n", 1811,
        "does not handle quadratic constraints"},
-      {"min\n x + [ x ^ 2 ] / 2\nend\n", 1811, "does not handle quadratic objective terms"},
       {"\x7f\x45LF\x02\x01\x01", -1427, "line 1"},
   };
   for (const auto &c : cases) {

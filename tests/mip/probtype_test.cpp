@@ -28,7 +28,9 @@ TEST_F(ProbTypeTest, Changes) {
       {"LP to fixed MIQCP", "", 13, 1029, 0},
       {"unknown type", "ISC", 99, 1022, 1},
       {"negative type", "", -1, 1022, 0},
-      {"MILP to QP", "ISC", 5, 1811, 1},
+      {"MILP to QP", "ISC", 5, 0, 5},
+      {"LP to MIQP", "", 7, 0, 7},
+      {"MILP to QCP", "ISC", 10, 1811, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

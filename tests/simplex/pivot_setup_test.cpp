@@ -241,7 +241,8 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
     EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 1811);
     EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1811);
-    EXPECT_EQ(stubs_qpindefcertificate(p.env, p.lp, x), 1811);
+    // The certificate is built; a problem without Q has none.
+    EXPECT_EQ(stubs_qpindefcertificate(p.env, p.lp, x), 5014);
     EXPECT_EQ(stubs_feasopt(p.env, p.lp, &feas), 1811);
     EXPECT_EQ(stubs_feasoptext(p.env, p.lp, &conflict), 1811);
     EXPECT_EQ(stubs_netprimopt(p.env, nullptr), 1009);  // no network

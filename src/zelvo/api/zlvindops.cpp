@@ -15,6 +15,10 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/qp/qp.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/qp/qpqrychg.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -251,17 +255,38 @@ int api_indconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, doubl
 }
 
 // ---- Quadratic counts ----------------------------------------------------------------
-// No problem holds quadratic objective terms or quadratic constraints (the
-// loaders refuse them with 1811): the counts are 0 for every valid problem.
+// The counts of Q read the handle they are given; no problem holds quadratic
+// constraints yet, so their count is 0 for every valid problem.
+
+namespace {
+
+// Entry allowed from an informational callback; a failure is reported and
+// the count is 0. A module status is reported and the count still returned.
+template <class Count>
+int64_t qp_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Count count, bool narrow) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  int status = 0;
+  const int64_t n = count(f.env(), const_cast<ZLVLP *>(lp), &status);
+  if (status != 0) f.finish(status);
+  return narrow ? f.narrow_result(n) : n;
+}
+
+}  // namespace
 
 ZLVNNZ api_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
-  return ZLVNNZ(api_empty_count(env, lp, "ZLVgetnumqpnz"));
+  return ZLVNNZ(qp_count(env, lp, "ZLVgetnumqpnz", qpqrychg_getnumqpnz, true));
 }
 ZLVLNNZ apiL_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
-  return api_empty_count(env, lp, "ZLVLgetnumqpnz");
+  return qp_count(env, lp, "ZLVLgetnumqpnz", qpqrychg_getnumqpnz, false);
 }
 int api_getnumquad(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(api_empty_count(env, lp, "ZLVgetnumquad"));
+  return int(qp_count(env, lp, "ZLVgetnumquad", qpqrychg_getnumquad, false));
 }
 int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
   return int(api_empty_count(env, lp, "ZLVgetnumqconstrs"));
@@ -269,9 +294,10 @@ int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
 
 // ---- Quadratic objective and quadratic constraints ------------------------------
 // Every body checks its handles and arguments as the operation requires.
-// No problem holds quadratic data yet: queries answer the empty state (no
-// entries, no constraints, so every constraint index is out of range) and
-// changes that would store quadratic data fail with 1811.
+// The bodies of Q call the quadratic objective's module. No problem holds
+// quadratic constraints yet: their queries answer the empty state (no
+// constraints, so every constraint index is out of range) and changes that
+// would store them fail with 1811.
 
 namespace {
 
@@ -307,7 +333,7 @@ int api_chgqpcoef(ZLVCENVptr env, ZLVLPptr lp, int i, int j, double newvalue) {
     const int32_t n = query_numcols(f.env(), lp);
     if (i < 0 || i >= n || j < 0 || j >= n) s = 1200;
   }
-  if (s == 0) s = kNoQuadratic;
+  if (s == 0) s = qp_chgqpcoef(f.env(), lp, i, j, newvalue);
   return f.finish(s);
 }
 
@@ -315,7 +341,7 @@ int api_copyqpsep(ZLVCENVptr env, ZLVLPptr lp, const double *qsepvec) {
   ApiFrame f(env, "ZLVcopyqpsep", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && qsepvec == nullptr) s = 1004;
-  if (s == 0) s = kNoQuadratic;
+  if (s == 0) s = qpload_copyqpsep(f.env(), lp, qsepvec);
   return f.finish(s);
 }
 
@@ -326,7 +352,14 @@ int copyquad(ZLVCENVptr env, ZLVLPptr lp, const Nnz *beg, const int *cnt, const 
   ApiFrame f(env, "ZLVcopyquad", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (beg == nullptr || cnt == nullptr || ind == nullptr || val == nullptr)) s = 1004;
-  if (s == 0) s = kNoQuadratic;
+  const int64_t *wide = nullptr;
+  if (s == 0) {
+    // One begin per column, those still pending in the change cache included.
+    const int32_t n = query_numcols(f.env(), lp);
+    wide = begins_in(f, beg, n);
+    if (wide == nullptr && n > 0) s = f.status() != 0 ? f.status() : 1001;
+  }
+  if (s == 0) s = qpload_copyquad(f.env(), lp, wide, cnt, ind, val);
   return f.finish(s);
 }
 }  // namespace
@@ -340,59 +373,85 @@ int apiL_copyquad(ZLVCENVptr env, ZLVLPptr lp, const ZLVLNNZ *beg, const int *cn
   return copyquad(env, lp, beg, cnt, ind, val);
 }
 
-// Reads the handle itself: every coefficient of an empty matrix is 0.
+// Reads the handle itself.
 int api_getqpcoef(ZLVCENVptr env, ZLVCLPptr lp, int i, int j, double *coef) {
   ApiFrame f(env, "ZLVgetqpcoef");
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0 && coef == nullptr) s = 1004;
+  if (s == 0) s = cache_sync_lp(f.env(), as_lp(lp));
   if (s == 0) {
     const int32_t n = query_numcols(f.env(), as_lp(lp));
     if (!api_check_range(f.env(), f.routine(), i, i, 0, n) ||
         !api_check_range(f.env(), f.routine(), j, j, 0, n))
       s = 1200;
   }
-  if (s == 0) *coef = 0.0;
+  if (s == 0) s = qp_getqpcoef(f.env(), as_lp(lp), i, j, coef);
   return f.finish(s);
 }
 
 namespace {
+
+// Stores a 64-bit value into the caller's cell: clamped with 1810 when it
+// does not fit.
+int store(int64_t v, int32_t *dst) {
+  if (v > INT32_MAX || v < INT32_MIN) {
+    *dst = v > 0 ? INT32_MAX : INT32_MIN;
+    return 1810;
+  }
+  *dst = int32_t(v);
+  return 0;
+}
+int store(int64_t v, int64_t *dst) {
+  *dst = v;
+  return 0;
+}
+
 template <class Nnz>
-int getquad(ZLVCENVptr env, ZLVCLPptr lp, Nnz *nzcnt, Nnz *qmatbeg, Nnz space, Nnz *surplus,
-            int begin, int end) {
+int getquad(ZLVCENVptr env, ZLVCLPptr lp, Nnz *nzcnt, Nnz *qmatbeg, int *ind, double *val,
+            Nnz space, Nnz *surplus, int begin, int end) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetquad");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0 && !api_check_range(f.env(), f.routine(), begin, end, 0, query_numcols(f.env(), p)))
-    s = 1200;
-  if (s == 0 && end >= begin) {
-    // An empty matrix: every column starts at 0 and no entry is needed.
-    if (nzcnt != nullptr) *nzcnt = 0;
-    if (qmatbeg != nullptr)
-      for (int k = 0; k <= end - begin; ++k) qmatbeg[k] = 0;
-    if (surplus != nullptr) *surplus = space;
-    if (space < 0) s = 1207;
+  if (s != 0) return f.finish(s);
+  Allocator *a = f.env()->allocator;
+  int64_t *wide = nullptr;
+  const int64_t len = end >= begin ? int64_t(end) - begin + 1 : 0;
+  if (qmatbeg != nullptr && len > 0) {
+    wide = static_cast<int64_t *>(zlvsys_malloc(a, size_t(len) * sizeof(int64_t)));
+    if (wide == nullptr) return f.finish(1001);
   }
+  int64_t cnt = 0, sur = 0;
+  s = qpqrychg_getquad(f.env(), p, &cnt, wide, ind, val, int64_t(space), &sur, begin, end);
+  if (s == 0 || s == 1207) {
+    int n = 0;
+    if (nzcnt != nullptr) n = store(cnt, nzcnt);
+    if (surplus != nullptr && n == 0) n = store(sur, surplus);
+    for (int64_t k = 0; k < len && wide != nullptr && n == 0; ++k) n = store(wide[k], qmatbeg + k);
+    if (n != 0) s = n;
+  }
+  zlvsys_free(a, &wide);
   return f.finish(s, space == 0);
 }
 }  // namespace
 
-int api_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *nzcnt, ZLVNNZ *qmatbeg, int *, double *,
-                ZLVNNZ space, ZLVNNZ *surplus, int begin, int end) {
-  return getquad(env, lp, nzcnt, qmatbeg, space, surplus, begin, end);
+int api_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *nzcnt, ZLVNNZ *qmatbeg, int *qmatind,
+                double *qmatval, ZLVNNZ space, ZLVNNZ *surplus, int begin, int end) {
+  return getquad(env, lp, nzcnt, qmatbeg, qmatind, qmatval, space, surplus, begin, end);
 }
-int apiL_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *qmatbeg, int *,
-                 double *, ZLVLNNZ space, ZLVLNNZ *surplus, int begin, int end) {
-  return getquad(env, lp, nzcnt, qmatbeg, space, surplus, begin, end);
+int apiL_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *qmatbeg, int *qmatind,
+                 double *qmatval, ZLVLNNZ space, ZLVLNNZ *surplus, int begin, int end) {
+  return getquad(env, lp, nzcnt, qmatbeg, qmatind, qmatval, space, surplus, begin, end);
 }
 
-// No problem has a quadratic objective, so there is no certificate.
-int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *) {
+int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *x) {
   ApiFrame f(env, "ZLVqpindefcertificate");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = 5004;
+  if (s == 0 && !ouris_has_qpdata(p)) s = 5004;
+  if (s == 0 && x == nullptr) s = 1003;
+  if (s == 0) s = stubs_qpindefcertificate(f.env(), p, x);
   return f.finish(s);
 }
 

@@ -14,6 +14,7 @@
 #include "zelvo/barrier/edsolvecommon.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -158,7 +159,10 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
   const DenseColumns *dc = req->model != nullptr ? req->model->dense : nullptr;
   for (int32_t i = 0; i < w; ++i) {
     for (int32_t p = i; p < c; ++p) work[R[p]] = 0.0;
-    baradat_column(req, j + i, work, clk);
+    if (req->qdata != nullptr)
+      qpfactor_loadcol(req, j + i, work, clk);
+    else
+      baradat_column(req, j + i, work, clk);
     double x = work[j + i];
     if (x == 0.0 && dc != nullptr && dc->kind == 1) x = work[j + i] = 1e-8;
     e->pivots[j + i] = x;

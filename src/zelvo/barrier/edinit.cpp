@@ -442,9 +442,9 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
-  // Q and cone assemblies come with their own factor kinds, not built here.
-  if ((f->lval == nullptr && rec[0].store == nullptr) || req->qdata != nullptr ||
-      req->conedata != nullptr)
+  // Cone assemblies come with their own factor kind, not built here; Q
+  // columns come from the quadratic objective's column provider.
+  if ((f->lval == nullptr && rec[0].store == nullptr) || req->conedata != nullptr)
     return 1811;
   const int32_t choice = zlvparams_int_or(env, 3038, 0);
   const int32_t sched = zlvparams_int_or(env, 3036, 0);

@@ -15,6 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preind.h"
+#include "zelvo/qp/qprw.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -736,8 +737,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = savwrite_write_objname(&w, lp);
   if (s == 0) s = savwrite_write_lp(&w, lp);
   if (s == 0) s = mipsavwr_write(env, &w, lp);
-  // The quadratic section has nothing to write: the writers refuse
-  // problems that hold such data before the file is opened.
+  if (s == 0) s = qprw_write_stream(&w, lp);
   if (s == 0) {
     const GconstrBlock *b = lp->lpdata->gconstr;
     s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_sav_write_block(&w, lp)
@@ -754,24 +754,9 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
 
 namespace {
 
-// A section whose data this library does not handle: 1811, saying what.
-int unsupported_section(SavReader *r, int tag, const char *what) {
-  int32_t present = 0;
-  const int s = asn1_expect_int(r, tag, &present);
-  if (s != 0 || !present) return s;
-  message_printf(r->env, env_error_channel(r->env),
-                 "Error: the SAV file holds %s, which this library does not handle.\n", what);
-  return 1811;
-}
-
 int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   char *objname = nullptr;
   int s = 0;
-  struct Step {
-    uint32_t bit;
-    int tag;
-    const char *what;
-  };
   r->extra_data = 0;
   s = savwrite_read_objname(r, lp, &objname);
   if (s == 0 && r->extra_data) *flags |= 0x2;
@@ -785,11 +770,11 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     s = mipsavwr_read(r, r->env, lp);
     if (s == 0 && r->extra_data) *flags |= 0x8;
   }
-  const Step before[] = {
-      {0x10, ASN1_TAG_QP, "quadratic data"},
-  };
-  for (const Step &k : before)
-    if (s == 0) s = unsupported_section(r, k.tag, k.what);
+  if (s == 0) {
+    r->extra_data = 0;
+    s = qprw_read_stream(r, lp);
+    if (s == 0 && r->extra_data) *flags |= 0x10;
+  }
   if (s == 0) {
     r->extra_data = 0;
     s = mipivar_sav_read(r, lp);

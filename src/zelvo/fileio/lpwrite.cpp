@@ -41,7 +41,6 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
     bool present;
     const char *what;
   } kinds[] = {
-      {lp->qpdata != nullptr, "a quadratic objective"},
       {lp->qcdata != nullptr, "quadratic constraints"},
       {d->usercuts != nullptr, "user cuts"},
       {d->lazycons != nullptr, "lazy constraints"},

@@ -15,6 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -105,6 +106,70 @@ const char *objective_label(const char *name) {
   return name != nullptr && name[0] != 0 ? name : "obj1";
 }
 
+// The quadratic objective ½ x'Qx as " + [ q x ^ 2 + 2q x * y ... ] / 2": each
+// diagonal entry and each pair of the lower triangle once, in the user's
+// scaling, one piece per term so that lines break between terms.
+int quadratic_terms(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const char *const *names,
+                    int32_t check, int32_t *started) {
+  if (lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 0;
+  const QMatrix *q = lp->qpdata->q;
+  const LpData *d = lp->lpdata;
+  if (q->nquad == 0) return 0;
+  char def1[32], def2[32];
+  bool first = true;
+  auto name = [&](int32_t j, char *def) {
+    const char *nm = names != nullptr ? names[j] : nullptr;
+    if (nm != nullptr) return nm;
+    std::snprintf(def, 32, "x%lld", static_cast<long long>(j) + 1);
+    return static_cast<const char *>(def);
+  };
+  auto piece = [&](double v, int32_t i, int32_t j) {
+    char *p = b->line + b->fill;
+    int64_t n = 0;
+    if (v < 0 || !first) {
+      p[n++] = v < 0 ? '-' : '+';
+      p[n++] = ' ';
+    }
+    first = false;
+    int status = 0;
+    n += lpwrite_format_number(env->allocator, p + n, check, &status, std::fabs(v));
+    if (status != 0) {
+      b->line[b->fill] = 0;
+      return status;
+    }
+    const char *ni = name(i, def1);
+    if (i == j) {
+      n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), " %.255s ^ 2 ", ni);
+    } else {
+      const char *nj = name(j, def2);
+      n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), " %.255s * %.255s ", ni, nj);
+    }
+    lpwrite_linebuf_commit(env, b, n);
+    return 0;
+  };
+  char *p = b->line + b->fill;
+  int64_t n = std::snprintf(p, 8, *started ? " + [ " : " [ ");
+  lpwrite_linebuf_commit(env, b, n);
+  for (int32_t k = 0; k < q->nquad; ++k) {
+    const int32_t j = q->qlist[k];
+    if (q->diagonal) {
+      if (int s = piece(q->diag[j] * col_factor(d, j) * col_factor(d, j), j, j)) return s;
+      continue;
+    }
+    for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) {
+      const int32_t i = q->rowind[t];
+      if (i < j) continue;
+      const double v = q->val[t] * col_factor(d, i) * col_factor(d, j);
+      if (int s = piece(i == j ? v : 2 * v, j, i)) return s;
+    }
+  }
+  p = b->line + b->fill;
+  n = std::snprintf(p, 8, "] / 2");
+  lpwrite_linebuf_commit(env, b, n);
+  *started = 1;
+  return 0;
+}
+
 // Objective k: label, attributes of a multi-objective problem on the label
 // line, terms and constant. Objective 0 is the problem's own objective.
 int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
@@ -168,6 +233,10 @@ int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned ch
       if (int s = term(j, r.val[t])) return s;
     }
     constant = r.offset;
+  }
+  if (k == 0) {
+    const int s = quadratic_terms(env, lp, b, names, check, &started);
+    if (s != 0) return s;
   }
   if (constant != 0.0) {
     p = b->line + b->fill;

@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/qp/qprw.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/runtime/message.h"
@@ -108,6 +109,13 @@ struct MpsReaderContext {
   int32_t *ind_col = nullptr;
   int32_t *ind_code = nullptr;
   int32_t indicators = 0;
+
+  // Quadratic objective of the QUADOBJ or QMATRIX section, column-wise.
+  int64_t *q_beg = nullptr;
+  int32_t *q_cnt = nullptr;
+  int32_t *q_ind = nullptr;
+  double *q_val = nullptr;
+  int64_t q_read = 0;  // entries read by all sections
 };
 
 constexpr int32_t kNoIndicator = -2100000000;
@@ -1160,14 +1168,24 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
   return 0;
 }
 
+// One QUADOBJ or QMATRIX section; its entries replace those of an earlier
+// one.
+int read_objective_q(MpsReaderContext &r) {
+  int empty = 0;
+  const int s = qprw_mpsread_q(r.env, r.stream, r.col_count, r.col_count, r.cols, r.table,
+                               r.fixed ? 1 : 0, &r.q_read, &r.q_beg, &r.q_cnt, &r.q_ind, &r.q_val, r.line,
+                               &r.lineno, &empty);
+  if (empty) r.empty_field = true;
+  r.have_line = r.line[0] != 0;
+  return s;
+}
+
 // Sections whose data this library does not handle.
 int unsupported_section(MpsReaderContext &r) {
   static const struct {
     const char *key;
     const char *what;
-  } kinds[] = {{"QMATRIX", "quadratic objective terms"},
-               {"QUADOBJ", "quadratic objective terms"},
-               {"QCMATRIX", "quadratic constraints"}};
+  } kinds[] = {{"QCMATRIX", "quadratic constraints"}};
   if (!r.have_line) return 0;
   for (const auto &k : kinds)
     if (starts_with(r.line, k.key)) return not_supported(r, k.key, k.what);
@@ -1206,7 +1224,25 @@ const char *bound_head(MpsReaderContext &r, char *type) {
   }
   const char *rest =
       mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-  return name_field(r, rest, r.f[3]);
+  const char *after = name_field(r, rest, r.f[3]);
+  // The classic layout may leave the bound name (columns 5 to 12) blank:
+  // the field after the type is then a column, followed by the value or,
+  // for a type without value, by nothing. Only lines that would otherwise
+  // name no column are read so.
+  char second[256], third[256];
+  const char *p = name_field(r, after, second);
+  name_field(r, p, third);
+  const char t = upper(type[0]), u = upper(type[1]);
+  const bool valueless = (t == 'F' && u == 'R') || (t == 'M' && u == 'I') ||
+                         (t == 'P' && u == 'L') || (t == 'B' && u == 'V');
+  const bool blank = nameset_find(r.cols, r.f[3]) >= 0 &&
+                     (valueless ? second[0] == 0
+                                : second[0] != 0 && third[0] == 0 && nameset_find(r.cols, second) < 0);
+  if (blank) {
+    r.f[3][0] = 0;
+    return rest;
+  }
+  return after;
 }
 
 int mpsread_read_bounds(MpsReaderContext &r) {
@@ -1625,6 +1661,13 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
     out->sos_names = r.sos_names, r.sos_names = nullptr;
   }
   out->q_nz = 0;
+  if (r.q_beg != nullptr) {
+    for (int32_t j = 0; j < r.col_count; ++j) out->q_nz += r.q_cnt[j];
+    out->q_starts = r.q_beg, r.q_beg = nullptr;
+    out->q_lengths = r.q_cnt, r.q_cnt = nullptr;
+    out->q_indices = r.q_ind, r.q_ind = nullptr;
+    out->q_values = r.q_val, r.q_val = nullptr;
+  }
   out->problem_name = mpsread_copy_string(r, r.problem_name);
   out->rhs_name = mpsread_copy_string(r, r.rhs_name);
   out->range_name = mpsread_copy_string(r, r.range_name);
@@ -1634,6 +1677,10 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
 }
 
 void release(MpsReaderContext &r) {
+  zlvsys_free(r.a, &r.q_beg);
+  zlvsys_free(r.a, &r.q_cnt);
+  zlvsys_free(r.a, &r.q_ind);
+  zlvsys_free(r.a, &r.q_val);
   zlvmultiobj_free(r.env, &r.objset);
   zlvsys_free(r.a, &r.attrs);
   zlvsys_free(r.a, &r.obj_of_row);
@@ -1764,7 +1811,9 @@ int read_all(MpsReaderContext &r, ReaderOutput *out) {
     if (s != 0) return s;
   }
   if (r.sos_nz == 0) r.sos_count = 0;
-  s = unsupported_section(r);
+  while (s == 0 && r.have_line && (starts_with(r.line, "QMATRIX") || starts_with(r.line, "QUADOBJ")))
+    s = read_objective_q(r);
+  if (s == 0) s = unsupported_section(r);
   if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) s = read_indicators(r);
   if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM")) s = mpsread_read_pwl(r, out);
   if (s != 0) return s;

@@ -25,6 +25,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preind.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -615,6 +616,32 @@ void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, 
   }
 }
 
+// QMATRIX: every stored entry of Q (both triangles), in the user's scaling
+// and, like the objective, times the sense the file is written in.
+void mpswrite_qmatrix(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                      const ZLVLP *lp, const MpsModel *m) {
+  const QMatrix *q = lp->qpdata->q;
+  put(env, out, status, "QMATRIX\n");
+  char num[64];
+  for (int32_t k = 0; k < q->nquad && *status == 0; ++k) {
+    const int32_t j = q->qlist[k];
+    const double cj = factor(m->colscale, j);
+    auto line = [&](int32_t i, double v) {
+      if (!value_text(env, long_form, f, status, v * m->objsen * cj * factor(m->colscale, i), num))
+        return;
+      fill(f, 0, m->colnames[j]);
+      fill(f, 1, m->colnames[i]);
+      put(env, out, status, "    %.255s  %.255s  %s\n", f->buf[0], f->buf[1], num);
+    };
+    if (q->diagonal) {
+      line(j, q->diag[j]);
+      continue;
+    }
+    for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j] && *status == 0; ++t)
+      line(q->rowind[t], q->val[t]);
+  }
+}
+
 // Everything after the stream is open, section by section.
 int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp,
                const MpsModel *m, const char *rngname, const char *const *setnames,
@@ -631,6 +658,8 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
   write_bounds(env, out, long_form, f, &status, lp, m->bndname, m->colnames);
   if (d->sos != nullptr && d->sos->count > 0)
     write_sos(env, out, long_form, f, &status, d, m->colnames, setnames);
+  if (lp->qpdata != nullptr && lp->qpdata->q != nullptr)
+    mpswrite_qmatrix(env, out, long_form, f, &status, lp, m);
   if (indicators) write_indicators(env, out, f, &status, lp, m->nextra, m->extranames, m->colnames);
   const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
   if (npwl > 0 && status == 0) write_pwl(env, out, f, &status, lp, npwl, m->colnames);
@@ -643,7 +672,6 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
 int unsupported(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const char *what = nullptr;
-  if (lp->qpdata != nullptr) what = "a quadratic objective";
   if (lp->qcdata != nullptr) what = "quadratic constraints";
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";

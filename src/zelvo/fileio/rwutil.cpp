@@ -23,6 +23,7 @@
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netread.h"
 #include "zelvo/network/network.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -274,6 +275,25 @@ int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
 }
 
 // Loading steps on the new problem, in the fixed order.
+// The reader's quadratic objective: column-wise within its q_nz entries,
+// or (without starts) a diagonal of up to q_nz values, the rest 0.
+int install_q(ZLVENV *env, ZLVLP *p, const ReaderOutput *o) {
+  const int32_t n = o->col_count;
+  if (o->q_starts != nullptr) {
+    if (o->q_lengths == nullptr || o->q_indices == nullptr) return 1003;
+    for (int32_t j = 0; j < n; ++j)
+      if (o->q_starts[j] < 0 || o->q_lengths[j] < 0 || o->q_starts[j] > o->q_nz - o->q_lengths[j])
+        return 1003;
+    return qpload_copyquad(env, p, o->q_starts, o->q_lengths, o->q_indices, o->q_values);
+  }
+  double *diag = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
+  if (diag == nullptr) return 1001;
+  for (int64_t j = 0; j < n && j < o->q_nz; ++j) diag[j] = o->q_values[j];
+  const int s = qpload_copyqpsep(env, p, diag);
+  zlvsys_free(env->allocator, &diag);
+  return s;
+}
+
 int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   int s = check_output(o);
   if (s == 0) s = check_types(env, o);
@@ -313,7 +333,10 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   }
   if (rowset_has_rows(o->user_cuts)) return not_supported(env, "user cuts");
   if (rowset_has_rows(o->lazy_constraints)) return not_supported(env, "lazy constraints");
-  if (o->q_nz > 0) return not_supported(env, "a quadratic objective");
+  if (o->q_values != nullptr) {
+    s = install_q(env, p, o);
+    if (s != 0) return s;
+  }
   if (o->quad_constraints != nullptr) return not_supported(env, "quadratic constraints");
   if (rowset_has_rows(o->indicators)) {
     s = load_indicators(env, p, o->indicators);

@@ -15,6 +15,7 @@
 #include "zelvo/fileio/zlvpwlmat.h"
 #include "zelvo/fileio/zlvquadinfo.h"
 #include "zelvo/fileio/zlvvarinfo.h"
+#include "zelvo/qp/qprw.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvautocleanallocator.h"
@@ -80,17 +81,51 @@ bool objective_is_empty(const LpParseState &st) {
   return true;
 }
 
-int unsupported(ZLVENV *env, const char *what) {
-  message_printf(env, env_error_channel(env), "Error:  This library does not handle %s.\n", what);
-  return 1811;
+// The objective's quadratic terms grouped into columns: a square once with
+// its coefficient, a product of two columns twice with half of it.
+int quadratic_objective(ZLVENV *env, const LpParseState &st, ReaderOutput *out) {
+  Allocator *a = env->allocator;
+  const int32_t n = out->col_count;
+  int64_t t = 0;
+  for (int32_t k = 0; k < st.q_count; ++k) {
+    if (st.q_first[k] < 0 || st.q_first[k] >= n || st.q_second[k] < 0 || st.q_second[k] >= n)
+      return 1200;
+    t += st.q_first[k] == st.q_second[k] ? 1 : 2;
+  }
+  const size_t cols = size_t(n > 0 ? n : 1), ents = size_t(t > 0 ? t : 1);
+  out->q_starts = static_cast<int64_t *>(zlvsys_malloc(a, cols * sizeof(int64_t)));
+  out->q_lengths = static_cast<int32_t *>(zlvsys_malloc(a, cols * sizeof(int32_t)));
+  out->q_indices = static_cast<int32_t *>(zlvsys_malloc(a, ents * sizeof(int32_t)));
+  out->q_values = static_cast<double *>(zlvsys_malloc(a, ents * sizeof(double)));
+  int32_t *col = static_cast<int32_t *>(zlvsys_malloc(a, ents * sizeof(int32_t)));
+  int64_t *work = static_cast<int64_t *>(zlvsys_malloc(a, cols * sizeof(int64_t)));
+  int s = 0;
+  if (!out->q_starts || !out->q_lengths || !out->q_indices || !out->q_values || !col || !work) {
+    s = 1001;
+  } else {
+    int64_t at = 0;
+    for (int32_t k = 0; k < st.q_count; ++k) {
+      const int32_t i = st.q_first[k], j = st.q_second[k];
+      const double v = st.q_values[k];
+      if (i == j) {
+        out->q_indices[at] = i, col[at] = i, out->q_values[at++] = v;
+      } else {
+        out->q_indices[at] = i, col[at] = j, out->q_values[at++] = v / 2;
+        out->q_indices[at] = j, col[at] = i, out->q_values[at++] = v / 2;
+      }
+    }
+    s = qprw_lpread_q(env, t, n, out->q_starts, out->q_lengths, out->q_indices, out->q_values,
+                      col, work);
+    out->q_nz = t;
+  }
+  zlvsys_free(a, &col);
+  zlvsys_free(a, &work);
+  return s;
 }
 
 // Hand-over after an accepted parse.
 int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
   Allocator *a = env->allocator;
-  // A quadratic objective needs the quadratic module to be sorted into
-  // columns; it is not part of this build.
-  if (st.q_count > 0) return unsupported(env, "quadratic objective terms");
   out->q_nz = 0;
   if (objective_is_empty(st)) out->obj_sense = 1;
   if (all_continuous(st.columns)) zlvsys_free(a, &st.columns->types);
@@ -120,6 +155,7 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
       s = zlvlpread_rows_to_columns(env, nullptr, out->col_count, 0, 0, &out->col_starts,
                                     &out->col_lengths, &out->row_indices, &out->values);
   }
+  if (s == 0 && st.q_count > 0) s = quadratic_objective(env, st, out);
   if (s == 0 && st.sos->row_count > 0)
     readmat_release_rowset(env, &st.sos, &out->sos_count, &out->sos_nz, &out->sos_starts,
                            &out->sos_members, &out->sos_weights, nullptr, nullptr, nullptr, nullptr,

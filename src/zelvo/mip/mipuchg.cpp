@@ -25,6 +25,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
@@ -52,7 +53,7 @@ void drop_mip_parts(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The quadratic objective and quadratic constraints are released by their
-// owners' hooks (nothing while those records have no constructor).
+// owners' hooks (quadratic constraints have no constructor yet).
 void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
   load_link_qpdata_free(env, lp);
   load_link_qcdata_free(env, lp);
@@ -416,15 +417,26 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       s = mipuchg_makefixed(env, lp, x);
       break;
     case ZLV_PROB_QP:
+      // The problem keeps its quadratic objective, or gets an empty one.
+      drop_mip_parts(env, lp);
+      load_link_qcdata_free(env, lp);
+      freezer_invalidate(env, lp, 62);
+      if (lp->qpdata == nullptr && (s = qp_newq(env, lp)) != 0) return s;
+      break;
     case ZLV_PROB_MIQP:
-    case ZLV_PROB_QCP:
-    case ZLV_PROB_MIQCP:
-      // These need an empty quadratic objective or quadratic-constraint
-      // block, which this build cannot create.
-      if (type == ZLV_PROB_MIQP && (current == ZLV_PROB_MIQP || current == ZLV_PROB_FIXEDMIQP)) {
+      if (current == ZLV_PROB_MIQP || current == ZLV_PROB_FIXEDMIQP) {
         load_free_fixed_form(env, lp);
         break;
       }
+      if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
+      load_link_qcdata_free(env, lp);
+      freezer_invalidate(env, lp, 62);
+      if (lp->qpdata == nullptr && (s = qp_newq(env, lp)) != 0) return s;
+      break;
+    case ZLV_PROB_QCP:
+    case ZLV_PROB_MIQCP:
+      // These need an empty quadratic-constraint block, which this build
+      // cannot create.
       if (type == ZLV_PROB_MIQCP &&
           (current == ZLV_PROB_MIQCP || current == ZLV_PROB_FIXEDMIQCP)) {
         load_free_fixed_form(env, lp);

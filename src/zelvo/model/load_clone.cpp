@@ -11,6 +11,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -154,7 +155,8 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   d->objoffset = s->objoffset;
   int r = zlvmultiobj_clone(env, &d->objset, s->objset, -1);
   if (r == 0) r = mipload_clone_mipdata(env, lp, src);
-  // The library has no quadratic objectives or constraints to copy.
+  // The library has no quadratic constraints to copy.
+  if (r == 0) r = qpload_cloneq(env, lp, src);
   if (r == 0) lp->probtype = src->probtype;
   if (r == 0 && s->rowsym != nullptr) {
     d->rowsym = load_alloc<int32_t>(env->allocator, d->rows);
@@ -262,6 +264,10 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
   };
   copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP, "nodeqcp");
   copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP, "indefqp");
+  if (r == 0 && copy->indefqp != nullptr) {
+    r = qpload_cloneq(env, copy->indefqp, src->indefqp);
+    copy->indefqp->probtype = ZLV_PROB_NODEQP;
+  }
   // The library has no quadratic linearisation, so no record to copy.
   if (r == 0 && ouris_is_scaled(src)) r = copy_active_factors(env, copy, src);
   if (r == 0) {

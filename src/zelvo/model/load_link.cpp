@@ -12,6 +12,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/dualopt.h"
@@ -54,13 +55,13 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The empty functions below are for records the library never makes
-// (quadratic data, objective scaling, clone links, conflicts, the QP
+// (quadratic constraints, objective scaling, clone links, conflicts, the QP
 // simplex, quadratic linearisation, Benders decomposition, the
 // multi-objective working problem): there is nothing to release. An owner
 // that lands replaces its function with the call of its release.
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
-void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
+void load_link_qpdata_free(ZLVENV *env, ZLVLP *lp) { qp_free(env, lp); }
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
@@ -78,14 +79,18 @@ void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
 void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
-void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
-int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
+void load_link_qp_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
+  qp_range_columns(lp, first, end);
+}
+int load_link_qp_resize(ZLVENV *env, ZLVLP *lp, int32_t colcap, int64_t value) {
+  return qp_resize(env, lp, colcap, value);
+}
 // The dual's dynamic-rows record: its rows go back before it is freed.
 void load_link_dual_sub_free(ZLVENV *env, ZLVLP *lp) { dualopt_dynrows_free(env, lp); }
 void load_link_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_problem_change(env, lp, level); }
-void load_link_qp_cache_free(ZLVENV *, ZLVLP *) {}
-void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
-void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
+void load_link_qp_cache_free(ZLVENV *env, ZLVLP *lp) { qp_freecache(env, lp); }
+void load_link_qp_factor_free(ZLVENV *env, ZLVLP *lp) { qp_dropfactor(env, lp); }
+void load_link_kkt_invalidate(ZLVENV *env, ZLVLP *lp) { qp_invalidate_kkt(env, lp); }
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
 // The disable record drops its saved layout and its row-copy cache.
 void load_link_index_list_reset(ZLVENV *env, ZLVLP *lp) { disable_reset(env, lp); }
@@ -93,7 +98,7 @@ void load_link_index_list_reset(ZLVENV *env, ZLVLP *lp) { disable_reset(env, lp)
 void load_link_pool_array_free(ZLVENV *env, ZLVLP *lp) {
   solpool_filters_drop_ctypes(env, reinterpret_cast<PoolFilterSet *>(lp->pool_rec));
 }
-int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
+int load_link_qp_is_diagonal(const ZLVLP *lp) { return qp_is_diagonal(lp); }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
 int32_t load_link_qc_count(const ZLVLP *) { return 0; }
 int32_t load_link_gc_count(const ZLVLP *lp) {

@@ -9,6 +9,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qpscale.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -455,8 +456,9 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
       if (d->lb2[j] > -kInf) d->lb2[j] *= c[j];
       if (d->ub2[j] < kInf) d->ub2[j] *= c[j];
     }
-  // The quadratic objective and the objective-scale record have no
-  // constructor yet, so nothing else holds scaled data.
+  // The objective-scale record has no constructor yet; the quadratic
+  // objective is scaled with the column factors.
+  if (lp->qpdata != nullptr) qpscale_apply(lp, c, clock);
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 
@@ -486,6 +488,7 @@ void load_unscale_matrix(ZLVLP *lp, DetClock *clock) {
       if (d->lb2[j] > -kInf) d->lb2[j] /= c[j];
       if (d->ub2[j] < kInf) d->ub2[j] /= c[j];
     }
+  if (lp->qpdata != nullptr) qpscale_unapply(lp, c, clock);
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 

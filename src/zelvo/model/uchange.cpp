@@ -737,8 +737,6 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
                        const char *const *colname) {
   LpData *d = lp->lpdata;
   if (ccnt <= 0) return 0;
-  // The library has no quadratic data to extend with the new columns.
-  if (ouris_has_qpdata(lp)) return 1811;
   // New columns go behind columns with their full extents.
   disable_reset(env, lp);
   if (d->wcols > d->cols) drop_range_columns(lp, 0);

@@ -25,6 +25,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
@@ -648,9 +649,9 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Removing a quadratic objective needs the quadratic data, which the
-  // library does not have.
-  if (ouris_has_qpdata(lp) || lp->qcdata != nullptr) return kUnsupported;
+  // A problem with quadratic constraints keeps an empty quadratic
+  // objective, which needs the constraint storage the library does not have.
+  if (lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
   const int32_t n = all_cols(lp);
   std::vector<int32_t> all(static_cast<size_t>(n > 0 ? n : 1));
@@ -676,6 +677,12 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
     if (b != nullptr && b->dj != nullptr && b->pi != nullptr)
       b->dj[j] += d->objsen * (0.0 - d->obj[j]);
     d->obj[j] = 0.0;
+  }
+  // The quadratic objective goes too: a QP becomes an LP, a MIQP a MILP.
+  if (ouris_has_qpdata(lp)) {
+    const bool mip = lp->probtype == ZLV_PROB_MIQP || lp->probtype == ZLV_PROB_FIXEDMIQP;
+    s = mipuchg_chgprobtype(env, lp, mip ? ZLV_PROB_MILP : ZLV_PROB_LP, nullptr);
+    if (s != 0) return s;
   }
   d->objoffset = 0.0;
   PresolveState *ps = lp->presolve;

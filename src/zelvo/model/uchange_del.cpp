@@ -26,6 +26,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -51,7 +52,7 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   // indicator set of a presolved problem has no renumbering of columns:
   // deleting columns would leave it pointing at other columns.
   return d->usercuts != nullptr || d->lazycons != nullptr || d->indset != nullptr ||
-         lp->qpdata != nullptr || lp->qcdata != nullptr;
+         lp->qcdata != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -456,6 +457,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   });
   mipbblin_delcols_range(env, lp, begin, end);
   if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
+  qp_delcols(lp, begin, end, detmt_env_clock(env));
 
   d->cols -= n;
   d->wcols -= n;
@@ -553,6 +555,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
     return j >= 0 && j < ncols ? map[j] : -1;
   });
   if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
+  qp_delset(lp, delstat, delstat, detmt_env_clock(env));
   if (d->gconstr != nullptr && mipbblin_delcols_set(env, lp, map) != 0) {
     // The block could not extend its map: renumber its nodes directly.
     for (int32_t j = ncols - 1; j >= 0; --j)

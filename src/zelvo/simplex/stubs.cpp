@@ -10,10 +10,12 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/model/annotate.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netmain.h"
 #include "zelvo/network/netprim.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -547,7 +549,10 @@ int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double
                    const double * /*maxchg*/) {
   return kUnsupported;
 }
-int core_qpindefcertificate(ZLVENV *, ZLVLP *, double * /*x*/) { return kUnsupported; }
+int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
+  const int s = cache_sync_lp(env, lp);
+  return s != 0 ? s : qpfactor_indefcert(env, lp, x);
+}
 int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
 int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
 int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }

@@ -1,0 +1,50 @@
+// The factor of sense·Q over the quadratic columns, the convexity tests
+// read from it, the certificate of indefiniteness, and the exact symmetry
+// test and recount of a Q matrix's derived members.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct QMatrix;
+struct QpBlock;
+struct SparseFactor;
+struct FactorRequest;
+
+// L·D·L' factor of sense·Q restricted to the K quadratic columns.
+struct QFactor {
+  SparseFactor *sparse;  // symbolic and numeric factor; null until created
+  int32_t order;         // K
+  int64_t nsig;          // total of sigcount
+  int32_t *sigcount;     // [K] significant entries per quadratic-list position
+  int32_t *ordering;     // [K] factor position -> quadratic-list position
+  int32_t *inverse;      // [K] quadratic-list position -> factor position
+  double *work;          // [K] work vector of the numeric factorisation
+};
+
+// Exact symmetry test of n sorted columns: 0, 9021 (capacity not positive),
+// 1001 or 5012; prints nothing.
+int qpfactor_symcheck(ZLVENV *env, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                      const double *val, int64_t nzcap, int32_t n);
+// Recomputes the derived members of q from its column arrays (or diagonal);
+// 0 or 1001.
+int qpfactor_recount(ZLVENV *env, QMatrix *q, int32_t n, int32_t wcols, int32_t colcap);
+
+// (Re)computes the block's factor of sense·Q (Q column-wise). 0, 1001 or a
+// status of the ordering, symbolic or numeric step (11, 13, 25 among them);
+// the record is released on every failure.
+int qpfactor_compute(ZLVENV *env, QpBlock *qp, int32_t sense);
+void qpfactor_free(ZLVENV *env, QFactor **slot);
+// Column provider of the numeric factorisation: column k of sense·Q in
+// factor positions.
+void qpfactor_loadcol(const FactorRequest *req, int32_t k, double *v, DetClock *clock);
+// Column k of the factor: pivot first, then the entries below it.
+// val needs room for K doubles.
+void qpfactor_getcol(const FactorRequest *req, int32_t k, int32_t *count, const int32_t **pos,
+                     double *val, DetClock *clock);
+// 1 when sense·Q passes the convexity test (strict: tolerance 1e-10, else 1e-6).
+int qpfactor_diag_convex(const ZLVLP *lp, int strict, DetClock *clock);
+// A unit vector x (one per structural column) with x'(sense·Q)x < 0;
+// 5014 when none is found.
+int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x);

@@ -1,0 +1,59 @@
+/* A user's program in plain C with a quadratic objective: a QP built by
+ * ZLVcopylp and ZLVcopyquad, its Q read back, the optimizer's refusal (the
+ * QP engine is not part of this build) and a MIQP refused by ZLVmipopt.
+ * Links only the shared library and includes only the public header. */
+#include <stdio.h>
+
+#include "support/capi_check.h"
+#include "zelvo.h"
+
+int main(void) {
+  int status = -1;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  CHECK(env != NULL && status == 0);
+  if (env == NULL) return 1;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "qp");
+  CHECK(lp != NULL);
+
+  /* min x0 + x1 + 1/2 (2 x0^2 + 2 x0 x1 + 4 x1^2)  s.t.  x0 + x1 >= 1. */
+  double obj[2] = {1, 1}, rhs[1] = {1}, val[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {10, 10};
+  char sense[1] = {'G'};
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  CHECK(ZLVcopylp(env, lp, 2, 1, 1 /* minimise */, obj, rhs, sense, beg, cnt, ind, val, lb, ub, NULL) == 0);
+  int qbeg[2] = {0, 2}, qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  double qval[4] = {2, 1, 1, 4};
+  CHECK(ZLVcopyquad(env, lp, qbeg, qcnt, qind, qval) == 0);
+  CHECK(ZLVgetprobtype(env, lp) == 5) /* QP */;
+  CHECK(ZLVgetnumqpnz(env, lp) == 4);
+  CHECK(ZLVgetnumquad(env, lp) == 2);
+
+  int nz = 0, surplus = 0, rb[2] = {-1, -1}, ri[4];
+  double rv[4], coef = 0;
+  CHECK(ZLVgetquad(env, lp, &nz, rb, ri, rv, 4, &surplus, 0, 1) == 0);
+  CHECK(nz == 4 && surplus == 0 && rb[0] == 0 && rb[1] == 2);
+  CHECK(ri[0] == 0 && ri[1] == 1 && ri[2] == 0 && ri[3] == 1);
+  CHECK(rv[0] == 2 && rv[1] == 1 && rv[2] == 1 && rv[3] == 4);
+  CHECK(ZLVchgqpcoef(env, lp, 1, 0, 0.5) == 0);
+  CHECK(ZLVgetqpcoef(env, lp, 0, 1, &coef) == 0 && coef == 0.5);
+
+  /* Convex: no certificate of indefiniteness. */
+  double x[2];
+  CHECK(ZLVqpindefcertificate(env, lp, x) == 5014);
+
+  /* The QP engine is not built: a clear refusal, never the LP's answer. */
+  status = ZLVqpopt(env, lp);
+  CHECK(status == 1811);
+  CHECK(ZLVgetstat(env, lp) == 0);
+
+  /* A MIQP: ZLVmipopt refuses it before the search. */
+  char type[1] = {'I'};
+  int idx[1] = {0};
+  CHECK(ZLVchgctype(env, lp, 1, idx, type) == 0);
+  CHECK(ZLVgetprobtype(env, lp) == 7) /* MIQP */;
+  CHECK(ZLVmipopt(env, lp) == 1811);
+
+  CHECK(ZLVfreeprob(env, &lp) == 0);
+  CHECK(ZLVcloseZELVO(&env) == 0);
+  if (failures == 0) printf("qp_capi: all checks passed\n");
+  return failures == 0 ? 0 : 1;
+}
