@@ -15,6 +15,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -158,6 +159,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   int32_t *cnt = alloc_n<int32_t>(a, n), *ind = alloc_n<int32_t>(a, nnz);
   NameSet *cnames = nullptr, *rnames = nullptr;
   int status = 0;
+  double offset = ps->obj_offset;
   int objsen = ps->obj_sense < 0 ? -1 : 1;
   if (name == nullptr || obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr ||
       val == nullptr || sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr) {
@@ -191,7 +193,9 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
-    if (ps->dual_mode == 1) {
+    // Quadratic terms of removed columns become linear terms and offset.
+    status = qppreso_fold_removed(ps, col_keep, n, obj, &offset);
+    if (status == 0 && ps->dual_mode == 1) {
       PresolvedArrays P{m,   n,    nnz, objsen, obj,      lb,       ub,      rhs,    val,
                         sense, beg, cnt, ind,    row_keep, col_keep, nullptr, nullptr, nullptr};
       status = preutil_form_dual(env, ps, &P);
@@ -215,7 +219,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &P.dual_col_names);
       zlvsys_free(a, &P.dual_row_names);
       zlvsys_free(a, &P.dual_name_store);
-    } else {
+    } else if (status == 0) {
       status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
       if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
     }
@@ -234,8 +238,9 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
                                         nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
                                         nnz > 0 ? nnz : 1, &ctype);
     if (p != nullptr) {
-      p->lpdata->objoffset = ps->obj_offset;
+      p->lpdata->objoffset = offset;
       ps->presolved = p;
+      if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.

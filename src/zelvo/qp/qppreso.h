@@ -6,6 +6,7 @@
 #include "zelvo.h"
 
 struct PresolveState;
+struct DetClock;
 
 // Layout record of a KKT problem, attached to it as its objective-scale
 // record. For a QP with n columns and m rows the KKT problem has the
@@ -49,6 +50,12 @@ int qppreso_postsolve(ZLVENV *env, ZLVLP *lp);
 // Loads Q over the state's columns (diagonal array or column storage) and
 // marks the quadratic columns; 0 or 1001.
 int qppreso_load_state(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
+// Column j of the state leaves at value v: its cross terms move into the
+// costs of the live columns, ½·Q(j,j)·v² into the offset, and its Q column
+// is emptied. Nothing for a state without Q.
+void qppreso_fold_fixed(PresolveState *ps, int32_t j, double v, DetClock *clock);
+// Q(j,j) of the state's column storage (0 when absent).
+double qppreso_state_diag(const PresolveState *ps, int32_t j);
 // Folds the quadratic terms of removed columns (fixed at their values)
 // into the objective of the kept columns and the offset; 1811 when a
 // removed quadratic column has no single value.
@@ -57,3 +64,10 @@ int qppreso_fold_removed(const PresolveState *ps, const int32_t *col_keep, int32
 // Gives the presolved problem the Q of the kept columns; 0 or a status.
 int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *presolved,
                               const int32_t *col_keep, int32_t n);
+
+// Q·x (user scaling) added, times scale, to out over the structural
+// columns; x and out in the user's scaling whether or not the problem is
+// held scaled. Nothing without Q.
+void qppreso_add_qx(const ZLVLP *lp, const double *x, double scale, double *out, DetClock *clock);
+// x'Qx in the user's scaling (0 without Q).
+double qppreso_xqx(const ZLVLP *lp, const double *x, DetClock *clock);
