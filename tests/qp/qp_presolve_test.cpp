@@ -598,6 +598,30 @@ TEST_F(QpPresolve, SeparableColumnsFixedAtTheirMinimiser) {
   }
 }
 
+// The schedule's log: with presolve off one pass and no aggregator run.
+TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
+  struct Sink {
+    std::string text;
+    static void collect(void *h, const char *t) { static_cast<Sink *>(h)->text += t; }
+  } sink;
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, res, &sink, Sink::collect), 0);
+  ZLVsetintparam(env, 1043, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  const double obj[2] = {1, -4}, lb[2] = {0, 0}, ub[2] = {5, 10}, rhs[1] = {1};
+  const char sense[1] = {'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 0}, ind[1] = {0};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double diag[2] = {0, 2};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+  ASSERT_EQ(qppreso_run(env, lp), 0);
+  EXPECT_NE(sink.text.find("Tried aggregator 0 times.\n"), std::string::npos) << sink.text;
+  EXPECT_NE(sink.text.find("Presolve time = "), std::string::npos) << sink.text;
+  ZLVdelfuncdest(env, res, &sink, Sink::collect);
+}
+
 TEST_F(QpPresolve, SharedQpModelsRoundTrip) {
   int tried = 0;
   for (const char *name : {"hs35", "hs51", "hs52", "genhs28", "tame", "zecevic2", "s268", "qafiro",

@@ -204,10 +204,7 @@ int qppreso_run(ZLVENV *env, ZLVLP *lp) {
             if (ps->rows_removed == r_in && ps->cols_removed == c_in) break;
           }
           if (status != 0) break;
-          if (sweeps == 1 && quiet && !first) {
-            ++P;
-            break;
-          }
+          if (sweeps == 1 && quiet && !first) break;
           const int32_t r_b = ps->rows_removed, c_b = ps->cols_removed;
           if ((status = presolve_implied_bound_rows(env, ps)) != 0) break;
           implied_changed = ps->rows_removed != r_b || ps->cols_removed != c_b;
@@ -215,13 +212,11 @@ int qppreso_run(ZLVENV *env, ZLVLP *lp) {
           r_prev = ps->rows_removed;
           c_prev = ps->cols_removed;
           first = false;
-          if (P >= pass_limit) {
-            at_limit = true;
-            break;
-          }
+          if (P >= pass_limit) break;
           if (sweeps == 1 && !implied_changed) break;
         }
         if (status != 0) break;
+        at_limit = P >= pass_limit;
         if (T < agg_limit && (T == 0 || ps->rows_removed != R0 || ps->cols_removed != C0)) {
           const int64_t before = ps->agg_substitutions;
           status = aggregat_aggregate(env, lp, &timer, 1);
