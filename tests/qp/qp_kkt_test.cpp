@@ -15,6 +15,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpscale.h"
 #include "zelvo/qp/qpsplx.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -226,6 +227,49 @@ TEST_F(QpKkt, ObjectiveFactorCases) {
     ASSERT_NE(k, nullptr);
     ASSERT_EQ(qpscale_kkt(env, k), 0);
     EXPECT_DOUBLE_EQ(k->objscale->kkt_scale, t.sigma);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Reduced costs and objective of a QP from given values carry the Q term,
+// whether or not the problem is held scaled.
+TEST_F(QpKkt, EvaluatorsCarryTheQuadraticTerm) {
+  load_fixture(1);
+  const double x[2] = {0.5, -2}, pi[4] = {1, -2, 0.25, 3};
+  const double A[4][2] = {{1, 2}, {1, -1}, {3, 1}, {1, 1}}, Q[2][2] = {{2, 1}, {1, 4}};
+  const double c[2] = {1, -1};
+  double want[2], z = 0;
+  for (int j = 0; j < 2; ++j) {
+    want[j] = c[j];
+    z += c[j] * x[j];
+    for (int k = 0; k < 2; ++k) {
+      want[j] += Q[j][k] * x[k];
+      z += 0.5 * x[j] * Q[j][k] * x[k];
+    }
+    for (int i = 0; i < 4; ++i) want[j] -= A[i][j] * pi[i];
+  }
+  for (int scaled : {0, 1}) {
+    SCOPED_TRACE(scaled);
+    if (scaled) {
+      // Factors far from 1 so that a missed factor shows.
+      LpData *d = lp->lpdata;
+      load_discard_scaling(env, lp);
+      d->rowscale = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(d->rowcap)));
+      d->colscale = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(d->colcap)));
+      for (int i = 0; i < d->rowcap; ++i) d->rowscale[i] = 4.0;
+      for (int j = 0; j < d->colcap; ++j) d->colscale[j] = j == 0 ? 8.0 : 0.25;
+      d->scale_mode = 0;
+      load_scale(env, lp, 0);
+      ASSERT_TRUE(ouris_is_scaled(lp));
+    }
+    double dj[2];
+    ASSERT_EQ(ZLVqpdjfrompi(env, lp, pi, x, dj), 0);
+    EXPECT_NEAR(dj[0], want[0], 1e-12);
+    EXPECT_NEAR(dj[1], want[1], 1e-12);
+    EXPECT_NEAR(ZLVEobjfromx(lp, x), z, 1e-12);
   }
 }
 

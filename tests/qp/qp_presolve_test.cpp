@@ -538,6 +538,32 @@ TEST_F(QpPresolve, GeneratedConvexQpsRoundTrip) {
     ASSERT_EQ(ZLVcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
     round_trip("trial " + std::to_string(trial));
     preutil_free_presolve(env, lp);
+    // The simplex road: the LP driver meets Q; the primal values carried
+    // back are optimal.
+    const Dense orig = read_problem(lp);
+    Point ref;
+    ASSERT_TRUE(solve_small(orig, &ref) || solve_ipm(orig, &ref)) << trial;
+    ASSERT_EQ(presolve_qp_entry(env, lp, 1), 0) << trial;
+    if (lp->presolve == nullptr) continue;
+    if (ZLVLP *q = lp->presolve->presolved) {
+      const Dense red = read_problem(q);
+      Point pt;
+      ASSERT_TRUE(solve_small(red, &pt)) << trial;
+      install(env, q, red, pt);
+    }
+    ASSERT_EQ(unpreslv_postsolve(env, lp, UNPRESLV_PRIMAL), 0) << trial;
+    lp->solstat = 1;
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    EXPECT_NEAR(objective(orig, x), objective(orig, ref.x), 1e-6 * (1 + std::fabs(objective(orig, ref.x))))
+        << trial;
+    for (int i = 0; i < m; ++i) {
+      double ax = 0;
+      for (int k = 0; k < n; ++k) ax += orig.A[size_t(i)][size_t(k)] * x[size_t(k)];
+      EXPECT_GE(ax, orig.rl[size_t(i)] - 1e-6 * (1 + std::fabs(ax))) << trial << " row " << i;
+      EXPECT_LE(ax, orig.ru[size_t(i)] + 1e-6 * (1 + std::fabs(ax))) << trial << " row " << i;
+    }
+    preutil_free_presolve(env, lp);
   }
   EXPECT_GE(reduced, 20);
 }
