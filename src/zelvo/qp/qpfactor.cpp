@@ -295,7 +295,7 @@ int qpfactor_compute(ZLVENV *env, QpBlock *qp, int32_t sense) {
 
 namespace {
 
-// Step 3 of the tests: the factor's statistics.
+// The verdict of a kept factor: its negative and unresolved pivots.
 int factor_verdict(const QFactor *f, int strict) {
   if (f->sparse == nullptr) return 1;
   const SparseFactor *sf = f->sparse;
