@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -154,15 +157,30 @@ TEST_F(QpKkt, BoundsFollowTheQpToTheirOwnRows) {
   ASSERT_EQ(q->wcols, 3);
   ASSERT_EQ(q->matind[q->matbeg[2]], 2);
   q->ub[0] = 7;
-  q->lb[1] = -3;
+  q->lb[1] = -kInf;
   q->lb[2] = -6;
   q->ub[2] = 0;
+  // A stored KKT basis whose nonbasic statuses the new bounds contradict.
+  ASSERT_EQ(load_set_solution(env, k, 1), 0);
+  k->solution->available = 1;
+  int32_t *st = k->solution->icol;
+  ASSERT_NE(st, nullptr);
+  st[0] = 3;  // finite lower bound: at lower
+  st[1] = 0;  // lower bound now infinite: at upper
+  st[2] = 3;  // slack of row 0: not the range column's, untouched
+  st[3] = 1;
+  st[4] = 3;  // slack of the ranged row 2: at its lower bound -6
   k->objscale->in_sync = 0;
   qpsplx_sync_bounds(env, lp);
+  EXPECT_EQ(st[0], 0);
+  EXPECT_EQ(st[1], 2);
+  EXPECT_EQ(st[2], 3);
+  EXPECT_EQ(st[3], 1);
+  EXPECT_EQ(st[4], 0);
   EXPECT_EQ(k->objscale->in_sync, 1);
   const LpData *d = k->lpdata;
   EXPECT_EQ(d->ub[0], 7);
-  EXPECT_EQ(d->lb[1], -3);
+  EXPECT_EQ(d->lb[1], -kInf);
   // The range column of row 2 bounds slack 2; the slacks of rows 0 and 1
   // keep their own bounds.
   EXPECT_EQ(d->lb[2 + 2], -6);
@@ -271,6 +289,24 @@ TEST_F(QpKkt, EvaluatorsCarryTheQuadraticTerm) {
     EXPECT_NEAR(dj[1], want[1], 1e-12);
     EXPECT_NEAR(ZLVEobjfromx(lp, x), z, 1e-12);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file named by parameter 4011 receives the KKT problem when it is built.
+TEST_F(QpKkt, DumpedToTheNamedFile) {
+  load_fixture(1);
+  const std::string path = ::testing::TempDir() + "qpkkt_dump.lp";
+  std::remove(path.c_str());
+  ASSERT_EQ(zlvparams_set_str(env, 4011, path.c_str()), 0);
+  ASSERT_NE(build(), nullptr);
+  ASSERT_EQ(zlvparams_set_str(env, 4011, ""), 0);
+  FILE *f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::remove(path.c_str());
 }
 
 }  // namespace
