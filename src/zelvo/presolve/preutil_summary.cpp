@@ -159,7 +159,6 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   int32_t *cnt = alloc_n<int32_t>(a, n), *ind = alloc_n<int32_t>(a, nnz);
   NameSet *cnames = nullptr, *rnames = nullptr;
   int status = 0;
-  double offset = ps->obj_offset;
   int objsen = ps->obj_sense < 0 ? -1 : 1;
   if (name == nullptr || obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr ||
       val == nullptr || sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr) {
@@ -193,8 +192,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
-    // Quadratic terms of removed columns become linear terms and offset.
-    status = qppreso_fold_removed(ps, col_keep, n, obj, &offset);
+    status = qppreso_check_removed(ps);
     if (status == 0 && ps->dual_mode == 1) {
       PresolvedArrays P{m,   n,    nnz, objsen, obj,      lb,       ub,      rhs,    val,
                         sense, beg, cnt, ind,    row_keep, col_keep, nullptr, nullptr, nullptr};
@@ -238,7 +236,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
                                         nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
                                         nnz > 0 ? nnz : 1, &ctype);
     if (p != nullptr) {
-      p->lpdata->objoffset = offset;
+      p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
       if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
     }

@@ -4,7 +4,6 @@
 #include "zelvo/qp/qppreso.h"
 
 #include <cmath>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -272,76 +271,68 @@ int qppreso_run(ZLVENV *env, ZLVLP *lp) {
   return preutil_status_to_error(status, 0);
 }
 
-int qppreso_fold_removed(const PresolveState *ps, const int32_t *col_keep, int32_t n, double *obj,
-                         double *offset) {
+int qppreso_check_removed(const PresolveState *ps) {
   if (!state_has_q(ps)) return 0;
-  const int32_t N = ps->ncols;
-  // Removed quadratic columns take part at their fixed values.
-  auto removed_value = [&](int32_t k, double *v) {
-    if (ps->col_count0[k] >= 0) return false;
-    *v = ps->lb[k];
-    return true;
-  };
-  for (int32_t k = 0; k < N; ++k) {
-    double v = 0.0;
-    if (!removed_value(k, &v)) continue;
+  // Columns leave through the fixing records, which fold their quadratic
+  // terms as they go; a removed column still holding Q entries went some
+  // other way, and its terms would be lost.
+  for (int32_t k = 0; k < ps->ncols; ++k) {
+    if (ps->col_count0[k] >= 0) continue;
     const bool quad = ps->q_start != nullptr ? ps->q_count[k] > 0 : ps->q_diag[k] != 0.0;
-    if (!quad) continue;
-    if (!(ps->ub[k] - ps->lb[k] <= 1e-9) || !std::isfinite(v)) return 1811;
-  }
-  // Position of each state column in the presolved problem.
-  std::vector<int32_t> pos(size_t(N > 0 ? N : 1), -1);
-  for (int32_t c = 0; c < n; ++c) pos[size_t(col_keep[c])] = c;
-  for (int32_t k = 0; k < N; ++k) {
-    double v = 0.0;
-    if (!removed_value(k, &v)) continue;
-    if (ps->q_start == nullptr) {
-      *offset += 0.5 * ps->q_diag[k] * v * v;
-      continue;
-    }
-    for (int64_t t = ps->q_start[k]; t < ps->q_start[k] + ps->q_count[k]; ++t) {
-      const int32_t i = ps->q_rowidx[t];
-      const double qv = ps->q_value[t];
-      double w = 0.0;
-      if (pos[size_t(i)] >= 0) obj[pos[size_t(i)]] += qv * v;
-      else if (removed_value(i, &w)) *offset += 0.5 * qv * v * w;
-    }
+    if (quad) return 1811;
   }
   return 0;
 }
 
 int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *presolved,
                               const int32_t *col_keep, int32_t n) {
-  if (!state_has_q(ps) || presolved == nullptr) return 0;
-  std::vector<int32_t> pos(size_t(ps->ncols > 0 ? ps->ncols : 1), -1);
-  for (int32_t c = 0; c < n; ++c) pos[size_t(col_keep[c])] = c;
-  std::vector<int64_t> beg(size_t(n > 0 ? n : 1), 0);
-  std::vector<int32_t> cnt(size_t(n > 0 ? n : 1), 0), ind;
-  std::vector<double> val;
-  bool any = false;
+  if (!state_has_q(ps) || presolved == nullptr || n <= 0) return 0;
+  Allocator *a = env->allocator;
+  int64_t total = 0;
   for (int32_t c = 0; c < n; ++c) {
     const int32_t j = col_keep[c];
-    beg[size_t(c)] = int64_t(ind.size());
-    if (ps->q_start == nullptr) {
-      if (ps->q_diag[j] != 0.0 && ps->col_count0[j] >= 0) {
-        ind.push_back(c);
-        val.push_back(ps->q_diag[j]);
+    if (ps->col_count0[j] < 0) continue;
+    total += ps->q_start != nullptr ? ps->q_count[j] : (ps->q_diag[j] != 0.0 ? 1 : 0);
+  }
+  if (total == 0) return 0;
+  int32_t *pos = alloc_zero<int32_t>(a, ps->ncols);
+  int64_t *beg = alloc_zero<int64_t>(a, n);
+  int32_t *cnt = alloc_zero<int32_t>(a, n), *ind = alloc_zero<int32_t>(a, total);
+  double *val = alloc_zero<double>(a, total);
+  int status = pos && beg && cnt && ind && val ? 0 : 1001;
+  if (status == 0) {
+    for (int32_t j = 0; j < ps->ncols; ++j) pos[j] = -1;
+    for (int32_t c = 0; c < n; ++c) pos[col_keep[c]] = c;
+    int64_t at = 0;
+    for (int32_t c = 0; c < n; ++c) {
+      const int32_t j = col_keep[c];
+      beg[c] = at;
+      if (ps->col_count0[j] < 0) continue;
+      if (ps->q_start == nullptr) {
+        if (ps->q_diag[j] != 0.0) {
+          ind[at] = c;
+          val[at++] = ps->q_diag[j];
+          cnt[c] = 1;
+        }
+        continue;
       }
-    } else if (ps->col_count0[j] >= 0) {
       for (int64_t t = ps->q_start[j]; t < ps->q_start[j] + ps->q_count[j]; ++t) {
         const int32_t i = ps->q_rowidx[t];
-        if (pos[size_t(i)] < 0 || ps->col_count0[i] < 0) continue;
-        ind.push_back(pos[size_t(i)]);
-        val.push_back(ps->q_value[t]);
+        if (pos[i] < 0 || ps->col_count0[i] < 0) continue;
+        ind[at] = pos[i];
+        val[at++] = ps->q_value[t];
       }
+      cnt[c] = int32_t(at - beg[c]);
     }
-    cnt[size_t(c)] = int32_t(int64_t(ind.size()) - beg[size_t(c)]);
-    any = any || cnt[size_t(c)] > 0;
+    detclock_charge(detmt_env_clock(env), 2 * uint64_t(ps->ncols) + 3 * uint64_t(n) + 2 * uint64_t(at));
+    if (at > 0) status = qpload_copyquad(env, presolved, beg, cnt, ind, val);
   }
-  detclock_charge(detmt_env_clock(env), 2 * uint64_t(n) + 2 * uint64_t(ind.size()));
-  if (!any) return 0;
-  if (ind.empty()) ind.push_back(0), val.push_back(0.0);
-  return qpload_copyquad(env, presolved, beg.data(), cnt.data(), ind.data(), val.data());
+  zlvsys_free(a, &pos);
+  zlvsys_free(a, &beg);
+  zlvsys_free(a, &cnt);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  return status;
 }
 
 void qppreso_add_qx(const ZLVLP *lp, const double *x, double scale, double *out, DetClock *clock) {

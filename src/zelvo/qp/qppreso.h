@@ -56,11 +56,9 @@ int qppreso_load_state(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 void qppreso_fold_fixed(PresolveState *ps, int32_t j, double v, DetClock *clock);
 // Q(j,j) of the state's column storage (0 when absent).
 double qppreso_state_diag(const PresolveState *ps, int32_t j);
-// Folds the quadratic terms of removed columns (fixed at their values)
-// into the objective of the kept columns and the offset; 1811 when a
-// removed quadratic column has no single value.
-int qppreso_fold_removed(const PresolveState *ps, const int32_t *col_keep, int32_t n, double *obj,
-                         double *offset);
+// 1811 when a removed column of the state still holds Q entries (it left
+// without its quadratic terms being folded), else 0.
+int qppreso_check_removed(const PresolveState *ps);
 // Gives the presolved problem the Q of the kept columns; 0 or a status.
 int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *presolved,
                               const int32_t *col_keep, int32_t n);
