@@ -14,6 +14,8 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "support/failalloc.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpscale.h"
@@ -307,6 +309,29 @@ TEST_F(QpKkt, DumpedToTheNamedFile) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every failed allocation of the build answers 1001, leaves no KKT problem
+// and leaks nothing.
+TEST_F(QpKkt, AllocationFailuresLeaveNoKktProblem) {
+  load_fixture(1);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  Allocator *saved = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    const int st = qppreso_kkt(env, lp);
+    if (st != 0) {
+      EXPECT_EQ(lp->qpdata->kkt, nullptr);
+    }
+    qp_freecache(env, lp);
+    env->allocator = saved;
+    return st;
+  });
+  EXPECT_GT(runs, 10);
 }
 
 }  // namespace
