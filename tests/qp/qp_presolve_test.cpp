@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -671,6 +673,42 @@ TEST_F(QpPresolve, SharedQpModelsRoundTrip) {
     ++tried;
   }
   EXPECT_GE(tried, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QpPresolve, AllocationFailuresOfThePresolveLeakNothing) {
+  // Rows: x0 + x1 + x2 >= 1, x0 - x2 = 0.5 (x1 fixed); Q couples x0, x1, x2.
+  const double obj[3] = {1, -1, 2}, lb[3] = {0, 2, -1}, ub[3] = {4, 2, 3}, rhs[2] = {1, 0.5};
+  const char sense[2] = {'G', 'E'};
+  const int beg[3] = {0, 2, 3}, cnt[3] = {2, 1, 2}, ind[5] = {0, 1, 0, 0, 1};
+  const double val[5] = {1, 1, 1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 2, 5}, qc[3] = {2, 3, 2}, qi[7] = {0, 1, 0, 1, 2, 1, 2};
+  const double qv[7] = {2, 1, 1, 3, 0.5, 0.5, 4};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  // Optional reductions pass over a failed allocation and the presolve goes
+  // on; every other failure answers 1001. Nothing leaks either way.
+  Allocator *saved = env->allocator;
+  int64_t runs = 0;
+  for (int64_t k = 1; k < 5000; ++k) {
+    zelvo_test::FailAllocator fa(k);
+    env->allocator = fa.get();
+    const int st = qppreso_run(env, lp);
+    if (st != 0) {
+      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(lp->presolve, nullptr) << k;
+    }
+    preutil_free_presolve(env, lp);
+    env->allocator = saved;
+    EXPECT_EQ(fa.live(), 0) << "allocation " << k;
+    if (fa.failures() == 0) break;
+    ++runs;
+  }
+  EXPECT_GT(runs, 10);
 }
 
 }  // namespace
