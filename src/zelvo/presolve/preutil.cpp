@@ -1,7 +1,6 @@
 // Presolve state: creation, copy of the problem, freeing, status mappings,
 // the parallel record and the evaluators.
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qppreso.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"

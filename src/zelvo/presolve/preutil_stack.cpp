@@ -5,8 +5,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qppreso.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 

@@ -1,6 +1,5 @@
 // Postsolve and the replay of the reduction stack.
 #include "zelvo/presolve/unpreslv.h"
-#include "zelvo/qp/qppreso.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
