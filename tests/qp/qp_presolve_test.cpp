@@ -226,7 +226,8 @@ bool solve_ipm(const Dense &p, Point *out) {
   auto H = [&](int a, int b) { return a < n && b < n ? p.s * p.Q[size_t(a)][size_t(b)] : 0.0; };
   auto g = [&](int a) { return a < n ? p.s * p.c[size_t(a)] : 0.0; };
   auto B = [&](int i, int k) { return k < n ? p.A[size_t(i)][size_t(k)] : (k - n == i ? -1.0 : 0.0); };
-  for (int it = 0; it < 500; ++it) {
+  bool converged = false;
+  for (int it = 0; it < 200 && !converged; ++it) {
     std::vector<double> rd(NN), rp(static_cast<size_t>(m), 0.0);
     double mu = 0;
     int cnt = 0;
@@ -244,64 +245,98 @@ bool solve_ipm(const Dense &p, Point *out) {
     double err = mu;
     for (double t : rd) err = std::max(err, std::fabs(t));
     for (double t : rp) err = std::max(err, std::fabs(t));
-    if (err < 1e-11) break;
-    const double sm = 0.1 * mu;
+    if (!std::isfinite(err)) return false;
+    if (err < 1e-11) {
+      converged = true;
+      break;
+    }
+    // Newton direction for complementarity targets rl (lower) and ru (upper).
     const size_t S = size_t(N + m);
     std::vector<std::vector<double>> M(S, std::vector<double>(S, 0.0));
-    std::vector<double> r(S, 0.0);
     for (int k = 0; k < N; ++k) {
       if (fixed[size_t(k)]) {
         M[size_t(k)][size_t(k)] = 1;
         continue;
       }
-      double D = 1e-10;
-      double rhs = -rd[size_t(k)];
-      if (zl[size_t(k)] > 0) {
-        const double sl = v[size_t(k)] - L[size_t(k)];
-        D += zl[size_t(k)] / sl;
-        rhs += sm / sl - zl[size_t(k)];
-      }
-      if (zu[size_t(k)] > 0) {
-        const double su = U[size_t(k)] - v[size_t(k)];
-        D += zu[size_t(k)] / su;
-        rhs -= sm / su - zu[size_t(k)];
-      }
+      double D = 1e-12;
+      if (zl[size_t(k)] > 0) D += zl[size_t(k)] / (v[size_t(k)] - L[size_t(k)]);
+      if (zu[size_t(k)] > 0) D += zu[size_t(k)] / (U[size_t(k)] - v[size_t(k)]);
       for (int b = 0; b < n && k < n; ++b) M[size_t(k)][size_t(b)] = H(k, b);
       M[size_t(k)][size_t(k)] += D;
       for (int i = 0; i < m; ++i) M[size_t(k)][size_t(N + i)] = -B(i, k);
-      r[size_t(k)] = rhs;
     }
     for (int i = 0; i < m; ++i) {
       for (int k = 0; k < N; ++k) M[size_t(N + i)][size_t(k)] = B(i, k);
-      M[size_t(N + i)][size_t(N + i)] = -1e-12;
-      r[size_t(N + i)] = -rp[size_t(i)];
+      M[size_t(N + i)][size_t(N + i)] = -1e-14;
     }
-    if (!gauss(M, r, 1e-300)) return false;
-    std::vector<double> dzl(NN, 0.0), dzu(NN, 0.0);
-    double alpha = 1.0;
+    auto direction = [&](const std::vector<double> &tl, const std::vector<double> &tu,
+                         std::vector<double> &r, std::vector<double> &dzl, std::vector<double> &dzu) {
+      r.assign(S, 0.0);
+      for (int k = 0; k < N; ++k) {
+        if (fixed[size_t(k)]) continue;
+        double rhs = -rd[size_t(k)];
+        if (zl[size_t(k)] > 0) rhs += tl[size_t(k)] / (v[size_t(k)] - L[size_t(k)]);
+        if (zu[size_t(k)] > 0) rhs -= tu[size_t(k)] / (U[size_t(k)] - v[size_t(k)]);
+        r[size_t(k)] = rhs;
+      }
+      for (int i = 0; i < m; ++i) r[size_t(N + i)] = -rp[size_t(i)];
+      if (!gauss(M, r, 1e-300)) return false;
+      dzl.assign(NN, 0.0);
+      dzu.assign(NN, 0.0);
+      for (int k = 0; k < N; ++k) {
+        const double dv = r[size_t(k)];
+        if (zl[size_t(k)] > 0) dzl[size_t(k)] = (tl[size_t(k)] - zl[size_t(k)] * dv) / (v[size_t(k)] - L[size_t(k)]);
+        if (zu[size_t(k)] > 0) dzu[size_t(k)] = (tu[size_t(k)] + zu[size_t(k)] * dv) / (U[size_t(k)] - v[size_t(k)]);
+      }
+      return true;
+    };
+    auto step = [&](const std::vector<double> &r, const std::vector<double> &dzl,
+                    const std::vector<double> &dzu, double frac) {
+      double alpha = 1.0;
+      for (int k = 0; k < N; ++k) {
+        const double dv = r[size_t(k)];
+        if (zl[size_t(k)] > 0) {
+          if (dv < 0) alpha = std::min(alpha, -frac * (v[size_t(k)] - L[size_t(k)]) / dv);
+          if (dzl[size_t(k)] < 0) alpha = std::min(alpha, -frac * zl[size_t(k)] / dzl[size_t(k)]);
+        }
+        if (zu[size_t(k)] > 0) {
+          if (dv > 0) alpha = std::min(alpha, frac * (U[size_t(k)] - v[size_t(k)]) / dv);
+          if (dzu[size_t(k)] < 0) alpha = std::min(alpha, -frac * zu[size_t(k)] / dzu[size_t(k)]);
+        }
+      }
+      return alpha;
+    };
+    // Predictor (targets 0), then the corrector at the centring it suggests.
+    std::vector<double> tl(NN, 0.0), tu(NN, 0.0), r, dzl, dzu;
     for (int k = 0; k < N; ++k) {
-      const double dv = r[size_t(k)];
-      if (zl[size_t(k)] > 0) {
-        const double sl = v[size_t(k)] - L[size_t(k)];
-        dzl[size_t(k)] = (sm - sl * zl[size_t(k)] - zl[size_t(k)] * dv) / sl;
-        if (dv < 0) alpha = std::min(alpha, -0.99 * sl / dv);
-        if (dzl[size_t(k)] < 0) alpha = std::min(alpha, -0.99 * zl[size_t(k)] / dzl[size_t(k)]);
-      }
-      if (zu[size_t(k)] > 0) {
-        const double su = U[size_t(k)] - v[size_t(k)];
-        dzu[size_t(k)] = (sm - su * zu[size_t(k)] + zu[size_t(k)] * dv) / su;
-        if (dv > 0) alpha = std::min(alpha, 0.99 * su / dv);
-        if (dzu[size_t(k)] < 0) alpha = std::min(alpha, -0.99 * zu[size_t(k)] / dzu[size_t(k)]);
-      }
+      tl[size_t(k)] = zl[size_t(k)] > 0 ? -(v[size_t(k)] - L[size_t(k)]) * zl[size_t(k)] : 0.0;
+      tu[size_t(k)] = zu[size_t(k)] > 0 ? -(U[size_t(k)] - v[size_t(k)]) * zu[size_t(k)] : 0.0;
     }
+    if (!direction(tl, tu, r, dzl, dzu)) return false;
+    const double aa = step(r, dzl, dzu, 1.0);
+    double mua = 0;
+    for (int k = 0; k < N; ++k) {
+      if (zl[size_t(k)] > 0)
+        mua += (v[size_t(k)] - L[size_t(k)] + aa * r[size_t(k)]) * (zl[size_t(k)] + aa * dzl[size_t(k)]);
+      if (zu[size_t(k)] > 0)
+        mua += (U[size_t(k)] - v[size_t(k)] - aa * r[size_t(k)]) * (zu[size_t(k)] + aa * dzu[size_t(k)]);
+    }
+    mua = cnt > 0 ? mua / cnt : 0.0;
+    const double sigma = mu > 0 ? std::pow(std::max(0.0, mua) / mu, 3) : 0.0;
+    for (int k = 0; k < N; ++k) {
+      if (zl[size_t(k)] > 0) tl[size_t(k)] += sigma * mu - r[size_t(k)] * dzl[size_t(k)];
+      if (zu[size_t(k)] > 0) tu[size_t(k)] += sigma * mu + r[size_t(k)] * dzu[size_t(k)];
+    }
+    if (!direction(tl, tu, r, dzl, dzu)) return false;
+    const double alpha = step(r, dzl, dzu, 0.995);
     for (int k = 0; k < N; ++k) {
       v[size_t(k)] += alpha * r[size_t(k)];
       zl[size_t(k)] += alpha * dzl[size_t(k)];
       zu[size_t(k)] += alpha * dzu[size_t(k)];
     }
     for (int i = 0; i < m; ++i) y[size_t(i)] += alpha * r[size_t(N + i)];
-    if (it == 499) return false;
   }
+  if (!converged) return false;
   out->x.assign(v.begin(), v.begin() + n);
   out->lam = y;
   out->d.assign(size_t(n), 0.0);
@@ -434,7 +469,7 @@ class QpPresolve : public ::testing::Test {
       std::vector<double> upi(pt.lam), ud(pt.d);
       for (double &v : upi) v *= red.s;
       for (double &v : ud) v *= red.s;
-      if (!kkt_holds(red, pt.x, upi, ud, 1e-8)) return;
+      if (!kkt_holds(red, pt.x, upi, ud, 1e-7)) return;
       install(env, q, red, pt);
     }
     ++reduced;
@@ -653,7 +688,7 @@ TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
 TEST_F(QpPresolve, SharedQpModelsRoundTrip) {
   int tried = 0;
   for (const char *name : {"hs35", "hs51", "hs52", "genhs28", "tame", "zecevic2", "s268", "qafiro",
-                           "dual1", "qshare2b", "gouldqp3"}) {
+                           "dual1", "qshare2b", "gouldqp3", "qscagr7", "qadlittl"}) {
     const std::string file = zelvo_test::data_path(std::string("qp/") + name + ".qps.gz");
     FILE *f = std::fopen(file.c_str(), "rb");
     if (f == nullptr) continue;
@@ -672,7 +707,7 @@ TEST_F(QpPresolve, SharedQpModelsRoundTrip) {
     preutil_free_presolve(env, lp);
     ++tried;
   }
-  EXPECT_GE(tried, 1);
+  EXPECT_GE(tried, 3);
 }
 
 }  // namespace
