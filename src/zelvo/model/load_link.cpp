@@ -13,6 +13,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qp.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/dualopt.h"
@@ -55,14 +56,14 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The empty functions below are for records the library never makes
-// (quadratic constraints, objective scaling, clone links, conflicts, the QP
+// (quadratic constraints, clone links, conflicts, the QP
 // simplex, quadratic linearisation, Benders decomposition, the
 // multi-objective working problem): there is nothing to release. An owner
 // that lands replaces its function with the call of its release.
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
 void load_link_qpdata_free(ZLVENV *env, ZLVLP *lp) { qp_free(env, lp); }
-void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
+void load_link_objscale_free(ZLVENV *env, ZLVLP *lp) { qp_free_kktlink(env, lp); }
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
 // The reformulation records of linearisations and indicator presolve go
@@ -91,7 +92,7 @@ void load_link_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_pro
 void load_link_qp_cache_free(ZLVENV *env, ZLVLP *lp) { qp_freecache(env, lp); }
 void load_link_qp_factor_free(ZLVENV *env, ZLVLP *lp) { qp_dropfactor(env, lp); }
 void load_link_kkt_invalidate(ZLVENV *env, ZLVLP *lp) { qp_invalidate_kkt(env, lp); }
-void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
+void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *lp) { qp_mark_kkt_stale(lp); }
 // The disable record drops its saved layout and its row-copy cache.
 void load_link_index_list_reset(ZLVENV *env, ZLVLP *lp) { disable_reset(env, lp); }
 // The filter set's column-type copy (the main pool goes with its own step).

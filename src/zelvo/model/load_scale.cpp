@@ -302,6 +302,7 @@ void apply(ZLVENV *env, ZLVLP *lp) {
   DetClock *clock = detmt_env_clock(env);
   load_scale_matrix(lp, clock);
   load_scale_vectors(lp, clock);
+  qpscale_kkt_apply_offset(lp);
 }
 
 void unscale_now(ZLVENV *env, ZLVLP *lp) {
@@ -309,6 +310,7 @@ void unscale_now(ZLVENV *env, ZLVLP *lp) {
   DetClock *clock = detmt_env_clock(env);
   load_unscale_matrix(lp, clock);
   load_unscale_vectors(lp, clock);
+  qpscale_kkt_unapply_offset(lp);
   lp->lpdata->act_rowscale = lp->lpdata->act_colscale = nullptr;
 }
 
@@ -335,9 +337,9 @@ void load_scale(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   }
   int r = 0;
   if (lp->objscale != nullptr) {
-    // Objective-scale records belong to the quadratic code, which computes
-    // their factors and which the library does not have.
-    r = 1811;
+    // A KKT problem takes the factors of its own rule.
+    r = qpscale_kkt(env, lp);
+    if (r == 0) d->scale_mode = mode;
   } else {
     r = mode == 0 ? equilibrate(env, lp) : geometric(env, lp);
     if (r == 0) {

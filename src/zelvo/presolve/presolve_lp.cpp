@@ -15,6 +15,7 @@
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -37,6 +38,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
+  if (!pure_lp && ps->is_mip == 0 && (s = qppreso_reduce(env, lp, ps)) != 0) return s;
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
   if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
@@ -236,8 +238,8 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   bool primal = true, dual = true;
   if (stubs_is_multiobj(lp)) {
     status = 1070;
-  } else if (qp || qcp) {
-    // The library has no quadratic data, so none of its reductions.
+  } else if (qcp) {
+    // Quadratic constraints have no presolve here.
     status = 1811;
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;
@@ -348,5 +350,5 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
 int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (method == 1 || method == 3) return presolve_lp(env, lp, 1);
   if (method == 2) return presolve_lp(env, lp, 2);
-  return 1811;
+  return qppreso_run(env, lp);
 }

@@ -12,8 +12,8 @@ struct DetClock;
 // the presolved problem. 0, 1070, 1001, 1101, 1117, 1118, 1106, 1123, 1124
 // or the status of a step.
 int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method);
-// Quadratic callers: simplex methods go to presolve_lp; other methods need
-// the quadratic presolve, which the library does not have (1811).
+// Quadratic callers: simplex methods (1, 3 primal; 2 dual) go to
+// presolve_lp, every other method to the QP presolve schedule.
 int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method);
 
 // Takes column j out at its lower bound (which 0), upper bound (1) or zero

@@ -25,6 +25,7 @@
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -697,12 +698,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Data whose presolve the library does not have: quadratic objectives and
-  // constraints, a general-constraint block left on a mixed-integer working
-  // problem, a reduced indicator set of a continuous problem that is no
-  // node problem, and Benders partitions.
+  // Data whose presolve the library does not have: quadratic objectives of
+  // mixed-integer problems, quadratic constraints, a general-constraint
+  // block left on a mixed-integer working problem, a reduced indicator set
+  // of a continuous problem that is no node problem, and Benders partitions.
   const bool mip = ouris_is_mip(working) != 0;
-  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+  if ((lp->qpdata != nullptr && mip) || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
       (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
     return 1811;
   if (mip) {
@@ -914,6 +915,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
+  if (status == 0 && lp->qpdata != nullptr) status = qppreso_load_state(env, lp, ps);
   // The indicator constraints of a mixed-integer problem are presolved
   // with it.
   if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);
@@ -961,8 +963,7 @@ int preutil_slackfromx(ZLVENV *env, ZLVLP *lp, const double *x, double *slack,
 double preutil_objective_value(const ZLVLP *lp, const double *x, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  // The library has no quadratic objectives: the quadratic part is 0.
-  double z = 0.0;
+  double z = lp->qpdata != nullptr ? 0.5 * qppreso_xqx(lp, x, clock) : 0.0;
   for (int32_t j = 0; j < d->cols; ++j) {
     double t = d->obj[j] * x[j];
     if (scaled) t *= d->act_colscale[j];
@@ -1002,9 +1003,11 @@ int preutil_djfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, double *dj) {
   return 0;
 }
 
-int preutil_qpdjfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, const double *, double *dj) {
-  // The Q term is read from the QP layer's data, which no problem of this
-  // build holds: only problems without Q get here, and their Q term is 0.
-  if (lp->qpdata != nullptr) return 1811;
-  return preutil_djfrompi(env, lp, pi, dj);
+int preutil_qpdjfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, const double *x, double *dj) {
+  const int s = preutil_djfrompi(env, lp, pi, dj);
+  if (s != 0 || lp->qpdata == nullptr) return s;
+  if (x == nullptr) return 1004;
+  // The gradient of the quadratic term, Q·x.
+  qppreso_add_qx(lp, x, 1.0, dj, clock_of(env));
+  return 0;
 }

@@ -15,6 +15,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -191,7 +192,8 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
-    if (ps->dual_mode == 1) {
+    status = qppreso_check_removed(ps);
+    if (status == 0 && ps->dual_mode == 1) {
       PresolvedArrays P{m,   n,    nnz, objsen, obj,      lb,       ub,      rhs,    val,
                         sense, beg, cnt, ind,    row_keep, col_keep, nullptr, nullptr, nullptr};
       status = preutil_form_dual(env, ps, &P);
@@ -215,7 +217,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &P.dual_col_names);
       zlvsys_free(a, &P.dual_row_names);
       zlvsys_free(a, &P.dual_name_store);
-    } else {
+    } else if (status == 0) {
       status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
       if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
     }
@@ -236,6 +238,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     if (p != nullptr) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
+      if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.

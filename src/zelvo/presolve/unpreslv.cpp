@@ -15,6 +15,7 @@
 #include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -1015,6 +1016,9 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
     const int u = load_unscale(env, lp);
     if (u != 0) return u;
   }
+  // A QP presolved for methods without a basis is carried back by values.
+  if (type != UNPRESLV_MIP && type != UNPRESLV_QCP && ouris_is_qp(lp) && ps->mode == 4)
+    return qppreso_postsolve(env, lp);
   Allocator *a = env->allocator;
   int32_t *cstat = nullptr, *rstat = nullptr, *pc = nullptr, *pr = nullptr;
   auto release = [&]() {
@@ -1065,9 +1069,8 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   int status;
   if (type == UNPRESLV_MIP) {
     status = mippreso_postsolve(env, lp);
-  } else if (type == UNPRESLV_QCP || (ouris_is_qp(lp) && ps->mode == 4)) {
-    // Refused: the library has no quadratic optimisers, so it has none of
-    // their postsolves.
+  } else if (type == UNPRESLV_QCP) {
+    // Refused: the postsolve of quadratic constraints is not built.
     status = 1811;
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);
