@@ -16,6 +16,7 @@ struct MipData;
 struct MipRunContext;
 struct MipNode;
 struct TimerRecord;
+struct MtTeam;
 
 // ---- Start of a solve -----------------------------------------------------------
 // Tries the zero point (source 40), the lower-bound point (41) and the
@@ -138,3 +139,103 @@ int beforelpheur_race_signal(RootRaceRecord *race, int32_t value);
 // Claims the win when nobody has won yet; the winner clears its own task
 // entry and aborts the other tasks. 0, or the status of taking the lock.
 int beforelpheur_race_finish(ZLVENV *env, RootRaceRecord *race);
+
+// ---- Before-LP stage queue ------------------------------------------------------------
+// Stages wait in a fixed ring in ascending code order, each code at most
+// once. Pending entries occupy positions head .. tail-1, each stored at
+// position modulo the capacity; positions are pulled back by one capacity
+// once head passes twice the capacity.
+constexpr int32_t kBeforeLpQueueCap = 31;
+constexpr int32_t kBeforeLpStages = 30;
+
+struct BeforeLpStageEntry {
+  uint32_t code;
+  double value;
+};
+
+struct BeforeLpStageQueue {
+  MtTeam *lock;         // thread team whose ordered lock guards the queue; null: none
+  int32_t in_progress;  // stages taken and not yet finished
+  int32_t head;
+  int32_t tail;
+  int32_t workers;
+  int32_t capacity;
+  BeforeLpStageEntry ring[kBeforeLpQueueCap];
+  int32_t pending[kBeforeLpStages];
+};
+
+// An empty queue for the given worker count guarded by team's lock (may be
+// null); 1001 when memory runs out.
+int beforelpheur_new_queue(ZLVENV *env, BeforeLpStageQueue **out, MtTeam *team, int32_t workers);
+void beforelpheur_free_queue(ZLVENV *env, BeforeLpStageQueue **queue);
+
+// Requests stage code with *value (0 when value is null). A pending code
+// keeps its first value; codes outside 0..29 are ignored. Returns the lock
+// status (0 when the request was handled).
+int beforelpheur_enqueue(ZLVENV *env, BeforeLpStageQueue *queue, uint32_t code, const double *value);
+
+// Stage 0, then, with more than one worker on a pure binary problem, stage
+// 20 with 0.01 and again with -0.05 (taking effect only when the first was
+// taken in between).
+int beforelpheur_enqueue_improvers(ZLVENV *env, BeforeLpStageQueue *queue, int pure_binary);
+
+// Removes the head entry under the caller's lock: 1 with *code and *value
+// set and the in-progress count raised, 0 when the queue is empty.
+int beforelpheur_queue_take(BeforeLpStageQueue *queue, uint32_t *code, double *value);
+
+// ---- Before-LP stage driver -------------------------------------------------------------
+// Runs one before-LP stage (0..29; 21, 28, 29 and others run nothing) on
+// lp with its search state, preparing the MIP data, linked LP, worker
+// context and packing record first and reinstalling the state's bounds
+// into the linked LP after the heuristic. *value carries the stage value
+// of stages 9, 10, 18, 19 and 20 (may be null). *out is the lock-based
+// stage's request for its unlimited rerun. Logs a new incumbent at display
+// level 2 and above.
+int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int32_t code, double *value,
+                           const TimerRecord *timer, int *out);
+
+// Installs the search state's bounds into the linked LP nodelp.
+int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearchState *state);
+
+// Lock-based greedy fixing of the integer columns and a feasibility
+// sub-MIP over the fixings (or the problem's own bounds) with the node
+// limit; a solution is offered with source 46.
+int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int64_t nodelim,
+                                  int *out);
+
+// ---- Before-LP entry --------------------------------------------------------------------
+// The root phase's completion hook (the root set-up) and its record.
+using BeforeLpHook = int (*)(ZLVENV *env, void *record);
+struct BeforeLpWorkers;
+
+// The part of the root set-up's record the before-LP entry reads and
+// writes; the root phase keeps its own data behind setup.
+struct RootSetupArgs {
+  double polish_time;        // polishing limits handed to mipopt_stop_or_polish
+  double polish_dettime;
+  int32_t workers;           // before-LP workers started beside the hook
+  int32_t callback_down;     // the context-4 callback was raised on the master
+  int status;                // the hook's status
+  BeforeLpWorkers *heur;     // the workers while the hook runs, else null
+  void *setup;               // the root phase's own data
+};
+
+// The hook's state step: the root set-up has begun (value 1) and the
+// workers may take stages. Nothing without workers.
+void beforelpheur_set_state(BeforeLpWorkers *workers, int32_t value);
+// The hook's status step: a status the workers left for the root set-up
+// (a worker that ended the solve), 0 when none or without workers.
+int beforelpheur_take_status(BeforeLpWorkers *workers);
+
+// Runs the sequential before-LP stages (hidden parameter 2149: -1 none, 1
+// none, 2 stage 1, 0 or 3 and above stages 1, 6 and 11) on lp when
+// heuristics are on and the problem qualifies, then, when the status is 0,
+// the hook. *root_ended (may be null) says that the hook was stopped by a
+// finished solve. Returns the stage, stop-test or hook status.
+int beforelpheur_entry(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int allow_workers,
+                       BeforeLpHook hook, void *record, int *root_ended);
+
+// The launcher: the entry's work up to the hook; *hook_called says
+// whether it has called the hook itself.
+int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int allow_workers,
+                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called);

@@ -710,7 +710,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   NodeLpOutcome outcome{0, -1};
   TimerRecord root_timer;
   zeit_timer_zero(&root_timer);
-  // Root set-up.
+  // Root set-up: the completion hook of the heuristics before the root
+  // LP, which run first. Its body keeps the phase's indentation.
+  RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr};
+  auto setup = [&]() -> int {
+  st = 0;
   if (st == 0) st = mipload_probtypeswitch(env, lp);
   if (st == 0) {
     node = lp->presolved;
@@ -868,6 +872,22 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   if (st != 9034 && st != -9034 && zeit_timer_is_valid(&root_timer) && zeit_timer_is_running(&root_timer))
     zeit_print_elapsed(env, env_results_channel(env), "Root relaxation solution time = ", &root_timer, -1, nullptr);
+  // A status the before-LP workers left for the set-up replaces its own.
+  const int pending = beforelpheur_take_status(rec.heur);
+  if (pending != 0) st = pending;
+  return st;
+  };
+  rec.setup = &setup;
+  if (st == 0) {
+    int root_ended = 0;
+    st = beforelpheur_entry(env, user, lp, solve_timer, 1,
+                            [](ZLVENV *, void *r) {
+                              auto *args = static_cast<RootSetupArgs *>(r);
+                              beforelpheur_set_state(args->heur, 1);
+                              return (*static_cast<decltype(setup) *>(args->setup))();
+                            },
+                            &rec, &root_ended);
+  }
   // Root LP outcome.
   int32_t eval = -1;
   if (st == 0) {

@@ -1,0 +1,383 @@
+// Heuristics before the root LP: the stage queue's order, dedup and ring
+// wrap, the stage driver's empty and gated stages, the lock-based fixing
+// stage, the entry's levels and its hook, and a full solve through the
+// exports that leaves every parameter as it found it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/beforelpheur.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+struct Op {
+  char kind;  // 'e' enqueue, 't' take
+  int code;   // enqueue: code; take: expected code (-1 empty)
+  double value;
+};
+
+std::vector<std::pair<int, double>> drain(BeforeLpStageQueue *q) {
+  std::vector<std::pair<int, double>> out;
+  uint32_t c = 0;
+  double v = 0;
+  while (beforelpheur_queue_take(q, &c, &v)) out.push_back({int(c), v});
+  return out;
+}
+
+TEST(BeforeLpQueue, OrderDedupAndWrap) {
+  int s = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&s);
+  ASSERT_EQ(s, 0);
+  ZLVENV *env = api_inner_env(handle);
+  struct Case {
+    const char *what;
+    int workers;
+    std::vector<Op> ops;
+    std::vector<std::pair<int, double>> rest;  // drained at the end
+  };
+  const std::vector<Case> cases = {
+      {"ascending regardless of arrival", 2,
+       {{'e', 12, 0}, {'e', 3, 0}, {'e', 2, 0}, {'e', 5, 0}, {'e', 9, 0.5}, {'e', 0, 0}},
+       {{0, 0}, {2, 0}, {3, 0}, {5, 0}, {9, 0.5}, {12, 0}}},
+      {"a pending code keeps its first value", 2,
+       {{'e', 10, -3}, {'e', 10, 0.25}, {'e', 4, 0}},
+       {{4, 0}, {10, -3}}},
+      {"a retaken code goes back in its code position", 2,
+       {{'e', 0, 0}, {'e', 5, 0}, {'e', 9, 0}, {'t', 0, 0}, {'e', 7, 0}, {'e', 0, 0}},
+       {{0, 0}, {5, 0}, {7, 0}, {9, 0}}},
+      {"codes outside 0..29 are ignored", 1, {{'e', 30, 0}, {'e', 99, 0}, {'e', 29, 0}}, {{29, 0}}},
+      {"empty", 1, {{'t', -1, 0}}, {}},
+  };
+  for (const Case &c : cases) {
+    BeforeLpStageQueue *q = nullptr;
+    ASSERT_EQ(beforelpheur_new_queue(env, &q, nullptr, c.workers), 0);
+    for (const Op &o : c.ops) {
+      if (o.kind == 'e') {
+        ASSERT_EQ(beforelpheur_enqueue(env, q, uint32_t(o.code), &o.value), 0);
+      } else {
+        uint32_t code = 0;
+        double v = 0;
+        const int got = beforelpheur_queue_take(q, &code, &v);
+        EXPECT_EQ(got ? int(code) : -1, o.code) << c.what;
+      }
+    }
+    EXPECT_EQ(drain(q), c.rest) << c.what;
+    beforelpheur_free_queue(env, &q);
+    EXPECT_EQ(q, nullptr);
+  }
+
+  // The launcher's full round with an incumbent, more than one worker on
+  // a pure binary problem: every stage once, in code order.
+  BeforeLpStageQueue *q = nullptr;
+  ASSERT_EQ(beforelpheur_new_queue(env, &q, nullptr, 4), 0);
+  const double p = 0.0, pp = -3.0;
+  beforelpheur_enqueue(env, q, 12, nullptr);
+  beforelpheur_enqueue_improvers(env, q, 1);
+  for (int c : {3, 2, 5}) beforelpheur_enqueue(env, q, uint32_t(c), nullptr);
+  beforelpheur_enqueue(env, q, 9, &p);
+  beforelpheur_enqueue(env, q, 10, &pp);
+  for (int c : {14, 15, 16, 17, 7, 8, 13}) beforelpheur_enqueue(env, q, uint32_t(c), nullptr);
+  beforelpheur_enqueue(env, q, 18, &p);
+  beforelpheur_enqueue(env, q, 19, &pp);
+  for (int c : {22, 23, 24, 25, 26, 27, 28}) beforelpheur_enqueue(env, q, uint32_t(c), nullptr);
+  std::vector<int> codes;
+  double v20 = 0;
+  for (const auto &e : drain(q)) {
+    codes.push_back(e.first);
+    if (e.first == 20) v20 = e.second;
+  }
+  EXPECT_EQ(codes, (std::vector<int>{0, 2, 3, 5, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26,
+                                     27, 28}));
+  EXPECT_EQ(v20, 0.01) << "the second stage-20 request waits until the first is taken";
+  EXPECT_EQ(q->in_progress, 24);
+
+  // Improvers: stage 20 only with several workers on a pure binary problem;
+  // its second value arrives once the first was taken.
+  q->in_progress = 0;
+  beforelpheur_enqueue_improvers(env, q, 0);
+  EXPECT_EQ(drain(q), (std::vector<std::pair<int, double>>{{0, 0}}));
+  q->workers = 1;
+  beforelpheur_enqueue_improvers(env, q, 1);
+  EXPECT_EQ(drain(q), (std::vector<std::pair<int, double>>{{0, 0}}));
+  q->workers = 2;
+  const double a = 0.01, b = -0.05;
+  beforelpheur_enqueue(env, q, 20, &a);
+  uint32_t c = 0;
+  double v = 0;
+  ASSERT_TRUE(beforelpheur_queue_take(q, &c, &v));
+  beforelpheur_enqueue(env, q, 20, &b);
+  EXPECT_EQ(drain(q), (std::vector<std::pair<int, double>>{{20, -0.05}}));
+
+  // Ring wrap: hundreds of requests and takes, checked against a set of
+  // pending codes, keep the order and the positions within three
+  // capacities.
+  std::set<uint32_t> pending;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t x = uint32_t((round * 7) % 30), y = uint32_t((round * 11 + 3) % 30);
+    beforelpheur_enqueue(env, q, x, nullptr);
+    beforelpheur_enqueue(env, q, y, nullptr);
+    pending.insert(x);
+    pending.insert(y);
+    for (int k = 0; k < 1 + round % 3 && !pending.empty(); ++k) {
+      ASSERT_TRUE(beforelpheur_queue_take(q, &c, &v));
+      EXPECT_EQ(c, *pending.begin()) << round;
+      pending.erase(pending.begin());
+    }
+    ASSERT_LE(q->tail, 3 * q->capacity);
+    ASSERT_LE(q->tail - q->head, q->capacity);
+  }
+  // Filling every code at once fits the ring.
+  drain(q);
+  for (int k = 29; k >= 0; --k) beforelpheur_enqueue(env, q, uint32_t(k), nullptr);
+  const auto all = drain(q);
+  ASSERT_EQ(all.size(), 30u);
+  for (int k = 0; k < 30; ++k) EXPECT_EQ(all[size_t(k)].first, k);
+  beforelpheur_free_queue(env, &q);
+  ZLVcloseZELVO(&handle);
+}
+
+std::vector<uint64_t> all_params(ZLVENV *env) {
+  int n = 0;
+  const ParamDescriptor *t = zlvparams_table(&n);
+  std::vector<uint64_t> v;
+  for (int i = 0; i < n; ++i) {
+    if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+    uint64_t bits = 0;
+    std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+    v.push_back(bits);
+  }
+  return v;
+}
+
+struct Seen {
+  std::vector<int> sources;
+  std::vector<std::vector<double>> points;
+};
+
+void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
+  auto *s = static_cast<Seen *>(h);
+  s->sources.push_back(source);
+  std::vector<double> x(size_t(lp->lpdata->cols));
+  mipincum_read_x(env, state->incumbent, x.data());
+  s->points.push_back(x);
+}
+
+class BeforeLp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+  }
+  void TearDown() override {
+    heurmgr_set_test_hooks(nullptr);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  void load(const bruteforce::Mip &m) {
+    int s = 0;
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &s, "blp");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, lp->mipdata->search), 0);
+    seen = Seen{};
+  }
+  MipSearchState *state() { return lp->mipdata->search; }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Seen seen;
+  HeurTestHooks hooks{};
+};
+
+// Integer knapsack-like rows where every trivial point fails: x0 + x1 >= 3,
+// x1 + x2 >= 2, 2 x0 + x2 <= 7 over [0, 4].
+bruteforce::Mip covering() {
+  bruteforce::Mip m;
+  m.obj = {3, 2, 4};
+  m.lb.assign(3, 0);
+  m.ub.assign(3, 4);
+  m.ctype = "III";
+  m.rows.push_back({'G', 3, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'G', 2, 0, {1, 2}, {1, 1}});
+  m.rows.push_back({'L', 7, 0, {0, 2}, {2, 1}});
+  return m;
+}
+
+// Empty codes change nothing and succeed; the no-incumbent stages are
+// skipped once an incumbent exists.
+TEST_F(BeforeLp, EmptyAndGatedStages) {
+  const bruteforce::Mip m = covering();
+  load(m);
+  for (int code : {21, 28, 29, 30, 77}) {
+    int out = 7;
+    EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), code, nullptr, nullptr, &out), 0) << code;
+    EXPECT_EQ(out, 0);
+  }
+  EXPECT_TRUE(seen.sources.empty());
+  EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 1, nullptr, nullptr, nullptr), 0);
+  ASSERT_FALSE(seen.sources.empty()) << "the lock-based stage completes the covering rows";
+  for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(m, x));
+  seen = Seen{};
+  for (int code : {5, 6, 14}) EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), code, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(seen.sources.empty()) << "stages 5, 6, 14 run only without an incumbent";
+  // Stage 10's first-run value -3 - p decodes to p.
+  double v = -3.0;
+  EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 10, &v, nullptr, nullptr), 0);
+  EXPECT_EQ(v, 0.0);
+}
+
+// The lock-based fixing: a column without locks goes to the bound its
+// objective prefers; a row only the fixings meet stays met.
+TEST_F(BeforeLp, LockFixingFollowsObjectiveAndLocks) {
+  struct Case {
+    const char *what;
+    bruteforce::Mip m;
+  };
+  std::vector<Case> cases;
+  {
+    // Maximise: both columns want their upper bounds; the row allows it.
+    bruteforce::Mip m;
+    m.objsen = -1;
+    m.obj = {1, 2};
+    m.lb.assign(2, 0);
+    m.ub.assign(2, 3);
+    m.ctype = "II";
+    m.rows.push_back({'L', 6, 0, {0, 1}, {1, 1}});
+    m.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+    cases.push_back({"free to the upper bounds", m});
+  }
+  {
+    // Negative lower bounds, an equality: the greedy pass must respect it.
+    bruteforce::Mip m;
+    m.obj = {1, 1, 1};
+    m.lb = {-2, -2, 0};
+    m.ub = {2, 2, 5};
+    m.ctype = "III";
+    m.rows.push_back({'E', 3, 0, {0, 1, 2}, {1, 1, 1}});
+    m.rows.push_back({'L', 1, 0, {0, 2}, {1, 1}});
+    cases.push_back({"equality with negative bounds", m});
+  }
+  for (const Case &c : cases) {
+    load(c.m);
+    ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0) << c.what;
+    ASSERT_FALSE(seen.sources.empty()) << c.what;
+    for (int s : seen.sources) EXPECT_EQ(s, 44) << c.what;
+    for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(c.m, x)) << c.what;
+  }
+}
+
+struct HookCount {
+  int calls = 0;
+  int status = 0;
+};
+
+int count_hook(ZLVENV *, void *r) {
+  auto *args = static_cast<RootSetupArgs *>(r);
+  auto *h = static_cast<HookCount *>(args->setup);
+  ++h->calls;
+  return h->status;
+}
+
+// Levels of hidden 2149: -1 runs nothing, the default runs the sequential
+// stages once and then no more on this environment; the hook runs exactly
+// once and its status is returned.
+TEST_F(BeforeLp, LevelsAndHook) {
+  const bruteforce::Mip m = covering();
+  struct Case {
+    int level;
+    bool stages;
+    int hook_status;
+  } const cases[] = {{-1, false, 0}, {1, false, 0}, {2, true, 0}, {0, true, 0}, {0, true, 1234}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLVsetintparam(handle, 2149, c.level), 0);
+    load(m);
+    HookCount h;
+    h.status = c.hook_status;
+    RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h};
+    int ended = 7;
+    EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, &ended), c.hook_status) << c.level;
+    EXPECT_EQ(h.calls, 1) << c.level;
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(!seen.sources.empty(), c.stages) << c.level;
+    for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(m, x));
+    int32_t now = 0;
+    zlvparams_get_int(env, 2149, &now);
+    EXPECT_EQ(now, c.level == 0 ? 1 : c.level) << "the default level becomes 1";
+    if (c.level == 0) {
+      // A second launch on the same environment runs no sequential stage.
+      load(m);
+      h.calls = 0;
+      EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, nullptr), c.hook_status);
+      EXPECT_EQ(h.calls, 1);
+      EXPECT_TRUE(seen.sources.empty());
+    }
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+  }
+  // Heuristics off: nothing runs and the hook still does.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
+  load(m);
+  HookCount h;
+  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h};
+  EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, nullptr), 0);
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_TRUE(seen.sources.empty());
+  // Without a hook the presolve utilities' form runs the stages only.
+  ASSERT_EQ(ZLVsetdefaults(handle), 0);
+  load(m);
+  EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_FALSE(seen.sources.empty());
+}
+
+// A whole solve through the exports: the optimum is the enumerated one,
+// and every parameter, the before-LP level included, is as it was.
+TEST_F(BeforeLp, SolveKeepsParameters) {
+  const bruteforce::Mip m = covering();
+  const bruteforce::Result best = bruteforce::solve(m);
+  ASSERT_TRUE(best.feasible);
+  for (int level : {0, -1}) {
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    if (level != 0) {
+      ASSERT_EQ(ZLVsetintparam(handle, 2149, level), 0);
+    }
+    int s = 0;
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &s, "solve");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    const std::vector<uint64_t> before = all_params(env);
+    seen = Seen{};
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, best.objective, 1e-6);
+    int32_t now = 0;
+    zlvparams_get_int(env, 2149, &now);
+    EXPECT_EQ(now, level);
+    EXPECT_EQ(all_params(env), before) << level;
+    if (level == -1) {
+      for (int src : seen.sources) EXPECT_NE(src, 44) << "level -1 runs no before-LP stage";
+    }
+  }
+}
+
+}  // namespace
