@@ -66,6 +66,7 @@ constexpr struct {
     {ZLV_PARAM_BTTOL, Kind::Dbl},             {ZLV_PARAM_REPEATPRESOLVE, Kind::Int},
     {kHidden2116, Kind::Long},                {kHiddenItLimit, Kind::Long},
     {ZLV_PARAM_NODELIM, Kind::Long},          {ZLV_PARAM_NODESEL, Kind::Int},
+    {ZLV_PARAM_PREIND, Kind::Int},
 };
 constexpr size_t kNumSaved = sizeof kSavedParams / sizeof kSavedParams[0];
 
@@ -321,7 +322,8 @@ int phase2(Run &r) {
   int st = stubs_mipopt(env, lp, nullptr);
   if (st != 0) return st;
   F->last_phase = 2;
-  // The search's own end of an explored tree says 101 or 102.
+  // The search ends an explored tree with 101 or 102: in phase II that is
+  // the end of the enumeration.
   if (!tree_has_work(lp)) enumerated(lp);
   if (holds_solution(lp)) {
     double obj = 0.0, bound = 0.0;
@@ -360,6 +362,10 @@ int populate_body(ZLVENV *env, ZLVLP *lp) {
     zlvparams_set_int(env, ZLV_PARAM_POPULATELIM, int32_t(std::min<int64_t>(raised, kIntBig)));
   }
   const int32_t L = M->change_level;
+  // The runs search the problem itself: a presolved problem and its tree
+  // end with each run here, so phase II could not resume them, and its
+  // search would not see the populate phase and limit.
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
 
   int32_t intensity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLINTENSITY, 0);
   Next next = Next::Phase1;
