@@ -182,6 +182,7 @@ struct LimitCase {
   int status;
   int pooled;   // -1: not checked
   bool phase2;
+  int intensity = 0;
 };
 
 class PopulateLimitTest : public PopulateTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -197,6 +198,7 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, c.limit), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, c.intensity), 0);
   if (c.epgap >= 0) {
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, c.epgap), 0);
   }
@@ -215,13 +217,18 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
 // no phase II; with room left the explored tree gives 129 (also when a
 // gap tolerance ended phase I with open nodes: phase II explores them and
-// proves the optimum).
+// proves the optimum). Intensity 1 restarts phase II from the incumbent.
+// stein27 ends phase I with 4 solutions, so a limit of 5 leaves room for
+// phase II.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, -1, 129, -1, true},
                                            LimitCase{"p0201", true, 100, 0.5, -1, 129, -1, true},
-                                           LimitCase{"lseu", true, 100, -1, -1, 129, -1, true}));
+                                           LimitCase{"lseu", true, 100, -1, -1, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, -1, -1, 129, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, 0.5, -1, 129, -1, true, 1},
+                                           LimitCase{"stein27", true, 5, -1, -1, 129, -1, true, 4}));
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.
