@@ -178,7 +178,6 @@ struct LimitCase {
   bool presolve;
   int limit;
   double epgap;  // relative MIP gap, < 0: the default
-  double epagap;  // absolute MIP gap, < 0: the default
   int status;
   int pooled;   // -1: not checked
   bool phase2;
@@ -189,11 +188,7 @@ class PopulateLimitTest : public PopulateTest, public ::testing::WithParamInterf
 
 TEST_P(PopulateLimitTest, StatusAndPool) {
   const LimitCase &c = GetParam();
-  if (std::string(c.model) == "knapsack") {
-    build();
-  } else {
-    read(c.model);
-  }
+  read(c.model);
   if (!c.presolve) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   }
@@ -201,9 +196,6 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, c.intensity), 0);
   if (c.epgap >= 0) {
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, c.epgap), 0);
-  }
-  if (c.epagap >= 0) {
-    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, c.epagap), 0);
   }
   ASSERT_EQ(populate(), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), c.status);
@@ -221,14 +213,14 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // stein27 ends phase I with 4 solutions, so a limit of 5 leaves room for
 // phase II.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
-                         ::testing::Values(LimitCase{"p0201", true, 5, -1, -1, 128, 5, false},
-                                           LimitCase{"p0201", false, 5, -1, -1, 128, 5, false},
-                                           LimitCase{"p0201", false, 100, -1, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, 0.5, -1, 129, -1, true},
-                                           LimitCase{"lseu", true, 100, -1, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, -1, -1, 129, -1, true, 1},
-                                           LimitCase{"p0201", true, 100, 0.5, -1, 129, -1, true, 1},
-                                           LimitCase{"stein27", true, 5, -1, -1, 129, -1, true, 4}));
+                         ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
+                                           LimitCase{"p0201", false, 5, -1, 128, 5, false},
+                                           LimitCase{"p0201", false, 100, -1, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true},
+                                           LimitCase{"lseu", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, -1, 129, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true, 1},
+                                           LimitCase{"stein27", true, 5, -1, 129, -1, true, 4}));
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.
