@@ -235,7 +235,8 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
   ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_THREADS, 1), 0);
   for (int worker = 0; worker < 2; ++worker) {
     p.env->worker_nesting = worker;
-    EXPECT_EQ(stubs_populate(p.env, p.lp), 1811);
+    // Populate is built: a problem without integer columns is refused.
+    EXPECT_EQ(stubs_populate(p.env, p.lp), 3003);
     EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 1811);
     EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);

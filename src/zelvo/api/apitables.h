@@ -2245,6 +2245,7 @@ int api_mipopt(ZLVCENVptr, ZLVLPptr);
 int api_ordread(ZLVCENVptr, const char *, int, char **, int *, int *, int *, int *);
 int apiS_ordread(ZLVCENVptr, const char *, int, const char *const *, int *, int *, int *, int *);
 int api_ordwrite(ZLVCENVptr, ZLVCLPptr, const char *);
+int api_populate(ZLVCENVptr, ZLVLPptr);
 int api_readcopymipstarts(ZLVCENVptr, ZLVLPptr, const char *);
 int api_readcopyorder(ZLVCENVptr, ZLVLPptr, const char *);
 int api_readcopysolnpoolfilters(ZLVCENVptr, ZLVLPptr, const char *);

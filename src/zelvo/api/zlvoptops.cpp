@@ -121,6 +121,15 @@ int api_mipopt(ZLVCENVptr env, ZLVLPptr lp) {
   return api_optframe(env, lp, "ZLVmipopt", plain<stubs_mipopt>, nullptr, OPTFRAME_HANDLE);
 }
 
+namespace {
+int populate_engine(ZLVENV *env, ZLVLP *lp, void *) { return stubs_populate(env, lp); }
+}  // namespace
+
+// Populate works on the handle itself, as the MIP optimiser does.
+int api_populate(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVpopulate", populate_engine, nullptr, OPTFRAME_HANDLE);
+}
+
 // ---- Infeasibility analysis and robust optimisation ------------------------------
 // These run on the optimising frame like every optimiser, so handle and
 // configuration failures are reported as for the others; feasibility

@@ -154,7 +154,8 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
 int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t solution_limit) {
   if (env == nullptr || state == nullptr) return 1004;
   const int32_t phase = mip != nullptr ? solpool_populate_phase(mip) : 0;
-  const SolutionPool *pool = mip != nullptr ? mip->solnpool : nullptr;
+  // The populate limit counts the solutions of the search's own pool.
+  const SolutionPool *pool = static_cast<const SolutionPool *>(state->pool);
   const bool populating = pool != nullptr && (phase == 1 || phase == 2);
   if (populating) {
     const int64_t n = int64_t(solpool_store_count(pool)) + solpool_num_replaced(pool) + solpool_base_count(pool);

@@ -84,7 +84,8 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
 
   const int32_t phase = lp != nullptr ? solpool_populate_phase(lp) : 0;
   const bool populating = phase == 1 || phase == 2;
-  const SolutionPool *pool = lp != nullptr ? lp->solnpool : nullptr;
+  // The populate limit counts the solutions of the search's own pool.
+  const SolutionPool *pool = static_cast<const SolutionPool *>(state->pool);
   if (populating && pool != nullptr) {
     const int64_t n = int64_t(solpool_store_count(pool)) + solpool_num_replaced(pool) + solpool_base_count(pool);
     if (n >= zlvparams_count_or(env, ZLV_PARAM_POPULATELIM, 20)) return 128;

@@ -206,6 +206,12 @@ const char *solpool_solname(ZLVLP *lp, int32_t i, char *buffer);
 int solpool_has_soln_names(ZLVLP *lp);
 int32_t solpool_optimality_proven(ZLVLP *lp);
 
+// ---- Populate -------------------------------------------------------------------
+// Fills the main pool by a phase I solve and a phase II search for further
+// solutions; every parameter it changes is restored. 0 or an error code;
+// the outcome is the problem's MIP status.
+int solpool_populate(ZLVENV *env, ZLVLP *lp);
+
 // ---- Replacing all filters --------------------------------------------------------
 // Moves the set's filters and names into *saved (the set is left empty).
 void solpool_filters_detach(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);

@@ -9,6 +9,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -531,10 +532,10 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (populate, conflict refinement, robust optimisation, feasibility
+// (conflict refinement, robust optimisation, feasibility
 // relaxation, tuning, the QP certificate) answer 1811 with the arguments
 // they would receive.
-int core_populate(ZLVENV *, ZLVLP *) { return kUnsupported; }
+int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
 }

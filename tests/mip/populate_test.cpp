@@ -1,0 +1,294 @@
+// Populate: the two phases, the populate limit, resuming a second call,
+// the enumeration statuses, the zero capacity, the parameters given back,
+// and the pool it leaves: feasible on the model as read, no duplicates,
+// the best solutions kept under the objective replacement rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "miplib3_check.h"
+#include "miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/solpool.h"
+
+namespace {
+
+// A small 0-1 model with many feasible points and several optima:
+// maximise sum v_j x_j subject to sum w_j x_j <= cap over 8 binaries.
+constexpr int kN = 8;
+const double kW[kN] = {3, 4, 5, 3, 4, 5, 2, 6};
+const double kV[kN] = {3, 4, 5, 3, 4, 5, 2, 6};  // value = weight: many ties
+constexpr double kCap = 12;
+
+struct Point {
+  std::vector<int> x;
+  double obj;
+};
+
+// Every feasible point by enumeration.
+std::vector<Point> enumerate() {
+  std::vector<Point> out;
+  for (int s = 0; s < (1 << kN); ++s) {
+    double w = 0, v = 0;
+    std::vector<int> x(kN);
+    for (int j = 0; j < kN; ++j) {
+      x[size_t(j)] = (s >> j) & 1;
+      w += kW[j] * x[size_t(j)];
+      v += kV[j] * x[size_t(j)];
+    }
+    if (w <= kCap) out.push_back({x, v});
+  }
+  return out;
+}
+
+class PopulateTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  }
+  void build(double cap = kCap) {
+    std::vector<double> obj(kV, kV + kN), lb(kN, 0.0), ub(kN, 1.0), a(kW, kW + kN);
+    ASSERT_EQ(ZLVnewcols(handle, lp, kN, obj.data(), lb.data(), ub.data(), std::string(kN, 'B').c_str(), nullptr),
+              0);
+    std::vector<int> ind(kN);
+    for (int j = 0; j < kN; ++j) ind[size_t(j)] = j;
+    const int beg = 0;
+    const char sense = 'L';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, kN, &cap, &sense, &beg, ind.data(), a.data(), nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  }
+  std::vector<std::vector<double>> pool() {
+    const int n = ZLVgetnumcols(handle, lp);
+    std::vector<std::vector<double>> out;
+    for (int i = 0; i < ZLVgetsolnpoolnumsolns(handle, lp); ++i) {
+      std::vector<double> x(size_t(n) + 1);
+      EXPECT_EQ(ZLVgetsolnpoolx(handle, lp, i, x.data(), 0, n - 1), 0);
+      EXPECT_EQ(ZLVgetsolnpoolobjval(handle, lp, i, &x[size_t(n)]), 0);
+      out.push_back(x);
+    }
+    return out;
+  }
+  // Every pooled solution feasible on the model (1e-6), its objective
+  // right, and no two the same.
+  void expect_pool_sound() {
+    const auto p = pool();
+    std::set<std::vector<long long>> seen;
+    for (const auto &x : p) {
+      std::vector<double> xs(x.begin(), x.end() - 1);
+      const miplib3::Violation v = miplib3::measure(handle, lp, xs, x.back());
+      EXPECT_LE(v.bound, 1e-6);
+      EXPECT_LE(v.row, 1e-6);
+      EXPECT_LE(v.integrality, 1e-6);
+      EXPECT_LE(v.objective_error, 1e-6);
+      std::vector<long long> key;
+      for (double e : xs) key.push_back(std::llround(e * 1e6));
+      EXPECT_TRUE(seen.insert(key).second) << "duplicate pooled solution";
+    }
+  }
+  int populate() {
+    results.clear();
+    warnings.clear();
+    return ZLVpopulate(handle, lp);
+  }
+  void read(const std::string &name) {
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0)
+        << errors;
+  }
+  bool said(const char *text) const { return results.find(text) != std::string::npos; }
+  std::vector<double> objectives() {
+    std::vector<double> out;
+    for (const auto &x : pool()) out.push_back(x.back());
+    return out;
+  }
+};
+
+constexpr const char *kPhase1 = "\nPopulate: phase I \n";
+constexpr const char *kPhase2 = "\nPopulate: phase II \n";
+
+TEST_F(PopulateTest, ZeroCapacityWarnsAndLeavesThePoolEmpty) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLCAPACITY, 0), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_NE(warnings.find("Warning: the solution pool needs a positive capacity in order to be populated.\n"),
+            std::string::npos);
+  EXPECT_FALSE(said(kPhase1));
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 0);
+}
+
+TEST_F(PopulateTest, InfeasibleProblemEndsAfterPhaseOne) {
+  build();
+  // One more row that no 0-1 point meets.
+  const int beg = 0, ind[2] = {0, 1};
+  const double val[2] = {1, 1}, rhs = 3;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  EXPECT_TRUE(said(kPhase1));
+  EXPECT_FALSE(said(kPhase2));
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 0);
+}
+
+TEST_F(PopulateTest, NonMipProblemIsRefused) {
+  const double obj = 1, lb = 0, ub = 1;
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+  EXPECT_EQ(populate(), 3003);
+}
+
+// The user's settings come back, those populate raises or overrides in
+// phase II included.
+TEST_F(PopulateTest, ParametersAreGivenBack) {
+  read("p0201");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 7), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 100000), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODESEL, 1), 0);
+  struct P {
+    int id;
+    int64_t value;
+  };
+  const P ints[] = {{ZLV_PARAM_POPULATELIM, 7},   {ZLV_PARAM_MIRCUTS, 2},    {ZLV_PARAM_NODESEL, 1},
+                    {ZLV_PARAM_SOLNPOOLINTENSITY, 0}, {ZLV_PARAM_CLIQUES, 0}, {ZLV_PARAM_REPEATPRESOLVE, -1}};
+  const P longs[] = {{ZLV_PARAM_NODELIM, 100000}, {ZLV_PARAM_RINSHEUR, 0}, {2116, 0}, {2089, 0}};
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase2));
+  for (const P &p : ints) {
+    int v = -99;
+    ASSERT_EQ(ZLVgetintparam(handle, p.id, &v), 0);
+    EXPECT_EQ(v, p.value) << "parameter " << p.id;
+  }
+  for (const P &p : longs) {
+    ZLVLONG v = -99;
+    ASSERT_EQ(ZLVgetlongparam(handle, p.id, &v), 0);
+    EXPECT_EQ(v, p.value) << "parameter " << p.id;
+  }
+  double bt = 0;
+  ASSERT_EQ(ZLVgetdblparam(handle, ZLV_PARAM_BTTOL, &bt), 0);
+  EXPECT_EQ(bt, 0.9999);
+}
+
+// The populate limit, the phases and the end statuses; every pool sound.
+struct LimitCase {
+  const char *model;
+  bool presolve;
+  int limit;
+  double epgap;  // relative MIP gap, < 0: the default
+  int status;
+  int pooled;   // -1: not checked
+  bool phase2;
+  int intensity = 0;
+};
+
+class PopulateLimitTest : public PopulateTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PopulateLimitTest, StatusAndPool) {
+  const LimitCase &c = GetParam();
+  read(c.model);
+  if (!c.presolve) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, c.limit), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, c.intensity), 0);
+  if (c.epgap >= 0) {
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, c.epgap), 0);
+  }
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), c.status);
+  if (c.pooled >= 0) {
+    EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), c.pooled);
+  }
+  EXPECT_EQ(said(kPhase2), c.phase2);
+  expect_pool_sound();
+}
+
+// p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
+// no phase II; with room left the explored tree gives 129 (also when a
+// gap tolerance ended phase I with open nodes: phase II explores them and
+// proves the optimum). Intensity 1 restarts phase II from the incumbent.
+// stein27 ends phase I with 4 solutions, so a limit of 5 leaves room for
+// phase II.
+INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
+                         ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
+                                           LimitCase{"p0201", false, 5, -1, 128, 5, false},
+                                           LimitCase{"p0201", false, 100, -1, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true},
+                                           LimitCase{"lseu", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, -1, 129, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true, 1},
+                                           LimitCase{"stein27", true, 5, -1, 129, -1, true, 4}));
+
+// A second call without model changes resumes in phase II; a filter
+// deletion sends the next call back to phase I.
+TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
+  read("p0201");
+  // A gap tolerance ends phase I with open nodes, which phase II explores.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.5), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 100), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  ASSERT_TRUE(said(kPhase2));
+  const int first = ZLVgetsolnpoolnumsolns(handle, lp);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_FALSE(said(kPhase1));
+  EXPECT_TRUE(said(kPhase2));
+  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), first);
+  expect_pool_sound();
+
+  const int ind = 0;
+  const double refval = 0, weight = 1;
+  ASSERT_EQ(ZLVaddsolnpooldivfilter(handle, lp, 0, 1e9, 1, &ind, &weight, &refval, nullptr), 0);
+  ASSERT_EQ(ZLVdelsolnpoolfilters(handle, lp, 0, 0), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase1));
+  expect_pool_sound();
+}
+
+// A zero absolute pool gap keeps only optimal points, each once, and
+// the explored tree ends with 129.
+TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLAGAP, 0.0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 1000), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  double best = 0;
+  for (const Point &p : enumerate()) best = std::max(best, p.obj);
+  expect_pool_sound();
+  ASSERT_GE(ZLVgetsolnpoolnumsolns(handle, lp), 1);
+  for (double v : objectives()) EXPECT_EQ(v, best);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
+}
+
+// Objective replacement with a small capacity keeps the best solutions
+// of all those a larger pool collects.
+TEST_F(PopulateTest, ObjectiveReplacementKeepsTheBest) {
+  read("p0201");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 100), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  std::vector<double> all = objectives();
+  ASSERT_GE(all.size(), 4u);
+  std::sort(all.begin(), all.end());  // minimisation
+  ZLVfreeprob(handle, &lp);
+  int status = 0;
+  lp = ZLVcreateprob(handle, &status, "again");
+  ASSERT_EQ(status, 0);
+  read("p0201");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLCAPACITY, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLREPLACE, 1), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  std::vector<double> kept = objectives();
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(kept[i], all[i], 1e-6);
+  expect_pool_sound();
+}
+
+}  // namespace
+
