@@ -152,6 +152,56 @@ TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
   EXPECT_EQ(mipcpool_cutcount(common), 4);
 }
 
+// A deferred child answers for its LP's rows from the shared active list
+// only up to its last synchronisation; past it, from its own staged rows,
+// whatever another worker merged meanwhile.
+TEST_F(CutPoolTest, DeferredChildReadsItsOwnRowsPastTheSynchronisation) {
+  CutPool *p = make();
+  add(p, 0, 1);
+  add(p, 1, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  CutPool *a = nullptr, *b = nullptr;
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 1, 0, &a), 0);
+  pools.push_back(a);
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 1, 0, &b), 0);
+  pools.push_back(b);
+  ASSERT_EQ(mipcpool_setdeferred(env, a, 2), 0);
+  ASSERT_EQ(mipcpool_setdeferred(env, b, 2), 0);
+  int32_t pos_a = 2, pos_b = 2;
+  int32_t ind[] = {2};
+  double val[] = {1.0};
+  ASSERT_EQ(mipcpool_addpoolcut(env, a, 0, 5, 2, 1, 'L', 1, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcpool_mergeslot(env, a, 0, 1, &pos_a, nullptr), 0);
+  ind[0] = 3;
+  ASSERT_EQ(mipcpool_addpoolcut(env, b, 0, 9, 1, 1, 'L', 1, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcpool_mergeslot(env, b, 0, 1, &pos_b, nullptr), 0);
+
+  auto answers = [&](CutPool *c, int32_t entry, int want_type, int32_t want_level) {
+    SCOPED_TRACE(entry);
+    int type = -1;
+    int32_t nnz = 0, level = -1;
+    double dyn = 0;
+    EXPECT_EQ(mipcpool_activecutinfo(env, c, entry, &type, &nnz, &level, &dyn), want_type >= 0);
+    if (want_type >= 0) {
+      EXPECT_EQ(type, want_type);
+      EXPECT_EQ(level, want_level);
+    }
+  };
+  answers(a, 1, 5, 0);   // the shared prefix
+  answers(a, 2, 5, 2);   // its own staged row
+  answers(a, 3, -1, 0);  // nothing past it
+  // b merges first; a, not synchronised yet, still answers with its row.
+  ASSERT_EQ(mipcpool_mergestaged(env, b, &pos_b), 0);
+  ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 3);
+  answers(a, 2, 5, 2);
+  EXPECT_EQ(mipcpool_activecutlevel(env, a, 2), 2);
+  // After its own merge the shared list holds both, in team order.
+  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  answers(a, 2, 9, 1);
+  answers(a, 3, 5, 2);
+  answers(p, 2, 9, 1);  // the master reads the shared list as ever
+}
+
 TEST_F(CutPoolTest, FlushNamesRowsByCommonPosition) {
   load(13);
   CutPool *p = make();

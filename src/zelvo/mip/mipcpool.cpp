@@ -761,16 +761,25 @@ bool mipcpool_activecutinfo(ZLVENV *env, CutPool *p, int32_t entry, int *type, i
   if (common == nullptr || active == nullptr) return false;
   mipcpool_rdlock(env, common);
   bool live = false;
-  if (entry >= 0 && entry < active->count) {
+  // A deferred pool reads the shared active list only as far as it stood at
+  // the worker's last synchronisation: what other workers have merged since
+  // depends on thread timing. Its later entries are the rows it staged
+  // itself, in staging order.
+  const bool deferred = p->staged != nullptr;
+  const int32_t shared_len = deferred ? std::min(p->staged_active, active->count) : active->count;
+  const CutRecord *r = nullptr;
+  if (entry >= 0 && entry < shared_len) {
     const int32_t q = active->positions[entry];
-    const CutRecord *r = q >= 0 && q < common->count ? common->rows[q] : nullptr;
-    if (r != nullptr && r->level >= 0) {
-      live = true;
-      if (type != nullptr) *type = r->type;
-      if (nnz != nullptr) *nnz = r->nnz;
-      if (level != nullptr) *level = r->level;
-      if (dyn != nullptr) *dyn = r->dynamism;
-    }
+    r = q >= 0 && q < common->count ? common->rows[q] : nullptr;
+  } else if (deferred && entry >= shared_len && entry - shared_len < p->staged->count) {
+    r = p->staged->rows[entry - shared_len];
+  }
+  if (r != nullptr && r->level >= 0) {
+    live = true;
+    if (type != nullptr) *type = r->type;
+    if (nnz != nullptr) *nnz = r->nnz;
+    if (level != nullptr) *level = r->level;
+    if (dyn != nullptr) *dyn = r->dynamism;
   }
   mipcpool_unlock(common);
   return live;
