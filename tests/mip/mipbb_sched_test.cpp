@@ -12,6 +12,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheursmall.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -169,6 +170,9 @@ TEST_F(Schedule, FirstPassDecisions) {
 // is off, node mode A with an incumbent, the restarts switched off.
 TEST_F(Schedule, LaterPassDecisions) {
   state->info.pass_index = 1;
+  // The model is small enough for the small-problem search, whose rule
+  // comes before node mode A: switched off here.
+  ASSERT_EQ(ZLVsetintparam(handle, 2202, 0), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 0), 0);
   at(500, 500, 10, 12, 13);
   MipSchedDecision d = decide();
@@ -238,7 +242,8 @@ TEST_F(Schedule, TicketsAndNodeModes) {
 }
 
 // The feasibility task of flag 0x10 on a worker: its solution comes from
-// source 31 and holds on the model; the worker's node LP is as before.
+// source 31 and holds on the model; the worker's node LP is as before, also
+// after the clique search of flag 0x20.
 TEST_F(Schedule, FeasibilityTaskRunsOnTheWorker) {
   int s = 0;
   node = load_cloneprob(env, lp, &s);
@@ -274,9 +279,109 @@ TEST_F(Schedule, FeasibilityTaskRunsOnTheWorker) {
   EXPECT_EQ(after.rows, before.rows);
   EXPECT_EQ(after.cstat, before.cstat);
   EXPECT_EQ(after.rstat, before.rstat);
-  // Actions 3 and 4 are never handed out and run nothing.
+  // Action 3, the clique search: this model is not pure binary, so it
+  // switches off and leaves the node LP as it was.
   EXPECT_EQ(mipbb_special_run(&m, 3), 0);
+  EXPECT_EQ(m.special_runs, 2);
+  EXPECT_EQ(w->code42_done, 1);
+  EXPECT_TRUE(lp_state(handle, node).lb == before.lb);
+  EXPECT_TRUE(lp_state(handle, node).cstat == before.cstat);
+}
+
+// Action 4, the small-problem search, with the general integer fixed at 0
+// in the global bounds: the optimum over the binaries, x2 = x3 = 1 at 10,
+// from source 44.
+TEST_F(Schedule, SmallProblemSearchRunsOnTheWorker) {
+  state->glb[4] = state->gub[4] = 0;
+  MipBcMonitor m{};
+  m.env = env;
+  m.lp = lp;
+  m.master = state;
+  m.worker_env = env;
+  m.mipdata = md;
+  m.worker = w;
+  m.search = state;
+  sources.clear();
+  HeurTestHooks hooks{nullptr, on_accepted, nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const int st = mipbb_special_run(&m, 4);
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_EQ(st, 0);
   EXPECT_EQ(m.special_runs, 1);
+  EXPECT_EQ(sources, std::vector<int>{kMipHeurSmallSource});
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(feasible(x));
+  EXPECT_EQ(std::vector<double>(x, x + 5), (std::vector<double>{0, 0, 1, 1, 0}));
+  EXPECT_NEAR(mipincum_get_objval(state->incumbent), 10, 1e-9);
+}
+
+// Later passes hand out the clique search (flag 0x20) when every column is
+// binary, the gap is open and most rows partition, and the small-problem
+// search (flag 0x40) to a problem of at most 60 columns and 10 rows. The
+// driver makes one pass today, so a positive pass index stands in for a
+// restarted solve.
+TEST_F(Schedule, LaterPassHandsOutTheSearches) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);  // no feasibility task
+  // Both rows packing rows (class 2) whose slacks are fixed.
+  int32_t summary[19] = {}, classes[2] = {2, 2};
+  summary[2] = 2;
+  void *saved_summary = state->slots[MIPSLOT_ROWCLASS_SUMMARY].data;
+  void *saved_classes = state->slots[MIPSLOT_ROWCLASS].data;
+  const int32_t saved_nbin = state->nbin;
+  const int64_t s0 = state->slack_offset, s1 = s0 + 1;
+  struct Case {
+    const char *what;
+    bool all_binary, tight, closed_gap, lazy_free;
+    int p2202, freq, done;
+    double effort;
+    int32_t flags;  // 0: no ticket
+  } table[] = {
+      {"clique search", true, true, false, true, 1, 0, 0, 1, 0x20},
+      {"clique search done: small search", true, true, false, true, 1, 0, 0x20, 1, 0x40},
+      {"slacks free: small search", true, false, false, true, 1, 0, 0, 1, 0x40},
+      {"gap closed: small search", true, true, true, true, 1, 0, 0, 1, 0x40},
+      {"a general integer: small search", false, true, false, true, 1, 0, 0, 1, 0x40},
+      {"hidden switch off", false, true, false, true, 0, 0, 0, 1, 0},
+      {"small search done", false, true, false, true, 1, 0, 0x40, 1, 0},
+      {"frequency -1", true, true, false, true, 1, -1, 0, 1, 0},
+      {"no effort", true, true, false, true, 1, 0, 0, 0, 0},
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.what);
+    state->info.pass_index = 1;
+    state->info.special_done = c.done;
+    state->info.special_flags = state->info.special_tickets = state->info.special_running = 0;
+    state->slots[MIPSLOT_ROWCLASS_SUMMARY].data = summary;
+    state->slots[MIPSLOT_ROWCLASS].data = classes;
+    state->nbin = c.all_binary ? 5 : 4;
+    state->glb[s0] = state->glb[s1] = 0;
+    state->gub[s0] = state->gub[s1] = c.tight ? 0 : 1e20;
+    state->info.global_lower_bound = c.closed_gap ? 1e75 : -1e75;
+    ASSERT_EQ(ZLVsetintparam(handle, 2202, c.p2202), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, c.freq), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, c.effort), 0);
+    at(500, 500, 10, 12, 13);
+    const MipSchedDecision d = decide();
+    if (c.flags == 0) {
+      EXPECT_NE(d.outcome, MIPSCHED_TICKETS);
+      continue;
+    }
+    EXPECT_EQ(d.outcome, MIPSCHED_TICKETS);
+    EXPECT_EQ(d.flags, c.flags);
+    EXPECT_EQ(d.tickets, 1);
+    EXPECT_EQ(state->info.node_horizon, 500);  // the horizon stays
+    // One worker takes it and runs the action; given back, the flag is done.
+    int32_t taken = 0;
+    EXPECT_EQ(mipbb_special_take(state, &taken), c.flags == 0x20 ? 3 : 4);
+    EXPECT_EQ(mipbb_special_take(state, &taken), -1);
+    taken = c.flags;
+    mipbb_special_release(state, &taken);
+    EXPECT_EQ(state->info.special_done, c.done | c.flags);
+  }
+  state->slots[MIPSLOT_ROWCLASS_SUMMARY].data = saved_summary;
+  state->slots[MIPSLOT_ROWCLASS].data = saved_classes;
+  state->nbin = saved_nbin;
 }
 
 }  // namespace

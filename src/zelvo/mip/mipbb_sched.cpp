@@ -3,15 +3,18 @@
 // the search and moves the next check on, hands special tickets to the
 // workers or decides a restart. Restarts are not built (the driver makes
 // one pass): a decision to restart moves the next check to twice the
-// horizon instead. The index-queue heuristic (flag 0x20) and the
-// small-problem heuristic (flag 0x40) are not in the library: the rules
-// that would hand them out stay off.
+// horizon instead. As the driver makes one pass, the rules of later passes
+// (the feasibility task, the clique search of flag 0x20 and the
+// small-problem search of flag 0x40 among them) do not fire in a solve
+// today; they are decided here for a state whose pass index is positive.
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur7.h"
+#include "zelvo/heur/mipheurrapid.h"
+#include "zelvo/heur/mipheursmall.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
@@ -21,7 +24,9 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -39,6 +44,37 @@ bool has_lazy(const ZLVLP *lp, const MipWorkerContext *w) {
 }
 
 bool near(double a, double b, double scale) { return std::fabs(a - b) < scale; }
+
+// Whether the clique search is worth a ticket: every column binary, a gap
+// above 1%, and more than half of the rows partitioning ones, counting the
+// packing rows whose slack is fixed at its bound.
+bool clique_search_suits(ZLVENV *env, const ZLVLP *lp, const MipSearchState *M) {
+  const int32_t n = lp->lpdata->cols, m = lp->lpdata->rows;
+  if (M->nbin < n) return false;
+  double bound = M->info.global_lower_bound;
+  if (M->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(M->tracker));
+  const double incval = has_incumbent(M) ? mipincum_get_objval(M->incumbent) : 1e75;
+  if (!(miputil_reldiff(1, incval, bound) > 0.01)) return false;
+  const auto *summary = static_cast<const int32_t *>(M->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+  const auto *classes = static_cast<const int32_t *>(M->slots[MIPSLOT_ROWCLASS].data);
+  if (summary == nullptr) return false;
+  int64_t structured = 0;
+  for (int32_t c : {1, 2, 4, 5, 7, 8}) structured += summary[c];
+  if (structured <= m / 2) return false;
+  // The equality classes count as they are; the others when tight.
+  int64_t tight = int64_t(summary[1]) + summary[4] + summary[7];
+  if (classes != nullptr && M->glb != nullptr && M->gub != nullptr) {
+    const char *sense = lp->lpdata->sense;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t c = classes[i];
+      if (sense[i] == 'E' || !(c == 1 || c == 2 || c == 4 || c == 5 || c == 7 || c == 8)) continue;
+      const int64_t k = int64_t(M->slack_offset) + i;
+      if (M->gub[k] - M->glb[k] < 1e-10) ++tight;
+    }
+    detmt_charge(env, 5 * uint64_t(std::max(m, 0)));
+  }
+  return tight > m / 2;
+}
 
 // Hands out flags with a ticket count; the horizon moves by `advance`
 // when it is positive.
@@ -140,8 +176,14 @@ MipSchedDecision mipbb_schedule_decide(ZLVENV *env, ZLVLP *lp, MipSearchState *M
   if (zlvparams_int_or(env, ZLV_PARAM_FPHEUR, 0) == 0 && effort > 0 && (I.special_done & 0x10) == 0 && !inc &&
       !qc && !has_sos(lp) && !inc_cb && !has_lazy(lp, w))
     return tickets(env, M, 0x10, 1, 0);
-  // Flags 0x20 and 0x40 would follow here; their heuristics are not in
-  // the library.
+  const bool plain = !qc && !has_sos(lp);
+  if (freq != -1 && effort > 0 && (I.special_done & 0x20) == 0 && plain && !inc_cb && !has_lazy(lp, w) &&
+      clique_search_suits(env, lp, M))
+    return tickets(env, M, 0x20, 1, 0);
+  if (freq != -1 && effort > 0 && zlvparams_int_or(env, 2202, 1) != 0 && (I.special_done & 0x40) == 0 && plain &&
+      !inc_cb && !has_lazy(lp, w) && lp->lpdata->cols <= kMipHeurSmallMaxCols &&
+      lp->lpdata->rows <= kMipHeurSmallMaxRows)
+    return tickets(env, M, 0x40, 1, 0);
   if (inc && rins != -1 && effort > 0 && w->rins_freq != 1 && freq != -1 && (I.special_done & 0x3) == 0) {
     int32_t flags = 0x1;
     if (w->hidden2089 == 0 && rs != nullptr && near(g, d, 0.1 * std::max({std::fabs(g), std::fabs(e), 1.0})))
@@ -221,8 +263,12 @@ void mipbb_node_modes_restore(MipWorkerContext *w, const MipNodeModes *saved) {
 }
 
 int mipbb_special_run(MipBcMonitor *m, int action) {
-  if (action != 2) return 0;  // actions 3 and 4 are never handed out
+  if (action != 2 && action != 3 && action != 4) return 0;
   ZLVENV *wenv = m->worker_env;
+  if (action == 4) {
+    ++m->special_runs;
+    return mipheursmall_run(wenv, m->search, m->lp, m->mipdata, nullptr, nullptr, nullptr);
+  }
   MipRunContext run;
   mipbb_initrunctx(&run, nullptr, m->worker, m->search, wenv, m->lp, m->mipdata, m->lp->lpdata->ctype,
                    m->lp->lpdata->sos, 0, 0);
@@ -234,8 +280,11 @@ int mipbb_special_run(MipBcMonitor *m, int action) {
     mipbb_endrunctx(wenv, &run);
     return 1001;
   }
-  const int st = mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker, m->node_lp, &run, record, 0,
-                                          0, 0);
+  // The clique search runs in its deep form over the state's bounds.
+  const int st = action == 3 ? mipheurrapid_run(wenv, m->search, m->lp, m->node_lp, m->mipdata, &run, record, 0, 1,
+                                                nullptr, nullptr, nullptr, 0)
+                             : mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker, m->node_lp,
+                                                        &run, record, 0, 0, 0);
   mipnode_free(wenv, &record);
   mipbb_endrunctx(wenv, &run);
   return st;
