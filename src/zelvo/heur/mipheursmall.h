@@ -14,8 +14,8 @@ struct MipData;
 // Column and row limits of the problems the search takes.
 constexpr int32_t kMipHeurSmallMaxCols = 60;
 constexpr int32_t kMipHeurSmallMaxRows = 10;
-// Source id of the points it submits.
-constexpr int kMipHeurSmallSource = 44;
+// Source id of the points it submits (44 is the lock-based stage's).
+constexpr int kMipHeurSmallSource = 49;
 
 // Searches lp over the state's global bounds (the problem's when the state
 // has none) within a budget of ticks and nodes, and submits the best point
