@@ -184,6 +184,26 @@ TEST_F(ModelAssist, IndicatorAndPiecewiseLinearValues) {
   EXPECT_EQ(r.codes(), want);
 }
 
+TEST_F(ModelAssist, QuadraticObjectiveValues) {
+  ModelSpec s = row_model({1.0, 1.0, 1.0});
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  // Column 0: a large diagonal; columns 1 and 2 share a tiny cross term;
+  // column 2's diagonal is only below EPOPT.
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 2}, ind[4] = {0, 2, 1, 2};
+  const double val[4] = {1e21, 1e-14, 1e-14, 1e-8};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, ind, val), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  const std::vector<int32_t> want = {1011, 1012, 1046, 1012, 1046, 1046};
+  EXPECT_EQ(r.codes(), want);
+  ASSERT_FALSE(r.found.empty());
+  EXPECT_EQ(r.found[0].data[1], 0.0);  // b is the column
+  EXPECT_EQ(r.found[0].data[2], 0.0);  // c the row of Q
+}
+
 TEST_F(ModelAssist, ValueClassification) {
   // Bounds: exactly +-1e20 on the infinite side are silent, on the other
   // side large.

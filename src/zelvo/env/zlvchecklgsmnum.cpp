@@ -17,6 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qpqrychg.h"
 
 namespace {
 
@@ -119,8 +120,26 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
       for (int64_t k = beg[i]; k < beg[i + 1]; ++k)
         if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
   }
-  // No problem holds quadratic data yet (no operation stores it, and the
-  // file readers refuse it), so those steps have nothing to do.
+  // The quadratic objective, column by column. No problem holds quadratic
+  // constraints yet (no operation stores them and the file readers refuse
+  // them), so their step has nothing to do.
+  int qst = 0;
+  if (n > 0 && qpqrychg_getnumquad(env, lp, &qst) > 0) {
+    const int64_t qnz = qpqrychg_getnumqpnz(env, lp, &qst);
+    if (qst != 0) return qst;
+    int64_t *qbeg = frame.alloc<int64_t>(n + 1);
+    int32_t *qind = frame.alloc<int32_t>(std::max<int64_t>(qnz, 1));
+    double *qval = frame.alloc<double>(std::max<int64_t>(qnz, 1));
+    if (qbeg == nullptr || qind == nullptr || qval == nullptr) return 1001;
+    int64_t got = 0, surplus = 0;
+    if ((s = qpqrychg_getquad(env, lp, &got, qbeg, qind, qval, qnz, &surplus, 0, n - 1)) != 0) return s;
+    qbeg[n] = got;
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t k = qbeg[j]; k < qbeg[j + 1]; ++k)
+        if ((s = classify(-1, j, qind[k], 1011, 1012, qval[k], epopt, 1046)) != 0) return s;
+  } else if (qst != 0) {
+    return qst;
+  }
   // Indicator constraints: the right-hand side, then the linear terms.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {
