@@ -204,6 +204,25 @@ TEST_F(ModelAssist, QuadraticObjectiveValues) {
   EXPECT_EQ(r.found[0].data[2], 0.0);  // c the row of Q
 }
 
+TEST_F(ModelAssist, QuadraticObjectiveInSinglePrecision) {
+  ModelSpec s = row_model({1.0, 1.0, 1.0});
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  // Column 1's diagonal holds 1/3 rounded to single precision.
+  const int beg[3] = {0, 0, 1}, cnt[3] = {0, 1, 0}, ind[1] = {1};
+  const double val[1] = {2.0 + double(float(1.0 / 3.0))};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, ind, val), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  std::vector<Finding> single;
+  for (const Finding &f : r.found)
+    if (f.code == 1036) single.push_back(f);
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].data, (std::vector<double>{1, 3, 1, -1, 11}));
+}
+
 TEST_F(ModelAssist, ValueClassification) {
   // Bounds: exactly +-1e20 on the infinite side are silent, on the other
   // side large.

@@ -158,6 +158,14 @@ TEST_F(ProbStats, LazyConstraintsAndUserCutsByKind) {
          {75, 1},   {76, 2}, {77, 3}, {78, 1}, {79, 0}, {80, 1}, {81, 0}, {82, 1}, {83, 1}});
 }
 
+TEST_F(ProbStats, QuadraticObjectiveColumnsNonzerosAndExtremes) {
+  // Q over x0 and x3: diagonal 2 and -0.25, cross terms 3 (both triangles).
+  const int qbeg[6] = {0, 2, 2, 2, 4, 4}, qcnt[6] = {2, 0, 0, 2, 0, 0}, qind[4] = {0, 3, 0, 3};
+  const double qval[4] = {2, 3, 3, -0.25};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
+  check({{20, 2}, {21, 4}, {45, 0.25}, {46, 3}, {22, 0}, {47, -1e20}, {48, 1e20}});
+}
+
 TEST_F(ProbStats, SetsAndPiecewiseLinearCountOnlyForAMixedIntegerProblem) {
   add_everything();
   const int32_t type = lp->probtype;

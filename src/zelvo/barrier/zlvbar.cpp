@@ -82,8 +82,8 @@ int no_columns(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
 int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const LpData *d = lp->lpdata;
   int code;
-  // Quadratic objectives are not held in this build, so neither the
-  // diagonal form nor the augmented-system barrier has data to work on.
+  // Neither the barrier of a diagonal Q nor the augmented-system barrier is
+  // built: a problem with a quadratic objective is refused.
   if (ouris_is_qp(lp)) code = 1811;
   else if (d->rows == 0) code = no_rows(env, lp, out);
   else if (d->wcols == 0) code = no_columns(env, lp, out);

@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qpqrychg.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ const SingleFraction *zlvcheck_single_precision_match(double x) {
 int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
   CheckFrame frame(env);
   const LpData *d = lp->lpdata;
-  auto check = [&](double v, int32_t kind, int32_t variable, int32_t constraint) {
+  auto check = [&](double v, int32_t kind, int32_t variable, int32_t constraint, int32_t second = -1) {
     const SingleFraction *e = zlvcheck_single_precision_match(v);
     if (e == nullptr) return 0;
     const ModelIssueSingle data{static_cast<double>(e->single_value),
@@ -88,7 +89,7 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
                                 e->denominator,
                                 variable,
                                 constraint,
-                                -1,
+                                second,
                                 kind};
     return zlvmodelasst_report(env, 1036, &data);
   };
@@ -123,6 +124,24 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
     for (int32_t q = 0; q < v.nz; ++q)
       if ((s = check(v.val[q], 10, v.ind[q], t)) != 0) return s;
   }
-  // No problem holds quadratic constraints or objectives.
+  // No problem holds quadratic constraints yet; then the quadratic
+  // objective, column by column (a diagonal gives its entries (j, j)).
+  int qst = 0;
+  if (d->cols > 0 && qpqrychg_getnumquad(env, lp, &qst) > 0) {
+    const int64_t qnz = qpqrychg_getnumqpnz(env, lp, &qst);
+    if (qst != 0) return qst;
+    int64_t *qbeg = frame.alloc<int64_t>(int64_t(d->cols) + 1);
+    int32_t *qind = frame.alloc<int32_t>(qnz > 0 ? qnz : 1);
+    double *qval = frame.alloc<double>(qnz > 0 ? qnz : 1);
+    if (qbeg == nullptr || qind == nullptr || qval == nullptr) return 1001;
+    int64_t got = 0, surplus = 0;
+    if ((s = qpqrychg_getquad(env, lp, &got, qbeg, qind, qval, qnz, &surplus, 0, d->cols - 1)) != 0) return s;
+    qbeg[d->cols] = got;
+    for (int32_t j = 0; j < d->cols; ++j)
+      for (int64_t k = qbeg[j]; k < qbeg[j + 1]; ++k)
+        if ((s = check(qval[k], 11, j, -1, qind[k])) != 0) return s;
+  } else if (qst != 0) {
+    return qst;
+  }
   return 0;
 }

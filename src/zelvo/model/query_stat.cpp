@@ -20,6 +20,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -374,8 +375,21 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
     cut_nz[k] = t->count > 0 ? t->begin[t->count] : 0;
   }
 
-  // Quadratic objectives and quadratic constraints are not built: their
-  // counts are 0 and their extremes those of an empty kind.
+  // The quadratic objective's columns, nonzeros and extremes. No problem
+  // holds quadratic constraints yet: their counts are 0 and their extremes
+  // those of an empty kind.
+  int qst = 0;
+  const int32_t qcols = qpqrychg_getnumquad(env, p, &qst);
+  const int64_t qnz = qst == 0 ? qpqrychg_getnumqpnz(env, p, &qst) : 0;
+  if (qst != 0) return qst;
+  Extremes qext;
+  if (qnz > 0) {
+    double qlo = 0.0, qhi = 0.0;
+    int32_t r0 = -1, c0 = -1, r1 = -1, c1 = -1;
+    qpqrychg_coefrange(p, &qlo, &r0, &c0, &qhi, &r1, &c1, nullptr);
+    qext.see(qlo);
+    qext.see(qhi);
+  }
   put(ip[0], int(zlvmultiobj_count(env, p)));
   put(ip[1], d->rows);
   put(ip[2], d->cols);
@@ -395,7 +409,9 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[16], ni);
   put(ip[17], nsc);
   put(ip[18], nsi);
-  for (int k = 19; k < 27; ++k) put(ip[k], 0);
+  put(ip[19], qcols);
+  put64(ip[20], qnz, &status);
+  for (int k = 21; k < 27; ++k) put(ip[k], 0);
   put(ip[27], nind);
   put(ip[28], ind_rhs);
   put64(ip[29], ind_nz, &status);
@@ -405,7 +421,7 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[33], ind_other);
 
   const Extremes empty;
-  const Extremes *pairs[15] = {&mat,   &rhs,   &rng,   &obj,     &bnd,         &empty,      &empty,      &empty,
+  const Extremes *pairs[15] = {&mat,   &rhs,   &rng,   &obj,     &bnd,         &qext,       &empty,      &empty,
                                &empty, &ind_coef, &ind_b, &cut_coef[0], &cut_rhs[0], &cut_coef[1], &cut_rhs[1]};
   // Output 35 is the largest matrix entry and 36 the smallest; every other
   // pair gives the smallest first.
