@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mip/miplib3_check.h"
+#include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
@@ -79,15 +79,7 @@ TEST_P(SetCoverGroupMiplib, FeasibleAndRight) {
   ZLVcloseZELVO(&w.env);
 }
 
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},
-    {"enigma", 10000}, {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},   {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000}, {"misc03", 10000},  {"mod008", 10000},
-    {"mod010", 10000}, {"p0033", 10000},   {"p0201", 10000},  {"p0282", 10000},   {"p0548", 10000},
-    {"qnet1", 10000},  {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},   {"vpm2", 10000},
-};
-
-INSTANTIATE_TEST_SUITE_P(Models, SetCoverGroupMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, SetCoverGroupMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
 // With every other dispatched heuristic masked (hidden parameter 2229)
 // and the start-of-solve points off (hidden 2148), the covers and group

@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "mip/miplib3_check.h"
+#include "mip/miplib3_runs.h"
 #include "support/support.h"
 #include "zelvo.h"
 
 namespace {
-
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000},  {"bell5", 10000},  {"blend2", 10000},  {"dcmulti", 10000},  {"egout", 10000},
-    {"enigma", 10000},  {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},    {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000},  {"misc03", 10000},   {"mod008", 10000},
-    {"mod010", 10000},  {"p0033", 10000},  {"p0201", 10000},   {"p0282", 10000},    {"p0548", 10000},
-    {"qnet1", 10000},   {"rgn", 10000},    {"stein27", 10000}, {"vpm1", 10000},     {"vpm2", 10000},
-};
 
 const std::vector<std::pair<int, int>> kAggressive = {{ZLV_PARAM_ZEROHALFCUTS, 2}, {2083, 12}};
 
@@ -63,32 +55,7 @@ TEST_P(ZeroHalfMiplib, RootCutsHoldAtASolution) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
-  int rows = 0, rsur = 0;
-  ZLVNNZ nnz = 0, nzsur = 0;
-  ZLVEgrabactivecuts(env, lp, &rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &rsur, &nzsur);
-  const int R = -rsur;
-  const ZLVNNZ Z = -nzsur;
-  std::vector<ZLVNNZ> beg(size_t(R) + 1);
-  std::vector<int> ind(size_t(Z) + 1);
-  std::vector<double> val(size_t(Z) + 1), rhs(size_t(R) + 1);
-  std::vector<char> sense(size_t(R) + 1);
-  ASSERT_EQ(ZLVEgrabactivecuts(env, lp, &rows, &nnz, beg.data(), ind.data(), val.data(), sense.data(), rhs.data(), R,
-                               Z, &rsur, &nzsur),
-            0);
-  beg[size_t(rows)] = nnz;
-  for (int r = 0; r < rows; ++r) {
-    double act = 0, scale = std::max(1.0, std::fabs(rhs[size_t(r)]));
-    for (ZLVNNZ k = beg[size_t(r)]; k < beg[size_t(r) + 1]; ++k) {
-      const double t = val[size_t(k)] * xs[size_t(ind[size_t(k)])];
-      act += t;
-      scale = std::max(scale, std::fabs(t));
-    }
-    if (sense[size_t(r)] == 'L') {
-      EXPECT_LE(act, rhs[size_t(r)] + 1e-6 * scale) << "cut " << r;
-    } else if (sense[size_t(r)] == 'G') {
-      EXPECT_GE(act, rhs[size_t(r)] - 1e-6 * scale) << "cut " << r;
-    }
-  }
+  miplib3::expect_active_cuts_hold(env, lp, xs);
   int zh = 0;
   ASSERT_EQ(ZLVgetnumcuts(env, lp, 9, &zh), 0);
   RecordProperty("zerohalf", zh);
@@ -96,6 +63,6 @@ TEST_P(ZeroHalfMiplib, RootCutsHoldAtASolution) {
   ZLVcloseZELVO(&env);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ZeroHalfMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, ZeroHalfMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
 }  // namespace
