@@ -7,10 +7,13 @@
 
 #include <vector>
 
+#include "../mipstruct/bruteforce.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -54,5 +57,43 @@ inline void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, 
   mipincum_read_x(env, state->incumbent, x.data());
   s->points.push_back(x);
 }
+
+// A fixture holding an environment and, once load_problem ran, a loaded
+// problem with its search state, its solved node LP and a node record.
+class NodeLpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_EQ(s, 0);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    drop_problem();
+    ZLVcloseZELVO(&handle);
+  }
+  void drop_problem() {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  }
+  // Replaces the problem by mip under the given name.
+  void load_problem(const bruteforce::Mip &mip, const char *name) {
+    drop_problem();
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, name);
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    ASSERT_NO_FATAL_FAILURE(setup_search(env, lp, &md, &state));
+    ASSERT_NO_FATAL_FAILURE(solve_node_lp(handle, env, lp, &node));
+    record = mipnode_new(env);
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr, *node = nullptr;
+  MipNode *record = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+};
 
 }  // namespace heurfix

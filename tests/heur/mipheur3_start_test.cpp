@@ -40,24 +40,11 @@ bruteforce::Mip model() {
   return m;
 }
 
-class StartPoint : public ::testing::Test {
+class StartPoint : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
-  }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "mip"));
   }
   void store(const std::vector<double> &x) {
     Allocator *a = env->allocator;
@@ -73,12 +60,6 @@ class StartPoint : public ::testing::Test {
   }
 
   bruteforce::Mip m = model();
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Two columns of the first assignment row and none of the second: the

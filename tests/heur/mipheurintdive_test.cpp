@@ -78,24 +78,11 @@ bruteforce::Mip cover() {
   return m;
 }
 
-class IntDive : public ::testing::Test {
+class IntDive : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "dive");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
-  }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "dive"));
   }
   int run(int *found, double *obj) {
     HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, 18, 1e75, 0};
@@ -103,12 +90,6 @@ class IntDive : public ::testing::Test {
   }
 
   bruteforce::Mip m = cover();
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 TEST_F(IntDive, SubmitsAFeasiblePointAndGivesEverythingBack) {

@@ -38,36 +38,21 @@ bruteforce::Mip binaries(std::vector<double> obj) {
 using heurfix::on_accepted;
 using heurfix::Seen;
 
-class SetCover : public ::testing::Test {
+class SetCover : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
     hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
     heurmgr_set_test_hooks(&hooks);
   }
   void TearDown() override {
     heurmgr_set_test_hooks(nullptr);
-    drop();
-    ZLVcloseZELVO(&handle);
-  }
-  void drop() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    NodeLpTest::TearDown();
   }
   // The problem with a search state, a worker and a solved node LP.
   void load(const bruteforce::Mip &mip) {
-    drop();
     m = mip;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "cover");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "cover"));
     seen = Seen{};
   }
   int run(int code, int *found, double *obj, int32_t option = 1) {
@@ -82,12 +67,6 @@ class SetCover : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   Seen seen;
   HeurTestHooks hooks{};
 };
