@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_accepted_check.h"
 #include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
@@ -61,23 +62,10 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   // back is checked when the outer search accepts it.
   if (env->submip_depth > 0) return;
   ++w->accepted;
-  const int32_t n = mipincum_get_count_original(state->incumbent);
-  std::vector<double> x(size_t(n > 0 ? n : 1));
-  const int st = mipincum_read_x_original(env, state->incumbent, x.data());
-  const int cols = ZLVgetnumcols(w->env, w->model);
-  if (st != 0 || n != cols) {
+  const std::string problem = heurfix::accepted_problem(env, state, w->env, w->model, source);
+  if (!problem.empty()) {
     ++w->infeasible;
-    if (w->first_problem.empty())
-      w->first_problem = "source " + std::to_string(source) + ": no original vector (" + std::to_string(st) + ")";
-    return;
-  }
-  x.resize(size_t(cols));
-  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
-  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
-    ++w->infeasible;
-    if (w->first_problem.empty())
-      w->first_problem = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
-                         std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+    if (w->first_problem.empty()) w->first_problem = problem;
   }
 }
 

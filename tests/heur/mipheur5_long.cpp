@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "heur/mipheur5_fixture.h"
+#include "heur/heur_accepted_check.h"
 #include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
@@ -32,21 +33,10 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   if (env->submip_depth > 0 || (source != 19 && source != 64)) return;
   auto *w = static_cast<Watch *>(h);
   ++w->accepted;
-  const int32_t n = mipincum_get_count_original(state->incumbent);
-  const int cols = ZLVgetnumcols(w->env, w->model);
-  std::vector<double> x(size_t(n > cols ? n : cols));
-  if (n != cols || mipincum_read_x_original(env, state->incumbent, x.data()) != 0) {
+  const std::string problem = heurfix::accepted_problem(env, state, w->env, w->model, source);
+  if (!problem.empty()) {
     ++w->infeasible;
-    if (w->first.empty()) w->first = "source " + std::to_string(source) + ": no original vector";
-    return;
-  }
-  x.resize(size_t(cols));
-  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
-  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
-    ++w->infeasible;
-    if (w->first.empty())
-      w->first = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
-                 std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+    if (w->first.empty()) w->first = problem;
   }
 }
 

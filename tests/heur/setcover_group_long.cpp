@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_accepted_check.h"
 #include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
@@ -31,21 +32,10 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   auto *w = static_cast<Watch *>(h);
   ++w->accepted;
   if (source == 48 || source == 51) ++w->ours;
-  const int32_t n = mipincum_get_count_original(state->incumbent);
-  const int cols = ZLVgetnumcols(w->env, w->model);
-  std::vector<double> x(size_t(n > 0 ? n : 1));
-  if (mipincum_read_x_original(env, state->incumbent, x.data()) != 0 || n != cols) {
+  const std::string problem = heurfix::accepted_problem(env, state, w->env, w->model, source);
+  if (!problem.empty()) {
     ++w->infeasible;
-    if (w->first_problem.empty()) w->first_problem = "source " + std::to_string(source) + ": no original vector";
-    return;
-  }
-  x.resize(size_t(cols));
-  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
-  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
-    ++w->infeasible;
-    if (w->first_problem.empty())
-      w->first_problem = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
-                         std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+    if (w->first_problem.empty()) w->first_problem = problem;
   }
 }
 
