@@ -124,6 +124,50 @@ inline int expect_active_cuts_hold(ZLVENVptr env, ZLVLPptr lp, const std::vector
   return cuts;
 }
 
+// The root cuts of some families hold at a solution found without them:
+// one environment, single-threaded within 5000 ticks, solves the model with
+// the parameters of off at -1; when that finds a solution (*solved), a
+// fresh copy of the model runs its root alone on its own columns (no
+// presolve, node limit 0) with the parameters of quiet at -1 and those of
+// on set, every active cut is checked at the solution and after(env, lp)
+// reads what the caller records.
+template <typename After>
+void root_cuts_hold_at_solution(const std::string &name, const std::vector<int> &off, const std::vector<int> &quiet,
+                                const std::vector<std::pair<int, int>> &on, bool *solved, After &&after) {
+  *solved = false;
+  const std::string path = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
+  int s = 0;
+  ZLVENVptr env = ZLVopenZELVO(&s);
+  ASSERT_EQ(s, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &s, name.c_str());
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int n = ZLVgetnumcols(env, lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 5000), 0);
+  for (int p : off) ASSERT_EQ(ZLVsetintparam(env, p, -1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  std::vector<double> xs(static_cast<size_t>(n));
+  if (ZLVgetx(env, lp, xs.data(), 0, n - 1) != 0) {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return;
+  }
+  *solved = true;
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, &s, name.c_str());
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  for (int p : quiet) ASSERT_EQ(ZLVsetintparam(env, p, -1), 0);
+  for (const auto &p : on) ASSERT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  expect_active_cuts_hold(env, lp, xs);
+  after(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // Solves the model with param at setting within 5000 ticks and checks the
 // results channel: "<label>  <count>" appears when the family (cut type
 // code family) applied cuts, and no "<label>" line when it applied none.

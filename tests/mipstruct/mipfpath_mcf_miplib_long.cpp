@@ -26,46 +26,20 @@ TEST_P(FlowPathMcfMiplib, OptimumOrValidBound) {
 }
 
 TEST_P(FlowPathMcfMiplib, RootCutsHoldAtASolution) {
-  const std::string name = GetParam().name;
-  const std::string path = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
-  int s = 0;
-  ZLVENVptr env = ZLVopenZELVO(&s);
-  ASSERT_EQ(s, 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &s, name.c_str());
-  ASSERT_NE(lp, nullptr);
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  const int n = ZLVgetnumcols(env, lp);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
-  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 5000), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWPATHS, -1), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MCFCUTS, -1), 0);
-  ASSERT_EQ(ZLVmipopt(env, lp), 0);
-  std::vector<double> xs(static_cast<size_t>(n));
-  if (ZLVgetx(env, lp, xs.data(), 0, n - 1) != 0) {
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-    GTEST_SKIP() << "no solution within the limit";
-  }
-  // The root alone of a fresh copy on the model's own columns, with the
-  // two families and nothing else.
-  ZLVfreeprob(env, &lp);
-  lp = ZLVcreateprob(env, &s, name.c_str());
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  for (int p : {ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_FRACCUTS, ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES,
-                ZLV_PARAM_IMPLBD, ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_COVERS, ZLV_PARAM_DISJCUTS})
-    ASSERT_EQ(ZLVsetintparam(env, p, -1), 0);
-  for (const auto &p : kAggressive) ASSERT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
-  ASSERT_EQ(ZLVmipopt(env, lp), 0);
-  miplib3::expect_active_cuts_hold(env, lp, xs);
-  int fp = 0, mcf = 0;
-  ASSERT_EQ(ZLVgetnumcuts(env, lp, 6, &fp), 0);
-  ASSERT_EQ(ZLVgetnumcuts(env, lp, 10, &mcf), 0);
-  RecordProperty("flowpaths", fp);
-  RecordProperty("mcf", mcf);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  // The root alone of a fresh copy with the two families and nothing else.
+  bool solved = false;
+  ASSERT_NO_FATAL_FAILURE(miplib3::root_cuts_hold_at_solution(
+      GetParam().name, {ZLV_PARAM_FLOWPATHS, ZLV_PARAM_MCFCUTS},
+      {ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_FRACCUTS, ZLV_PARAM_GUBCOVERS, ZLV_PARAM_CLIQUES,
+       ZLV_PARAM_IMPLBD, ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_COVERS, ZLV_PARAM_DISJCUTS},
+      kAggressive, &solved, [&](ZLVENVptr env, ZLVLPptr lp) {
+        int fp = 0, mcf = 0;
+        ASSERT_EQ(ZLVgetnumcuts(env, lp, 6, &fp), 0);
+        ASSERT_EQ(ZLVgetnumcuts(env, lp, 10, &mcf), 0);
+        RecordProperty("flowpaths", fp);
+        RecordProperty("mcf", mcf);
+      }));
+  if (!solved) GTEST_SKIP() << "no solution within the limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FlowPathMcfMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
