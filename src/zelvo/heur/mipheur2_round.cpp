@@ -59,7 +59,6 @@ bool install_fixings(ZLVENV *env, ZLVLP *nodelp, const char *ctype, const std::v
   return true;
 }
 
-// The node LP solved under half of the ticks left.
 // One solve of the node LP into the worker's point; false when it failed
 // (the status in *st) or left no solution.
 bool solve_node_lp(const HeurCall *c, MipWorkerContext *w, const char *ctype, double *z, int *st) {
@@ -78,6 +77,7 @@ int pack_node(const HeurCall *c, bool *packed) {
   return st;
 }
 
+// The node LP solved under half of the ticks left.
 int solve_half_budget(ZLVENV *env, const HeurCall *c, MipWorkerContext *w, double *z) {
   LimitFrame frame{};
   const double budget = callback_limits_tick_budget(env);
