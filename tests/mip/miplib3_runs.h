@@ -1,4 +1,4 @@
-// Shared pieces of the long MIPLIB 3 tests: the model lists, one
+// Helpers shared by the long MIPLIB 3 tests: the model lists, one
 // deterministic solve with its repeat comparison, the check of a root's
 // cuts at a known solution and the check of a family's summary line.
 #pragma once
