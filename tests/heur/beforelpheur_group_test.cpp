@@ -22,21 +22,12 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
-struct Seen {
-  std::vector<int> sources;
-  std::vector<std::vector<double>> points;
-};
-
-void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
-  auto *s = static_cast<Seen *>(h);
-  s->sources.push_back(source);
-  std::vector<double> x(size_t(lp->lpdata->cols));
-  mipincum_read_x(env, state->incumbent, x.data());
-  s->points.push_back(x);
-}
+using heurfix::on_accepted;
+using heurfix::Seen;
 
 TEST(GroupSignature, Table) {
   const int32_t classes[] = {0, 2, 9, 15, 33};
@@ -82,19 +73,11 @@ class GroupSubmip : public ::testing::Test {
     int s = 0;
     lp = ZLVcreateprob(handle, &s, "groups");
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
     if (state->slots[MIPSLOT_ROWCLASS].data == nullptr) {
       ASSERT_EQ(miprclas_classify(env, lp, state), 0);
     }
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
     record = mipnode_new(env);
     seen = Seen{};
   }

@@ -18,21 +18,12 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
-struct Seen {
-  std::vector<int> sources;
-  std::vector<std::vector<double>> points;
-};
-
-void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
-  auto *s = static_cast<Seen *>(h);
-  s->sources.push_back(source);
-  std::vector<double> x(size_t(lp->lpdata->cols));
-  mipincum_read_x(env, state->incumbent, x.data());
-  s->points.push_back(x);
-}
+using heurfix::on_accepted;
+using heurfix::Seen;
 
 // Registered only to be present; the heuristics must not run with it.
 int never_called() { return 0; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mip/miplib3_runs.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/heur/heurstat.h"
@@ -16,36 +17,17 @@
 
 namespace {
 
-struct RunResult {
-  int stat = 0, nodes = 0;
-  double obj = 0, ticks = 0;
+struct RunResult : miplib3::DetRun {
   std::vector<HeurStatEntry> stats;
 };
 
 RunResult solve(const std::string &name, int threads) {
   RunResult r;
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  EXPECT_NE(env, nullptr);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  const std::string file = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  double t0 = 0, t1 = 0;
-  ZLVgetdettime(env, &t0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  ZLVgetdettime(env, &t1);
-  r.ticks = t1 - t0;
-  r.stat = ZLVgetstat(env, lp);
-  r.nodes = ZLVgetnodecnt(env, lp);
-  ZLVgetobjval(env, lp, &r.obj);
-  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  EXPECT_TRUE(s != nullptr && s->heur2 != nullptr);
-  if (s != nullptr && s->heur2 != nullptr) r.stats.assign(s->heur2->entry, s->heur2->entry + kHeurCodes);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  static_cast<miplib3::DetRun &>(r) = miplib3::det_solve(name, threads, 20000, {}, [&](ZLVENVptr, ZLVLPptr lp) {
+    const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    EXPECT_TRUE(s != nullptr && s->heur2 != nullptr);
+    if (s != nullptr && s->heur2 != nullptr) r.stats.assign(s->heur2->entry, s->heur2->entry + kHeurCodes);
+  });
   return r;
 }
 
@@ -55,10 +37,7 @@ TEST_P(HeurDeterminism, RepeatsWithItsStatistics) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const RunResult a = solve(GetParam(), threads), b = solve(GetParam(), threads);
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
-    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+    miplib3::expect_same_run(a, b);
     ASSERT_EQ(a.stats.size(), b.stats.size());
     for (size_t c = 0; c < a.stats.size(); ++c) {
       SCOPED_TRACE("code " + std::to_string(c));

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "mip/miplib3_check.h"
+#include "heur/heur_accepted_check.h"
+#include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
@@ -61,23 +62,10 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   // back is checked when the outer search accepts it.
   if (env->submip_depth > 0) return;
   ++w->accepted;
-  const int32_t n = mipincum_get_count_original(state->incumbent);
-  std::vector<double> x(size_t(n > 0 ? n : 1));
-  const int st = mipincum_read_x_original(env, state->incumbent, x.data());
-  const int cols = ZLVgetnumcols(w->env, w->model);
-  if (st != 0 || n != cols) {
+  const std::string problem = heurfix::accepted_problem(env, state, w->env, w->model, source);
+  if (!problem.empty()) {
     ++w->infeasible;
-    if (w->first_problem.empty())
-      w->first_problem = "source " + std::to_string(source) + ": no original vector (" + std::to_string(st) + ")";
-    return;
-  }
-  x.resize(size_t(cols));
-  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
-  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
-    ++w->infeasible;
-    if (w->first_problem.empty())
-      w->first_problem = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
-                         std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+    if (w->first_problem.empty()) w->first_problem = problem;
   }
 }
 
@@ -195,14 +183,6 @@ TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) { watched_solve(GetParam(
 // 0x200 and 0x400 of hidden parameter 2220).
 TEST_P(HeurMiplib, WithTheRoundingCodes) { watched_solve(GetParam(), {{2220, 0x600}}); }
 
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},
-    {"enigma", 10000}, {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},   {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000}, {"misc03", 10000},  {"mod008", 10000},
-    {"mod010", 10000}, {"p0033", 10000},   {"p0201", 10000},  {"p0282", 10000},   {"p0548", 10000},
-    {"qnet1", 10000},  {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},   {"vpm2", 10000},
-};
-
-INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
 }  // namespace

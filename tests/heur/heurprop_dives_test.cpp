@@ -31,6 +31,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -92,18 +93,8 @@ class HeurDive : public ::testing::Test {
                         cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
               0);
     ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    int s = 0;
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(s, 0);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
+    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
     if (record != nullptr) mipnode_free(env, &record);
     record = mipnode_new(env);
     ASSERT_NE(record, nullptr);

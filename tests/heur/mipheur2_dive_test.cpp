@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -90,17 +91,8 @@ class LpDive : public ::testing::Test {
     lp = ZLVcreateprob(handle, &s, "mip");
     ASSERT_NE(lp, nullptr);
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(s, 0);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
+    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
     record = mipnode_new(env);
     ASSERT_NE(record, nullptr);
   }

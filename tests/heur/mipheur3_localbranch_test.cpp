@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -72,32 +73,11 @@ bruteforce::Mip cover() {
   return m;
 }
 
-class LocalBranch : public ::testing::Test {
+class LocalBranch : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "lb");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
-  }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "lb"));
   }
   int run(int *found, double *obj) {
     HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, 29, 1e75, 0};
@@ -105,12 +85,6 @@ class LocalBranch : public ::testing::Test {
   }
 
   bruteforce::Mip m = cover();
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 class LocalBranchSense : public LocalBranch, public ::testing::WithParamInterface<int> {

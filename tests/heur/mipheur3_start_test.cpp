@@ -21,6 +21,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -39,32 +40,11 @@ bruteforce::Mip model() {
   return m;
 }
 
-class StartPoint : public ::testing::Test {
+class StartPoint : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
-  }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "mip"));
   }
   void store(const std::vector<double> &x) {
     Allocator *a = env->allocator;
@@ -80,12 +60,6 @@ class StartPoint : public ::testing::Test {
   }
 
   bruteforce::Mip m = model();
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Two columns of the first assignment row and none of the second: the

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "heur/mipheur5_fixture.h"
-#include "mip/miplib3_check.h"
+#include "heur/heur_accepted_check.h"
+#include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheurcard.h"
@@ -32,21 +33,10 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   if (env->submip_depth > 0 || (source != 19 && source != 64)) return;
   auto *w = static_cast<Watch *>(h);
   ++w->accepted;
-  const int32_t n = mipincum_get_count_original(state->incumbent);
-  const int cols = ZLVgetnumcols(w->env, w->model);
-  std::vector<double> x(size_t(n > cols ? n : cols));
-  if (n != cols || mipincum_read_x_original(env, state->incumbent, x.data()) != 0) {
+  const std::string problem = heurfix::accepted_problem(env, state, w->env, w->model, source);
+  if (!problem.empty()) {
     ++w->infeasible;
-    if (w->first.empty()) w->first = "source " + std::to_string(source) + ": no original vector";
-    return;
-  }
-  x.resize(size_t(cols));
-  const miplib3::Violation v = miplib3::measure(w->env, w->model, x, 0.0);
-  if (v.bound > 1e-6 || v.row > 1e-6 || v.integrality > 1e-6) {
-    ++w->infeasible;
-    if (w->first.empty())
-      w->first = "source " + std::to_string(source) + ": bound " + std::to_string(v.bound) + " row " +
-                 std::to_string(v.row) + " integrality " + std::to_string(v.integrality);
+    if (w->first.empty()) w->first = problem;
   }
 }
 
@@ -71,43 +61,12 @@ TEST_P(LocalSearchMiplib, ForcedRunsStayRight) {
   ZLVcloseZELVO(&w.env);
 }
 
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},
-    {"enigma", 10000}, {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},   {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000}, {"misc03", 10000},  {"mod008", 10000},
-    {"mod010", 10000}, {"p0033", 10000},   {"p0201", 10000},  {"p0282", 10000},   {"p0548", 10000},
-    {"qnet1", 10000},  {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},   {"vpm2", 10000},
-};
+INSTANTIATE_TEST_SUITE_P(Models, LocalSearchMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
-INSTANTIATE_TEST_SUITE_P(Models, LocalSearchMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
-
-struct SolveRun {
-  int stat = 0, nodes = 0;
-  double obj = 0, ticks = 0;
-};
-
-SolveRun solve(const std::string &name, int threads) {
-  SolveRun r;
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
-  for (const auto &p : kForced) EXPECT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/" + name + ".mps.gz").c_str(), nullptr), 0);
-  double t0 = 0, t1 = 0;
-  ZLVgetdettime(env, &t0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  ZLVgetdettime(env, &t1);
-  r.ticks = t1 - t0;
-  r.stat = ZLVgetstat(env, lp);
-  r.nodes = ZLVgetnodecnt(env, lp);
-  ZLVgetobjval(env, lp, &r.obj);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
-  return r;
+miplib3::DetRun solve(const std::string &name, int threads) {
+  std::vector<std::pair<int, int>> params = {{ZLV_PARAM_SCRIND, 0}};
+  params.insert(params.end(), kForced.begin(), kForced.end());
+  return miplib3::det_solve(name, threads, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
 }
 
 class LocalSearchDeterminism : public ::testing::TestWithParam<const char *> {};
@@ -116,13 +75,10 @@ TEST_P(LocalSearchDeterminism, ForcedRunsRepeat) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     mipheurcard_reset_counters();
-    const SolveRun a = solve(GetParam(), threads);
+    const miplib3::DetRun a = solve(GetParam(), threads);
     mipheurcard_reset_counters();
-    const SolveRun b = solve(GetParam(), threads);
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
-    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+    const miplib3::DetRun b = solve(GetParam(), threads);
+    miplib3::expect_same_run(a, b);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mip/miplib3_check.h"
+#include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
@@ -188,47 +188,21 @@ TEST_P(PumpMiplib, NoIncumbentLostAtNodeLimitZero) {
   EXPECT_TRUE(on || !off);
 }
 
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000}, {"bell5", 10000},   {"blend2", 10000}, {"dcmulti", 10000}, {"egout", 10000},
-    {"enigma", 10000}, {"fixnet6", 10000}, {"flugpl", 10000}, {"gesa2", 10000},   {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000}, {"misc03", 10000},  {"mod008", 10000},
-    {"mod010", 10000}, {"p0033", 10000},   {"p0201", 10000},  {"p0282", 10000},   {"p0548", 10000},
-    {"qnet1", 10000},  {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},   {"vpm2", 10000},
-};
-
-INSTANTIATE_TEST_SUITE_P(Models, PumpMiplib, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, PumpMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
 // With the pump on, deterministic runs at 1, 2 and 4 threads repeat their
 // nodes, ticks, objective and the pump's statistics.
-struct RunResult {
-  int stat = 0, nodes = 0;
-  double obj = 0, ticks = 0;
+struct RunResult : miplib3::DetRun {
   HeurStatEntry pump{};
 };
 
 RunResult solve_with_pump(const std::string &name, int threads) {
   RunResult r;
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FPHEUR, 1), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  const std::string file = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  double t0 = 0, t1 = 0;
-  ZLVgetdettime(env, &t0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  ZLVgetdettime(env, &t1);
-  r.ticks = t1 - t0;
-  r.stat = ZLVgetstat(env, lp);
-  r.nodes = ZLVgetnodecnt(env, lp);
-  ZLVgetobjval(env, lp, &r.obj);
-  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (s != nullptr && s->heur2 != nullptr) r.pump = s->heur2->entry[10];
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  static_cast<miplib3::DetRun &>(r) =
+      miplib3::det_solve(name, threads, 20000, {{ZLV_PARAM_FPHEUR, 1}}, [&](ZLVENVptr, ZLVLPptr lp) {
+        const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+        if (s != nullptr && s->heur2 != nullptr) r.pump = s->heur2->entry[10];
+      });
   return r;
 }
 
@@ -238,10 +212,7 @@ TEST_P(PumpDeterminism, RepeatsAtOneTwoAndFourThreads) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const RunResult a = solve_with_pump(GetParam(), threads), b = solve_with_pump(GetParam(), threads);
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
-    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+    miplib3::expect_same_run(a, b);
     EXPECT_EQ(a.pump.found, b.pump.found);
     EXPECT_EQ(a.pump.failed, b.pump.failed);
     EXPECT_EQ(a.pump.ticks, b.pump.ticks);

@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -34,57 +35,24 @@ bruteforce::Mip binaries(std::vector<double> obj) {
   return m;
 }
 
-struct Seen {
-  std::vector<int> sources;
-  std::vector<std::vector<double>> points;
-};
+using heurfix::on_accepted;
+using heurfix::Seen;
 
-void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
-  auto *s = static_cast<Seen *>(h);
-  s->sources.push_back(source);
-  std::vector<double> x(size_t(lp->lpdata->cols));
-  mipincum_read_x(env, state->incumbent, x.data());
-  s->points.push_back(x);
-}
-
-class SetCover : public ::testing::Test {
+class SetCover : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
+    ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
     hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
     heurmgr_set_test_hooks(&hooks);
   }
   void TearDown() override {
     heurmgr_set_test_hooks(nullptr);
-    drop();
-    ZLVcloseZELVO(&handle);
-  }
-  void drop() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    NodeLpTest::TearDown();
   }
   // The problem with a search state, a worker and a solved node LP.
   void load(const bruteforce::Mip &mip) {
-    drop();
     m = mip;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "cover");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "cover"));
     seen = Seen{};
   }
   int run(int code, int *found, double *obj, int32_t option = 1) {
@@ -99,12 +67,6 @@ class SetCover : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   Seen seen;
   HeurTestHooks hooks{};
 };

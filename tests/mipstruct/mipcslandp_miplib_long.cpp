@@ -9,19 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "mip/miplib3_check.h"
+#include "mip/miplib3_runs.h"
 #include "support/support.h"
 #include "zelvo.h"
 
 namespace {
-
-const miplib3::Case kModels[] = {
-    {"bell3a", 10000},   {"bell5", 10000},   {"blend2", 10000},  {"dcmulti", 10000}, {"egout", 10000},
-    {"enigma", 10000},   {"fixnet6", 10000}, {"flugpl", 10000},  {"gesa2", 10000},   {"gt2", 10000},
-    {"khb05250", 10000}, {"l152lav", 10000}, {"lseu", 10000},    {"misc03", 10000},  {"mod008", 10000},
-    {"mod010", 10000},   {"p0033", 10000},   {"p0201", 10000},   {"p0282", 10000},   {"p0548", 10000},
-    {"qnet1", 10000},    {"rgn", 10000},     {"stein27", 10000}, {"vpm1", 10000},    {"vpm2", 10000},
-};
 
 class LandpMiplib3 : public ::testing::TestWithParam<miplib3::Case> {};
 
@@ -29,7 +21,7 @@ TEST_P(LandpMiplib3, RightWithLiftAndProjectCuts) {
   miplib3::solve_and_check(GetParam().name, GetParam().dettilim, 0, -1, {{ZLV_PARAM_LANDPCUTS, 3}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LandpMiplib3, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, LandpMiplib3, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 
 TEST(LandpMiplib3Runs, DeterministicRunsRepeat) {
   for (const char *name : {"p0201", "lseu"}) {
@@ -51,33 +43,7 @@ TEST(LandpMiplib3Runs, DeterministicRunsRepeat) {
 TEST(LandpMiplib3Runs, SummaryLineMatchesCutCount) {
   for (const char *name : {"p0201", "lseu"}) {
     SCOPED_TRACE(name);
-    int st = 0;
-    ZLVENVptr env = ZLVopenZELVO(&st);
-    ASSERT_NE(env, nullptr);
-    std::string log;
-    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, chlog = nullptr;
-    ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &chlog), 0);
-    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, miplib3::collect_text), 0);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, 3), 0);
-    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 5000), 0);
-    ZLVLPptr lp = ZLVcreateprob(env, &st, name);
-    ASSERT_EQ(
-        ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(), nullptr),
-        0);
-    ASSERT_EQ(ZLVmipopt(env, lp), 0);
-    int cuts = -1;
-    ASSERT_EQ(ZLVgetnumcuts(env, lp, 14, &cuts), 0);
-    char line[80];
-    std::snprintf(line, sizeof line, "Lift and project cuts applied:  %d\n", cuts);
-    if (cuts > 0) {
-      EXPECT_NE(log.find(line), std::string::npos) << log;
-    } else {
-      EXPECT_EQ(log.find("Lift and project cuts applied:"), std::string::npos) << log;
-    }
-    ZLVdelfuncdest(env, results, &log, miplib3::collect_text);
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
+    miplib3::expect_summary_matches(name, ZLV_PARAM_LANDPCUTS, 3, 14, "Lift and project cuts applied:");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mip/miplib3_runs.h"
 #include "support/support.h"
 #include "zelvo.h"
 
@@ -43,34 +44,7 @@ TEST_P(FlowMirMiplib, RootCutsHoldAtASolution) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
-  int rows = 0, rsur = 0;
-  ZLVNNZ nnz = 0, nzsur = 0;
-  ZLVEgrabactivecuts(env, lp, &rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &rsur, &nzsur);
-  const int R = -rsur;
-  const ZLVNNZ Z = -nzsur;
-  std::vector<ZLVNNZ> beg(size_t(R) + 1);
-  std::vector<int> ind(size_t(Z) + 1);
-  std::vector<double> val(size_t(Z) + 1), rhs(size_t(R) + 1);
-  std::vector<char> sense(size_t(R) + 1);
-  ASSERT_EQ(ZLVEgrabactivecuts(env, lp, &rows, &nnz, beg.data(), ind.data(), val.data(), sense.data(), rhs.data(), R,
-                               Z, &rsur, &nzsur),
-            0);
-  beg[size_t(rows)] = nnz;
-  int cuts = 0;
-  for (int r = 0; r < rows; ++r) {
-    double act = 0, scale = std::max(1.0, std::fabs(rhs[size_t(r)]));
-    for (ZLVNNZ k = beg[size_t(r)]; k < beg[size_t(r) + 1]; ++k) {
-      const double t = val[size_t(k)] * xs[size_t(ind[size_t(k)])];
-      act += t;
-      scale = std::max(scale, std::fabs(t));
-    }
-    ++cuts;
-    if (sense[size_t(r)] == 'L') {
-      EXPECT_LE(act, rhs[size_t(r)] + 1e-6 * scale) << "cut " << r;
-    } else if (sense[size_t(r)] == 'G') {
-      EXPECT_GE(act, rhs[size_t(r)] - 1e-6 * scale) << "cut " << r;
-    }
-  }
+  const int cuts = miplib3::expect_active_cuts_hold(env, lp, xs);
   RecordProperty("cuts", cuts);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);

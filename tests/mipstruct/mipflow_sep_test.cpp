@@ -210,30 +210,3 @@ TEST(MixSearch, MixedKnapsackOptimum) {
 }
 
 }  // namespace
-
-namespace {
-
-// The multi-commodity-flow state: every block, the block array and the
-// record are freed and the holder cleared; a null holder is left alone.
-TEST_F(MixSeparator, MulticommodityStateIsFreed) {
-  struct Record {
-    int32_t count;
-    void **blocks;
-  };
-  Allocator *a = in()->allocator;
-  auto *rec = static_cast<Record *>(zlvsys_malloc(a, sizeof(Record)));
-  ASSERT_NE(rec, nullptr);
-  rec->count = 3;
-  rec->blocks = static_cast<void **>(zlvsys_malloc(a, 3 * sizeof(void *)));
-  ASSERT_NE(rec->blocks, nullptr);
-  rec->blocks[0] = zlvsys_malloc(a, 64);
-  rec->blocks[1] = nullptr;
-  rec->blocks[2] = zlvsys_malloc(a, 16);
-  void *holder = rec;
-  mipcsmcf_free_state(in(), &holder);
-  EXPECT_EQ(holder, nullptr);
-  mipcsmcf_free_state(in(), &holder);
-  EXPECT_EQ(holder, nullptr);
-}
-
-}  // namespace

@@ -5,17 +5,9 @@
 
 #include <string>
 
-#include "../mip/miplib3_check.h"
+#include "mip/miplib3_runs.h"
 
 namespace {
-
-const miplib3::Case kModels[] = {
-    {"p0033", 1000},    {"flugpl", 1000},  {"enigma", 1000},  {"mod008", 500},   {"stein27", 1000},
-    {"p0201", 1000},    {"bell3a", 10000}, {"bell5", 10000},  {"blend2", 10000}, {"dcmulti", 10000},
-    {"egout", 10000},   {"fixnet6", 10000}, {"gesa2", 10000}, {"gt2", 10000},    {"khb05250", 10000},
-    {"l152lav", 10000}, {"lseu", 10000},   {"misc03", 10000}, {"mod010", 10000}, {"p0282", 10000},
-    {"p0548", 10000},   {"qnet1", 10000},  {"rgn", 10000},    {"vpm1", 10000},   {"vpm2", 10000},
-};
 
 class SepMiscMiplib3 : public ::testing::TestWithParam<miplib3::Case> {};
 
@@ -27,7 +19,7 @@ TEST_P(SepMiscMiplib3, RightWithLinkedRowRounding) {
   miplib3::solve_and_check(GetParam().name, GetParam().dettilim, 0, -1, {{2211, 3}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SepMiscMiplib3, ::testing::ValuesIn(kModels), miplib3::case_name);
+INSTANTIATE_TEST_SUITE_P(Models, SepMiscMiplib3, ::testing::ValuesIn(miplib3::kSmallModelsQuick), miplib3::case_name);
 
 TEST(SepMiscMiplib3Runs, DeterministicRunsRepeat) {
   for (const char *name : {"fixnet6", "vpm2"}) {

@@ -498,10 +498,15 @@ int api_getnumusercuts(ZLVCENVptr env, ZLVCLPptr lp) {
 }
 
 // The tables' own arrays, read without copies.
-int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz,
-                           const double **rhs, const char **sense, const ZLVLONG **begin, const int **index,
-                           const double **value) {
-  ApiFrame f(env, "ZLVEgetlazyconstraints");
+namespace {
+
+using TableGet = int (*)(ZLVENV *, const ZLVLP *, int32_t *, int64_t *, const double **, const char **,
+                         const int64_t **, const int32_t **, const double **);
+
+int table_arrays(const char *routine, TableGet get, ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows,
+                 ZLVLONG *nnz, const double **rhs, const char **sense, const ZLVLONG **begin, const int **index,
+                 const double **value) {
+  ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s != 0) return f.finish(s);
@@ -511,7 +516,7 @@ int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *row
   int32_t n = 0;
   int64_t z = 0;
   const int64_t *b = nullptr;
-  s = miplazy_get(f.env(), p, &n, &z, rhs, sense, begin != nullptr ? &b : nullptr, index, value);
+  s = get(f.env(), p, &n, &z, rhs, sense, begin != nullptr ? &b : nullptr, index, value);
   if (s == 0 && n > 0) {
     if (rows != nullptr) *rows = n;
     if (nnz != nullptr) *nnz = z;
@@ -519,25 +524,18 @@ int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *row
   }
   return f.finish(s);
 }
+
+}  // namespace
+
+int ZLVEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz,
+                           const double **rhs, const char **sense, const ZLVLONG **begin, const int **index,
+                           const double **value) {
+  return table_arrays("ZLVEgetlazyconstraints", miplazy_get, env, lp, kind, rows, nnz, rhs, sense, begin, index,
+                      value);
+}
 int ZLVEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs,
                     const char **sense, const ZLVLONG **begin, const int **index, const double **value) {
-  ApiFrame f(env, "ZLVEgetusercuts");
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
-  if (s != 0) return f.finish(s);
-  if (rows != nullptr) *rows = 0;
-  if (nnz != nullptr) *nnz = 0;
-  if (kind != nullptr) *kind = 14;
-  int32_t n = 0;
-  int64_t z = 0;
-  const int64_t *b = nullptr;
-  s = mipucut_get(f.env(), p, &n, &z, rhs, sense, begin != nullptr ? &b : nullptr, index, value);
-  if (s == 0 && n > 0) {
-    if (rows != nullptr) *rows = n;
-    if (nnz != nullptr) *nnz = z;
-    if (begin != nullptr) *begin = reinterpret_cast<const ZLVLONG *>(b);
-  }
-  return f.finish(s);
+  return table_arrays("ZLVEgetusercuts", mipucut_get, env, lp, kind, rows, nnz, rhs, sense, begin, index, value);
 }
 
 // ---- Count of starts -----------------------------------------------------------------------

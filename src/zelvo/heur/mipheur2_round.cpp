@@ -59,6 +59,24 @@ bool install_fixings(ZLVENV *env, ZLVLP *nodelp, const char *ctype, const std::v
   return true;
 }
 
+// One solve of the node LP into the worker's point; false when it failed
+// (the status in *st) or left no solution.
+bool solve_node_lp(const HeurCall *c, MipWorkerContext *w, const char *ctype, double *z, int *st) {
+  NodeLpOutcome out{0, -1};
+  int64_t its = 0, ticks = 0;
+  *st = mipslvlp_solvenodelp(c->env, c->state, c->nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks,
+                             z, w->x);
+  return *st == 0 && lp_solved(c->nodelp);
+}
+
+// Packs the call's node, when it has one, for the restore; *packed tells.
+int pack_node(const HeurCall *c, bool *packed) {
+  if (c->node == nullptr) return 0;
+  const int st = heurmgr_packnode(c->env, c->mip, c->nodelp, c->mipdata, c->node);
+  if (st == 0) *packed = true;
+  return st;
+}
+
 // The node LP solved under half of the ticks left.
 int solve_half_budget(ZLVENV *env, const HeurCall *c, MipWorkerContext *w, double *z) {
   LimitFrame frame{};
@@ -102,20 +120,11 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
   int st = 0;
   [&]() {
     double z = 1e75;
-    {
-      NodeLpOutcome out{0, -1};
-      int64_t its = 0, ticks = 0;
-      st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &z,
-                                w->x);
-    }
-    if (st != 0 || !lp_solved(nodelp)) return;
+    if (!solve_node_lp(c, w, ctype, &z, &st)) return;
     // The point of the first solve: the candidate order and the reference
     // point of proof cuts.
     const std::vector<double> x0(w->x, w->x + n);
-    if (c->node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, c->mipdata, c->node)) != 0) return;
-      packed = true;
-    }
+    if ((st = pack_node(c, &packed)) != 0) return;
     // Without the search's row-wise copy there is nothing to propagate over.
     const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
     if (ps == 1004) return;
@@ -292,16 +301,9 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
   int st = 0;
   [&]() {
     double z = 1e75;
-    NodeLpOutcome out{0, -1};
-    int64_t its = 0, ticks = 0;
-    st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &z,
-                              w->x);
-    if (st != 0 || !lp_solved(nodelp)) return;
+    if (!solve_node_lp(c, w, ctype, &z, &st)) return;
     std::copy(w->x, w->x + n, x.begin());
-    if (c->node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, c->mipdata, c->node)) != 0) return;
-      packed = true;
-    }
+    if ((st = pack_node(c, &packed)) != 0) return;
     if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
         (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
       return;

@@ -170,6 +170,40 @@ int ZLVPcopycardset(ZLVENV *env, const CardinalitySet *src, CardinalitySet *dst)
   return 0;
 }
 
+namespace {
+
+// The constraint of row i of rc with limit rhs, built entry by entry:
+// take(c, z) adds column z's columns to c and gives 1, gives 0 when z
+// does not fit (the row gives no constraint) and -1 when out of memory.
+// A good constraint joins set. False when memory ran out.
+template <class Take>
+bool push_row_constraint(Allocator *a, const RowCopy &rc, int32_t i, double rhs, CardinalitySet *set, Take &&take) {
+  auto *c = static_cast<CardinalityConstraint *>(zlvsys_calloc(a, 1, sizeof(CardinalityConstraint)));
+  if (c == nullptr) return false;
+  bool ok = true, mem = true;
+  for (int64_t p = rc.beg[size_t(i)]; p < rc.beg[size_t(i) + 1] && ok; ++p) {
+    const int r = take(c, rc.ind[size_t(p)]);
+    ok = r > 0;
+    mem = r >= 0;
+  }
+  c->limit = round_limit(rhs);
+  if (!mem) {
+    constraint_free(a, &c);
+    return false;
+  }
+  if (!ok || !isgood(c)) {
+    constraint_free(a, &c);
+    return true;
+  }
+  if (!set_push(a, set, c)) {
+    constraint_free(a, &c);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *set) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
@@ -243,29 +277,14 @@ void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *se
   }
   for (int32_t i = 0; i < m; ++i) {
     if (kind[size_t(i)] != 1) continue;
-    auto *c = static_cast<CardinalityConstraint *>(zlvsys_calloc(a, 1, sizeof(CardinalityConstraint)));
-    if (c == nullptr) return;
-    bool ok = true, mem = true;
-    for (int64_t p = rc.beg[size_t(i)]; p < rc.beg[size_t(i) + 1] && ok; ++p) {
-      const int32_t z = rc.ind[size_t(p)], x = partner[size_t(z)];
-      ok = candidate[size_t(z)] && !unusable[size_t(z)] && x >= 0 && !unusable[size_t(x)] &&
-           std::fabs(lo[size_t(x)]) <= 1e-5 && std::fabs(hi[size_t(x)]) <= 1e-5;
-      if (ok) mem = list_push(a, &c->zcols, z) && list_push(a, &c->xcols, x);
-      ok = ok && mem;
-    }
-    c->limit = round_limit(d->rhs[i]);
-    if (!mem) {
-      constraint_free(a, &c);
-      return;
-    }
-    if (!ok || !isgood(c)) {
-      constraint_free(a, &c);
-      continue;
-    }
-    if (!set_push(a, set, c)) {
-      constraint_free(a, &c);
-      return;
-    }
+    const bool more = push_row_constraint(a, rc, i, d->rhs[i], set, [&](CardinalityConstraint *c, int32_t z) {
+      const int32_t x = partner[size_t(z)];
+      if (!(candidate[size_t(z)] && !unusable[size_t(z)] && x >= 0 && !unusable[size_t(x)] &&
+            std::fabs(lo[size_t(x)]) <= 1e-5 && std::fabs(hi[size_t(x)]) <= 1e-5))
+        return 0;
+      return list_push(a, &c->zcols, z) && list_push(a, &c->xcols, x) ? 1 : -1;
+    });
+    if (!more) return;
   }
   detmt_charge(env, 8 * uint64_t(rc.ind.size()) + 4 * uint64_t(n + m));
 }
@@ -314,29 +333,13 @@ void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *so
   }
   for (int32_t i = 0; i < m; ++i) {
     if (!card_row[size_t(i)]) continue;
-    auto *c = static_cast<CardinalityConstraint *>(zlvsys_calloc(a, 1, sizeof(CardinalityConstraint)));
-    if (c == nullptr) return;
-    bool ok = true, mem = true;
-    for (int64_t p = rc.beg[size_t(i)]; p < rc.beg[size_t(i) + 1] && ok; ++p) {
-      const int32_t z = rc.ind[size_t(p)], w = comp[size_t(z)];
+    const bool more = push_row_constraint(a, rc, i, d->rhs[i], set, [&](CardinalityConstraint *c, int32_t z) {
+      const int32_t w = comp[size_t(z)];
       const int32_t x = w >= 0 ? value[size_t(w)] : -1;
-      ok = x >= 0;
-      if (ok) mem = list_push(a, &c->zcols, z) && list_push(a, &c->wcols, w) && list_push(a, &c->xcols, x);
-      ok = ok && mem;
-    }
-    c->limit = round_limit(d->rhs[i]);
-    if (!mem) {
-      constraint_free(a, &c);
-      return;
-    }
-    if (!ok || !isgood(c)) {
-      constraint_free(a, &c);
-      continue;
-    }
-    if (!set_push(a, set, c)) {
-      constraint_free(a, &c);
-      return;
-    }
+      if (x < 0) return 0;
+      return list_push(a, &c->zcols, z) && list_push(a, &c->wcols, w) && list_push(a, &c->xcols, x) ? 1 : -1;
+    });
+    if (!more) return;
   }
   detmt_charge(env, 8 * uint64_t(rc.ind.size()) + 4 * uint64_t(n + m));
 }

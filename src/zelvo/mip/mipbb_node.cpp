@@ -681,6 +681,28 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       return 0;
     };
+    // What a node heuristic's result st means for the node: a closed gap
+    // is left to the search's own stop test once the nodes the new cutoff
+    // prunes are gone; true when its solution cuts the node off, otherwise
+    // a solution prunes the open nodes and children at the new cutoff. A
+    // failure or stop is left in st.
+    auto heuristic_outcome = [&](int found) -> bool {
+      if (st == 101 || st == 102) st = 0;
+      if (st != 0) {
+        if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
+        return false;
+      }
+      obj = w->node_obj;
+      if (found && obj >= mipbb_cutoff_locked(env, s)) {
+        st = cut_off_by_solution();
+        return true;
+      }
+      if (found) {
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+      }
+      return false;
+    };
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
     if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
@@ -719,22 +741,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         double hobj = 1e75;
         st = mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1, 0,
                                     int32_t(h->count), 0);
-        // A closed gap is left to the search's own stop test once the
-        // nodes the new cutoff prunes are gone.
-        if (st == 101 || st == 102) st = 0;
-        if (st != 0) {
-          if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
-          break;
-        }
-        obj = w->node_obj;
-        if (found && obj >= mipbb_cutoff_locked(env, s)) {
-          if ((st = cut_off_by_solution()) != 0) break;
-          continue;
-        }
-        if (found) {
-          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-          mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
-        }
+        const bool cut = heuristic_outcome(found);
+        if (st != 0) break;
+        if (cut) continue;
       }
     }
     // The repair schedule (not at the worker's first node) and the
@@ -750,19 +759,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         double hobj = 1e75;
         st = which == 0 ? mipheur6_repair_schedule(&sa, 0, 1, &found, &hobj)
                         : mipheur6_polish_schedule(&sa, 0, &found, &hobj);
-        if (st == 101 || st == 102) st = 0;
-        if (st != 0) {
-          if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
-          break;
-        }
-        obj = w->node_obj;
-        if (found && obj >= mipbb_cutoff_locked(env, s)) {
-          if ((st = cut_off_by_solution()) != 0) break;
-          cut = true;
-        } else if (found) {
-          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-          mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
-        }
+        cut = heuristic_outcome(found);
       }
       if (st != 0) break;
       if (cut) continue;
@@ -777,20 +774,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       double hobj = 1e75;
       st = heurmgr_dispatch(env, s->heur, 29, s, lp, nullptr, node_lp, m->mipdata, &run, node, nullptr, 0,
                             int32_t(h->count), 0, &found, &hobj, nullptr);
-      if (st == 101 || st == 102) st = 0;
-      if (st != 0) {
-        if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
-        break;
-      }
-      obj = w->node_obj;
-      if (found && obj >= mipbb_cutoff_locked(env, s)) {
-        if ((st = cut_off_by_solution()) != 0) break;
-        continue;
-      }
-      if (found) {
-        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
-      }
+      const bool cut = heuristic_outcome(found);
+      if (st != 0) break;
+      if (cut) continue;
     }
     // The generic callback's branching context: a prune cuts the node off
     // without branching; branches the callback made (in the worker's

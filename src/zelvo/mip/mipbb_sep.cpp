@@ -72,23 +72,13 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
     const int32_t cand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
     if (cand < limit) limit = cand;
   }
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    // The root works on the node LP's own rows; other nodes borrow the
-    // model rows.
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  int st = mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1, slot,
-                              nullptr, at_root, &added, &nz, handover, handover_count);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
+                                                         state->cutpool1, slot, nullptr, at_root, added, nz,
+                                                         handover, handover_count);
+                             });
 }
 
 // Knapsack, GUB and local covers over the model rows into the slot within
@@ -98,24 +88,17 @@ int cover_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
                int64_t *nz_budget) {
   if (node == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr && limit > 0 && *nz_budget > 0) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  int st = 0;
-  if (ctx != nullptr)
-    st = mipcscov_separate_covers(env, lp, node, pair->worker, state, ctx, lp->lpdata->rows, limit, *nz_budget,
-                                  state->cutpool1, slot, nullptr, (mask & (1u << 1)) != 0, (mask & 1u) != 0,
-                                  (mask & (1u << 11)) != 0, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  // Without a caller's context an empty budget makes none and runs nothing.
+  if (sepctx == nullptr && (limit <= 0 || *nz_budget <= 0)) return 0;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcscov_separate_covers(env, lp, node, pair->worker, state, ctx,
+                                                               lp->lpdata->rows, limit, nz_limit, state->cutpool1,
+                                                               slot, nullptr, (mask & (1u << 1)) != 0,
+                                                               (mask & 1u) != 0, (mask & (1u << 11)) != 0, added,
+                                                               nz);
+                             });
 }
 
 // Implied-bound cuts (bit 8) and local implied bounds (bit 18).
@@ -138,21 +121,12 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
                   int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root, limit, *nz_budget,
-                                        state->cutpool1, nullptr, slot, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root, limit,
+                                                             nz_limit, state->cutpool1, nullptr, slot, added, nz);
+                             });
 }
 
 // Complemented rounding cuts on linked rows into the slot within the
@@ -161,21 +135,12 @@ int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
                   int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcscomplmir_data(state) == nullptr) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1,
-                                        slot, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit,
+                                                             nz_limit, state->cutpool1, slot, added, nz);
+                             });
 }
 
 // Projected aggregation cover cuts: new auxiliary LPs at the root, the
@@ -184,21 +149,12 @@ int procg_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
                int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcsprocg_data(state) == nullptr) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit, *nz_budget, state->cutpool1,
-                                     slot, at_root, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
+                                                          state->cutpool1, slot, at_root, added, nz);
+                             });
 }
 
 // Sub-MIP aggregation covers into the slot within the budgets; the context
@@ -207,20 +163,12 @@ int gcs_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, void *s
              int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, 1, 1, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcsgcs_separate(env, lp, node, state, ctx, limit, *nz_budget, state->cutpool1, slot, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, 1, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcsgcs_separate(env, lp, node, state, ctx, limit, nz_limit, state->cutpool1,
+                                                        slot, added, nz);
+                             });
 }
 
 // Lift-and-project cuts into the slot within the budgets, with the
@@ -230,22 +178,14 @@ int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
                void *landp, const int32_t *handover, int32_t handover_count) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcslandp_separate(env, lp, node, state, pair->worker, ctx, limit, *nz_budget, state->cutpool1,
-                                     slot, at_root, &added, &nz, static_cast<LandpState *>(landp), handover,
-                                     handover_count);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcslandp_separate(env, lp, node, state, pair->worker, ctx, limit, nz_limit,
+                                                          state->cutpool1, slot, at_root, added, nz,
+                                                          static_cast<LandpState *>(landp), handover,
+                                                          handover_count);
+                             });
 }
 
 }  // namespace

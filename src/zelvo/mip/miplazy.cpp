@@ -343,12 +343,25 @@ int miplazy_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double 
   return miplazy_add_kind(env, lp, 0, rows, nnz, rhs, sense, begin, index, value, names);
 }
 
+namespace {
+const RowTable *table_of(const ZLVLP *lp, int which) {
+  return lp == nullptr || lp->lpdata == nullptr ? nullptr
+         : which == 0                           ? lp->lpdata->lazycons
+                                                : lp->lpdata->usercuts;
+}
+}  // namespace
+
 int miplazy_get(ZLVENV *env, const ZLVLP *lp, int32_t *rows, int64_t *nnz, const double **rhs,
                 const char **sense, const int64_t **begin, const int32_t **index,
                 const double **value) {
+  return miplazy_get_kind(env, lp, 0, rows, nnz, rhs, sense, begin, index, value);
+}
+
+int miplazy_get_kind(ZLVENV *env, const ZLVLP *lp, int which, int32_t *rows, int64_t *nnz, const double **rhs,
+                     const char **sense, const int64_t **begin, const int32_t **index, const double **value) {
   if (!ouris_is_env(env)) return 1002;
   if (!ouris_is_problem(lp)) return 1009;
-  const RowTable *t = lp->lpdata->lazycons;
+  const RowTable *t = table_of(lp, which);
   if (rows != nullptr) *rows = 0;
   if (t == nullptr) return 0;
   if (rows != nullptr) *rows = t->count;
@@ -361,9 +374,12 @@ int miplazy_get(ZLVENV *env, const ZLVLP *lp, int32_t *rows, int64_t *nnz, const
   return 0;
 }
 
-int32_t miplazy_count(const ZLVLP *lp) {
-  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr ? lp->lpdata->lazycons->count : 0;
+int32_t miplazy_count_kind(const ZLVLP *lp, int which) {
+  const RowTable *t = table_of(lp, which);
+  return t != nullptr ? t->count : 0;
 }
+
+int32_t miplazy_count(const ZLVLP *lp) { return miplazy_count_kind(lp, 0); }
 
 int32_t miplazy_get_count_checked(ZLVENV *, ZLVLP *lp) { return miplazy_count(lp); }
 
@@ -403,10 +419,12 @@ int miplazy_get_names(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t
   return miplazy_get_names_kind(env, lp, 0, names, store, size, surplus, begin, end);
 }
 
-bool miplazy_has_names(const ZLVLP *lp) {
-  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr &&
-         lp->lpdata->lazycons->names != nullptr;
+bool miplazy_has_names_kind(const ZLVLP *lp, int which) {
+  const RowTable *t = table_of(lp, which);
+  return t != nullptr && t->names != nullptr;
 }
+
+bool miplazy_has_names(const ZLVLP *lp) { return miplazy_has_names_kind(lp, 0); }
 
 int miplazy_free(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;

@@ -100,6 +100,10 @@ int miplazy_get_name_kind(ZLVENV *env, ZLVLP *lp, int which, char *buf, int64_t 
 int miplazy_get_names_kind(ZLVENV *env, ZLVLP *lp, int which, char **names, char *store,
                            int64_t size, int64_t *surplus, int32_t begin, int32_t end);
 int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which);
+int miplazy_get_kind(ZLVENV *env, const ZLVLP *lp, int which, int32_t *rows, int64_t *nnz, const double **rhs,
+                     const char **sense, const int64_t **begin, const int32_t **index, const double **value);
+int32_t miplazy_count_kind(const ZLVLP *lp, int which);
+bool miplazy_has_names_kind(const ZLVLP *lp, int which);
 
 // ---- The search's cut lists -------------------------------------------------------------
 // The user-cut list and the lazy-constraint list of the search state.

@@ -18,24 +18,10 @@ int mipucut_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double 
 int mipucut_get(ZLVENV *env, const ZLVLP *lp, int32_t *rows, int64_t *nnz, const double **rhs,
                 const char **sense, const int64_t **begin, const int32_t **index,
                 const double **value) {
-  if (!ouris_is_env(env)) return 1002;
-  if (!ouris_is_problem(lp)) return 1009;
-  const RowTable *t = lp->lpdata->usercuts;
-  if (rows != nullptr) *rows = 0;
-  if (t == nullptr) return 0;
-  if (rows != nullptr) *rows = t->count;
-  if (nnz != nullptr) *nnz = t->count > 0 ? t->begin[t->count] : 0;
-  if (rhs != nullptr) *rhs = t->rhs;
-  if (sense != nullptr) *sense = t->sense;
-  if (begin != nullptr) *begin = t->begin;
-  if (index != nullptr) *index = t->index;
-  if (value != nullptr) *value = t->value;
-  return 0;
+  return miplazy_get_kind(env, lp, kUserCuts, rows, nnz, rhs, sense, begin, index, value);
 }
 
-int32_t mipucut_count(const ZLVLP *lp) {
-  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->usercuts != nullptr ? lp->lpdata->usercuts->count : 0;
-}
+int32_t mipucut_count(const ZLVLP *lp) { return miplazy_count_kind(lp, kUserCuts); }
 
 int32_t mipucut_get_count_checked(ZLVENV *, ZLVLP *lp) { return mipucut_count(lp); }
 
@@ -48,10 +34,7 @@ int mipucut_get_names(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t
   return miplazy_get_names_kind(env, lp, kUserCuts, names, store, size, surplus, begin, end);
 }
 
-bool mipucut_has_names(const ZLVLP *lp) {
-  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->usercuts != nullptr &&
-         lp->lpdata->usercuts->names != nullptr;
-}
+bool mipucut_has_names(const ZLVLP *lp) { return miplazy_has_names_kind(lp, kUserCuts); }
 
 void mipucut_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->lpdata != nullptr) rowtable_free(env, &lp->lpdata->usercuts);

@@ -188,19 +188,10 @@ int mipcsmcf_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP
   const McfNetworkList *l = mipcsmcf_state_networks(state);
   if (l != nullptr && l->count == 0) return 0;
   const int32_t limit = std::min(*cut_budget, each_limit);
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    const int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcsmcf_separate(env, lp, node, state, ctx, worker, limit, *nz_budget, state->cutpool1, slot,
-                                   &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcsmcf_separate(env, lp, node, state, ctx, worker, limit, nz_limit,
+                                                        state->cutpool1, slot, added, nz);
+                             });
 }

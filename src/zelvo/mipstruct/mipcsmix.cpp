@@ -442,36 +442,13 @@ int mipcsmix_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (m == 0) return 0;
   if (mode == 0 && m == (kMixFlowCovers | kMixRounding)) m = 0;
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    // The root works on the node LP's own rows; other nodes borrow the
-    // model rows.
-    const int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = mipcsmix_separate(env, lp, node, worker, state, ctx, limit, *nz_budget, m, agg_limit, col_copy,
-                                   state->cutpool1, slot, nullptr, worker_no, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
-}
-
-void mipcsmcf_free_state(ZLVENV *env, void **holder) {
-  struct McfState {
-    int32_t count;
-    void **blocks;
-  };
-  if (holder == nullptr || *holder == nullptr) return;
-  auto *rec = static_cast<McfState *>(*holder);
-  if (rec->blocks != nullptr) {
-    for (int32_t k = 0; k < rec->count; ++k)
-      if (rec->blocks[k] != nullptr) zlvsys_free(env->allocator, &rec->blocks[k]);
-    zlvsys_free(env->allocator, &rec->blocks);
-  }
-  zlvsys_free(env->allocator, holder);
+  // The root works on the node LP's own rows; other nodes borrow the
+  // model rows.
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipcsmix_separate(env, lp, node, worker, state, ctx, limit, nz_limit, m,
+                                                        agg_limit, col_copy, state->cutpool1, slot, nullptr,
+                                                        worker_no, added, nz);
+                             });
 }

@@ -88,7 +88,3 @@ struct MixWork {
 int mipcsmix_aggregate_path(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list,
                             CutRow *start, CutRow *work, int32_t mode, MixWork *mw, int32_t agg_limit, int32_t r,
                             int32_t *cuts_added, int64_t *nz_added);
-
-// Frees the state of the multi-commodity-flow separator held at *holder (a
-// count and that many blocks) and clears the holder; nothing when null.
-void mipcsmcf_free_state(ZLVENV *env, void **holder);

@@ -530,20 +530,13 @@ int mipfpath_separate_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (limit < 1 || *nz_budget < 1) return 0;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
   if (impl == nullptr || impl->vub_binary == nullptr) return 0;
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    const int st = mipcck_context_new(env, &own, lp, node, state, at_root ? 1 : 0, at_root ? 1 : 0, 1);
-    if (st != 0) return st;
-    ctx = own;
-  }
-  int st = mipcck_load_context(env, ctx, lp, node, state, pair->worker, 0);
-  int32_t added = 0;
-  int64_t nz = 0;
-  if (st == 0)
-    st = mipfpath_separate(env, lp, node, pair, state, ctx, limit, *nz_budget, state->cutpool1, slot, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
+  const int64_t nz_limit = *nz_budget;
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               int st = mipcck_load_context(env, ctx, lp, node, state, pair->worker, 0);
+                               if (st == 0)
+                                 st = mipfpath_separate(env, lp, node, pair, state, ctx, limit, nz_limit,
+                                                        state->cutpool1, slot, added, nz);
+                               return st;
+                             });
 }
