@@ -256,7 +256,7 @@ TEST_F(DisjSeparator, CallerParametersUnchanged) {
   volatile int stop = 1;
   ASSERT_EQ(ZLVsetterminate(env, &stop), 0);
   call.tlb = call.tub = nullptr;
-  EXPECT_NE(mipdisj_separate_call(in(), &call, &count, &nz), 0);
+  EXPECT_EQ(mipdisj_separate_call(in(), &call, &count, &nz), 114);
   ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
   double eo = 0;
   ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_EPOPT, &eo), 0);

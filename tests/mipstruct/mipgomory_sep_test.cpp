@@ -128,6 +128,20 @@ TEST_F(FracSeparator, CandidateNextToAnIntegerIsSkippedWithoutHandOver) {
   EXPECT_TRUE(handed.empty());
 }
 
+TEST_F(FracSeparator, StopRequestEndsTheCallWithTheMipStatus) {
+  // The caller's stop flag is seen as the LP layer's abort; the separator
+  // answers the search's own stop status, never the raw LP one.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 2), 0);
+  prepare(two_rows(), 2, {});
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(env, &stop), 0);
+  int32_t cuts = -1;
+  std::vector<int32_t> handed;
+  EXPECT_EQ(run(&cuts, &handed), 114);
+  EXPECT_EQ(cuts, 0);
+  ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
+}
+
 TEST_F(FracSeparator, CutsOfTheSeparatorHold) {
   // A knapsack with a general-integer column and a second, "G" row.
   bruteforce::Mip m;

@@ -57,8 +57,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (cuts_added != nullptr) *cuts_added = added;
     if (nz_added != nullptr) *nz_added = nz;
     if (handover_count != nullptr) *handover_count = handed;
-    if (st == 114 && state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent))
-      st = 113;
+    // A stop keeps its solution-found twin when an incumbent exists.
+    if (state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent)) {
+      if (st == 114) st = 113;
+      if (st == 108) st = 107;
+      if (st == 132) st = 131;
+    }
     return st;
   };
   if (cut_limit <= 0 || nz_budget <= 0 || ctx == nullptr || node_lp == nullptr) return finish(0);
@@ -181,7 +185,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (nz >= nz_budget || added >= cut_limit) break;
     const int term = callback_check_termination(env);
     if (term != 0) {
-      st = term;
+      st = callback_map_lp_status_to_mip(term);
       break;
     }
     int32_t best = -1;

@@ -87,7 +87,7 @@ int mip_stop_status(MipSearchState *state, int st) {
   const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
   if (st == 11) return inc ? 107 : 108;
   if (st == 25) return inc ? 131 : 132;
-  if (st == 114 && inc) return 113;
+  if (st == 114 || st == 13) return inc ? 113 : 114;
   return st;
 }
 

@@ -208,8 +208,8 @@ int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerConte
 // stopwatch. 0, 101/103 or an error status.
 int mipprobe_root_steps(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
-// Test and benchmark hooks: the number of workers of the last run and the
-// probes it made (all workers).
+// Test and benchmark hooks: the number of workers of the calling thread's
+// last run and the probes it made (all workers).
 struct ProbeRunStats {
   int32_t workers;
   int64_t probes;

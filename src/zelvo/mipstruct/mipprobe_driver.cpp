@@ -36,7 +36,8 @@
 namespace {
 
 std::atomic<int32_t> g_forced_workers{0};
-ProbeRunStats g_last{};
+// Per thread: sub-MIP searches of worker threads probe at the same time.
+thread_local ProbeRunStats g_last{};
 
 struct ProbeContext;
 
