@@ -1,0 +1,236 @@
+// QP simplex state, basis-position limits and the objective term and
+// checks, on the KKT problem of a small QP.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/failalloc.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// min x0 + x1 + ½(2x0² + 2x0x1 + 4x1²) s.t. x0 + x1 <= 4, x0 in [0, 10],
+// x1 in [-1e20, 5]: KKT with n = 2, m = 1, P = 3, K = 4, 7 columns, 4 rows.
+class QpsState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = -1;
+    env = ZLVopenZELVO(&status);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, 1043, 0);
+    lp = ZLVcreateprob(env, &status, "q");
+    ASSERT_NE(lp, nullptr);
+    const double obj[2] = {1, 1}, rhs[1] = {4}, lb[2] = {0, -kInf}, ub[2] = {10, 5};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[2] = {0, 2}, qc[2] = {2, 2}, qi[4] = {0, 1, 0, 1};
+    const double qv[4] = {2, 1, 1, 4};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(qppreso_kkt(env, lp), 0);
+    kkt = lp->qpdata->kkt;
+    ASSERT_NE(kkt, nullptr);
+  }
+  void TearDown() override {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // State, solution record and simplex work record with the given head.
+  void basis(const std::vector<int32_t> &head, int32_t method = 1) {
+    ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+    ASSERT_EQ(load_set_solution(env, kkt, method), 0);
+    ASSERT_EQ(load_set_simplex_data(env, kkt, kkt->lpdata->icols, 0.0), 0);
+    SolutionRecord *s = kkt->solution;
+    const LpData *d = kkt->lpdata;
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      s->icol[j] = 0;
+      kkt->qpsimplex->wlb[j] = d->lb[j];
+      kkt->qpsimplex->wub[j] = d->ub[j];
+    }
+    for (size_t p = 0; p < head.size(); ++p) {
+      s->irow[p] = head[p];
+      s->icol[head[p]] = 1;
+    }
+    qpsplx_state_positions(kkt, detmt_dummy_clock());
+  }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  ZLVLP *kkt = nullptr;
+};
+
+TEST_F(QpsState, CreateResetAndRelease) {
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->phase, 0);
+  EXPECT_EQ(s->open_pair, -1);
+  EXPECT_EQ(s->last_leave, -1);
+  EXPECT_EQ(s->drop_var, -1);
+  EXPECT_EQ(s->chosen_pos, -1);
+  EXPECT_EQ(s->perturb.shifting, 1);
+  EXPECT_EQ(s->perturb.shift_limit, 9223372036800000000LL);
+  EXPECT_EQ(s->test_period, 13);  // trunc(7^(2/3)) + 10
+  EXPECT_DOUBLE_EQ(s->feas_tol, 1e-6);
+  EXPECT_DOUBLE_EQ(s->step_tol, 1e-6);
+  ASSERT_NE(s->rt, nullptr);
+  EXPECT_EQ(s->rt->colcount, kkt->lpdata->matcnt);
+  EXPECT_DOUBLE_EQ(s->rt->pivot_tol, 1e-8);
+  // A second init keeps the record and resets it.
+  s->phase = 2;
+  s->open_pair = 1;
+  s->feas_tol = 1e-3;
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  EXPECT_EQ(kkt->qpsimplex, s);
+  EXPECT_EQ(s->phase, 0);
+  EXPECT_EQ(s->open_pair, -1);
+  EXPECT_DOUBLE_EQ(s->feas_tol, 1e-6);
+  qpsplx_free_state(env, kkt);
+  EXPECT_EQ(kkt->qpsimplex, nullptr);
+  qpsplx_free_state(env, kkt);
+  // A problem that is no KKT problem has no state.
+  EXPECT_EQ(qpsplx_state_init(env, lp), 1009);
+  EXPECT_EQ(lp->qpsimplex, nullptr);
+  // The problem's release frees a state left on it.
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+}
+
+TEST_F(QpsState, AllocationFailuresLeaveNoState) {
+  Allocator *saved = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    const int st = qpsplx_state_init(env, kkt);
+    if (st != 0) {
+      EXPECT_EQ(kkt->qpsimplex, nullptr);
+    }
+    qpsplx_free_state(env, kkt);
+    env->allocator = saved;
+    return st;
+  });
+  EXPECT_GT(runs, 2);
+}
+
+// Position limits: K = 4, rc of x0 is column 4, of x1 column 5, of the slack 6.
+TEST_F(QpsState, PositionLimitsByPartnerStatus) {
+  struct Case {
+    const char *what;
+    int32_t partner_status;
+    int32_t kind;
+    double lo, up;
+  };
+  const Case cases[] = {
+      {"partner at lower", 0, 0, 0, kInf},
+      {"partner at upper", 2, 0, -kInf, 0},
+      {"partner free", 3, 0, 0, 0},
+      {"partner fixed kind wins over status", 0, 2, -kInf, kInf},
+      {"partner dropped", 3, 32, -kInf, kInf},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({4, 2, 3, 1});
+    kkt->solution->icol[0] = c.partner_status;
+    kkt->simplex->icol[0] = c.kind;
+    qpsplx_position_limits(kkt, 0, 3, detmt_dummy_clock());
+    EXPECT_EQ(kkt->solution->drow[3][0], c.lo);
+    EXPECT_EQ(kkt->solution->drow[4][0], c.up);
+    // A row dual is unrestricted.
+    EXPECT_EQ(kkt->solution->drow[3][2], -kInf);
+    EXPECT_EQ(kkt->solution->drow[4][2], kInf);
+  }
+}
+
+TEST_F(QpsState, OpenPairLimitsAroundTheMidpoint) {
+  // x0 in [0, 10] at position 0, its reduced cost at position 1.
+  struct Case {
+    double x;
+    double rlo, rup, plo, pup;
+  };
+  const Case cases[] = {{3, 0, kInf, -kInf, 0}, {7, -kInf, 0, 10, kInf}, {5, -kInf, 0, 10, kInf}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x);
+    basis({0, 4, 2, 3});
+    kkt->solution->drow[1][0] = c.x;
+    DetClock clock{};
+    qpsplx_position_limits(kkt, 0, 1, &clock);
+    EXPECT_EQ(kkt->solution->drow[3][1], c.rlo);
+    EXPECT_EQ(kkt->solution->drow[4][1], c.rup);
+    EXPECT_EQ(kkt->solution->drow[3][0], c.plo);
+    EXPECT_EQ(kkt->solution->drow[4][0], c.pup);
+  }
+  // An empty range writes and charges nothing.
+  kkt->solution->drow[3][0] = 123;
+  DetClock clock{};
+  const DetClock before = clock;
+  qpsplx_position_limits(kkt, 1, 0, &clock);
+  EXPECT_EQ(kkt->solution->drow[3][0], 123);
+  EXPECT_EQ(std::memcmp(&clock, &before, sizeof clock), 0);
+}
+
+TEST_F(QpsState, PrimalLimitsFollowWorkingBounds) {
+  basis({0, 5, 2, 4});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->wlb[0] = -1;  // a shifted bound
+  s->open_pair = 0;
+  kkt->solution->drow[1][3] = -2.0;  // rc of the open pair, negative
+  kkt->simplex->icol[5] = 32;        // reduced cost of x1 dropped: x1 is free
+  kkt->solution->irow[1] = 1;
+  qpsplx_state_positions(kkt, detmt_dummy_clock());
+  qpsplx_primal_limits(kkt, 0, 3, detmt_dummy_clock());
+  const double *lo = kkt->solution->drow[3], *up = kkt->solution->drow[4];
+  EXPECT_EQ(lo[0], -1);
+  EXPECT_EQ(up[0], 10);
+  EXPECT_EQ(lo[1], -kInf);
+  EXPECT_EQ(up[1], kInf);
+  EXPECT_EQ(lo[3], -kInf);
+  EXPECT_EQ(up[3], 0);
+  kkt->solution->drow[1][3] = 0.0;
+  qpsplx_primal_limits(kkt, 3, 3, detmt_dummy_clock());
+  EXPECT_EQ(lo[3], 0);
+  EXPECT_EQ(up[3], kInf);
+}
+
+TEST_F(QpsState, XqxOfColumnAndDiagonalForms) {
+  const double x[2] = {1, 2};
+  // ½(2 + 2·2 + 4·4) = 11.
+  EXPECT_DOUBLE_EQ(qp_xqx(lp, x, detmt_dummy_clock()), 11.0);
+  const double tiny[2] = {1e-14, 0};
+  EXPECT_EQ(qp_xqx(lp, tiny, detmt_dummy_clock()), 0.0);
+  int status = 0;
+  ZLVLP *d = ZLVcreateprob(env, &status, "d");
+  const double obj[2] = {0, 0}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, d, 2, 0, 1, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      lb, ub, nullptr),
+            0);
+  EXPECT_EQ(qp_xqx(d, x, detmt_dummy_clock()), 0.0);  // no Q
+  const double qd[2] = {1e30, 3};
+  ASSERT_EQ(ZLVcopyqpsep(env, d, qd), 0);
+  ASSERT_TRUE(d->qpdata->q->diagonal);
+  EXPECT_GT(qp_xqx(d, tiny, detmt_dummy_clock()), 0.0);  // diagonal form keeps the term
+  ZLVfreeprob(env, &d);
+}
+
+TEST_F(QpsState, PassKindAndUnscaledInfeasibility) {
+  basis({0, 5, 2, 6});
+  QpSimplexState *s = kkt->qpsimplex;
+  const int table[4][3] = {{1, 2, 1}, {2, 1, 1}, {1, 1, 0}, {2, 2, 0}};
+  for (const auto &t : table) {
+    s->phase = t[0];
+    kkt->solution->method = t[1];
+    EXPECT_EQ(qpsutil_is_primal_pass(kkt), t[2]);
+  }
+  EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 1);
+  s->feas_tol = 1e-5;
+  EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 0);
+}
+
+}  // namespace
