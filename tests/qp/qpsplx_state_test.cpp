@@ -233,4 +233,95 @@ TEST_F(QpsState, PassKindAndUnscaledInfeasibility) {
   EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 0);
 }
 
+// Pricing: phase 2 of the primal method is a primal pass, phase 1 the other.
+TEST_F(QpsState, PrimalPassFullScan) {
+  struct Case {
+    const char *what;
+    int32_t stat0;
+    double d0, d1;
+    int32_t want, partner;
+  };
+  const Case cases[] = {
+      {"free column above 10 tol taken at once", 3, 2e-5, -5, 0, 0},
+      {"largest violation otherwise", 0, 2e-5, -5, 1, 1},
+      {"violation equal to the tolerance is none", 0, 1.0, -1e-6, -1, -1},
+      {"free column below 10 tol competes", 3, 5e-6, -4e-6, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({4, 5, 6, 2});
+    QpSimplexState *s = kkt->qpsimplex;
+    s->phase = 2;
+    s->density = 1.0;
+    kkt->solution->icol[0] = c.stat0;
+    kkt->solution->icol[1] = 0;
+    kkt->solution->icol[2] = 1;  // slack basic: its reduced cost is skipped
+    kkt->solution->drow[1][0] = c.d0;
+    kkt->solution->drow[1][1] = c.d1;
+    kkt->solution->drow[1][2] = -100;
+    int32_t e = 7;
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), c.want >= 0 ? 1 : 0);
+    EXPECT_EQ(e, c.want);
+    if (c.want >= 0) {
+      EXPECT_EQ(s->partner_pos, c.partner);
+      EXPECT_EQ(s->restoring, 0);
+    }
+  }
+}
+
+TEST_F(QpsState, OtherPassScanAndHeapAgree) {
+  for (double density : {1.0, 0.0}) {
+    SCOPED_TRACE(density);
+    basis({3, 0, 1, 6});
+    QpSimplexState *s = kkt->qpsimplex;
+    s->phase = 1;  // primal method: the other pass
+    s->density = density;
+    kkt->solution->drow[1][1] = -0.5;  // x0 below 0
+    kkt->solution->drow[1][2] = 6.0;   // x1 above 5
+    if (density < 1) {
+      const int32_t vars[3] = {4, 5, 6};
+      qpsutil_keys_by_variable(env, kkt, 3, vars);
+      EXPECT_DOUBLE_EQ(s->keys[0], -0.5);
+      EXPECT_DOUBLE_EQ(s->keys[1], -1.0);
+      EXPECT_EQ(s->keys[2], 1e37);  // the slack is not basic
+    }
+    int32_t e = -1;
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+    EXPECT_EQ(e, 5);  // the reduced cost of x1
+    EXPECT_EQ(s->partner_pos, 2);
+    int32_t dir = 0;
+    EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 2, &dir), 1.0);
+    EXPECT_EQ(dir, -1);
+    EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 4, 1, &dir), 0.5);
+    EXPECT_EQ(dir, 1);
+  }
+}
+
+TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
+  basis({4, 5, 6, 3});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;
+  for (int j = 0; j < 3; ++j) s->keys[j] = 1e37;
+  int32_t e = 0;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 0);
+  EXPECT_EQ(e, -1);
+  // Open pair: the complement of the last leaving variable is forced.
+  s->open_pair = 1;
+  const int32_t K = 4;
+  struct Case {
+    int32_t last, want;
+  };
+  for (const Case c : {Case{K + 1, 1}, Case{2, K + 2}, Case{-1, K + 0}}) {
+    SCOPED_TRACE(c.last);
+    s->last_leave = c.last;
+    if (c.last < 0) {  // x0 and its reduced cost both nonbasic
+      kkt->solution->irow[0] = 1;
+      qpsplx_state_positions(kkt, detmt_dummy_clock());
+    }
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+    EXPECT_EQ(e, c.want);
+    EXPECT_EQ(s->partner_pos, -1);
+  }
+}
+
 }  // namespace
