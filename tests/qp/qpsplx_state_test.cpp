@@ -1,5 +1,5 @@
-// QP simplex state, basis-position limits and the objective term and
-// checks, on the KKT problem of a small QP.
+// QP simplex state, basis-position limits, objective term and checks,
+// pricing and the ratio test, on the KKT problem of a small QP.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -322,6 +322,147 @@ TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
     EXPECT_EQ(e, c.want);
     EXPECT_EQ(s->partner_pos, -1);
   }
+}
+
+// A pivot column over the four basis positions.
+struct Column {
+  std::vector<int32_t> idx;
+  std::vector<double> val = std::vector<double>(4, 0.0);
+  DenseIndexedVec vec{};
+  Column(std::initializer_list<std::pair<int32_t, double>> e) {
+    for (auto [p, a] : e) {
+      idx.push_back(p);
+      val[size_t(p)] = a;
+    }
+    vec.dim = 4;
+    vec.nnz = int32_t(idx.size());
+    vec.indices = idx.data();
+    vec.values = val.data();
+  }
+};
+
+class QpsRatio : public QpsState {
+ protected:
+  // Primal pass (phase 2 of the primal method) unless phase 1 of it is asked.
+  void primal_pass(const std::vector<int32_t> &head, int32_t phase = 2) {
+    basis(head, phase == 2 ? 1 : 2);
+    kkt->qpsimplex->phase = phase;
+    kkt->qpsimplex->rt->harris = 1e-9;
+    for (int p = 0; p < 4; ++p) {
+      lo()[p] = -kInf;
+      up()[p] = kInf;
+    }
+  }
+  double *x() { return kkt->solution->drow[1]; }
+  double *lo() { return kkt->solution->drow[3]; }
+  double *up() { return kkt->solution->drow[4]; }
+  QpRatioTest *rt() { return kkt->qpsimplex->rt; }
+};
+
+TEST_F(QpsRatio, SmallestRatioBlocks) {
+  primal_pass({0, 1, 3, 6});
+  x()[0] = 3, lo()[0] = 0, up()[0] = 10;  // x0: (3 - 0) / 0.5 = 6
+  x()[1] = 4, up()[1] = 5;                // x1: (4 - 5) / -1 = 1
+  Column c{{0, 0.5}, {1, -1.0}, {2, 2.0}};  // the row dual has no limits
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_DOUBLE_EQ(rt()->step, 1.0);
+  EXPECT_NEAR(rt()->bound, 1.0, 1e-8);
+  EXPECT_EQ(rt()->leave_status, 2);  // x1 stops at its upper bound
+  EXPECT_EQ(rt()->count, 2);
+  // A free step below the pass-1 bound is taken instead.
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, -1.0, 0.25), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_DOUBLE_EQ(rt()->step, 0.25);
+  EXPECT_EQ(rt()->leave_status, 2);  // the slack (bounded) stops at its upper bound
+}
+
+TEST_F(QpsRatio, TieGoesToTheDenserColumn) {
+  const int32_t *cnt = kkt->lpdata->matcnt;
+  ASSERT_GT(cnt[0], cnt[2]);
+  primal_pass({2, 0, 3, 6});
+  x()[0] = 2, lo()[0] = 0;  // slack, ratio 2
+  x()[1] = 2, lo()[1] = 0;  // x0, ratio 2
+  Column c{{0, 1.0}, {1, 1.0}};
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 1, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_EQ(rt()->leave_status, 0);
+}
+
+TEST_F(QpsRatio, NegligibleColumn) {
+  primal_pass({0, 1, 3, 6});
+  x()[0] = 3, lo()[0] = 0;
+  Column c{{0, 1e-14}, {1, -5e-14}};
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 2);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, -1.0, 3.0), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_DOUBLE_EQ(rt()->step, 3.0);
+}
+
+TEST_F(QpsRatio, PreferredPositionClosesThePair) {
+  // x0 enters; its reduced cost at position 0 is the partner pricing chose.
+  primal_pass({4, 1, 3, 6});
+  kkt->qpsimplex->partner_pos = 0;
+  x()[0] = 2e-6;             // reduced cost, limit set to 0 for the test only
+  x()[1] = 3, lo()[1] = 1;   // x1, ratio 2 with a pivot a million times larger
+  Column c{{0, 1e-6}, {1, 1.0}};
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 0, -1.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 0);
+  EXPECT_NEAR(rt()->step, 2.0, 1e-12);
+  EXPECT_EQ(rt()->leave_status, 3);
+  // Δ(t) = t·(slope - ½·α_U·t) with g1 = -1, g2 = α_U.
+  EXPECT_NEAR(rt()->objchange, 2.0 * (-1.0 - 0.5e-6 * 2.0), 1e-12);
+  EXPECT_EQ(lo()[0], -kInf);  // the temporary limit is put back
+}
+
+TEST_F(QpsRatio, FarOutsideBoundShiftedOnlyInPhaseOne) {
+  for (int phase : {2, 1}) {
+    SCOPED_TRACE(phase);
+    primal_pass({0, 1, 3, 6}, phase);
+    ASSERT_EQ(qpsutil_is_primal_pass(kkt), 1);
+    x()[1] = 2005, up()[1] = 5;  // x1 2000 above its bound: ratio -2000
+    kkt->qpsimplex->wub[1] = 5;
+    Column c{{1, -1.0}};
+    const int st = qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75);
+    EXPECT_EQ(rt()->block_pos, 1);
+    if (phase == 2) {
+      EXPECT_EQ(st, 9003);
+      EXPECT_DOUBLE_EQ(rt()->step, -2000.0);
+      EXPECT_EQ(kkt->qpsimplex->wub[1], 5);
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_GE(rt()->step, 0.0);
+      EXPECT_GE(kkt->qpsimplex->wub[1], 2005.0);
+      EXPECT_LE(kkt->qpsimplex->wub[1], 5.0 + 2000.0 * 1.2);
+      EXPECT_EQ(kkt->qpsimplex->perturb.shifts, 0);
+    }
+  }
+}
+
+TEST_F(QpsRatio, OpenPairWithoutDirectionEndsAtOnce) {
+  primal_pass({0, 4, 3, 6});
+  kkt->qpsimplex->open_pair = 0;
+  Column c{{0, 1.0}, {1, 1.0}};
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 0, &c.vec, 1, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_EQ(rt()->step, 1e75);
+}
+
+TEST_F(QpsRatio, CostShiftMovesTheStationarityRow) {
+  primal_pass({4, 1, 3, 6});
+  QpSimplexState *s = kkt->qpsimplex;
+  x()[0] = -3, lo()[0] = 0;  // reduced cost of x0 (at lower) below 0
+  s->wlb[0] = 2;
+  const double r0 = s->wrhs[1 + 0];
+  const double off = kkt->simplex->obj_offset;
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 0, 2), 1);
+  EXPECT_DOUBLE_EQ(x()[0], 0.0);
+  EXPECT_DOUBLE_EQ(s->wrhs[1], r0 + 3);
+  EXPECT_DOUBLE_EQ(kkt->simplex->obj_offset, off - 0.5 * 3 * 2);
+  EXPECT_EQ(s->perturb.shifts, 1);
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 1, 2), 0);  // a primal column
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 0, 2), 0);  // already at 0
 }
 
 }  // namespace
