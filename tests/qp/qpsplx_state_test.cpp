@@ -219,7 +219,7 @@ TEST_F(QpsState, XqxOfColumnAndDiagonalForms) {
   ZLVfreeprob(env, &d);
 }
 
-TEST_F(QpsState, PassKindAndUnscaledInfeasibility) {
+TEST_F(QpsState, PassKindAndTolerances) {
   basis({0, 5, 2, 6});
   QpSimplexState *s = kkt->qpsimplex;
   const int table[4][3] = {{1, 2, 1}, {2, 1, 1}, {1, 1, 0}, {2, 2, 0}};
@@ -231,6 +231,35 @@ TEST_F(QpsState, PassKindAndUnscaledInfeasibility) {
   EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 1);
   s->feas_tol = 1e-5;
   EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 0);
+}
+
+TEST_F(QpsState, OptimalBecomesFiveOnlyForRealViolations) {
+  struct Case {
+    const char *what;
+    double x0, rc_x1;
+    int32_t fix_x1;
+    int32_t want;
+  };
+  // x0 in [0, 10] basic at position 0, reduced cost of x1 (at lower) at 1.
+  const Case cases[] = {
+      {"feasible", 5, 0.5, 0, 1},
+      {"x0 above its bound", 10 + 2e-6, 0.5, 0, 5},
+      {"dual sign violated", 5, -2e-6, 0, 5},
+      {"fixed column's reduced cost not counted", 5, -1.0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({0, 5, 2, 3});
+    kkt->solution->available = 1;
+    kkt->solstat = 1;
+    if (c.fix_x1) kkt->lpdata->lb[1] = kkt->lpdata->ub[1] = 1;
+    kkt->solution->drow[1][0] = c.x0;
+    kkt->solution->drow[1][1] = c.rc_x1;
+    kkt->solution->drow[1][2] = 0.0;
+    kkt->solution->drow[1][3] = 0.0;
+    qpsutil_check_unscaled_infeas(env, kkt);
+    EXPECT_EQ(kkt->solstat, c.want);
+  }
 }
 
 // Pricing: phase 2 of the primal method is a primal pass, phase 1 the other.
