@@ -353,6 +353,36 @@ TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
   }
 }
 
+TEST_F(QpsState, InfeasibilityWhileRestoringAndWithAnOpenPair) {
+  basis({4, 5, 6, 2});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;  // primal pass
+  const double *rhs = kkt->lpdata->rhs;
+  int32_t dir = 0;
+  s->restoring = 1;
+  s->wrhs[2] = rhs[2] + 0.3;  // stationarity row of x1 shifted up
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 1, &dir), 0.3);
+  EXPECT_EQ(dir, 1);
+  s->wrhs[2] = rhs[2] - 0.3;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 1, nullptr), 0.3);
+  s->phase = 1;  // other pass: the value at the position itself
+  kkt->solution->drow[1][3] = 0.7;
+  kkt->solution->icol[2] = 0;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 2, 3, &dir), -0.7);
+  EXPECT_EQ(dir, 1);
+  kkt->solution->icol[2] = 2;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 2, 3, &dir), 0.7);
+  EXPECT_EQ(dir, -1);
+  // With an open pair only the direction counts.
+  s->open_pair = 0;
+  const int32_t table[][3] = {{0, 0, 1}, {0, 2, -1}, {0, 3, 0}, {4, 0, 1}, {4, 3, -1}};
+  for (const auto &t : table) {
+    kkt->solution->icol[0] = t[1];
+    EXPECT_EQ(qpsutil_infeasibility(kkt, t[0], 0, &dir), 0.0);
+    EXPECT_EQ(dir, t[2]) << t[0] << " " << t[1];
+  }
+}
+
 // A pivot column over the four basis positions.
 struct Column {
   std::vector<int32_t> idx;

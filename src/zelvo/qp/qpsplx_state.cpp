@@ -78,6 +78,9 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
     return nullptr;
   }
   s->rt->colcount = kkt->lpdata->matcnt;
+  s->sized_primal = P;
+  s->sized_cols = W;
+  s->sized_rows = rows;
   return s;
 }
 
@@ -114,6 +117,10 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
   const int32_t P = lay->primal, W = d->wcols, rows = d->rows;
   if (P <= 0 || W < lay->rcbase + P || rows < 0) return 1009;
   QpSimplexState *s = kkt->qpsimplex;
+  // A KKT problem rebuilt at another size gets a new state.
+  if (s != nullptr && (s->sized_primal != P || s->sized_cols != W || s->sized_rows != rows))
+    qpsplx_free_state(env, kkt);
+  s = kkt->qpsimplex;
   if (s == nullptr) {
     s = create(env, kkt, P, W, rows);
     if (s == nullptr) return 1001;

@@ -68,6 +68,9 @@ struct QpSimplexState {
   // from the basis head by qpsplx_state_positions.
   int32_t *posmap;           // [W]
   int32_t partner_pos;       // partner position set by pricing, -1
+  int32_t sized_primal;      // P, W and the row count the arrays were made for
+  int32_t sized_cols;
+  int32_t sized_rows;
   void *block;               // the single allocation of the fixed members
 };
 
