@@ -429,6 +429,12 @@ TEST_F(QpsRatio, SmallestRatioBlocks) {
   EXPECT_NEAR(rt()->bound, 1.0, 1e-8);
   EXPECT_EQ(rt()->leave_status, 2);  // x1 stops at its upper bound
   EXPECT_EQ(rt()->count, 2);
+  // A column without a valid position list gives the same test.
+  c.vec.nnz = -1;
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_DOUBLE_EQ(rt()->step, 1.0);
+  c.vec.nnz = 3;
   // A free step below the pass-1 bound is taken instead.
   ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, -1.0, 0.25), 0);
   EXPECT_EQ(rt()->block_pos, -1);

@@ -49,9 +49,11 @@ int32_t qpsutil_ratiotest_collect(int32_t dir, const DenseIndexedVec *column, co
   const int32_t rows = kkt->lpdata->rows;
   int32_t n = 0;
   double mx = 0.0;
-  const int32_t nnz = column->nnz < 0 ? 0 : column->nnz;
+  // Without a valid position list every position is looked at.
+  const bool listed = column->nnz >= 0;
+  const int32_t nnz = listed ? column->nnz : std::min(column->dim, rows);
   for (int32_t t = 0; t < nnz; ++t) {
-    const int32_t i = column->indices[t];
+    const int32_t i = listed ? column->indices[t] : t;
     if (i < 0 || i >= rows) continue;
     const double a = column->values[i];
     double r;
