@@ -326,6 +326,26 @@ TEST_F(QpsState, OtherPassScanAndHeapAgree) {
   }
 }
 
+TEST_F(QpsState, PrimalPassKeysByPosition) {
+  basis({4, 5, 6, 2});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;
+  kkt->solution->icol[0] = 3;  // free: |d| above 10 tol is taken at once
+  kkt->solution->icol[1] = 2;
+  kkt->solution->drow[1][0] = 1e-3;
+  kkt->solution->drow[1][1] = 0.25;
+  kkt->simplex->icol[2] = 2;  // fixed slack: no candidate
+  const int32_t pos[4] = {0, 1, 2, 3};
+  qpsutil_keys_by_position(env, kkt, 4, pos);
+  EXPECT_EQ(s->keys[0], -1e37);
+  EXPECT_DOUBLE_EQ(s->keys[1], -0.25);
+  EXPECT_EQ(s->keys[2], 1e37);
+  int32_t e = -1;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(s->partner_pos, 0);
+}
+
 TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
   basis({4, 5, 6, 3});
   QpSimplexState *s = kkt->qpsimplex;
@@ -380,6 +400,30 @@ TEST_F(QpsState, InfeasibilityWhileRestoringAndWithAnOpenPair) {
     kkt->solution->icol[0] = t[1];
     EXPECT_EQ(qpsutil_infeasibility(kkt, t[0], 0, &dir), 0.0);
     EXPECT_EQ(dir, t[2]) << t[0] << " " << t[1];
+  }
+}
+
+TEST_F(QpsState, UnscaledViolationAloneTurnsOptimalToFive) {
+  basis({0, 5, 2, 3});
+  kkt->solution->available = 1;
+  for (int scaled : {0, 1}) {
+    SCOPED_TRACE(scaled);
+    LpData *d = kkt->lpdata;
+    std::vector<double> rs(size_t(d->rows), 1.0), cs(size_t(d->colcap), 1.0);
+    cs[0] = 0.25;
+    double *saved[3] = {d->act_rowscale, d->act_colscale, d->colscale};
+    if (scaled) {
+      d->act_rowscale = rs.data();
+      d->act_colscale = d->colscale = cs.data();
+    }
+    kkt->solstat = 1;
+    kkt->solution->drow[1][0] = 10 + 0.5e-6;  // x0 over its bound by half of EPRHS
+    kkt->solution->drow[1][1] = 0.0;
+    qpsutil_check_unscaled_infeas(env, kkt);
+    EXPECT_EQ(kkt->solstat, scaled ? 5 : 1);
+    d->act_rowscale = saved[0];
+    d->act_colscale = saved[1];
+    d->colscale = saved[2];
   }
 }
 
