@@ -14,6 +14,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/dualopt.h"
@@ -71,7 +72,7 @@ void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env
 void load_link_attachments_free(ZLVENV *env, ZLVLP *lp) { preutil_free_attachments(env, lp); }
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }
-void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
+void load_link_qpsimplex_free(ZLVENV *env, ZLVLP *lp) { qpsplx_free_state(env, lp); }
 // The pool-record slots hold solution-pool filter sets.
 void load_link_pool_record_free(ZLVENV *env, PoolRecord **slot) {
   if (slot != nullptr) solpool_filters_free(env, reinterpret_cast<PoolFilterSet **>(slot));

@@ -1,0 +1,176 @@
+// Creation, reset and release of the QP simplex state of a KKT problem.
+#include "zelvo/qp/qpsplx_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+uint64_t round16(uint64_t x) { return (x + 15) & ~uint64_t{15}; }
+
+double dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+// Frees the separately allocated members and the block; the state pointer
+// of the problem is cleared.
+void free_members(ZLVENV *env, QpSimplexState *s) {
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &s->checkpoint);
+  zlvsys_free(a, &s->wlb);
+  zlvsys_free(a, &s->wub);
+  zlvsys_free(a, &s->wrhs);
+  zlvsys_free(a, &s->keys);
+  zlvsys_free(a, &s->update_list);
+  zlvsys_free(a, &s->bound_mark);
+  zlvsys_free(a, &s->cost_mark);
+  zlvsys_free(a, &s->stack);
+  zlvsys_free(a, &s->posmap);
+  zlvsys_free(a, &s->rowvec.indices);
+  zlvsys_free(a, &s->rowvec.values);
+  zlvsys_free(a, &s->rt);
+  void *block = s->block;
+  zlvsys_free(a, &block);
+}
+
+template <typename T>
+bool take(ZLVENV *env, T **p, int64_t n) {
+  *p = static_cast<T *>(zlvsys_calloc(env->allocator, size_t(std::max<int64_t>(n, 1)), sizeof(T)));
+  return *p != nullptr;
+}
+
+QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t rows) {
+  const int32_t cand = kQpsDefaultCandidates;
+  const uint64_t s0 = round16(sizeof(QpSimplexState));
+  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(cand + 1));
+  const uint64_t s2 = round16(uint64_t(dheap_bytes(P)));
+  auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, s0 + 2 * s1 + s2));
+  if (block == nullptr) return nullptr;
+  auto *s = reinterpret_cast<QpSimplexState *>(block);
+  s->block = block;
+  s->cand_count = cand;
+  s->cand_refused = reinterpret_cast<int32_t *>(block + s0);
+  s->cand_pos = reinterpret_cast<int32_t *>(block + s0 + s1);
+  dheap_attach(&s->heap, block + s0 + 2 * s1, P, nullptr);
+  int status = 0;
+  bool ok = take(env, &s->checkpoint, P) && take(env, &s->wlb, W) && take(env, &s->wub, W) &&
+            take(env, &s->wrhs, rows) && take(env, &s->keys, P) && take(env, &s->update_list, P) &&
+            take(env, &s->bound_mark, P) && take(env, &s->cost_mark, P) &&
+            take(env, &s->stack, P) && take(env, &s->posmap, W) &&
+            take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows);
+  if (ok) {
+    s->rt = qpsutil_ratiotest_new(env, rows, &status);
+    ok = s->rt != nullptr;
+  }
+  if (!ok) {
+    free_members(env, s);
+    return nullptr;
+  }
+  s->rt->colcount = kkt->lpdata->matcnt;
+  s->sized_primal = P;
+  s->sized_cols = W;
+  s->sized_rows = rows;
+  return s;
+}
+
+}  // namespace
+
+QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status) {
+  const uint64_t n = uint64_t(std::max(rows, 1));
+  const uint64_t s0 = round16(sizeof(QpRatioTest));
+  const uint64_t si = round16(sizeof(int32_t) * n);
+  const uint64_t sd = round16(sizeof(double) * n);
+  auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, s0 + si + 2 * sd));
+  if (block == nullptr) {
+    if (status != nullptr) *status = 1001;
+    return nullptr;
+  }
+  auto *rt = reinterpret_cast<QpRatioTest *>(block);
+  rt->pivot_tol = 1e-8;
+  rt->positions = reinterpret_cast<int32_t *>(block + s0);
+  rt->ratios = reinterpret_cast<double *>(block + s0 + si);
+  rt->magnitudes = reinterpret_cast<double *>(block + s0 + si + sd);
+  rt->block_pos = -1;
+  rt->step = 1e75;
+  rt->bound = 1e75;
+  rt->leave_status = 1;
+  if (status != nullptr) *status = 0;
+  return rt;
+}
+
+int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
+  if (env == nullptr || !ouris_is_problem(kkt) || kkt->lpdata == nullptr) return 1009;
+  const KktLayout *lay = qppreso_layout(kkt);
+  if (lay == nullptr) return 1009;
+  const LpData *d = kkt->lpdata;
+  const int32_t P = lay->primal, W = d->wcols, rows = d->rows;
+  if (P <= 0 || W < lay->rcbase + P || rows < 0) return 1009;
+  QpSimplexState *s = kkt->qpsimplex;
+  // A KKT problem rebuilt at another size gets a new state.
+  if (s != nullptr && (s->sized_primal != P || s->sized_cols != W || s->sized_rows != rows))
+    qpsplx_free_state(env, kkt);
+  s = kkt->qpsimplex;
+  if (s == nullptr) {
+    s = create(env, kkt, P, W, rows);
+    if (s == nullptr) return 1001;
+    kkt->qpsimplex = s;
+  } else {
+    dheap_attach(&s->heap, s->heap.positions, P, nullptr);
+    s->rt->colcount = d->matcnt;
+  }
+  const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  s->phase = 0;
+  s->refused = 0;
+  s->perturb = PerturbState{};
+  s->perturb.shifting = 1;
+  s->perturb.shift_limit = 9223372036800000000LL;
+  s->perturb.size = dbl_param(env, ZLV_PARAM_EPPER, 1e-6);
+  s->open_pair = -1;
+  s->last_leave = -1;
+  s->singular_count = 0;
+  s->drop_var = -1;
+  s->test_period = int64_t(std::trunc(std::pow(double(W), 2.0 / 3.0))) + 10;
+  s->last_drop_iter = 0;
+  s->restoring = 0;
+  s->bound_count = 0;
+  s->cost_count = 0;
+  s->feas_tol = eprhs;
+  s->spike_nnz = 0;
+  s->density = 0.0;
+  s->step_tol_ref = s->step_tol = std::min(eprhs, d->tol[0]);
+  s->chosen_pos = -1;
+  s->partner_pos = -1;
+  progress_init(&s->progress, env, kkt);
+  s->rowvec.count = 0;
+  return 0;
+}
+
+void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt) {
+  if (env == nullptr || kkt == nullptr || kkt->qpsimplex == nullptr) return;
+  QpSimplexState *s = kkt->qpsimplex;
+  kkt->qpsimplex = nullptr;
+  free_members(env, s);
+}
+
+void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock) {
+  QpSimplexState *s = kkt->qpsimplex;
+  if (s == nullptr || kkt->solution == nullptr) return;
+  const int32_t W = kkt->lpdata->wcols, rows = kkt->lpdata->rows;
+  std::fill(s->posmap, s->posmap + W, -1);
+  const int32_t *head = solution_head(kkt->solution);
+  if (head != nullptr)
+    for (int32_t p = 0; p < rows; ++p)
+      if (head[p] >= 0 && head[p] < W) s->posmap[head[p]] = p;
+  detclock_charge(clock, uint64_t(W) + uint64_t(rows));
+}

@@ -1,0 +1,121 @@
+// Working state of the QP simplex on a KKT problem: the state record and
+// the ratio-test record, basis-position limits, the QP objective term and
+// checks, pricing and the ratio test.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/dheap.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/progress.h"
+
+struct DetClock;
+
+// Settings, scratch and results of the QP ratio test.
+struct QpRatioTest {
+  const int32_t *colcount;  // column counts of the KKT LP data: pass-2 weights
+  double pivot_tol;         // 1e-8
+  double harris;            // Harris tolerance, set before each test
+  int32_t count;            // candidates collected
+  int32_t *positions;       // [KKT rows]
+  double *ratios;           // [KKT rows]
+  double *magnitudes;       // [KKT rows]
+  int32_t block_pos;        // result: blocking position, -1 none
+  double step;              // result: step length
+  double bound;             // result: pass-1 ratio bound
+  double objchange;         // result: objective change of the step
+  double maxmag;            // result: largest candidate pivot magnitude
+  int32_t leave_status;     // result: 0 lower, 2 upper, 3 free, 1 undecided
+};
+
+struct QpSimplexState {
+  int32_t phase;             // 1 first phase, 2 second, 0 after a reset
+  int32_t refused;           // candidates refused since the marks were cleared
+  PerturbState perturb;
+  int32_t open_pair;         // primal column whose pair is not complementary, -1
+  int32_t last_leave;        // -1
+  int64_t singular_count;
+  int32_t drop_var;          // -1
+  int64_t test_period;       // trunc(W^(2/3)) + 10
+  int64_t last_drop_iter;
+  int32_t *checkpoint;       // [P] statuses of the primal columns at the last good factor
+  double feas_tol;           // working feasibility tolerance
+  double step_tol_ref;
+  double step_tol;
+  ProgressState progress;
+  double *wlb;               // [W] working lower bounds
+  double *wub;               // [W] working upper bounds
+  double *wrhs;              // [KKT rows] working right-hand sides
+  int64_t spike_nnz;
+  double density;            // below 1: heap pricing with key updates; else full scans
+  double *keys;              // [P] pricing keys, smaller is better
+  int32_t *update_list;      // [P]
+  CandidateHeap heap;        // over the keys
+  SparseVec rowvec;          // over the KKT rows
+  int32_t cand_count;        // candidates tried for one pivot
+  int32_t *cand_refused;     // [cand_count + 1]
+  int32_t *cand_pos;         // [cand_count + 1]
+  int32_t chosen_pos;        // -1
+  QpRatioTest *rt;
+  int32_t restoring;         // entering variable taken from a restoration stack
+  int32_t bound_count;       // restoration-stack entries of the other pass
+  int32_t cost_count;        // restoration-stack entries of the primal pass
+  uint8_t *bound_mark;       // [P]
+  uint8_t *cost_mark;        // [P]
+  int32_t *stack;            // [P] basis positions
+  // Basis position of every KKT working column, -1 when nonbasic; rebuilt
+  // from the basis head by qpsplx_state_positions.
+  int32_t *posmap;           // [W]
+  int32_t partner_pos;       // partner position set by pricing, -1
+  int32_t sized_primal;      // P, W and the row count the arrays were made for
+  int32_t sized_cols;
+  int32_t sized_rows;
+  void *block;               // the single allocation of the fixed members
+};
+
+// Candidates tried for one pivot until the main loop sets its own.
+constexpr int32_t kQpsDefaultCandidates = 8;
+
+// Creates the state of a KKT problem when it has none and resets it in
+// either case; 0, 1009 for a problem without a KKT layout, 1001.
+int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt);
+// Releases the state of a KKT problem (nothing without one).
+void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt);
+// One allocation holding the record and its three arrays of `rows`
+// entries; null with *status 1001.
+QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status);
+// Rebuilds the position map from the solution record's basis head.
+void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock);
+
+// Basis-position limits of positions first..last (inclusive) into the
+// solution record's basic lower and upper limits; 3 ticks per position.
+void qpsplx_position_limits(ZLVLP *kkt, int32_t first, int32_t last, DetClock *clock);
+void qpsplx_primal_limits(ZLVLP *kkt, int32_t first, int32_t last, DetClock *clock);
+
+// ½·x'Qx of the unscaled Q for unscaled x over the columns; 0 without Q.
+double qp_xqx(const ZLVLP *lp, const double *x, DetClock *clock);
+// 1 when the pass prices reduced costs and brings primal columns in.
+int qpsutil_is_primal_pass(const ZLVLP *kkt);
+int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
+// Turns an optimal status (1) into 5 when a basic value violates its
+// bound or sign by more than EPRHS, scaled or unscaled.
+void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
+
+// Pricing: 1 with *entering >= 0, 0 with *entering = -1 (pass optimal).
+int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t *entering);
+double qpsutil_infeasibility(const ZLVLP *kkt, int32_t var, int32_t pos, int32_t *dir);
+void qpsutil_keys_by_position(ZLVENV *env, ZLVLP *kkt, int32_t count, const int32_t *positions);
+void qpsutil_keys_by_variable(ZLVENV *env, ZLVLP *kkt, int32_t count, const int32_t *vars);
+
+// Ratio test over a pivot column indexed by basis position (values dense
+// over positions, list in indices); 0, 2 (no usable pivot) or 9003.
+int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
+                      const DenseIndexedVec *column, int32_t entering, double slope,
+                      double freestep);
+int32_t qpsutil_ratiotest_collect(int32_t dir, const DenseIndexedVec *column, const ZLVLP *kkt,
+                                  int32_t *positions, double *ratios, double *magnitudes,
+                                  double *maxmag, DetClock *clock);
+int32_t qpsutil_ratiotest_pass2(QpRatioTest *rt, const ZLVLP *kkt, double *bound, int32_t preferred,
+                                DetClock *clock, double extra);
+int qpsutil_shift_dual(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t phase);

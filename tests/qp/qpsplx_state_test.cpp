@@ -1,0 +1,577 @@
+// QP simplex state, basis-position limits, objective term and checks,
+// pricing and the ratio test, on the KKT problem of a small QP.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/failalloc.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// min x0 + x1 + ½(2x0² + 2x0x1 + 4x1²) s.t. x0 + x1 <= 4, x0 in [0, 10],
+// x1 in [-1e20, 5]: KKT with n = 2, m = 1, P = 3, K = 4, 7 columns, 4 rows.
+class QpsState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = -1;
+    env = ZLVopenZELVO(&status);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, 1043, 0);
+    lp = ZLVcreateprob(env, &status, "q");
+    ASSERT_NE(lp, nullptr);
+    const double obj[2] = {1, 1}, rhs[1] = {4}, lb[2] = {0, -kInf}, ub[2] = {10, 5};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[2] = {0, 2}, qc[2] = {2, 2}, qi[4] = {0, 1, 0, 1};
+    const double qv[4] = {2, 1, 1, 4};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(qppreso_kkt(env, lp), 0);
+    kkt = lp->qpdata->kkt;
+    ASSERT_NE(kkt, nullptr);
+  }
+  void TearDown() override {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // State, solution record and simplex work record with the given head.
+  void basis(const std::vector<int32_t> &head, int32_t method = 1) {
+    ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+    ASSERT_EQ(load_set_solution(env, kkt, method), 0);
+    ASSERT_EQ(load_set_simplex_data(env, kkt, kkt->lpdata->icols, 0.0), 0);
+    SolutionRecord *s = kkt->solution;
+    const LpData *d = kkt->lpdata;
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      s->icol[j] = 0;
+      kkt->qpsimplex->wlb[j] = d->lb[j];
+      kkt->qpsimplex->wub[j] = d->ub[j];
+    }
+    for (size_t p = 0; p < head.size(); ++p) {
+      s->irow[p] = head[p];
+      s->icol[head[p]] = 1;
+    }
+    qpsplx_state_positions(kkt, detmt_dummy_clock());
+  }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  ZLVLP *kkt = nullptr;
+};
+
+TEST_F(QpsState, CreateResetAndRelease) {
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->phase, 0);
+  EXPECT_EQ(s->open_pair, -1);
+  EXPECT_EQ(s->last_leave, -1);
+  EXPECT_EQ(s->drop_var, -1);
+  EXPECT_EQ(s->chosen_pos, -1);
+  EXPECT_EQ(s->perturb.shifting, 1);
+  EXPECT_EQ(s->perturb.shift_limit, 9223372036800000000LL);
+  EXPECT_EQ(s->test_period, 13);  // trunc(7^(2/3)) + 10
+  EXPECT_DOUBLE_EQ(s->feas_tol, 1e-6);
+  EXPECT_DOUBLE_EQ(s->step_tol, 1e-6);
+  ASSERT_NE(s->rt, nullptr);
+  EXPECT_EQ(s->rt->colcount, kkt->lpdata->matcnt);
+  EXPECT_DOUBLE_EQ(s->rt->pivot_tol, 1e-8);
+  // A second init keeps the record and resets it.
+  s->phase = 2;
+  s->open_pair = 1;
+  s->feas_tol = 1e-3;
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  EXPECT_EQ(kkt->qpsimplex, s);
+  EXPECT_EQ(s->phase, 0);
+  EXPECT_EQ(s->open_pair, -1);
+  EXPECT_DOUBLE_EQ(s->feas_tol, 1e-6);
+  qpsplx_free_state(env, kkt);
+  EXPECT_EQ(kkt->qpsimplex, nullptr);
+  qpsplx_free_state(env, kkt);
+  // A problem that is no KKT problem has no state.
+  EXPECT_EQ(qpsplx_state_init(env, lp), 1009);
+  EXPECT_EQ(lp->qpsimplex, nullptr);
+  // The problem's release frees a state left on it.
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+}
+
+TEST_F(QpsState, AllocationFailuresLeaveNoState) {
+  Allocator *saved = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    const int st = qpsplx_state_init(env, kkt);
+    if (st != 0) {
+      EXPECT_EQ(kkt->qpsimplex, nullptr);
+    }
+    qpsplx_free_state(env, kkt);
+    env->allocator = saved;
+    return st;
+  });
+  EXPECT_GT(runs, 2);
+}
+
+// Position limits: K = 4, rc of x0 is column 4, of x1 column 5, of the slack 6.
+TEST_F(QpsState, PositionLimitsByPartnerStatus) {
+  struct Case {
+    const char *what;
+    int32_t partner_status;
+    int32_t kind;
+    double lo, up;
+  };
+  const Case cases[] = {
+      {"partner at lower", 0, 0, 0, kInf},
+      {"partner at upper", 2, 0, -kInf, 0},
+      {"partner free", 3, 0, 0, 0},
+      {"partner fixed kind wins over status", 0, 2, -kInf, kInf},
+      {"partner dropped", 3, 32, -kInf, kInf},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({4, 2, 3, 1});
+    kkt->solution->icol[0] = c.partner_status;
+    kkt->simplex->icol[0] = c.kind;
+    qpsplx_position_limits(kkt, 0, 3, detmt_dummy_clock());
+    EXPECT_EQ(kkt->solution->drow[3][0], c.lo);
+    EXPECT_EQ(kkt->solution->drow[4][0], c.up);
+    // A row dual is unrestricted.
+    EXPECT_EQ(kkt->solution->drow[3][2], -kInf);
+    EXPECT_EQ(kkt->solution->drow[4][2], kInf);
+  }
+}
+
+TEST_F(QpsState, OpenPairLimitsAroundTheMidpoint) {
+  // x0 in [0, 10] at position 0, its reduced cost at position 1.
+  struct Case {
+    double x;
+    double rlo, rup, plo, pup;
+  };
+  const Case cases[] = {{3, 0, kInf, -kInf, 0}, {7, -kInf, 0, 10, kInf}, {5, -kInf, 0, 10, kInf}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x);
+    basis({0, 4, 2, 3});
+    kkt->solution->drow[1][0] = c.x;
+    DetClock clock{};
+    qpsplx_position_limits(kkt, 0, 1, &clock);
+    EXPECT_EQ(kkt->solution->drow[3][1], c.rlo);
+    EXPECT_EQ(kkt->solution->drow[4][1], c.rup);
+    EXPECT_EQ(kkt->solution->drow[3][0], c.plo);
+    EXPECT_EQ(kkt->solution->drow[4][0], c.pup);
+  }
+  // An empty range writes and charges nothing.
+  kkt->solution->drow[3][0] = 123;
+  DetClock clock{};
+  const DetClock before = clock;
+  qpsplx_position_limits(kkt, 1, 0, &clock);
+  EXPECT_EQ(kkt->solution->drow[3][0], 123);
+  EXPECT_EQ(std::memcmp(&clock, &before, sizeof clock), 0);
+}
+
+TEST_F(QpsState, PrimalLimitsFollowWorkingBounds) {
+  basis({0, 5, 2, 4});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->wlb[0] = -1;  // a shifted bound
+  s->open_pair = 0;
+  kkt->solution->drow[1][3] = -2.0;  // rc of the open pair, negative
+  kkt->simplex->icol[5] = 32;        // reduced cost of x1 dropped: x1 is free
+  kkt->solution->irow[1] = 1;
+  qpsplx_state_positions(kkt, detmt_dummy_clock());
+  qpsplx_primal_limits(kkt, 0, 3, detmt_dummy_clock());
+  const double *lo = kkt->solution->drow[3], *up = kkt->solution->drow[4];
+  EXPECT_EQ(lo[0], -1);
+  EXPECT_EQ(up[0], 10);
+  EXPECT_EQ(lo[1], -kInf);
+  EXPECT_EQ(up[1], kInf);
+  EXPECT_EQ(lo[3], -kInf);
+  EXPECT_EQ(up[3], 0);
+  kkt->solution->drow[1][3] = 0.0;
+  qpsplx_primal_limits(kkt, 3, 3, detmt_dummy_clock());
+  EXPECT_EQ(lo[3], 0);
+  EXPECT_EQ(up[3], kInf);
+}
+
+TEST_F(QpsState, XqxOfColumnAndDiagonalForms) {
+  const double x[2] = {1, 2};
+  // ½(2 + 2·2 + 4·4) = 11.
+  EXPECT_DOUBLE_EQ(qp_xqx(lp, x, detmt_dummy_clock()), 11.0);
+  const double tiny[2] = {1e-14, 0};
+  EXPECT_EQ(qp_xqx(lp, tiny, detmt_dummy_clock()), 0.0);
+  int status = 0;
+  ZLVLP *d = ZLVcreateprob(env, &status, "d");
+  const double obj[2] = {0, 0}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, d, 2, 0, 1, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      lb, ub, nullptr),
+            0);
+  EXPECT_EQ(qp_xqx(d, x, detmt_dummy_clock()), 0.0);  // no Q
+  const double qd[2] = {1e30, 3};
+  ASSERT_EQ(ZLVcopyqpsep(env, d, qd), 0);
+  ASSERT_TRUE(d->qpdata->q->diagonal);
+  EXPECT_GT(qp_xqx(d, tiny, detmt_dummy_clock()), 0.0);  // diagonal form keeps the term
+  ZLVfreeprob(env, &d);
+}
+
+TEST_F(QpsState, PassKindAndTolerances) {
+  basis({0, 5, 2, 6});
+  QpSimplexState *s = kkt->qpsimplex;
+  const int table[4][3] = {{1, 2, 1}, {2, 1, 1}, {1, 1, 0}, {2, 2, 0}};
+  for (const auto &t : table) {
+    s->phase = t[0];
+    kkt->solution->method = t[1];
+    EXPECT_EQ(qpsutil_is_primal_pass(kkt), t[2]);
+  }
+  EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 1);
+  s->feas_tol = 1e-5;
+  EXPECT_EQ(qpsutil_tolerances_at_default(env, kkt), 0);
+}
+
+TEST_F(QpsState, OptimalBecomesFiveOnlyForRealViolations) {
+  struct Case {
+    const char *what;
+    double x0, rc_x1;
+    int32_t fix_x1;
+    int32_t want;
+  };
+  // x0 in [0, 10] basic at position 0, reduced cost of x1 (at lower) at 1.
+  const Case cases[] = {
+      {"feasible", 5, 0.5, 0, 1},
+      {"x0 above its bound", 10 + 2e-6, 0.5, 0, 5},
+      {"dual sign violated", 5, -2e-6, 0, 5},
+      {"fixed column's reduced cost not counted", 5, -1.0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({0, 5, 2, 3});
+    kkt->solution->available = 1;
+    kkt->solstat = 1;
+    if (c.fix_x1) kkt->lpdata->lb[1] = kkt->lpdata->ub[1] = 1;
+    kkt->solution->drow[1][0] = c.x0;
+    kkt->solution->drow[1][1] = c.rc_x1;
+    kkt->solution->drow[1][2] = 0.0;
+    kkt->solution->drow[1][3] = 0.0;
+    qpsutil_check_unscaled_infeas(env, kkt);
+    EXPECT_EQ(kkt->solstat, c.want);
+  }
+}
+
+// Pricing: phase 2 of the primal method is a primal pass, phase 1 the other.
+TEST_F(QpsState, PrimalPassFullScan) {
+  struct Case {
+    const char *what;
+    int32_t stat0;
+    double d0, d1;
+    int32_t want, partner;
+  };
+  const Case cases[] = {
+      {"free column above 10 tol taken at once", 3, 2e-5, -5, 0, 0},
+      {"largest violation otherwise", 0, 2e-5, -5, 1, 1},
+      {"violation equal to the tolerance is none", 0, 1.0, -1e-6, -1, -1},
+      {"free column below 10 tol competes", 3, 5e-6, -4e-6, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    basis({4, 5, 6, 2});
+    QpSimplexState *s = kkt->qpsimplex;
+    s->phase = 2;
+    s->density = 1.0;
+    kkt->solution->icol[0] = c.stat0;
+    kkt->solution->icol[1] = 0;
+    kkt->solution->icol[2] = 1;  // slack basic: its reduced cost is skipped
+    kkt->solution->drow[1][0] = c.d0;
+    kkt->solution->drow[1][1] = c.d1;
+    kkt->solution->drow[1][2] = -100;
+    int32_t e = 7;
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), c.want >= 0 ? 1 : 0);
+    EXPECT_EQ(e, c.want);
+    if (c.want >= 0) {
+      EXPECT_EQ(s->partner_pos, c.partner);
+      EXPECT_EQ(s->restoring, 0);
+    }
+  }
+}
+
+TEST_F(QpsState, OtherPassScanAndHeapAgree) {
+  for (double density : {1.0, 0.0}) {
+    SCOPED_TRACE(density);
+    basis({3, 0, 1, 6});
+    QpSimplexState *s = kkt->qpsimplex;
+    s->phase = 1;  // primal method: the other pass
+    s->density = density;
+    kkt->solution->drow[1][1] = -0.5;  // x0 below 0
+    kkt->solution->drow[1][2] = 6.0;   // x1 above 5
+    if (density < 1) {
+      const int32_t vars[3] = {4, 5, 6};
+      qpsutil_keys_by_variable(env, kkt, 3, vars);
+      EXPECT_DOUBLE_EQ(s->keys[0], -0.5);
+      EXPECT_DOUBLE_EQ(s->keys[1], -1.0);
+      EXPECT_EQ(s->keys[2], 1e37);  // the slack is not basic
+    }
+    int32_t e = -1;
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+    EXPECT_EQ(e, 5);  // the reduced cost of x1
+    EXPECT_EQ(s->partner_pos, 2);
+    int32_t dir = 0;
+    EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 2, &dir), 1.0);
+    EXPECT_EQ(dir, -1);
+    EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 4, 1, &dir), 0.5);
+    EXPECT_EQ(dir, 1);
+  }
+}
+
+TEST_F(QpsState, PrimalPassKeysByPosition) {
+  basis({4, 5, 6, 2});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;
+  kkt->solution->icol[0] = 3;  // free: |d| above 10 tol is taken at once
+  kkt->solution->icol[1] = 2;
+  kkt->solution->drow[1][0] = 1e-3;
+  kkt->solution->drow[1][1] = 0.25;
+  kkt->simplex->icol[2] = 2;  // fixed slack: no candidate
+  const int32_t pos[4] = {0, 1, 2, 3};
+  qpsutil_keys_by_position(env, kkt, 4, pos);
+  EXPECT_EQ(s->keys[0], -1e37);
+  EXPECT_DOUBLE_EQ(s->keys[1], -0.25);
+  EXPECT_EQ(s->keys[2], 1e37);
+  int32_t e = -1;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(s->partner_pos, 0);
+}
+
+TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
+  basis({4, 5, 6, 3});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;
+  for (int j = 0; j < 3; ++j) s->keys[j] = 1e37;
+  int32_t e = 0;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 0);
+  EXPECT_EQ(e, -1);
+  // Open pair: the complement of the last leaving variable is forced.
+  s->open_pair = 1;
+  const int32_t K = 4;
+  struct Case {
+    int32_t last, want;
+  };
+  for (const Case c : {Case{K + 1, 1}, Case{2, K + 2}, Case{-1, K + 0}}) {
+    SCOPED_TRACE(c.last);
+    s->last_leave = c.last;
+    if (c.last < 0) {  // x0 and its reduced cost both nonbasic
+      kkt->solution->irow[0] = 1;
+      qpsplx_state_positions(kkt, detmt_dummy_clock());
+    }
+    EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+    EXPECT_EQ(e, c.want);
+    EXPECT_EQ(s->partner_pos, -1);
+  }
+}
+
+TEST_F(QpsState, InfeasibilityWhileRestoringAndWithAnOpenPair) {
+  basis({4, 5, 6, 2});
+  QpSimplexState *s = kkt->qpsimplex;
+  s->phase = 2;  // primal pass
+  const double *rhs = kkt->lpdata->rhs;
+  int32_t dir = 0;
+  s->restoring = 1;
+  s->wrhs[2] = rhs[2] + 0.3;  // stationarity row of x1 shifted up
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 1, &dir), 0.3);
+  EXPECT_EQ(dir, 1);
+  s->wrhs[2] = rhs[2] - 0.3;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 5, 1, nullptr), 0.3);
+  s->phase = 1;  // other pass: the value at the position itself
+  kkt->solution->drow[1][3] = 0.7;
+  kkt->solution->icol[2] = 0;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 2, 3, &dir), -0.7);
+  EXPECT_EQ(dir, 1);
+  kkt->solution->icol[2] = 2;
+  EXPECT_DOUBLE_EQ(qpsutil_infeasibility(kkt, 2, 3, &dir), 0.7);
+  EXPECT_EQ(dir, -1);
+  // With an open pair only the direction counts.
+  s->open_pair = 0;
+  const int32_t table[][3] = {{0, 0, 1}, {0, 2, -1}, {0, 3, 0}, {4, 0, 1}, {4, 3, -1}};
+  for (const auto &t : table) {
+    kkt->solution->icol[0] = t[1];
+    EXPECT_EQ(qpsutil_infeasibility(kkt, t[0], 0, &dir), 0.0);
+    EXPECT_EQ(dir, t[2]) << t[0] << " " << t[1];
+  }
+}
+
+TEST_F(QpsState, UnscaledViolationAloneTurnsOptimalToFive) {
+  basis({0, 5, 2, 3});
+  kkt->solution->available = 1;
+  for (int scaled : {0, 1}) {
+    SCOPED_TRACE(scaled);
+    LpData *d = kkt->lpdata;
+    std::vector<double> rs(size_t(d->rows), 1.0), cs(size_t(d->colcap), 1.0);
+    cs[0] = 0.25;
+    double *saved[3] = {d->act_rowscale, d->act_colscale, d->colscale};
+    if (scaled) {
+      d->act_rowscale = rs.data();
+      d->act_colscale = d->colscale = cs.data();
+    }
+    kkt->solstat = 1;
+    kkt->solution->drow[1][0] = 10 + 0.5e-6;  // x0 over its bound by half of EPRHS
+    kkt->solution->drow[1][1] = 0.0;
+    qpsutil_check_unscaled_infeas(env, kkt);
+    EXPECT_EQ(kkt->solstat, scaled ? 5 : 1);
+    d->act_rowscale = saved[0];
+    d->act_colscale = saved[1];
+    d->colscale = saved[2];
+  }
+}
+
+// A pivot column over the four basis positions.
+struct Column {
+  std::vector<int32_t> idx;
+  std::vector<double> val = std::vector<double>(4, 0.0);
+  DenseIndexedVec vec{};
+  Column(std::initializer_list<std::pair<int32_t, double>> e) {
+    for (auto [p, a] : e) {
+      idx.push_back(p);
+      val[size_t(p)] = a;
+    }
+    vec.dim = 4;
+    vec.nnz = int32_t(idx.size());
+    vec.indices = idx.data();
+    vec.values = val.data();
+  }
+};
+
+class QpsRatio : public QpsState {
+ protected:
+  // Primal pass (phase 2 of the primal method) unless phase 1 of it is asked.
+  void primal_pass(const std::vector<int32_t> &head, int32_t phase = 2) {
+    basis(head, phase == 2 ? 1 : 2);
+    kkt->qpsimplex->phase = phase;
+    kkt->qpsimplex->rt->harris = 1e-9;
+    for (int p = 0; p < 4; ++p) {
+      lo()[p] = -kInf;
+      up()[p] = kInf;
+    }
+  }
+  double *x() { return kkt->solution->drow[1]; }
+  double *lo() { return kkt->solution->drow[3]; }
+  double *up() { return kkt->solution->drow[4]; }
+  QpRatioTest *rt() { return kkt->qpsimplex->rt; }
+};
+
+TEST_F(QpsRatio, SmallestRatioBlocks) {
+  primal_pass({0, 1, 3, 6});
+  x()[0] = 3, lo()[0] = 0, up()[0] = 10;  // x0: (3 - 0) / 0.5 = 6
+  x()[1] = 4, up()[1] = 5;                // x1: (4 - 5) / -1 = 1
+  Column c{{0, 0.5}, {1, -1.0}, {2, 2.0}};  // the row dual has no limits
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_DOUBLE_EQ(rt()->step, 1.0);
+  EXPECT_NEAR(rt()->bound, 1.0, 1e-8);
+  EXPECT_EQ(rt()->leave_status, 2);  // x1 stops at its upper bound
+  EXPECT_EQ(rt()->count, 2);
+  // A column without a valid position list gives the same test.
+  c.vec.nnz = -1;
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_DOUBLE_EQ(rt()->step, 1.0);
+  c.vec.nnz = 3;
+  // A free step below the pass-1 bound is taken instead.
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, -1.0, 0.25), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_DOUBLE_EQ(rt()->step, 0.25);
+  EXPECT_EQ(rt()->leave_status, 2);  // the slack (bounded) stops at its upper bound
+}
+
+TEST_F(QpsRatio, TieGoesToTheDenserColumn) {
+  const int32_t *cnt = kkt->lpdata->matcnt;
+  ASSERT_GT(cnt[0], cnt[2]);
+  primal_pass({2, 0, 3, 6});
+  x()[0] = 2, lo()[0] = 0;  // slack, ratio 2
+  x()[1] = 2, lo()[1] = 0;  // x0, ratio 2
+  Column c{{0, 1.0}, {1, 1.0}};
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 1, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 1);
+  EXPECT_EQ(rt()->leave_status, 0);
+}
+
+TEST_F(QpsRatio, NegligibleColumn) {
+  primal_pass({0, 1, 3, 6});
+  x()[0] = 3, lo()[0] = 0;
+  Column c{{0, 1e-14}, {1, -5e-14}};
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), 2);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, -1.0, 3.0), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_DOUBLE_EQ(rt()->step, 3.0);
+}
+
+TEST_F(QpsRatio, PreferredPositionClosesThePair) {
+  // x0 enters; its reduced cost at position 0 is the partner pricing chose.
+  primal_pass({4, 1, 3, 6});
+  kkt->qpsimplex->partner_pos = 0;
+  x()[0] = 2e-6;             // reduced cost, limit set to 0 for the test only
+  x()[1] = 3, lo()[1] = 1;   // x1, ratio 2 with a pivot a million times larger
+  Column c{{0, 1e-6}, {1, 1.0}};
+  ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 0, -1.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, 0);
+  EXPECT_NEAR(rt()->step, 2.0, 1e-12);
+  EXPECT_EQ(rt()->leave_status, 3);
+  // Δ(t) = t·(slope - ½·α_U·t) with g1 = -1, g2 = α_U.
+  EXPECT_NEAR(rt()->objchange, 2.0 * (-1.0 - 0.5e-6 * 2.0), 1e-12);
+  EXPECT_EQ(lo()[0], -kInf);  // the temporary limit is put back
+}
+
+TEST_F(QpsRatio, FarOutsideBoundShiftedOnlyInPhaseOne) {
+  for (int phase : {2, 1}) {
+    SCOPED_TRACE(phase);
+    primal_pass({0, 1, 3, 6}, phase);
+    ASSERT_EQ(qpsutil_is_primal_pass(kkt), 1);
+    x()[1] = 2005, up()[1] = 5;  // x1 2000 above its bound: ratio -2000
+    kkt->qpsimplex->wub[1] = 5;
+    Column c{{1, -1.0}};
+    const int st = qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75);
+    EXPECT_EQ(rt()->block_pos, 1);
+    if (phase == 2) {
+      EXPECT_EQ(st, 9003);
+      EXPECT_DOUBLE_EQ(rt()->step, -2000.0);
+      EXPECT_EQ(kkt->qpsimplex->wub[1], 5);
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_GE(rt()->step, 0.0);
+      EXPECT_GE(kkt->qpsimplex->wub[1], 2005.0);
+      EXPECT_LE(kkt->qpsimplex->wub[1], 5.0 + 2000.0 * 1.2);
+      EXPECT_EQ(kkt->qpsimplex->perturb.shifts, 0);
+    }
+  }
+}
+
+TEST_F(QpsRatio, OpenPairWithoutDirectionEndsAtOnce) {
+  primal_pass({0, 4, 3, 6});
+  kkt->qpsimplex->open_pair = 0;
+  Column c{{0, 1.0}, {1, 1.0}};
+  EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 0, &c.vec, 1, 0.0, 1e75), 0);
+  EXPECT_EQ(rt()->block_pos, -1);
+  EXPECT_EQ(rt()->step, 1e75);
+}
+
+TEST_F(QpsRatio, CostShiftMovesTheStationarityRow) {
+  primal_pass({4, 1, 3, 6});
+  QpSimplexState *s = kkt->qpsimplex;
+  x()[0] = -3, lo()[0] = 0;  // reduced cost of x0 (at lower) below 0
+  s->wlb[0] = 2;
+  const double r0 = s->wrhs[1 + 0];
+  const double off = kkt->simplex->obj_offset;
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 0, 2), 1);
+  EXPECT_DOUBLE_EQ(x()[0], 0.0);
+  EXPECT_DOUBLE_EQ(s->wrhs[1], r0 + 3);
+  EXPECT_DOUBLE_EQ(kkt->simplex->obj_offset, off - 0.5 * 3 * 2);
+  EXPECT_EQ(s->perturb.shifts, 1);
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 1, 2), 0);  // a primal column
+  EXPECT_EQ(qpsutil_shift_dual(&s->perturb, env, kkt, 0, 2), 0);  // already at 0
+}
+
+}  // namespace
