@@ -87,37 +87,17 @@ bruteforce::Mip covering(uint64_t seed, int n, int m, bool with_int) {
   return md;
 }
 
-class LocalSearch : public ::testing::Test {
+class LocalSearch : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    clear();
-    ZLVcloseZELVO(&handle);
-  }
-  void clear() {
+  void drop_problem() override {
     if (ls != nullptr) mipheur5_free_state(env, &ls);
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    NodeLpTest::drop_problem();
   }
   void prepare(const bruteforce::Mip &m) {
-    clear();
     model = m;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "mip"));
     // Infeasible relaxations leave the worker's point as it is.
     (void)solution_getx(env, node, md->worker->x, 0, m.cols() - 1);
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
   }
   LocalSearchOptions options(int32_t li = INT32_MAX, int32_t lc = INT32_MAX) {
     LocalSearchOptions o;
@@ -137,12 +117,6 @@ class LocalSearch : public ::testing::Test {
     return bruteforce::feasible(model, v, 1e-6);
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   LocalSearchState *ls = nullptr;
   bruteforce::Mip model;
 };

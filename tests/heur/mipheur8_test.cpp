@@ -392,35 +392,15 @@ TEST(FixPropNarrow, GeneralIntegersGetTwoNeighbouringValues) {
 
 // Whole runs on a prepared search with a solved node LP at the global
 // bounds.
-class FixPropRun : public ::testing::Test {
+class FixPropRun : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    clear();
-    ZLVcloseZELVO(&handle);
-  }
-  void clear() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-  }
   void prepare(const bruteforce::Mip &m) {
-    clear();
     model = m;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
+    ASSERT_NO_FATAL_FAILURE(create_problem("mip"));
     ASSERT_EQ(load_mip(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
     ASSERT_EQ(solution_getx(env, node, md->worker->x, 0, m.cols() - 1), 0);
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
   }
   bool incumbent_feasible() {
     const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
@@ -438,12 +418,6 @@ class FixPropRun : public ::testing::Test {
     return heurmgr_code_fn(code)(&call, found, objective);
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   bruteforce::Mip model;
 };
 

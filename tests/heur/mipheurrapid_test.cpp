@@ -11,6 +11,7 @@
 
 #include "../mipstruct/bruteforce.h"
 #include "heur/heur_lpstate.h"
+#include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -236,28 +237,23 @@ TEST(KnapsackPairTable, MatchesEnumeration) {
 }
 
 // ---- Searches on models ------------------------------------------------------------
-class RapidModel : public ::testing::Test {
+// Each load opens its own environment; a test closes it with TearDown.
+class RapidModel : public heurfix::NodeLpTest {
  protected:
+  void SetUp() override {}
+  void TearDown() override {
+    if (handle != nullptr) NodeLpTest::TearDown();
+  }
   void load(const bruteforce::Mip &model) {
     m = model;
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "rapid");
+    if (handle == nullptr) {
+      ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    }
+    ASSERT_NO_FATAL_FAILURE(create_problem("rapid"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_NO_FATAL_FAILURE(start_search());
     mipsoln_countintvars(env, lp, state);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
+    ASSERT_NO_FATAL_FAILURE(finish_node());
   }
   // Cliques of the equality rows (kind 1) or of every row (kind 0).
   void cliques_from_rows(int kind_of_l) {
@@ -273,12 +269,6 @@ class RapidModel : public ::testing::Test {
     }
     state->cliques = t;
   }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-  }
   // The incumbent, which must satisfy the model as loaded, and its source.
   int incumbent_source(std::vector<double> *x) {
     if (!mipincum_has_solution(state->incumbent)) return -1;
@@ -288,12 +278,6 @@ class RapidModel : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Set partitioning over 6 columns with a side row that no clique holds:

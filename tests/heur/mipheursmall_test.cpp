@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -33,13 +34,7 @@ class SmallModel : public ::testing::Test {
     env = api_inner_env(handle);
     lp = ZLVcreateprob(handle, &s, "small");
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
   }
   void TearDown() override {
     if (handle == nullptr) return;
