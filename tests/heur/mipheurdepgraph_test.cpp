@@ -96,18 +96,12 @@ TEST(DepGraphCsr, ConversionKeepsEveryAdjacency) {
   ZLVcloseZELVO(&handle);
 }
 
-// Each load opens its own environment; a test closes it with TearDown.
-class DepGraphRun : public heurfix::NodeLpTest {
+// Each load after a TearDown runs in a fresh environment.
+class DepGraphRun : public heurfix::LazyNodeLpTest {
  protected:
-  void SetUp() override {}
-  void TearDown() override {
-    if (handle != nullptr) NodeLpTest::TearDown();
-  }
   void load(const bruteforce::Mip &model) {
     m = model;
-    if (handle == nullptr) {
-      ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
-    }
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
     ASSERT_NO_FATAL_FAILURE(load_problem(m, "depgraph"));
   }
   bruteforce::Mip m;

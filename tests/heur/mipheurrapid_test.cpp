@@ -237,18 +237,12 @@ TEST(KnapsackPairTable, MatchesEnumeration) {
 }
 
 // ---- Searches on models ------------------------------------------------------------
-// Each load opens its own environment; a test closes it with TearDown.
-class RapidModel : public heurfix::NodeLpTest {
+// Each load after a TearDown runs in a fresh environment.
+class RapidModel : public heurfix::LazyNodeLpTest {
  protected:
-  void SetUp() override {}
-  void TearDown() override {
-    if (handle != nullptr) NodeLpTest::TearDown();
-  }
   void load(const bruteforce::Mip &model) {
     m = model;
-    if (handle == nullptr) {
-      ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
-    }
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
     ASSERT_NO_FATAL_FAILURE(create_problem("rapid"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     ASSERT_NO_FATAL_FAILURE(start_search());

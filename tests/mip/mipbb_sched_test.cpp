@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heur/heur_lpstate.h"
+#include "heur/heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -56,14 +57,8 @@ class Schedule : public ::testing::Test {
     env = api_inner_env(handle);
     lp = ZLVcreateprob(handle, &s, "mip");
     load_model(handle, lp);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
     w = md->worker;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
     ASSERT_EQ(mipruns_add(env, lp, state, lp->lpdata->cols, lp->lpdata->rows), 0);
     rs = static_cast<MipRunStats *>(state->runstats);
     ASSERT_NE(rs, nullptr);
