@@ -44,47 +44,7 @@ bruteforce::Mip box(int n, double lb, double ub, char type) {
 // Covering rows over binaries with costs, a knapsack row, and an integer
 // column in [0, 6] in some rows.
 bruteforce::Mip covering(uint64_t seed, int n, int m, bool with_int) {
-  auto next = [&](int lo, int hi) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
-  };
-  bruteforce::Mip md;
-  for (int j = 0; j < n; ++j) {
-    md.obj.push_back(next(1, 9));
-    md.lb.push_back(0);
-    md.ub.push_back(1);
-    md.ctype += 'B';
-  }
-  if (with_int) {
-    md.obj.push_back(3);
-    md.lb.push_back(0);
-    md.ub.push_back(6);
-    md.ctype += 'I';
-  }
-  for (int i = 0; i < m; ++i) {
-    bruteforce::Row r{'G', 1, 0, {}, {}};
-    for (int j = 0; j < n; ++j)
-      if (next(0, 2) == 0) {
-        r.cols.push_back(j);
-        r.vals.push_back(1);
-      }
-    if (r.cols.size() < 2) {
-      r.cols = {i % n, (i + 1) % n};
-      r.vals = {1, 1};
-    }
-    if (with_int && i % 3 == 0) {
-      r.cols.push_back(n);
-      r.vals.push_back(0.5);
-    }
-    md.rows.push_back(r);
-  }
-  bruteforce::Row k{'L', double(n) / 2, 0, {}, {}};
-  for (int j = 0; j < n; ++j) {
-    k.cols.push_back(j);
-    k.vals.push_back(1);
-  }
-  md.rows.push_back(k);
-  return md;
+  return heurfix::covering_with_knapsack(seed, n, m, with_int, false);
 }
 
 class LocalSearch : public heurfix::NodeLpTest {

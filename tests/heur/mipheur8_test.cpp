@@ -424,53 +424,7 @@ class FixPropRun : public heurfix::NodeLpTest {
 // Covering rows over binaries with costs, a general integer over [0, 6]
 // and a continuous column in some rows, and a knapsack row on top.
 bruteforce::Mip covering(uint64_t seed, int n, int m) {
-  auto next = [&](int lo, int hi) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
-  };
-  bruteforce::Mip md;
-  for (int j = 0; j < n; ++j) {
-    md.obj.push_back(next(1, 9));
-    md.lb.push_back(0);
-    md.ub.push_back(1);
-    md.ctype += 'B';
-  }
-  md.obj.push_back(3);
-  md.lb.push_back(0);
-  md.ub.push_back(6);
-  md.ctype += 'I';
-  md.obj.push_back(1.5);
-  md.lb.push_back(0);
-  md.ub.push_back(5);
-  md.ctype += 'C';
-  for (int i = 0; i < m; ++i) {
-    bruteforce::Row r{'G', 1, 0, {}, {}};
-    for (int j = 0; j < n; ++j)
-      if (next(0, 2) == 0) {
-        r.cols.push_back(j);
-        r.vals.push_back(1);
-      }
-    if (r.cols.size() < 2) {
-      r.cols = {i % n, (i + 1) % n};
-      r.vals = {1, 1};
-    }
-    if (i % 3 == 0) {
-      r.cols.push_back(n);
-      r.vals.push_back(0.5);
-    }
-    if (i % 4 == 1) {
-      r.cols.push_back(n + 1);
-      r.vals.push_back(0.25);
-    }
-    md.rows.push_back(r);
-  }
-  bruteforce::Row k{'L', double(n) / 2, 0, {}, {}};
-  for (int j = 0; j < n; ++j) {
-    k.cols.push_back(j);
-    k.vals.push_back(1);
-  }
-  md.rows.push_back(k);
-  return md;
+  return heurfix::covering_with_knapsack(seed, n, m, true, true);
 }
 
 TEST_F(FixPropRun, OffersHoldAndTheNodeLpIsRestored) {
