@@ -123,21 +123,23 @@ class NodeLpTest : public EnvTest {
   MipSearchState *state = nullptr;
 };
 
-// A NodeLpTest whose environment is opened by the first open_lazily after
-// SetUp or after a TearDown the test itself calls, so that one test can
-// run each of its cases in a fresh environment.
-class LazyNodeLpTest : public NodeLpTest {
+// An EnvTest or NodeLpTest whose environment is opened by the first
+// open_lazily after SetUp or after a TearDown the test itself calls, so
+// that one test can run each of its cases in a fresh environment.
+template <class Base>
+class OpenedLazily : public Base {
  protected:
   void SetUp() override {}
   void TearDown() override {
-    if (handle != nullptr) NodeLpTest::TearDown();
+    if (this->handle != nullptr) Base::TearDown();
   }
   void open_lazily() {
-    if (handle == nullptr) {
-      ASSERT_NO_FATAL_FAILURE(NodeLpTest::SetUp());
+    if (this->handle == nullptr) {
+      ASSERT_NO_FATAL_FAILURE(Base::SetUp());
     }
   }
 };
+using LazyNodeLpTest = OpenedLazily<NodeLpTest>;
 
 // Base with the heuristic manager's acceptance hook recording into seen
 // for the length of each test.

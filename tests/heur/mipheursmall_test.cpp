@@ -23,24 +23,16 @@
 
 namespace {
 
-class SmallModel : public ::testing::Test {
+// Every load runs in a fresh environment.
+class SmallModel : public heurfix::OpenedLazily<heurfix::EnvTest> {
  protected:
   void load(const bruteforce::Mip &model) {
     TearDown();
     m = model;
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "small");
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
+    ASSERT_NO_FATAL_FAILURE(create_problem("small"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-  }
-  void TearDown() override {
-    if (handle == nullptr) return;
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    handle = nullptr;
   }
   // The incumbent's point, which must satisfy the model as loaded.
   bool incumbent(std::vector<double> *x, int *source) {
@@ -52,9 +44,6 @@ class SmallModel : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
   MipData *md = nullptr;
   MipSearchState *state = nullptr;
 };
