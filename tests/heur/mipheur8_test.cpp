@@ -73,26 +73,15 @@ bruteforce::Mip box(int n, double ub, const char *types = nullptr) {
   return m;
 }
 
-class FixPropEngine : public ::testing::Test {
+class FixPropEngine : public heurfix::EnvTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
+  void drop_problem() override {
     if (pass.block != nullptr) mipheur8_pass_free(env, &pass);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    EnvTest::drop_problem();
   }
 
   void build(const bruteforce::Mip &mip, const std::vector<std::vector<int>> &sets = {}, char t = '2') {
-    if (pass.block != nullptr) mipheur8_pass_free(env, &pass);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "p");
-    ASSERT_NE(lp, nullptr);
+    ASSERT_NO_FATAL_FAILURE(create_problem("p"));
     ASSERT_EQ(load_mip(handle, lp, mip), 0);
     for (const auto &set : sets) {
       const ZLVNNZ beg = 0;
@@ -126,9 +115,6 @@ class FixPropEngine : public ::testing::Test {
     }
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
   MipSearchState *state = nullptr;
   FixPropPass pass{};
   std::vector<double> lb, ub;

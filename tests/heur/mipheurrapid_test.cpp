@@ -71,17 +71,11 @@ int probe_submit(void *u, ZLVENV *, ZLVLP *, const double *lower, int *found) {
   return 0;
 }
 
-class Engine : public ::testing::Test {
+class Engine : public heurfix::EnvTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
   void TearDown() override {
     mipheurrapid_engine_free(env, &e);
-    ZLVcloseZELVO(&handle);
+    EnvTest::TearDown();
   }
   void make(int n) {
     ASSERT_EQ(mipheurrapid_engine_create(env, &e, n), 0);
@@ -95,8 +89,6 @@ class Engine : public ::testing::Test {
     return mipheurrapid_search(env, nullptr, e, &probe, probe_select, probe_propagate, nullptr, probe_submit, found,
                                complete);
   }
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
   RapidEngine *e = nullptr;
   Probe probe;
   std::vector<double> lo, up;
