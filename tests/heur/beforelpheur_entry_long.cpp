@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mip/miplib3_runs.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
@@ -29,8 +30,7 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
 }
 
 struct RunResult {
-  int stat = 0, nodes = 0;
-  double obj = 0, ticks = 0;
+  miplib3::DetRun run;
   First first;
 };
 
@@ -38,25 +38,7 @@ RunResult solve(const std::string &name, int threads) {
   RunResult r;
   HeurTestHooks hooks{&r.first, on_accepted, nullptr, nullptr};
   heurmgr_set_test_hooks(&hooks);
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  EXPECT_NE(env, nullptr);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
-  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
-  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
-  const std::string file = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  double t0 = 0, t1 = 0;
-  ZLVgetdettime(env, &t0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 0);
-  ZLVgetdettime(env, &t1);
-  r.ticks = t1 - t0;
-  r.stat = ZLVgetstat(env, lp);
-  r.nodes = ZLVgetnodecnt(env, lp);
-  ZLVgetobjval(env, lp, &r.obj);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  r.run = miplib3::det_solve(name, threads, 20000, {}, [](ZLVENVptr, ZLVLPptr) {});
   heurmgr_set_test_hooks(nullptr);
   return r;
 }
@@ -67,10 +49,7 @@ TEST_P(BeforeLpDeterminism, RepeatsNodesTicksObjectiveAndFirstIncumbent) {
   for (int threads : {1, 2, 3, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const RunResult a = solve(GetParam(), threads), b = solve(GetParam(), threads);
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
-    EXPECT_EQ(std::memcmp(&a.obj, &b.obj, sizeof a.obj), 0) << a.obj << " vs " << b.obj;
+    miplib3::expect_same_run(a.run, b.run);
     EXPECT_GE(a.first.source, 0);
     EXPECT_EQ(a.first.source, b.first.source);
     EXPECT_EQ(std::memcmp(&a.first.value, &b.first.value, sizeof a.first.value), 0);

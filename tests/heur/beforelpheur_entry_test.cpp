@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "heur_nodelp.h"
 
 namespace {
 
@@ -162,38 +163,12 @@ std::vector<uint64_t> all_params(ZLVENV *env) {
   return v;
 }
 
-struct Seen {
-  std::vector<int> sources;
-  std::vector<std::vector<double>> points;
-};
+using heurfix::Seen;
 
-void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
-  auto *s = static_cast<Seen *>(h);
-  s->sources.push_back(source);
-  std::vector<double> x(size_t(lp->lpdata->cols));
-  mipincum_read_x(env, state->incumbent, x.data());
-  s->points.push_back(x);
-}
-
-class BeforeLp : public ::testing::Test {
+class BeforeLp : public heurfix::WithAcceptHook<heurfix::EnvTest> {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
-    heurmgr_set_test_hooks(&hooks);
-  }
-  void TearDown() override {
-    heurmgr_set_test_hooks(nullptr);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-  }
   void load(const bruteforce::Mip &m) {
-    int s = 0;
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    lp = ZLVcreateprob(handle, &s, "blp");
+    ASSERT_NO_FATAL_FAILURE(create_problem("blp"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
@@ -201,12 +176,6 @@ class BeforeLp : public ::testing::Test {
     seen = Seen{};
   }
   MipSearchState *state() { return lp->mipdata->search; }
-
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  Seen seen;
-  HeurTestHooks hooks{};
 };
 
 // Integer knapsack-like rows where every trivial point fails: x0 + x1 >= 3,

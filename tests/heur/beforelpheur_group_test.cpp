@@ -47,38 +47,17 @@ TEST(GroupSignature, Table) {
   for (const auto &t : table) EXPECT_EQ(beforelpheur_group_signature(t.c, classes, rows), t.sig) << t.c;
 }
 
-class GroupSubmip : public ::testing::Test {
+class GroupSubmip : public heurfix::WithAcceptHook<heurfix::NodeLpTest> {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
-    heurmgr_set_test_hooks(&hooks);
-  }
-  void TearDown() override {
-    heurmgr_set_test_hooks(nullptr);
-    drop();
-    ZLVcloseZELVO(&handle);
-  }
-  void drop() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-  }
   void load(const bruteforce::Mip &mip) {
-    drop();
     m = mip;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "groups");
+    ASSERT_NO_FATAL_FAILURE(create_problem("groups"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
+    ASSERT_NO_FATAL_FAILURE(start_search());
     if (state->slots[MIPSLOT_ROWCLASS].data == nullptr) {
       ASSERT_EQ(miprclas_classify(env, lp, state), 0);
     }
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
+    ASSERT_NO_FATAL_FAILURE(finish_node());
     seen = Seen{};
   }
   // Groups of the problem: their sizes in order.
@@ -97,14 +76,6 @@ class GroupSubmip : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
-  Seen seen;
-  HeurTestHooks hooks{};
 };
 
 // k packing rows, each over one "leader" column (also in a cover row over

@@ -28,27 +28,12 @@ using heurfix::Seen;
 // Registered only to be present; the heuristics must not run with it.
 int never_called() { return 0; }
 
-class StartOfSolve : public ::testing::Test {
+class StartOfSolve : public heurfix::WithAcceptHook<heurfix::EnvTest> {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
-    heurmgr_set_test_hooks(&hooks);
-  }
-  void TearDown() override {
-    heurmgr_set_test_hooks(nullptr);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-  }
   // Loads m (lb/ub then replaced by the given ones when not empty) with a
   // search state and no LP solved.
   void load(const bruteforce::Mip &m, const std::vector<double> &lb = {}, const std::vector<double> &ub = {}) {
-    int s = 0;
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    lp = ZLVcreateprob(handle, &s, "start");
+    ASSERT_NO_FATAL_FAILURE(create_problem("start"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     for (int j = 0; j < m.cols(); ++j) {
       if (!lb.empty()) ZLVchgbds(handle, lp, 1, &j, "L", &lb[size_t(j)]);
@@ -59,12 +44,6 @@ class StartOfSolve : public ::testing::Test {
     seen = Seen{};
   }
   MipSearchState *state() { return lp->mipdata->search; }
-
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  Seen seen;
-  HeurTestHooks hooks{};
 };
 
 bruteforce::Mip box(int n, std::vector<double> obj, double lo, double hi, char type = 'I') {

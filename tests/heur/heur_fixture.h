@@ -1,5 +1,6 @@
 // Small-MIP helpers shared by the heuristic tests: row checks, enumeration
-// of the integer points of a box and generated bounded integer MIPs.
+// of the integer points of a box, generated bounded integer MIPs and
+// generated covering MIPs.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,68 @@ bruteforce::Mip random_int_mip(Next &next) {
     if (!r.cols.empty()) mip.rows.push_back(r);
   }
   return mip;
+}
+
+// Covering rows "at least 1" over n binaries with costs 1..9, each over
+// about a third of them and never fewer than two, and a knapsack row
+// "at most n/2 binaries" on top; with_int adds a general integer over
+// [0, 6] at cost 3 with 0.5 in every third row, with_cont a continuous
+// column over [0, 5] at cost 1.5 with 0.25 in every fourth row from the
+// second. The seed drives a linear congruential generator.
+inline bruteforce::Mip covering_with_knapsack(uint64_t seed, int n, int m, bool with_int, bool with_cont) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  bruteforce::Mip md;
+  for (int j = 0; j < n; ++j) {
+    md.obj.push_back(next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  const int int_col = md.cols();
+  if (with_int) {
+    md.obj.push_back(3);
+    md.lb.push_back(0);
+    md.ub.push_back(6);
+    md.ctype += 'I';
+  }
+  const int cont_col = md.cols();
+  if (with_cont) {
+    md.obj.push_back(1.5);
+    md.lb.push_back(0);
+    md.ub.push_back(5);
+    md.ctype += 'C';
+  }
+  for (int i = 0; i < m; ++i) {
+    bruteforce::Row r{'G', 1, 0, {}, {}};
+    for (int j = 0; j < n; ++j)
+      if (next(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(1);
+      }
+    if (r.cols.size() < 2) {
+      r.cols = {i % n, (i + 1) % n};
+      r.vals = {1, 1};
+    }
+    if (with_int && i % 3 == 0) {
+      r.cols.push_back(int_col);
+      r.vals.push_back(0.5);
+    }
+    if (with_cont && i % 4 == 1) {
+      r.cols.push_back(cont_col);
+      r.vals.push_back(0.25);
+    }
+    md.rows.push_back(r);
+  }
+  bruteforce::Row k{'L', double(n) / 2, 0, {}, {}};
+  for (int j = 0; j < n; ++j) {
+    k.cols.push_back(j);
+    k.vals.push_back(1);
+  }
+  md.rows.push_back(k);
+  return md;
 }
 
 }  // namespace heurfix

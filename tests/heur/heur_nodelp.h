@@ -11,6 +11,7 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -58,9 +59,9 @@ inline void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, 
   s->points.push_back(x);
 }
 
-// A fixture holding an environment and, once load_problem ran, a loaded
-// problem with its search state, its solved node LP and a node record.
-class NodeLpTest : public ::testing::Test {
+// A fixture holding an environment and, once create_problem ran, a
+// problem.
+class EnvTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int s = 0;
@@ -72,28 +73,91 @@ class NodeLpTest : public ::testing::Test {
     drop_problem();
     ZLVcloseZELVO(&handle);
   }
-  void drop_problem() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
+  // Frees the problem; fixtures holding more state free theirs first and
+  // then call this.
+  virtual void drop_problem() {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
   }
-  // Replaces the problem by mip under the given name.
-  void load_problem(const bruteforce::Mip &mip, const char *name) {
+  // Replaces the problem by an empty one under the given name.
+  void create_problem(const char *name) {
     drop_problem();
     int s = 0;
     lp = ZLVcreateprob(handle, &s, name);
-    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
-    ASSERT_NO_FATAL_FAILURE(setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
+    ASSERT_NE(lp, nullptr);
   }
 
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
+  ZLVLP *lp = nullptr;
+};
+
+// An EnvTest that, once load_problem ran, also holds the problem's search
+// state, its solved node LP and a node record.
+class NodeLpTest : public EnvTest {
+ protected:
+  void drop_problem() override {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    EnvTest::drop_problem();
+  }
+  // Sets the search up on the loaded problem.
+  void start_search() { ASSERT_NO_FATAL_FAILURE(setup_search(env, lp, &md, &state)); }
+  // Solves the node LP of the prepared search and makes a node record.
+  void finish_node() {
+    ASSERT_NO_FATAL_FAILURE(solve_node_lp(handle, env, lp, &node));
+    record = mipnode_new(env);
+    ASSERT_NE(record, nullptr);
+  }
+  // Replaces the problem by mip under the given name, with its search, its
+  // solved node LP and a node record.
+  void load_problem(const bruteforce::Mip &mip, const char *name) {
+    ASSERT_NO_FATAL_FAILURE(create_problem(name));
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
+  }
+
+  ZLVLP *node = nullptr;
   MipNode *record = nullptr;
   MipData *md = nullptr;
   MipSearchState *state = nullptr;
+};
+
+// An EnvTest or NodeLpTest whose environment is opened by the first
+// open_lazily after SetUp or after a TearDown the test itself calls, so
+// that one test can run each of its cases in a fresh environment.
+template <class Base>
+class OpenedLazily : public Base {
+ protected:
+  void SetUp() override {}
+  void TearDown() override {
+    if (this->handle != nullptr) Base::TearDown();
+  }
+  void open_lazily() {
+    if (this->handle == nullptr) {
+      ASSERT_NO_FATAL_FAILURE(Base::SetUp());
+    }
+  }
+};
+using LazyNodeLpTest = OpenedLazily<NodeLpTest>;
+
+// Base with the heuristic manager's acceptance hook recording into seen
+// for the length of each test.
+template <class Base>
+class WithAcceptHook : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    hooks = HeurTestHooks{&seen, on_accepted, nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+  }
+  void TearDown() override {
+    heurmgr_set_test_hooks(nullptr);
+    Base::TearDown();
+  }
+
+  Seen seen;
+  HeurTestHooks hooks{};
 };
 
 }  // namespace heurfix

@@ -65,46 +65,15 @@ bruteforce::Mip generate(uint64_t seed, int nb) {
   return m;
 }
 
-class LpDive : public ::testing::Test {
+class LpDive : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    release();
-    ZLVcloseZELVO(&handle);
-  }
-  void release() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-  }
 
   // Loads the model and prepares a search with a solved node LP at the
   // global bounds.
-  void prepare(const bruteforce::Mip &m) {
-    release();
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
-  }
+  void prepare(const bruteforce::Mip &m) { ASSERT_NO_FATAL_FAILURE(load_problem(m, "mip")); }
 
   LpState snapshot() { return lp_state(handle, node); }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 TEST_F(LpDive, EveryVariantOffersFeasiblePointsAndRestoresTheNodeLp) {

@@ -44,80 +44,20 @@ bruteforce::Mip box(int n, double lb, double ub, char type) {
 // Covering rows over binaries with costs, a knapsack row, and an integer
 // column in [0, 6] in some rows.
 bruteforce::Mip covering(uint64_t seed, int n, int m, bool with_int) {
-  auto next = [&](int lo, int hi) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
-  };
-  bruteforce::Mip md;
-  for (int j = 0; j < n; ++j) {
-    md.obj.push_back(next(1, 9));
-    md.lb.push_back(0);
-    md.ub.push_back(1);
-    md.ctype += 'B';
-  }
-  if (with_int) {
-    md.obj.push_back(3);
-    md.lb.push_back(0);
-    md.ub.push_back(6);
-    md.ctype += 'I';
-  }
-  for (int i = 0; i < m; ++i) {
-    bruteforce::Row r{'G', 1, 0, {}, {}};
-    for (int j = 0; j < n; ++j)
-      if (next(0, 2) == 0) {
-        r.cols.push_back(j);
-        r.vals.push_back(1);
-      }
-    if (r.cols.size() < 2) {
-      r.cols = {i % n, (i + 1) % n};
-      r.vals = {1, 1};
-    }
-    if (with_int && i % 3 == 0) {
-      r.cols.push_back(n);
-      r.vals.push_back(0.5);
-    }
-    md.rows.push_back(r);
-  }
-  bruteforce::Row k{'L', double(n) / 2, 0, {}, {}};
-  for (int j = 0; j < n; ++j) {
-    k.cols.push_back(j);
-    k.vals.push_back(1);
-  }
-  md.rows.push_back(k);
-  return md;
+  return heurfix::covering_with_knapsack(seed, n, m, with_int, false);
 }
 
-class LocalSearch : public ::testing::Test {
+class LocalSearch : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    clear();
-    ZLVcloseZELVO(&handle);
-  }
-  void clear() {
+  void drop_problem() override {
     if (ls != nullptr) mipheur5_free_state(env, &ls);
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    NodeLpTest::drop_problem();
   }
   void prepare(const bruteforce::Mip &m) {
-    clear();
     model = m;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "mip"));
     // Infeasible relaxations leave the worker's point as it is.
     (void)solution_getx(env, node, md->worker->x, 0, m.cols() - 1);
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
   }
   LocalSearchOptions options(int32_t li = INT32_MAX, int32_t lc = INT32_MAX) {
     LocalSearchOptions o;
@@ -137,12 +77,6 @@ class LocalSearch : public ::testing::Test {
     return bruteforce::feasible(model, v, 1e-6);
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   LocalSearchState *ls = nullptr;
   bruteforce::Mip model;
 };

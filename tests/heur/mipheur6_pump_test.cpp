@@ -68,31 +68,13 @@ bruteforce::Mip generate(uint64_t seed, int nb, int ni, double lo) {
   return m;
 }
 
-class Pump : public ::testing::Test {
+class Pump : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    release();
-    ZLVcloseZELVO(&handle);
-  }
-  void release() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-  }
 
   // Loads the model and prepares a search with a solved node LP at the
   // global bounds.
   void prepare(const bruteforce::Mip &m, bool with_sos = false) {
-    release();
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
+    ASSERT_NO_FATAL_FAILURE(create_problem("mip"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     if (with_sos) {
       const int beg[1] = {0}, ind[3] = {0, 1, 2};
@@ -100,10 +82,8 @@ class Pump : public ::testing::Test {
       const char type[1] = {'1'};
       ASSERT_EQ(ZLVaddsos(handle, lp, 1, 3, type, beg, ind, wt, nullptr), 0);
     }
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
   }
 
   int run(int *found, double *obj) {
@@ -111,12 +91,6 @@ class Pump : public ::testing::Test {
     return heurmgr_code_fn(10)(&call, found, obj);
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Binary-only, mixed and negative-domain models, with and without the

@@ -73,26 +73,15 @@ bruteforce::Mip box(int n, double ub, const char *types = nullptr) {
   return m;
 }
 
-class FixPropEngine : public ::testing::Test {
+class FixPropEngine : public heurfix::EnvTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
+  void drop_problem() override {
     if (pass.block != nullptr) mipheur8_pass_free(env, &pass);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
+    EnvTest::drop_problem();
   }
 
   void build(const bruteforce::Mip &mip, const std::vector<std::vector<int>> &sets = {}, char t = '2') {
-    if (pass.block != nullptr) mipheur8_pass_free(env, &pass);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "p");
-    ASSERT_NE(lp, nullptr);
+    ASSERT_NO_FATAL_FAILURE(create_problem("p"));
     ASSERT_EQ(load_mip(handle, lp, mip), 0);
     for (const auto &set : sets) {
       const ZLVNNZ beg = 0;
@@ -126,9 +115,6 @@ class FixPropEngine : public ::testing::Test {
     }
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
   MipSearchState *state = nullptr;
   FixPropPass pass{};
   std::vector<double> lb, ub;
@@ -392,35 +378,15 @@ TEST(FixPropNarrow, GeneralIntegersGetTwoNeighbouringValues) {
 
 // Whole runs on a prepared search with a solved node LP at the global
 // bounds.
-class FixPropRun : public ::testing::Test {
+class FixPropRun : public heurfix::NodeLpTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
-  void TearDown() override {
-    clear();
-    ZLVcloseZELVO(&handle);
-  }
-  void clear() {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-  }
   void prepare(const bruteforce::Mip &m) {
-    clear();
     model = m;
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    ASSERT_NE(lp, nullptr);
+    ASSERT_NO_FATAL_FAILURE(create_problem("mip"));
     ASSERT_EQ(load_mip(handle, lp, m), 0);
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
-    ASSERT_NO_FATAL_FAILURE(heurfix::solve_node_lp(handle, env, lp, &node));
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
     ASSERT_EQ(solution_getx(env, node, md->worker->x, 0, m.cols() - 1), 0);
-    record = mipnode_new(env);
-    ASSERT_NE(record, nullptr);
   }
   bool incumbent_feasible() {
     const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
@@ -438,65 +404,13 @@ class FixPropRun : public ::testing::Test {
     return heurmgr_code_fn(code)(&call, found, objective);
   }
 
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
   bruteforce::Mip model;
 };
 
 // Covering rows over binaries with costs, a general integer over [0, 6]
 // and a continuous column in some rows, and a knapsack row on top.
 bruteforce::Mip covering(uint64_t seed, int n, int m) {
-  auto next = [&](int lo, int hi) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
-  };
-  bruteforce::Mip md;
-  for (int j = 0; j < n; ++j) {
-    md.obj.push_back(next(1, 9));
-    md.lb.push_back(0);
-    md.ub.push_back(1);
-    md.ctype += 'B';
-  }
-  md.obj.push_back(3);
-  md.lb.push_back(0);
-  md.ub.push_back(6);
-  md.ctype += 'I';
-  md.obj.push_back(1.5);
-  md.lb.push_back(0);
-  md.ub.push_back(5);
-  md.ctype += 'C';
-  for (int i = 0; i < m; ++i) {
-    bruteforce::Row r{'G', 1, 0, {}, {}};
-    for (int j = 0; j < n; ++j)
-      if (next(0, 2) == 0) {
-        r.cols.push_back(j);
-        r.vals.push_back(1);
-      }
-    if (r.cols.size() < 2) {
-      r.cols = {i % n, (i + 1) % n};
-      r.vals = {1, 1};
-    }
-    if (i % 3 == 0) {
-      r.cols.push_back(n);
-      r.vals.push_back(0.5);
-    }
-    if (i % 4 == 1) {
-      r.cols.push_back(n + 1);
-      r.vals.push_back(0.25);
-    }
-    md.rows.push_back(r);
-  }
-  bruteforce::Row k{'L', double(n) / 2, 0, {}, {}};
-  for (int j = 0; j < n; ++j) {
-    k.cols.push_back(j);
-    k.vals.push_back(1);
-  }
-  md.rows.push_back(k);
-  return md;
+  return heurfix::covering_with_knapsack(seed, n, m, true, true);
 }
 
 TEST_F(FixPropRun, OffersHoldAndTheNodeLpIsRestored) {

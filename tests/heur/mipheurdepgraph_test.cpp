@@ -10,6 +10,7 @@
 
 #include "../mipstruct/bruteforce.h"
 #include "heur/heur_lpstate.h"
+#include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -95,43 +96,15 @@ TEST(DepGraphCsr, ConversionKeepsEveryAdjacency) {
   ZLVcloseZELVO(&handle);
 }
 
-class DepGraphRun : public ::testing::Test {
+// Each load after a TearDown runs in a fresh environment.
+class DepGraphRun : public heurfix::LazyNodeLpTest {
  protected:
   void load(const bruteforce::Mip &model) {
     m = model;
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "depgraph");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
-  }
-  void TearDown() override {
-    if (handle == nullptr) return;
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    handle = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
+    ASSERT_NO_FATAL_FAILURE(load_problem(m, "depgraph"));
   }
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Packing pairs on a cycle of 6 columns and a cover row of columns 0..2;

@@ -11,6 +11,7 @@
 
 #include "../mipstruct/bruteforce.h"
 #include "heur/heur_lpstate.h"
+#include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -70,17 +71,11 @@ int probe_submit(void *u, ZLVENV *, ZLVLP *, const double *lower, int *found) {
   return 0;
 }
 
-class Engine : public ::testing::Test {
+class Engine : public heurfix::EnvTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-  }
   void TearDown() override {
     mipheurrapid_engine_free(env, &e);
-    ZLVcloseZELVO(&handle);
+    EnvTest::TearDown();
   }
   void make(int n) {
     ASSERT_EQ(mipheurrapid_engine_create(env, &e, n), 0);
@@ -94,8 +89,6 @@ class Engine : public ::testing::Test {
     return mipheurrapid_search(env, nullptr, e, &probe, probe_select, probe_propagate, nullptr, probe_submit, found,
                                complete);
   }
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
   RapidEngine *e = nullptr;
   Probe probe;
   std::vector<double> lo, up;
@@ -236,28 +229,17 @@ TEST(KnapsackPairTable, MatchesEnumeration) {
 }
 
 // ---- Searches on models ------------------------------------------------------------
-class RapidModel : public ::testing::Test {
+// Each load after a TearDown runs in a fresh environment.
+class RapidModel : public heurfix::LazyNodeLpTest {
  protected:
   void load(const bruteforce::Mip &model) {
     m = model;
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "rapid");
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
+    ASSERT_NO_FATAL_FAILURE(create_problem("rapid"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_NO_FATAL_FAILURE(start_search());
     mipsoln_countintvars(env, lp, state);
-    node = load_cloneprob(env, lp, &s);
-    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-    ASSERT_EQ(ZLVlpopt(handle, node), 0);
-    record = mipnode_new(env);
+    ASSERT_NO_FATAL_FAILURE(finish_node());
   }
   // Cliques of the equality rows (kind 1) or of every row (kind 0).
   void cliques_from_rows(int kind_of_l) {
@@ -273,12 +255,6 @@ class RapidModel : public ::testing::Test {
     }
     state->cliques = t;
   }
-  void TearDown() override {
-    if (record != nullptr) mipnode_free(env, &record);
-    ZLVfreeprob(handle, &node);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-  }
   // The incumbent, which must satisfy the model as loaded, and its source.
   int incumbent_source(std::vector<double> *x) {
     if (!mipincum_has_solution(state->incumbent)) return -1;
@@ -288,12 +264,6 @@ class RapidModel : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr, *node = nullptr;
-  MipNode *record = nullptr;
-  MipData *md = nullptr;
-  MipSearchState *state = nullptr;
 };
 
 // Set partitioning over 6 columns with a side row that no clique holds:

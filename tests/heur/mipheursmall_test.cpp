@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -22,30 +23,16 @@
 
 namespace {
 
-class SmallModel : public ::testing::Test {
+// Every load runs in a fresh environment.
+class SmallModel : public heurfix::OpenedLazily<heurfix::EnvTest> {
  protected:
   void load(const bruteforce::Mip &model) {
     TearDown();
     m = model;
-    int s = 0;
-    handle = ZLVopenZELVO(&s);
-    ASSERT_EQ(s, 0);
-    env = api_inner_env(handle);
-    lp = ZLVcreateprob(handle, &s, "small");
+    ASSERT_NO_FATAL_FAILURE(open_lazily());
+    ASSERT_NO_FATAL_FAILURE(create_problem("small"));
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
-  }
-  void TearDown() override {
-    if (handle == nullptr) return;
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    handle = nullptr;
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
   }
   // The incumbent's point, which must satisfy the model as loaded.
   bool incumbent(std::vector<double> *x, int *source) {
@@ -57,9 +44,6 @@ class SmallModel : public ::testing::Test {
   }
 
   bruteforce::Mip m;
-  ZLVENVptr handle = nullptr;
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
   MipData *md = nullptr;
   MipSearchState *state = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heur/heur_lpstate.h"
+#include "heur/heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -56,14 +57,8 @@ class Schedule : public ::testing::Test {
     env = api_inner_env(handle);
     lp = ZLVcreateprob(handle, &s, "mip");
     load_model(handle, lp);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    ASSERT_EQ(cache_sync_lp(env, lp), 0);
-    md = lp->mipdata;
-    state = md->search;
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, lp, &md, &state));
     w = md->worker;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
     ASSERT_EQ(mipruns_add(env, lp, state, lp->lpdata->cols, lp->lpdata->rows), 0);
     rs = static_cast<MipRunStats *>(state->runstats);
     ASSERT_NE(rs, nullptr);
@@ -93,6 +88,30 @@ class Schedule : public ::testing::Test {
   }
   MipSchedDecision decide(int32_t threads = 1) {
     return mipbb_schedule_decide(env, lp, state, w, &holder, threads);
+  }
+  // A monitor of this search on its own worker, with node_lp as the
+  // worker's node LP.
+  MipBcMonitor monitor(ZLVLP *node_lp) {
+    MipBcMonitor m{};
+    m.env = env;
+    m.lp = lp;
+    m.master = state;
+    m.worker_env = env;
+    m.node_lp = node_lp;
+    m.mipdata = md;
+    m.worker = w;
+    m.search = state;
+    return m;
+  }
+  // Runs the special action on m with the sources of the accepted
+  // solutions recorded afresh in sources.
+  int special_run_recorded(MipBcMonitor *m, int action) {
+    sources.clear();
+    HeurTestHooks hooks{nullptr, on_accepted, nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+    const int st = mipbb_special_run(m, action);
+    heurmgr_set_test_hooks(nullptr);
+    return st;
   }
 
   ZLVENVptr handle = nullptr;
@@ -251,20 +270,8 @@ TEST_F(Schedule, FeasibilityTaskRunsOnTheWorker) {
   ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
   ASSERT_EQ(ZLVlpopt(handle, node), 0);
   const LpState before = lp_state(handle, node);
-  MipBcMonitor m{};
-  m.env = env;
-  m.lp = lp;
-  m.master = state;
-  m.worker_env = env;
-  m.node_lp = node;
-  m.mipdata = md;
-  m.worker = w;
-  m.search = state;
-  sources.clear();
-  HeurTestHooks hooks{nullptr, on_accepted, nullptr, nullptr};
-  heurmgr_set_test_hooks(&hooks);
-  const int st = mipbb_special_run(&m, 2);
-  heurmgr_set_test_hooks(nullptr);
+  MipBcMonitor m = monitor(node);
+  const int st = special_run_recorded(&m, 2);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(m.special_runs, 1);
   ASSERT_FALSE(sources.empty());
@@ -293,19 +300,8 @@ TEST_F(Schedule, FeasibilityTaskRunsOnTheWorker) {
 // from source 44.
 TEST_F(Schedule, SmallProblemSearchRunsOnTheWorker) {
   state->glb[4] = state->gub[4] = 0;
-  MipBcMonitor m{};
-  m.env = env;
-  m.lp = lp;
-  m.master = state;
-  m.worker_env = env;
-  m.mipdata = md;
-  m.worker = w;
-  m.search = state;
-  sources.clear();
-  HeurTestHooks hooks{nullptr, on_accepted, nullptr, nullptr};
-  heurmgr_set_test_hooks(&hooks);
-  const int st = mipbb_special_run(&m, 4);
-  heurmgr_set_test_hooks(nullptr);
+  MipBcMonitor m = monitor(nullptr);
+  const int st = special_run_recorded(&m, 4);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(m.special_runs, 1);
   EXPECT_EQ(sources, std::vector<int>{kMipHeurSmallSource});

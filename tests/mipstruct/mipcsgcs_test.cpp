@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bruteforce.h"
+#include "relaxcut_fixture.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -19,97 +20,22 @@
 
 namespace {
 
-class SubmipCovers : public ::testing::Test {
+class SubmipCovers : public RelaxCutTest {
  protected:
   void SetUp() override {
-    int s = 0;
-    env = env_openzelvo(&s);
-    ASSERT_NE(env, nullptr);
+    RelaxCutTest::SetUp();
     ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    ASSERT_EQ(mipcpool_newcutlist(in(), 16, 256, kCutDupNone, 0, nullptr, &list), 0);
   }
-  void TearDown() override {
-    reset();
-    mipcpool_freecutlist(in(), &list);
-    ZLVcloseZELVO(&env);
-  }
-  ZLVENV *in() { return env->inner != nullptr ? env->inner : env; }
-  void reset() {
-    mipcck_context_free(in(), &ctx);
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    if (list != nullptr) mipcpool_clearcutlist(in(), list);
-  }
-  // Solves the relaxation of mip and loads a context over its rows.
-  bool prepare(const bruteforce::Mip &mip) {
-    int s = 0;
-    lp = ZLVcreateprob(env, &s, "g");
-    if (lp == nullptr || bruteforce::load(env, lp, mip) != 0 || ZLVchgprobtype(env, lp, 0) != 0) return false;
-    if (ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1) return false;
-    EXPECT_EQ(mipcck_context_new(in(), &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
-    EXPECT_EQ(mipcck_load_types(in(), ctx, lp, mip.ctype.c_str()), 0);
-    EXPECT_EQ(mipcck_load_bounds(in(), ctx, mip.lb.data(), mip.ub.data()), 0);
-    x.assign(static_cast<size_t>(mip.cols()), 0.0);
-    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, mip.cols() - 1), 0);
-    EXPECT_EQ(mipcck_load_points(in(), ctx, nullptr, x.data()), 0);
-    ctx->model_rows = int32_t(mip.rows.size());
-    return true;
-  }
+  bool prepare(const bruteforce::Mip &mip) { return prepare_relaxation(mip, "g"); }
   int run(int32_t *cuts, int32_t limit = 100) {
     int64_t nz = 0;
     return mipcsgcs_separate_list(in(), lp, lp, nullptr, ctx, limit, 100000, list, cuts, &nz);
   }
-  void expect_cuts_hold(const bruteforce::Mip &mip) {
-    const int n = mip.cols();
-    std::vector<double> p(static_cast<size_t>(n));
-    for (int32_t pos = 0; pos < list->count; ++pos) {
-      CutRecord *c = nullptr;
-      if (mipcpool_getcut(list, pos, &c) != 0 || c == nullptr) continue;
-      EXPECT_EQ(c->type, 0);
-      for (long a = 0; a < (1L << n); ++a) {
-        for (int j = 0; j < n; ++j) p[size_t(j)] = double((a >> j) & 1);
-        if (!bruteforce::feasible(mip, p)) continue;
-        double act = 0;
-        for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * p[size_t(c->indices[k])];
-        ASSERT_LE(act, c->rhs + 1e-6) << "cut " << pos << " point " << a;
-      }
-    }
-  }
-
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  SeparationContext *ctx = nullptr;
-  CutList *list = nullptr;
-  std::vector<double> x;
+  void expect_cuts_hold(const bruteforce::Mip &mip) { RelaxCutTest::expect_cuts_hold(mip, "", 0); }
 };
 
 // Two knapsack rows over binaries whose sum proves more than either row.
-bruteforce::Mip random_binary(std::mt19937 &rng) {
-  std::uniform_int_distribution<int> ncol(6, 12), nrow(2, 6), coef(1, 9), pick(0, 3), obj(1, 20);
-  bruteforce::Mip m;
-  const int n = ncol(rng), rows = nrow(rng);
-  m.objsen = -1;
-  for (int j = 0; j < n; ++j) {
-    m.obj.push_back(obj(rng));
-    m.lb.push_back(0);
-    m.ub.push_back(1);
-  }
-  m.ctype.assign(size_t(n), 'B');
-  for (int r = 0; r < rows; ++r) {
-    bruteforce::Row row{'L', 0, 0, {}, {}};
-    double sum = 0;
-    for (int j = 0; j < n; ++j) {
-      if (pick(rng) == 0) continue;
-      const double a = pick(rng) == 0 ? -coef(rng) : coef(rng);
-      row.cols.push_back(j);
-      row.vals.push_back(a);
-      if (a > 0) sum += a;
-    }
-    if (row.cols.size() < 2) continue;
-    row.rhs = std::floor(sum * 0.4);
-    m.rows.push_back(row);
-  }
-  return m;
-}
+bruteforce::Mip random_binary(std::mt19937 &rng) { return relaxgen::random_binary(rng, {6, 12, 2, 6, 4, 0.4}); }
 
 TEST_F(SubmipCovers, CutsHoldAndRunsStayBounded) {
   std::mt19937 rng(5150);

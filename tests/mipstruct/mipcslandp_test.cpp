@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bruteforce.h"
+#include "relaxcut_fixture.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -17,40 +18,19 @@
 
 namespace {
 
-class LandpSeparator : public ::testing::Test {
+class LandpSeparator : public RelaxCutTest {
  protected:
-  void SetUp() override {
-    int s = 0;
-    env = env_openzelvo(&s);
-    ASSERT_NE(env, nullptr);
-    ASSERT_EQ(mipcpool_newcutlist(in(), 16, 256, kCutDupNone, 0, nullptr, &list), 0);
-  }
-  void TearDown() override {
-    reset();
-    mipcpool_freecutlist(in(), &list);
-    ZLVcloseZELVO(&env);
-  }
-  ZLVENV *in() { return env->inner != nullptr ? env->inner : env; }
-  void reset() {
+  void reset() override {
+    // The context goes first, then the state, then the problem.
     mipcck_context_free(in(), &ctx);
     mipcslandp_state_free(in(), &state);
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    if (list != nullptr) mipcpool_clearcutlist(in(), list);
+    RelaxCutTest::reset();
   }
 
-  // Solves the relaxation of mip and loads a context over its rows.
+  // Solves the relaxation of mip, loads a context over its rows and makes
+  // a separator state with the given call limit.
   bool prepare(const bruteforce::Mip &mip, int64_t call_limit = 10) {
-    int s = 0;
-    lp = ZLVcreateprob(env, &s, "l");
-    if (lp == nullptr || bruteforce::load(env, lp, mip) != 0 || ZLVchgprobtype(env, lp, 0) != 0) return false;
-    if (ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1) return false;
-    EXPECT_EQ(mipcck_context_new(in(), &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
-    EXPECT_EQ(mipcck_load_types(in(), ctx, lp, mip.ctype.c_str()), 0);
-    EXPECT_EQ(mipcck_load_bounds(in(), ctx, mip.lb.data(), mip.ub.data()), 0);
-    x.assign(static_cast<size_t>(mip.cols()), 0.0);
-    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, mip.cols() - 1), 0);
-    EXPECT_EQ(mipcck_load_points(in(), ctx, nullptr, x.data()), 0);
-    ctx->model_rows = int32_t(mip.rows.size());
+    if (!prepare_relaxation(mip, "l")) return false;
     EXPECT_EQ(mipcslandp_state_new(in(), &state, call_limit), 0);
     return true;
   }
@@ -62,64 +42,22 @@ class LandpSeparator : public ::testing::Test {
                                   handover != nullptr ? int32_t(handover->size()) : 0);
   }
 
-  // Every cut of the list holds at every feasible point of mip.
-  void expect_cuts_hold(const bruteforce::Mip &mip, const char *what) {
-    const int n = mip.cols();
-    std::vector<double> p(static_cast<size_t>(n));
-    for (int32_t pos = 0; pos < list->count; ++pos) {
-      CutRecord *c = nullptr;
-      if (mipcpool_getcut(list, pos, &c) != 0 || c == nullptr) continue;
-      for (long a = 0; a < (1L << n); ++a) {
-        for (int j = 0; j < n; ++j) p[size_t(j)] = double((a >> j) & 1);
-        if (!bruteforce::feasible(mip, p)) continue;
-        double act = 0;
-        for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * p[size_t(c->indices[k])];
-        ASSERT_LE(act, c->rhs + 1e-6) << what << " cut " << pos << " point " << a;
-      }
-    }
-  }
-
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  SeparationContext *ctx = nullptr;
   LandpState *state = nullptr;
-  CutList *list = nullptr;
-  std::vector<double> x;
 };
 
 // Random binary problems: a few knapsack and covering rows, at most 12
 // columns.
-bruteforce::Mip random_binary(std::mt19937 &rng) {
-  std::uniform_int_distribution<int> ncol(5, 12), nrow(2, 5), coef(1, 9), sign(0, 4), obj(1, 20);
+bruteforce::Mip random_binary(std::mt19937 &rng) { return relaxgen::random_binary(rng, {5, 12, 2, 5, 5, 0.45, 3}); }
+
+// max x0 + 1.1 x1 over 2 x0 + 2 x1 <= 3 (binaries).
+bruteforce::Mip two_binaries() {
   bruteforce::Mip m;
-  const int n = ncol(rng), rows = nrow(rng);
   m.objsen = -1;
-  for (int j = 0; j < n; ++j) {
-    m.obj.push_back(obj(rng));
-    m.lb.push_back(0);
-    m.ub.push_back(1);
-  }
-  m.ctype.assign(size_t(n), 'B');
-  for (int r = 0; r < rows; ++r) {
-    bruteforce::Row row{'L', 0, 0, {}, {}};
-    double sum = 0;
-    for (int j = 0; j < n; ++j) {
-      if (sign(rng) == 0) continue;
-      const double a = sign(rng) == 0 ? -coef(rng) : coef(rng);
-      row.cols.push_back(j);
-      row.vals.push_back(a);
-      if (a > 0) sum += a;
-    }
-    if (row.cols.size() < 2) continue;
-    row.rhs = std::floor(sum * 0.45) + 0.0;
-    if (r % 3 == 2) {
-      // A covering row: at least two of its columns.
-      row.sense = 'G';
-      for (double &v : row.vals) v = 1;
-      row.rhs = 2;
-    }
-    m.rows.push_back(row);
-  }
+  m.obj = {1, 1.1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back({'L', 3, 0, {0, 1}, {2, 2}});
   return m;
 }
 
@@ -145,13 +83,7 @@ TEST_F(LandpSeparator, CutsHoldOnGeneratedBinaryProblems) {
 // max x0 + x1 over 2 x0 + 2 x1 <= 3 (binaries): (1, 0.5) is cut off by
 // x0 + x1 <= 1.
 TEST_F(LandpSeparator, CutsOffTheFractionalVertex) {
-  bruteforce::Mip m;
-  m.objsen = -1;
-  m.obj = {1, 1.1};
-  m.lb = {0, 0};
-  m.ub = {1, 1};
-  m.ctype = "BB";
-  m.rows.push_back({'L', 3, 0, {0, 1}, {2, 2}});
+  const bruteforce::Mip m = two_binaries();
   ASSERT_TRUE(prepare(m));
   int32_t cuts = 0;
   ASSERT_EQ(run(0, &cuts), 0);
@@ -174,13 +106,7 @@ TEST_F(LandpSeparator, CutsOffTheFractionalVertex) {
 }
 
 TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
-  bruteforce::Mip m;
-  m.objsen = -1;
-  m.obj = {1, 1.1};
-  m.lb = {0, 0};
-  m.ub = {1, 1};
-  m.ctype = "BB";
-  m.rows.push_back({'L', 3, 0, {0, 1}, {2, 2}});
+  const bruteforce::Mip m = two_binaries();
   // A call limit of 0 lets the first call run, then disables.
   ASSERT_TRUE(prepare(m, 0));
   int32_t cuts = 0;

@@ -124,6 +124,22 @@ class McfCuts : public FlowCutFixture {
     EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, nullptr, &l), 0);
     return l;
   }
+  // Empties the list, loads the context at p and returns a separation
+  // work record over them with zero duals, held in *dual.
+  McfSepWork work_at(const std::vector<double> &p, std::vector<double> *dual) {
+    mipcpool_clearcutlist(in(), list);
+    context_at(p);
+    dual->assign(size_t(ctx->nrows), 0.0);
+    McfSepWork w{};
+    w.lp = lp;
+    w.ctx = ctx;
+    w.list = list;
+    w.nrows = ctx->nrows;
+    w.dual = dual->data();
+    w.A = base;
+    w.B = out;
+    return w;
+  }
 };
 
 TEST_F(McfCuts, DetectsGeneratedNetworks) {
@@ -239,17 +255,8 @@ TEST_F(McfCuts, CutsHoldOnATwoCommodityDesign) {
       points.push_back(p);
     }
     for (size_t i = 0; i < points.size(); ++i) {
-      mipcpool_clearcutlist(in(), list);
-      context_at(points[i]);
-      std::vector<double> dual(size_t(ctx->nrows), 0.0);
-      McfSepWork w{};
-      w.lp = lp;
-      w.ctx = ctx;
-      w.list = list;
-      w.nrows = ctx->nrows;
-      w.dual = dual.data();
-      w.A = base;
-      w.B = out;
+      std::vector<double> dual;
+      McfSepWork w = work_at(points[i], &dual);
       int32_t found = 0;
       ASSERT_EQ(mipcsmcf_separate_cutsets(in(), &w, net, nullptr, ~uint64_t(0), 1000, &found), 0);
       McfNodePartition *part = nullptr;
@@ -302,17 +309,8 @@ TEST_F(McfCuts, UndirectedEdges) {
   }
   int32_t total = 0;
   for (const auto &p : points) {
-    mipcpool_clearcutlist(in(), list);
-    context_at(p);
-    std::vector<double> dual(size_t(ctx->nrows), 0.0);
-    McfSepWork w{};
-    w.lp = lp;
-    w.ctx = ctx;
-    w.list = list;
-    w.nrows = ctx->nrows;
-    w.dual = dual.data();
-    w.A = base;
-    w.B = out;
+    std::vector<double> dual;
+    McfSepWork w = work_at(p, &dual);
     int32_t found = 0;
     ASSERT_EQ(mipcsmcf_separate_cutsets(in(), &w, net, nullptr, ~uint64_t(0), 1000, &found), 0);
     McfNodePartition *part = nullptr;

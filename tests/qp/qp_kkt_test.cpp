@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "qp_envlp.h"
 #include "zelvo.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
@@ -27,20 +28,9 @@ namespace {
 constexpr double kInf = 1e20;
 using Dense = std::map<std::pair<int, int>, double>;  // (row, column) -> value
 
-class QpKkt : public ::testing::Test {
+class QpKkt : public QpEnvLpTest {
  protected:
-  void SetUp() override {
-    int status = -1;
-    env = ZLVopenZELVO(&status);
-    ASSERT_NE(env, nullptr);
-    ZLVsetintparam(env, 1043, 0);
-    lp = ZLVcreateprob(env, &status, "k");
-    ASSERT_NE(lp, nullptr);
-  }
-  void TearDown() override {
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+  QpKkt() : QpEnvLpTest("k") {}
   // Rows: x0 + 2x1 <= 4 (L), x0 - x1 >= -1 (G), 3x0 + x1 in [2, 7] (R),
   // x0 + x1 = 2 (E); Q = [[2, 1], [1, 4]], c = (1, -1).
   void load_fixture(int objsen) {
@@ -67,8 +57,6 @@ class QpKkt : public ::testing::Test {
         a[{d->matind[p], j}] += d->matval[p];
     return a;
   }
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
 };
 
 TEST_F(QpKkt, RowsColumnsAndBoundsOfRangedQp) {

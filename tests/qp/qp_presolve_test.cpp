@@ -12,6 +12,7 @@
 
 #include "support/failalloc.h"
 #include "support/support.h"
+#include "qp_envlp.h"
 #include "zelvo.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -433,20 +434,9 @@ double objective(const Dense &p, const std::vector<double> &x) {
   return z;
 }
 
-class QpPresolve : public ::testing::Test {
+class QpPresolve : public QpEnvLpTest {
  protected:
-  void SetUp() override {
-    int status = -1;
-    env = ZLVopenZELVO(&status);
-    ASSERT_NE(env, nullptr);
-    ZLVsetintparam(env, 1043, 0);
-    lp = ZLVcreateprob(env, &status, "p");
-    ASSERT_NE(lp, nullptr);
-  }
-  void TearDown() override {
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+  QpPresolve() : QpEnvLpTest("p") {}
   // Presolves for the barrier road, solves what is left, carries the
   // optimum back and checks it against the original problem.
   // False when presolve left nothing to carry back.
@@ -497,8 +487,6 @@ class QpPresolve : public ::testing::Test {
       EXPECT_NEAR(obj, objective(orig, ref.x), 1e-6 * (1 + std::fabs(obj)));
     }
   }
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
   int reduced = 0;
 };
 
