@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -331,7 +332,8 @@ std::vector<uint32_t> model_grant_order(std::vector<DetMember> ms, int rounds) {
 }
 
 // The grant order is the one the tick rule gives, with work charged outside
-// and inside the lock, for two and three members, whatever the timing.
+// and inside the lock, for two to four members, spinning or queued, whatever
+// the timing.
 TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
   struct Case {
     std::vector<uint64_t> outside, inside;
@@ -340,9 +342,13 @@ TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
       {{7, 3}, {0, 0}},
       {{7, 3}, {5, 1}},
       {{2, 5, 3}, {0, 4, 1}},
+      {{3, 1, 4, 1}, {2, 0, 1, 3}},
   };
   constexpr int kRounds = 8;
-  for (const Case &c : cases) {
+  const MtLockOptions options[] = {kDefaultLock, {0, 0, 0}};
+  for (int run_no = 0; run_no < 2 * int(std::size(cases)); ++run_no) {
+    const MtLockOptions &opt = options[run_no % 2];
+    const Case &c = cases[run_no / 2];
     const uint32_t k = static_cast<uint32_t>(c.outside.size());
     for (int rep = 0; rep < 4; ++rep) {
       std::vector<uint32_t> order;
@@ -375,11 +381,11 @@ TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
                                                &nested),
                             0);
                   ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
-                }),
+                }, opt),
                 0);
       std::sort(start.begin(), start.end(),
                 [](const DetMember &a, const DetMember &b) { return a.index < b.index; });
-      EXPECT_EQ(order, model_grant_order(start, kRounds)) << "members " << k << " rep " << rep;
+      EXPECT_EQ(order, model_grant_order(start, kRounds)) << "members " << k << " rep " << rep << " options " << opt.flags;
     }
   }
 }

@@ -1312,6 +1312,9 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
     if (pthread_mutex_trylock(&t->team_mutex) == 0) {
       const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
       if (last < tick) {
+        // Owner before count: whoever passes its scan on the new count and
+        // then finds the mutex held sees a real holder.
+        t->owner.store(m, std::memory_order_seq_cst);
         mt_clock_store(m->own, tick + 1);
         owned = true;
       } else {
@@ -1319,6 +1322,13 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
         pthread_mutex_unlock(&t->team_mutex);
       }
       nap = kNapShortestUs;
+    } else if (t->owner.load(std::memory_order_seq_cst) == nullptr) {
+      // Held only for a moment by a member that found the lock released at
+      // or after its tick and moves past the release: no holder, so this is
+      // no failed attempt; counting one would make the grant tick depend on
+      // timing. Try again.
+      _mm_pause();
+      continue;
     } else {
       // Held by another member: move on to where the attempts would
       // lead, then sleep until a release (or the nap's end, when
