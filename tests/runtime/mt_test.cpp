@@ -6,8 +6,10 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -273,6 +275,119 @@ TEST(MtDetLock, GrantOrderFollowsTicksThenIndex) {
   for (const auto &o : orders) EXPECT_EQ(o, orders[0]);
   // Member 2 charges less per round and so overtakes member 1.
   EXPECT_NE(orders[0], (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}));
+}
+
+// A sequential model of the grant rule: member i is granted at tick t when
+// every other member still taking part has a count above t (lower index) or
+// at least t (higher index) and the last release was below t; a try on a
+// held lock adds one count, a try on a free lock released at or after t
+// moves to the release tick + 1. Members step in index order; the rule
+// makes the grant order independent of that schedule.
+struct DetMember {
+  uint32_t index;
+  uint64_t count;
+  uint32_t shift;
+  uint64_t outside;  // work charged after each release
+  uint64_t inside;   // work charged while holding
+};
+
+std::vector<uint32_t> model_grant_order(std::vector<DetMember> ms, int rounds) {
+  std::vector<int> done(ms.size(), 0);
+  std::vector<bool> holding(ms.size(), false);
+  bool held = false;
+  uint64_t last = 0;
+  std::vector<uint32_t> order;
+  const auto active = [&](size_t k) { return holding[k] || done[k] < rounds; };
+  for (bool any = true; any;) {
+    any = false;
+    for (size_t k = 0; k < ms.size(); ++k) {
+      if (!active(k)) continue;
+      any = true;
+      DetMember &x = ms[k];
+      if (holding[k]) {
+        x.count += x.inside << x.shift;
+        last = x.count;
+        x.count += 1 + (x.outside << x.shift);
+        holding[k] = held = false;
+        ++done[k];
+        continue;
+      }
+      const uint64_t t = x.count;
+      bool pass = true;
+      for (size_t j = 0; j < ms.size(); ++j)
+        if (j != k && active(j) && ms[j].count < (ms[j].index < x.index ? t + 1 : t)) pass = false;
+      if (!pass) continue;
+      if (held) {
+        x.count = t + 1;
+      } else if (last >= t) {
+        x.count = last + 1;
+      } else {
+        x.count = t + 1;
+        holding[k] = held = true;
+        order.push_back(x.index);
+      }
+    }
+  }
+  return order;
+}
+
+// The grant order is the one the tick rule gives, with work charged outside
+// and inside the lock, for two to four members, spinning or queued, whatever
+// the timing.
+TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
+  struct Case {
+    std::vector<uint64_t> outside, inside;
+  };
+  const Case cases[] = {
+      {{7, 3}, {0, 0}},
+      {{7, 3}, {5, 1}},
+      {{2, 5, 3}, {0, 4, 1}},
+      {{3, 1, 4, 1}, {2, 0, 1, 3}},
+  };
+  constexpr int kRounds = 8;
+  const MtLockOptions options[] = {kDefaultLock, {0, 0, 0}};
+  for (int run_no = 0; run_no < 2 * int(std::size(cases)); ++run_no) {
+    const MtLockOptions &opt = options[run_no % 2];
+    const Case &c = cases[run_no / 2];
+    const uint32_t k = static_cast<uint32_t>(c.outside.size());
+    for (int rep = 0; rep < 4; ++rep) {
+      std::vector<uint32_t> order;
+      std::vector<DetMember> start(k);
+      EXPECT_EQ(run(k + 1, true, [&](MtThread *m) {
+                  std::mutex log_mutex;
+                  std::atomic<uint32_t> slot{0};
+                  FnTask f{[&](MtThread *x) {
+                    const uint32_t s = slot.fetch_add(1);
+                    const uint32_t i = mt_thread_index(x);
+                    DetClock *clock = mt_thread_clock(x);
+                    start[s] = {i, mt_clock_load(clock), clock->shift, c.outside[i - 1],
+                                c.inside[i - 1]};
+                    for (int round = 0; round < kRounds; ++round) {
+                      if ((rep + round + i) % 3 == 0) sleep_us(200);
+                      ASSERT_EQ(mt_team_lock(x), 0);
+                      {
+                        std::lock_guard<std::mutex> g(log_mutex);
+                        order.push_back(i);
+                      }
+                      mt_clock_charge(clock, c.inside[i - 1]);
+                      if (uint32_t(rep + round) % 4 == i) sleep_us(200);
+                      mt_team_unlock(x);
+                      mt_clock_charge(clock, c.outside[i - 1]);
+                    }
+                  }};
+                  std::vector<MtTask> tasks(k, f.task());
+                  MtTeam *nested = nullptr;
+                  ASSERT_EQ(mt_team_run_nested(plain(), m, tasks.data(), k, k, 0, nullptr, 0,
+                                               &nested),
+                            0);
+                  ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
+                }, opt),
+                0);
+      std::sort(start.begin(), start.end(),
+                [](const DetMember &a, const DetMember &b) { return a.index < b.index; });
+      EXPECT_EQ(order, model_grant_order(start, kRounds)) << "members " << k << " rep " << rep << " options " << opt.flags;
+    }
+  }
 }
 
 TEST(MtDetLock, MinTickSkipsRetiredCounters) {

@@ -1225,9 +1225,11 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
 
 // The count a waiter that found the lock held moves to: the highest tick up
 // to which its scan would pass now, at least tick + 1. Each failed attempt
-// may add one count while every other member has passed it, so climbing
-// there one attempt at a time ends at the same value; jumping saves the
-// attempts. Counters of idle members (all-ones) give no bound.
+// may add one count while every other member has passed it and the holder
+// keeps the lock, so climbing there one attempt at a time ends at the same
+// value; jumping saves the attempts. Counters of idle members (all-ones)
+// give no bound. The caller keeps the jump only when the lock was not
+// released meanwhile (see jump_still_valid).
 uint64_t failed_attempt_count(const MtThread *m, const MtTeam *t, uint64_t tick) {
   uint64_t bound = MT_COUNT_NONE;
   for (uint32_t k = 0; k < t->n; ++k) {
@@ -1239,6 +1241,20 @@ uint64_t failed_attempt_count(const MtThread *m, const MtTeam *t, uint64_t tick)
     if (passes < bound) bound = passes;
   }
   return bound != MT_COUNT_NONE && bound > tick + 1 ? bound : tick + 1;
+}
+
+// After failed_attempt_count read the counters: true when no release
+// happened since `release` was read before the failed try, no hand-over is
+// under way and no counter was set since the change counter read `v`. A
+// holder that released may already have charged work past its release
+// tick, and a jump to such a count would skip the grant at release tick + 1
+// that one-count attempts reach, so the grant tick would follow timing.
+bool jump_still_valid(MtPool *pool, const MtTeam *t, uint32_t release, uint64_t v) {
+  pthread_mutex_lock(&pool->mutex);
+  const uint64_t now = pool->change_counter.load(std::memory_order_acquire);
+  const bool handover = pool->handover_count.load(std::memory_order_acquire) != 0;
+  pthread_mutex_unlock(&pool->mutex);
+  return !handover && now == v && t->release_seq.load(std::memory_order_seq_cst) == release;
 }
 
 int det_lock_wait(MtThread *m, MtTeam *t);
@@ -1296,6 +1312,9 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
     if (pthread_mutex_trylock(&t->team_mutex) == 0) {
       const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
       if (last < tick) {
+        // Owner before count: whoever passes its scan on the new count and
+        // then finds the mutex held sees a real holder.
+        t->owner.store(m, std::memory_order_seq_cst);
         mt_clock_store(m->own, tick + 1);
         owned = true;
       } else {
@@ -1303,11 +1322,20 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
         pthread_mutex_unlock(&t->team_mutex);
       }
       nap = kNapShortestUs;
+    } else if (t->owner.load(std::memory_order_seq_cst) == nullptr) {
+      // Held only for a moment by a member that found the lock released at
+      // or after its tick and moves past the release: no holder, so this is
+      // no failed attempt; counting one would make the grant tick depend on
+      // timing. Try again.
+      _mm_pause();
+      continue;
     } else {
       // Held by another member: move on to where the attempts would
       // lead, then sleep until a release (or the nap's end, when
       // counters charged by work may allow the next step).
-      mt_clock_store(m->own, failed_attempt_count(m, t, tick));
+      uint64_t next = failed_attempt_count(m, t, tick);
+      if (next > tick + 1 && !jump_still_valid(pool, t, release, v)) next = tick + 1;
+      mt_clock_store(m->own, next);
       nap_on(&t->release_seq, &t->release_watchers, release, nap, [&] {
         return t->owner.load(std::memory_order_relaxed) != nullptr && !abort_test(m, t);
       });
