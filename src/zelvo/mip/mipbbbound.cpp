@@ -90,26 +90,18 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
 
 namespace {
 
-// Moves a nonbasic status off a bound that is no longer finite; a free
-// column that gains an upper bound only is negated in the row copy while
-// the working data holds it.
-void settle_status(ZLVLP *lp, int32_t *st, int32_t j, double l, double u, bool rowcopy, DetClock *clock) {
+// Moves a nonbasic status off a bound that is no longer finite.
+void settle_status(int32_t *st, double l, double u) {
   if (*st == 1) return;
   const bool lo_inf = !(l > -1e20), up_inf = !(u < 1e20);
-  if (lo_inf && up_inf) {
+  if (lo_inf && up_inf)
     *st = 3;
-  } else if (*st == 0 && lo_inf) {
+  else if (*st == 0 && lo_inf)
     *st = 2;
-  } else if (*st == 2 && up_inf) {
+  else if (*st == 2 && up_inf)
     *st = 0;
-  } else if (*st == 3) {
-    if (!lo_inf) {
-      *st = 0;
-    } else {
-      *st = 2;
-      if (rowcopy) price_rowcopy_flip_column(lp, j, clock);
-    }
-  }
+  else if (*st == 3)
+    *st = lo_inf ? 2 : 0;
 }
 
 void drop_superbasic(ZLVLP *lp, int32_t j) {
@@ -174,16 +166,13 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
       if (u - l < -1e-10) {
         w->valid = 0;
         w->valid2 = 0;
-        price_rowcopy_invalidate(env, lp);
         w = nullptr;
       } else if (fixed && w->icol[j] != 2) {
-        if (!basic(j)) price_rowcopy_remove_column(lp, j, clock);
         w->icol[j] = 2;
         fixed_delta += 1;
         nz_delta -= d->matcnt[j];
         w->valid2 = 0;
       } else if (!fixed && w->icol[j] == 2) {
-        if (!basic(j)) price_rowcopy_append_column(lp, j, clock);
         w->icol[j] = 0;
         fixed_delta -= 1;
         nz_delta += d->matcnt[j];
@@ -191,8 +180,8 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
       }
     }
     if (!basic(j)) {
-      if (solstat != nullptr) settle_status(lp, &solstat[j], j, l, u, w != nullptr, clock);
-      if (cstat != nullptr) settle_status(lp, &cstat[j], j, l, u, false, clock);
+      if (solstat != nullptr) settle_status(&solstat[j], l, u);
+      if (cstat != nullptr) settle_status(&cstat[j], l, u);
     }
     drop_superbasic(lp, j);
     d->lb[j] = l;
@@ -209,8 +198,13 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
   bool rows = false;
   (void)equalities(env, lp, nrows, ub, true, &rows);
   // The last solution's status and the data derived from the bounds go;
-  // the basis and its factor stay for the warm start.
-  if (changed) freezer_invalidate(env, lp, 5);
+  // the basis and its factor stay for the warm start. The row copy is
+  // built again in column order: edited in place, its order would depend
+  // on the nodes solved before, and so would ties in pricing.
+  if (changed) {
+    freezer_invalidate(env, lp, 5);
+    price_rowcopy_invalidate(env, lp);
+  }
   if (unscale) {
     load_prepare_for_change(env, lp);
     load_free_simplex_arrays(env, lp);
