@@ -5,6 +5,7 @@
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -53,6 +54,54 @@ TEST_F(NodeBoundTest, LoadKeepsNonbasicStatusesConsistent) {
   EXPECT_EQ(std::vector<int32_t>(b->cstat, b->cstat + 4), (std::vector<int32_t>{2, 0, 1, 0}));
   EXPECT_EQ(lp->lpdata->lb[2], -5);
   EXPECT_EQ(lp->lpdata->ub[1], 1e20);
+}
+
+// New node bounds keep the optimal basis and its factor: the next solve
+// starts from them and takes fewer factorisations than after installing
+// the same bounds the general way, and still ends at the new optimum.
+TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
+  const int n = 20;
+  load(n, "", {}, {}, std::vector<double>(size_t(n), -1.0));  // min -sum x, sum x <= 100, x in [0, 10]
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  struct Case {
+    const char *what;
+    int fixed;       // columns 0..fixed-1 get upper bound 0
+    double ub_last;  // upper bound of the last column
+    double obj;
+  };
+  const Case cases[] = {
+      {"one bound moves", 0, 4, -100},
+      {"one column fixed", 1, 4, -100},
+      {"many columns fixed", 12, 4, -74},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> lb(size_t(n), 0.0), ub(size_t(n) + 1, 10.0), ub0(size_t(n) + 1, 10.0);
+    for (int j = 0; j < c.fixed; ++j) ub[size_t(j)] = 0;
+    ub[size_t(n - 1)] = c.ub_last;
+    ub[size_t(n)] = ub0[size_t(n)] = 1;  // the row stays as it is
+    int64_t used[2] = {0, 0};
+    for (int way = 0; way < 2; ++way) {
+      ASSERT_EQ(mipbb_installbounds(env, lp, 1, lb.data(), ub0.data(), nullptr), 0);
+      ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+      ASSERT_TRUE(ouris_has_factor(lp));
+      if (way == 0) {
+        mipbb_loadnodebounds(env, lp, 1, lb.data(), ub.data());
+        EXPECT_TRUE(ouris_has_factor(lp));
+        EXPECT_TRUE(ouris_has_simplex_solution(lp));
+        EXPECT_EQ(lp->solstat, 0);
+      } else {
+        ASSERT_EQ(mipbb_installbounds(env, lp, 1, lb.data(), ub.data(), nullptr), 0);
+      }
+      const int64_t before = lp->simplex->refactor_count;
+      ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+      used[way] = lp->simplex->refactor_count - before;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, c.obj, 1e-9);
+    }
+    EXPECT_LT(used[0], used[1]);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -10,9 +11,12 @@
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -84,6 +88,35 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
   return st;
 }
 
+namespace {
+
+// Moves a nonbasic status off a bound that is no longer finite.
+void settle_status(int32_t *st, double l, double u) {
+  if (*st == 1) return;
+  const bool lo_inf = !(l > -1e20), up_inf = !(u < 1e20);
+  if (lo_inf && up_inf)
+    *st = 3;
+  else if (*st == 0 && lo_inf)
+    *st = 2;
+  else if (*st == 2 && up_inf)
+    *st = 0;
+  else if (*st == 3)
+    *st = lo_inf ? 2 : 0;
+}
+
+void drop_superbasic(ZLVLP *lp, int32_t j) {
+  if (lp->solution == nullptr) return;
+  IndexValueList *l = &lp->solution->plist;
+  if (l->index == nullptr || l->count == 0) return;
+  int32_t pos = superbas_list_find(l, j);
+  if (pos < 0 && !(l->map != nullptr && l->owner == l->index))
+    for (int32_t k = 0; k < l->count && pos < 0; ++k)
+      if (l->index[k] == j) pos = k;
+  if (pos >= 0) superbas_list_remove_at(l, pos);
+}
+
+}  // namespace
+
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub) {
   if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
   LpData *d = lp->lpdata;
@@ -100,30 +133,81 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     ub = ind_ub.data();
   }
   const double *cs = d->act_colscale;
-  int32_t *cstat = lp->basis != nullptr && lp->basis->rstat != nullptr ? lp->basis->cstat : nullptr;
-  bool changed = false;
-  for (int32_t j = 0; j < d->cols; ++j) {
+  const int32_t n = d->cols;
+  DetClock *clock = detmt_env_clock(env);
+  // A large change of the fixed-column count rebuilds the working data.
+  int64_t fixed_now = 0, fixed_new = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->ub[j] - d->lb[j] < 1e-10) ++fixed_now;
+    if (scaled(ub[j], cs, j) - scaled(lb[j], cs, j) < 1e-10) ++fixed_new;
+  }
+  if (std::llabs(fixed_now - fixed_new) > int64_t(0.1 * double(n))) load_invalidate_simplex_work(lp);
+  // The basis, its factor and the working data stay usable: they are
+  // repaired column by column below.
+  SimplexWork *w = ouris_has_simplex_work(lp) && lp->simplex->icol != nullptr ? lp->simplex : nullptr;
+  const bool keep_stat = ouris_has_factor(lp) != 0 || ouris_has_simplex_solution(lp) != 0;
+  int32_t *solstat = keep_stat && lp->solution != nullptr ? lp->solution->icol : nullptr;
+  int32_t *cstat = ouris_has_basis(lp) && lp->basis != nullptr ? lp->basis->cstat : nullptr;
+  auto basic = [&](int32_t j) {
+    return solstat != nullptr ? solstat[j] == 1 : cstat != nullptr && cstat[j] == 1;
+  };
+  bool changed = false, unscale = false;
+  int64_t free_delta = 0, fixed_delta = 0, nz_delta = 0;
+  for (int32_t j = 0; j < n; ++j) {
     const double l = scaled(lb[j], cs, j), u = scaled(ub[j], cs, j);
     if (!(std::fabs(l - d->lb[j]) >= 1e-10 || std::fabs(u - d->ub[j]) >= 1e-10)) continue;
     changed = true;
-    if (cstat != nullptr && cstat[j] != 1) {
-      const bool lo_inf = !(l > -1e20), up_inf = !(u < 1e20);
-      int32_t &s = cstat[j];
-      if (lo_inf && up_inf) s = 3;
-      else if (s == 0 && lo_inf) s = 2;
-      else if (s == 2 && up_inf) s = 0;
-      else if (s == 3 && !lo_inf) s = 0;
-      else if (s == 3 && lo_inf && !up_inf) s = 2;
+    const bool was_free = !(d->lb[j] > -1e20) && !(d->ub[j] < 1e20);
+    const bool is_free = !(l > -1e20) && !(u < 1e20);
+    free_delta += int64_t(is_free) - int64_t(was_free);
+    const bool fixed = u - l < 1e-10;
+    if (fixed && cs != nullptr && ub[j] - lb[j] >= 1e-10) unscale = true;
+    if (w != nullptr) {
+      if (u - l < -1e-10) {
+        w->valid = 0;
+        w->valid2 = 0;
+        w = nullptr;
+      } else if (fixed && w->icol[j] != 2) {
+        w->icol[j] = 2;
+        fixed_delta += 1;
+        nz_delta -= d->matcnt[j];
+        w->valid2 = 0;
+      } else if (!fixed && w->icol[j] == 2) {
+        w->icol[j] = 0;
+        fixed_delta -= 1;
+        nz_delta += d->matcnt[j];
+        w->valid2 = 0;
+      }
     }
+    if (!basic(j)) {
+      if (solstat != nullptr) settle_status(&solstat[j], l, u);
+      if (cstat != nullptr) settle_status(&cstat[j], l, u);
+    }
+    drop_superbasic(lp, j);
     d->lb[j] = l;
     d->ub[j] = u;
   }
-  detclock_charge(detmt_env_clock(env), uint64_t(d->cols));
+  if (w != nullptr) {
+    w->counter[kWorkFreeCols] += free_delta;
+    w->counter[kWorkFixedCols] += fixed_delta;
+    w->counter[kWorkNonfixedNz] += nz_delta;
+  } else if (lp->simplex != nullptr) {
+    lp->simplex->valid2 = 0;
+  }
+  detclock_charge(clock, 2 * uint64_t(n));
   bool rows = false;
   (void)equalities(env, lp, nrows, ub, true, &rows);
-  // The simplex working data is rebuilt from the basis at the next solve.
-  if (changed || rows) {
-    if (lp->solution != nullptr) load_clear_solution_valid(lp);
+  // The last solution's status and the data derived from the bounds go;
+  // the basis and its factor stay for the warm start. The row copy is
+  // built again in column order: edited in place, its order would depend
+  // on the nodes solved before, and so would ties in pricing.
+  if (changed) {
+    freezer_invalidate(env, lp, 5);
+    price_rowcopy_invalidate(env, lp);
+  }
+  if (unscale) {
+    load_prepare_for_change(env, lp);
+    load_free_simplex_arrays(env, lp);
     load_invalidate_simplex_work(lp);
   }
 }
