@@ -210,8 +210,8 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // no phase II; with room left the explored tree gives 129 (also when a
 // gap tolerance ended phase I with open nodes: phase II explores them and
 // proves the optimum). Intensity 1 restarts phase II from the incumbent.
-// stein27 ends phase I with 4 solutions, so a limit of 5 leaves room for
-// phase II.
+// stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
+// the pool up to the limit.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"lseu", true, 100, -1, 129, -1, true},
                                            LimitCase{"p0201", true, 100, -1, 129, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 129, -1, true, 1},
-                                           LimitCase{"stein27", true, 5, -1, 129, -1, true, 4}));
+                                           LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.
@@ -248,8 +248,8 @@ TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
   expect_pool_sound();
 }
 
-// A zero absolute pool gap keeps only optimal points, each once, and
-// the explored tree ends with 129.
+// A zero absolute pool gap keeps every optimal point and only those, each
+// once; the explored tree ends with 130 (enumerated within a pool gap).
 TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
@@ -260,9 +260,11 @@ TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {
   double best = 0;
   for (const Point &p : enumerate()) best = std::max(best, p.obj);
   expect_pool_sound();
-  ASSERT_GE(ZLVgetsolnpoolnumsolns(handle, lp), 1);
+  size_t optima = 0;
+  for (const Point &p : enumerate()) optima += p.obj == best;
+  EXPECT_EQ(size_t(ZLVgetsolnpoolnumsolns(handle, lp)), optima);
   for (double v : objectives()) EXPECT_EQ(v, best);
-  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 130);
 }
 
 // Objective replacement with a small capacity keeps the best solutions
@@ -292,3 +294,33 @@ TEST_F(PopulateTest, ObjectiveReplacementKeepsTheBest) {
 
 }  // namespace
 
+
+namespace {
+
+// The tie knapsack has many optima (every subset of weight exactly the
+// capacity); populate at the highest intensity with room to spare pools
+// each of them, and phase II adds to what phase I found.
+TEST_F(PopulateTest, TieKnapsackPoolsEveryOptimum) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 10000), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase2));
+  expect_pool_sound();
+  double best = 0;
+  for (const Point &p : enumerate()) best = std::max(best, p.obj);
+  std::set<std::vector<int>> optima, pooled;
+  for (const Point &p : enumerate())
+    if (p.obj == best) optima.insert(p.x);
+  for (const auto &x : pool()) {
+    std::vector<int> v;
+    for (int j = 0; j < kN; ++j) v.push_back(int(std::lround(x[size_t(j)])));
+    pooled.insert(v);
+  }
+  for (const auto &o : optima)
+    EXPECT_TRUE(pooled.count(o) > 0) << "an optimum is missing: pooled " << pooled.size() << " of " << optima.size()
+                                     << " optima, status " << ZLVgetstat(handle, lp);
+  ASSERT_GT(optima.size(), 1u);
+}
+
+}  // namespace

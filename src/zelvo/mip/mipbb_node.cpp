@@ -641,6 +641,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (MipRunStats *rs = stats_of(s))
       mipstat_node_solved(env, rs, s->stats.nodes, w->nodes_processed,
                           mipnode_storecount(s->nodestore) + h->count, 2100000000.0, mipbb_searchbound(env, s, h));
+    // The pool's enumeration divides an accepted integral node further.
+    if (eval == kEvalIntegral && mipbb_integral_divides(env, s, node_lp, w, ctype)) eval = 5;
     if (eval == kEvalIntegral) {
       mipbb_holder_pop(h);
       if (st == 0) {
