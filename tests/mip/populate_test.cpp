@@ -324,3 +324,43 @@ TEST_F(PopulateTest, TieKnapsackPoolsEveryOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Phase II adds to what an ordinary solve (phase I) pools: populate ends
+// with more solutions than a plain MIP run on the same model, each sound.
+struct GrowCase {
+  const char *model;  // null: the tie knapsack
+  int limit;
+};
+
+class PopulateGrowTest : public PopulateTest, public ::testing::WithParamInterface<GrowCase> {
+ protected:
+  void load(const GrowCase &c) {
+    if (c.model == nullptr) build();
+    else read(c.model);
+  }
+};
+
+TEST_P(PopulateGrowTest, PhaseTwoAddsSolutions) {
+  const GrowCase &c = GetParam();
+  load(c);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int ordinary = ZLVgetsolnpoolnumsolns(handle, lp);
+  ZLVfreeprob(handle, &lp);
+  int status = 0;
+  lp = ZLVcreateprob(handle, &status, "again");
+  ASSERT_EQ(status, 0);
+  load(c);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, c.limit), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase2));
+  EXPECT_GT(ZLVgetsolnpoolnumsolns(handle, lp), ordinary);
+  expect_pool_sound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PopulateGrowTest,
+                         ::testing::Values(GrowCase{nullptr, 1000}, GrowCase{"p0201", 100},
+                                           GrowCase{"stein27", 100}));
+
+}  // namespace
