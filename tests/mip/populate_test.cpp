@@ -207,19 +207,20 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 }
 
 // p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
-// no phase II; with room left the explored tree gives 129 (also when a
-// gap tolerance ended phase I with open nodes: phase II explores them and
-// proves the optimum). Intensity 1 restarts phase II from the incumbent.
+// no phase II. With room left, a tree phase I exhausted gives 129; when a
+// gap tolerance ended phase I with open nodes, phase II explores them for
+// further solutions until the limit stops it. Intensity 1 restarts phase
+// II from the incumbent and also fills the pool to the limit.
 // stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
 // the pool up to the limit.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true},
+                                           LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
                                            LimitCase{"lseu", true, 100, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, -1, 129, -1, true, 1},
-                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
                                            LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));
 
 // A second call without model changes resumes in phase II; a filter
@@ -231,12 +232,15 @@ TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 100), 0);
   ASSERT_EQ(populate(), 0) << errors;
   ASSERT_TRUE(said(kPhase2));
-  const int first = ZLVgetsolnpoolnumsolns(handle, lp);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+  ASSERT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 100);
+  // The limit counts the solutions of each call: the resumed tree adds
+  // another 100.
   ASSERT_EQ(populate(), 0) << errors;
   EXPECT_FALSE(said(kPhase1));
   EXPECT_TRUE(said(kPhase2));
-  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
-  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), first);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 200);
   expect_pool_sound();
 
   const int ind = 0;
