@@ -655,7 +655,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       // Open nodes at or above the new cutoff leave the store.
       if (s->nodestore != nullptr)
-        mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       continue;
     }
@@ -679,7 +679,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       const int r = log_node(env, s, lp, w, h, node, obj, 2, 0);
       node_done(env, s, &node, 2);
       if (r != 0) return r;
-      if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+      if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       return 0;
     };
@@ -734,7 +734,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
           continue;
         }
         if (found) {
-          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
           mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
         }
       }
@@ -762,7 +762,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
           if ((st = cut_off_by_solution()) != 0) break;
           cut = true;
         } else if (found) {
-          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+          if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
           mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
         }
       }
@@ -790,7 +790,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         continue;
       }
       if (found) {
-        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
         mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       }
     }

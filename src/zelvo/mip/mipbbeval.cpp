@@ -216,6 +216,15 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
   return 1;
 }
 
+double mipbb_store_prune_locked(ZLVENV *env, MipSearchState *state) {
+  MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
+  if (s == nullptr || s->record == nullptr) return 1e75;
+  if (s->lock != nullptr) mip_rwlock_rdlock_timed(env, s->lock);
+  const double c = mipincum_get_prune_value(s);
+  if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
+  return c;
+}
+
 int mipbb_integral_divides(ZLVENV *env, MipSearchState *state, const ZLVLP *lp, const MipWorkerContext *w,
                            const char *ctype) {
   if (lp == nullptr || lp->lpdata == nullptr || w == nullptr || ctype == nullptr) return 0;
