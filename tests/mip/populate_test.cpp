@@ -207,20 +207,21 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 }
 
 // p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
-// no phase II; with room left the explored tree gives 129 (also when a
-// gap tolerance ended phase I with open nodes: phase II explores them and
-// proves the optimum). Intensity 1 restarts phase II from the incumbent.
-// stein27 ends phase I with 4 solutions, so a limit of 5 leaves room for
-// phase II.
+// no phase II. With room left, phase II explores the nodes phase I kept
+// (and those a gap tolerance left open) for further solutions until the
+// limit stops it; lseu's reachable solutions end with 129. Intensity 1
+// restarts phase II from the incumbent and also fills the pool.
+// stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
+// the pool up to the limit.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
-                                           LimitCase{"p0201", false, 100, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true},
+                                           LimitCase{"p0201", false, 100, -1, 128, -1, true},
+                                           LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
                                            LimitCase{"lseu", true, 100, -1, 129, -1, true},
-                                           LimitCase{"p0201", true, 100, -1, 129, -1, true, 1},
-                                           LimitCase{"p0201", true, 100, 0.5, 129, -1, true, 1},
-                                           LimitCase{"stein27", true, 5, -1, 129, -1, true, 4}));
+                                           LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
+                                           LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
+                                           LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.
@@ -231,12 +232,15 @@ TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 100), 0);
   ASSERT_EQ(populate(), 0) << errors;
   ASSERT_TRUE(said(kPhase2));
-  const int first = ZLVgetsolnpoolnumsolns(handle, lp);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+  ASSERT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 100);
+  // The limit counts the solutions of each call: the resumed tree adds
+  // another 100.
   ASSERT_EQ(populate(), 0) << errors;
   EXPECT_FALSE(said(kPhase1));
   EXPECT_TRUE(said(kPhase2));
-  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
-  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), first);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 200);
   expect_pool_sound();
 
   const int ind = 0;
@@ -248,8 +252,8 @@ TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
   expect_pool_sound();
 }
 
-// A zero absolute pool gap keeps only optimal points, each once, and
-// the explored tree ends with 129.
+// A zero absolute pool gap keeps every optimal point and only those, each
+// once; the explored tree ends with 130 (enumerated within a pool gap).
 TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
@@ -260,9 +264,11 @@ TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {
   double best = 0;
   for (const Point &p : enumerate()) best = std::max(best, p.obj);
   expect_pool_sound();
-  ASSERT_GE(ZLVgetsolnpoolnumsolns(handle, lp), 1);
+  size_t optima = 0;
+  for (const Point &p : enumerate()) optima += p.obj == best;
+  EXPECT_EQ(size_t(ZLVgetsolnpoolnumsolns(handle, lp)), optima);
   for (double v : objectives()) EXPECT_EQ(v, best);
-  EXPECT_EQ(ZLVgetstat(handle, lp), 129);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 130);
 }
 
 // Objective replacement with a small capacity keeps the best solutions
@@ -292,3 +298,73 @@ TEST_F(PopulateTest, ObjectiveReplacementKeepsTheBest) {
 
 }  // namespace
 
+
+namespace {
+
+// The tie knapsack has many optima (every subset of weight exactly the
+// capacity); populate at the highest intensity with room to spare pools
+// each of them, and phase II adds to what phase I found.
+TEST_F(PopulateTest, TieKnapsackPoolsEveryOptimum) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 10000), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase2));
+  expect_pool_sound();
+  double best = 0;
+  for (const Point &p : enumerate()) best = std::max(best, p.obj);
+  std::set<std::vector<int>> optima, pooled;
+  for (const Point &p : enumerate())
+    if (p.obj == best) optima.insert(p.x);
+  for (const auto &x : pool()) {
+    std::vector<int> v;
+    for (int j = 0; j < kN; ++j) v.push_back(int(std::lround(x[size_t(j)])));
+    pooled.insert(v);
+  }
+  for (const auto &o : optima)
+    EXPECT_TRUE(pooled.count(o) > 0) << "an optimum is missing: pooled " << pooled.size() << " of " << optima.size()
+                                     << " optima, status " << ZLVgetstat(handle, lp);
+  ASSERT_GT(optima.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Phase II adds to what an ordinary solve (phase I) pools: populate ends
+// with more solutions than a plain MIP run on the same model, each sound.
+struct GrowCase {
+  const char *model;  // null: the tie knapsack
+  int limit;
+};
+
+class PopulateGrowTest : public PopulateTest, public ::testing::WithParamInterface<GrowCase> {
+ protected:
+  void load(const GrowCase &c) {
+    if (c.model == nullptr) build();
+    else read(c.model);
+  }
+};
+
+TEST_P(PopulateGrowTest, PhaseTwoAddsSolutions) {
+  const GrowCase &c = GetParam();
+  load(c);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int ordinary = ZLVgetsolnpoolnumsolns(handle, lp);
+  ZLVfreeprob(handle, &lp);
+  int status = 0;
+  lp = ZLVcreateprob(handle, &status, "again");
+  ASSERT_EQ(status, 0);
+  load(c);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, c.limit), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_TRUE(said(kPhase2));
+  EXPECT_GT(ZLVgetsolnpoolnumsolns(handle, lp), ordinary);
+  expect_pool_sound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PopulateGrowTest,
+                         ::testing::Values(GrowCase{nullptr, 1000}, GrowCase{"p0201", 100},
+                                           GrowCase{"stein27", 100}));
+
+}  // namespace

@@ -641,6 +641,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (MipRunStats *rs = stats_of(s))
       mipstat_node_solved(env, rs, s->stats.nodes, w->nodes_processed,
                           mipnode_storecount(s->nodestore) + h->count, 2100000000.0, mipbb_searchbound(env, s, h));
+    // The pool's enumeration divides an accepted integral node further.
+    if (eval == kEvalIntegral && mipbb_integral_divides(env, s, node_lp, w, ctype)) eval = 5;
     if (eval == kEvalIntegral) {
       mipbb_holder_pop(h);
       if (st == 0) {
@@ -653,7 +655,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       // Open nodes at or above the new cutoff leave the store.
       if (s->nodestore != nullptr)
-        mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       continue;
     }
@@ -677,7 +679,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       const int r = log_node(env, s, lp, w, h, node, obj, 2, 0);
       node_done(env, s, &node, 2);
       if (r != 0) return r;
-      if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+      if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       return 0;
     };
@@ -698,7 +700,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         return true;
       }
       if (found) {
-        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
         mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       }
       return false;

@@ -125,9 +125,11 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   double obj = 0;
   int32_t check = 0, acc_flag = 0, pool = 0, reason = 0;
   const int64_t depth = noderec != nullptr ? noderec->depth : 0;
-  int st = mipincum_check_original(state, state->incumbent, lp, &acc, lp->solnpool, 6, w->node_obj, depth,
-                                   mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj, &check, 0, 0,
-                                   env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
+  // The candidate goes to the search's run pool, whose gap and filters
+  // apply; the main pool receives it when the run ends.
+  int st = mipincum_check_original(state, state->incumbent, lp, &acc, static_cast<SolutionPool *>(state->pool), 6,
+                                   w->node_obj, depth, mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj,
+                                   &check, 0, 0, env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
   *accepted = acc_flag != 0;
   if (st == 0 && reason == 5) {
     *outcome = 5;

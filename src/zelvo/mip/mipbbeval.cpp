@@ -80,7 +80,10 @@ double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state) {
   MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
   if (s == nullptr || s->record == nullptr) return 1e75;
   if (s->lock != nullptr) mip_rwlock_rdlock_timed(env, s->lock);
-  const double c = s->record->cutoff;
+  // Without incumbent pruning (populate's enumeration) only the initial
+  // cutoff bounds the search: a node no better than the incumbent can
+  // still hold further solutions for the pool.
+  const double c = s->incumbent_prunes != 0 ? s->record->cutoff : s->record->initial_cutoff;
   if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
   return c;
 }
@@ -211,6 +214,26 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
     if (b > rc) return 0;
   }
   return 1;
+}
+
+double mipbb_store_prune_locked(ZLVENV *env, MipSearchState *state) {
+  MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
+  if (s == nullptr || s->record == nullptr) return 1e75;
+  if (s->lock != nullptr) mip_rwlock_rdlock_timed(env, s->lock);
+  const double c = mipincum_get_prune_value(s);
+  if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
+  return c;
+}
+
+int mipbb_integral_divides(ZLVENV *env, MipSearchState *state, const ZLVLP *lp, const MipWorkerContext *w,
+                           const char *ctype) {
+  if (lp == nullptr || lp->lpdata == nullptr || w == nullptr || ctype == nullptr) return 0;
+  if (zlvparams_int_or(env, 2112, 1) != 0 || zlvparams_int_or(env, 2113, 0) <= 0) return 0;
+  if (!mipbb_bound_is_open(env, state, w->node_obj)) return 0;
+  const LpData *d = lp->lpdata;
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (ctype[j] != 'C' && d->ub[j] - d->lb[j] > 1e-10) return 1;
+  return 0;
 }
 
 void mipbb_note_pruned(ZLVENV *env, MipSearchState *state, double b) {

@@ -36,6 +36,16 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip
                      int32_t *outcome);
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
+// The bound at or above which a new incumbent removes open nodes from the
+// store: the initial cutoff while the store keeps them for a later
+// enumeration (hidden parameter 2114), else the locked cutoff.
+double mipbb_store_prune_locked(ZLVENV *env, MipSearchState *state);
+// 1 when an accepted integral node is still divided: in the pool's
+// enumeration (no incumbent pruning, pool mode) a node whose value is
+// open and which has a non-continuous column not yet fixed holds further
+// solutions in its subtree.
+int mipbb_integral_divides(ZLVENV *env, MipSearchState *state, const ZLVLP *lp, const MipWorkerContext *w,
+                           const char *ctype);
 // Called for a node dropped as no longer open. A bound below the cutoff
 // was closed only by the gap tolerances: the search bound keeps it.
 void mipbb_note_pruned(ZLVENV *env, MipSearchState *state, double bound);

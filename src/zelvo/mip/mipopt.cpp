@@ -1477,6 +1477,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   had_search = lp->mipdata->search != nullptr;
   st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   if (st != 0) goto done;
+  // A reused search takes this run's cutoff and pool settings (populate's
+  // phase II switches incumbent pruning off).
+  if (had_search && lp->mipdata->search->incumbent != nullptr)
+    mipincum_load_params(lp->mipdata->search->incumbent, env);
   if (lp->mipdata->search->root_ninf < 0) {
     // A search without a processed root starts a fresh run list.
     mipruns_free(env, lp);

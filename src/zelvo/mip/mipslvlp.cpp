@@ -50,13 +50,13 @@ int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
 double dp(ZLVENV *env, int id) { return zlvparams_dbl_or(env, id, 0.0); }
 
 // Cutoff of the search, read under the incumbent store's lock: the
-// incumbent's objective when the store prunes by objective and mode 3
-// asks for the prune value.
+// initial cutoff when the store does not prune by the incumbent, the
+// incumbent's objective when it does and mode 3 asks for the prune value.
 double read_cutoff(ZLVENV *env, MipSearchState *state) {
   MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
   if (s == nullptr || s->record == nullptr) return 1e75;
   if (s->lock != nullptr) mip_rwlock_rdlock_timed(env, s->lock);
-  double c = s->record->cutoff;
+  double c = s->incumbent_prunes != 0 ? s->record->cutoff : s->record->initial_cutoff;
   if (ip(env, kHiddenCutoffMode) == 3 && s->incumbent_prunes != 0 && s->record->solution.objective < 1e75)
     c = s->record->solution.objective;
   if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
