@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/query.h"
@@ -592,4 +594,14 @@ void mipcck_tighten_ub(SeparationContext *ctx, double *caller, int32_t position,
   if (caller != nullptr) v = std::min(v, caller[position]);
   ctx->ub[position] = v;
   if (caller != nullptr) caller[position] = v;
+}
+
+int mipcck_stop_status(const MipSearchState *state, int status) {
+  int st = callback_map_lp_status_to_mip(status);
+  if (state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent)) {
+    if (st == 108) st = 107;
+    if (st == 132) st = 131;
+    if (st == 114) st = 113;
+  }
+  return st;
 }

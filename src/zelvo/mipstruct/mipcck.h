@@ -136,6 +136,12 @@ void mipcck_cutrow_reset_marks(CutRow *row);
 // Removes the entry at position k (the last entry moves into its place).
 void mipcck_cutrow_remove_at(CutRow *row, int32_t k);
 
+// ---- Stop statuses -----------------------------------------------------------------
+// A separator's stop (LP abort, time or tick limit, or a MIP stop status)
+// in its MIP form, the solution-found twin when the search has an
+// incumbent.
+int mipcck_stop_status(const MipSearchState *state, int status);
+
 // ---- Context -----------------------------------------------------------------------
 // Model problem, node LP and search state may be null where a caller has
 // none (tests, column-only users); the counts then come from the node LP.

@@ -84,18 +84,6 @@ bool usable_link(double c, double o) {
   return ratio > 1e-7 && ratio < 1e7;
 }
 
-// A stop status in its MIP form.
-int mapped_stop(MipSearchState *state, int term) {
-  int st = callback_map_lp_status_to_mip(term);
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (inc) {
-    if (st == 108) st = 107;
-    if (st == 132) st = 131;
-    if (st == 114) st = 113;
-  }
-  return st;
-}
-
 }  // namespace
 
 void mipcscomplmir_free(ZLVENV *env, ComplMirRecord **record) {
@@ -258,7 +246,7 @@ int mipcscomplmir_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipWorkerCont
   for (int32_t k = 0; k < rec->count; ++k) {
     if (cuts >= cut_budget || nz >= nz_budget) break;
     const int term = callback_check_termination(env);
-    if (term != 0) return finish(mapped_stop(state, term));
+    if (term != 0) return finish(mipcck_stop_status(state, term));
     const int32_t z = rec->z[k], a = rec->xa[k], b = rec->xb[k];
     if (z >= ctx->ncols || a >= ctx->ncols || b >= ctx->ncols || rec->ra[k] >= nrows || rec->rb[k] >= nrows) continue;
     if (!(x[z] > 1e-5 && x[z] < 0.99999) || !(x[a] > 1e-5 || x[b] > 1e-5)) continue;

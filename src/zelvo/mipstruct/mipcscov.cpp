@@ -32,18 +32,6 @@ int32_t cyclic_start(uint64_t s, int32_t count) {
   return int32_t(int64_t((s >> 32) & 2147483647ULL) % span);
 }
 
-// A stop status in its MIP form.
-int mapped_stop(MipSearchState *state, int term) {
-  int st = callback_map_lp_status_to_mip(term);
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (inc) {
-    if (st == 108) st = 107;
-    if (st == 132) st = 131;
-    if (st == 114) st = 113;
-  }
-  return st;
-}
-
 int32_t clique_count(const MipSearchState *state) {
   const auto *t = state != nullptr ? mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques)) : nullptr;
   return t != nullptr ? t->count : 0;
@@ -162,7 +150,7 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
     for (int32_t c = 0; c < rows && st == 0; ++c) {
       if (added >= cut_limit || nz >= nz_budget) break;
       const int term = callback_check_termination(env);
-      if (term != 0) return finish(mapped_stop(state, term));
+      if (term != 0) return finish(mipcck_stop_status(state, term));
       if (gub_auto && gub && over_budget()) gub = false;
       const int32_t r = (start + c) % rows;
       if (r >= nflags) continue;
@@ -195,7 +183,7 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
     for (int32_t c = 0; c < pairs->count && st == 0; ++c) {
       if (added >= cut_limit || nz >= nz_budget) break;
       const int term = callback_check_termination(env);
-      if (term != 0) return finish(mapped_stop(state, term));
+      if (term != 0) return finish(mipcck_stop_status(state, term));
       const int32_t p = (start + c) % pairs->count;
       const int32_t A = pairs->rowA[p], B = pairs->rowB[p];
       if (A < 0 || B < 0 || A >= rows || B >= rows) continue;

@@ -58,12 +58,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (nz_added != nullptr) *nz_added = nz;
     if (handover_count != nullptr) *handover_count = handed;
     // A stop keeps its solution-found twin when an incumbent exists.
-    if (state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent)) {
-      if (st == 114) st = 113;
-      if (st == 108) st = 107;
-      if (st == 132) st = 131;
-    }
-    return st;
+    return mipcck_stop_status(state, st);
   };
   if (cut_limit <= 0 || nz_budget <= 0 || ctx == nullptr || node_lp == nullptr) return finish(0);
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : list;

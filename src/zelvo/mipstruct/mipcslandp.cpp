@@ -66,14 +66,6 @@ void release_work(ZLVENV *env, LandpState *s) {
   s->row_capacity = s->row_count = s->extra_capacity = s->extra_count = 0;
 }
 
-int stop_status(MipSearchState *state, int st) {
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
-}
-
 struct Candidate {
   int32_t col;
   double score;
@@ -643,7 +635,7 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   if (!(landp->calls < landp->call_limit && pays)) landp->disabled = 1;
   if (cuts_added != nullptr) *cuts_added = c.added;
   if (nz_added != nullptr) *nz_added = c.nz;
-  return stop_status(state, st);
+  return mipcck_stop_status(state, st);
 }
 
 int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
@@ -803,7 +795,7 @@ int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, Mi
   if (!(landp->calls < landp->call_limit && on)) landp->disabled = 1;
   if (cuts_added != nullptr) *cuts_added = c.added;
   if (nz_added != nullptr) *nz_added = c.nz;
-  return stop_status(state, st);
+  return mipcck_stop_status(state, st);
 }
 
 void mipcslandp_counters(LandpCounters *out) {

@@ -28,15 +28,6 @@ namespace {
 
 constexpr double kBig = 1e7;
 
-// A stop status in its MIP form.
-int mip_stop_status(MipSearchState *state, int st) {
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
-}
-
 struct Separation {
   ZLVENV *env;
   ZLVLP *model;
@@ -377,7 +368,7 @@ int run(Separation &sp) {
     if (!(r >= mm || general_class(r)) || level >= kCckLocalLevel) continue;
     const int term = callback_check_termination(env);
     if (term != 0) {
-      st = mip_stop_status(state, term);
+      st = mipcck_stop_status(state, term);
       break;
     }
     st = mipbbusr_infocallback(env, sp.model, state, sp.node_lp, sp.thread, 0, double(r) / double(m), 110, 0, &last,

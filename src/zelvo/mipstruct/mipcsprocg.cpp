@@ -43,17 +43,6 @@ struct ProcgRowKinds {
   int32_t mixed;
 };
 
-int mapped_stop(MipSearchState *state, int term) {
-  int st = callback_map_lp_status_to_mip(term);
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (inc) {
-    if (st == 108) st = 107;
-    if (st == 132) st = 131;
-    if (st == 114) st = 113;
-  }
-  return st;
-}
-
 uint64_t clamp_u64(double v) {
   if (!(v >= 0)) return 0;
   if (v >= 18446744073709551616.0) return 0;
@@ -580,7 +569,7 @@ int global_round(SepRun &sr, ZLVLP *lp, ProcgRecord *rec, int32_t cut_budget, in
     if (sr.cuts >= cut_budget || sr.nz >= nz_budget) break;
     const int term = callback_check_termination(env);
     if (term != 0) {
-      st = mapped_stop(sr.state, term);
+      st = mipcck_stop_status(sr.state, term);
       break;
     }
     if (has_limit && rec->work_spent >= L) {

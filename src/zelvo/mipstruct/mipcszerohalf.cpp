@@ -82,15 +82,6 @@ namespace {
 
 bool integer_type(char t) { return t == 'B' || t == 'I'; }
 
-// The stop status in its MIP form.
-int mip_stop_status(MipSearchState *state, int st) {
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
-}
-
 void classify_columns(ZeroHalfWork *w) {
   const SeparationContext *c = w->ctx;
   const int32_t n = w->ncols;
@@ -377,7 +368,7 @@ int mipcszerohalf_combine(ZLVENV *env, ZeroHalfWork *w) {
     if (mipcpool_liverows(w->list) - w->live_start >= w->cut_limit) break;
     if (M->row_end[i] > M->row_begin[i] || pos[size_t(i)] < 0) continue;
     const int term = callback_check_termination(env);
-    if (term != 0) return mip_stop_status(w->state, term);
+    if (term != 0) return mipcck_stop_status(w->state, term);
     // Expand: rows reached an odd number of times form the combination.
     used_rows.clear();
     bound_rows.clear();

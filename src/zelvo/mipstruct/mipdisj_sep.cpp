@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipdisj.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -30,14 +31,6 @@
 #include "zelvo/simplex/stubs.h"
 
 namespace {
-
-int stop_status(const MipSearchState *state, int st) {
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
-}
 
 // The extended LP of the node LP; 0 or a status. *usable is cleared for
 // rows the copy cannot express (ranged rows).
@@ -161,7 +154,7 @@ int solve_branch(Separation &s, int32_t p, double lo, double hi, std::vector<int
   if (st == 0) st = oddutil_copybase(child, s.disjd, s.cstat.data(), s.zero_rows.data());
   if (st != 0) return -st;
   const int term = callback_check_termination(s.env);
-  if (term != 0) return -stop_status(s.call->state, term);
+  if (term != 0) return -mipcck_stop_status(s.call->state, term);
   st = stubs_run_dual(child, s.disjd, nullptr);
   if (st != 0) return -(st < 0 ? -st : st);
   const int stat = s.disjd->solstat;
@@ -283,7 +276,7 @@ int run(Separation &s) {
   for (int32_t j = 0; j < total; ++j) {
     if (s.count >= call->cut_limit || s.nz >= call->nz_budget) break;
     const int term = callback_check_termination(env);
-    if (term != 0) return stop_status(call->state, term);
+    if (term != 0) return mipcck_stop_status(call->state, term);
     if (cb) {
       st = mipbbusr_infocallback(env, call->mip, call->state, lp, call->cbvalue, 0, double(j) / double(total), 109,
                                  0, &last, 0);
@@ -445,7 +438,7 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   mip_childenv_close(env, &child);
   if (count != nullptr) *count = s.count;
   if (nz != nullptr) *nz = s.nz;
-  return stop_status(call->state, st);
+  return mipcck_stop_status(call->state, st);
 }
 
 int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *, MipSearchState *state, int32_t cut_limit,
