@@ -238,11 +238,9 @@ int start_solve(Run &r) {
   const bool factor_kept = (r.saved_1017 == 3 || !disable_is_active(lp)) && advanced &&
                            ouris_has_simplex_solution(lp) && lp->factor != nullptr && lp->factor->valid &&
                            lp->factor->m == d->rows;
-  // A factor that does not match the start is dropped before the start is
-  // built, so that one factorised while building it stays.
-  if (advanced && lp->factor != nullptr && !factor_kept) lp->factor->valid = 0;
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
   s->basic_costs_set = 0;
+  if (advanced && lp->factor != nullptr && !factor_kept) lp->factor->valid = 0;
   // The work record follows the start basis, whose artificial columns
   // count in N.
   st = dualopt_init_work(env, lp);
