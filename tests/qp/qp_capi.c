@@ -1,6 +1,6 @@
 /* A user's program in plain C with a quadratic objective: a QP built by
  * ZLVcopylp and ZLVcopyquad, its Q read back, the optimizer's refusal (the
- * QP engine is not part of this build) and a MIQP refused by ZLVmipopt.
+ * library has no QP simplex yet) and a MIQP refused by ZLVmipopt.
  * Links only the shared library and includes only the public header. */
 #include <stdio.h>
 
@@ -40,7 +40,7 @@ int main(void) {
   double x[2];
   CHECK(ZLVqpindefcertificate(env, lp, x) == 5014);
 
-  /* The QP engine is not built: a clear refusal, never the LP's answer. */
+  /* No QP simplex in the library yet: a clear refusal, never the LP's answer. */
   status = ZLVqpopt(env, lp);
   CHECK(status == 1811);
   CHECK(ZLVgetstat(env, lp) == 0);

@@ -208,7 +208,7 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
 using BeforeLpHook = int (*)(ZLVENV *env, void *record);
 struct BeforeLpWorkers;
 
-// The part of the root set-up's record the before-LP entry reads and
+// The fields of the root set-up's record the before-LP entry reads and
 // writes; the root phase keeps its own data behind setup.
 struct RootSetupArgs {
   double polish_time;        // polishing limits handed to mipopt_stop_or_polish

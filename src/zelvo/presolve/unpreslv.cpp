@@ -1070,7 +1070,8 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   if (type == UNPRESLV_MIP) {
     status = mippreso_postsolve(env, lp);
   } else if (type == UNPRESLV_QCP) {
-    // Refused: the postsolve of quadratic constraints is not built.
+    // Quadratic constraints have no storage in the library yet, so there
+    // is nothing to carry back: refused.
     status = 1811;
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);
