@@ -125,6 +125,7 @@ TEST_F(NotEqual, CliqueCoverOfEdges) {
     EXPECT_DOUBLE_EQ(minsep[k], 1.0);
     EXPECT_DOUBLE_EQ(maxsep[k], first ? 3.0 : 4.0);
   }
+  drop();
   std::vector<NeqEdge> bad = {{0, 7, 0, 1}};
   EXPECT_EQ(zlvneq_build_cliques(env, 6, bad.data(), 1, &table, &minsep, &maxsep), 1003);
   EXPECT_EQ(table, nullptr);
