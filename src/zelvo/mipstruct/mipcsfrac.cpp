@@ -12,8 +12,10 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -36,17 +38,9 @@ double dbl_param(ZLVENV *env, int id, double fallback) {
   return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
 }
 
-bool rank_allowed(int32_t setting, int64_t passlim, int64_t rank) {
-  if (rank >= kCckLocalLevel) return false;
-  if (setting == 0 && passlim > 0) return true;
-  if (setting <= 1) return rank <= 2;
-  if (setting == 2) return rank <= 5;
-  return true;
-}
-
 }  // namespace
 
-int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *worker, MipSearchState *state,
+int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext *worker, MipSearchState *state,
                        SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
                        CutList *list, int root, int32_t *cuts_added, int64_t *nz_added, int32_t *handover,
                        int32_t *handover_count) {
@@ -94,7 +88,9 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
       if (r < ctx->model_rows) n0 += len;
     }
     if (ctx->model_rows == 0) n0 = 10;
-    const int64_t cap = 5 * n0 - all;
+    // Indicator constraints widen the budget: the extended pass cuts on them.
+    const IndicatorSet *inds = mip != nullptr && mip->lpdata != nullptr ? mip->lpdata->indset : nullptr;
+    const int64_t cap = 5 * (n0 + (inds != nullptr ? inds->count : 0)) - all;
     if (cap <= 0) return finish(0);
     nz_budget = std::min(nz_budget, cap);
   }
@@ -102,6 +98,8 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   // Local basis statuses: columns then rows.
   std::vector<int32_t> status(static_cast<size_t>(n) + 1);
   if (query_getbase(env, node_lp, status.data(), status.data() + nc) != 0) return finish(1262);
+  // The LP's own statuses, for the indicator pass.
+  const std::vector<int32_t> lpstat(status);
   // Nonbasic slacks take their bound from the point: the LP's row status
   // may name the other side of a ranged or "G" row.
   for (int32_t r = 0; r < mlp; ++r) status[size_t(nc + r)] = 1;
@@ -204,7 +202,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
       }
       rank = std::max<int64_t>(rank, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
     }
-    if (!eligible || !rank_allowed(setting, passlim, rank)) {
+    if (!eligible || !mipcsfrac_rank_allowed(setting, passlim, rank)) {
       hand(c);
       continue;
     }
@@ -225,6 +223,10 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (st != 0) break;
     if (added == before) hand(c);
   }
+  // Extended cuts on the indicator constraints, within what is left.
+  if (st == 0 && nz < nz_budget && added < cut_limit && !ouris_is_qp(node_lp))
+    st = mipcsfrac_indicator_pass(env, mip, node_lp, state, ctx, lpstat.data(), base, backup, target, setting,
+                                  passlim, cut_limit, nz_budget, &added, &nz);
   mipcck_free_slot(env, &base);
   mipcck_free_slot(env, &backup);
   return finish(st);
