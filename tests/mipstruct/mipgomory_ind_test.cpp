@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "zelvo.h"
@@ -166,6 +168,107 @@ TEST_F(IndicatorGomory, GomorySettingOffOrNoIndicatorsGiveNone) {
             0);
   EXPECT_EQ(cuts, 0);
   EXPECT_GT(run(), 0);
+}
+
+// Generated indicator models through the exports: integers x in [0, 4]
+// pushed up by the objective, binaries z paying to be on, and conditions
+// z_k = 1 -> a.x <= b on two columns each. The search with Gomory cuts at
+// the aggressive level (the extended pass included) reaches the optimum
+// that enumeration gives.
+struct IndModel {
+  int nx = 0, nz = 0;
+  std::vector<double> obj;
+  struct Cond {
+    int z;
+    int complemented;
+    int cols[2];
+    double vals[2];
+    double rhs;
+  };
+  std::vector<Cond> conds;
+};
+
+IndModel generate(std::mt19937 &rng) {
+  IndModel m;
+  std::uniform_int_distribution<int> pick(0, 1000);
+  m.nx = 3 + pick(rng) % 2;
+  m.nz = 2 + pick(rng) % 2;
+  for (int j = 0; j < m.nx; ++j) m.obj.push_back(1 + pick(rng) % 4);
+  for (int k = 0; k < m.nz; ++k) m.obj.push_back(3 + pick(rng) % 6);
+  for (int k = 0; k < 2 * m.nz; ++k) {
+    IndModel::Cond c;
+    c.z = m.nx + k % m.nz;
+    c.complemented = pick(rng) % 4 == 0;
+    c.cols[0] = pick(rng) % m.nx;
+    c.cols[1] = (c.cols[0] + 1 + pick(rng) % (m.nx - 1)) % m.nx;
+    c.vals[0] = 1 + pick(rng) % 3;
+    c.vals[1] = 1 + pick(rng) % 2;
+    c.rhs = 2 + pick(rng) % 5;
+    m.conds.push_back(c);
+  }
+  return m;
+}
+
+double enumerate(const IndModel &m) {
+  const int n = m.nx + m.nz;
+  std::vector<int> v(size_t(n), 0);
+  double best = -1e75;
+  for (;;) {
+    bool ok = true;
+    for (const IndModel::Cond &c : m.conds) {
+      const bool on = c.complemented ? v[size_t(c.z)] == 0 : v[size_t(c.z)] == 1;
+      ok = ok && (!on || c.vals[0] * v[size_t(c.cols[0])] + c.vals[1] * v[size_t(c.cols[1])] <= c.rhs);
+    }
+    if (ok) {
+      double o = 0;
+      for (int j = 0; j < n; ++j) o += m.obj[size_t(j)] * v[size_t(j)];
+      best = std::max(best, o);
+    }
+    int j = 0;
+    while (j < n && v[size_t(j)] == (j < m.nx ? 4 : 1)) v[size_t(j++)] = 0;
+    if (j == n) break;
+    ++v[size_t(j)];
+  }
+  return best;
+}
+
+TEST(IndicatorGomorySearch, GeneratedModelsKeepTheOptimum) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 12; ++trial) {
+    const IndModel m = generate(rng);
+    const double best = enumerate(m);
+    // Without presolve the conditions reach the search as indicator
+    // constraints on columns tied to their sums, which the extended pass
+    // cuts on; presolve turns these bounded ones into rows.
+    for (int run = 0; run < 4; ++run) {
+      const int preind = run / 2, setting = run % 2 == 0 ? -1 : 2;
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " presolve " << preind << " Gomory " << setting);
+      int st = 0;
+      ZLVENVptr env = ZLVopenZELVO(&st);
+      ASSERT_NE(env, nullptr);
+      ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+      ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, setting);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "ind");
+      const int n = m.nx + m.nz;
+      std::vector<double> lb(size_t(n), 0.0), ub(size_t(n), 4.0);
+      std::string ct(size_t(m.nx), 'I');
+      ct.append(size_t(m.nz), 'B');
+      for (int k = 0; k < m.nz; ++k) ub[size_t(m.nx + k)] = 1;
+      ASSERT_EQ(ZLVnewcols(env, lp, n, m.obj.data(), lb.data(), ub.data(), ct.c_str(), nullptr), 0);
+      ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+      for (const IndModel::Cond &c : m.conds)
+        ASSERT_EQ(ZLVaddindconstr(env, lp, c.z, c.complemented, 2, c.rhs, 'L', c.cols, c.vals, nullptr), 0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, best, 1e-6);
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+  }
 }
 
 }  // namespace
