@@ -273,18 +273,6 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
   }
   if (st == 0 && !ouris_has_basis(node)) goto end;
-  // Independent components before the cut rounds when hidden 2092 asks for
-  // the larger budgets; the root LP is solved again over their fixings.
-  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipcomp_root_wanted(env, user, lp)) {
-    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
-    if (st == 0 && !restart && restart_allowed &&
-        mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
-      restart = 1;
-      goto end;
-    }
-    if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
-    if (st != 0 || !ouris_has_basis(node)) goto end;
-  }
   if (st == 0 && zlvparams_int_or(env, 2179, 0) != 0) st = mipparroot_cut_switchoff_test(env, lp, node, state);
   // Heuristics on the root LP before the cut rounds: code 47, and the node
   // schedule once when hidden parameter 2123 asks for it. A gap they close
@@ -300,6 +288,19 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
       st = mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1, 0, 0, 0);
     if (st == 101 || st == 102) st = 0;
     mipbb_endrunctx(env, &run);
+  }
+  // Independent components after those heuristics and before the cut
+  // rounds when hidden 2092 asks for the larger budgets; the root LP is
+  // solved again over their fixings.
+  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipcomp_root_wanted(env, user, lp)) {
+    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
+    if (st == 0 && !restart && restart_allowed &&
+        mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
+      restart = 1;
+      goto end;
+    }
+    if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+    if (st != 0 || !ouris_has_basis(node)) goto end;
   }
   // Set below; declared without an initializer so that the jumps to the
   // end may pass it.
