@@ -70,6 +70,41 @@ TEST_F(NodeGomory, CutsBelowABranchHoldOnTheWholeProblem) {
   EXPECT_GT(cuts, 0) << "node LPs should give Gomory cuts";
 }
 
+TEST_F(NodeGomory, CutsOverSetPackingRowsHold) {
+  // Set-packing and set-partitioning rows beside the knapsacks: a column
+  // at 1 in such a row is claimed by it and leaves the tableau rows
+  // through it; the cuts still hold at every feasible point.
+  std::mt19937 rng(77);
+  const relaxgen::BinaryShape shape{7, 11, 2, 3, 4, 0.6};
+  int cuts = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    bruteforce::Mip mip = relaxgen::random_binary(rng, shape);
+    const int n = mip.cols();
+    for (int q = 0; q < 2; ++q) {
+      bruteforce::Row set{q == 0 ? 'L' : 'E', 1, 0, {}, {}};
+      for (int j = q; j < n; j += 3) {
+        set.cols.push_back(j);
+        set.vals.push_back(1);
+      }
+      mip.rows.push_back(set);
+    }
+    // The first columns of each set pay most, so that the LP sets them to 1.
+    mip.obj[0] += 30;
+    mip.obj[1] += 30;
+    reset();
+    if (!prepare_relaxation(mip, "sets")) continue;
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 2), 0);
+    int32_t added = 0, count = 0;
+    int64_t nz = 0;
+    ASSERT_EQ(mipcsfrac_separate(in(), lp, lp, nullptr, nullptr, ctx, 50, 100000, nullptr, 0, list, 1, &added, &nz,
+                                 nullptr, &count),
+              0);
+    cuts += mipcpool_liverows(list);
+    expect_cuts_hold(mip, "sets", 4);
+  }
+  EXPECT_GT(cuts, 0);
+}
+
 // Cuts of type 4 applied in a search, and the root's share of them.
 int gomory_cuts(const char *name, int setting, int64_t node_limit) {
   int st = 0;

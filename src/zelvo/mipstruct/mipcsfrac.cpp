@@ -8,6 +8,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -19,6 +20,8 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/binvert.h"
 
 namespace {
@@ -36,6 +39,20 @@ int64_t long_param(ZLVENV *env, int id, int64_t fallback) {
 double dbl_param(ZLVENV *env, int id, double fallback) {
   double v = fallback;
   return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
+}
+
+// Class of a context row as the row classification gives it, for the two
+// classes the set-row claims use: 1 for sum of binaries = 1, 2 for sum of
+// binaries <= 1 (unit coefficients), 0 otherwise.
+int32_t set_row_class(const SeparationContext *ctx, int32_t r) {
+  const char sense = ctx->row_sense[r];
+  if ((sense != 'E' && sense != 'L') || std::fabs(ctx->row_rhs[r] - 1.0) > 1e-13) return 0;
+  for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e) {
+    const int32_t j = ctx->row_col[e];
+    if (j >= ctx->ncols) continue;
+    if (ctx->ctype[j] != 'B' || std::fabs(ctx->row_val[e] - 1.0) > 1e-13) return 0;
+  }
+  return sense == 'E' ? 1 : 2;
 }
 
 }  // namespace
@@ -117,6 +134,39 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   }
   const int32_t ncand = int32_t(cand_col.size());
   const size_t nk = static_cast<size_t>(ncand);
+  DetClock *clock = detmt_env_clock(env);
+
+  // Set-row claims: in each set-partitioning or set-packing model row the
+  // first unclaimed column nonbasic at its upper bound 1 is claimed by the
+  // row; the row's other unclaimed columns then count as at their lower
+  // bound. Tableau rows later lose their claimed columns through the rows.
+  std::vector<int32_t> claim;
+  int32_t claimed = 0;
+  const auto *classes =
+      state != nullptr ? static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS].data) : nullptr;
+  // Without the search state's classes the rows are classified here.
+  if (ctx->row_col != nullptr && ctx->row_sense != nullptr && ctx->row_rhs != nullptr) {
+    claim.assign(static_cast<size_t>(nc), -1);
+    uint64_t work = 0;
+    for (int32_t r = 0; r < ctx->model_rows && r < m; ++r) {
+      const int32_t cls = classes != nullptr ? classes[r] : set_row_class(ctx, r);
+      if (cls != 1 && cls != 2) continue;
+      int32_t got = -1;
+      for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r] && got < 0; ++e) {
+        const int32_t j = ctx->row_col[e];
+        if (j < nc && status[size_t(j)] == 2 && claim[size_t(j)] < 0 && ctx->x[j] > 0.9999999999) got = j;
+      }
+      work += uint64_t(ctx->row_end[r] - ctx->row_begin[r]);
+      if (got < 0) continue;
+      claim[size_t(got)] = r;
+      ++claimed;
+      for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e) {
+        const int32_t j = ctx->row_col[e];
+        if (j < nc && claim[size_t(j)] < 0) status[size_t(j)] = 0;
+      }
+    }
+    detclock_charge(clock, work);
+  }
   std::vector<double> frac(nk), down(nk), up(nk), score(nk, -1e75);
   for (int32_t k = 0; k < ncand; ++k) {
     const double v = ctx->x[cand_col[size_t(k)]];
@@ -173,7 +223,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     if (handover != nullptr) handover[handed++] = j;
   };
   const int32_t K = std::min(ncand, cut_limit);
-  DetClock *clock = detmt_env_clock(env);
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
+  TimerRecord timer;
+  zeit_timer_zero(&timer);
+  zeit_timer_start(env, &timer);
+  uint64_t last = 0;
+  if (st == 0) st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, 0.0, 108, 0, &last, 1);
   for (int32_t it = 0; st == 0 && it < K; ++it) {
     if (nz >= nz_budget || added >= cut_limit) break;
     const int term = callback_check_termination(env);
@@ -181,6 +236,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       st = callback_map_lp_status_to_mip(term);
       break;
     }
+    st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, double(it) / double(K), 108, 0, &last, 0);
+    if (st != 0) break;
+    if (display > 0 && zeit_ticks_interval_passed(env, &timer, 10000.0) != 0)
+      message_printf(env, env_results_channel(env),
+                     "Elapsed time = %.2f sec. (%.2f ticks) for %lld of %lld candidates for Gomory cuts\n",
+                     zeit_elapsed(env, &timer), zeit_ticks_elapsed(env, &timer), (long long)it, (long long)K);
     int32_t best = -1;
     for (int32_t k = 0; k < ncand; ++k)
       if (score[size_t(k)] > -1 && (best < 0 || score[size_t(k)] > score[size_t(best)])) best = k;
@@ -213,6 +274,24 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       hand(c);
       continue;
     }
+    // Claimed columns leave through their rows; a substitution that cannot
+    // clear one is undone whole.
+    if (claimed > 0) {
+      mipcck_cutrow_copy(backup, base);
+      const int32_t blen = mipcck_cutrow_length(backup);
+      const int32_t *bidx = mipcck_cutrow_indices(backup);
+      const double *bval = mipcck_cutrow_values(backup);
+      for (int32_t k = 0; k < blen; ++k) {
+        const int32_t d = bidx[k];
+        if (d >= nc || claim[size_t(d)] < 0) continue;
+        mipcck_cutrow_add_row(base, ctx, claim[size_t(d)], -bval[k]);
+        if (mipcck_cutrow_get_coef(base, d) != 0.0) {
+          mipcck_cutrow_copy(base, backup);
+          break;
+        }
+      }
+      detclock_charge(clock, uint64_t(blen));
+    }
     const double t1 = (setting != 0 || (root && rank <= 1)) ? kCckFineTol : kCckDefaultTol;
     int32_t before = added;
     int kind = -1;
@@ -223,6 +302,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     if (st != 0) break;
     if (added == before) hand(c);
   }
+  if (st == 0) st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, 1.0, 108, 0, &last, 1);
   // Extended cuts on the indicator constraints, within what is left.
   if (st == 0 && nz < nz_budget && added < cut_limit && !ouris_is_qp(node_lp))
     st = mipcsfrac_indicator_pass(env, mip, node_lp, state, ctx, lpstat.data(), base, backup, target, setting,
