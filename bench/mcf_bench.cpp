@@ -98,19 +98,10 @@ void BM_McfSeparate(benchmark::State &state) {
   Env e;
   const int V = int(state.range(0)), K = int(state.range(1));
   ZLVLPptr lp = network_design(e, V, K);
-  const int n = ZLVgetnumcols(e.handle, lp);
-  const size_t N = static_cast<size_t>(n);
-  std::vector<char> ctype(N);
-  std::vector<double> lb(N), ub(N), x(N);
-  ZLVgetctype(e.handle, lp, ctype.data(), 0, n - 1);
-  ZLVgetlb(e.handle, lp, lb.data(), 0, n - 1);
-  ZLVgetub(e.handle, lp, ub.data(), 0, n - 1);
   McfNetworkList *l = nullptr;
   mipcsmcf_detect_networks(e.env, lp, nullptr, nullptr, &l);
-  ZLVchgprobtype(e.handle, lp, 0);
   ZLVsetintparam(e.handle, ZLV_PARAM_SCRIND, 0);
-  ZLVlpopt(e.handle, lp);
-  ZLVgetx(e.handle, lp, x.data(), 0, n - 1);
+  const benchenv::Relaxation rel = benchenv::solve_relaxation(e, lp);
   if (l == nullptr || l->count == 0) {
     state.SkipWithError("no network");
     mipcsmcf_free_networks(e.env, &l);
@@ -119,12 +110,8 @@ void BM_McfSeparate(benchmark::State &state) {
   }
   int32_t found = 0;
   for (auto _ : state) {
-    SeparationContext *ctx = nullptr;
+    SeparationContext *ctx = benchenv::relaxation_context(e, lp, rel);
     CutList *list = nullptr;
-    mipcck_context_new(e.env, &ctx, nullptr, lp, nullptr, 1, 1, 1);
-    mipcck_load_types(e.env, ctx, lp, ctype.data());
-    mipcck_load_bounds(e.env, ctx, lb.data(), ub.data());
-    mipcck_load_points(e.env, ctx, nullptr, x.data());
     mipcpool_newcutlist(e.env, 1000, 10000, kCutDupNone, 0, nullptr, &list);
     std::vector<double> dual(size_t(ctx->nrows), 0.0);
     McfSepWork w{};

@@ -1,7 +1,7 @@
 // Whole-process runs of ZLVmipopt on the MIPLIB 3 models.
 //
 // Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...]
-//                         [--threads [--opportunistic]] [model ...]
+//                         [--compare NAME=V1,V2,...] [--threads [--opportunistic]] [model ...]
 //
 // Every model of the directory (default: the shared miplib3 data), or the
 // models named, is read and solved in a fresh process of this program at
@@ -32,8 +32,17 @@
 //  - rows, columns and nonzeros presolve removed (the model as read against
 //    the first reduced MIP the log reports; "-" without one), and the
 //    seconds and ticks of all presolve runs of the solve;
-//  - the peak resident memory of the child process.
-// The summary adds the total nodes and the mean root gap closed.
+//  - the cuts the solve applied (ZLVgetnumcuts summed over the cut types);
+//  - the peak resident memory of the child process and the largest
+//    lifting table of the cover procedures it allocated.
+// The summary adds the total nodes, the mean root gap closed, the shifted
+// geometric mean of the times to the first incumbent (shift 1 s, over the
+// models that found one), the total cuts and the largest lifting table.
+//
+// --compare NAME=V1,V2,... runs the whole set once per value of the
+// parameter (on top of the --param settings), one table each, and closes
+// with one summary line per value: one build measures a cut family (or any
+// other switch) off and on (not with --threads).
 //
 // --threads runs every model at 1, 2 and 4 threads in deterministic parallel
 // mode, twice each, and reports per thread count whether nodes, ticks and
@@ -58,6 +67,7 @@
 
 #include "process_runner.h"
 #include "zelvo.h"
+#include "zelvo/mipstruct/mipcgknap.h"
 
 namespace {
 
@@ -173,6 +183,7 @@ void log_text(void *handle, const char *text) {
 // rc status objective bestbound nodes ticks seconds objsense, then
 // rootbound firstincumbent rows cols nonzeros reducedrows reducedcols
 // reducednonzeros presolveseconds presolveticks lpbound ("nan" when unknown)
+// cuts liftingtablekb
 int run_child(const char *path, double tilim, double dettilim, int threads,
               const std::vector<std::string> &params) {
   int status = 0;
@@ -231,14 +242,19 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     ZLVsetprofcallbackfunc(env, nullptr, nullptr);
     if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
     results = nullptr;
+    int cuts = 0;
+    for (int type = 0; type < 30; ++type) {
+      int c = 0;
+      if (ZLVgetnumcuts(env, lp, type, &c) == 0 && c > 0) cuts += c;
+    }
     double lpbound = std::nan("");
     if (ZLVchgprobtype(env, lp, 0) != 0 || ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1 ||
         ZLVgetobjval(env, lp, &lpbound) != 0)
       lpbound = std::nan("");
-    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d %.17g %.6f %d %d %.0f %.0f %.0f %.0f %.6f %.6f %.17g\n", st,
-                stat, obj, bound, nodes, tick1 - tick0, t1 - t0, sense, watch.root_bound, watch.first_incumbent,
+    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d %.17g %.6f %d %d %.0f %.0f %.0f %.0f %.6f %.6f %.17g %d %.1f\n",
+                st, stat, obj, bound, nodes, tick1 - tick0, t1 - t0, sense, watch.root_bound, watch.first_incumbent,
                 rows, cols, nz, watch.red_rows, watch.red_cols, watch.red_nz, watch.presolve_seconds,
-                watch.presolve_ticks, lpbound);
+                watch.presolve_ticks, lpbound, cuts, double(mipcgknap_table_peak_bytes()) / 1024.0);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
@@ -253,6 +269,8 @@ struct Result {
   double root_bound = NAN, first_incumbent = NAN, lp_bound = NAN;
   double rows = NAN, cols = NAN, nz = NAN, red_rows = NAN, red_cols = NAN, red_nz = NAN;
   double presolve_seconds = NAN, presolve_ticks = NAN;
+  int cuts = 0;
+  double lift_kb = 0;
   long rss_kb = 0;
   std::string raw;
 };
@@ -275,7 +293,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 19;
+  constexpr size_t kFields = 21;
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -296,6 +314,8 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.presolve_seconds = f[16];
     r.presolve_ticks = f[17];
     r.lp_bound = f[18];
+    r.cuts = int(f[19]);
+    r.lift_kb = f[20];
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -348,10 +368,22 @@ struct Summary {
   long long nodes = 0;
   double gap_sum = 0;
   int gap_count = 0;
+  double inc_log_sum = 0;
+  int inc_count = 0;
+  long long cuts = 0;
+  double lift_kb = 0;
   void add(const Result &r, const char *v, double limit_seconds, double gap = NAN) {
     const bool solved_ok = std::strcmp(v, "ok") == 0;
     solved += solved_ok;
-    if (r.ok) nodes += r.nodes;
+    if (r.ok) {
+      nodes += r.nodes;
+      cuts += r.cuts;
+      lift_kb = std::max(lift_kb, r.lift_kb);
+      if (!std::isnan(r.first_incumbent)) {
+        inc_log_sum += std::log(r.first_incumbent + 1.0);
+        ++inc_count;
+      }
+    }
     if (!std::isnan(gap)) {
       gap_sum += gap;
       ++gap_count;
@@ -367,6 +399,7 @@ struct Summary {
   double sgm() const { return counted ? std::exp(log_sum / counted) - 1.0 : 0.0; }
   double nps() const { return nps_count ? nps_sum / nps_count : 0.0; }
   double gap() const { return gap_count ? gap_sum / gap_count : NAN; }
+  double first_inc() const { return inc_count ? std::exp(inc_log_sum / inc_count) - 1.0 : NAN; }
 };
 
 void print_row(const std::string &label, const Result &r, const char *v) {
@@ -399,13 +432,13 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
     return;
   }
   auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
-  std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %8.1f\n",
+  std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f\n",
               label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
               num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
               num(removed(r.cols, r.red_cols), "%.0f").c_str(), num(removed(r.nz, r.red_nz), "%.0f").c_str(),
-              num(r.presolve_seconds, "%.2f").c_str(), num(r.presolve_ticks, "%.1f").c_str(),
-              double(r.rss_kb) / 1024.0);
+              num(r.presolve_seconds, "%.2f").c_str(), num(r.presolve_ticks, "%.1f").c_str(), r.cuts,
+              double(r.rss_kb) / 1024.0, r.lift_kb);
   std::fflush(stdout);
 }
 
@@ -420,18 +453,32 @@ int main(int argc, char **argv) {
   double tilim = 60.0, dettilim = 0.0;
   bool threads_mode = false, opportunistic = false;
   std::vector<std::string> named, params;
+  std::string compare_name;
+  std::vector<std::string> compare_values;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (a == "--tilim" && i + 1 < argc) tilim = std::atof(argv[++i]);
     else if (a == "--dettilim" && i + 1 < argc) dettilim = std::atof(argv[++i]);
     else if (a == "--param" && i + 1 < argc) params.push_back(argv[++i]);
+    else if (a == "--compare" && i + 1 < argc) {
+      const std::string c = argv[++i];
+      const size_t eq = c.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "%s: --compare takes NAME=V1,V2,...\n", argv[0]);
+        return 2;
+      }
+      compare_name = c.substr(0, eq);
+      std::stringstream values(c.substr(eq + 1));
+      for (std::string v; std::getline(values, v, ',');)
+        if (!v.empty()) compare_values.push_back(v);
+    }
     else if (a == "--threads") threads_mode = true;
     else if (a == "--opportunistic") opportunistic = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
                    "usage: %s [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...] "
-                   "[--threads [--opportunistic]] [model ...]\n",
+                   "[--compare NAME=V1,V2,...] [--threads [--opportunistic]] [model ...]\n",
                    argv[0]);
       return 2;
     } else named.push_back(a);
@@ -442,7 +489,9 @@ int main(int argc, char **argv) {
     ZLVENVptr env = ZLVopenZELVO(&status);
     if (env == nullptr) return 1;
     std::string bad;
-    const int rc = apply_params(env, params, &bad);
+    std::vector<std::string> all = params;
+    for (const std::string &v : compare_values) all.push_back(compare_name + "=" + v);
+    const int rc = apply_params(env, all, &bad);
     ZLVcloseZELVO(&env);
     if (rc != 0) {
       std::fprintf(stderr, "%s: parameter not accepted: %s\n", argv[0], bad.c_str());
@@ -473,24 +522,52 @@ int main(int argc, char **argv) {
   for (const std::string &p : params) setting += " " + p;
   if (params.empty()) setting += " default";
   if (!threads_mode) {
-    // One thread unless a --param says otherwise.
-    std::printf("%s (1 thread unless set)\n", setting.c_str());
-    std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %8s\n", "model", "rc",
-                "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict", "rootgap",
-                "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "peak MB");
-    Summary sum;
-    for (const std::string &m : models) {
-      const Result r = spawn(self, path_of(m), limit, 1, params);
-      const char *v = verdict(r, optimum(m));
-      const double gap = root_gap_closed(r, optimum(m));
-      print_full_row(m, r, v, gap);
-      sum.add(r, v, limit_seconds, gap);
+    // One table per compared value (one table without --compare).
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> labels;
+    if (compare_values.empty()) {
+      runs.push_back(params);
+      labels.push_back(setting);
     }
-    std::printf("solved correctly: %d of %d\n", sum.solved, sum.counted);
-    std::printf("shifted geometric mean of solve times (shift 1 s): %.4f s\n", sum.sgm());
-    std::printf("total nodes: %lld\n", sum.nodes);
-    std::printf("mean root gap closed: %s over %d models\n", num(sum.gap(), "%.3f").c_str(), sum.gap_count);
-    std::printf("mean nodes per second: %.1f\n", sum.nps());
+    for (const std::string &v : compare_values) {
+      runs.push_back(params);
+      runs.back().push_back(compare_name + "=" + v);
+      labels.push_back(setting + " " + compare_name + "=" + v);
+    }
+    std::vector<Summary> sums;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      // One thread unless a --param says otherwise.
+      std::printf("%s%s (1 thread unless set)\n", k > 0 ? "\n" : "", labels[k].c_str());
+      std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s\n",
+                  "model", "rc", "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict",
+                  "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB");
+      Summary sum;
+      for (const std::string &m : models) {
+        const Result r = spawn(self, path_of(m), limit, 1, runs[k]);
+        const char *v = verdict(r, optimum(m));
+        const double gap = root_gap_closed(r, optimum(m));
+        print_full_row(m, r, v, gap);
+        sum.add(r, v, limit_seconds, gap);
+      }
+      std::printf("solved correctly: %d of %d\n", sum.solved, sum.counted);
+      std::printf("shifted geometric mean of solve times (shift 1 s): %.4f s\n", sum.sgm());
+      std::printf("total nodes: %lld\n", sum.nodes);
+      std::printf("mean root gap closed: %s over %d models\n", num(sum.gap(), "%.3f").c_str(), sum.gap_count);
+      std::printf("shifted geometric mean of the time to the first incumbent (shift 1 s): %s s over %d models\n",
+                  num(sum.first_inc(), "%.4f").c_str(), sum.inc_count);
+      std::printf("total cuts applied: %lld; largest lifting table: %.1f KB\n", sum.cuts, sum.lift_kb);
+      std::printf("mean nodes per second: %.1f\n", sum.nps());
+      sums.push_back(sum);
+    }
+    if (runs.size() > 1) {
+      std::printf("\n%-28s %7s %10s %10s %8s %9s %9s %10s\n", "setting", "solved", "sgm s", "nodes", "rootgap",
+                  "1st inc", "cuts", "lift KB");
+      for (size_t k = 0; k < runs.size(); ++k)
+        std::printf("%-28s %3d/%-3d %10.4f %10lld %8s %9s %9lld %10.1f\n",
+                    (compare_name + "=" + compare_values[k]).c_str(), sums[k].solved, sums[k].counted,
+                    sums[k].sgm(), sums[k].nodes, num(sums[k].gap(), "%.3f").c_str(),
+                    num(sums[k].first_inc(), "%.4f").c_str(), sums[k].cuts, sums[k].lift_kb);
+    }
     return 0;
   }
 

@@ -5,11 +5,10 @@
 // added, the change of live nonzeros, and the ticks the pass charged.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
+#include "benchenv.h"
 #include "zelvo.h"
-#include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
@@ -37,11 +36,11 @@ int64_t live_nonzeros(const PresolveState *ps) {
 }
 
 void BM_Reform(benchmark::State &state, const std::string &model, Pass pass) {
+  Env e(true);
+  ZLVENVptr handle = e.handle;
+  ZLVENV *env = e.env;
   int status = 0;
-  ZLVENVptr handle = ZLVopenZELVO(&status);
-  ZLVENV *env = api_inner_env(handle);
-  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
-  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
+  const std::string path = benchenv::miplib3_path(model);
   double rows_removed = 0, rows_added = 0, cols_removed = 0, cols_added = 0, nnz = 0, ticks = 0;
   for (auto _ : state) {
     ZLVLP *lp = ZLVcreateprob(handle, &status, "reform");
@@ -58,15 +57,15 @@ void BM_Reform(benchmark::State &state, const std::string &model, Pass pass) {
     const int32_t r0 = ps->rows_removed, c0 = ps->cols_removed, m0 = ps->nrows, n0 = ps->ncols;
     const int64_t z0 = live_nonzeros(ps);
     const uint64_t t0 = clock->count;
-    const auto w0 = std::chrono::steady_clock::now();
     int s = 0;
-    switch (pass) {
-      case kPrecedence: s = mippreprec_run(env, ps); break;
-      case kPatterns: s = mipprereform_knapsack_patterns(env, lp); break;
-      case kSos: s = mipprereform_sos(env, ps, 2100000000, 2100000000, 10.0, -1.0, 10.0, -1.0); break;
-      case kProducts: s = mippreso_linearize_binary_products(env, lp, ps); break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+    state.SetIterationTime(benchenv::seconds_of([&] {
+      switch (pass) {
+        case kPrecedence: s = mippreprec_run(env, ps); break;
+        case kPatterns: s = mipprereform_knapsack_patterns(env, lp); break;
+        case kSos: s = mipprereform_sos(env, ps, 2100000000, 2100000000, 10.0, -1.0, 10.0, -1.0); break;
+        case kProducts: s = mippreso_linearize_binary_products(env, lp, ps); break;
+      }
+    }));
     if (s != 0) {
       state.SkipWithError("the pass failed");
       ZLVfreeprob(handle, &lp);
@@ -86,7 +85,6 @@ void BM_Reform(benchmark::State &state, const std::string &model, Pass pass) {
   state.counters["cols_added"] = cols_added;
   state.counters["nnz_change"] = nnz;
   state.counters["ticks"] = ticks;
-  ZLVcloseZELVO(&handle);
 }
 
 const bool kRegistered = [] {

@@ -65,8 +65,7 @@ MipSearchState *prepared_state(Env &e, ZLVLPptr lp) {
 }
 
 void BM_AllDiffSetUp(benchmark::State &state) {
-  Env e;
-  ZLVsetintparam(e.handle, ZLV_PARAM_SCRIND, 0);
+  Env e(true);
   ZLVLPptr lp = permutation_model(e, int(state.range(0)), int(state.range(1)));
   MipSearchState *s = prepared_state(e, lp);
   if (s == nullptr) {
@@ -81,8 +80,7 @@ void BM_AllDiffSetUp(benchmark::State &state) {
 BENCHMARK(BM_AllDiffSetUp)->Args({10, 8})->Args({100, 8})->Args({20, 30})->Unit(benchmark::kMillisecond);
 
 void BM_AllDiffSeparate(benchmark::State &state) {
-  Env e;
-  ZLVsetintparam(e.handle, ZLV_PARAM_SCRIND, 0);
+  Env e(true);
   ZLVLPptr lp = permutation_model(e, int(state.range(0)), int(state.range(1)));
   MipSearchState *s = prepared_state(e, lp);
   if (s == nullptr || mipcsalldiff_setup(e.env, lp, s) != 0) {
@@ -104,26 +102,19 @@ BENCHMARK(BM_AllDiffSeparate)->Args({100, 8})->Args({20, 30})->Unit(benchmark::k
 const char *const kModels[] = {"dcmulti", "vpm2", "gt2", "egout", "bell5", "gesa2"};
 
 void BM_ProjectedAggregationRound(benchmark::State &state) {
-  Env e;
+  Env e(true);
   const std::string name = kModels[state.range(0)];
   state.SetLabel(name);
-  int st = 0;
-  ZLVsetintparam(e.handle, ZLV_PARAM_SCRIND, 0);
-  ZLVLPptr lp = ZLVcreateprob(e.handle, &st, name.c_str());
-  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + name + ".mps.gz";
-  if (ZLVreadcopyprob(e.handle, lp, path.c_str(), nullptr) != 0) {
+  ZLVLPptr lp = benchenv::read_miplib3(e, name);
+  if (lp == nullptr) {
     state.SkipWithError("model not read");
     return;
   }
   const int n = ZLVgetnumcols(e.handle, lp);
-  std::vector<char> ctype(static_cast<size_t>(n));
-  ZLVgetctype(e.handle, lp, ctype.data(), 0, n - 1);
-  ZLVchgprobtype(e.handle, lp, 0);
-  ZLVlpopt(e.handle, lp);
-  std::vector<double> x(static_cast<size_t>(n));
-  ZLVgetx(e.handle, lp, x.data(), 0, n - 1);
+  const benchenv::Relaxation rel = benchenv::solve_relaxation(e, lp);
+  const std::vector<double> &x = rel.x;
   ZLVchgprobtype(e.handle, lp, 1);
-  ZLVcopyctype(e.handle, lp, ctype.data());
+  ZLVcopyctype(e.handle, lp, rel.ctype.data());
   MipSearchState *s = prepared_state(e, lp);
   if (s == nullptr || mip_newworkerctx(e.env, lp) != 0) {
     state.SkipWithError("no search state");

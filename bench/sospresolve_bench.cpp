@@ -9,12 +9,12 @@
 // presolved problem's columns and sets.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "benchenv.h"
 #include "zelvo.h"
 
 namespace {
@@ -143,9 +143,9 @@ enum Setting { kOff, kOn, kReform };
 const char *const kSettingNames[] = {"presolve_off", "presolve_on", "presolve_reform"};
 
 void BM_SosPresolve(benchmark::State &state, int groups, Setting setting) {
+  Env e(true);
+  ZLVENVptr env = e.handle;
   int status = 0;
-  ZLVENVptr env = ZLVopenZELVO(&status);
-  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, setting == kOff ? 0 : 1);
   ZLVsetintparam(env, ZLV_PARAM_SOS1REFORM, setting == kReform ? 0 : -1);
@@ -160,9 +160,8 @@ void BM_SosPresolve(benchmark::State &state, int groups, Setting setting) {
       ZLVfreeprob(env, &lp);
       break;
     }
-    const auto w0 = std::chrono::steady_clock::now();
-    const int s = ZLVmipopt(env, lp);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+    int s = 0;
+    state.SetIterationTime(benchenv::seconds_of([&] { s = ZLVmipopt(env, lp); }));
     if (s != 0) {
       state.SkipWithError("the solve failed");
       ZLVfreeprob(env, &lp);
@@ -190,7 +189,6 @@ void BM_SosPresolve(benchmark::State &state, int groups, Setting setting) {
   state.counters["violation"] = viol;
   state.counters["presolved_cols"] = cols;
   state.counters["presolved_sets"] = sets;
-  ZLVcloseZELVO(&env);
 }
 
 const bool kRegistered = [] {

@@ -291,7 +291,7 @@ TEST_F(LegacyCbTest, EachCallbackSeesItsContextCodes) {
   const double z = solve_optimal();
   EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
   const std::map<std::string, std::set<int>> expected = {
-      {"mip", {101, 107, 110}},  {"solve", {105}},     {"node", {103}}, {"incumbent", {111, 117}},
+      {"mip", {101, 107, 108, 110}},  {"solve", {105}},     {"node", {103}}, {"incumbent", {111, 117}},
       {"heuristic", {104}}, {"usercut", {106, 114}}, {"branch", {102}}};
   for (const auto &[kind, codes] : expected) {
     SCOPED_TRACE(kind);

@@ -254,6 +254,9 @@ TEST_F(CompSolveTest, SizeLimitAndProblemsLeftAlone) {
 
 TEST_F(CompSolveTest, OptimiserAssemblesTheOptimum) {
   std::mt19937 rng(11);
+  // At level 2 the root solves the components before its cut rounds, so
+  // that cuts and heuristics cannot settle the blocks first.
+  ASSERT_EQ(zlvparams_set_int(env, 2092, 2), 0);
   for (int preind : {0, 1}) {
     for (int trial = 0; trial < 4; ++trial) {
       SCOPED_TRACE(testing::Message() << "presolve " << preind << " trial " << trial);

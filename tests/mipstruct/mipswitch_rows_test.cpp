@@ -9,6 +9,7 @@
 #include "switch_fixture.h"
 #include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/presolve/presolve_lp.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ TEST_F(SwitchRowsTest, SplitComplementarityRows) {
       {"n up to 1e7 is not bounded", 1, 1e7, "CCB", 2, false},
       {"2p - n = d with continuous halves", 2, 10, "CCB", 2, true},
       {"2p - n = d with an integer half", 2, 10, "ICB", 2, false},
+      // Moving an integer p down with a continuous n would leave p
+      // fractional: min n, p - n = 1.5, p - 5z <= 0 has only solutions
+      // with z = 1 and n > 0, which the row would cut off.
+      {"p - n = d with an integer p", 1, 10, "ICB", 2, false},
+      {"p - n = d with integer halves", 1, 10, "IIB", 2, true},
       {"fewer than two short columns", 1, 10, "CCB", 1, false},
   };
   for (const Case &c : cases) {
@@ -192,10 +198,15 @@ TEST_F(SwitchRowsTest, SplitComplementarityRows) {
     split_model(&s, c.a, c.nub, c.types, c.nshort);
     PresolveState *ps = build(s.mip);
     const int32_t rows0 = ps->nrows;
+    const int32_t count_n = ps->col_count0[1], count_z = ps->col_count0[2];
     const int st = mipprecomp_split_complementarity(env, ps, lp, &s.cand, nullptr, nullptr);
     ASSERT_EQ(st, 0) << c.what;
     ASSERT_EQ(ps->nrows - rows0, c.added ? 1 : 0) << c.what;
     if (c.added) {
+      // Both columns of the new row count it among their entries.
+      EXPECT_EQ(ps->col_count0[1], count_n + 1) << c.what;
+      EXPECT_EQ(ps->col_count0[2], count_z + 1) << c.what;
+      expect_copies_agree(ps);
       const Added r = added(ps, rows0)[0];
       EXPECT_EQ(r.sense, 'L');
       EXPECT_EQ(r.rhs, c.nub);
@@ -205,6 +216,63 @@ TEST_F(SwitchRowsTest, SplitComplementarityRows) {
     }
     if (c.nub <= 10) check_against_enumeration(st, c.what);
   }
+}
+
+TEST_F(SwitchRowsTest, EngineFindsTheSplitCandidates) {
+  // The scan over the split model gives the candidates the pass expects:
+  // p and n short in row 0, z the switch of p through row 1.
+  struct Case {
+    const char *what;
+    Mip mip;
+    int nshort;
+    int nswitch;
+  };
+  SplitModel base;
+  split_model(&base, 1, 10, "CCB", 2);
+  Mip pulls_up = base.mip;
+  pulls_up.obj[1] = -1;  // the cost favours raising n
+  Mip blocked = base.mip;
+  blocked.rows.push_back({'L', 3, 0, {1, 0}, {-1, 1}});  // lowering n would break it
+  Mip eq_switch = base.mip;
+  eq_switch.rows.push_back({'E', 1, 0, {2, 0}, {1, 1}});  // z in an equality
+  Mip wide_switch = base.mip;
+  wide_switch.rows[1] = {'L', 0, 0, {0, 1, 2}, {1, 1, -5}};  // three entries
+  const Case cases[] = {
+      {"split model", base.mip, 2, 1},
+      {"cost pulling n up", pulls_up, 1, 1},
+      {"row blocking a decrease of n", blocked, 1, 1},
+      {"switch in an equality", eq_switch, 2, 0},
+      {"switch row of three entries", wide_switch, 2, 0},
+  };
+  for (const Case &c : cases) {
+    PresolveState *ps = build(c.mip);
+    SplitCandidates cand{};
+    ASSERT_EQ(presolve_split_candidates(env, ps, &cand), 0) << c.what;
+    EXPECT_EQ(cand.nshort, c.nshort) << c.what;
+    EXPECT_EQ(cand.nswitch, c.nswitch) << c.what;
+    if (c.nswitch == 1) {
+      EXPECT_EQ(cand.switches[0].sw, 2);
+      EXPECT_EQ(cand.switches[0].column, 0);
+      EXPECT_EQ(cand.switches[0].row, 1);
+    }
+    for (int32_t t = 0; t < cand.nshort; ++t) {
+      // Equality rows by ascending index: row 0 first.
+      EXPECT_GE(cand.shorts[t].count, 1) << c.what;
+      EXPECT_EQ(cand.rows[cand.shorts[t].start], 0) << c.what;
+    }
+    presolve_split_candidates_free(env, &cand);
+    EXPECT_EQ(cand.shorts, nullptr);
+  }
+  // The pass as the driver runs it adds n + 10z <= 10 on the split model.
+  PresolveState *ps = build(base.mip);
+  const int32_t rows0 = ps->nrows;
+  int32_t added_rows = -1;
+  ASSERT_EQ(mipprecomp_split_pass(env, ps, &added_rows), 0);
+  ASSERT_EQ(added_rows, 1);
+  const Added r = added(ps, rows0)[0];
+  EXPECT_EQ(r.rhs, 10);
+  EXPECT_EQ(r.entries, (std::vector<std::pair<int, double>>{{1, 1.0}, {2, 10.0}}));
+  check_against_enumeration(0, "split pass");
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
-#include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mip/miplift.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipscov.h"
@@ -794,9 +793,6 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // pseudo-costs.
     if (st == 0 && ip(env, 2085) != 0) st = mipbbspc_detect_chains(env, lp, state);
     if (st == 0) st = mipbbsos_pcost_prepare(env, state, lp);
-    // Independent components other than the largest solved as sub-MIPs.
-    if (st == 0 && mipcomp_root_wanted(env, user, lp))
-      st = mipcomp_solve_components(env, lp, state, lp->mipdata, nullptr, nullptr, ip(env, 2092), 0, nullptr);
   }
   // Cut preparations: aggregation pairs for the cover separator, then the
   // knapsack rows and the GUB marks (after the clique set-up).

@@ -27,6 +27,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipxor.h"
@@ -288,6 +289,19 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     if (st == 101 || st == 102) st = 0;
     mipbb_endrunctx(env, &run);
   }
+  // Independent components after those heuristics and before the cut
+  // rounds when hidden 2092 asks for the larger budgets; the root LP is
+  // solved again over their fixings.
+  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipcomp_root_wanted(env, user, lp)) {
+    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
+    if (st == 0 && !restart && restart_allowed &&
+        mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
+      restart = 1;
+      goto end;
+    }
+    if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+    if (st != 0 || !ouris_has_basis(node)) goto end;
+  }
   // Set below; declared without an initializer so that the jumps to the
   // end may pass it.
   bool cuts_active;
@@ -417,6 +431,13 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     }
     if (found && zlvparams_int_or(env, 2112, 1) != 0)
       miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
+  }
+  // Independent components after the root heuristics, at the level hidden
+  // 2092 gives (its 2 asks for the larger budgets).
+  if (st == 0 && state->root != nullptr && mipcomp_root_wanted(env, user, lp)) {
+    const int32_t level = zlvparams_int_or(env, 2092, 0);
+    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, level == 2 ? 3 : level, 0, nullptr);
+    if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
   // Symmetry detection, and symmetric fixing when asked for.
   if (st == 0 && state->root != nullptr)

@@ -6,6 +6,7 @@
 #include "zelvo/mipstruct/mipcgknap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int64_t kTableMax = 100000000;
 constexpr double kTableInf = 1e37;
+
+std::atomic<int64_t> g_table_peak{0};
 
 // The lifting table lives in the context's first spare pointer: a 16-byte
 // header holding the capacity, then the entries.
@@ -35,6 +38,9 @@ double *lift_table(ZLVENV *env, SeparationContext *ctx, int64_t need) {
   blk = static_cast<int64_t *>(p);
   blk[0] = nc;
   ctx->spare[0] = p;
+  int64_t seen = g_table_peak.load(std::memory_order_relaxed);
+  while (int64_t(bytes) > seen && !g_table_peak.compare_exchange_weak(seen, int64_t(bytes))) {
+  }
   return reinterpret_cast<double *>(blk + 2);
 }
 
@@ -677,3 +683,5 @@ int mipcgknap_exact_cover(ZLVENV *env, SeparationContext *ctx, int32_t n, const 
   write_result(k, rhs, out_count, out_rhs, out_cols, out_coefs);
   return 0;
 }
+
+int64_t mipcgknap_table_peak_bytes() { return g_table_peak.load(std::memory_order_relaxed); }

@@ -64,3 +64,6 @@ int mipcgknap_generate_local(ZLVENV *env, MipSearchState *state, SeparationConte
 // beyond it. False (capacity kept) when it cannot grow.
 int64_t mipcgknap_table_capacity(const SeparationContext *ctx);
 bool mipcgknap_table_reserve(ZLVENV *env, SeparationContext *ctx, int64_t need);
+// The largest lifting table allocated in this process so far, in bytes
+// (for benchmarks).
+int64_t mipcgknap_table_peak_bytes();

@@ -8,15 +8,20 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/binvert.h"
 
 namespace {
@@ -36,17 +41,23 @@ double dbl_param(ZLVENV *env, int id, double fallback) {
   return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
 }
 
-bool rank_allowed(int32_t setting, int64_t passlim, int64_t rank) {
-  if (rank >= kCckLocalLevel) return false;
-  if (setting == 0 && passlim > 0) return true;
-  if (setting <= 1) return rank <= 2;
-  if (setting == 2) return rank <= 5;
-  return true;
+// Class of a context row as the row classification gives it, for the two
+// classes the set-row claims use: 1 for sum of binaries = 1, 2 for sum of
+// binaries <= 1 (unit coefficients), 0 otherwise.
+int32_t set_row_class(const SeparationContext *ctx, int32_t r) {
+  const char sense = ctx->row_sense[r];
+  if ((sense != 'E' && sense != 'L') || std::fabs(ctx->row_rhs[r] - 1.0) > 1e-13) return 0;
+  for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e) {
+    const int32_t j = ctx->row_col[e];
+    if (j >= ctx->ncols) continue;
+    if (ctx->ctype[j] != 'B' || std::fabs(ctx->row_val[e] - 1.0) > 1e-13) return 0;
+  }
+  return sense == 'E' ? 1 : 2;
 }
 
 }  // namespace
 
-int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *worker, MipSearchState *state,
+int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext *worker, MipSearchState *state,
                        SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutPool *pool, int32_t slot,
                        CutList *list, int root, int32_t *cuts_added, int64_t *nz_added, int32_t *handover,
                        int32_t *handover_count) {
@@ -94,7 +105,9 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
       if (r < ctx->model_rows) n0 += len;
     }
     if (ctx->model_rows == 0) n0 = 10;
-    const int64_t cap = 5 * n0 - all;
+    // Indicator constraints widen the budget: the extended pass cuts on them.
+    const IndicatorSet *inds = mip != nullptr && mip->lpdata != nullptr ? mip->lpdata->indset : nullptr;
+    const int64_t cap = 5 * (n0 + (inds != nullptr ? inds->count : 0)) - all;
     if (cap <= 0) return finish(0);
     nz_budget = std::min(nz_budget, cap);
   }
@@ -102,6 +115,8 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   // Local basis statuses: columns then rows.
   std::vector<int32_t> status(static_cast<size_t>(n) + 1);
   if (query_getbase(env, node_lp, status.data(), status.data() + nc) != 0) return finish(1262);
+  // The LP's own statuses, for the indicator pass.
+  const std::vector<int32_t> lpstat(status);
   // Nonbasic slacks take their bound from the point: the LP's row status
   // may name the other side of a ranged or "G" row.
   for (int32_t r = 0; r < mlp; ++r) status[size_t(nc + r)] = 1;
@@ -119,6 +134,39 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
   }
   const int32_t ncand = int32_t(cand_col.size());
   const size_t nk = static_cast<size_t>(ncand);
+  DetClock *clock = detmt_env_clock(env);
+
+  // Set-row claims: in each set-partitioning or set-packing model row the
+  // first unclaimed column nonbasic at its upper bound 1 is claimed by the
+  // row; the row's other unclaimed columns then count as at their lower
+  // bound. Tableau rows later lose their claimed columns through the rows.
+  std::vector<int32_t> claim;
+  int32_t claimed = 0;
+  const auto *classes =
+      state != nullptr ? static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS].data) : nullptr;
+  // Without the search state's classes the rows are classified here.
+  if (ctx->row_col != nullptr && ctx->row_sense != nullptr && ctx->row_rhs != nullptr) {
+    claim.assign(static_cast<size_t>(nc), -1);
+    uint64_t work = 0;
+    for (int32_t r = 0; r < ctx->model_rows && r < m; ++r) {
+      const int32_t cls = classes != nullptr ? classes[r] : set_row_class(ctx, r);
+      if (cls != 1 && cls != 2) continue;
+      int32_t got = -1;
+      for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r] && got < 0; ++e) {
+        const int32_t j = ctx->row_col[e];
+        if (j < nc && status[size_t(j)] == 2 && claim[size_t(j)] < 0 && ctx->x[j] > 0.9999999999) got = j;
+      }
+      work += uint64_t(ctx->row_end[r] - ctx->row_begin[r]);
+      if (got < 0) continue;
+      claim[size_t(got)] = r;
+      ++claimed;
+      for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e) {
+        const int32_t j = ctx->row_col[e];
+        if (j < nc && claim[size_t(j)] < 0) status[size_t(j)] = 0;
+      }
+    }
+    detclock_charge(clock, work);
+  }
   std::vector<double> frac(nk), down(nk), up(nk), score(nk, -1e75);
   for (int32_t k = 0; k < ncand; ++k) {
     const double v = ctx->x[cand_col[size_t(k)]];
@@ -175,7 +223,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (handover != nullptr) handover[handed++] = j;
   };
   const int32_t K = std::min(ncand, cut_limit);
-  DetClock *clock = detmt_env_clock(env);
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
+  TimerRecord timer;
+  zeit_timer_zero(&timer);
+  zeit_timer_start(env, &timer);
+  uint64_t last = 0;
+  if (st == 0) st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, 0.0, 108, 0, &last, 1);
   for (int32_t it = 0; st == 0 && it < K; ++it) {
     if (nz >= nz_budget || added >= cut_limit) break;
     const int term = callback_check_termination(env);
@@ -183,6 +236,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
       st = callback_map_lp_status_to_mip(term);
       break;
     }
+    st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, double(it) / double(K), 108, 0, &last, 0);
+    if (st != 0) break;
+    if (display > 0 && zeit_ticks_interval_passed(env, &timer, 10000.0) != 0)
+      message_printf(env, env_results_channel(env),
+                     "Elapsed time = %.2f sec. (%.2f ticks) for %lld of %lld candidates for Gomory cuts\n",
+                     zeit_elapsed(env, &timer), zeit_ticks_elapsed(env, &timer), (long long)it, (long long)K);
     int32_t best = -1;
     for (int32_t k = 0; k < ncand; ++k)
       if (score[size_t(k)] > -1 && (best < 0 || score[size_t(k)] > score[size_t(best)])) best = k;
@@ -204,7 +263,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
       }
       rank = std::max<int64_t>(rank, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
     }
-    if (!eligible || !rank_allowed(setting, passlim, rank)) {
+    if (!eligible || !mipcsfrac_rank_allowed(setting, passlim, rank)) {
       hand(c);
       continue;
     }
@@ -214,6 +273,24 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (std::fabs(mipcck_cutrow_get_coef(base, c) - 1.0) > 1e-10) {
       hand(c);
       continue;
+    }
+    // Claimed columns leave through their rows; a substitution that cannot
+    // clear one is undone whole.
+    if (claimed > 0) {
+      mipcck_cutrow_copy(backup, base);
+      const int32_t blen = mipcck_cutrow_length(backup);
+      const int32_t *bidx = mipcck_cutrow_indices(backup);
+      const double *bval = mipcck_cutrow_values(backup);
+      for (int32_t k = 0; k < blen; ++k) {
+        const int32_t d = bidx[k];
+        if (d >= nc || claim[size_t(d)] < 0) continue;
+        mipcck_cutrow_add_row(base, ctx, claim[size_t(d)], -bval[k]);
+        if (mipcck_cutrow_get_coef(base, d) != 0.0) {
+          mipcck_cutrow_copy(base, backup);
+          break;
+        }
+      }
+      detclock_charge(clock, uint64_t(blen));
     }
     const double t1 = (setting != 0 || (root && rank <= 1)) ? kCckFineTol : kCckDefaultTol;
     int32_t before = added;
@@ -225,6 +302,11 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w
     if (st != 0) break;
     if (added == before) hand(c);
   }
+  if (st == 0) st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, 1.0, 108, 0, &last, 1);
+  // Extended cuts on the indicator constraints, within what is left.
+  if (st == 0 && nz < nz_budget && added < cut_limit && !ouris_is_qp(node_lp))
+    st = mipcsfrac_indicator_pass(env, mip, node_lp, state, ctx, lpstat.data(), base, backup, target, setting,
+                                  passlim, cut_limit, nz_budget, &added, &nz);
   mipcck_free_slot(env, &base);
   mipcck_free_slot(env, &backup);
   return finish(st);

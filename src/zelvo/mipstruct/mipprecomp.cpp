@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -93,7 +94,11 @@ int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
       const int32_t swk = switch_of[k];
       if (!j_switched && swk < 0) continue;
       const double ratio = arj / ark;
-      if ((!is_continuous(ps, j) || !is_continuous(ps, k)) && std::fabs(ratio + 1) > 1e-10) continue;
+      // Both halves move down together until one reaches 0: an integer
+      // half keeps its integrality only when the other is integer too and
+      // both move by the same amount.
+      const bool cj = is_continuous(ps, j), ck = is_continuous(ps, k);
+      if (cj != ck || (!cj && std::fabs(ratio + 1) > 1e-10)) continue;
       // Same equality rows in the same order, with one ratio throughout.
       const SplitShortColumn &sk = cand->shorts[tk];
       bool same = true;
@@ -137,6 +142,8 @@ int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
       ps->row_start[i + 1] = pos;
       ps->row_count[i] = 2;
       ps->rhs[i] = rows[q].U;
+      ++ps->col_count0[rows[q].bounded];
+      ++ps->col_count0[rows[q].sw];
     }
     if (status == 0) status = preutil_compact_rows(env, ps);
     for (int32_t q = 0; q < nnew && status == 0; ++q) presolve_mark_changed(ps, first + q, 0, 0, clock);
@@ -144,6 +151,18 @@ int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
   detclock_charge(clock, work);
   release();
   return status;
+}
+
+int mipprecomp_split_pass(ZLVENV *env, PresolveState *ps, int32_t *added) {
+  if (added != nullptr) *added = 0;
+  if (env == nullptr || ps == nullptr) return 0;
+  SplitCandidates cand{};
+  int st = presolve_split_candidates(env, ps, &cand);
+  const int32_t rows0 = ps->nrows;
+  if (st == 0) st = mipprecomp_split_complementarity(env, ps, nullptr, &cand, nullptr, nullptr);
+  presolve_split_candidates_free(env, &cand);
+  if (added != nullptr) *added = ps->nrows - rows0;
+  return st;
 }
 
 void mipprecomp_row_activity(const double *lb, const double *ub, const int32_t *counts,

@@ -38,12 +38,18 @@ struct SplitCandidates {
 
 // Presolve mode (ps given): appends x_k + U_k·z <= U_k for every pair found,
 // one per equality row. The analysis mode over the problem's own data
-// (ps null) answers 1811: it needs the engine's scan that fills split
-// candidates from the problem, which the presolve engine does not have.
+// (ps null) answers 1811: it needs the scan of split candidates over the
+// problem's own data, which is not built.
 // records and total are for that mode. 0, 1001, 1811 or a
 // service's status.
 int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
                                      const SplitCandidates *cand, void *records, int64_t *total);
+
+// The pass as the MIP presolve driver runs it: the engine's split
+// candidates of the state, the complementarity rows from them, the
+// candidates freed. *added (when given) gets the number of rows added.
+// 0, 1001 or a service's status.
+int mipprecomp_split_pass(ZLVENV *env, PresolveState *ps, int32_t *added);
 
 // The row activity kernel of the GUB pass (mippregub_row_activity and
 // mippregub_refresh_row_activity) under this module's names.

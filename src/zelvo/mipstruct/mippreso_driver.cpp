@@ -3,10 +3,9 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (split-column passes,
-// the other quadratic passes) are
-// not called; each is an optional pass switched by parameters, so the
-// problem and its reductions stay right without them.
+// Passes whose code the library does not have yet (the other quadratic
+// passes) are not called; each is an optional pass switched by
+// parameters, so the problem and its reductions stay right without them.
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +19,7 @@
 #include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/mipstruct/mippreprec.h"
 #include "zelvo/mipstruct/mipprereform.h"
 #include "zelvo/mipstruct/mippregub.h"
@@ -89,6 +89,7 @@ struct Run {
   int32_t probe_round;  // round of the last probing call, -2 for none
   bool dependency_done;
   bool patterns_considered;  // the covering-row patterns run at most once per call
+  bool split_done;           // the split-column rows of the rounds run at most once per call
   int32_t saved_dependency;  // 0 when none was cleared
 };
 
@@ -312,6 +313,10 @@ int mip_phase(Run &r) {
   if (r.round == 0 || stall(ps, s2, 2, &r.stall_sos_reform) != 0) {
     if ((s = sos_reform(r, false, true)) != 0) return s;
   }
+  if (r.dual && r.ext_flag && !r.split_done && !off2(r, PRESKIP2_COLUMN_SCAN)) {
+    r.split_done = true;
+    if ((s = mipprecomp_split_pass(env, ps, nullptr)) != 0) return s;
+  }
   if (!r.patterns_considered && r.extension) {
     r.patterns_considered = true;
     if (zlvparams_int_or(env, 2219, 1) != 0 && ps->linear != 0 && (ps->reformulations & 2) != 0 &&
@@ -454,6 +459,16 @@ int closing(Run &r, bool *restart) {
     if (pass == 1) break;
     if (r.primal && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_IMPLIED_BOUNDS))
       mippreso_implied_bounds(ps, r.clock);
+    if (r.dual && r.ext_flag && !off2(r, PRESKIP2_COLUMN_SCAN)) {
+      int32_t split_rows = 0;
+      if ((s = mipprecomp_split_pass(env, ps, &split_rows)) != 0) return s;
+      if (split_rows > 0) {
+        preutil_row_activities(ps, r.clock);
+        if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_REDUCE_COEFFICIENTS))
+          mippreso_reduce_coefficients(ps, r.clock);
+        if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0) return s;
+      }
+    }
     if (r.primal && ps->hidden_2180 >= 2 && !off2(r, PRESKIP2_DISAGGREGATE)) {
       const int32_t rows_before = ps->nrows;
       const int a = ps->hidden_2180 == 2 ? 1 : 0, b = ps->hidden_2180 <= 3 ? 1 : 0;

@@ -6,6 +6,7 @@
 
 struct PresolveState;
 struct DetClock;
+struct SplitCandidates;
 
 // Presolves the problem for the given method (1 primal, 2 dual, 4 barrier,
 // -1 unspecified). On success the problem may hold a presolve state naming
@@ -125,3 +126,14 @@ int presolve_find_dependent_rows(ZLVENV *env, int32_t nrows, int32_t orig_ncols,
 // Relaxed bounds of a problem's data (the second bound pair): every bound
 // its rows imply becomes infinite, shorter columns first. 0 or 1001.
 int presolve_relaxed_bounds(ZLVENV *env, ZLVLP *lp);
+// Split candidates of the state for the split-column complementarity pass:
+// short columns (active, lower bound 0, upper bound above 1e-8, cost not
+// favouring an increase, no lock, no row that a decrease would move
+// towards violation, one to four active equality rows of at least two
+// entries, stored by ascending row) and switches (an active binary under
+// the same cost and lock rules, in no equality row, with exactly one
+// blocking row: rhs 0, two active entries, the other entry of opposite
+// sign being the switched column). cand is overwritten; free it with
+// presolve_split_candidates_free. 0 or 1001.
+int presolve_split_candidates(ZLVENV *env, PresolveState *ps, SplitCandidates *cand);
+void presolve_split_candidates_free(ZLVENV *env, SplitCandidates *cand);
