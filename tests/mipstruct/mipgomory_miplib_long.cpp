@@ -1,5 +1,4 @@
-// The MIPLIB 3 models with Gomory cuts at the aggressive level, where they
-// are separated at nodes too: every run ends at the known optimum or with
+// The MIPLIB 3 models with Gomory cuts at the aggressive level: every run ends at the known optimum or with
 // a valid bound, deterministic runs repeat at 1, 2 and 4 threads, and the
 // summary line agrees with the cut count of the problem.
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // Gomory cuts at branch-and-bound nodes: a node LP whose bounds were
 // branched on still yields cuts that hold on the whole problem (checked at
-// every feasible point), no bound is fixed by degradation away from the
-// root, and at the aggressive level the search adds Gomory cuts below the
+// every feasible point) and no bound is fixed by degradation away from the
 // root.
 #include <gtest/gtest.h>
 
@@ -103,49 +102,6 @@ TEST_F(NodeGomory, CutsOverSetPackingRowsHold) {
     expect_cuts_hold(mip, "sets", 4);
   }
   EXPECT_GT(cuts, 0);
-}
-
-// Cuts of type 4 applied in a search, and the root's share of them.
-int gomory_cuts(const char *name, int setting, int64_t node_limit) {
-  int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
-  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-  ZLVLPptr lp = ZLVcreateprob(env, &st, name);
-  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(), nullptr),
-            0);
-  ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, setting);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-  ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000);
-  if (node_limit >= 0) ZLVsetlongparam(env, ZLV_PARAM_NODELIM, node_limit);
-  int cuts = -1;
-  if (ZLVmipopt(env, lp) == 0) ZLVgetnumcuts(env, lp, 4, &cuts);
-  const int stat = ZLVgetstat(env, lp);
-  if (node_limit < 0 && (stat == 101 || stat == 102)) {
-    double obj = 0;
-    ZLVgetobjval(env, lp, &obj);
-    const double opt = zelvo_test::known_optimum("miplib3", name);
-    EXPECT_NEAR(obj, opt, 1e-4 * (1 + std::fabs(opt))) << name;
-  }
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
-  return cuts;
-}
-
-TEST(NodeGomorySearch, AggressiveLevelSeparatesBelowTheRoot) {
-  // The cuts a whole search applies beyond those of the root alone: the
-  // aggressive level separates Gomory cuts at nodes, the moderate one not.
-  int below[3] = {0, 0, 0};
-  for (const char *name : {"p0201", "stein27", "mod008"}) {
-    SCOPED_TRACE(name);
-    for (int setting : {1, 2}) {
-      const int root = gomory_cuts(name, setting, 0);
-      const int all = gomory_cuts(name, setting, -1);
-      ASSERT_GE(root, 0);
-      EXPECT_GE(all, root);
-      below[setting] += all - root;
-    }
-  }
-  EXPECT_GT(below[2], below[1]);
 }
 
 }  // namespace

@@ -163,13 +163,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       int32_t sw;
       int k;
     };
-    // Gomory cuts join at the aggressive level only: at a node their
-    // tableau rows over the model rows give globally valid cuts, but every
-    // candidate costs a backward solve.
     const Fam aggressive[] = {{cs.gubcovers, 1}, {cs.covers, 0},   {cs.h2075, 11}, {cs.cliques, 3},
                               {cs.implbd, 8},    {cs.localimplbd, 18}, {cs.flowcovers, 2}, {cs.mircuts, 5},
                               {cs.flowpaths, 6}, {cs.zerohalf, 9}, {cs.mcf, 10}, {cs.h2214, 24},
-                              {cs.h2080, 12}, {cs.fraccuts, 4}};
+                              {cs.h2080, 12}};
     for (const Fam &f : aggressive)
       if (f.sw >= 2) mask |= bit(f.k);
     if (tier1) {
