@@ -126,7 +126,7 @@ class Schedule : public ::testing::Test {
 
 // The rules of a first pass: disabled, not due, empty tree, recent
 // incumbent, node modes while the bound stays at the root's, and the
-// restart (switched off: the check moves to twice the horizon).
+// restart, recorded with its reason and leaving the horizon alone.
 TEST_F(Schedule, FirstPassDecisions) {
   at(500, 0, 10, 12, 12);
   EXPECT_EQ(decide().outcome, MIPSCHED_NONE);
@@ -139,13 +139,13 @@ TEST_F(Schedule, FirstPassDecisions) {
   EXPECT_EQ(decide().outcome, MIPSCHED_MOVED);
   EXPECT_EQ(state->info.node_horizon, 501);
   holder.count = 1;
-  // No incumbent: a restart, switched off.
+  // No incumbent: a restart.
   at(500, 500, 10, 12, 12);
   MipSchedDecision d = decide();
   EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
   EXPECT_EQ(d.reason, 6);
-  EXPECT_EQ(state->info.node_horizon, 1000);
-  EXPECT_EQ(state->info.restart_reason, 0);
+  EXPECT_EQ(state->info.node_horizon, 500);
+  EXPECT_EQ(state->info.restart_reason, 6);
   incumbent();
   const int64_t found_at = state->incumbent->record->solution.node_found;
   at(found_at + 50, found_at + 50, 10, 12, 12);
@@ -186,7 +186,7 @@ TEST_F(Schedule, FirstPassDecisions) {
 }
 
 // Later passes: the feasibility task without an incumbent while the pump
-// is off, node mode A with an incumbent, the restarts switched off.
+// is off, node mode A with an incumbent, a restart without one.
 TEST_F(Schedule, LaterPassDecisions) {
   state->info.pass_index = 1;
   // The model is small enough for the small-problem search, whose rule
@@ -208,10 +208,11 @@ TEST_F(Schedule, LaterPassDecisions) {
   mipbb_special_release(state, &taken);
   EXPECT_EQ(state->info.special_done, 0x10);
   EXPECT_EQ(state->info.special_flags, 0);
-  // Not again: without an incumbent and with A >= 0 a restart (off).
+  // Not again: without an incumbent and with A >= 0 a restart.
   d = decide();
   EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
   EXPECT_EQ(d.reason, 4);
+  EXPECT_EQ(state->info.restart_reason, 4);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);
   incumbent();
   at(state->incumbent->record->solution.node_found + 500, state->incumbent->record->solution.node_found + 500, 10,
