@@ -1157,6 +1157,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       }
       st = prepare_presolved(env, user, *working);
       if (st != 0) break;
+      mipopt_carry_cutoff(env, user, *working);
       lp = *working;
       state = nullptr;
     }

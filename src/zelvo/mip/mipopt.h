@@ -117,3 +117,6 @@ inline constexpr int MIPOPT_REPRESOLVE_DECIDED = 2;  // presolve decided; *worki
 // caller's display setting (hidden 1043) for the represolve lines.
 int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *carry,
                       const MipDriverSnapshot *snap, int32_t shown, int *outcome);
+// The user problem's incumbent value as the cutoff of the new working
+// problem's search when its point did not carry over.
+void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);

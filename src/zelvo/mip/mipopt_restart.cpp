@@ -407,3 +407,15 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (st == 0 || a == 1106 || a == 1123 || a == 1124 || a == 1811) return 0;
   return st;
 }
+
+void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working) {
+  const MipSearchState *us = search_of(user);
+  MipSearchState *ws = search_of(working);
+  if (!has_solution(us) || ws == nullptr || ws->incumbent == nullptr || ws->incumbent->record == nullptr ||
+      has_solution(ws))
+    return;
+  // A presolved problem's objective at a point is the user problem's at
+  // the point it maps back to: the incumbent's value bounds the new search
+  // even when its point lies outside the bounds the restart proved.
+  mipincum_set_initial_cutoff(env, ws->incumbent, mipincum_get_objval(us->incumbent));
+}
