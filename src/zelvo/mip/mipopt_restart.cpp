@@ -341,7 +341,10 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     message_printf(env, env_results_channel(env), "Repeating presolve.\n");
     zeit_timer_start(env, &timer);
   }
-  int st = solpool_reset(env, r, 0);
+  // The pass's pool solutions go to the main pool before the run pool is
+  // emptied for the next pass.
+  int st = solpool_get_main_pool(user, nullptr) != nullptr ? solpool_merge_run_pool(env, user, 0) : 0;
+  if (st == 0) st = solpool_reset(env, r, 0);
   if (st != 0) return st;
   // The pass's statistics go to the user problem.
   heurstat_accumulate(env, user, r);
