@@ -1087,6 +1087,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
         if (state != nullptr) state->info.in_progress = 0;
         if (st != 0) break;
+        // Again with the objective's lattice, which the root phase knows.
+        if (rdone != 0) mipopt_carry_cutoff(env, user, lp);
         if (!timer_started) zeit_timer_start(env, bc_timer);
         timer_started = true;
         // The represolve test: a first represolve, or one on a problem that

@@ -113,18 +113,30 @@ void choose_pricing(ZLVENV *env, const MipSearchState *s, MipPassCarry *c) {
 }
 
 // The working problem's bounds become the global bounds its search proved
-// (tightenings only, integer columns rounded inward); the old bounds go to
-// *saved so that they can be put back. False when the bounds are left
-// alone (a scaled problem keeps other units in its bound arrays).
+// (tightenings only, integer columns rounded inward), widened to keep the
+// search's incumbent: bounds fixed by reduced costs hold only for better
+// points, and the incumbent carried into the next pass gives its cutoff
+// and its starting point. The old bounds go to *saved so that they can be
+// put back. False when the bounds are left alone (a scaled problem keeps
+// other units in its bound arrays).
 bool install_global_bounds(ZLVENV *env, ZLVLP *r, const MipSearchState *s, std::vector<double> *saved) {
   LpData *d = r->lpdata;
   if (s == nullptr || s->glb == nullptr || s->gub == nullptr || ouris_is_scaled(r) || d->cols <= 0) return false;
   const int32_t n = d->cols;
+  std::vector<double> x;
+  if (has_solution(s)) {
+    x.assign(size_t(n), 0.0);
+    if (mipincum_read_x(env, s->incumbent, x.data()) != 0) x.clear();
+  }
   saved->assign(d->lb, d->lb + n);
   saved->insert(saved->end(), d->ub, d->ub + n);
   const double tol = 1e-6;
   for (int32_t j = 0; j < n; ++j) {
     double l = s->glb[j], u = s->gub[j];
+    if (!x.empty()) {
+      l = std::min(l, x[size_t(j)]);
+      u = std::max(u, x[size_t(j)]);
+    }
     const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
     if (t == 'B' || t == 'I') {
       if (l > -1e20) l = std::ceil(l - tol);
@@ -371,7 +383,9 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (r->presolved != nullptr) r->presolved->search_node = 0;
   std::vector<double> saved;
   const bool tightened = install_global_bounds(env, r, ws, &saved);
-  double fraction = 0.0;
+  // Weight 1: the closing symmetry step of presolve runs, and its
+  // generators serve the next pass.
+  double fraction = 1.0;
   st = preadv_represolve_mip(env, user, r, &fraction);
   zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, snap_int(snap, ZLV_PARAM_MIPDISPLAY));
   if (show) zeit_print_elapsed(env, env_results_channel(env), "Represolve time = ", &timer, -1, nullptr);

@@ -291,6 +291,26 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
       const int32_t c = P->sos_map[k];
       P->sos_map[k] = c >= 0 && S->sos_map != nullptr && c < S->num_sos ? S->sos_map[c] : -1;
     }
+  // The generators the second presolve kept name its own columns: renumbered
+  // into the outer space they replace the outer ones, whose presolved
+  // problem goes. Columns without an outer image keep distinct numbers
+  // beyond the outer columns, which the generators' users pass over.
+  mipautom_free_symmetry(env, &P->symmetry_rec);
+  if (GeneratorList *L = S->symmetry_rec; L != nullptr) {
+    const int64_t beyond = int64_t(P->ncols) + int64_t(S->ncols);
+    for (int32_t g = 0; g < L->count; ++g) {
+      int64_t *e = L->gens != nullptr ? L->gens[g] : nullptr;
+      for (int64_t k = 0; e != nullptr && k < L->lengths[g]; ++k) {
+        const int64_t v = e[k];
+        const bool mapped = v >= 0 && v < S->ncols && cmap[v] >= 0;
+        e[k] = mapped ? cmap[v] : beyond + (v >= 0 ? v : -v);
+      }
+      work += uint64_t(L->lengths[g] > 0 ? L->lengths[g] : 0);
+    }
+    L->ncols = P->ncols;
+    P->symmetry_rec = L;
+    S->symmetry_rec = nullptr;
+  }
   zlvsys_free(a, &cmap);
   zlvsys_free(a, &rmap);
   if (!R.ok && s == 0) s = 9013;  // a record named a line the maps do not know
@@ -302,9 +322,6 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   P->agg_substitutions += S->agg_substitutions;
   P->binary_conversions += S->binary_conversions;
   P->obj_offset = S->obj_offset;
-  // Generators a presolve kept name the columns of its own presolved
-  // problem, not the newest one's: none is handed on.
-  mipautom_free_symmetry(env, &P->symmetry_rec);
   // The newest presolved problem moves to the outer state; the middle one
   // and the inner state go.
   ZLVLP *newest = S->presolved;
