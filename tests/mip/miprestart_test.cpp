@@ -2,7 +2,16 @@
 // the public interface: the log lines, the result on the model as read,
 // the incumbent carried over a restart, determinism on a team, and the
 // settings that switch them off.
+#include <algorithm>
+#include <set>
+#include <tuple>
+
 #include "mip/miprestart.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -74,6 +83,105 @@ TEST(MipRestart, DeterministicTeamRepeats) {
     EXPECT_DOUBLE_EQ(a.ticks, b.ticks);
     EXPECT_DOUBLE_EQ(a.obj, b.obj);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The generators of the second presolve's symmetry step, handed to the
+// composed state, name the user problem's columns: through the composed
+// codes every cycle runs over columns of the newest presolved problem
+// that agree in type, objective and bounds.
+TEST(MipRestart, ComposedGeneratorsNameTheNewestColumns) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "misc03");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/misc03.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 0), 0);
+  ZLVCLPptr first = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &first), 0);
+  ASSERT_NE(first, nullptr);
+  // As at a restart: columns fixed, so that the second presolve has work.
+  ZLVLPptr r = const_cast<ZLVLPptr>(first);
+  const int n1 = ZLVgetnumcols(env, r);
+  std::string types(static_cast<size_t>(n1), 'C');
+  ASSERT_EQ(ZLVgetctype(env, r, types.data(), 0, n1 - 1), 0);
+  for (int j = 0, k = 0; j < n1 && k < 2; ++j) {
+    if (types[size_t(j)] == 'C') continue;
+    const double zero = 0;
+    ASSERT_EQ(ZLVchgbds(env, r, 1, &j, "U", &zero), 0);
+    ++k;
+  }
+  double fraction = 1.0;
+  ASSERT_EQ(preadv_represolve_mip(api_inner_env(env), lp, nullptr, &fraction), 0);
+  const PresolveState *P = lp->presolve;
+  ASSERT_NE(P, nullptr);
+  const ZLVLP *newest = P->presolved;
+  ASSERT_NE(newest, nullptr);
+  const GeneratorList *L = P->symmetry_rec;
+  ASSERT_NE(L, nullptr);
+  ASSERT_GT(L->count, 0);
+  EXPECT_EQ(L->ncols, P->ncols);
+  const LpData *d = newest->lpdata;
+  auto image = [&](int64_t v) -> int32_t {
+    return v >= 0 && v < P->ncols && P->col_code[v] >= 0 && P->col_code[v] < d->cols ? P->col_code[v] : -1;
+  };
+  // The rows of the newest problem, each as its sense, right-hand side and
+  // sorted entries.
+  using Row = std::tuple<char, double, std::vector<std::pair<int32_t, double>>>;
+  std::vector<std::vector<std::pair<int32_t, double>>> entries(static_cast<size_t>(d->rows));
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      entries[size_t(d->matind[p])].push_back({j, d->matval[p]});
+  auto row_of = [&](int32_t i, const std::vector<int32_t> &perm) {
+    std::vector<std::pair<int32_t, double>> e;
+    for (const auto &[j, v] : entries[size_t(i)]) e.push_back({perm[size_t(j)], v});
+    std::sort(e.begin(), e.end());
+    return Row{d->sense[i], d->rhs[i], e};
+  };
+  std::vector<int32_t> identity(static_cast<size_t>(d->cols));
+  for (int32_t j = 0; j < d->cols; ++j) identity[size_t(j)] = j;
+  std::set<Row> rows;
+  for (int32_t i = 0; i < d->rows; ++i) rows.insert(row_of(i, identity));
+  int checked = 0;
+  for (int32_t g = 0; g < L->count; ++g) {
+    // Cycles, each closed by a repeat of its first entry, as a permutation
+    // of the newest problem's columns.
+    std::vector<int32_t> perm = identity;
+    const int64_t *e = L->gens[g];
+    const int64_t len = L->lengths[g];
+    bool whole = true;
+    for (int64_t k = 0; k < len;) {
+      int64_t end = k + 1;
+      while (end < len && e[end] != e[k]) ++end;
+      for (int64_t q = k; q < end && q + 1 < len; ++q) {
+        const int32_t a = image(e[q]), b = image(e[q + 1]);
+        if (a < 0 || b < 0) {
+          whole = whole && a < 0 && b < 0;
+          continue;
+        }
+        perm[size_t(a)] = b;
+      }
+      k = end + 1;
+    }
+    EXPECT_TRUE(whole) << "generator " << g << " moves a kept column onto a removed one";
+    if (!whole) continue;
+    for (int32_t j = 0; j < d->cols; ++j) {
+      const int32_t b = perm[size_t(j)];
+      EXPECT_EQ(d->ctype[j], d->ctype[b]);
+      EXPECT_EQ(d->obj[j], d->obj[b]);
+      EXPECT_EQ(d->lb[j], d->lb[b]);
+      EXPECT_EQ(d->ub[j], d->ub[b]);
+    }
+    for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(rows.count(row_of(i, perm)), 1u) << "generator " << g << " row " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace
