@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -379,6 +380,65 @@ TEST_F(Schedule, LaterPassHandsOutTheSearches) {
   state->slots[MIPSLOT_ROWCLASS_SUMMARY].data = saved_summary;
   state->slots[MIPSLOT_ROWCLASS].data = saved_classes;
   state->nbin = saved_nbin;
+}
+
+}  // namespace
+
+namespace {
+
+// The tuning after a restart: the next horizon, 2116 · g^k capped at 1.2 ×
+// the pass's nodes on the first restart (the rest deferred), off after the
+// second or when the caller set 2116; probing raised only when the caller
+// left it at its default.
+TEST_F(Schedule, RestartTuning) {
+  struct Case {
+    int32_t pass;        // restarts done, this one included
+    bool incumbent;
+    int64_t nodes;       // processed in the pass
+    int64_t user_2116;   // the caller's 2116 (0: automatic)
+    int32_t user_probe;  // the caller's probing level
+    int64_t horizon, deferred;
+    int32_t probe;
+  } table[] = {
+      {1, false, 50, 0, 0, 60, 200, 2},     // 100 · 2 capped at 60
+      {1, false, 1000, 0, 0, 200, 0, 2},    // under the cap
+      {1, false, 1000, 0, -1, 200, 0, -1},  // probing set by the caller
+      {2, false, 1000, 0, 0, -1, 0, 3},     // the second restart ends them
+      {1, false, 1000, 100, 0, -1, 0, 2},   // 2116 set by the caller
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.nodes);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, c.user_probe), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, 2116, c.user_2116), 0);
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(env, &snap);
+    ASSERT_EQ(ZLVsetlongparam(handle, 2116, 100), 0);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, 100);
+    carry.pass_index = c.pass;
+    state->stats.nodes = c.nodes;
+    int32_t mode = 3;
+    mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+    EXPECT_EQ(carry.node_horizon, c.horizon);
+    EXPECT_EQ(carry.deferred_horizon, c.deferred);
+    EXPECT_EQ(carry.prev_nodes, c.nodes);
+    int probe = 0;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_PROBE, &probe), 0);
+    EXPECT_EQ(probe, c.probe);
+  }
+  // With an incumbent the base is 20.
+  incumbent();
+  MipDriverSnapshot snap;
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 0), 0);
+  mipopt_driver_snapshot(env, &snap);
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 100), 0);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, 100);
+  carry.pass_index = 1;
+  state->stats.nodes = 5000;
+  int32_t mode = 3;
+  mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+  EXPECT_EQ(carry.node_horizon, 2000);
 }
 
 }  // namespace
