@@ -82,8 +82,6 @@ struct MipPassCarry {
   double bc_wait, bc_sync, bc_extra;
   int32_t second_restart;   // the second restart followed a counted first one
   int32_t stats_unusable;   // the root statistics no longer describe the search
-  int32_t pricing_kind;     // -1 none
-  double pricing_average, pricing_rate;
 };
 
 // The tuned parameters as the driver found them: set-if-default compares

@@ -83,35 +83,6 @@ int64_t wrap_pow(int64_t x, int32_t k) {
   return int64_t(r);
 }
 
-// Pricing kind of the next pass from the dual pricing setting or, when it
-// is automatic, from the pass's averages per kind.
-void choose_pricing(ZLVENV *env, const MipSearchState *s, MipPassCarry *c) {
-  c->pricing_kind = -1;
-  c->pricing_average = c->pricing_rate = 1e75;
-  const int32_t d = ip(env, ZLV_PARAM_DPRIIND);
-  if (d != 0) {
-    static const int32_t kind_of[7] = {-1, -1, 3, 3, 2, 0, 1};
-    if (d < 0 || d > 6 || kind_of[d] < 0) return;
-    c->pricing_kind = kind_of[d];
-  } else {
-    double best = 1e75;
-    for (int k = 0; k < 4; ++k) {
-      const int64_t n = s->stats.lpstat_count[k];
-      const double avg = n > 0 ? double(s->stats.lpstat_second[k]) / double(n) : 1e75;
-      if (avg < best) {
-        best = avg;
-        c->pricing_kind = k;
-      }
-    }
-    if (c->pricing_kind < 0) return;
-    c->pricing_average = best;
-  }
-  const int k = c->pricing_kind;
-  const int64_t n = s->stats.lpstat_count[k];
-  const double rate = n > 0 ? double(s->stats.lpstat_first[k]) / double(n) : 0.0;
-  c->pricing_rate = rate > 0 ? rate : 1e75;
-}
-
 // The working problem's bounds become the global bounds its search proved
 // (tightenings only, integer columns rounded inward), widened to keep the
 // search's incumbent: bounds fixed by reduced costs hold only for better
@@ -177,8 +148,6 @@ void mipopt_carry_start(MipPassCarry *c, int64_t horizon) {
   c->bound_at_restart = -1e75;
   c->node_horizon = horizon;
   c->max_node_seq = -1;
-  c->pricing_kind = -1;
-  c->pricing_average = c->pricing_rate = 1e75;
 }
 
 void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
@@ -242,8 +211,6 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   c->bc_extra = s->info.bc_extra;
   c->bound_at_restart = best_bound(s);
   s->info.bound_at_restart = c->bound_at_restart;
-  // 2. Pricing kind for the next pass.
-  choose_pricing(env, s, c);
   // 3. Root statistics of the pass.
   auto *rs = static_cast<MipRunStats *>(s->runstats);
   double R0 = 0, R1 = 0, B = 0;
