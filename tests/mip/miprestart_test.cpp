@@ -7,7 +7,12 @@
 #include <tuple>
 
 #include "mip/miprestart.h"
+#include "heur/heur_nodelp.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -182,6 +187,85 @@ TEST(MipRestart, ComposedGeneratorsNameTheNewestColumns) {
   EXPECT_GT(checked, 0);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// The represolve step on a presolved model whose search proved bounds: all
+// columns fixed at an optimum leave presolve nothing to search, and the
+// records alone give the user problem that optimum; bounds the search did
+// not move leave presolve nothing to remove, and the working problem goes
+// on with its own bounds.
+TEST(MipRestart, RepresolveOutcomes) {
+  struct Case {
+    const char *model;
+    bool fix_all;
+  } cases[] = {{"p0201", true}, {"egout", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    const bool fix_all = c.fix_all;
+    int st = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&st);
+    ASSERT_NE(handle, nullptr);
+    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, c.model);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(std::string("miplib3/") + c.model + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    ZLVLP *r = const_cast<ZLVLP *>(red);
+    const int32_t n = r->lpdata->cols;
+    std::vector<double> lb(r->lpdata->lb, r->lpdata->lb + n), ub(r->lpdata->ub, r->lpdata->ub + n);
+    // An optimum of the presolved problem, from a copy of it.
+    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
+    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+    std::vector<double> xs(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, n - 1), 0);
+    ZLVfreeprob(handle, &copy);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    MipData *md = nullptr;
+    MipSearchState *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+    if (fix_all)
+      for (int32_t j = 0; j < n; ++j) ws->glb[j] = ws->gub[j] = r->lpdata->ctype[j] == 'C' ? xs[j] : std::round(xs[j]);
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(env, &snap);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, -1);
+    ZLVLP *working = r;
+    int outcome = -1;
+    ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+    if (fix_all) {
+      EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_DECIDED);
+      EXPECT_EQ(working, nullptr);
+      MipSearchState *us = lp->mipdata->search;
+      ASSERT_TRUE(mipincum_has_solution(us->incumbent));
+      const int32_t m = lp->lpdata->cols;
+      std::vector<double> x(static_cast<size_t>(m));
+      ASSERT_EQ(mipincum_read_x(env, us->incumbent, x.data()), 0);
+      const double z = mipincum_get_objval(us->incumbent);
+      EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", c.model), 1e-6);
+      const miplib3::Violation v = miplib3::measure(handle, lp, x, z);
+      EXPECT_LE(std::max({v.bound, v.integrality, v.row}), 1e-6);
+    } else {
+      EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_KEPT);
+      EXPECT_EQ(working, r);
+      EXPECT_EQ(lp->presolve->presolved, r);
+      for (int32_t j = 0; j < n; ++j) {
+        EXPECT_EQ(r->lpdata->lb[j], lb[size_t(j)]);
+        EXPECT_EQ(r->lpdata->ub[j], ub[size_t(j)]);
+      }
+    }
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
 }
 
 }  // namespace
