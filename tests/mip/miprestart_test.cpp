@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -266,6 +267,106 @@ TEST(MipRestart, RepresolveOutcomes) {
     ZLVfreeprob(handle, &lp);
     ZLVcloseZELVO(&handle);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Cliques beyond the rows carry over a represolve onto the new working
+// problem: a member the represolve fixes goes, the row cliques stay behind
+// (the next root derives them again), and every carried clique names new
+// columns of members of one clique of the pass.
+TEST(MipRestart, CliquesCarryOverTheRepresolve) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "p0201");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ZLVLP *r = const_cast<ZLVLP *>(red);
+  const int32_t n = r->lpdata->cols;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipData *md = nullptr;
+  MipSearchState *ws = nullptr;
+  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  std::vector<int32_t> bin;
+  for (int32_t j = 0; j < n; ++j)
+    if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
+  ASSERT_GE(bin.size(), 12u);
+  auto *table = static_cast<CliqueTable *>(ws->cliques);
+  ASSERT_EQ(mipcliq_table_create(env, &table, n, 0, nullptr), 0);
+  ws->cliques = table;
+  // Pass cliques in r's columns: pairs and grown ones over disjoint
+  // binaries, the first member of the first at zero, and a row clique.
+  std::vector<std::vector<int32_t>> pass;
+  for (size_t k = 0; k + 3 <= 9; k += 3) pass.push_back({bin[k] + 1, ~bin[k + 1], bin[k + 2] + 1});
+  for (size_t k = 0; k < pass.size(); ++k)
+    ASSERT_EQ(mipcliq_add_clique(env, table, 3, pass[k].data(), k == 0 ? MIPCLIQ_PAIR : MIPCLIQ_GROWN, nullptr, nullptr),
+              0);
+  const int32_t row[3] = {bin[9] + 1, bin[10] + 1, bin[11] + 1};
+  ASSERT_EQ(mipcliq_add_clique(env, table, 3, row, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  const int32_t fixed = bin[0];
+  ws->glb[fixed] = ws->gub[fixed] = 0;
+  // r's columns in the user problem's.
+  const PresolveState *P = lp->presolve;
+  std::vector<int32_t> user_of(static_cast<size_t>(n), -1);
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(env, &snap);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ZLVLP *working = r;
+  int outcome = -1;
+  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  ASSERT_FALSE(carry.clique_sizes.empty());
+  // New columns back to the user problem's, and the literals of each pass
+  // clique there.
+  std::vector<int32_t> user_of_new(static_cast<size_t>(working->lpdata->cols), -1);
+  for (int32_t j = 0; j < lp->presolve->ncols; ++j) {
+    const int32_t c = lp->presolve->col_code[j];
+    if (c >= 0 && c < working->lpdata->cols) user_of_new[size_t(c)] = j;
+  }
+  auto to_user = [](int32_t lit, const std::vector<int32_t> &map) {
+    const int32_t j = mipcliq_literal_column(lit);
+    const int32_t u = map[size_t(j)];
+    return lit > 0 ? u + 1 : ~u;
+  };
+  std::vector<std::set<int32_t>> pass_user;
+  for (const auto &c : pass) {
+    std::set<int32_t> s;
+    for (int32_t lit : c) s.insert(to_user(lit, user_of));
+    pass_user.push_back(s);
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < carry.clique_sizes.size(); ++k) {
+    const int32_t len = carry.clique_sizes[k];
+    EXPECT_GE(len, 2);
+    EXPECT_GE(carry.clique_kinds[k], MIPCLIQ_PAIR);
+    std::set<int32_t> got;
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t lit = carry.clique_literals[at + size_t(q)];
+      ASSERT_LT(mipcliq_literal_column(lit), working->lpdata->cols);
+      EXPECT_EQ(working->lpdata->ctype[mipcliq_literal_column(lit)], 'B');
+      got.insert(to_user(lit, user_of_new));
+    }
+    at += size_t(len);
+    EXPECT_EQ(got.count(user_of[size_t(fixed)] + 1), 0u) << "the fixed member stays";
+    bool within = false;
+    for (const auto &s : pass_user)
+      within = within || std::includes(s.begin(), s.end(), got.begin(), got.end());
+    EXPECT_TRUE(within) << "clique " << k;
+  }
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace

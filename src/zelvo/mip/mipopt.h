@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 
@@ -82,6 +83,10 @@ struct MipPassCarry {
   double bc_wait, bc_sync, bc_extra;
   int32_t second_restart;   // the second restart followed a counted first one
   int32_t stats_unusable;   // the root statistics no longer describe the search
+  // Cliques beyond the rows (probing pairs, grown ones) the last pass found:
+  // sizes, kinds and literals, in the user problem's columns until the
+  // represolve maps them onto the new working problem's.
+  std::vector<int32_t> clique_sizes, clique_kinds, clique_literals;
 };
 
 // The tuned parameters as the driver found them: set-if-default compares
@@ -118,3 +123,6 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
 // The user problem's incumbent value as the cutoff of the new working
 // problem's search when its point did not carry over.
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);
+// Adds the cliques carried from the last pass to the pass's clique table
+// (when it has one) and empties the carry.
+int mipopt_carry_cliques(ZLVENV *env, MipSearchState *state, MipPassCarry *carry);

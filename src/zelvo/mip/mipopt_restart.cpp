@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -133,7 +134,103 @@ void restore_bounds(ZLVLP *r, const std::vector<double> &saved) {
   std::copy(saved.begin() + long(n), saved.end(), d->ub);
 }
 
+void clear_cliques(MipPassCarry *c) {
+  c->clique_sizes.clear();
+  c->clique_kinds.clear();
+  c->clique_literals.clear();
+}
+
+// The cliques of the working problem r's table that its rows do not give
+// (kinds from the probing pairs on), in the user problem's columns through
+// the inverse of the presolve state's codes.
+void collect_cliques(const PresolveState *P, const ZLVLP *r, const MipSearchState *ws, MipPassCarry *c) {
+  clear_cliques(c);
+  const CliqueTable *t = ws != nullptr ? mipcliq_resolve(static_cast<const CliqueTable *>(ws->cliques)) : nullptr;
+  if (P == nullptr || t == nullptr || t->count == 0 || P->col_code == nullptr) return;
+  const int32_t n = r->lpdata->cols;
+  std::vector<int32_t> user_of(size_t(n > 0 ? n : 1), -1);
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
+  std::vector<int32_t> lits;
+  for (int32_t k = 0; k < t->count; ++k) {
+    const int32_t len = mipcliq_view_length(t, k), kind = mipcliq_view_kind(t, k);
+    if (len < 2 || kind < MIPCLIQ_PAIR) continue;
+    const int32_t *v = mipcliq_view_literals(t, k);
+    lits.clear();
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t col = mipcliq_literal_column(v[q]);
+      const int32_t u = col >= 0 && col < n ? user_of[size_t(col)] : -1;
+      if (u < 0) break;
+      lits.push_back(v[q] > 0 ? u + 1 : ~u);
+    }
+    if (int32_t(lits.size()) != len) continue;
+    c->clique_sizes.push_back(len);
+    c->clique_kinds.push_back(kind);
+    c->clique_literals.insert(c->clique_literals.end(), lits.begin(), lits.end());
+  }
+}
+
+// The carried cliques onto the new working problem. A clique says that at
+// most one of its literals holds, so a member the represolve fixed can go;
+// a clique with a member that the second presolve's records name (merged,
+// substituted or fixed by a record), or that is no binary column of the
+// new problem, is dropped whole.
+void map_cliques(const PresolveState *P, const ZLVLP *newest, const ReductionRecord *old_top,
+                 const AuxReductionRecord *old_aux, MipPassCarry *c) {
+  if (c->clique_sizes.empty()) return;
+  std::vector<uint8_t> named(size_t(P->ncols > 0 ? P->ncols : 1), 0);
+  preadv_mark_record_columns(P, old_top, old_aux, named.data(), P->ncols);
+  const LpData *d = newest->lpdata;
+  std::vector<int32_t> sizes, kinds, literals, lits;
+  size_t at = 0;
+  for (size_t k = 0; k < c->clique_sizes.size(); ++k) {
+    const int32_t len = c->clique_sizes[k];
+    bool whole = true;
+    lits.clear();
+    for (int32_t q = 0; q < len && whole; ++q) {
+      const int32_t w = c->clique_literals[at + size_t(q)];
+      const int32_t j = mipcliq_literal_column(w);
+      if (j < 0 || j >= P->ncols || named[size_t(j)] != 0) {
+        whole = false;
+        break;
+      }
+      const int32_t code = P->col_code[j];
+      if (code == -1 || code == -2) continue;  // fixed: the literal goes
+      if (code < 0 || code >= d->cols || d->ctype == nullptr || d->ctype[code] != 'B') {
+        whole = false;
+        break;
+      }
+      lits.push_back(w > 0 ? code + 1 : ~code);
+    }
+    at += size_t(len);
+    if (!whole || lits.size() < 2) continue;
+    sizes.push_back(int32_t(lits.size()));
+    kinds.push_back(c->clique_kinds[k]);
+    literals.insert(literals.end(), lits.begin(), lits.end());
+  }
+  c->clique_sizes.swap(sizes);
+  c->clique_kinds.swap(kinds);
+  c->clique_literals.swap(literals);
+}
+
 }  // namespace
+
+int mipopt_carry_cliques(ZLVENV *env, MipSearchState *state, MipPassCarry *c) {
+  auto *t = state != nullptr ? static_cast<CliqueTable *>(state->cliques) : nullptr;
+  int st = 0;
+  if (t != nullptr && t->parent == nullptr && !c->clique_sizes.empty()) {
+    size_t at = 0;
+    for (size_t k = 0; k < c->clique_sizes.size() && st == 0; ++k) {
+      st = mipcliq_add_clique(env, t, c->clique_sizes[k], c->clique_literals.data() + at, c->clique_kinds[k],
+                              nullptr, nullptr);
+      if (st == 1003) st = 0;  // a literal beyond the table: that clique is not taken
+      at += size_t(c->clique_sizes[k]);
+    }
+    if (st == 0) st = mipcliq_remove_fixed(env, t, state->glb, state->gub);
+  }
+  clear_cliques(c);
+  return st;
+}
 
 void mipopt_driver_snapshot(ZLVENV *env, MipDriverSnapshot *s) {
   for (size_t k = 0; k < std::size(kTunedInt); ++k) s->ints[k] = ip(env, kTunedInt[k]);
@@ -346,6 +443,10 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     if (ws->incumbent != nullptr && us->incumbent != nullptr)
       mipincum_list_append(env, us->incumbent, ws->incumbent);
   }
+  PresolveState *P0 = user->presolve;
+  const ReductionRecord *old_top = P0 != nullptr ? P0->reduction_top : nullptr;
+  const AuxReductionRecord *old_aux = P0 != nullptr ? P0->aux_reduction_top : nullptr;
+  collect_cliques(P0, r, ws, c);
   // The node LP of the old working problem goes with it.
   if (r->presolved != nullptr) r->presolved->search_node = 0;
   std::vector<double> saved;
@@ -358,9 +459,11 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (show) zeit_print_elapsed(env, env_results_channel(env), "Represolve time = ", &timer, -1, nullptr);
   const int a = st < 0 ? -st : st;
   PresolveState *P = user->presolve;
+  if (!(st == 0 && P != nullptr && P->presolved != nullptr && P->presolved != r)) clear_cliques(c);
   if (st == 0 && P != nullptr && P->presolved != nullptr && P->presolved != r) {
     // r went with the composition; its successor is the working problem.
     *working = P->presolved;
+    map_cliques(P, *working, old_top, old_aux, c);
     *outcome = MIPOPT_REPRESOLVE_NEW;
     return 0;
   }
