@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 
@@ -439,6 +440,51 @@ TEST_F(Schedule, RestartTuning) {
   int32_t mode = 3;
   mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
   EXPECT_EQ(carry.node_horizon, 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// Later passes with an incumbent, when no ticket rule applies: a restart
+// with reason 5 when fixed columns, an incumbent from the tree and a wide
+// gap make it worth its price, else the check moves to twice the horizon.
+TEST_F(Schedule, RestartWithAnIncumbent) {
+  state->info.pass_index = 1;
+  ASSERT_EQ(ZLVsetintparam(handle, 2202, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_RINSHEUR, -1), 0);
+  state->stats.nodes = 100;
+  incumbent();
+  ASSERT_GT(state->incumbent->record->solution.node_found, 0);
+  struct Case {
+    int fixed;      // columns fixed in the global bounds
+    double bound;   // the search's bound (incumbent 11)
+    int outcome;
+  } table[] = {
+      {2, 5, MIPSCHED_RESTART},  // 2 > 0.005 · 5 + 1, gap 55%
+      {1, 5, MIPSCHED_MOVED},    // too few fixed
+      {2, 10.99, MIPSCHED_MOVED},  // gap below 1%
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.fixed);
+    for (int j = 0; j < 5; ++j) {
+      state->glb[j] = 0;
+      state->gub[j] = j < 4 ? 1 : 3;
+    }
+    for (int j = 0; j < c.fixed; ++j) state->gub[j] = 0;
+    state->info.global_lower_bound = c.bound;
+    mipzbest_set_own(state->tracker, c.bound);
+    state->info.restart_reason = 0;
+    at(1000, 500, 10, 12, 12);
+    const MipSchedDecision d = decide();
+    EXPECT_EQ(d.outcome, c.outcome);
+    if (c.outcome == MIPSCHED_RESTART) {
+      EXPECT_EQ(d.reason, 5);
+      EXPECT_EQ(state->info.restart_reason, 5);
+    } else {
+      EXPECT_EQ(state->info.node_horizon, 1000);
+    }
+  }
 }
 
 }  // namespace
