@@ -13,7 +13,9 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -365,6 +367,86 @@ TEST(MipRestart, CliquesCarryOverTheRepresolve) {
       within = within || std::includes(s.begin(), s.end(), got.begin(), got.end());
     EXPECT_TRUE(within) << "clique " << k;
   }
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Implications between columns carry over a represolve when they still
+// tighten the target's bound there: the trigger and the target named by
+// the new problem's columns of the same user columns.
+TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bell5");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/bell5.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ZLVLP *r = const_cast<ZLVLP *>(red);
+  const LpData *d = r->lpdata;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipData *md = nullptr;
+  MipSearchState *ws = nullptr;
+  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  int32_t b = -1, c = -1;
+  for (int32_t j = d->cols - 1; j >= 0; --j) {
+    if (d->ctype[j] == 'B' && b < 0) b = j;
+    if (d->ctype[j] != 'B' && c < 0 && d->ub[j] - d->lb[j] >= 2 && d->ub[j] < 1e10 && d->lb[j] > -1e10) c = j;
+  }
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  // As at a restart: binaries fixed at an optimum, so that the second
+  // presolve has work.
+  {
+    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
+    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+    std::vector<double> xs(static_cast<size_t>(d->cols));
+    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, d->cols - 1), 0);
+    ZLVfreeprob(handle, &copy);
+    for (int32_t j = 0, k = 0; j < d->cols && k < 3; ++j)
+      if (d->ctype[j] == 'B' && j != b) {
+        ws->glb[j] = ws->gub[j] = std::round(xs[size_t(j)]);
+        ++k;
+      }
+  }
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, d->rows, d->cols), 0);
+  mipsoln_replace_impltable(env, ws, t);
+  const double mid = 0.5 * (d->lb[c] + d->ub[c]);
+  // b = 1 forces c down to the middle (kept), b = 0 to its own bound (not
+  // tighter: left behind).
+  ASSERT_EQ(mipimpl_add(env, t, ws->glb, ws->gub, b, c, mid, d->ctype[c], 'U', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, ws->glb, ws->gub, b, c, d->ub[c], d->ctype[c], 'U', 0, 0), 0);
+  const PresolveState *P = lp->presolve;
+  int32_t ub = -1, uc = -1;
+  for (int32_t j = 0; j < P->ncols; ++j) {
+    if (P->col_code[j] == b) ub = j;
+    if (P->col_code[j] == c) uc = j;
+  }
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(env, &snap);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ZLVLP *working = r;
+  int outcome = -1;
+  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  ASSERT_EQ(carry.implications.size(), 1u);
+  const MipCarriedImplication &m = carry.implications[0];
+  EXPECT_EQ(m.trigger, lp->presolve->col_code[ub]);
+  EXPECT_EQ(m.target, lp->presolve->col_code[uc]);
+  EXPECT_EQ(m.trigger_value, 1);
+  EXPECT_EQ(m.sense, 'U');
+  EXPECT_EQ(m.bound, mid);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
 }

@@ -1089,7 +1089,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (st != 0) break;
         // Again with the objective's lattice, which the root phase knows.
         if (rdone != 0) mipopt_carry_cutoff(env, user, lp);
-        st = mipopt_carry_cliques(env, state, &carry);
+        st = mipopt_carry_cliques(env, lp, state, &carry);
         if (st != 0) break;
         if (!timer_started) zeit_timer_start(env, bc_timer);
         timer_started = true;

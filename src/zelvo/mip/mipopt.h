@@ -58,6 +58,14 @@ void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left
 
 // ---- Between passes ------------------------------------------------------------
 
+// An implication of the pass: the trigger column at trigger_value implies
+// the bound ('L' lower, 'U' upper) on the target column.
+struct MipCarriedImplication {
+  int32_t trigger, trigger_value, target, source;
+  char sense;
+  double bound;
+};
+
 // Values one pass of the driver hands to the next, after a restart or a
 // represolve; the root phase stores them into the new search state.
 struct MipPassCarry {
@@ -87,6 +95,8 @@ struct MipPassCarry {
   // sizes, kinds and literals, in the user problem's columns until the
   // represolve maps them onto the new working problem's.
   std::vector<int32_t> clique_sizes, clique_kinds, clique_literals;
+  // Implications between columns, mapped the same way.
+  std::vector<MipCarriedImplication> implications;
 };
 
 // The tuned parameters as the driver found them: set-if-default compares
@@ -123,6 +133,6 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
 // The user problem's incumbent value as the cutoff of the new working
 // problem's search when its point did not carry over.
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);
-// Adds the cliques carried from the last pass to the pass's clique table
-// (when it has one) and empties the carry.
-int mipopt_carry_cliques(ZLVENV *env, MipSearchState *state, MipPassCarry *carry);
+// Adds the cliques and implications carried from the last pass to the
+// pass's tables (when it has them) and empties the carry.
+int mipopt_carry_cliques(ZLVENV *env, ZLVLP *working, MipSearchState *state, MipPassCarry *carry);

@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -138,19 +139,66 @@ void clear_cliques(MipPassCarry *c) {
   c->clique_sizes.clear();
   c->clique_kinds.clear();
   c->clique_literals.clear();
+  c->implications.clear();
+}
+
+// r's columns in the user problem's, through the inverse of the presolve
+// state's codes (-1 for none).
+std::vector<int32_t> user_columns(const PresolveState *P, int32_t n) {
+  std::vector<int32_t> user_of(size_t(n > 0 ? n : 1), -1);
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
+  return user_of;
+}
+
+// The implications between columns of r's table, in the user problem's
+// columns.
+void collect_implications(const PresolveState *P, const ZLVLP *r, const MipSearchState *ws, MipPassCarry *c) {
+  const auto *t = ws != nullptr ? static_cast<const ImplicationTable *>(ws->slots[MIPSLOT_IMPLICATIONS].data) : nullptr;
+  if (P == nullptr || t == nullptr || t->count == 0 || P->col_code == nullptr) return;
+  const int32_t n = r->lpdata->cols;
+  const std::vector<int32_t> user_of = user_columns(P, n);
+  for (int64_t e = 0; e < t->count; ++e) {
+    MipCarriedImplication m{};
+    mipimpl_get_entry(t, e, &m.trigger, &m.trigger_value, &m.target, &m.sense, &m.bound, &m.source);
+    if (std::fabs(m.bound) >= 1e75 || m.trigger < 0 || m.trigger >= n || m.target < 0 || m.target >= n) continue;
+    m.trigger = user_of[size_t(m.trigger)];
+    m.target = user_of[size_t(m.target)];
+    if (m.trigger >= 0 && m.target >= 0) c->implications.push_back(m);
+  }
+}
+
+// The carried implications onto the new working problem: both columns kept
+// and untouched by the second presolve's records, the trigger binary and
+// the target not, the bound tighter than the target's bound there.
+void map_implications(const PresolveState *P, const ZLVLP *newest, const std::vector<uint8_t> &named,
+                      MipPassCarry *c) {
+  const LpData *d = newest->lpdata;
+  std::vector<MipCarriedImplication> kept;
+  for (MipCarriedImplication m : c->implications) {
+    if (m.trigger >= P->ncols || m.target >= P->ncols || named[size_t(m.trigger)] != 0 ||
+        named[size_t(m.target)] != 0)
+      continue;
+    const int32_t a = P->col_code[m.trigger], b = P->col_code[m.target];
+    if (a < 0 || b < 0 || a >= d->cols || b >= d->cols || d->ctype == nullptr) continue;
+    if (d->ctype[a] != 'B' || d->ctype[b] == 'B') continue;
+    if (m.sense == 'U' && (m.bound >= d->ub[b] - 1e-6 || d->ub[b] >= 1e10)) continue;
+    if (m.sense == 'L' && (m.bound <= d->lb[b] + 1e-6 || d->lb[b] <= -1e10)) continue;
+    m.trigger = a;
+    m.target = b;
+    kept.push_back(m);
+  }
+  c->implications.swap(kept);
 }
 
 // The cliques of the working problem r's table that its rows do not give
 // (kinds from the probing pairs on), in the user problem's columns through
 // the inverse of the presolve state's codes.
 void collect_cliques(const PresolveState *P, const ZLVLP *r, const MipSearchState *ws, MipPassCarry *c) {
-  clear_cliques(c);
   const CliqueTable *t = ws != nullptr ? mipcliq_resolve(static_cast<const CliqueTable *>(ws->cliques)) : nullptr;
   if (P == nullptr || t == nullptr || t->count == 0 || P->col_code == nullptr) return;
   const int32_t n = r->lpdata->cols;
-  std::vector<int32_t> user_of(size_t(n > 0 ? n : 1), -1);
-  for (int32_t j = 0; j < P->ncols; ++j)
-    if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
+  const std::vector<int32_t> user_of = user_columns(P, n);
   std::vector<int32_t> lits;
   for (int32_t k = 0; k < t->count; ++k) {
     const int32_t len = mipcliq_view_length(t, k), kind = mipcliq_view_kind(t, k);
@@ -175,11 +223,7 @@ void collect_cliques(const PresolveState *P, const ZLVLP *r, const MipSearchStat
 // a clique with a member that the second presolve's records name (merged,
 // substituted or fixed by a record), or that is no binary column of the
 // new problem, is dropped whole.
-void map_cliques(const PresolveState *P, const ZLVLP *newest, const ReductionRecord *old_top,
-                 const AuxReductionRecord *old_aux, MipPassCarry *c) {
-  if (c->clique_sizes.empty()) return;
-  std::vector<uint8_t> named(size_t(P->ncols > 0 ? P->ncols : 1), 0);
-  preadv_mark_record_columns(P, old_top, old_aux, named.data(), P->ncols);
+void map_cliques(const PresolveState *P, const ZLVLP *newest, const std::vector<uint8_t> &named, MipPassCarry *c) {
   const LpData *d = newest->lpdata;
   std::vector<int32_t> sizes, kinds, literals, lits;
   size_t at = 0;
@@ -215,7 +259,7 @@ void map_cliques(const PresolveState *P, const ZLVLP *newest, const ReductionRec
 
 }  // namespace
 
-int mipopt_carry_cliques(ZLVENV *env, MipSearchState *state, MipPassCarry *c) {
+int mipopt_carry_cliques(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipPassCarry *c) {
   auto *t = state != nullptr ? static_cast<CliqueTable *>(state->cliques) : nullptr;
   int st = 0;
   if (t != nullptr && t->parent == nullptr && !c->clique_sizes.empty()) {
@@ -227,6 +271,29 @@ int mipopt_carry_cliques(ZLVENV *env, MipSearchState *state, MipPassCarry *c) {
       at += size_t(c->clique_sizes[k]);
     }
     if (st == 0) st = mipcliq_remove_fixed(env, t, state->glb, state->gub);
+  }
+  auto *impl = state != nullptr ? static_cast<ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data) : nullptr;
+  if (impl != nullptr && st == 0) {
+    const char *ctype = lp->lpdata->ctype;
+    for (const MipCarriedImplication &m : c->implications) {
+      if (st != 0) break;
+      if (ctype == nullptr || m.trigger >= impl->ncols || m.target >= impl->ncols || m.target >= lp->lpdata->cols)
+        continue;
+      // A column's two lists are its trigger lists or its target lists:
+      // one that already serves the other role is passed over.
+      auto triggers = [&](int32_t j) {
+        const int64_t h0 = impl->head0[j], h1 = impl->head1[j];
+        return (h0 >= 0 && impl->trigger[h0] == j) || (h1 >= 0 && impl->trigger[h1] == j);
+      };
+      auto targets = [&](int32_t j) {
+        const int64_t h0 = impl->head0[j], h1 = impl->head1[j];
+        return (h0 >= 0 && impl->trigger[h0] != j) || (h1 >= 0 && impl->trigger[h1] != j);
+      };
+      if (targets(m.trigger) || triggers(m.target)) continue;
+      st = mipimpl_add(env, impl, state->glb, state->gub, m.trigger, m.target, m.bound, ctype[m.target], m.sense,
+                       m.trigger_value, m.source);
+      if (st == 1003) st = 0;
+    }
   }
   clear_cliques(c);
   return st;
@@ -446,7 +513,9 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   PresolveState *P0 = user->presolve;
   const ReductionRecord *old_top = P0 != nullptr ? P0->reduction_top : nullptr;
   const AuxReductionRecord *old_aux = P0 != nullptr ? P0->aux_reduction_top : nullptr;
+  clear_cliques(c);
   collect_cliques(P0, r, ws, c);
+  collect_implications(P0, r, ws, c);
   // The node LP of the old working problem goes with it.
   if (r->presolved != nullptr) r->presolved->search_node = 0;
   std::vector<double> saved;
@@ -463,7 +532,12 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (st == 0 && P != nullptr && P->presolved != nullptr && P->presolved != r) {
     // r went with the composition; its successor is the working problem.
     *working = P->presolved;
-    map_cliques(P, *working, old_top, old_aux, c);
+    if (!c->clique_sizes.empty() || !c->implications.empty()) {
+      std::vector<uint8_t> named(size_t(P->ncols > 0 ? P->ncols : 1), 0);
+      preadv_mark_record_columns(P, old_top, old_aux, named.data(), P->ncols);
+      map_cliques(P, *working, named, c);
+      map_implications(P, *working, named, c);
+    }
     *outcome = MIPOPT_REPRESOLVE_NEW;
     return 0;
   }
