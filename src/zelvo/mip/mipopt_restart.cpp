@@ -34,7 +34,8 @@ int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
 int64_t lp_(ZLVENV *env, int id) { return zlvparams_long_or(env, id, 0); }
 
 // The parameters the restart tuning changes when the caller left them at
-// their defaults, with their values at the driver's entry.
+// their defaults, and those the represolve puts back, with their values at
+// the driver's entry.
 constexpr int kTunedInt[] = {ZLV_PARAM_PREIND,      ZLV_PARAM_AGGIND,     ZLV_PARAM_PROBE,     1071,
                              ZLV_PARAM_FRACCUTS,    ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_MIRCUTS,   ZLV_PARAM_ZEROHALFCUTS,
                              ZLV_PARAM_AGGCUTLIM,   2135,                 2132,                2092,
@@ -42,6 +43,9 @@ constexpr int kTunedInt[] = {ZLV_PARAM_PREIND,      ZLV_PARAM_AGGIND,     ZLV_PA
                              2100,                  ZLV_PARAM_NODECUTS,   ZLV_PARAM_LANDPCUTS, ZLV_PARAM_MIPDISPLAY};
 constexpr int kTunedLong[] = {ZLV_PARAM_CUTPASS, ZLV_PARAM_RINSHEUR, 2116};
 constexpr int kTunedDbl[] = {2144, 2147};
+static_assert(std::size(kTunedInt) == std::size(MipDriverSnapshot{}.ints));
+static_assert(std::size(kTunedLong) == std::size(MipDriverSnapshot{}.longs));
+static_assert(std::size(kTunedDbl) == std::size(MipDriverSnapshot{}.dbls));
 
 template <size_t N>
 int slot_of(const int (&ids)[N], int id) {
@@ -359,7 +363,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   const bool inc = has_solution(s);
   // 1. Horizon and the carried counters.
   const int64_t h2116 = lp_(env, 2116);
-  int64_t horizon = h2116 * wrap_pow(inc ? 20 : 2, k);
+  int64_t horizon = int64_t(uint64_t(h2116) * uint64_t(wrap_pow(inc ? 20 : 2, k)));
   c->restart_reason = s->info.restart_reason;
   c->progress_threshold = 0.3;
   c->progress_counter = s->timing.progress[0];
