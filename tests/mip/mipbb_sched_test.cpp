@@ -17,10 +17,12 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 
@@ -126,7 +128,7 @@ class Schedule : public ::testing::Test {
 
 // The rules of a first pass: disabled, not due, empty tree, recent
 // incumbent, node modes while the bound stays at the root's, and the
-// restart (switched off: the check moves to twice the horizon).
+// restart, recorded with its reason and leaving the horizon alone.
 TEST_F(Schedule, FirstPassDecisions) {
   at(500, 0, 10, 12, 12);
   EXPECT_EQ(decide().outcome, MIPSCHED_NONE);
@@ -139,13 +141,13 @@ TEST_F(Schedule, FirstPassDecisions) {
   EXPECT_EQ(decide().outcome, MIPSCHED_MOVED);
   EXPECT_EQ(state->info.node_horizon, 501);
   holder.count = 1;
-  // No incumbent: a restart, switched off.
+  // No incumbent: a restart.
   at(500, 500, 10, 12, 12);
   MipSchedDecision d = decide();
   EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
   EXPECT_EQ(d.reason, 6);
-  EXPECT_EQ(state->info.node_horizon, 1000);
-  EXPECT_EQ(state->info.restart_reason, 0);
+  EXPECT_EQ(state->info.node_horizon, 500);
+  EXPECT_EQ(state->info.restart_reason, 6);
   incumbent();
   const int64_t found_at = state->incumbent->record->solution.node_found;
   at(found_at + 50, found_at + 50, 10, 12, 12);
@@ -186,7 +188,7 @@ TEST_F(Schedule, FirstPassDecisions) {
 }
 
 // Later passes: the feasibility task without an incumbent while the pump
-// is off, node mode A with an incumbent, the restarts switched off.
+// is off, node mode A with an incumbent, a restart without one.
 TEST_F(Schedule, LaterPassDecisions) {
   state->info.pass_index = 1;
   // The model is small enough for the small-problem search, whose rule
@@ -208,10 +210,11 @@ TEST_F(Schedule, LaterPassDecisions) {
   mipbb_special_release(state, &taken);
   EXPECT_EQ(state->info.special_done, 0x10);
   EXPECT_EQ(state->info.special_flags, 0);
-  // Not again: without an incumbent and with A >= 0 a restart (off).
+  // Not again: without an incumbent and with A >= 0 a restart.
   d = decide();
   EXPECT_EQ(d.outcome, MIPSCHED_RESTART);
   EXPECT_EQ(d.reason, 4);
+  EXPECT_EQ(state->info.restart_reason, 4);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);
   incumbent();
   at(state->incumbent->record->solution.node_found + 500, state->incumbent->record->solution.node_found + 500, 10,
@@ -378,6 +381,110 @@ TEST_F(Schedule, LaterPassHandsOutTheSearches) {
   state->slots[MIPSLOT_ROWCLASS_SUMMARY].data = saved_summary;
   state->slots[MIPSLOT_ROWCLASS].data = saved_classes;
   state->nbin = saved_nbin;
+}
+
+}  // namespace
+
+namespace {
+
+// The tuning after a restart: the next horizon, 2116 · g^k capped at 1.2 ×
+// the pass's nodes on the first restart (the rest deferred), off after the
+// second or when the caller set 2116; probing raised only when the caller
+// left it at its default.
+TEST_F(Schedule, RestartTuning) {
+  struct Case {
+    int32_t pass;        // restarts done, this one included
+    bool incumbent;
+    int64_t nodes;       // processed in the pass
+    int64_t user_2116;   // the caller's 2116 (0: automatic)
+    int32_t user_probe;  // the caller's probing level
+    int64_t horizon, deferred;
+    int32_t probe;
+  } table[] = {
+      {1, false, 50, 0, 0, 60, 200, 2},     // 100 · 2 capped at 60
+      {1, false, 1000, 0, 0, 200, 0, 2},    // under the cap
+      {1, false, 1000, 0, -1, 200, 0, -1},  // probing set by the caller
+      {2, false, 1000, 0, 0, -1, 0, 3},     // the second restart ends them
+      {1, false, 1000, 100, 0, -1, 0, 2},   // 2116 set by the caller
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.nodes);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, c.user_probe), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, 2116, c.user_2116), 0);
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(env, &snap);
+    ASSERT_EQ(ZLVsetlongparam(handle, 2116, 100), 0);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, 100);
+    carry.pass_index = c.pass;
+    state->stats.nodes = c.nodes;
+    int32_t mode = 3;
+    mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+    EXPECT_EQ(carry.node_horizon, c.horizon);
+    EXPECT_EQ(carry.deferred_horizon, c.deferred);
+    EXPECT_EQ(carry.prev_nodes, c.nodes);
+    int probe = 0;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_PROBE, &probe), 0);
+    EXPECT_EQ(probe, c.probe);
+  }
+  // With an incumbent the base is 20.
+  incumbent();
+  MipDriverSnapshot snap;
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 0), 0);
+  mipopt_driver_snapshot(env, &snap);
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 100), 0);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, 100);
+  carry.pass_index = 1;
+  state->stats.nodes = 5000;
+  int32_t mode = 3;
+  mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+  EXPECT_EQ(carry.node_horizon, 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// Later passes with an incumbent, when no ticket rule applies: a restart
+// with reason 5 when fixed columns, an incumbent from the tree and a wide
+// gap make it worth its price, else the check moves to twice the horizon.
+TEST_F(Schedule, RestartWithAnIncumbent) {
+  state->info.pass_index = 1;
+  ASSERT_EQ(ZLVsetintparam(handle, 2202, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_RINSHEUR, -1), 0);
+  state->stats.nodes = 100;
+  incumbent();
+  ASSERT_GT(state->incumbent->record->solution.node_found, 0);
+  struct Case {
+    int fixed;      // columns fixed in the global bounds
+    double bound;   // the search's bound (incumbent 11)
+    int outcome;
+  } table[] = {
+      {2, 5, MIPSCHED_RESTART},  // 2 > 0.005 · 5 + 1, gap 55%
+      {1, 5, MIPSCHED_MOVED},    // too few fixed
+      {2, 10.99, MIPSCHED_MOVED},  // gap below 1%
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(c.fixed);
+    for (int j = 0; j < 5; ++j) {
+      state->glb[j] = 0;
+      state->gub[j] = j < 4 ? 1 : 3;
+    }
+    for (int j = 0; j < c.fixed; ++j) state->gub[j] = 0;
+    state->info.global_lower_bound = c.bound;
+    mipzbest_set_own(state->tracker, c.bound);
+    state->info.restart_reason = 0;
+    at(1000, 500, 10, 12, 12);
+    const MipSchedDecision d = decide();
+    EXPECT_EQ(d.outcome, c.outcome);
+    if (c.outcome == MIPSCHED_RESTART) {
+      EXPECT_EQ(d.reason, 5);
+      EXPECT_EQ(state->info.restart_reason, 5);
+    } else {
+      EXPECT_EQ(state->info.node_horizon, 1000);
+    }
+  }
 }
 
 }  // namespace

@@ -303,8 +303,8 @@ TEST(RootCutLimits, ByLevelAndSize) {
 
 namespace {
 
-// Without a presolved problem the driver makes one pass: the search it
-// leaves has no restart horizon. The automatic horizon's formula.
+// Without a presolved problem the driver makes one pass and the in-tree
+// schedule is off. The automatic horizon's formula.
 TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(mipopt_node_horizon(1, 100, 100), 515);
   EXPECT_EQ(mipopt_node_horizon(3, 40, 55), 950);
@@ -313,9 +313,7 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
   ASSERT_NE(lp->mipdata, nullptr);
   ASSERT_NE(lp->mipdata->search, nullptr);
-  // The in-tree schedule keeps its horizon; its restart decisions are
-  // switched off.
-  EXPECT_GT(lp->mipdata->search->info.node_horizon, 0);
+  EXPECT_EQ(lp->mipdata->search->info.node_horizon, -1);
   EXPECT_EQ(lp->mipdata->search->info.restart_reason, 0);
   EXPECT_EQ(results.find("Performing restart"), std::string::npos);
   EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);

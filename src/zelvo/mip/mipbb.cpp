@@ -182,8 +182,11 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     // The in-tree schedule: the ticket of the last round goes back, a due
     // check decides, and a ticket left is taken.
     mipbb_special_release(s, &m->special_taken);
-    if (s->info.special_running == 0 && s->info.special_tickets == 0)
-      (void)mipbb_schedule_decide(wenv, m->lp, s, m->worker, &holder, 1);
+    if (s->info.special_running == 0 && s->info.special_tickets == 0 &&
+        mipbb_schedule_decide(wenv, m->lp, s, m->worker, &holder, 1).outcome == MIPSCHED_RESTART) {
+      st = 201;  // the driver restarts
+      break;
+    }
     const int action = mipbb_special_take(s, &m->special_taken);
     if (action >= 2) {
       st = mipbb_special_run(m, action);

@@ -181,7 +181,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *shared, MipBcBatch *batch, MipChil
 inline constexpr int MIPSCHED_NONE = 0;     // not due, disabled or special heuristics in flight
 inline constexpr int MIPSCHED_MOVED = 1;    // the next check moved
 inline constexpr int MIPSCHED_TICKETS = 2;  // special flags handed out with tickets
-inline constexpr int MIPSCHED_RESTART = 3;  // a restart was decided (not built: the check moved to 2h)
+inline constexpr int MIPSCHED_RESTART = 3;  // a restart was decided: the phase ends with 201
 struct MipSchedDecision {
   int outcome;
   int32_t reason;   // restart reason

@@ -1,12 +1,11 @@
 // The in-tree schedule of the tree search: at the node count of the
 // master's horizon a worker holding the team lock looks at the progress of
 // the search and moves the next check on, hands special tickets to the
-// workers or decides a restart. Restarts are not built (the driver makes
-// one pass): a decision to restart moves the next check to twice the
-// horizon instead. As the driver makes one pass, the rules of later passes
-// (the feasibility task, the clique search of flag 0x20 and the
-// small-problem search of flag 0x40 among them) do not fire in a solve
-// today; they are decided here for a state whose pass index is positive.
+// workers or decides a restart, which the worker turns into status 201 and
+// a stop of the team; the driver then presolves again and starts the next
+// pass. The rules of later passes (the feasibility task, the clique search
+// of flag 0x20 and the small-problem search of flag 0x40 among them) apply
+// from the first restart on.
 #include <algorithm>
 #include <cmath>
 
@@ -90,12 +89,22 @@ MipSchedDecision moved(ZLVENV *env, MipSearchState *M, int64_t horizon) {
   return MipSchedDecision{MIPSCHED_MOVED, 0, 0, 0};
 }
 
-// A restart with its reason. Restarts are not built: the next check moves
-// to twice the horizon and the search goes on.
-MipSchedDecision restart(ZLVENV *env, MipSearchState *M, int32_t reason) {
-  const int64_t h = M->info.node_horizon;
-  mipsoln_set_horizon(env, M, h > 0 && h < (int64_t(1) << 61) ? 2 * h : h);
+// A restart with its reason, recorded in the search state for the driver.
+MipSchedDecision restart(MipSearchState *M, int32_t reason) {
+  M->info.restart_reason = reason;
   return MipSchedDecision{MIPSCHED_RESTART, reason, 0, 0};
+}
+
+// Whether a restart is likely to pay with an incumbent: the fixed columns
+// make a noticeable share of the problem, the incumbent came from the tree
+// (a root incumbent has had its chance to fix columns by reduced costs
+// before the tree started) and the gap is still wide.
+bool restart_predicted(int64_t fixed, int32_t cols, int64_t found_at, double bound,
+                       double cutoff) {
+  if (fixed <= 0 || double(fixed) <= 0.005 * cols + 1 || found_at <= 0) return false;
+  if (!(cutoff < 1e75) || !(bound > -1e75)) return false;
+  const double gap = (cutoff - bound) / std::max(1.0, std::fabs(cutoff));
+  return gap > 0.01;
 }
 
 }  // namespace
@@ -136,12 +145,12 @@ MipSchedDecision mipbb_schedule_decide(ZLVENV *env, ZLVLP *lp, MipSearchState *M
   const int32_t r = n / 2;
   const bool inc = has_incumbent(M);
   uint64_t work = 0;
-  if (c > 0 && c + 50 <= P) return restart(env, M, 1);
+  if (c > 0 && c + 50 <= P) return restart(M, 1);
   if (h > P) return none;
   if (I.deferred_horizon > 0) {
     if (I.bound_at_restart > g + 0.01 * std::max(1.0, std::fabs(g)) && inc &&
         M->stats.open_nodes > I.nodes_left_at_restart)
-      return restart(env, M, 2);
+      return restart(M, 2);
     if (I.deferred_horizon > P) {
       const int64_t next = I.deferred_horizon;
       I.deferred_horizon = 0;
@@ -169,7 +178,7 @@ MipSchedDecision mipbb_schedule_decide(ZLVENV *env, ZLVLP *lp, MipSearchState *M
       if (near(g, e, scale)) return tickets(env, M, 0xd, std::max(r, 3), std::max(r, 3));
       if (near(g, d, scale)) return tickets(env, M, 0xd, std::max(r, 2), std::max(r, 2));
     }
-    return restart(env, M, 6);
+    return restart(M, 6);
   }
   const bool qc = ouris_has_qconstraints(lp) != 0;
   const bool inc_cb = mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
@@ -200,13 +209,18 @@ MipSchedDecision mipbb_schedule_decide(ZLVENV *env, ZLVLP *lp, MipSearchState *M
     work += 2 * uint64_t(std::max(cols, 0));
   }
   detmt_charge(env, work);
-  if (double(fixed) > 0.01 * lp->lpdata->cols + 3) return restart(env, M, 3);
+  if (double(fixed) > 0.01 * lp->lpdata->cols + 3) return restart(M, 3);
   if (!inc) {
-    if (A >= 0) return restart(env, M, 4);
+    if (A >= 0) return restart(M, 4);
     return moved(env, M, P + h2116);
   }
-  // Reason 5 asks the statistics record whether a restart pays; restarts
-  // are not built, so the check moves on as when it does not.
+  if (!ouris_has_qpdata(lp)) {
+    double bound = M->info.global_lower_bound;
+    if (M->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(M->tracker));
+    const int64_t found_at = M->incumbent->record->solution.node_found;
+    if (restart_predicted(fixed, lp->lpdata->cols, found_at, bound, mipincum_get_cutoff(M->incumbent)))
+      return restart(M, 5);
+  }
   return moved(env, M, h < (int64_t(1) << 61) ? 2 * h : h);
 }
 

@@ -477,8 +477,12 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     // The in-tree schedule: the ticket of the last synchronisation goes
     // back, a due check decides, and a ticket left is taken.
     mipbb_special_release(M, &m->special_taken);
-    if (M->info.special_running == 0 && M->info.special_tickets == 0)
-      (void)mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n);
+    if (M->info.special_running == 0 && M->info.special_tickets == 0 &&
+        mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n).outcome == MIPSCHED_RESTART) {
+      st = 201;  // the driver restarts
+      mipbb_request_stop(m);
+      break;
+    }
     const int special = mipbb_special_take(M, &m->special_taken);
     int action = 0;
     if (special >= 2) {

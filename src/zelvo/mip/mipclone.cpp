@@ -513,8 +513,9 @@ int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, 
     const double a = mipzbest_get_bound(dst->tracker), b = mipzbest_get_bound(src->tracker);
     mipzbest_set_own(dst->tracker, a > b ? a : b);
   }
-  // The incumbent merge and the node-log figures are not carried: the
-  // library has no restarts, so nothing calls this between passes yet.
+  // The incumbents themselves reach the next pass through the user
+  // problem's store (the driver postsolves them there); the node-log
+  // figures restart with each pass.
   return 0;
 }
 

@@ -675,7 +675,7 @@ static int rebuild_pseudocosts(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
 }
 
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
-                     double polish_dettime, double epint) {
+                     double polish_dettime, double epint, const MipPassCarry *carry) {
   const int32_t saved_1017 = ip(env, kHiddenLpCallback);
   const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
   int32_t mode = 0;
@@ -686,6 +686,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0 && state->runstats == nullptr)
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
+  if (st == 0) mipopt_carry_apply(env, state, carry);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   // User cuts and lazy constraints become the search's cut lists.
   if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
@@ -1007,8 +1008,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
 
 // ---- Driver -----------------------------------------------------------------------
 
+namespace {
+int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p);
+}  // namespace
+
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer, TimerRecord *bc_timer,
-                    double polish_time, double polish_dettime, double epint) {
+                    double polish_time, double polish_dettime, double epint, int32_t shown) {
   ZLVLP *lp = *working;
   // Integer bounds beyond the integer limit.
   const LpData *d = lp->lpdata;
@@ -1023,6 +1028,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       return -3018;
     }
   }
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(env, &snap);
+  const int64_t h2116_entry = lp_(env, 2116);
   // Model assistance judges the run by the condition of every node basis.
   if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
   if (lp_(env, 2116) == 0) {
@@ -1045,26 +1053,116 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     zeit_timer_start(env, bc_timer);
     if (lp->presolved != nullptr) lp->presolved->search_node = 1;
     st = mipbb_run(env, user, lp, &state->root);
-  } else {
-    st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
-    state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    // The driver makes one pass: restarts and the represolve between
-    // passes are not driven from here. The in-tree schedule runs from the
-    // horizon of hidden parameter 2116 with its restart decisions switched
-    // off.
-    if (state != nullptr) mipsoln_set_horizon(env, state, lp_(env, 2116));
-    if (st == 0) {
-      zeit_timer_start(env, bc_timer);
-      // Root processing, then the tree search.
-      st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer);
-      // The tree replays only the stored projected aggregations: without
-      // any the family ends with the root.
-      if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
-        mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
-        state->cuts.h2214 = -1;
-      }
-      if (st == 0) st = mipbb_run(env, user, lp, &state->root);
+    if (st == 201) {
+      // A continued tree is not restarted: it goes on to its end.
+      mipsoln_set_horizon(env, state, -1);
+      st = mipbb_run(env, user, lp, &state->root);
     }
+  } else {
+    // Passes: root phase, root cuts, branch and cut. A restart asked for
+    // by the root or the tree, or a represolve after the root, presolves
+    // the working problem again within the bounds its search proved and
+    // the next pass runs on the result.
+    const bool represolve_ok = mipopt_represolve_allowed(env, user, lp);
+    int32_t mode = ip(env, ZLV_PARAM_PREIND) != 0 ? ip(env, ZLV_PARAM_REPEATPRESOLVE) : 0;
+    // A restart presolves again: with repeated presolve off there is none.
+    const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, restarts_ok ? lp_(env, 2116) : -1);
+    if (represolve_ok && mode == -1) {
+      const int32_t emphasis = ip(env, ZLV_PARAM_MIPEMPHASIS);
+      if (emphasis == 3 || emphasis == 2) mode = emphasis;
+    }
+    int rdone = 0;
+    bool restarted = false, resume_tree = false, timer_started = false;
+    int32_t cols_remembered = 0;
+    for (;;) {
+      lp = *working;
+      if (!resume_tree) {
+        st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry);
+        state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+        if (state != nullptr) state->info.in_progress = 0;
+        if (st != 0) break;
+        // Again with the objective's lattice, which the root phase knows.
+        if (rdone != 0) mipopt_carry_cutoff(env, user, lp);
+        st = mipopt_carry_cliques(env, lp, state, &carry);
+        if (st != 0) break;
+        if (!timer_started) zeit_timer_start(env, bc_timer);
+        timer_started = true;
+        // The represolve test: a first represolve, or one on a problem that
+        // shrank below half of the last pass's columns.
+        const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
+        const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
+        int wanted = 0;
+        st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, !(rdone != 0 && mode == 2),
+                                 ask ? 1 : 0, &wanted, bc_timer);
+        // The tree replays only the stored projected aggregations: without
+        // any the family ends with the root.
+        if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
+          mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
+          state->cuts.h2214 = -1;
+        }
+        if (st != 0) break;
+        if (test) {
+          if (!ask) {
+            rdone = 0;
+          } else if (wanted != 0 ||
+                     mipopt_restart_test(env, lp, state, state->info.pass_index > 1, 0, 0, detmt_env_clock(env))) {
+            if (mode == -1) mode = 3;
+            rdone = 0;
+          }
+        }
+        cols_remembered = lp->lpdata->cols;
+      }
+      resume_tree = false;
+      const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
+      if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
+        rdone = 1;
+        mipbb_cutcounts_snapshot(state);
+        st = mipbb_run(env, user, lp, &state->root);
+        carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
+        if (st != 201) break;
+        ++carry.pass_index;
+        restarted = true;
+        mode = 3;
+        if (shown != 0 && ip(env, ZLV_PARAM_MIPDISPLAY) > 0)
+          message_printf(env, env_results_channel(env), "\nPerforming restart %i\n", int(carry.pass_index));
+        mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+      }
+      // Represolve: the next working problem, or the same one with its tree.
+      int outcome = MIPOPT_REPRESOLVE_KEPT;
+      st = mipopt_represolve(env, user, working, &carry, &snap, shown, &outcome);
+      rdone = 1;
+      if (st != 0) break;
+      if (outcome == MIPOPT_REPRESOLVE_DECIDED) {
+        // Nothing better than the incumbent is left within the proved bounds.
+        const MipSearchState *us = user->mipdata != nullptr ? user->mipdata->search : nullptr;
+        st = store_has_solution(us) || store_has_solution(state) ? 101 : 103;
+        if (*working == nullptr) {
+          MipSearchState *s = user->mipdata->search;
+          settle_bound(env, user, s, st);
+          s->final_status = st;
+          return st;
+        }
+        break;
+      }
+      if (outcome == MIPOPT_REPRESOLVE_KEPT) {
+        // The tree goes on; after a restart without further restarts.
+        if (restarted) {
+          mipsoln_set_horizon(env, state, -1);
+          carry.node_horizon = -1;
+        }
+        resume_tree = true;
+        continue;
+      }
+      st = prepare_presolved(env, user, *working);
+      if (st != 0) break;
+      mipopt_carry_cutoff(env, user, *working);
+      lp = *working;
+      state = nullptr;
+    }
+    lp = *working;
+    state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   }
   if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
   if (state != nullptr && st > 0 && st < 1000) {
@@ -1596,7 +1694,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       if (st != 0) goto done;
     }
-    st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
+    st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
     // The run's heuristic statistics join the problem's accumulated ones.
     if (working != nullptr) heurstat_accumulate(env, lp, working);
     if (st >= 101 && st < 1000) {
@@ -1616,6 +1714,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       static const int kWithout[] = {106, 108, 110, 112, 114, 132, 204};
       for (int k : kWithout)
         if (mipstatus == k) mipstatus = k == 204 ? 203 : k == 132 ? 131 : k - 1;
+      // A pass after a restart searches only for points better than that
+      // incumbent: finding none proves it optimal.
+      if (mipstatus == 103) mipstatus = 101;
     }
   }
 done:

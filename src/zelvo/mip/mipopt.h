@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 
@@ -14,15 +15,22 @@ struct MipSearchState;
 // Body of the MIP optimiser. The MIP outcome is the problem's status.
 int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer);
 
-// The driver on the working problem (the problem itself: the library has no
-// mixed-integer presolve).
+struct MipPassCarry;
+
+// The driver: passes of root processing and branch and cut on the working
+// problem (the presolved problem, or the user problem itself), with
+// restarts and represolves between them; *working follows the newest
+// presolved problem and is null when a represolve left none. shown is the
+// caller's display setting (hidden 1043).
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer,
-                    TimerRecord *bc_timer, double polish_time, double polish_dettime, double epint);
+                    TimerRecord *bc_timer, double polish_time, double polish_dettime, double epint,
+                    int32_t shown);
 
 // Root phase of a pass: 0 to continue with root processing, a MIP status
-// that ends the pass, or an error.
+// that ends the pass, or an error. carry (may be null) holds the values of
+// earlier passes.
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solve_timer,
-                     double polish_time, double polish_dettime, double epint);
+                     double polish_time, double polish_dettime, double epint, const MipPassCarry *carry);
 
 bool mipopt_status_is_final(int status);
 // The automatic node horizon between restarts for t threads and a working
@@ -47,3 +55,84 @@ void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save);
 // One node-log line of the root (node 0).
 void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left, double objective,
                      int32_t iinf, double bound, int64_t iterations);
+
+// ---- Between passes ------------------------------------------------------------
+
+// An implication of the pass: the trigger column at trigger_value implies
+// the bound ('L' lower, 'U' upper) on the target column.
+struct MipCarriedImplication {
+  int32_t trigger, trigger_value, target, source;
+  char sense;
+  double bound;
+};
+
+// Values one pass of the driver hands to the next, after a restart or a
+// represolve; the root phase stores them into the new search state.
+struct MipPassCarry {
+  double progress_threshold;
+  double nodestore_memory;
+  double bound_at_represolve;
+  double bound_at_restart;
+  int32_t pass_index;
+  int32_t restart_reason;
+  int64_t node_horizon;
+  int64_t prev_iterations;
+  int64_t progress_counter;
+  int64_t nodes_left_at_restart;
+  int64_t deferred_horizon;
+  int64_t nodelog_total;
+  int64_t counter_first_restart;
+  int64_t prev_nodes;
+  int32_t prev_cuts;
+  int32_t depth_first;
+  int64_t max_node_seq;
+  // Branch-and-cut timing record of the last pass.
+  int32_t bc_threads;
+  double bc_wait, bc_sync, bc_extra;
+  int32_t second_restart;   // the second restart followed a counted first one
+  int32_t stats_unusable;   // the root statistics no longer describe the search
+  // Cliques beyond the rows (probing pairs, grown ones) the last pass found:
+  // sizes, kinds and literals, in the user problem's columns until the
+  // represolve maps them onto the new working problem's.
+  std::vector<int32_t> clique_sizes, clique_kinds, clique_literals;
+  // Implications between columns, mapped the same way.
+  std::vector<MipCarriedImplication> implications;
+};
+
+// The tuned parameters as the driver found them: set-if-default compares
+// with these.
+struct MipDriverSnapshot {
+  int32_t ints[20];
+  int64_t longs[3];
+  double dbls[2];
+};
+
+void mipopt_driver_snapshot(ZLVENV *env, MipDriverSnapshot *snap);
+void mipopt_carry_start(MipPassCarry *carry, int64_t horizon);
+// Stores the carried values into the pass's search state.
+void mipopt_carry_apply(ZLVENV *env, MipSearchState *state, const MipPassCarry *carry);
+// Whether the driver may presolve again between passes: the working
+// problem is the one the user problem's MIP presolve state leads to, with
+// primal reductions on and no quadratic data.
+bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *working);
+// After a restart (carry->pass_index already counts it): the next pass's
+// horizon and counters, and the parameters the next pass runs with;
+// *mode is the represolve mode.
+void mipopt_restart_tuning(ZLVENV *env, ZLVLP *working, MipSearchState *state, const MipDriverSnapshot *snap,
+                           MipPassCarry *carry, int32_t *mode);
+
+inline constexpr int MIPOPT_REPRESOLVE_NEW = 0;      // *working is the new presolved problem
+inline constexpr int MIPOPT_REPRESOLVE_KEPT = 1;     // the working problem and its tree stay
+inline constexpr int MIPOPT_REPRESOLVE_DECIDED = 2;  // presolve decided; *working may be null
+// Presolves the working problem again within the bounds its search proved
+// and folds the result into the user problem's presolve state. The pass's
+// incumbent and statistics go to the user problem first. shown is the
+// caller's display setting (hidden 1043) for the represolve lines.
+int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *carry,
+                      const MipDriverSnapshot *snap, int32_t shown, int *outcome);
+// The user problem's incumbent value as the cutoff of the new working
+// problem's search when its point did not carry over.
+void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);
+// Adds the cliques and implications carried from the last pass to the
+// pass's tables (when it has them) and empties the carry.
+int mipopt_carry_cliques(ZLVENV *env, ZLVLP *working, MipSearchState *state, MipPassCarry *carry);

@@ -4,6 +4,10 @@
 
 #include "zelvo.h"
 
+struct PresolveState;
+struct ReductionRecord;
+struct AuxReductionRecord;
+
 // Replaces the problem's protected columns by a copy of cnt indices; cnt 0
 // clears them. 0, 1003, 1004, 1001, 1201, 1222 or the change cache's status.
 int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices);
@@ -55,6 +59,12 @@ int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
 // 1001 or the presolve's status; on failure q's first presolve stays as it
 // was.
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
+// Sets marks[j] = 1 (j < ncols) for every column of P's space that a
+// record above `below` (and an auxiliary record above `aux_below`) names:
+// after a represolve, with the tops from before it, the columns the second
+// presolve touched.
+void preadv_mark_record_columns(const PresolveState *P, const ReductionRecord *below,
+                                const AuxReductionRecord *aux_below, uint8_t *marks, int32_t ncols);
 // Folds r's presolve state into q's, where r is q's presolved problem:
 // records renumbered into q's space and stacked on q's, codes composed,
 // r's presolved problem becomes q's and r is freed. 0, 1001, 9013, or 1811

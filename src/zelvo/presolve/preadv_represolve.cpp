@@ -60,8 +60,20 @@ bool renumberable(const ReductionRecord *r) {
   }
 }
 
-// Rewrites the row and column references of one stack record, by kind.
-void renumber_record(Renumber &R, ReductionRecord *r) {
+// Marks the columns a record names; rows are passed over.
+struct ColumnMarks {
+  uint8_t *marks;
+  int32_t ncols;
+  void c(int32_t &j) {
+    if (j >= 0 && j < ncols) marks[j] = 1;
+  }
+  void r(int32_t &) {}
+};
+
+// Rewrites (or, with ColumnMarks, visits) the row and column references of
+// one stack record, by kind.
+template <class M>
+void renumber_record(M &R, ReductionRecord *r) {
   int32_t *I = r->indices;
   const int32_t n = r->count;
   switch (r->kind) {
@@ -150,12 +162,12 @@ void renumber_record(Renumber &R, ReductionRecord *r) {
       if (n >= 2) R.r(I[1]);
       break;
     default:
-      R.ok = false;
       break;
   }
 }
 
-void renumber_aux(Renumber &R, AuxReductionRecord *r) {
+template <class M>
+void renumber_aux(M &R, AuxReductionRecord *r) {
   R.c(r->column);
   if (r->count < 1 || r->indices == nullptr) return;
   if (r->indices[0] == -3 || r->indices[0] == -4) {
@@ -230,7 +242,10 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   P->rows_added += addr;
   Renumber R{cmap, rmap, S->ncols, S->nrows};
   for (AuxReductionRecord *x = S->aux_reduction_top; x != nullptr; x = x->next) renumber_aux(R, x);
-  for (ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev) renumber_record(R, x);
+  for (ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev) {
+    if (!renumberable(x)) R.ok = false;
+    renumber_record(R, x);
+  }
   uint64_t work = uint64_t(S->ncols) + uint64_t(S->nrows) + uint64_t(oldn) + uint64_t(oldm);
   // The inner records go on top of the outer lists, and their blocks to the
   // head of the outer block list (the newest blocks come first there).
@@ -291,6 +306,26 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
       const int32_t c = P->sos_map[k];
       P->sos_map[k] = c >= 0 && S->sos_map != nullptr && c < S->num_sos ? S->sos_map[c] : -1;
     }
+  // The generators the second presolve kept name its own columns: renumbered
+  // into the outer space they replace the outer ones, whose presolved
+  // problem goes. Columns without an outer image keep distinct numbers
+  // beyond the outer columns, which the generators' users pass over.
+  mipautom_free_symmetry(env, &P->symmetry_rec);
+  if (GeneratorList *L = S->symmetry_rec; L != nullptr) {
+    const int64_t beyond = int64_t(P->ncols) + int64_t(S->ncols);
+    for (int32_t g = 0; g < L->count; ++g) {
+      int64_t *e = L->gens != nullptr ? L->gens[g] : nullptr;
+      for (int64_t k = 0; e != nullptr && k < L->lengths[g]; ++k) {
+        const int64_t v = e[k];
+        const bool mapped = v >= 0 && v < S->ncols && cmap[v] >= 0;
+        e[k] = mapped ? cmap[v] : beyond + (v >= 0 ? v : -v);
+      }
+      work += uint64_t(L->lengths[g] > 0 ? L->lengths[g] : 0);
+    }
+    L->ncols = P->ncols;
+    P->symmetry_rec = L;
+    S->symmetry_rec = nullptr;
+  }
   zlvsys_free(a, &cmap);
   zlvsys_free(a, &rmap);
   if (!R.ok && s == 0) s = 9013;  // a record named a line the maps do not know
@@ -302,9 +337,6 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   P->agg_substitutions += S->agg_substitutions;
   P->binary_conversions += S->binary_conversions;
   P->obj_offset = S->obj_offset;
-  // Generators a presolve kept name the columns of its own presolved
-  // problem, not the newest one's: none is handed on.
-  mipautom_free_symmetry(env, &P->symmetry_rec);
   // The newest presolved problem moves to the outer state; the middle one
   // and the inner state go.
   ZLVLP *newest = S->presolved;
@@ -357,4 +389,19 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   }
   if (r->presolve == nullptr) return restore(0);
   return restore(preadv_compose_presolve(env, q, r));
+}
+
+void preadv_mark_record_columns(const PresolveState *P, const ReductionRecord *below, const AuxReductionRecord *aux_below,
+                                uint8_t *marks, int32_t ncols) {
+  if (P == nullptr || marks == nullptr) return;
+  ColumnMarks M{marks, ncols};
+  for (ReductionRecord *x = P->reduction_top; x != nullptr && x != below; x = x->prev) {
+    if (!renumberable(x)) {
+      // A layout the walk does not know: every column counts as named.
+      std::memset(marks, 1, size_t(ncols > 0 ? ncols : 0));
+      return;
+    }
+    renumber_record(M, x);
+  }
+  for (AuxReductionRecord *x = P->aux_reduction_top; x != nullptr && x != aux_below; x = x->next) renumber_aux(M, x);
 }

@@ -1,0 +1,454 @@
+// Restarts and represolves between the passes of the MIP driver, through
+// the public interface: the log lines, the result on the model as read,
+// the incumbent carried over a restart, determinism on a team, and the
+// settings that switch them off.
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "mip/miprestart.h"
+#include "heur/heur_nodelp.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+using miprestart::has;
+using miprestart::Settings;
+
+constexpr int kHorizon = 2116;
+
+// The root fixes enough of lseu that the driver presolves again before the
+// tree search; the optimum is reached on the composed presolve.
+TEST(MipRestart, RepresolveAfterTheRoot) {
+  const miplib3::Outcome out = miprestart::run("lseu", Settings{});
+  EXPECT_EQ(out.stat, 101);
+  EXPECT_TRUE(has(out.log, "\nRepeating presolve.\n")) << out.log;
+  EXPECT_TRUE(has(out.log, "Represolve time = ")) << out.log;
+  EXPECT_FALSE(has(out.log, "Performing restart")) << out.log;
+}
+
+// A low horizon makes the in-tree schedule restart misc03 after its root
+// heuristics found the optimum: the pass after the restart finds nothing
+// better, so the result is that incumbent, carried to the model and mapped
+// back onto it. The nodes of both passes count.
+TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
+  const miplib3::Outcome out = miprestart::run("misc03", Settings{{{kHorizon, 30}}});
+  EXPECT_EQ(out.stat, 101);
+  const size_t restart = out.log.find("\nPerforming restart 1\n");
+  ASSERT_NE(restart, std::string::npos) << out.log;
+  EXPECT_EQ(out.log.find("Performing restart 2"), std::string::npos);
+  EXPECT_NE(out.log.find("Repeating presolve.\n", restart), std::string::npos);
+  // An incumbent line before the restart.
+  EXPECT_NE(out.log.rfind("\n*", restart), std::string::npos) << out.log;
+  EXPECT_GT(out.nodes, 30);
+  EXPECT_EQ(out.left, 0);
+}
+
+// Restarts switched off: the horizon -1, or repeated presolve off (a
+// restart presolves again); the model is solved in one pass all the same.
+TEST(MipRestart, SwitchedOff) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, long long>> params;
+  } cases[] = {
+      {"horizon -1", {{kHorizon, -1}}},
+      {"repeat presolve 0", {{kHorizon, 30}, {ZLV_PARAM_REPEATPRESOLVE, 0}}},
+      {"traditional search", {{kHorizon, 30}, {ZLV_PARAM_MIPSEARCH, 1}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const miplib3::Outcome out = miprestart::run("misc03", Settings{c.params});
+    EXPECT_EQ(out.stat, 101);
+    EXPECT_FALSE(has(out.log, "Performing restart")) << out.log;
+  }
+  const miplib3::Outcome off = miprestart::run("lseu", Settings{{{ZLV_PARAM_REPEATPRESOLVE, 0}}});
+  EXPECT_EQ(off.stat, 101);
+  EXPECT_FALSE(has(off.log, "Repeating presolve")) << off.log;
+}
+
+// A restart on a deterministic team repeats itself: nodes, ticks and
+// objective of two runs agree at 2 and 4 threads.
+TEST(MipRestart, DeterministicTeamRepeats) {
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    Settings set{{{kHorizon, 30}}, threads};
+    const miplib3::Outcome a = miprestart::run("misc03", set);
+    const miplib3::Outcome b = miprestart::run("misc03", set);
+    EXPECT_TRUE(has(a.log, "Performing restart 1")) << a.log;
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_DOUBLE_EQ(a.ticks, b.ticks);
+    EXPECT_DOUBLE_EQ(a.obj, b.obj);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The generators of the second presolve's symmetry step, handed to the
+// composed state, name the user problem's columns: through the composed
+// codes every cycle runs over columns of the newest presolved problem
+// that agree in type, objective and bounds.
+TEST(MipRestart, ComposedGeneratorsNameTheNewestColumns) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "misc03");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/misc03.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 0), 0);
+  ZLVCLPptr first = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &first), 0);
+  ASSERT_NE(first, nullptr);
+  // As at a restart: columns fixed, so that the second presolve has work.
+  ZLVLPptr r = const_cast<ZLVLPptr>(first);
+  const int n1 = ZLVgetnumcols(env, r);
+  std::string types(static_cast<size_t>(n1), 'C');
+  ASSERT_EQ(ZLVgetctype(env, r, types.data(), 0, n1 - 1), 0);
+  for (int j = 0, k = 0; j < n1 && k < 2; ++j) {
+    if (types[size_t(j)] == 'C') continue;
+    const double zero = 0;
+    ASSERT_EQ(ZLVchgbds(env, r, 1, &j, "U", &zero), 0);
+    ++k;
+  }
+  double fraction = 1.0;
+  ASSERT_EQ(preadv_represolve_mip(api_inner_env(env), lp, nullptr, &fraction), 0);
+  const PresolveState *P = lp->presolve;
+  ASSERT_NE(P, nullptr);
+  const ZLVLP *newest = P->presolved;
+  ASSERT_NE(newest, nullptr);
+  const GeneratorList *L = P->symmetry_rec;
+  ASSERT_NE(L, nullptr);
+  ASSERT_GT(L->count, 0);
+  EXPECT_EQ(L->ncols, P->ncols);
+  const LpData *d = newest->lpdata;
+  auto image = [&](int64_t v) -> int32_t {
+    return v >= 0 && v < P->ncols && P->col_code[v] >= 0 && P->col_code[v] < d->cols ? P->col_code[v] : -1;
+  };
+  // The rows of the newest problem, each as its sense, right-hand side and
+  // sorted entries.
+  using Row = std::tuple<char, double, std::vector<std::pair<int32_t, double>>>;
+  std::vector<std::vector<std::pair<int32_t, double>>> entries(static_cast<size_t>(d->rows));
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      entries[size_t(d->matind[p])].push_back({j, d->matval[p]});
+  auto row_of = [&](int32_t i, const std::vector<int32_t> &perm) {
+    std::vector<std::pair<int32_t, double>> e;
+    for (const auto &[j, v] : entries[size_t(i)]) e.push_back({perm[size_t(j)], v});
+    std::sort(e.begin(), e.end());
+    return Row{d->sense[i], d->rhs[i], e};
+  };
+  std::vector<int32_t> identity(static_cast<size_t>(d->cols));
+  for (int32_t j = 0; j < d->cols; ++j) identity[size_t(j)] = j;
+  std::set<Row> rows;
+  for (int32_t i = 0; i < d->rows; ++i) rows.insert(row_of(i, identity));
+  int checked = 0;
+  for (int32_t g = 0; g < L->count; ++g) {
+    // Cycles, each closed by a repeat of its first entry, as a permutation
+    // of the newest problem's columns.
+    std::vector<int32_t> perm = identity;
+    const int64_t *e = L->gens[g];
+    const int64_t len = L->lengths[g];
+    bool whole = true;
+    for (int64_t k = 0; k < len;) {
+      int64_t end = k + 1;
+      while (end < len && e[end] != e[k]) ++end;
+      for (int64_t q = k; q < end && q + 1 < len; ++q) {
+        const int32_t a = image(e[q]), b = image(e[q + 1]);
+        if (a < 0 || b < 0) {
+          whole = whole && a < 0 && b < 0;
+          continue;
+        }
+        perm[size_t(a)] = b;
+      }
+      k = end + 1;
+    }
+    EXPECT_TRUE(whole) << "generator " << g << " moves a kept column onto a removed one";
+    if (!whole) continue;
+    for (int32_t j = 0; j < d->cols; ++j) {
+      const int32_t b = perm[size_t(j)];
+      EXPECT_EQ(d->ctype[j], d->ctype[b]);
+      EXPECT_EQ(d->obj[j], d->obj[b]);
+      EXPECT_EQ(d->lb[j], d->lb[b]);
+      EXPECT_EQ(d->ub[j], d->ub[b]);
+    }
+    for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(rows.count(row_of(i, perm)), 1u) << "generator " << g << " row " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// The represolve step on a presolved model whose search proved bounds: all
+// columns fixed at an optimum leave presolve nothing to search, and the
+// records alone give the user problem that optimum; bounds the search did
+// not move leave presolve nothing to remove, and the working problem goes
+// on with its own bounds.
+TEST(MipRestart, RepresolveOutcomes) {
+  struct Case {
+    const char *model;
+    bool fix_all;
+  } cases[] = {{"p0201", true}, {"egout", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    const bool fix_all = c.fix_all;
+    int st = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&st);
+    ASSERT_NE(handle, nullptr);
+    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, c.model);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(std::string("miplib3/") + c.model + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    ZLVLP *r = const_cast<ZLVLP *>(red);
+    const int32_t n = r->lpdata->cols;
+    std::vector<double> lb(r->lpdata->lb, r->lpdata->lb + n), ub(r->lpdata->ub, r->lpdata->ub + n);
+    // An optimum of the presolved problem, from a copy of it.
+    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
+    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+    std::vector<double> xs(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, n - 1), 0);
+    ZLVfreeprob(handle, &copy);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    MipData *md = nullptr;
+    MipSearchState *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+    if (fix_all)
+      for (int32_t j = 0; j < n; ++j) ws->glb[j] = ws->gub[j] = r->lpdata->ctype[j] == 'C' ? xs[j] : std::round(xs[j]);
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(env, &snap);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, -1);
+    ZLVLP *working = r;
+    int outcome = -1;
+    ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+    if (fix_all) {
+      EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_DECIDED);
+      EXPECT_EQ(working, nullptr);
+      MipSearchState *us = lp->mipdata->search;
+      ASSERT_TRUE(mipincum_has_solution(us->incumbent));
+      const int32_t m = lp->lpdata->cols;
+      std::vector<double> x(static_cast<size_t>(m));
+      ASSERT_EQ(mipincum_read_x(env, us->incumbent, x.data()), 0);
+      const double z = mipincum_get_objval(us->incumbent);
+      EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", c.model), 1e-6);
+      const miplib3::Violation v = miplib3::measure(handle, lp, x, z);
+      EXPECT_LE(std::max({v.bound, v.integrality, v.row}), 1e-6);
+    } else {
+      EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_KEPT);
+      EXPECT_EQ(working, r);
+      EXPECT_EQ(lp->presolve->presolved, r);
+      for (int32_t j = 0; j < n; ++j) {
+        EXPECT_EQ(r->lpdata->lb[j], lb[size_t(j)]);
+        EXPECT_EQ(r->lpdata->ub[j], ub[size_t(j)]);
+      }
+    }
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Cliques beyond the rows carry over a represolve onto the new working
+// problem: a member the represolve fixes goes, the row cliques stay behind
+// (the next root derives them again), and every carried clique names new
+// columns of members of one clique of the pass.
+TEST(MipRestart, CliquesCarryOverTheRepresolve) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "p0201");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ZLVLP *r = const_cast<ZLVLP *>(red);
+  const int32_t n = r->lpdata->cols;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipData *md = nullptr;
+  MipSearchState *ws = nullptr;
+  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  std::vector<int32_t> bin;
+  for (int32_t j = 0; j < n; ++j)
+    if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
+  ASSERT_GE(bin.size(), 12u);
+  auto *table = static_cast<CliqueTable *>(ws->cliques);
+  ASSERT_EQ(mipcliq_table_create(env, &table, n, 0, nullptr), 0);
+  ws->cliques = table;
+  // Pass cliques in r's columns: pairs and grown ones over disjoint
+  // binaries, the first member of the first at zero, and a row clique.
+  std::vector<std::vector<int32_t>> pass;
+  for (size_t k = 0; k + 3 <= 9; k += 3) pass.push_back({bin[k] + 1, ~bin[k + 1], bin[k + 2] + 1});
+  for (size_t k = 0; k < pass.size(); ++k)
+    ASSERT_EQ(mipcliq_add_clique(env, table, 3, pass[k].data(), k == 0 ? MIPCLIQ_PAIR : MIPCLIQ_GROWN, nullptr, nullptr),
+              0);
+  const int32_t row[3] = {bin[9] + 1, bin[10] + 1, bin[11] + 1};
+  ASSERT_EQ(mipcliq_add_clique(env, table, 3, row, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  const int32_t fixed = bin[0];
+  ws->glb[fixed] = ws->gub[fixed] = 0;
+  // r's columns in the user problem's.
+  const PresolveState *P = lp->presolve;
+  std::vector<int32_t> user_of(static_cast<size_t>(n), -1);
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(env, &snap);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ZLVLP *working = r;
+  int outcome = -1;
+  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  ASSERT_FALSE(carry.clique_sizes.empty());
+  // New columns back to the user problem's, and the literals of each pass
+  // clique there.
+  std::vector<int32_t> user_of_new(static_cast<size_t>(working->lpdata->cols), -1);
+  for (int32_t j = 0; j < lp->presolve->ncols; ++j) {
+    const int32_t c = lp->presolve->col_code[j];
+    if (c >= 0 && c < working->lpdata->cols) user_of_new[size_t(c)] = j;
+  }
+  auto to_user = [](int32_t lit, const std::vector<int32_t> &map) {
+    const int32_t j = mipcliq_literal_column(lit);
+    const int32_t u = map[size_t(j)];
+    return lit > 0 ? u + 1 : ~u;
+  };
+  std::vector<std::set<int32_t>> pass_user;
+  for (const auto &c : pass) {
+    std::set<int32_t> s;
+    for (int32_t lit : c) s.insert(to_user(lit, user_of));
+    pass_user.push_back(s);
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < carry.clique_sizes.size(); ++k) {
+    const int32_t len = carry.clique_sizes[k];
+    EXPECT_GE(len, 2);
+    EXPECT_GE(carry.clique_kinds[k], MIPCLIQ_PAIR);
+    std::set<int32_t> got;
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t lit = carry.clique_literals[at + size_t(q)];
+      ASSERT_LT(mipcliq_literal_column(lit), working->lpdata->cols);
+      EXPECT_EQ(working->lpdata->ctype[mipcliq_literal_column(lit)], 'B');
+      got.insert(to_user(lit, user_of_new));
+    }
+    at += size_t(len);
+    EXPECT_EQ(got.count(user_of[size_t(fixed)] + 1), 0u) << "the fixed member stays";
+    bool within = false;
+    for (const auto &s : pass_user)
+      within = within || std::includes(s.begin(), s.end(), got.begin(), got.end());
+    EXPECT_TRUE(within) << "clique " << k;
+  }
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Implications between columns carry over a represolve when they still
+// tighten the target's bound there: the trigger and the target named by
+// the new problem's columns of the same user columns.
+TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bell5");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/bell5.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ZLVLP *r = const_cast<ZLVLP *>(red);
+  const LpData *d = r->lpdata;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipData *md = nullptr;
+  MipSearchState *ws = nullptr;
+  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  int32_t b = -1, c = -1;
+  for (int32_t j = d->cols - 1; j >= 0; --j) {
+    if (d->ctype[j] == 'B' && b < 0) b = j;
+    if (d->ctype[j] != 'B' && c < 0 && d->ub[j] - d->lb[j] >= 2 && d->ub[j] < 1e10 && d->lb[j] > -1e10) c = j;
+  }
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  // As at a restart: binaries fixed at an optimum, so that the second
+  // presolve has work.
+  {
+    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
+    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+    std::vector<double> xs(static_cast<size_t>(d->cols));
+    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, d->cols - 1), 0);
+    ZLVfreeprob(handle, &copy);
+    for (int32_t j = 0, k = 0; j < d->cols && k < 3; ++j)
+      if (d->ctype[j] == 'B' && j != b) {
+        ws->glb[j] = ws->gub[j] = std::round(xs[size_t(j)]);
+        ++k;
+      }
+  }
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, d->rows, d->cols), 0);
+  mipsoln_replace_impltable(env, ws, t);
+  const double mid = 0.5 * (d->lb[c] + d->ub[c]);
+  // b = 1 forces c down to the middle (kept), b = 0 to its own bound (not
+  // tighter: left behind).
+  ASSERT_EQ(mipimpl_add(env, t, ws->glb, ws->gub, b, c, mid, d->ctype[c], 'U', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, ws->glb, ws->gub, b, c, d->ub[c], d->ctype[c], 'U', 0, 0), 0);
+  const PresolveState *P = lp->presolve;
+  int32_t ub = -1, uc = -1;
+  for (int32_t j = 0; j < P->ncols; ++j) {
+    if (P->col_code[j] == b) ub = j;
+    if (P->col_code[j] == c) uc = j;
+  }
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(env, &snap);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ZLVLP *working = r;
+  int outcome = -1;
+  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  ASSERT_EQ(carry.implications.size(), 1u);
+  const MipCarriedImplication &m = carry.implications[0];
+  EXPECT_EQ(m.trigger, lp->presolve->col_code[ub]);
+  EXPECT_EQ(m.target, lp->presolve->col_code[uc]);
+  EXPECT_EQ(m.trigger_value, 1);
+  EXPECT_EQ(m.sense, 'U');
+  EXPECT_EQ(m.bound, mid);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+}  // namespace
