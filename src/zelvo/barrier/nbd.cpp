@@ -207,6 +207,10 @@ int nbd_barrier_diag(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w) {
   for (int32_t j = 0; j < n; ++j) {
     double v = 0.0, t;
     w->diag[j] = 0.0;
+    if (nbd_is_fixed(d->lb, d->ub, j)) {
+      w->diag[j] = kNbdFixedDiag;
+      continue;
+    }
     if (d->ub[j] < kInf) {
       if (!quot(it->s[j], it->w[j], &t)) return 6;
       v = -t;
@@ -272,6 +276,10 @@ int nbd_direction(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w, QLdl
   double *v = buf, *r = v + c, *p = r + c, *q = p + c, *t = q + c, *S = t + c, *T = S + c, *h = T + c;
   const double *l = d->lb, *u = d->ub;
   for (int32_t j = 0; j < n; ++j) {
+    if (nbd_is_fixed(l, u, j)) {
+      v[j] = 0.0;
+      continue;
+    }
     double vj = w->rd[j];
     if (proximal && w->qcol[j] != 0) vj -= w->reg_p * w->dx[j];
     if (l[j] > -kInf) vj -= w->cl[j] / (it->x[j] - l[j]);
@@ -356,6 +364,10 @@ int nbd_direction(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w, QLdl
     w->dw[k] = w->ds[k] = 0.0;
   }
   for (int32_t j = 0; j < n; ++j) {
+    if (nbd_is_fixed(l, u, j)) {
+      dx[j] = w->dz[j] = w->dw[j] = w->ds[j] = 0.0;
+      continue;
+    }
     w->dz[j] = l[j] > -kInf ? (w->cl[j] - it->z[j] * dx[j]) / (it->x[j] - l[j]) : 0.0;
     if (u[j] < kInf) {
       w->dw[j] = (u[j] - it->x[j]) - it->w[j] - dx[j];
@@ -380,6 +392,7 @@ void nbd_step_lengths(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w) 
     if (val + gam * al * dir <= 0.0) al = 0.49999 * al;
   };
   for (int32_t j = 0; j < n; ++j) {
+    if (nbd_is_fixed(d->lb, d->ub, j)) continue;
     if (d->lb[j] > -kInf) {
       test(ap, it->x[j] - d->lb[j], w->dx[j]);
       test(ad, it->z[j], w->dz[j]);

@@ -80,6 +80,16 @@ void nbd_step_lengths(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w);
 // Whether the problem carries a quadratic objective block.
 bool nbd_has_q(const ZLVLP *lp);
 
+// A column whose bounds are within 1e-10 of each other is held at their
+// midpoint: its direction is zero, its bound pairs take no step, and its
+// reduced cost is what the dual residual leaves (the pair products, with
+// zero duals and zero width, would give 0/0 in the diagonal and the
+// right-hand side). Its diagonal entry pins the column in the factor.
+inline bool nbd_is_fixed(const double *lb, const double *ub, int32_t j) {
+  return lb[j] > -1e20 && ub[j] < 1e20 && ub[j] - lb[j] <= 1e-10;
+}
+constexpr double kNbdFixedDiag = -1e20;
+
 // ---- The loop -------------------------------------------------------------------------
 
 // x (n), slack (m), dj (n), pi (m) receive the last iterate; objval its

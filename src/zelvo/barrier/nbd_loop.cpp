@@ -222,7 +222,16 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     for (int32_t i = 0; i < m; ++i) w.rp[i] = b[i] - w.rp[i] - row_sign(d->sense[i]) * it.x[n + i];
     nbd_atmul(lp, it.y, w.rd, clk);
     nbd_sub_qmul(lp, it.x, w.rd, clk);
-    for (int32_t j = 0; j < n; ++j) w.rd[j] = sg * cobj[j] - w.rd[j] - it.z[j] + it.s[j];
+    double dfix = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      w.rd[j] = sg * cobj[j] - w.rd[j] - it.z[j] + it.s[j];
+      // A held column's residual is its reduced cost: it enters the dual
+      // objective at the column's value instead of the residual.
+      if (nbd_is_fixed(l, u, j)) {
+        dfix += it.x[j] * w.rd[j];
+        w.rd[j] = 0.0;
+      }
+    }
     for (int32_t i = 0; i < m; ++i) w.rd[n + i] = -row_sign(d->sense[i]) * it.y[i] - it.z[n + i];
     comp = nbd_complementarity(lp, &it, &w, clk, 0.0, 0.0);
     const double h = half_xqx(lp, it.x);
@@ -230,7 +239,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     for (int32_t j = 0; j < n; ++j) cx += cobj[j] * it.x[j];
     for (int32_t i = 0; i < m; ++i) by += b[i] * it.y[i];
     P = sg * (cx + h);
-    D = by - sg * h;
+    D = by - sg * h + dfix;
     for (int32_t j = 0; j < n; ++j) {
       if (l[j] > -kInf) D += l[j] * it.z[j];
       if (u[j] < kInf) D -= u[j] * it.s[j];
@@ -406,12 +415,12 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
             entry += std::max(-hi, vv - prod);
           };
           for (int32_t j = 0; j < n; ++j)
-            if (l[j] > -kInf) adjust((it.x[j] + ap * w.dx[j] - l[j]) * (it.z[j] + ad * w.dz[j]), w.cl[j]);
+            if (l[j] > -kInf && !nbd_is_fixed(l, u, j)) adjust((it.x[j] + ap * w.dx[j] - l[j]) * (it.z[j] + ad * w.dz[j]), w.cl[j]);
           for (int32_t i = 0; i < m; ++i)
             if (d->sense[i] != 'E')
               adjust((it.x[n + i] + ap * w.dx[n + i]) * (it.z[n + i] + ad * w.dz[n + i]), w.cl[n + i]);
           for (int32_t j = 0; j < n; ++j)
-            if (u[j] < kInf) adjust((it.w[j] + ap * w.dw[j]) * (it.s[j] + ad * w.ds[j]), w.cu[j]);
+            if (u[j] < kInf && !nbd_is_fixed(l, u, j)) adjust((it.w[j] + ap * w.dw[j]) * (it.s[j] + ad * w.ds[j]), w.cu[j]);
         }
         prev = count;
         if (count == 0) break;
@@ -458,9 +467,16 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
   if (numerical && display >= 1) message_printf(env, res, "Numerical difficulties encountered.\n");
   if (status == 1001) outputs = false;
   if (outputs) {
+    // Held columns: the reduced cost sense*(c + Qx) - A'y.
+    bool held = false;
+    for (int32_t j = 0; j < n && !held; ++j) held = nbd_is_fixed(l, u, j);
+    if (held) {
+      nbd_atmul(lp, it.y, w.rd, clk);
+      nbd_sub_qmul(lp, it.x, w.rd, clk);
+    }
     for (int32_t j = 0; j < n; ++j) {
       xo[j] = it.x[j];
-      dj[j] = it.z[j] - it.s[j];
+      dj[j] = nbd_is_fixed(l, u, j) ? sg * cobj[j] - w.rd[j] : it.z[j] - it.s[j];
     }
     for (int32_t i = 0; i < m; ++i) {
       slack[i] = it.x[n + i];
