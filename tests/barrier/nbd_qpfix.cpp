@@ -39,8 +39,27 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt) {
   NbdRun r;
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
+  // Optima at or near 0 are compared absolutely, which needs a tighter
+  // convergence tolerance than the default relative one.
+  const bool near0 = name == "hs51" || name == "s268" || name == "tame";
   ASSERT_EQ(ZLVreadcopyprob(r.env, r.lp, file.c_str(), nullptr), 0) << name;
   const KktModel model = kkt_model(r.env, r.lp);
+  // "values" has an indefinite Q (60 negative eigenvalues): refused under
+  // the default target, solved to a first-order point under target 2.
+  const bool nonconvex = name == "values";
+  if (nonconvex) {
+    EXPECT_EQ(qpopt ? ZLVqpopt(r.env, r.lp) : ZLVbaropt(r.env, r.lp), 5002);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_OptimalityTarget, 2), 0);
+  }
+  if (near0) {
+    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-12), 0);
+  }
+  // qforplan's point is large (objective 7e9): at the default tolerance,
+  // relative to the 1-norm of the whole point, one of its rows keeps a
+  // residual of 1.4e-6.
+  if (name == "qforplan") {
+    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-9), 0);
+  }
   if (qpopt) {
     ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_QPMethod, 4), 0);
     ASSERT_EQ(ZLVqpopt(r.env, r.lp), 0) << name;
@@ -52,7 +71,6 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt) {
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   const double z = known_optimum("qp", name);
-  const bool near0 = name == "hs51" || name == "s268" || name == "tame";
   EXPECT_LE(std::fabs(obj - z), near0 ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z))) << name << " " << obj;
   const KktResult k = solution_kkt(r.env, r.lp, model);
   EXPECT_LE(k.primal, 1e-6) << name;
