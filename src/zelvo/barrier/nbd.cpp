@@ -103,6 +103,36 @@ void nbd_mark_range_rows(ZLVLP *lp, char letter, DetClock *clock) {
   if (clock != nullptr) detclock_charge(clock, uint64_t(d->wcols - d->cols) + 1);
 }
 
+int nbd_row_copy(ZLVENV *env, ZLVLP *lp, NbdWork *w) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->wcols, m = d->rows;
+  Allocator *a = barinit_alloc(env);
+  int64_t nnz = 0;
+  for (int32_t i = 0; i <= m; ++i) w->at_start[i] = 0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
+      ++w->at_start[d->matind[p] + 1];
+      ++nnz;
+    }
+  for (int32_t i = 0; i < m; ++i) w->at_start[i + 1] += w->at_start[i];
+  w->at_nnz = nnz;
+  w->at_col = static_cast<int32_t *>(zlvsys_malloc(a, size_t(nnz > 0 ? nnz : 1) * sizeof(int32_t)));
+  w->at_val = static_cast<double *>(zlvsys_malloc(a, size_t(nnz > 0 ? nnz : 1) * sizeof(double)));
+  if (w->at_col == nullptr || w->at_val == nullptr) return 1001;
+  // Place column by column so that each row lists its columns in order; the
+  // starts move forward while placing and are shifted back afterwards.
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
+      const int64_t at = w->at_start[d->matind[p]]++;
+      w->at_col[at] = j;
+      w->at_val[at] = d->matval[p];
+    }
+  for (int32_t i = m; i > 0; --i) w->at_start[i] = w->at_start[i - 1];
+  w->at_start[0] = 0;
+  detclock_charge(barinit_clock(env), uint64_t(2 * nnz + m + n) + 1);
+  return 0;
+}
+
 // ---- Products and kernels ----------------------------------------------------------
 
 void nbd_amul(ZLVLP *lp, const double *v, double *r, DetClock *clock) {

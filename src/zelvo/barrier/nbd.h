@@ -54,6 +54,9 @@ struct NbdWork {
 int nbd_work_new(ZLVENV *env, NbdIterate *it, NbdWork *w, int32_t m, int32_t n);
 void nbd_work_free(ZLVENV *env, NbdIterate *it, NbdWork *w);
 void nbd_mark_range_rows(ZLVLP *lp, char letter, DetClock *clock);
+// The row-wise copy of A over all working columns into the work record
+// (at_start allocated by nbd_work_new); 0 or 1001.
+int nbd_row_copy(ZLVENV *env, ZLVLP *lp, NbdWork *w);
 
 // ---- Products and vector kernels ---------------------------------------------------
 

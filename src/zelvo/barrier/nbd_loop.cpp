@@ -30,36 +30,6 @@ constexpr int kMode1Unavailable = 1811;
 
 inline double row_sign(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
 
-int build_row_copy(ZLVENV *env, ZLVLP *lp, NbdWork *w) {
-  const LpData *d = lp->lpdata;
-  const int32_t n = d->wcols, m = d->rows;
-  Allocator *a = barinit_alloc(env);
-  int64_t nnz = 0;
-  for (int32_t i = 0; i <= m; ++i) w->at_start[i] = 0;
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
-      ++w->at_start[d->matind[p] + 1];
-      ++nnz;
-    }
-  for (int32_t i = 0; i < m; ++i) w->at_start[i + 1] += w->at_start[i];
-  w->at_nnz = nnz;
-  w->at_col = static_cast<int32_t *>(zlvsys_malloc(a, size_t(nnz > 0 ? nnz : 1) * sizeof(int32_t)));
-  w->at_val = static_cast<double *>(zlvsys_malloc(a, size_t(nnz > 0 ? nnz : 1) * sizeof(double)));
-  if (w->at_col == nullptr || w->at_val == nullptr) return 1001;
-  // Place column by column so that each row lists its columns in order; the
-  // starts move forward while placing and are shifted back afterwards.
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
-      const int64_t at = w->at_start[d->matind[p]]++;
-      w->at_col[at] = j;
-      w->at_val[at] = d->matval[p];
-    }
-  for (int32_t i = m; i > 0; --i) w->at_start[i] = w->at_start[i - 1];
-  w->at_start[0] = 0;
-  detclock_charge(barinit_clock(env), uint64_t(2 * nnz + m + n) + 1);
-  return 0;
-}
-
 // Objective parts at the iterate: h = x'Qx / 2 and c'x.
 double half_xqx(ZLVLP *lp, const double *x) {
   if (!nbd_has_q(lp)) return 0.0;
@@ -122,7 +92,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
   int64_t K = 1;
   int64_t pairs = 0;
   double hist_p = 0.0, hist_d = 0.0;
-  status = build_row_copy(env, lp, &w);
+  status = nbd_row_copy(env, lp, &w);
   if (status == 0) {
     for (int32_t j = 0; j < n; ++j) pairs += (l[j] > -kInf) + (u[j] < kInf);
     for (int32_t i = 0; i < m; ++i) pairs += d->sense[i] != 'E';
