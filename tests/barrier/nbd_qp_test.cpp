@@ -292,6 +292,10 @@ TEST_P(NbdQpModels, QpMethodFourReachesKnownOptimum) {
   zelvo_test::expect_qp_model_by_barrier(GetParam(), true);
 }
 
+TEST_P(NbdQpModels, UnpresolvedReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
                          ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
                                            "dualc5"));

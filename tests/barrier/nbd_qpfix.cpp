@@ -35,7 +35,7 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model) {
   return kkt_check(model, x, pi, dj);
 }
 
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt) {
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve) {
   NbdRun r;
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
@@ -44,6 +44,9 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt) {
   const bool near0 = name == "hs51" || name == "s268" || name == "tame";
   ASSERT_EQ(ZLVreadcopyprob(r.env, r.lp, file.c_str(), nullptr), 0) << name;
   const KktModel model = kkt_model(r.env, r.lp);
+  if (!presolve) {
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  }
   // "values" has an indefinite Q (60 negative eigenvalues): refused under
   // the default target, solved to a first-order point under target 2.
   const bool nonconvex = name == "values";

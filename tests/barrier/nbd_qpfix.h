@@ -22,9 +22,10 @@ struct NbdRun {
 // The KKT measures of the solution held by lp against the model as read.
 KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model);
 
-// Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4)
-// and expects the known optimum and the KKT conditions at 1e-6.
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt);
+// Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4),
+// presolved or not, and expects the known optimum and the KKT conditions
+// at 1e-6.
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve = true);
 
 // A QP with an indefinite sparse Q over n boxed columns and m random
 // inequality rows (feasible at the box centre).
