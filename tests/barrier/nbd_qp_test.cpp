@@ -332,3 +332,51 @@ INSTANTIATE_TEST_SUITE_P(Generated, NbdNonconvexTarget,
                                            std::make_tuple(20, 6, 3u), std::make_tuple(60, 20, 4u)));
 
 }  // namespace
+
+namespace {
+
+// ---- Legacy informational calls of the barrier origin -------------------------------
+
+struct InfoSeen {
+  int calls = 0, with_model = 0, without_model = 0;
+  int64_t last_iter = -1;
+};
+
+int barrier_info_probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *seen = static_cast<InfoSeen *>(handle);
+  if (wherefrom != 6 && wherefrom != 8) return 0;
+  ++seen->calls;
+  double obj = 0;
+  long long iter = 0;
+  const int s = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &obj);
+  if (s == 0 && ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &iter) == 0) {
+    ++seen->with_model;
+    seen->last_iter = iter;
+  } else if (s == 1006) {
+    ++seen->without_model;
+  }
+  return 0;
+}
+
+// The normal-equations barrier answers from its kept model; the
+// augmented-system barrier keeps none and its calls get 1006.
+TEST(NbdCallback, BarrierOriginAnswersFromTheKeptModel) {
+  for (const bool augmented : {false, true}) {
+    NbdRun run;
+    InfoSeen seen;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(run.env, barrier_info_probe, &seen), 0);
+    const std::string file = zelvo_test::data_path(augmented ? "qp/hs35.qps.gz" : "netlib/afiro.mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_GT(seen.calls, 0);
+    if (augmented) {
+      EXPECT_EQ(seen.without_model, seen.calls);
+    } else {
+      EXPECT_EQ(seen.with_model, seen.calls);
+      EXPECT_GE(seen.last_iter, 0);
+    }
+  }
+}
+
+}  // namespace
