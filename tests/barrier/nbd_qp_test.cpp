@@ -380,3 +380,47 @@ TEST(NbdCallback, BarrierOriginAnswersFromTheKeptModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Routes of the dispatcher --------------------------------------------------------
+
+// A diagonal Q goes to the normal-equations barrier, which holds fixed
+// columns out: their quadratic term stays in the objective and in their
+// reduced cost. min x0^2 + x1^2 + x0 + x1, x0 + x1 >= 1, x1 fixed at 0.5:
+// optimum 1.5 at (0.5, 0.5).
+TEST(NbdRoutes, DiagonalQWithAFixedColumn) {
+  NbdRun run;
+  const double obj[2] = {1, 1}, lb[2] = {0, 0.5}, ub[2] = {10, 0.5}, rhs[1] = {1};
+  const char sense[1] = {'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double sep[2] = {2, 2};
+  ASSERT_EQ(ZLVcopyqpsep(run.env, run.lp, sep), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+  EXPECT_NEAR(z, 1.5, 1e-7);
+  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+}
+
+// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier.
+TEST(NbdRoutes, LinearProgramByTheAugmentedSystem) {
+  NbdRun run;
+  const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
+  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+  EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
+  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+}
+
+}  // namespace
