@@ -424,3 +424,52 @@ TEST(NbdRoutes, LinearProgramByTheAugmentedSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Infeasible and unbounded QPs -------------------------------------------------------
+
+// min x1^2 + q x1 x2 + x2^2 + c'x with one row: the verdict (an unbounded
+// one through the objective limit or directly), never a point claimed
+// optimal.
+struct Verdict {
+  const char *what;
+  double c0, c1, rhs;
+  char sense;
+  double lb, ub;
+  bool indefinite;
+  int want1, want2;
+};
+
+class NbdVerdict : public ::testing::TestWithParam<Verdict> {};
+
+TEST_P(NbdVerdict, NeverClaimsOptimality) {
+  const Verdict v = GetParam();
+  NbdRun run;
+  const double obj[2] = {v.c0, v.c1}, lb[2] = {v.lb, v.lb}, ub[2] = {v.ub, v.ub}, rhs[1] = {v.rhs};
+  const char sense[1] = {v.sense};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double off = v.indefinite ? 3.0 : 1.0;
+  const double q[4] = {2, off, off, 2};
+  ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  if (v.indefinite) {
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+  }
+  ASSERT_EQ(ZLVsetlongparam(run.env, ZLVPARAM_Barrier_Limits_Iteration, 300), 0);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0) << v.what;
+  const int stat = ZLVgetstat(run.env, run.lp);
+  EXPECT_TRUE(stat == v.want1 || stat == v.want2) << v.what << " " << stat;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NbdVerdict,
+    ::testing::Values(Verdict{"infeasible", 1, 1, -1, 'L', 0, 1e20, false, 3, 3},
+                      Verdict{"unbounded", -1, -1, 0, 'G', -1e20, 1e20, true, 2, 21}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+}  // namespace
