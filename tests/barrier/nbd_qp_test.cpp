@@ -329,7 +329,8 @@ TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
 
 INSTANTIATE_TEST_SUITE_P(Generated, NbdNonconvexTarget,
                          ::testing::Values(std::make_tuple(5, 0, 1u), std::make_tuple(30, 0, 2u),
-                                           std::make_tuple(20, 6, 3u), std::make_tuple(60, 20, 4u)));
+                                           std::make_tuple(20, 6, 3u), std::make_tuple(60, 20, 4u),
+                                           std::make_tuple(300, 120, 5u)));
 
 }  // namespace
 
