@@ -200,12 +200,14 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
 // Quadratic objectives and constraints have no engine in this build: the
 // barrier refuses them (1811), a crossover on a quadratically constrained
 // problem is not available (1031).
-TEST(Baropt, QuadraticProblemsAreRefused) {
+// A QP is solved by the barrier without crossover (here one whose Q is
+// empty); a QP crossover and quadratic constraints are refused.
+TEST(Baropt, QuadraticProblemsWithoutCrossover) {
   struct Case {
-    int probtype, method, want;
+    int probtype, method, want, stat;
   } cases[] = {
-      {ZLV_PROB_QP, -1, 1811}, {ZLV_PROB_QP, 'p', 1811}, {ZLV_PROB_QP, 'n', 1811},
-      {ZLV_PROB_QCP, -1, 1811}, {ZLV_PROB_QCP, 'p', 1031}, {ZLV_PROB_QCP, 'n', 1811},
+      {ZLV_PROB_QP, -1, 0, 1},     {ZLV_PROB_QP, 'p', 1811, 0}, {ZLV_PROB_QP, 'n', 0, 1},
+      {ZLV_PROB_QCP, -1, 1811, 0}, {ZLV_PROB_QCP, 'p', 1031, 0}, {ZLV_PROB_QCP, 'n', 1811, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.probtype) + " " + std::to_string(c.method));
@@ -221,7 +223,7 @@ TEST(Baropt, QuadraticProblemsAreRefused) {
     r.lp->probtype = c.probtype;
     const int st = c.method == -1 ? ZLVbaropt(r.env, r.lp) : ZLVhybbaropt(r.env, r.lp, c.method);
     EXPECT_EQ(st, c.want);
-    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
     r.lp->probtype = ZLV_PROB_LP;
   }
 }

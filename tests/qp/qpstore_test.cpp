@@ -407,7 +407,8 @@ TEST_F(QpStore, ScaledProblemAnswersUserValues) {
   EXPECT_EQ(qm()->diag[1], 16.0);
 }
 
-// No optimizer solves a problem holding Q as its LP.
+// No LP optimizer solves a problem holding Q as its LP; the barrier solves
+// it as the QP it is.
 TEST_F(QpStore, OptimizersRefuseQ) {
   make_lp(2);
   double diag[2] = {1, 1};
@@ -415,12 +416,16 @@ TEST_F(QpStore, OptimizersRefuseQ) {
   struct Case {
     const char *what;
     int (*opt)(ZLVCENVptr, ZLVLPptr);
-  } cases[] = {{"lpopt", ZLVlpopt}, {"primopt", ZLVprimopt}, {"dualopt", ZLVdualopt},
-               {"baropt", ZLVbaropt}, {"qpopt", ZLVqpopt}};
+  } cases[] = {{"lpopt", ZLVlpopt}, {"primopt", ZLVprimopt}, {"dualopt", ZLVdualopt}};
   for (const Case &c : cases) {
     const int s = c.opt(env, lp);
     EXPECT_TRUE(s == 1811 || s == 1018) << c.what << " gave " << s;
     EXPECT_NE(ZLVgetstat(env, lp), 1) << c.what;
+  }
+  // The barrier takes a diagonal Q (ZLVqpopt chooses it by default).
+  for (const Case &c : {Case{"baropt", ZLVbaropt}, Case{"qpopt", ZLVqpopt}}) {
+    EXPECT_EQ(c.opt(env, lp), 0) << c.what;
+    EXPECT_EQ(ZLVgetstat(env, lp), 1) << c.what;
   }
   char type[2] = {'I', 'C'};
   int idx[2] = {0, 1};

@@ -8,6 +8,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
@@ -171,9 +173,19 @@ void zlvbar_link_model(BarrierModel *model, ZLVLP *lp) {
   bp->cols = d->cols;
   bp->ncols = d->wcols;
   bp->colend = d->matend;
-  // The quadratic objective's diagonal comes with the QP data, which this
-  // build does not keep: a linear objective.
+  // A quadratic objective held as its diagonal; the entries of the range
+  // columns past the structural ones are zero.
   bp->qobj = nullptr;
+  if (const QMatrix *q = barinit_diag_q(lp); q != nullptr) {
+    for (int32_t j = d->cols; j < d->wcols; ++j) q->diag[j] = 0.0;
+    bp->qobj = q->diag;
+  }
+}
+
+const QMatrix *barinit_diag_q(const ZLVLP *lp) {
+  if (!ouris_is_qp(lp) || lp->qpdata == nullptr || lp->qpdata->q == nullptr) return nullptr;
+  const QMatrix *q = lp->qpdata->q;
+  return q->diagonal && q->diag != nullptr && q->colcap >= lp->lpdata->wcols ? q : nullptr;
 }
 
 void zlvbar_unlink_model(ZLVLP *lp) {

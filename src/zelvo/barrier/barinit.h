@@ -241,6 +241,9 @@ void barinit_work_free(ZLVENV *env, BarrierWork **slot);
 void barinit_model_free(ZLVENV *env, BarrierModel **slot);
 void zlvbar_link_model(BarrierModel *model, ZLVLP *lp);
 void zlvbar_unlink_model(ZLVLP *lp);
+// The Q matrix of a QP whose Q is held as a diagonal the normal-equations
+// barrier can take (sized for every working column), else null.
+const struct QMatrix *barinit_diag_q(const ZLVLP *lp);
 
 // Allocator and tick counter of an environment (the default allocator and
 // the dummy counter without one).

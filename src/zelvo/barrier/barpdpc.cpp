@@ -29,6 +29,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -1588,7 +1589,9 @@ void held_free(Allocator *a, HeldColumns *h) {
   h->active = false;
 }
 
-int hold_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h) {
+// q: the diagonal of a quadratic objective, or null; a held column's
+// quadratic term goes into the offset and its reduced cost.
+int hold_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h, const double *q) {
   const int32_t n = d->cols, m = d->rows;
   int32_t count = 0;
   for (int32_t j = 0; j < n; ++j)
@@ -1624,7 +1627,7 @@ int hold_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h) {
     if (v != 0.0)
       for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) d->rhs[d->matind[p]] -= d->matval[p] * v;
     work += d->matend[j] - d->matbeg[j];
-    h->offset += d->obj[j] * v;
+    h->offset += d->obj[j] * v + (q != nullptr ? 0.5 * q[j] * v * v : 0.0);
     d->obj[j] = 0.0;
     d->lb[j] = -kInf;
     d->ub[j] = kInf;
@@ -1656,13 +1659,14 @@ void release_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h) {
 // Values of the held columns in the results: x at the bound, the reduced
 // cost from the row duals (pi in the problem's row order).
 void held_results(ZLVENV *env, const LpData *d, const HeldColumns *h, double *x, double *dj,
-                  const double *pi) {
+                  const double *pi, const double *q) {
   int64_t work = 0;
   for (int32_t k = 0; k < h->count; ++k) {
     const int32_t j = h->cols[k];
     double r = double(d->objsen) * d->obj[j];
     for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) r -= d->matval[p] * pi[d->matind[p]];
     work += d->matend[j] - d->matbeg[j] + 1;
+    if (q != nullptr) r += double(d->objsen) * q[j] * d->lb[j];
     x[j] = d->lb[j];
     dj[j] = r;
   }
@@ -1693,7 +1697,8 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   Allocator *a = barinit_alloc(env);
   int32_t *work = nullptr;
   HeldColumns held;
-  if ((st = hold_fixed_columns(env, d, &held)) != 0) return st;
+  const QMatrix *heldq = barinit_diag_q(lp);
+  if ((st = hold_fixed_columns(env, d, &held, heldq != nullptr ? heldq->diag : nullptr)) != 0) return st;
   if (model == nullptr) {
     model = barinit_model_new(env, lp, &st);
     if (model == nullptr) {
@@ -1815,7 +1820,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   if (held.active) {
     // The row copy keeps the run's view (sized for it); each run rebuilds it.
     release_fixed_columns(env, d, &held);
-    if (*solstat == 1) held_results(env, d, &held, x, dj, pi);
+    if (*solstat == 1) held_results(env, d, &held, x, dj, pi, heldq != nullptr ? heldq->diag : nullptr);
   }
   BarrierWork *w = model->work;
   if (w != nullptr && w->indicators_valid == 1 && ind_col != nullptr && ind_upper != nullptr &&

@@ -20,6 +20,7 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
@@ -279,18 +280,17 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   load_prepare_for_change(env, lp);
   freezer_invalidate(env, lp, 0x29);
   st = load_set_solution(env, lp, 4);
-  // This run presolves when nobody did and no kept model is resumed. The
-  // reductions of quadratic data are not part of the build: a QP goes to
-  // the dispatcher as it stands.
+  // This run presolves when nobody did and no kept model is resumed: a QP
+  // by the QP presolve, an LP by the LP presolve in the barrier's mode.
   const bool handles = reuse == 0 && lp->barrier == nullptr;
   auto drop_presolve = [&]() {
     if (!handles) return;
     preutil_free_presolve(env, lp);
     load_free_solution_arrays(env, lp);
   };
-  if (st == 0 && handles && lp->presolve == nullptr && !ouris_is_qp(lp) && presolve_wanted(env)) {
+  if (st == 0 && handles && lp->presolve == nullptr && presolve_wanted(env)) {
     st = load_unscale(env, lp);
-    if (st == 0) st = presolve_lp(env, lp, 4);
+    if (st == 0) st = ouris_is_qp(lp) ? qppreso_run(env, lp) : presolve_lp(env, lp, 4);
     if (st != 0) drop_presolve();
   }
   bool postsolve = false;

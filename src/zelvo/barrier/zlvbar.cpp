@@ -1,12 +1,17 @@
 #include "zelvo/barrier/zlvbar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/nbd.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -19,6 +24,7 @@ constexpr double kInf = 1e20;
 // (infinite: unbounded) instead of the stationary point, a maximiser.
 int no_rows(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const LpData *d = lp->lpdata;
+  const QMatrix *qm = ouris_is_qp(lp) && lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
   const int32_t n = d->wcols;
   const double sense = double(d->objsen);
   const bool scaled = ouris_is_scaled(lp) != 0;
@@ -27,10 +33,14 @@ int no_rows(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   for (int32_t j = 0; j < n; ++j) {
     const double f = scaled && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
     const double c = sense * d->obj[j];
+    const double q = qm != nullptr && j < d->cols ? 0.5 * sense * qm->diag[j] : 0.0;
     const double l = d->lb[j] > -kInf ? d->lb[j] * f : d->lb[j];
     const double u = d->ub[j] < kInf ? d->ub[j] * f : d->ub[j];
     double x;
-    if (std::fabs(c) < 1e-10) {
+    if (std::fabs(q) > 1e-10) {
+      const double t = -c / (2 * q);
+      x = t > u ? u : std::max(l, t);
+    } else if (std::fabs(c) < 1e-10) {
       x = 0.0 < l ? l : 0.0 > u ? u : 0.0;
     } else if (c < 0.0) {
       x = u;
@@ -40,13 +50,14 @@ int no_rows(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
       if (l <= -kInf) status = 2;
     }
     out->x[j] = scaled ? x / f : x;
-    out->dj[j] = c;
+    out->dj[j] = c + 2 * q * x;
     obj += d->obj[j] * out->x[j];
+    if (qm != nullptr && j < d->cols) obj += 0.5 * qm->diag[j] * out->x[j] * out->x[j];
   }
   out->objval = obj + d->objoffset;
   out->pfeas = out->dfeas = 1;
   out->solstat = 1;
-  detmt_charge(env, uint64_t(7 * n));
+  detmt_charge(env, uint64_t((qm != nullptr ? 8 : 7) * n));
   return status;
 }
 
@@ -77,20 +88,58 @@ int no_columns(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   return status;
 }
 
+int augmented(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
+  return nbd_loop(env, lp, out->x, out->slack, out->dj, out->pi, &out->objval, &out->pfeas,
+                  &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible);
+}
+
+// Convexity of a QP's objective by the strict test, with the factor of a
+// sparse Q computed first when none is kept. 0 with *convex set, a limit
+// status or an error.
+int convexity(ZLVENV *env, ZLVLP *lp, bool *convex) {
+  QpBlock *qp = lp->qpdata;
+  if (qp != nullptr && qp->q != nullptr && !qp->q->diagonal && qp->factor == nullptr) {
+    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
+    if (st != 0) return st;
+  }
+  *convex = qpfactor_diag_convex(lp, 1, detmt_env_clock(env)) != 0;
+  return 0;
+}
+
+void report_nonconvex(ZLVENV *env) {
+  const char *fmt = error_format(env, 5002);
+  char text[128];
+  std::snprintf(text, sizeof text, fmt != nullptr ? fmt : "%s is not convex", "objective");
+  message_printf(env, env_error_channel(env), "ZELVO Error %5d: %s.\n", 5002, text);
+}
+
 }  // namespace
 
 int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const LpData *d = lp->lpdata;
   int code;
-  // Neither the barrier of a diagonal Q nor the augmented-system barrier is
-  // built: a problem with a quadratic objective is refused.
-  if (ouris_is_qp(lp)) code = 1811;
-  else if (d->rows == 0) code = no_rows(env, lp, out);
+  const bool qp = ouris_is_qp(lp) && lp->qpdata != nullptr && lp->qpdata->q != nullptr;
+  const bool diagq = !qp || barinit_diag_q(lp) != nullptr;
+  bool convex = true;
+  if (qp) {
+    const int st = convexity(env, lp, &convex);
+    if (st == 11 || st == 13 || st == 25) return st;
+    if (st != 0) return -st;
+    // Without the first-order target a non-convex objective is refused.
+    if (!convex && !ouris_target_nonconvex(env)) {
+      report_nonconvex(env);
+      return -5002;
+    }
+  }
+  if (qp && !convex) code = d->wcols > 0 ? augmented(env, lp, out) : no_columns(env, lp, out);
+  else if (d->rows == 0 && diagq) code = no_rows(env, lp, out);
   else if (d->wcols == 0) code = no_columns(env, lp, out);
-  else
+  else if (zlvparams_int_or(env, 3027, 1) != 0 && diagq)
     code = barpdpc_driver(env, lp, lp->barrier, out->x, out->slack, out->dj, out->pi, &out->objval,
                           &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible,
                           nullptr, nullptr, nullptr, nullptr);
+  else
+    code = augmented(env, lp, out);
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
   ZLVCHNL *res = env_results_channel(env);
   if (out->nearfeasible && (code == 2 || code == 3 || code == 20 || code == 21 || code == 22))

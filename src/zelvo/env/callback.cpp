@@ -2,10 +2,13 @@
 // callback information, and the generic callback contexts.
 #include "zelvo/env/callback.h"
 
+#include "zelvo/barrier/barinit.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipcpool.h"
@@ -500,6 +503,36 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
   }
 }
 
+// Origins 6 and 8 (barrier); the data is the problem under solution, whose
+// kept barrier model supplies the measures of the current iterate. The
+// augmented-system barrier keeps no model: its calls find none (1006).
+int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *lp = static_cast<ZLVLP *>(cbdata);
+  int rc = api_check_env_lp(env, lp);
+  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  if (rc != 0) return rc;
+  if (!ouris_is_problem(lp)) return 1006;
+  const BarrierModel *m = lp->barrier;
+  if (m == nullptr || m->problem == nullptr || m->iterate == nullptr) return 1006;
+  const BarrierIterate *it = m->iterate;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 1: *static_cast<double *>(result) = m->problem->objoffset + it->primobj; return 0;
+    case 3: *static_cast<double *>(result) = it->priminf + it->upperinf; return 0;
+    case 4: *static_cast<double *>(result) = it->dualinf; return 0;
+    case 5: *static_cast<int *>(result) = it->primstat - 1; return 0;
+    case 6: *static_cast<int *>(result) = it->dualstat - 1; return 0;
+    case 7: return put_int(result, it->iternum);
+    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 20: *static_cast<long long *>(result) = it->iternum; return 0;
+    default: return 1003;
+  }
+}
+
 // Origins 4 (primal crossover) and 5 (dual crossover); the data is the
 // problem under solution.
 int crossover_info(ZLVENV *env, void *cbdata, int origin, int which, void *result) {
@@ -622,9 +655,10 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
   if (wherefrom == 3) return network_info(env, cbdata, which, result);
   if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
+  if (wherefrom == 6 || wherefrom == 8) return barrier_info(env, cbdata, which, result);
   if (mip_origin) return callback_mip_origin_info(env, cbdata, which, result);
-  // The barrier and QP simplex engines make no legacy informational calls,
-  // so no record of theirs can reach this query.
+  // The QP simplex makes no legacy informational calls, so no record of its
+  // can reach this query.
   return 1811;
 }
 

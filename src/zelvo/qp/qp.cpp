@@ -13,6 +13,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/barrier/qldl.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/qp/qpqrychg.h"
@@ -117,8 +118,7 @@ void qp_dropfactor(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->qpdata == nullptr) return;
   if (env == nullptr) env = lp->root_env;
   qpfactor_free(env, &lp->qpdata->factor);
-  // The indefinite factor belongs to the nonconvex barrier, which this build
-  // does not make: the slot stays empty.
+  nbd_free_augdata(env, &lp->qpdata->ldl);
 }
 
 void qp_freecache(ZLVENV *env, ZLVLP *lp) {

@@ -72,7 +72,6 @@ bool network_letter_valid(int32_t c) {
 // library does not have.
 int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
   if (!crossover_selector_valid(selector)) return kBadMethod;
-  if (ouris_is_qp(lp)) return kUnsupported;
   return hybopt_baropt(env, lp, timer, selector);
 }
 // The network-first optimiser, after its argument check.

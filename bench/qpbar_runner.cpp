@@ -1,0 +1,167 @@
+// Whole-process cost of reading and solving each QP model of the shared set
+// by the barrier.
+//
+// Usage: bench_qpbar_runner [--method baropt|qpopt] [--param ID=VALUE]...
+//                           [directory] [repeats]
+//
+// For every *.qps* file of the directory (default: the shared qp data) a
+// fresh process of the runner opens an environment, reads the model and
+// runs ZLVbaropt (or ZLVqpopt with QP method 4) at one thread, with hidden
+// parameter 3033 at 0 (the built-in LDL' factorisation) unless a --param
+// says otherwise. The parent measures the wall time of the process and its
+// peak resident memory; the child reports the status, the solution status,
+// the objective, the barrier iterations and the seconds of the solve call.
+// A model counts as solved when its solution status is 1 or 24 and the
+// objective is within 1e-6 of optimal.tsv (relative; absolute for hs51,
+// s268 and tame). The last lines give the solved count and the shifted
+// geometric mean (shift 0.01 s) of the process times.
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "zelvo.h"
+
+namespace {
+
+bool set_param(ZLVENVptr env, const char *text) {
+  char *end = nullptr;
+  const long id = std::strtol(text, &end, 10);
+  if (end == text || *end != '=') return false;
+  const char *value = end + 1;
+  if (std::strpbrk(value, ".eE") != nullptr) return ZLVsetdblparam(env, int(id), std::strtod(value, nullptr)) == 0;
+  return ZLVsetintparam(env, int(id), int(std::strtol(value, nullptr, 10))) == 0;
+}
+
+int run_child(int argc, char **argv) {
+  const char *path = argc >= 1 ? argv[0] : nullptr;
+  const std::string method = argc >= 2 ? argv[1] : "baropt";
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  if (env == nullptr) return 2;
+  if (path == nullptr) {
+    ZLVcloseZELVO(&env);
+    std::printf("empty\n");
+    return 0;
+  }
+  ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
+  ZLVsetintparam(env, 3033, 0);
+  for (int k = 2; k < argc; ++k)
+    if (!set_param(env, argv[k])) {
+      std::printf("bad-parameter %s\n", argv[k]);
+      ZLVcloseZELVO(&env);
+      return 1;
+    }
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
+  int rc = 0;
+  if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
+    std::printf("read-failed\n");
+    rc = 1;
+  } else {
+    const double t0 = bench::now_seconds();
+    if (method == "qpopt") {
+      ZLVsetintparam(env, ZLVPARAM_QPMethod, 4);
+      status = ZLVqpopt(env, lp);
+    } else {
+      status = ZLVbaropt(env, lp);
+    }
+    const double t1 = bench::now_seconds();
+    double obj = std::nan("");
+    ZLVgetobjval(env, lp, &obj);
+    std::printf("%d %d %.12g %lld %.6f\n", status, ZLVgetstat(env, lp), obj,
+                static_cast<long long>(ZLVgetbaritcnt(env, lp)), t1 - t0);
+  }
+  if (lp != nullptr) ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return rc;
+}
+
+std::map<std::string, double> optima(const std::string &dir) {
+  std::map<std::string, double> z;
+  std::ifstream in(dir + "/optimal.tsv");
+  std::string line, name;
+  double v = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    if (ls >> name >> v) z[name] = v;
+  }
+  return z;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return run_child(argc - 2, argv + 2);
+  std::string method = "baropt";
+  std::vector<std::string> params, rest;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--method" && k + 1 < argc) {
+      method = argv[++k];
+      if (method != "baropt" && method != "qpopt") {
+        std::fprintf(stderr, "unknown method %s (baropt or qpopt)\n", method.c_str());
+        return 2;
+      }
+    } else if (a == "--param" && k + 1 < argc) {
+      params.push_back(argv[++k]);
+    } else {
+      rest.push_back(a);
+    }
+  }
+  const std::string dir = !rest.empty() ? rest[0] : std::string(ZELVO_SHARED_DATA) + "/qp";
+  const int repeats = rest.size() >= 2 ? std::max(1, std::atoi(rest[1].c_str())) : 1;
+  std::vector<std::string> models;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.find(".qps") != std::string::npos) models.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(models.begin(), models.end());
+  const std::map<std::string, double> z = optima(dir);
+  const std::string self = bench::self_path();
+  if (self.empty()) return 1;
+  std::printf("%-12s %9s %9s  %s\n", "model", "wall_s", "rss_kb", "status stat objective bar_iterations solve_s");
+  const bench::Run empty = bench::best_of(self, {}, std::max(repeats, 5));
+  std::printf("%-12s %9.4f %9ld  %s\n", "(empty)", empty.wall, empty.rss_kb, empty.line.c_str());
+  double log_sum = 0.0;
+  int counted = 0, solved = 0;
+  for (const std::string &m : models) {
+    std::vector<std::string> args = {dir + "/" + m, method};
+    args.insert(args.end(), params.begin(), params.end());
+    const bench::Run r = bench::best_of(self, args, repeats);
+    const std::string stem = m.substr(0, m.find('.'));
+    int status = -1, stat = -1;
+    double obj = NAN;
+    std::sscanf(r.line.c_str(), "%d %d %lf", &status, &stat, &obj);
+    bool ok = false;
+    if (auto it = z.find(stem); it != z.end() && (stat == 1 || stat == 24)) {
+      const bool near0 = stem == "hs51" || stem == "s268" || stem == "tame";
+      const double err = std::fabs(obj - it->second);
+      ok = near0 ? err <= 1e-6 : err <= 1e-6 * std::max(1.0, std::fabs(it->second));
+    }
+    solved += ok ? 1 : 0;
+    std::printf("%-12s %9.4f %9ld  %s%s%s\n", stem.c_str(), r.wall, r.rss_kb, r.line.c_str(),
+                ok ? "" : " (not solved)", r.ok ? "" : " (process failed)");
+    std::fflush(stdout);
+    log_sum += std::log(r.wall + 0.01);
+    ++counted;
+  }
+  std::printf("solved %d of %d\n", solved, counted);
+  if (counted > 0)
+    std::printf("shifted geometric mean of %d process times (shift 0.01 s): %.4f s\n", counted,
+                std::exp(log_sum / counted) - 0.01);
+  return 0;
+}

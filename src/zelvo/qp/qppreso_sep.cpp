@@ -1,0 +1,257 @@
+#include "zelvo/qp/qppreso_sep.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <algorithm>
+
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/barrier/qldl.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpfactor.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// Appends to the state: new columns each with an own -1 entry in a new row,
+// coefficients of existing columns written into their reserved room.
+struct Builder {
+  PresolveState *ps;
+  const ZLVLP *lp;
+  double tau;
+  int64_t at;          // running entry position
+  int32_t n0, m0;      // counts before the step
+  int32_t added = 0;   // columns (= rows) added
+  int64_t *limit = nullptr;  // per state column: end of its reserved room
+  int st = 0;
+  uint64_t work = 0;
+
+  int32_t row() const { return m0 + added; }
+
+  // A new column with room for extra entries after its own; returns its
+  // index, or -1 after a capacity failure.
+  int32_t column(double lo, double up, double diag, int32_t extra) {
+    const int32_t j = n0 + added;
+    if (st != 0) return -1;
+    if (j >= ps->col_capacity || m0 + added >= ps->row_capacity || at + 1 + extra > ps->nnz_capacity) {
+      st = 1012;
+      return -1;
+    }
+    const int32_t r = m0 + added;
+    ps->col_start[j] = at;
+    ps->col_rowidx[at] = r;
+    ps->col_value[at] = -1.0;
+    ps->col_count[j] = 1;
+    ps->col_end[j] = at + 1;
+    limit[j] = at + 1 + extra;
+    at += 1 + extra;
+    ps->lb[j] = lo;
+    ps->ub[j] = up;
+    ps->obj[j] = 0.0;
+    ps->q_diag[j] = diag;
+    if (ps->ctype != nullptr) ps->ctype[j] = 'C';
+    ps->col_code[j] = 0;
+    if (ps->col_lock != nullptr) ps->col_lock[j] |= PRESOLVE_LOCK_QOBJ;
+    ps->rhs[r] = 0.0;
+    ps->sense[r] = 'E';
+    ps->row_code[r] = 0;
+    ps->row_count[r] = 1;
+    ++added;
+    work += 4;
+    return j;
+  }
+  // Coefficient v of state column j in row r, dropped at or below tau.
+  void put(int32_t j, int32_t r, double v) {
+    if (st != 0 || !(std::fabs(v) > tau)) return;
+    if (ps->col_end[j] >= limit[j]) {
+      st = 1012;
+      return;
+    }
+    const int64_t e = ps->col_end[j]++;
+    ps->col_rowidx[e] = r;
+    ps->col_value[e] = v;
+    ++ps->col_count[j];
+    ++ps->row_count[r];
+    ++work;
+  }
+};
+
+}  // namespace
+
+void qppreso_factor_layout(const ZLVLP *lp, const int32_t **map, const int32_t **counts) {
+  const QpBlock *qp = lp != nullptr ? lp->qpdata : nullptr;
+  const QMatrix *q = qp != nullptr ? qp->q : nullptr;
+  *map = q != nullptr ? q->qpos : nullptr;
+  *counts = q != nullptr && !q->diagonal && qp->factor != nullptr ? qp->factor->sigcount : nullptr;
+}
+
+void nbd_factor_layout(const ZLVLP *lp, const int32_t **map, const int32_t **counts) {
+  nb_qfactor_arrays(const_cast<ZLVLP *>(lp), map, counts);
+}
+
+void qppreso_name_added(char **colnames, char *colstore, int32_t ncols, char **rownames, char *rowstore,
+                        int32_t nrows, int32_t k) {
+  auto name = [&](char **names, char *store, int32_t count, const char *fmt) {
+    if (store == nullptr || names == nullptr) return;
+    char *p = store;
+    if (count > 0 && names[count - 1] != nullptr) p = names[count - 1] + std::strlen(names[count - 1]) + 1;
+    for (int32_t t = 0; t < k; ++t) {
+      const int len = std::sprintf(p, fmt, static_cast<long long>(t));
+      names[count + t] = p;
+      p += len + 1;
+    }
+  };
+  name(colnames, colstore, ncols, "QY%lld");
+  name(rownames, rowstore, nrows, "QR%lld");
+}
+
+int qppreso_separable_q(ZLVLP *lp, PresolveState *ps, DetClock *clock, double tau) {
+  const QpBlock *qp = lp->qpdata;
+  const QMatrix *q = qp != nullptr ? qp->q : nullptr;
+  if (q == nullptr || ps->q_diag == nullptr || ps->q_linearize) return 0;
+  const int32_t n = ps->ncols;
+  const double s = ps->obj_sense;
+  if (q->diagonal || (!ps->q_by_cholesky && !ps->q_by_ldl)) {
+    // Diagonal form: the problem's diagonal over the state's own columns.
+    const int32_t own = std::min(n, lp->lpdata->cols);
+    for (int32_t j = 0; j < n; ++j) {
+      ps->q_diag[j] = j < own ? q->diag[j] : 0.0;
+      if (ps->q_diag[j] != 0.0 && ps->col_lock != nullptr) ps->col_lock[j] |= PRESOLVE_LOCK_QOBJ;
+    }
+    if (clock != nullptr) detclock_charge(clock, uint64_t(n) + 1);
+    return 0;
+  }
+  const int32_t *map = nullptr, *counts = nullptr;
+  if (ps->q_by_ldl) nbd_factor_layout(lp, &map, &counts);
+  else qppreso_factor_layout(lp, &map, &counts);
+  const int32_t K = q->nquad;
+  std::vector<int64_t> limit(size_t(ps->col_capacity > 0 ? ps->col_capacity : 1), 0);
+  Builder b{ps, lp, tau, ps->nnz, n, ps->nrows};
+  b.limit = limit.data();
+  for (int32_t j = 0; j < n; ++j) {
+    ps->q_diag[j] = 0.0;
+    limit[size_t(j)] = ps->col_end[j];
+  }
+  // The reserved room of each quadratic column ends it.
+  for (int32_t p = 0; p < K; ++p) {
+    const int32_t j = q->qlist[p];
+    if (j >= n) continue;
+    const int32_t r = counts != nullptr ? counts[p] : 0;
+    ps->col_end[j] -= r;
+  }
+  if (ps->q_by_cholesky) {
+    const QFactor *f = qp->factor;
+    if (f == nullptr || f->sparse == nullptr) return 1012;
+    std::vector<double> val(size_t(K > 0 ? K : 1));
+    FactorRequest req;
+    req.factor = f->sparse;
+    req.qdata = const_cast<QpBlock *>(qp);
+    req.aux = s;
+    for (int32_t k = 0; k < K && b.st == 0; ++k) {
+      int32_t cnt = 0;
+      const int32_t *pos = nullptr;
+      qpfactor_getcol(&req, k, &cnt, &pos, val.data(), clock);
+      const double d = cnt > 0 ? val[0] : 0.0;
+      const double W = d >= 0.0 ? std::sqrt(d) : 0.0;
+      const int32_t r = b.row();
+      if (W > tau) {
+        if (b.column(-1e20, 1e20, s, 0) < 0) break;
+        // The pivot's own column takes W (unit diagonal of L), the others W*L.
+        for (int32_t t = 0; t < cnt; ++t) {
+          const int32_t lpos = f->ordering[pos[t]];
+          b.put(q->qlist[lpos], r, t == 0 ? W : W * val[t]);
+        }
+      } else {
+        if (b.column(0.0, 0.0, s, 0) < 0) break;
+      }
+    }
+  } else {
+    const QLdlFactor *f = qp->ldl;
+    if (f == nullptr) return 1012;
+    for (int32_t sn = 0; sn < f->nsuper && b.st == 0; ++sn) {
+      const int32_t ld = f->sn_rows[sn], nc = f->sn_cols[sn];
+      const int32_t *idx = f->sn_index[sn], *pt = f->pivtype[sn];
+      const double *blk = f->sn_block[sn];
+      if (pt == nullptr) continue;
+      auto col_of = [&](int32_t r) { return q->qlist[idx[r]]; };
+      for (int32_t j = 0; j < nc && b.st == 0;) {
+        const double *cj = blk + int64_t(j) * ld;
+        if (pt[j] == 1) {
+          const double d = cj[j];
+          if (std::sqrt(std::fabs(d)) > tau) {
+            const int32_t r = b.row();
+            if (b.column(-1e20, 1e20, d * s, 0) < 0) break;
+            b.put(col_of(j), r, 1.0);
+            for (int32_t i = j + 1; i < ld; ++i) b.put(col_of(i), r, cj[i]);
+          }
+          j += 1;
+        } else if (pt[j] == 2 && j + 1 < nc) {
+          const double *cj1 = cj + ld;
+          const double a = cj[j], bb = cj[j + 1], c = cj1[j + 1], det = a * c - bb * bb;
+          double l1, l2, e11, e12, e21, e22;
+          nb_eigen2x2(&l1, &l2, &e11, &e12, &e21, &e22, a, bb, c);
+          const bool s1 = std::sqrt(std::fabs(l1)) > tau, s2 = std::sqrt(std::fabs(l2)) > tau;
+          if (det != 0.0) {
+            const bool z1 = (s1 && std::fabs(e11) > tau) || (s2 && std::fabs(e21) > tau);
+            const bool z2 = (s1 && std::fabs(e12) > tau) || (s2 && std::fabs(e22) > tau);
+            const int32_t uses1 = (s1 && std::fabs(e11) > tau) + (s2 && std::fabs(e21) > tau);
+            const int32_t uses2 = (s1 && std::fabs(e12) > tau) + (s2 && std::fabs(e22) > tau);
+            int32_t zc1 = -1, zc2 = -1, zr1 = -1, zr2 = -1;
+            if (z1) {
+              zr1 = b.row();
+              zc1 = b.column(-1e20, 1e20, 0.0, uses1);
+              b.put(col_of(j), zr1, 1.0);
+              for (int32_t i = j + 2; i < ld; ++i) b.put(col_of(i), zr1, (cj[i] * c - cj1[i] * bb) / det);
+            }
+            if (z2 && b.st == 0) {
+              zr2 = b.row();
+              zc2 = b.column(-1e20, 1e20, 0.0, uses2);
+              b.put(col_of(j + 1), zr2, 1.0);
+              for (int32_t i = j + 2; i < ld; ++i) b.put(col_of(i), zr2, (cj1[i] * a - cj[i] * bb) / det);
+            }
+            auto wrow = [&](double lam, double ea, double eb) {
+              if (b.st != 0) return;
+              const int32_t r = b.row();
+              if (b.column(-1e20, 1e20, lam * s, 0) < 0) return;
+              if (zc1 >= 0) b.put(zc1, r, ea);
+              if (zc2 >= 0) b.put(zc2, r, eb);
+            };
+            if (s1) wrow(l1, e11, e12);
+            if (s2) wrow(l2, e21, e22);
+          } else {
+            // D is singular: each weighted square is built from the
+            // eigenvector and W = L*D directly, e'L'x = e'x_block +
+            // e'W'x_below / lambda, without D's inverse.
+            auto wrow = [&](double lam, double ea, double eb) {
+              if (b.st != 0) return;
+              const int32_t r = b.row();
+              if (b.column(-1e20, 1e20, lam * s, 0) < 0) return;
+              b.put(col_of(j), r, ea);
+              b.put(col_of(j + 1), r, eb);
+              for (int32_t i = j + 2; i < ld; ++i) b.put(col_of(i), r, (ea * cj[i] + eb * cj1[i]) / lam);
+            };
+            if (s1) wrow(l1, e11, e12);
+            if (s2) wrow(l2, e21, e22);
+          }
+          j += 2;
+        } else {
+          j += 1;
+        }
+        b.work += uint64_t(ld - j);
+      }
+    }
+  }
+  if (b.st == 0) {
+    qppreso_name_added(ps->col_names, ps->col_name_store, n, ps->row_names, ps->row_name_store, ps->nrows,
+                       b.added);
+    ps->ncols += b.added;
+    ps->nrows += b.added;
+    ps->cols_added += b.added;
+    ps->nnz = b.at;
+  }
+  if (clock != nullptr) detclock_charge(clock, b.work + uint64_t(n) + 1);
+  return b.st;
+}

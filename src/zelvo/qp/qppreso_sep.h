@@ -1,0 +1,32 @@
+// The separable form of Q in a presolve state: one diagonal value per state
+// column, with new columns and equality rows that turn x'(sense*Q)x into a
+// sum of weighted squares when Q is not diagonal (through the factor of Q,
+// or through its LDL' factor for an indefinite Q).
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct PresolveState;
+
+// The Q matrix's position map (column -> quadratic-list position, -1 for
+// columns without Q) and, unless Q is diagonal, the factor's significant
+// entries per list position (how many new-row entries each column gets).
+void qppreso_factor_layout(const ZLVLP *lp, const int32_t **map, const int32_t **counts);
+// The same pair from the LDL' factor (its row counts, nb_qfactor_rowcounts).
+void nbd_factor_layout(const ZLVLP *lp, const int32_t **map, const int32_t **counts);
+
+// Fills the state's diagonal array in the form the state chose
+// (q_by_cholesky, q_by_ldl, q_linearize, or a diagonal Q) and, in the two
+// factor forms, appends the new columns and rows; tau drops pivots and
+// coefficients. The reserved positions of the quadratic columns (their
+// counts from the layout) end each of them. 0, or 1012 when the state's
+// capacities or a column's reserved room would be exceeded (nothing is
+// written past them).
+int qppreso_separable_q(ZLVLP *lp, PresolveState *ps, DetClock *clock, double tau);
+
+// Names the k added columns "QY%lld" and rows "QR%lld" right after the last
+// existing name in each buffer; a null buffer skips that half.
+void qppreso_name_added(char **colnames, char *colstore, int32_t ncols, char **rownames, char *rowstore,
+                        int32_t nrows, int32_t k);

@@ -1,0 +1,29 @@
+// Every QP model of the shared set by the augmented-system barrier, through
+// ZLVbaropt (presolved and not) and through ZLVqpopt with QP method 4: the
+// known optimum and the KKT conditions from the model as read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nbd_qpfix.h"
+#include "support/support.h"
+
+namespace {
+
+std::vector<std::string> names() {
+  std::vector<std::string> v;
+  for (const auto &e : zelvo_test::known_optima("qp")) v.push_back(e.first);
+  return v;
+}
+
+class NbdQpAll : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NbdQpAll, Baropt) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false); }
+TEST_P(NbdQpAll, QpMethodFour) { zelvo_test::expect_qp_model_by_barrier(GetParam(), true); }
+TEST_P(NbdQpAll, BaroptUnpresolved) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false); }
+
+INSTANTIATE_TEST_SUITE_P(All, NbdQpAll, ::testing::ValuesIn(names()),
+                         [](const auto &info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,476 @@
+// The augmented-system barrier and its LDL' factor: the factor against a
+// dense reference (residual, inertia), the QP models by the barrier and by
+// the QP method 4 at their known optimum with the KKT conditions checked
+// from the model as read, non-convex QPs under the first-order target and
+// their refusal under the default one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kkt_check.h"
+#include "nbd_qpfix.h"
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/barrier/nbd.h"
+#include "zelvo/barrier/qldl.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
+
+namespace {
+
+using zelvo_test::NbdRun;
+
+// ---- The factor against dense references -----------------------------------------
+
+// Eigenvalues of a dense symmetric matrix by cyclic Jacobi rotations.
+std::vector<double> eigenvalues(std::vector<std::vector<double>> a) {
+  const int n = int(a.size());
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0.0;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
+    if (off < 1e-22) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (std::fabs(a[p][q]) < 1e-300) continue;
+        const double th = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+        const double t = (th >= 0 ? 1.0 : -1.0) / (std::fabs(th) + std::sqrt(th * th + 1));
+        const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - s * akq;
+          a[k][q] = s * akp + c * akq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - s * aqk;
+          a[q][k] = s * apk + c * aqk;
+        }
+      }
+  }
+  std::vector<double> ev(n);
+  for (int i = 0; i < n; ++i) ev[i] = a[i][i];
+  return ev;
+}
+
+// A random sparse LP with an indefinite sparse Q over its columns, held in a
+// problem, and a barrier diagonal D: the augmented matrix
+// K = [[Dx - Q, A'], [A, Dy]] built densely beside it.
+struct AugCase {
+  NbdRun run;
+  NbdIterate it;
+  NbdWork w;
+  QLdlFactor *f = nullptr;
+  int n = 0, m = 0;
+  std::vector<std::vector<double>> K;
+
+  AugCase(int n_, int m_, unsigned seed, bool zero_diag) : n(n_), m(m_) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> val(-1.0, 1.0);
+    std::vector<double> obj(n, 0.0), lb(n, -1e20), ub(n, 1e20), rhs(m, 0.0);
+    std::vector<char> sense(m, 'E');
+    std::vector<int> beg(n), cnt(n), ind;
+    std::vector<double> vals;
+    for (int j = 0; j < n; ++j) {
+      beg[j] = int(ind.size());
+      for (int i = 0; i < m; ++i)
+        if (rng() % 4 == 0 || i == j % m) {
+          ind.push_back(i);
+          vals.push_back(val(rng));
+        }
+      cnt[j] = int(ind.size()) - beg[j];
+    }
+    EXPECT_EQ(ZLVcopylp(run.env, run.lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                        ind.data(), vals.data(), lb.data(), ub.data(), nullptr),
+              0);
+    // Q: symmetric, a few off-diagonal entries, zero diagonal when asked.
+    std::vector<std::vector<double>> Q(n, std::vector<double>(n, 0.0));
+    for (int j = 0; j < n; ++j) {
+      if (!zero_diag) Q[j][j] = val(rng);
+      for (int i = j + 1; i < n; ++i)
+        if (rng() % 6 == 0) Q[i][j] = Q[j][i] = val(rng);
+    }
+    std::vector<ZLVNNZ> qb(n);
+    std::vector<int> qc(n), qi;
+    std::vector<double> qv;
+    for (int j = 0; j < n; ++j) {
+      qb[j] = ZLVNNZ(qi.size());
+      for (int i = 0; i < n; ++i)
+        if (Q[i][j] != 0.0) {
+          qi.push_back(i);
+          qv.push_back(Q[i][j]);
+        }
+      qc[j] = int(ZLVNNZ(qi.size()) - qb[j]);
+    }
+    EXPECT_EQ(ZLVcopyquad(run.env, run.lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+    ZLVLP *lp = run.lp;
+    load_prepare_for_change(run.env, lp);
+    if (lp->lpdata->matend == nullptr) {
+      EXPECT_EQ(load_build_column_ends(run.env, lp), 0);
+    }
+    EXPECT_EQ(nbd_work_new(run.env, &it, &w, m, n), 0);
+    EXPECT_EQ(nbd_factor_new(run.env, &f, n + m), 0);
+    // Row copy of A.
+    const LpData *d = lp->lpdata;
+    std::vector<std::vector<std::pair<int, double>>> rows(m);
+    for (int j = 0; j < n; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) rows[d->matind[p]].push_back({j, d->matval[p]});
+    int64_t nnz = 0;
+    for (auto &r : rows) nnz += int64_t(r.size());
+    w.at_col = static_cast<int32_t *>(std::malloc(size_t(nnz + 1) * sizeof(int32_t)));
+    w.at_val = static_cast<double *>(std::malloc(size_t(nnz + 1) * sizeof(double)));
+    int64_t at = 0;
+    for (int i = 0; i < m; ++i) {
+      w.at_start[i] = at;
+      for (auto &e : rows[i]) {
+        w.at_col[at] = e.first;
+        w.at_val[at++] = e.second;
+      }
+    }
+    w.at_start[m] = at;
+    w.at_nnz = nnz;
+    const int c = n + m;
+    for (int j = 0; j < n; ++j) w.diag[j] = zero_diag ? 0.0 : val(rng);
+    for (int i = 0; i < m; ++i) w.diag[n + i] = zero_diag ? 0.0 : 1e-3 * val(rng);
+    K.assign(c, std::vector<double>(c, 0.0));
+    for (int k = 0; k < c; ++k) K[k][k] = w.diag[k];
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) K[i][j] -= Q[i][j];
+    for (int j = 0; j < n; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
+        K[n + d->matind[p]][j] += d->matval[p];
+        K[j][n + d->matind[p]] += d->matval[p];
+      }
+  }
+  ~AugCase() {
+    // The row copy was taken from the system allocator here.
+    std::free(w.at_col);
+    std::free(w.at_val);
+    w.at_col = nullptr;
+    w.at_val = nullptr;
+    nbd_free_augdata(run.env, &f);
+    nbd_work_free(run.env, &it, &w);
+  }
+  int factor() {
+    int st = nbsymb_aug_order(run.env, run.lp, &w, f, 1);
+    if (st == 0) st = nbsymb_analyse(run.env, run.lp, &w, f, 1, 0, 'b');
+    if (st == 0) st = nbd_factor(run.env, run.lp, &w, f, 1, 'b');
+    return st;
+  }
+  // Relative residual of a solve against K.
+  double residual(unsigned seed) {
+    const int c = n + m;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> val(-1.0, 1.0);
+    std::vector<double> b(c), x(c);
+    for (double &e : b) e = val(rng);
+    x = b;
+    nbd_solve_forward_builtin(f, x.data(), nullptr);
+    nbd_solve_diag(f, x.data(), nullptr);
+    nbd_solve_back_builtin(f, x.data(), nullptr);
+    double r = 0, s = 0;
+    for (int i = 0; i < c; ++i) {
+      double t = -b[i], a = std::fabs(b[i]);
+      for (int j = 0; j < c; ++j) {
+        t += K[i][j] * x[j];
+        a += std::fabs(K[i][j] * x[j]);
+      }
+      r = std::max(r, std::fabs(t));
+      s = std::max(s, a);
+    }
+    return r / s;
+  }
+};
+
+struct AugShape {
+  int n, m;
+  unsigned seed;
+  bool zero_diag;
+};
+
+class NbdFactor : public ::testing::TestWithParam<AugShape> {};
+
+// Nonsingular random systems, zero diagonals forcing 2x2 pivots included:
+// the solve reproduces the right-hand side and the inertia is that of the
+// eigenvalues.
+TEST_P(NbdFactor, SolvesAndCountsInertia) {
+  const AugShape s = GetParam();
+  AugCase k(s.n, s.m, s.seed, s.zero_diag);
+  ASSERT_EQ(k.factor(), 0);
+  int32_t pos = 0, neg = 0, zero = 0;
+  ASSERT_EQ(nbd_inertia(k.run.env, k.f, &pos, &neg, &zero), 0);
+  const std::vector<double> ev = eigenvalues(k.K);
+  double emin = 1e300, emax = 0;
+  int32_t epos = 0, eneg = 0;
+  for (double e : ev) {
+    emin = std::min(emin, std::fabs(e));
+    emax = std::max(emax, std::fabs(e));
+    (e > 0 ? epos : eneg) += 1;
+  }
+  if (emin < 1e-8 * emax) GTEST_SKIP() << "nearly singular draw";
+  EXPECT_EQ(zero, 0);
+  EXPECT_EQ(pos, epos);
+  EXPECT_EQ(neg, eneg);
+  EXPECT_LE(k.residual(s.seed + 1), 1e-10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NbdFactor,
+                         ::testing::Values(AugShape{1, 1, 1, false}, AugShape{6, 3, 2, false},
+                                           AugShape{20, 8, 3, false}, AugShape{20, 8, 4, true},
+                                           AugShape{40, 25, 5, true}, AugShape{60, 30, 6, false},
+                                           AugShape{80, 50, 7, true}));
+
+TEST(NbdFactorRecord, EmptyAndNegativeOrders) {
+  NbdRun run;
+  QLdlFactor *f = nullptr;
+  EXPECT_EQ(nbd_factor_new(run.env, &f, -1), 1001);
+  EXPECT_EQ(f, nullptr);
+  ASSERT_EQ(nbd_factor_new(run.env, &f, 0), 0);
+  ASSERT_NE(f, nullptr);
+  nb_qdata_reset(run.env, f);
+  nbd_free_augdata(run.env, &f);
+  EXPECT_EQ(f, nullptr);
+  nbd_free_augdata(run.env, &f);
+}
+
+// ---- Factor of Q -------------------------------------------------------------------
+
+TEST(NbdQFactor, InertiaOfIndefiniteQ) {
+  NbdRun run;
+  // Q = [[1, 2, 0], [2, 1, 0], [0, 0, -3]] on three columns, plus a column
+  // without quadratic entries: eigenvalues 3, -1, -3.
+  const double obj[4] = {0, 0, 0, 0}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 4, 0, 1, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lb, ub,
+                      nullptr),
+            0);
+  const ZLVNNZ qb[4] = {0, 2, 4, 5};
+  const int qc[4] = {2, 2, 1, 0}, qi[5] = {0, 1, 0, 1, 2};
+  const double qv[5] = {1, 2, 2, 1, -3};
+  ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qb, qc, qi, qv), 0);
+  load_prepare_for_change(run.env, run.lp);
+  ASSERT_EQ(nb_qfactor_build(run.env, run.lp), 0);
+  const QLdlFactor *f = run.lp->qpdata->ldl;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->dim, 3);
+  int32_t npos = 0, nneg = 0;
+  double smallest = 0;
+  nb_qfactor_inertia(f, nullptr, &npos, &nneg, &smallest, 5e-4);
+  EXPECT_EQ(npos, 1);
+  EXPECT_EQ(nneg, 2);
+  EXPECT_LT(smallest, -1.0);
+  int32_t n2 = 0, nn1 = 0;
+  nb_qfactor_rowcounts(run.lp->qpdata->ldl, nullptr, &n2, &nn1);
+  EXPECT_GE(run.lp->qpdata->ldl->l_nnz, 3);
+}
+
+TEST(NbdQFactor, EigenOfTwoByTwo) {
+  double l1, l2, ux, uy, vx, vy;
+  nb_eigen2x2(&l1, &l2, &ux, &uy, &vx, &vy, 2.0, 1.0, 2.0);
+  EXPECT_NEAR(l1, 3.0, 1e-14);
+  EXPECT_NEAR(l2, 1.0, 1e-14);
+  EXPECT_NEAR(ux * vx + uy * vy, 0.0, 1e-14);
+  EXPECT_NEAR(ux * ux + uy * uy, 1.0, 1e-14);
+  // Second eigenvalue zero.
+  nb_eigen2x2(&l1, &l2, &ux, &uy, &vx, &vy, 1.0, 1.0, 1.0);
+  EXPECT_NEAR(l2, 0.0, 1e-14);
+  EXPECT_NEAR(ux - uy, 0.0, 1e-14);
+}
+
+// ---- QP models ----------------------------------------------------------------------
+
+class NbdQpModels : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(NbdQpModels, BarrierReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false);
+}
+
+TEST_P(NbdQpModels, QpMethodFourReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), true);
+}
+
+TEST_P(NbdQpModels, UnpresolvedReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
+                         ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
+                                           "dualc5"));
+
+// ---- Non-convex QPs ------------------------------------------------------------------
+
+TEST(NbdNonconvex, DefaultTargetRefuses) {
+  NbdRun run;
+  zelvo_test::nonconvex_box_qp(run.env, run.lp, 8, 0, 11);
+  EXPECT_EQ(ZLVbaropt(run.env, run.lp), 5002);
+}
+
+class NbdNonconvexTarget : public ::testing::TestWithParam<std::tuple<int, int, unsigned>> {};
+
+// Box- and row-constrained indefinite QPs under target 2: a point meeting
+// the first-order conditions.
+TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
+  const auto [n, m, seed] = GetParam();
+  NbdRun run;
+  zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
+  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+  const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
+  EXPECT_LE(r.primal, 1e-6);
+  EXPECT_LE(r.stationarity, 1e-6);
+  EXPECT_LE(r.dualsign, 1e-6);
+  EXPECT_LE(r.compl_, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, NbdNonconvexTarget,
+                         ::testing::Values(std::make_tuple(5, 0, 1u), std::make_tuple(30, 0, 2u),
+                                           std::make_tuple(20, 6, 3u), std::make_tuple(60, 20, 4u),
+                                           std::make_tuple(300, 120, 5u)));
+
+}  // namespace
+
+namespace {
+
+// ---- Legacy informational calls of the barrier origin -------------------------------
+
+struct InfoSeen {
+  int calls = 0, with_model = 0, without_model = 0;
+  int64_t last_iter = -1;
+};
+
+int barrier_info_probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *seen = static_cast<InfoSeen *>(handle);
+  if (wherefrom != 6 && wherefrom != 8) return 0;
+  ++seen->calls;
+  double obj = 0;
+  long long iter = 0;
+  const int s = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &obj);
+  if (s == 0 && ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &iter) == 0) {
+    ++seen->with_model;
+    seen->last_iter = iter;
+  } else if (s == 1006) {
+    ++seen->without_model;
+  }
+  return 0;
+}
+
+// The normal-equations barrier answers from its kept model; the
+// augmented-system barrier keeps none and its calls get 1006.
+TEST(NbdCallback, BarrierOriginAnswersFromTheKeptModel) {
+  for (const bool augmented : {false, true}) {
+    NbdRun run;
+    InfoSeen seen;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(run.env, barrier_info_probe, &seen), 0);
+    const std::string file = zelvo_test::data_path(augmented ? "qp/hs35.qps.gz" : "netlib/afiro.mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_GT(seen.calls, 0);
+    if (augmented) {
+      EXPECT_EQ(seen.without_model, seen.calls);
+    } else {
+      EXPECT_EQ(seen.with_model, seen.calls);
+      EXPECT_GE(seen.last_iter, 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Routes of the dispatcher --------------------------------------------------------
+
+// A diagonal Q goes to the normal-equations barrier, which holds fixed
+// columns out: their quadratic term stays in the objective and in their
+// reduced cost. min x0^2 + x1^2 + x0 + x1, x0 + x1 >= 1, x1 fixed at 0.5:
+// optimum 1.5 at (0.5, 0.5).
+TEST(NbdRoutes, DiagonalQWithAFixedColumn) {
+  NbdRun run;
+  const double obj[2] = {1, 1}, lb[2] = {0, 0.5}, ub[2] = {10, 0.5}, rhs[1] = {1};
+  const char sense[1] = {'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double sep[2] = {2, 2};
+  ASSERT_EQ(ZLVcopyqpsep(run.env, run.lp, sep), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+  EXPECT_NEAR(z, 1.5, 1e-7);
+  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+}
+
+// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier.
+TEST(NbdRoutes, LinearProgramByTheAugmentedSystem) {
+  NbdRun run;
+  const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
+  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+  EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
+  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Infeasible and unbounded QPs -------------------------------------------------------
+
+// min x1^2 + q x1 x2 + x2^2 + c'x with one row: the verdict (an unbounded
+// one through the objective limit or directly), never a point claimed
+// optimal.
+struct Verdict {
+  const char *what;
+  double c0, c1, rhs;
+  char sense;
+  double lb, ub;
+  bool indefinite;
+  int want1, want2;
+};
+
+class NbdVerdict : public ::testing::TestWithParam<Verdict> {};
+
+TEST_P(NbdVerdict, NeverClaimsOptimality) {
+  const Verdict v = GetParam();
+  NbdRun run;
+  const double obj[2] = {v.c0, v.c1}, lb[2] = {v.lb, v.lb}, ub[2] = {v.ub, v.ub}, rhs[1] = {v.rhs};
+  const char sense[1] = {v.sense};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double off = v.indefinite ? 3.0 : 1.0;
+  const double q[4] = {2, off, off, 2};
+  ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  if (v.indefinite) {
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+  }
+  ASSERT_EQ(ZLVsetlongparam(run.env, ZLVPARAM_Barrier_Limits_Iteration, 300), 0);
+  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0) << v.what;
+  const int stat = ZLVgetstat(run.env, run.lp);
+  EXPECT_TRUE(stat == v.want1 || stat == v.want2) << v.what << " " << stat;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NbdVerdict,
+    ::testing::Values(Verdict{"infeasible", 1, 1, -1, 'L', 0, 1e20, false, 3, 3},
+                      Verdict{"unbounded", -1, -1, 0, 'G', -1e20, 1e20, true, 2, 21}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+}  // namespace

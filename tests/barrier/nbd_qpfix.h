@@ -1,0 +1,34 @@
+// Runs of the augmented-system barrier on QP models and generated
+// non-convex QPs, checked by the first-order conditions of kkt_check.h.
+#pragma once
+#include <string>
+
+#include "kkt_check.h"
+#include "zelvo.h"
+
+namespace zelvo_test {
+
+// An environment (quiet, the built-in LDL' factorisation) and an empty
+// problem.
+struct NbdRun {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  NbdRun();
+  NbdRun(const NbdRun &) = delete;
+  NbdRun &operator=(const NbdRun &) = delete;
+  ~NbdRun();
+};
+
+// The KKT measures of the solution held by lp against the model as read.
+KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model);
+
+// Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4),
+// presolved or not, and expects the known optimum and the KKT conditions
+// at 1e-6.
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve = true);
+
+// A QP with an indefinite sparse Q over n boxed columns and m random
+// inequality rows (feasible at the box centre).
+void nonconvex_box_qp(ZLVENV *env, ZLVLP *lp, int n, int m, unsigned seed);
+
+}  // namespace zelvo_test
