@@ -67,10 +67,11 @@ inline LowerMatrix random_sym(int32_t n, double per_col, double zero_diag, uint3
   return from_columns(diag, cols);
 }
 
-// KKT-shaped matrix [[H, A'], [A, 0]]: H of order nh with diagonal entries
-// of either sign and `hper` off-diagonal entries per column, A of m rows
-// with `aper` entries per row (each row at least two).
-inline LowerMatrix kkt(int32_t nh, int32_t m, double hper, int32_t aper, uint32_t seed) {
+// KKT-shaped matrix [[H, A'], [A, -reg*I]]: H of order nh with diagonal
+// entries of either sign and `hper` off-diagonal entries per column, A of
+// m rows with `aper` entries per row (each row at least two).
+inline LowerMatrix kkt(int32_t nh, int32_t m, double hper, int32_t aper, uint32_t seed,
+                       double reg = 0.0) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> val(-1.0, 1.0), uni(0.0, 1.0);
   const int32_t n = nh + m;
@@ -78,6 +79,7 @@ inline LowerMatrix kkt(int32_t nh, int32_t m, double hper, int32_t aper, uint32_
   std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
   std::vector<std::set<int32_t>> seen(n);
   for (int32_t j = 0; j < nh; ++j) diag[j] = (uni(rng) < 0.8 ? 1.0 : -1.0) * (0.5 + uni(rng));
+  for (int32_t i = 0; i < m; ++i) diag[nh + i] = -reg;
   const int64_t hoff = int64_t(hper * nh);
   for (int64_t k = 0; k < hoff; ++k) {
     const int32_t a = int32_t(rng() % uint32_t(nh)), b = int32_t(rng() % uint32_t(nh));
@@ -91,6 +93,31 @@ inline LowerMatrix kkt(int32_t nh, int32_t m, double hper, int32_t aper, uint32_
       const int32_t j = k == 0 ? int32_t(i % nh) : int32_t(rng() % uint32_t(nh));
       if (seen[j].insert(nh + i).second) cols[j].push_back({nh + i, val(rng) + (val(rng) > 0 ? 1 : -1)});
     }
+  }
+  return from_columns(diag, cols);
+}
+
+// KKT matrix of a grid: H couples the side x side grid points with their
+// right and lower neighbours (diagonal of either sign), each of the m rows
+// of A ties 3 neighbouring grid points; the (2,2) block is -reg*I.
+inline LowerMatrix grid_kkt(int32_t side, int32_t m, uint32_t seed, double reg) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0), uni(0.0, 1.0);
+  const int32_t nh = side * side, n = nh + m;
+  std::vector<double> diag(n, -reg);
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const int32_t j = y * side + x;
+      diag[j] = (uni(rng) < 0.8 ? 4.0 : -4.0) + val(rng);
+      if (x + 1 < side) cols[j].push_back({j + 1, val(rng)});
+      if (y + 1 < side) cols[j].push_back({j + side, val(rng)});
+    }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = int32_t((int64_t(i) * nh) / m);
+    const int32_t nb[3] = {j, j + 1 < nh ? j + 1 : j - 1, j + side < nh ? j + side : j - side};
+    for (int32_t t = 0; t < 3; ++t)
+      if (t == 0 || (nb[t] != nb[0] && nb[t] != nb[t - 1])) cols[nb[t]].push_back({nh + i, val(rng) + (val(rng) > 0 ? 1 : -1)});
   }
   return from_columns(diag, cols);
 }

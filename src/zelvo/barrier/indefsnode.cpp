@@ -734,20 +734,18 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
       for (int32_t i = kk; i < c; ++i) dst[base + i] = bv(i, kk);
       for (int32_t i = c; i < b->nrows; ++i) {
         const int32_t pos = b->rows[i - c];
+        // t's pivot columns and rows are both ascending here (the front
+        // assembly sorted the columns).
         int64_t row = -1;
-        for (int32_t r = 0; r < p; ++r)
-          if (t->cols[r] == pos) {
-            row = D + r;
-            break;
-          }
-        if (row < 0)
-          for (int32_t r = 0; r < n - p; ++r)
-            if (t->rows[r] == pos) {
-              row = P + r;
-              break;
-            }
+        int32_t nf = 1;
+        const int32_t rc = indefbinsearch_find(pos, t->cols, p, &nf, clk);
+        if (nf == 0) {
+          row = D + rc;
+        } else {
+          const int32_t rr = indefbinsearch_find(pos, t->rows, n - p, &nf, clk);
+          if (nf == 0) row = P + rr;
+        }
         if (row >= 0) dst[row] = bv(i, kk);
-        work += uint64_t(n);
       }
       ncols[slot] = b->cols[kk];
     }
