@@ -151,8 +151,8 @@ void indefspmat_compute_norms(ZLVENV *env, IndefSpMat *sp, int *status);
 // valid; returns the work done.
 uint64_t indefspmat_refresh_diag(IndefSpMat *sp);
 int indefspmat_multiply(ZLVENV *env, IndefSpMat *sp, const double *v, double *w);
-int indefspmat_multiply_extended(ZLVENV *env, IndefSpMat *sp, const double *v, long double *w,
-                                 int32_t withq);
+int indefspmat_multiply_extended(ZLVENV *env, const IndefMatrixSource *src, const double *v,
+                                 long double *w, int32_t withq);
 // Order N of the matrix the source describes.
 int32_t indefspmat_source_order(const IndefMatrixSource *src);
 

@@ -434,9 +434,8 @@ namespace {
 // acc := K h in matrix-index order for accumulators of type T (each
 // product formed in double precision).
 template <class T>
-uint64_t kkt_product(const IndefSpMat *sp, const double *h, T *acc, int32_t withq) {
-  const IndefMatrixSource *src = sp->source;
-  const int32_t N = sp->n;
+uint64_t kkt_product(const IndefMatrixSource *src, int32_t N, const double *h, T *acc,
+                     int32_t withq) {
   uint64_t work = uint64_t(N);
   for (int32_t i = 0; i < N; ++i) acc[i] = T(0);
   if (src->problem == nullptr) {
@@ -486,16 +485,16 @@ int indefspmat_multiply(ZLVENV *env, IndefSpMat *sp, const double *v, double *w)
   if (buf == nullptr) return 1001;
   double *h = buf, *acc = buf + N;
   for (int32_t p = 0; p < N; ++p) h[sp->perm[p]] = v[p];
-  const uint64_t work = kkt_product<double>(sp, h, acc, sp->shift_q);
+  const uint64_t work = kkt_product<double>(sp->source, N, h, acc, sp->shift_q);
   for (int32_t p = 0; p < N; ++p) w[p] = acc[sp->perm[p]];
   detclock_charge(detmt_env_clock(env), work + 2 * uint64_t(N));
   zlvsys_free(a, &buf);
   return 0;
 }
 
-int indefspmat_multiply_extended(ZLVENV *env, IndefSpMat *sp, const double *v, long double *w,
-                                 int32_t withq) {
-  const int32_t N = sp->n;
+int indefspmat_multiply_extended(ZLVENV *env, const IndefMatrixSource *src, const double *v,
+                                 long double *w, int32_t withq) {
+  const int32_t N = indefspmat_source_order(src);
   Allocator *a = alloc_of(env);
   double *h = static_cast<double *>(zlvsys_malloc(a, size_t(N > 0 ? N : 1) * sizeof(double)));
   long double *acc =
@@ -505,9 +504,9 @@ int indefspmat_multiply_extended(ZLVENV *env, IndefSpMat *sp, const double *v, l
     zlvsys_free(a, &acc);
     return 1001;
   }
-  for (int32_t p = 0; p < N; ++p) h[sp->perm[p]] = v[p];
-  const uint64_t work = kkt_product<long double>(sp, h, acc, withq);
-  for (int32_t p = 0; p < N; ++p) w[p] = acc[sp->perm[p]];
+  for (int32_t p = 0; p < N; ++p) h[src->perm[p]] = v[p];
+  const uint64_t work = kkt_product<long double>(src, N, h, acc, withq);
+  for (int32_t p = 0; p < N; ++p) w[p] = acc[src->perm[p]];
   detclock_charge(detmt_env_clock(env), work + 2 * uint64_t(N));
   zlvsys_free(a, &h);
   zlvsys_free(a, &acc);

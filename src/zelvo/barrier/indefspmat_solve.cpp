@@ -146,7 +146,7 @@ int indefspmat_solve_refined(ZLVENV *env, IndefSpMat *sp, const double *b, doubl
       indefspmat_solve_lt(sp, t, r, clk);
       zlvsys_free(a, &t);
       indefblas_axpy(n, r, x, clk, 1.0);
-      st = indefspmat_multiply_extended(env, sp, x, w, sp->shift_q);
+      st = indefspmat_multiply_extended(env, sp->source, x, w, sp->shift_q);
       if (st != 0) break;
       rmax = rsum = xmax = 0.0;
       for (int32_t i = 0; i < n; ++i) {
