@@ -12,6 +12,7 @@
 #include "zelvo/barrier/indefblas.h"
 #include "zelvo/barrier/indefdependset.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -373,5 +374,43 @@ TEST(IndefKernels, LowerUpdateAndLdProduct) {
   indefsnode_ld_product(d, 2, L, 2, W, detmt_dummy_clock());
   EXPECT_EQ((std::vector<double>(W, W + 4)), (std::vector<double>{2, 3, 3, 5}));
   indefsnode_pivots_free(env, &d);
+  env_close(&env);
+}
+
+// Pool rules: even takes from the top block while they fit strictly,
+// chained blocks otherwise, and a reset that merges a chain and rewinds a
+// single block (the fronts of the last factorisation are dead by then).
+TEST(IndefPools, TakesChainsAndResets) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_THREADS, 1), 0);
+  IndefSpMat *sp = nullptr;
+  const int32_t npiv[1] = {4}, nrows[1] = {4};
+  ASSERT_EQ(indefspmat_create(env, &sp, 4, 1, npiv, nrows, 0), 0);
+  ASSERT_EQ(sp->nthreads, 1);
+  EXPECT_EQ(sp->tsets2, nullptr);
+  EXPECT_EQ(sp->threads[0].clock, nullptr);
+  WorkPool *first = sp->pools[0];
+  EXPECT_EQ(first->capacity, 17);  // 16 + 16/10
+  double *p = nullptr, *q = nullptr, *r = nullptr;
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &p, 7, 0), 0);
+  EXPECT_EQ(first->used, 8);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &q, 8, 0), 0);
+  EXPECT_EQ(q, p + 8);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &r, 1, 0), 0);  // 16 + 2 does not fit in 17
+  ASSERT_NE(sp->pools[0], first);
+  EXPECT_EQ(sp->pools[0]->prev, first);
+  EXPECT_EQ(sp->pools[0]->capacity, 18);
+  ASSERT_EQ(indefspmat_pool_reset(env, &sp->pools[0]), 0);
+  EXPECT_EQ(sp->pools[0]->prev, nullptr);
+  EXPECT_EQ(sp->pools[0]->capacity, 35);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &p, 30, 0), 0);
+  ASSERT_EQ(indefspmat_pool_reset(env, &sp->pools[0]), 0);
+  EXPECT_EQ(sp->pools[0]->used, 0);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &q, 30, 0), 0);
+  EXPECT_EQ(q, p);
+  indefspmat_free(env, &sp);
+  EXPECT_EQ(sp, nullptr);
   env_close(&env);
 }
