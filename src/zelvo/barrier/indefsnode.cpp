@@ -693,8 +693,26 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
   int32_t *ncols = alloc_n<int32_t>(env, P);
   int32_t *nrowmem = alloc_n<int32_t>(env, N);
   int st = blocks && keys && order && ncols && nrowmem ? 0 : 1001;
-  double *front = nullptr;
-  if (st == 0) st = indefspmat_pool_take(env, sp, &front, N * P, thread);
+  // Storage of the new front: grown in place when the extension follows
+  // the current front in the pool (the old front is moved above it and
+  // read from there), otherwise taken anew.
+  double *front = nullptr, *source = t->values, *moved = nullptr;
+  const int64_t old_size = int64_t(p) * n, old_even = (old_size + 1) & ~int64_t(1);
+  if (st == 0) {
+    double *ext = nullptr;
+    st = indefspmat_pool_take(env, sp, &ext, N * P - old_size, thread);
+    if (st == 0 && t->values != nullptr && ext == t->values + old_even) {
+      st = indefspmat_pool_take(env, sp, &moved, old_size, thread);
+      if (st == 0) {
+        std::memcpy(moved, t->values, size_t(old_size) * sizeof(double));
+        source = moved;
+        front = t->values;
+      }
+    } else if (st == 0) {
+      indefspmat_pool_release(sp, N * P - old_size, thread);
+      st = indefspmat_pool_take(env, sp, &front, N * P, thread);
+    }
+  }
   if (st != 0) {
     zlvsys_free(al, &blocks);
     zlvsys_free(al, &keys);
@@ -715,7 +733,7 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
   const int32_t D = int32_t(dtot);
   Front nf{front, N};
   std::memset(front, 0, size_t(N * P) * sizeof(double));
-  const Front of{t->values, n};
+  const Front of{source, n};
   for (int32_t c = 0; c < p; ++c)
     std::memcpy(&nf(D + c, D + c), &of(c, c), size_t(n - c) * sizeof(double));
   for (int32_t c = 0; c < p; ++c) ncols[D + c] = t->cols[c];
@@ -755,6 +773,7 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
     indefsnode_deferred_free(env, &b);
   }
   detclock_charge(clk, work);
+  if (moved != nullptr) indefspmat_pool_release(sp, old_size, thread);
 
   zlvsys_free(al, &t->cols);
   int32_t *oldrows = indefsnode_rows_mem(t);
