@@ -414,3 +414,27 @@ TEST(IndefPools, TakesChainsAndResets) {
   EXPECT_EQ(sp, nullptr);
   env_close(&env);
 }
+
+TEST(IndefEntrySet, AnalysisAgainKeepsOrReplacesTheOrder) {
+  const LowerMatrix m = kkt(80, 40, 1.0, 3, 71);
+  Handle h(m, 1, 0);
+  ASSERT_EQ(h.status, 0);
+  const std::vector<int32_t> amd(h.h->perm, h.h->perm + m.n);
+  for (int ordering : {5, -1}) {
+    SCOPED_TRACE(ordering);
+    ASSERT_EQ(quarn_analyze(h.h, ordering), 0);
+    ASSERT_EQ(quarn_set_values(h.h, m.values.data()), 0);
+    const std::vector<int32_t> perm(h.h->perm, h.h->perm + m.n);
+    if (ordering == 5) {
+      EXPECT_EQ(perm, amd);
+    } else {
+      for (int32_t i = 0; i < m.n; ++i) EXPECT_EQ(perm[size_t(i)], i);
+    }
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    std::vector<double> b(size_t(m.n), 1.0), x = b;
+    ASSERT_EQ(quarn_solve(h.h, x.data()), 0);
+    double rmax, rsum, rel;
+    ASSERT_EQ(quarn_solve_refined(h.h, b.data(), &rmax, &rsum, &rel), 0);
+    EXPECT_LE(backward_error(m, b, std::vector<double>(size_t(m.n), 1.0)), 1e-10);
+  }
+}
