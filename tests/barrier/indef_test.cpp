@@ -12,6 +12,7 @@
 #include "zelvo/barrier/indefblas.h"
 #include "zelvo/barrier/indefdependset.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -436,5 +437,25 @@ TEST(IndefEntrySet, AnalysisAgainKeepsOrReplacesTheOrder) {
     double rmax, rsum, rel;
     ASSERT_EQ(quarn_solve_refined(h.h, b.data(), &rmax, &rsum, &rel), 0);
     EXPECT_LE(backward_error(m, b, std::vector<double>(size_t(m.n), 1.0)), 1e-10);
+  }
+}
+
+// A stop request ends the factorisation with the poll's status; cleared
+// again, the next factorisation of the same record succeeds and gives the
+// factor of an undisturbed run.
+TEST(IndefThreads, StopRequestEndsTheFactorisation) {
+  const LowerMatrix m = kkt(400, 200, 1.5, 4, 81);
+  const Solved ref = solve(m, 1);
+  ASSERT_EQ(ref.status, 0);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Handle h(m, threads);
+    ASSERT_EQ(h.status, 0);
+    volatile int stop = 1;
+    ASSERT_EQ(callback_setterminate(h.h->env, &stop), 0);
+    EXPECT_EQ(quarn_factorize(h.h, 0, 0, 0), 13);
+    stop = 0;
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    EXPECT_TRUE(snapshot(h.h->solver) == ref.snap);
   }
 }

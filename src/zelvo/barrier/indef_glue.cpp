@@ -83,7 +83,9 @@ int indef_glue_setup(ZLVENV *env, ZLVLP *lp, const IndefGlueWork *w, IndefGlueFa
     if (dbuf == nullptr) continue;
     // Temporary block: only its diagonal, the matrix without the barrier
     // term, is kept.
-    double *blk = static_cast<double *>(zlvsys_calloc(a, size_t(int64_t(r) * c > 0 ? int64_t(r) * c : 1), sizeof(double)));
+    zlvsys_free(a, &f->sn_block[s]);
+    double *blk = static_cast<double *>(
+        zlvsys_calloc(a, size_t(int64_t(r) * c > 0 ? int64_t(r) * c : 1), sizeof(double)));
     f->sn_block[s] = blk;
     if (blk == nullptr) {
       st = 1001;
