@@ -48,7 +48,7 @@ struct Kkt {
   std::vector<std::vector<std::pair<int, double>>> qcol;  // per column (row, value), both triangles
 };
 
-Kkt make_kkt(int n, int m, uint32_t seed, int sense) {
+Kkt make_kkt(int n, int m, uint32_t seed, int sense, bool diag_only = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> val(-1.0, 1.0);
   Kkt k;
@@ -65,7 +65,7 @@ Kkt make_kkt(int n, int m, uint32_t seed, int sense) {
       if (!dup) k.acol[j].push_back({i, val(rng) + (val(rng) > 0 ? 1.0 : -1.0)});
     }
   for (int j = 0; j < n; ++j) k.qcol[j].push_back({j, 1.0 + val(rng)});
-  for (int t = 0; t < n; ++t) {
+  for (int t = 0; t < (diag_only ? 0 : n); ++t) {
     const int a = int(rng() % uint32_t(n)), b = int(rng() % uint32_t(n));
     if (a == b) continue;
     bool dup = false;
@@ -83,7 +83,7 @@ Kkt make_kkt(int n, int m, uint32_t seed, int sense) {
 struct Problem {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
-  explicit Problem(const Kkt &k, bool withq) {
+  Problem(const Kkt &k, bool withq, bool separable = false) {
     int st = 0;
     env = ZLVopenZELVO(&st);
     lp = ZLVcreateprob(env, &st, "kkt");
@@ -101,7 +101,11 @@ struct Problem {
     EXPECT_EQ(ZLVcopylp(env, lp, k.n, k.m, k.sense, obj.data(), rhs.data(), sense.data(), beg.data(),
                         cnt.data(), ind.data(), vals.data(), lb.data(), ub.data(), nullptr),
               0);
-    if (withq) {
+    if (withq && separable) {
+      std::vector<double> qd(size_t(k.n));
+      for (int j = 0; j < k.n; ++j) qd[size_t(j)] = k.qcol[size_t(j)][0].second;
+      EXPECT_EQ(ZLVcopyqpsep(env, lp, qd.data()), 0);
+    } else if (withq) {
       std::vector<int> qb, qc, qi;
       std::vector<double> qv;
       for (int j = 0; j < k.n; ++j) {
@@ -201,13 +205,22 @@ TEST(IndefGlue, SolvesTheAugmentedSystemOfAProblem) {
     int n, m, sense;
     bool withq;
     double rowterm;
+    bool separable;
   };
-  const Case cases[] = {{60, 25, 1, true, 0.0}, {60, 25, -1, true, -1e-8}, {50, 30, 1, false, 0.0}};
+  const Case cases[] = {{60, 25, 1, true, 0.0, false},
+                        {60, 25, -1, true, -1e-8, false},
+                        {50, 30, 1, false, 0.0, false},
+                        {50, 30, -1, true, 0.0, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sense);
     SCOPED_TRACE(c.withq);
-    const Kkt k = make_kkt(c.n, c.m, uint32_t(c.n + c.m), c.sense);
-    Problem pr(k, c.withq);
+    SCOPED_TRACE(c.separable);
+    const Kkt k = make_kkt(c.n, c.m, uint32_t(c.n + c.m), c.sense, c.separable);
+    Problem pr(k, c.withq, c.separable);
+    if (c.separable) {
+      ASSERT_NE(pr.lp->qpdata, nullptr);
+      ASSERT_EQ(pr.lp->qpdata->q->diagonal, 1);
+    }
     TestFactor f;
     TestWork w;
     std::vector<double> d = barrier_diag(k, 5, c.rowterm);
