@@ -50,15 +50,16 @@ Solved solve(const LowerMatrix &m, int32_t threads, int ordering = 0, uint32_t s
 struct Case {
   const char *name;
   LowerMatrix (*make)();
+  bool two_by_two;  // zero diagonals that force 2x2 pivots
 };
 
 const Case kCases[] = {
-    {"sparse, a third zero diagonals", [] { return random_sym(150, 2.0, 0.33, 1); }},
-    {"denser, half zero diagonals", [] { return random_sym(120, 6.0, 0.5, 2); }},
-    {"all diagonals zero", [] { return random_sym(80, 3.0, 1.0, 3); }},
-    {"KKT with zero block", [] { return kkt(120, 60, 1.0, 3, 4); }},
-    {"KKT, square-ish", [] { return kkt(100, 90, 0.5, 4, 5); }},
-    {"tiny", [] { return random_sym(3, 1.0, 0.5, 6); }},
+    {"sparse, a third zero diagonals", [] { return random_sym(150, 2.0, 0.33, 1); }, true},
+    {"denser, half zero diagonals", [] { return random_sym(120, 6.0, 0.5, 2); }, true},
+    {"all diagonals zero", [] { return random_sym(80, 3.0, 1.0, 3); }, true},
+    {"KKT with zero block", [] { return kkt(120, 60, 1.0, 3, 4); }, true},
+    {"KKT, square-ish", [] { return kkt(100, 90, 0.5, 4, 5); }, true},
+    {"tiny", [] { return random_sym(3, 1.0, 0.5, 6); }, false},
 };
 
 }  // namespace
@@ -84,6 +85,11 @@ TEST(IndefSolve, ResidualAndInertiaMatchDenseReference) {
       EXPECT_EQ(s.pos, pos);
       EXPECT_EQ(s.neg, neg);
       EXPECT_EQ(s.zer, 0);
+      // In the minimum-degree order (the identity order eliminates H
+      // before the zero block of a KKT matrix).
+      if (c.two_by_two && ordering == 0) {
+        EXPECT_GT(std::count(s.snap.kinds.begin(), s.snap.kinds.end(), PIVKIND_2X2_FIRST), 0);
+      }
     }
   }
 }
@@ -181,6 +187,16 @@ TEST(IndefPattern, MalformedPatternsAreRefused) {
   }
   QuarnMatrix *h = nullptr;
   EXPECT_EQ(quarn_create(&h, 1, 3, 5, nullptr, nullptr), 1004);
+  // The empty matrix is well formed and factors to nothing.
+  const int64_t start = 0;
+  ASSERT_EQ(quarn_create(&h, 1, 0, 0, &start, nullptr), 0);
+  ASSERT_EQ(quarn_analyze(h, 0), 0);
+  ASSERT_EQ(quarn_set_values(h, nullptr), 0);
+  ASSERT_EQ(quarn_factorize(h, 0, 0, 0), 0);
+  int pos = -1, neg = -1, zer = -1;
+  quarn_inertia(h, &pos, &neg, &zer);
+  EXPECT_EQ(pos + neg + zer, 0);
+  EXPECT_EQ(quarn_free(&h), 0);
 }
 
 TEST(IndefEntrySet, ExpectedInertiaAndToleranceRules) {
