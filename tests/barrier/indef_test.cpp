@@ -2,7 +2,7 @@
 // and inertia of generated indefinite matrices against dense references,
 // the same factor at 1 and 4 threads and without the team's threads, the
 // pattern checks, the entry set's messages and tolerance rules, and the
-// pieces whose faults the matrices do not show.
+// kernels and records whose faults the matrices do not show.
 #include <gtest/gtest.h>
 
 #include <cstdio>
