@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include <sched.h>
+
 #include "zelvo/barrier/indefbinsearch.h"
 #include "zelvo/barrier/indefblas.h"
 #include "zelvo/barrier/indefspmat.h"
@@ -19,7 +21,13 @@ namespace {
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
-inline void cpu_pause() { __builtin_ia32_pause(); }
+// One step of a wait for another thread's supernode: a processor pause,
+// and after a long wait a yield so that a busy machine can run the thread
+// being waited for.
+inline void wait_step(uint32_t &spins) {
+  __builtin_ia32_pause();
+  if (++spins > 4096) sched_yield();
+}
 
 inline uint8_t load_done(const uint8_t *p) {
   return std::atomic_ref<uint8_t>(*const_cast<uint8_t *>(p)).load(std::memory_order_acquire);
@@ -58,7 +66,8 @@ int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work,
     const int32_t u = t->updaters->data[k];
     if (wait) {
       uint8_t d;
-      while ((d = load_done(&sp->sn_done[u])) == 0) cpu_pause();
+      uint32_t spins = 0;
+      while ((d = load_done(&sp->sn_done[u])) == 0) wait_step(spins);
       if (d == 2) {
         st = -1;
         break;
@@ -461,7 +470,8 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
         if (!failed && (t->npiv == 0 || t->updaters->count < t->waits->count)) {
           for (int32_t k = 0; k < t->waits->count && !failed; ++k) {
             uint8_t d;
-            while ((d = load_done(&sp->sn_done[t->waits->data[k]])) == 0) cpu_pause();
+            uint32_t spins = 0;
+            while ((d = load_done(&sp->sn_done[t->waits->data[k]])) == 0) wait_step(spins);
             if (d == 2) failed = true;
           }
         }
