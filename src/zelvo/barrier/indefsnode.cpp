@@ -1,0 +1,801 @@
+#include "zelvo/barrier/indefsnode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/barrier/indefbinsearch.h"
+#include "zelvo/barrier/indefblas.h"
+#include "zelvo/barrier/indefspmat.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kAlpha = 0.640388203;
+constexpr double kFloorScale = 1e-26;
+constexpr double kCancel = 1e-14;
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+template <class T>
+T *alloc_n(ZLVENV *env, int64_t n) {
+  if (n < 1) n = 1;
+  if (uint64_t(n) > SIZE_MAX / sizeof(T)) return nullptr;
+  return static_cast<T *>(zlvsys_malloc(alloc_of(env), size_t(n) * sizeof(T)));
+}
+
+// Front entry (i, j), leading dimension ld.
+struct Front {
+  double *v;
+  int64_t ld;
+  double &operator()(int64_t i, int64_t j) const { return v[i + j * ld]; }
+};
+
+inline double refmag(const IndefSpMat *sp, int32_t q) {
+  return std::max(sp->posacc[q], -sp->negacc[q]);
+}
+
+inline void accumulate(IndefSpMat *sp, int32_t q, double t) {
+  if (t > 0.0)
+    sp->posacc[q] += t;
+  else
+    sp->negacc[q] += t;
+}
+
+// Largest magnitude of pivot column k of the remaining block f.. over its
+// diagonal, its row within the block and every row below (n rows).
+inline double column_max(const Front &a, int32_t k, int32_t f, int32_t n) {
+  double g = std::fabs(a(k, k));
+  for (int32_t j = f; j < k; ++j) g = std::max(g, std::fabs(a(k, j)));
+  const double *ck = &a(0, k);
+  for (int32_t i = k + 1; i < n; ++i) g = std::max(g, std::fabs(ck[i]));
+  return g;
+}
+
+// Threshold tests of a 1x1 pivot at k and of a 2x2 pivot at (j, i),
+// measured against the whole columns, off-diagonal rows included.
+inline bool stable_1x1(const Front &a, int32_t k, int32_t f, int32_t n, double u) {
+  return std::fabs(a(k, k)) > u * column_max(a, k, f, n);
+}
+inline bool stable_2x2(const Front &a, int32_t j, int32_t i, int32_t f, int32_t n, double u) {
+  const double gj = column_max(a, j, f, n), gi = column_max(a, i, f, n);
+  const double ajj = std::fabs(a(j, j)), aii = std::fabs(a(i, i)), b = std::fabs(a(i, j));
+  const double det = std::fabs(a(j, j) * a(i, i) - a(i, j) * a(i, j));
+  return det > u * std::max(gj * b + ajj * gi, gj * aii + gi * b);
+}
+
+// Swaps pivot positions b and c of the front together with their columns.
+void swap_pivots(ZLVENV *env, IndefSupernode *s, int32_t b, int32_t c) {
+  if (b == c) return;
+  indefsnode_swap(env, s->values, s->nrows, b, c);
+  std::swap(s->cols[b], s->cols[c]);
+}
+
+// Eliminates the 1x1 pivot at f of a front with p pivot columns and n rows.
+uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_t f, int32_t p,
+                       int32_t n) {
+  const double piv = a(f, f);
+  uint64_t work = 0;
+  for (int32_t j = f + 1; j < p; ++j) {
+    const double x = a(j, f);
+    const double l = x / piv;
+    const double t = -x * l;
+    a(j, j) += t;
+    accumulate(sp, s->cols[j], t);
+    a(j, f) = l;
+    if (l != 0.0) {
+      double *cj = &a(0, j);
+      const double *cf = &a(0, f);
+      for (int32_t i = j + 1; i < n; ++i) cj[i] -= cf[i] * l;
+      work += uint64_t(n - j);
+    }
+  }
+  double *cf = &a(0, f);
+  for (int32_t i = p; i < n; ++i) cf[i] /= piv;
+  s->kinds[f] = PIVKIND_1X1;
+  return work + uint64_t(n);
+}
+
+// Eliminates the 2x2 pivot at f, f+1.
+uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_t f, int32_t p,
+                       int32_t n) {
+  const double da = a(f, f), db = a(f + 1, f), dc = a(f + 1, f + 1);
+  const double det = da * dc - db * db;
+  uint64_t work = 0;
+  double *c0 = &a(0, f), *c1 = &a(0, f + 1);
+  for (int32_t j = f + 2; j < p; ++j) {
+    const double x = c0[j], y = c1[j];
+    const double l1 = (x * dc - y * db) / det;
+    const double l2 = (y * da - x * db) / det;
+    const double t = -(x * l1 + y * l2);
+    a(j, j) += t;
+    accumulate(sp, s->cols[j], t);
+    c0[j] = l1;
+    c1[j] = l2;
+    double *cj = &a(0, j);
+    for (int32_t i = j + 1; i < n; ++i) cj[i] -= c0[i] * l1 + c1[i] * l2;
+    work += 2 * uint64_t(n - j);
+  }
+  for (int32_t i = p; i < n; ++i) {
+    const double x = c0[i], y = c1[i];
+    c0[i] = (x * dc - y * db) / det;
+    c1[i] = (y * da - x * db) / det;
+  }
+  s->kinds[f] = PIVKIND_2X2_FIRST;
+  s->kinds[f + 1] = PIVKIND_2X2_SECOND;
+  return work + 2 * uint64_t(n);
+}
+
+// Moves D (and its inverse) of the npiv eliminated pivots into the pivot
+// blocks and clears them in the front.
+void store_pivots(IndefSupernode *s) {
+  Front a{s->values, s->nrows};
+  PivotBlocks *d = s->d, *di = s->dinv;
+  const int32_t np = s->npiv;
+  d->n2x2 = di->n2x2 = 0;
+  d->npiv = di->npiv = np;
+  for (int32_t k = 0; k < np;) {
+    const uint8_t kind = s->kinds[k];
+    if (kind == PIVKIND_2X2_FIRST && k + 1 < np) {
+      const double x = a(k, k), y = a(k + 1, k), z = a(k + 1, k + 1);
+      const double det = x * z - y * y;
+      d->diag[k] = x;
+      d->diag[k + 1] = z;
+      di->diag[k] = z / det;
+      di->diag[k + 1] = x / det;
+      const int32_t b = d->n2x2++;
+      di->n2x2++;
+      d->off[b] = y;
+      di->off[b] = -y / det;
+      d->first[b] = di->first[b] = k;
+      d->second[b] = di->second[b] = k + 1;
+      a(k, k) = a(k + 1, k) = a(k + 1, k + 1) = 0.0;
+      k += 2;
+      continue;
+    }
+    if (kind == PIVKIND_ZERO) {
+      d->diag[k] = di->diag[k] = 0.0;
+    } else {
+      d->diag[k] = a(k, k);
+      di->diag[k] = 1.0 / a(k, k);
+    }
+    a(k, k) = 0.0;
+    ++k;
+  }
+}
+
+// Hands columns f..p-1 of s to its parent and restores s's row order.
+int hand_off(ZLVENV *env, IndefSupernode *s, int32_t idx, IndefSpMat *sp, int32_t thread,
+             int32_t f, int32_t *ndeferred) {
+  const int32_t p = s->npiv, n = s->nrows, c = p - f;
+  if (s->parent < 0 || s->parent >= sp->nsuper) return 1003;
+  auto *b = static_cast<DeferredBlock *>(zlvsys_calloc(alloc_of(env), 1, sizeof(DeferredBlock)));
+  if (b == nullptr) return 1001;
+  b->rows = alloc_n<int32_t>(env, n - p);
+  if (b->rows == nullptr) {
+    zlvsys_free(alloc_of(env), &b);
+    return 1001;
+  }
+  if (n > p) std::memcpy(b->rows, s->rows, size_t(n - p) * sizeof(int32_t));
+  *ndeferred += c;
+  s->flags |= 1;
+  IndefSupernode *par = sp->sn[s->parent];
+  b->src = s;
+  b->src_index = idx;
+  b->ncols = c;
+  b->nrows = n - f;
+  b->ld = n;
+  b->cols = s->cols + f;
+  b->values = s->values + f + int64_t(f) * n;
+  b->next = par->deferred_in[thread];
+  par->deferred_in[thread] = b;
+
+  s->rows -= c;
+  for (int32_t k = 0; k < c; ++k) s->rows[k] = s->cols[f + k];
+  DetClock *clk = detmt_env_clock(env);
+  const int32_t nr = n - f;
+  uint64_t work = uint64_t(c);
+  if (f == 0) {
+    sort_int_asc(nr, s->rows, clk);
+  } else {
+    Front a{s->values, n};
+    for (int32_t x = c - 1; x >= 0; --x) {
+      int32_t nf = 0;
+      const int32_t y = indefbinsearch_find(s->rows[x], s->rows + x + 1, nr - x - 1, &nf, clk);
+      if (y <= 0) continue;
+      const int32_t v = s->rows[x];
+      std::memmove(s->rows + x, s->rows + x + 1, size_t(y) * sizeof(int32_t));
+      s->rows[x + y] = v;
+      for (int32_t col = 0; col < f; ++col) {
+        double *cc = &a(f + x, col);
+        const double t = cc[0];
+        std::memmove(cc, cc + 1, size_t(y) * sizeof(double));
+        cc[y] = t;
+      }
+      work += uint64_t(y) * uint64_t(f + 1);
+    }
+  }
+  detclock_charge(clk, work);
+  s->npiv = f;
+  return 0;
+}
+
+}  // namespace
+
+// ---- records -----------------------------------------------------------------
+
+int indefsnode_new(ZLVENV *env, IndefSupernode **out, int32_t npiv, int32_t nrows, int32_t nheads) {
+  *out = nullptr;
+  auto *s = static_cast<IndefSupernode *>(zlvsys_calloc(alloc_of(env), 1, sizeof(IndefSupernode)));
+  if (s == nullptr) return 1001;
+  s->npiv = npiv;
+  s->nrows = nrows;
+  s->parent = -1;
+  s->nheads = nheads;
+  const int32_t heads = nheads > 0 ? nheads : 1;
+  s->deferred_in =
+      static_cast<DeferredBlock **>(zlvsys_calloc(alloc_of(env), size_t(heads), sizeof(void *)));
+  s->cols = alloc_n<int32_t>(env, npiv);
+  int32_t *rowmem = alloc_n<int32_t>(env, nrows);
+  s->rows = rowmem != nullptr ? rowmem + npiv : nullptr;
+  int st = s->deferred_in && s->cols && rowmem ? 0 : 1001;
+  if (st == 0) st = indefdependset_list_new(env, &s->updaters);
+  if (st == 0 && nheads >= 2) st = indefdependset_list_new(env, &s->waits);
+  if (st != 0) {
+    if (rowmem == nullptr) s->rows = nullptr;
+    indefspmat_supernode_free(env, &s);
+    return 1001;
+  }
+  *out = s;
+  return 0;
+}
+
+int indefsnode_pivots_new(ZLVENV *env, PivotBlocks **out, int32_t npiv) {
+  *out = nullptr;
+  const int64_t nb = npiv > 1 ? npiv - 1 : 1;
+  uint64_t bytes = 0;
+  if (zlvsys_size_sum(&bytes, 4, sizeof(double), npiv > 0 ? npiv : 1, sizeof(double), nb,
+                      sizeof(int32_t), nb, sizeof(int32_t), nb) == 0)
+    return 1001;
+  auto *p = static_cast<PivotBlocks *>(zlvsys_calloc(alloc_of(env), 1, sizeof(PivotBlocks)));
+  if (p == nullptr) return 1001;
+  auto *mem = static_cast<char *>(zlvsys_malloc(alloc_of(env), size_t(bytes)));
+  if (mem == nullptr) {
+    zlvsys_free(alloc_of(env), &p);
+    return 1001;
+  }
+  p->mem = mem;
+  uint64_t at = 0;
+  auto carve = [&](size_t esz, int64_t cnt) {
+    char *q = mem + at;
+    at += (esz * uint64_t(cnt) + 15) & ~uint64_t(15);
+    return q;
+  };
+  p->diag = reinterpret_cast<double *>(carve(sizeof(double), npiv > 0 ? npiv : 1));
+  p->off = reinterpret_cast<double *>(carve(sizeof(double), nb));
+  p->second = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nb));
+  p->first = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nb));
+  p->npiv = npiv;
+  *out = p;
+  return 0;
+}
+
+void indefsnode_pivots_free(ZLVENV *env, PivotBlocks **pp) {
+  if (*pp == nullptr) return;
+  zlvsys_free(alloc_of(env), &(*pp)->mem);
+  zlvsys_free(alloc_of(env), pp);
+}
+
+void indefsnode_deferred_free(ZLVENV *env, DeferredBlock **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  zlvsys_free(alloc_of(env), &(*pp)->rows);
+  zlvsys_free(alloc_of(env), pp);
+}
+
+void indefspmat_supernode_free(ZLVENV *env, IndefSupernode **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  IndefSupernode *s = *pp;
+  Allocator *a = alloc_of(env);
+  zlvsys_free(a, &s->cols);
+  zlvsys_free(a, &s->kinds);
+  if (s->rows != nullptr) {
+    int32_t *mem = indefsnode_rows_mem(s);
+    zlvsys_free(a, &mem);
+    s->rows = nullptr;
+  }
+  indefsnode_pivots_free(env, &s->d);
+  indefsnode_pivots_free(env, &s->dinv);
+  indefdependset_list_free(env, &s->updaters);
+  indefdependset_list_free(env, &s->waits);
+  if (s->deferred_in != nullptr) {
+    const int32_t heads = s->nheads > 0 ? s->nheads : 1;
+    for (int32_t h = 0; h < heads; ++h) {
+      DeferredBlock *b = s->deferred_in[h];
+      while (b != nullptr) {
+        DeferredBlock *next = b->next;
+        indefsnode_deferred_free(env, &b);
+        b = next;
+      }
+    }
+    zlvsys_free(a, &s->deferred_in);
+  }
+  zlvsys_free(a, pp);
+}
+
+// ---- L*D ---------------------------------------------------------------------
+
+void indefsnode_ld_product(const PivotBlocks *d, int32_t m, const double *l, int64_t ldl, double *w,
+                           DetClock *clock) {
+  const int32_t np = d->npiv;
+  for (int32_t i = 0; i < np; ++i) {
+    const double di = d->diag[i];
+    const double *li = l + i * ldl;
+    double *wi = w + int64_t(i) * m;
+    for (int32_t r = 0; r < m; ++r) wi[r] = li[r] * di;
+  }
+  for (int32_t b = 0; b < d->n2x2; ++b) {
+    const int32_t f = d->first[b], s = d->second[b];
+    const double e = d->off[b];
+    const double *lf = l + f * ldl, *ls = l + s * ldl;
+    double *wf = w + int64_t(f) * m, *ws = w + int64_t(s) * m;
+    for (int32_t r = 0; r < m; ++r) {
+      wf[r] += e * ls[r];
+      ws[r] += e * lf[r];
+    }
+  }
+  detclock_charge(clock, uint64_t(m) * uint64_t(np + 2 * d->n2x2) + 1);
+}
+
+// ---- interchange -------------------------------------------------------------
+
+int indefsnode_swap(ZLVENV *env, double *v, int32_t ld, int32_t b, int32_t c) {
+  if (b == c) return 0;
+  const int32_t m = std::min(b, c), M = std::max(b, c);
+  Front a{v, ld};
+  std::swap(a(m, m), a(M, M));
+  for (int32_t k = 0; k < m; ++k) std::swap(a(m, k), a(M, k));
+  for (int32_t k = m + 1; k < M; ++k) std::swap(a(k, m), a(M, k));
+  for (int32_t k = M + 1; k < ld; ++k) std::swap(a(k, m), a(k, M));
+  detclock_charge(detmt_env_clock(env), uint64_t(ld));
+  return 0;
+}
+
+// ---- factorisation -----------------------------------------------------------
+
+int indefsnode_factor(ZLVENV *env, IndefSupernode *s, int32_t idx, IndefSpMat *sp, int32_t thread,
+                      int32_t *ndeferred, double pivot_tol, int32_t *nperturbed) {
+  int st = indefsnode_absorb_deferred(env, s, sp, idx, thread);
+  if (st != 0) return st;
+  if (s->npiv == 0) return 0;
+  zlvsys_free(alloc_of(env), &s->kinds);
+  indefsnode_pivots_free(env, &s->d);
+  indefsnode_pivots_free(env, &s->dinv);
+  s->kinds = alloc_n<uint8_t>(env, s->npiv);
+  if (s->kinds == nullptr) return 1001;
+  st = indefsnode_pivots_new(env, &s->d, s->npiv);
+  if (st == 0) st = indefsnode_pivots_new(env, &s->dinv, s->npiv);
+  if (st != 0) return 1001;
+  if (s->npiv == s->nrows) return indefsnode_factor_full(env, s, sp, pivot_tol);
+  return indefsnode_factor_partial(env, s, idx, sp, thread, ndeferred, pivot_tol, nperturbed);
+}
+
+int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, IndefSpMat *sp,
+                              int32_t thread, int32_t *ndeferred, double pivot_tol,
+                              int32_t *nperturbed) {
+  const int32_t p = s->npiv, n = s->nrows;
+  const Front a{s->values, n};
+  const double floor = kFloorScale * sp->anorm;
+  const double limit = sp->pivot_tol2 * floor;
+  const double u = pivot_tol;
+  DetClock *clk = detmt_env_clock(env);
+  uint64_t work = 0;
+  int32_t f = 0;
+  while (f < p) {
+    // kind: 0 1x1 at c1, 1 2x2 at (c1, c2), 3 zero at c1, -1 negligible block.
+    int kind = -1;
+    int32_t c1 = -1, c2 = -1;
+    if (f == p - 1) {
+      if (std::fabs(a(f, f)) > floor && stable_1x1(a, f, f, n, u)) {
+        kind = 0;
+        c1 = f;
+      }
+    } else {
+      double aK = -1.0;
+      for (int32_t j = f; j < p; ++j) {
+        double &ajj = a(j, j);
+        if (kCancel * std::fabs(sp->diag[s->cols[j]]) > std::fabs(ajj)) ajj = 0.0;
+        if (std::fabs(ajj) > aK) {
+          aK = std::fabs(ajj);
+          c1 = j;
+        }
+      }
+      double R = -1.0;
+      int32_t rj = -1, ri = -1;
+      for (int32_t j = f; j < p - 1; ++j) {
+        double *cj = &a(0, j);
+        const double oj = sp->offsum[s->cols[j]];
+        for (int32_t i = j + 1; i < p; ++i) {
+          double v = std::fabs(cj[i]);
+          if (v > 0.0) {
+            const double big = v / kCancel;
+            if (big < sp->offsum_max && big < sp->offsum[s->cols[i]] && big < oj &&
+                big < std::fabs(indefspmat_get_entry(sp->source, s->cols[i], s->cols[j],
+                                                     sp->shift_q, clk))) {
+              cj[i] = 0.0;
+              v = 0.0;
+            }
+          }
+          if (v > R) {
+            R = v;
+            rj = j;
+            ri = i;
+          }
+        }
+        work += uint64_t(p - j);
+      }
+      const double aR = kAlpha * R;
+      if (floor >= std::max(aR, aK)) {
+        kind = -1;
+      } else if (aK >= aR) {
+        kind = stable_1x1(a, c1, f, n, u) ? 0 : -1;
+      } else {
+        kind = stable_2x2(a, rj, ri, f, n, u) ? 1 : -1;
+        c1 = rj;
+        c2 = ri;
+      }
+      work += 2 * uint64_t(n - f);
+    }
+    if (kind == -1) {
+      // Threshold search over the remaining columns.
+      int32_t d = 0;
+      while (f + d < p) {
+        const double *cf = &a(0, f);
+        const double aff = std::fabs(cf[f]);
+        double gamma = aff;
+        for (int32_t i = f + 1; i < n; ++i) gamma = std::max(gamma, std::fabs(cf[i]));
+        int32_t o = -1;
+        double best = aff;
+        for (int32_t r = f + 1; r < p; ++r)
+          if (std::fabs(cf[r]) > best) {
+            best = std::fabs(cf[r]);
+            o = r;
+          }
+        work += uint64_t(n - f);
+        if (kCancel * refmag(sp, s->cols[f]) > gamma) {
+          kind = 3;
+          c1 = f;
+          break;
+        }
+        if (aff > u * gamma) {
+          kind = 0;
+          c1 = f;
+          break;
+        }
+        if (o >= 0) {
+          const double b = cf[o];
+          const double aoo = std::fabs(a(o, o));
+          double go = aoo;
+          for (int32_t k = f; k < o; ++k) go = std::max(go, std::fabs(a(o, k)));
+          const double *co = &a(0, o);
+          for (int32_t k = o + 1; k < n; ++k) go = std::max(go, std::fabs(co[k]));
+          work += uint64_t(n - f);
+          if (kCancel * refmag(sp, s->cols[o]) > go) {
+            kind = 3;
+            c1 = o;
+            break;
+          }
+          if (aoo > u * go) {
+            kind = 0;
+            c1 = o;
+            break;
+          }
+          const double det = cf[f] * a(o, o) - b * b;
+          const double ab = std::fabs(b);
+          if (std::fabs(det) > u * std::max(gamma * ab + aff * go, gamma * aoo + go * ab)) {
+            kind = 1;
+            c1 = f;
+            c2 = o;
+            break;
+          }
+        }
+        swap_pivots(env, s, f, p - 1 - d);
+        ++d;
+      }
+      if (kind == -1) {
+        if (floor > limit) {
+          double big = limit;
+          for (int32_t j = f; j < p; ++j)
+            if (std::fabs(a(j, j)) > big) {
+              big = std::fabs(a(j, j));
+              c1 = j;
+            }
+          if (c1 >= 0) {
+            a(c1, c1) = a(c1, c1) >= 0.0 ? floor : -floor;
+            ++*nperturbed;
+            kind = 0;
+          }
+        }
+        if (kind == -1) break;  // defer f..p-1
+      }
+    }
+    if (kind == 1) {
+      swap_pivots(env, s, f, c1);
+      swap_pivots(env, s, f + 1, c2);
+      work += eliminate_2x2(sp, s, a, f, p, n);
+      f += 2;
+    } else if (kind == 0) {
+      swap_pivots(env, s, f, c1);
+      work += eliminate_1x1(sp, s, a, f, p, n);
+      f += 1;
+    } else {
+      swap_pivots(env, s, f, c1);
+      std::memset(&a(f, f), 0, size_t(n - f) * sizeof(double));
+      s->kinds[f] = PIVKIND_ZERO;
+      f += 1;
+    }
+  }
+  detclock_charge(clk, work);
+  if (f < p) {
+    const int st = hand_off(env, s, idx, sp, thread, f, ndeferred);
+    if (st != 0) return st;
+  }
+  store_pivots(s);
+  return 0;
+}
+
+int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, double pivot_tol) {
+  const int32_t p = s->npiv, n = s->nrows;
+  const Front a{s->values, n};
+  const double u = pivot_tol;
+  double *buf = alloc_n<double>(env, 2 * int64_t(p));
+  if (buf == nullptr) return 1001;
+  double *g = buf, *l = buf + p;
+  DetClock *clk = detmt_env_clock(env);
+  uint64_t work = 0;
+  int32_t f = 0;
+  while (f < p) {
+    int kind = -1;  // 0 1x1, 1 2x2, 3 zero
+    int32_t c1 = -1, c2 = -1;
+    double umax = -1.0;
+    for (int32_t i = f; i < p; ++i)
+      if (std::fabs(a(i, i)) > umax) {
+        umax = std::fabs(a(i, i));
+        c1 = i;
+      }
+    if (umax > kCancel * sp->anorm && stable_1x1(a, c1, f, p, u)) {
+      kind = 0;
+    } else {
+      double G = 0.0;
+      int bkind = -1;
+      int32_t b1 = -1, b2 = -1;
+      for (int32_t i = f; i < p && kind < 0; ++i) {
+        const double aii = std::fabs(a(i, i));
+        double gi = aii;
+        for (int32_t k = f; k < i; ++k) gi = std::max(gi, std::fabs(a(i, k)));
+        for (int32_t k = i + 1; k < p; ++k) gi = std::max(gi, std::fabs(a(k, i)));
+        g[i] = gi;
+        work += uint64_t(p - f);
+        if (gi <= kCancel * refmag(sp, s->cols[i])) {
+          kind = 3;
+          c1 = i;
+          break;
+        }
+        if (aii > u * gi) {
+          kind = 0;
+          c1 = i;
+          break;
+        }
+        if (aii > G * gi) {
+          G = aii / gi;
+          bkind = 0;
+          b1 = i;
+        }
+        for (int32_t k = f; k < i; ++k) {
+          const double aik = std::fabs(a(i, k)), akk = std::fabs(a(k, k));
+          const double det = std::fabs(a(k, k) * a(i, i) - a(i, k) * a(i, k));
+          const double h = std::max(gi * akk + aik * g[k], gi * aik + g[k] * aii);
+          if (det > u * h) {
+            kind = 1;
+            c1 = k;
+            c2 = i;
+            break;
+          }
+          if (h != 0.0 && det > G * h) {
+            G = det / h;
+            bkind = 1;
+            b1 = k;
+            b2 = i;
+          }
+        }
+      }
+      if (kind < 0) {
+        if (bkind < 0) {
+          for (int32_t i = f; i < p; ++i) s->kinds[i] = PIVKIND_ZERO;
+          f = p;
+          break;
+        }
+        kind = bkind;
+        c1 = b1;
+        c2 = b2;
+      }
+    }
+    if (kind == 0) {
+      swap_pivots(env, s, f, c1);
+      const double piv = a(f, f);
+      double *cf = &a(0, f);
+      const int32_t m = p - f - 1;
+      for (int32_t i = f + 1; i < p; ++i) {
+        l[i - f - 1] = cf[i] / piv;
+        accumulate(sp, s->cols[i], -cf[i] * l[i - f - 1]);
+      }
+      indefblas_lower_update(m, 1, cf + f + 1, n, l, m > 0 ? m : 1, -1.0, 1.0, &a(f + 1, f + 1), n,
+                             clk);
+      for (int32_t i = f + 1; i < p; ++i) cf[i] = l[i - f - 1];
+      s->kinds[f] = PIVKIND_1X1;
+      f += 1;
+    } else if (kind == 1) {
+      swap_pivots(env, s, f, c1);
+      swap_pivots(env, s, f + 1, c2);
+      work += eliminate_2x2(sp, s, a, f, p, n);
+      f += 2;
+    } else {
+      swap_pivots(env, s, f, c1);
+      s->kinds[f] = PIVKIND_ZERO;
+      f += 1;
+    }
+  }
+  detclock_charge(clk, work);
+  zlvsys_free(alloc_of(env), &buf);
+  store_pivots(s);
+  return 0;
+}
+
+// ---- absorption of deferred columns ------------------------------------------
+
+int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, int32_t idx,
+                               int32_t thread) {
+  (void)idx;
+  const int32_t heads = t->nheads > 0 ? t->nheads : 1;
+  int64_t nb = 0, dtot = 0;
+  for (int32_t h = 0; h < heads; ++h) {
+    DeferredBlock *b = t->deferred_in[h];
+    if (b == nullptr) continue;
+    DeferredBlock *last = b;
+    for (;;) {
+      ++nb;
+      dtot += last->ncols;
+      if (last->next == nullptr) break;
+      last = last->next;
+    }
+    if (h != 0) {
+      last->next = t->deferred_in[0];
+      t->deferred_in[0] = b;
+      t->deferred_in[h] = nullptr;
+    }
+  }
+  if (dtot == 0) return 0;
+  Allocator *al = alloc_of(env);
+  DetClock *clk = detmt_env_clock(env);
+  IndexSet *su = sp->tsets[thread];
+  IndexSet *sw = t->waits != nullptr && sp->tsets2 != nullptr ? sp->tsets2[thread] : nullptr;
+  t->flags |= 2;
+  indefdependset_set_add_list(t->updaters, su, clk);
+  if (sw != nullptr) indefdependset_set_add_list(t->waits, sw, clk);
+
+  const int32_t p = t->npiv, n = t->nrows;
+  const int64_t P = p + dtot, N = n + dtot;
+  if (P > INT32_MAX || N > INT32_MAX || N > INT64_MAX / (P > 0 ? P : 1)) return 1810;
+  auto **blocks = alloc_n<DeferredBlock *>(env, nb);
+  int32_t *keys = alloc_n<int32_t>(env, nb);
+  int32_t *order = alloc_n<int32_t>(env, nb);
+  int32_t *ncols = alloc_n<int32_t>(env, P);
+  int32_t *nrowmem = alloc_n<int32_t>(env, N);
+  int st = blocks && keys && order && ncols && nrowmem ? 0 : 1001;
+  // Storage of the new front: grown in place when the extension follows
+  // the current front in the pool (the old front is moved above it and
+  // read from there), otherwise taken anew.
+  double *front = nullptr, *source = t->values, *moved = nullptr;
+  const int64_t old_size = int64_t(p) * n, old_even = (old_size + 1) & ~int64_t(1);
+  if (st == 0) {
+    double *ext = nullptr;
+    st = indefspmat_pool_take(env, sp, &ext, N * P - old_size, thread);
+    if (st == 0 && t->values != nullptr && ext == t->values + old_even) {
+      st = indefspmat_pool_take(env, sp, &moved, old_size, thread);
+      if (st == 0) {
+        std::memcpy(moved, t->values, size_t(old_size) * sizeof(double));
+        source = moved;
+        front = t->values;
+      }
+    } else if (st == 0) {
+      indefspmat_pool_release(sp, N * P - old_size, thread);
+      st = indefspmat_pool_take(env, sp, &front, N * P, thread);
+    }
+  }
+  if (st != 0) {
+    zlvsys_free(al, &blocks);
+    zlvsys_free(al, &keys);
+    zlvsys_free(al, &order);
+    zlvsys_free(al, &ncols);
+    zlvsys_free(al, &nrowmem);
+    return st;
+  }
+  int64_t k = 0;
+  for (DeferredBlock *b = t->deferred_in[0]; b != nullptr; b = b->next, ++k) {
+    blocks[k] = b;
+    keys[k] = b->src_index;
+    order[k] = int32_t(k);
+  }
+  t->deferred_in[0] = nullptr;
+  sort_idx_by_int_asc(nb, keys, order, clk);
+
+  const int32_t D = int32_t(dtot);
+  Front nf{front, N};
+  std::memset(front, 0, size_t(N * P) * sizeof(double));
+  const Front of{source, n};
+  for (int32_t c = 0; c < p; ++c)
+    std::memcpy(&nf(D + c, D + c), &of(c, c), size_t(n - c) * sizeof(double));
+  for (int32_t c = 0; c < p; ++c) ncols[D + c] = t->cols[c];
+  int32_t *nrows_list = nrowmem + P;
+  if (n > p) std::memcpy(nrows_list, t->rows, size_t(n - p) * sizeof(int32_t));
+  uint64_t work = uint64_t(N) * uint64_t(P);
+
+  int32_t slot_top = D;
+  for (int64_t q = 0; q < nb; ++q) {
+    DeferredBlock *b = blocks[order[q]];
+    const int32_t c = b->ncols, base = slot_top - c;
+    const Front bv{b->values, b->ld};
+    for (int32_t kk = c - 1; kk >= 0; --kk) {
+      const int32_t slot = base + kk;
+      double *dst = &nf(0, slot);
+      for (int32_t i = kk; i < c; ++i) dst[base + i] = bv(i, kk);
+      for (int32_t i = c; i < b->nrows; ++i) {
+        const int32_t pos = b->rows[i - c];
+        // t's pivot columns and rows are both ascending here (the front
+        // assembly sorted the columns).
+        int64_t row = -1;
+        int32_t nf = 1;
+        const int32_t rc = indefbinsearch_find(pos, t->cols, p, &nf, clk);
+        if (nf == 0) {
+          row = D + rc;
+        } else {
+          const int32_t rr = indefbinsearch_find(pos, t->rows, n - p, &nf, clk);
+          if (nf == 0) row = P + rr;
+        }
+        if (row >= 0) dst[row] = bv(i, kk);
+      }
+      ncols[slot] = b->cols[kk];
+    }
+    slot_top = base;
+    indefdependset_set_add_list(b->src->updaters, su, clk);
+    if (sw != nullptr && b->src->waits != nullptr) indefdependset_set_add_list(b->src->waits, sw, clk);
+    indefsnode_deferred_free(env, &b);
+  }
+  detclock_charge(clk, work);
+  if (moved != nullptr) indefspmat_pool_release(sp, old_size, thread);
+
+  zlvsys_free(al, &t->cols);
+  int32_t *oldrows = indefsnode_rows_mem(t);
+  zlvsys_free(al, &oldrows);
+  t->cols = ncols;
+  t->rows = nrows_list;
+  t->values = front;
+  t->npiv = int32_t(P);
+  t->nrows = int32_t(N);
+  zlvsys_free(al, &blocks);
+  zlvsys_free(al, &keys);
+  zlvsys_free(al, &order);
+
+  st = indefdependset_set_to_list(env, t->updaters, su, sp->n);
+  const int32_t *mem = nullptr;
+  int32_t cnt = 0;
+  indefdependset_list_view(t->updaters, &mem, &cnt);
+  indefdependset_set_clear(su, sp->n, st == 0 ? mem : nullptr, cnt, clk);
+  if (st == 0 && sw != nullptr) {
+    st = indefdependset_set_to_list(env, t->waits, sw, sp->n);
+    indefdependset_list_view(t->waits, &mem, &cnt);
+    indefdependset_set_clear(sw, sp->n, st == 0 ? mem : nullptr, cnt, clk);
+  }
+  return st;
+}

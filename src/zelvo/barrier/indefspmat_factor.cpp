@@ -1,0 +1,519 @@
+// Numeric factorisation of the indefinite solver: tolerance raises, front
+// assembly from the pools, left-looking updates by descendants, the serial
+// and the threaded run over the supernodes, and the publication of the
+// factor in the flat arrays the solves read.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include <sched.h>
+
+#include "zelvo/barrier/indefbinsearch.h"
+#include "zelvo/barrier/indefblas.h"
+#include "zelvo/barrier/indefspmat.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+// One step of a wait for another thread's supernode: a processor pause,
+// and after a long wait a yield so that a busy machine can run the thread
+// being waited for.
+inline void wait_step(uint32_t &spins) {
+  __builtin_ia32_pause();
+  if (++spins > 4096) sched_yield();
+}
+
+inline uint8_t load_done(const uint8_t *p) {
+  return std::atomic_ref<uint8_t>(*const_cast<uint8_t *>(p)).load(std::memory_order_acquire);
+}
+inline void store_done(uint8_t *p, uint8_t v) {
+  std::atomic_ref<uint8_t>(*p).store(v, std::memory_order_release);
+}
+
+void apply_raises(IndefSpMat *sp) {
+  for (int32_t r = 0; r < sp->pending_raises; ++r) {
+    double &t = sp->pivot_tol2, &x = sp->pivot_tol;
+    if (t < 0.0)
+      t = 0.0;
+    else if (t == 0.0)
+      t = 1e-14;
+    else if (t < 1.0)
+      t = std::min(1.0, 10.0 * t);
+    else
+      x = x == 0.0 ? 1e-14 : std::min(0.1, 10.0 * x);
+  }
+  sp->pending_raises = 0;
+}
+
+// Sets the maps of target t and subtracts every descendant on its list.
+int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work, int32_t *nidle,
+                  bool wait) {
+  const int32_t n = sp->n;
+  int32_t *dst = work, *dcol = work + n, *colmap = work + 2 * n, *rowmap = work + 3 * n;
+  const int32_t no = t->nrows - t->npiv;
+  for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = k;
+  for (int32_t k = 0; k < no; ++k) rowmap[t->rows[k]] = t->npiv + k;
+  const int32_t lo = no > 0 ? std::min(t->cols[0], t->rows[0]) : t->cols[0];
+  const int32_t last = t->cols[t->npiv - 1];
+  int st = 0;
+  for (int32_t k = 0; k < t->updaters->count; ++k) {
+    const int32_t u = t->updaters->data[k];
+    if (wait) {
+      uint8_t d;
+      uint32_t spins = 0;
+      while ((d = load_done(&sp->sn_done[u])) == 0) wait_step(spins);
+      if (d == 2) {
+        st = -1;
+        break;
+      }
+    }
+    const IndefSupernode *us = sp->sn[u];
+    if (us->npiv == 0) continue;
+    st = indefspmat_update_from(env, us, n, t->npiv, t->nrows, t->cols, lo, last, t->values, dst,
+                                dcol, colmap, rowmap, sp->posacc, sp->negacc, nidle);
+    if (st != 0) break;
+  }
+  for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = -1;
+  for (int32_t k = 0; k < no; ++k) rowmap[t->rows[k]] = -1;
+  detclock_charge(detmt_env_clock(env), uint64_t(t->nrows));
+  return st;
+}
+
+int factor_serial(ZLVENV *env, IndefSpMat *sp) {
+  const int32_t n = sp->n;
+  int32_t *work = static_cast<int32_t *>(
+      zlvsys_malloc(alloc_of(env), size_t(4 * int64_t(n) + 1) * sizeof(int32_t)));
+  if (work == nullptr) return 1001;
+  for (int64_t i = 2 * int64_t(n); i < 4 * int64_t(n); ++i) work[i] = -1;
+  int st = indefspmat_pool_reset(env, &sp->pools[0]);
+  for (int32_t j = 0; st == 0 && j < sp->nsuper; ++j) {
+    st = callback_check_termination(env);
+    if (st != 0) break;
+    st = indefspmat_assemble_front(env, sp, j, sp->perm, work + 2 * int64_t(n), 0);
+    if (st != 0) break;
+    IndefSupernode *t = sp->sn[j];
+    if (t->npiv > 0 && t->updaters->count > 0) st = update_target(env, sp, t, work, &sp->nidle_updates, false);
+    if (st != 0) break;
+    st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
+  }
+  zlvsys_free(alloc_of(env), &work);
+  return st;
+}
+
+// Advances the shared accounting index over finished tasks (mutex held).
+void advance_accounting(IndefSpMat *sp, IndefFactorTask *task) {
+  int32_t &next = *task->next_account;
+  while (next < sp->ntasks && task->task_done[next]) {
+    detclock_charge(task->main_clock, task->task_work[next] / uint64_t(sp->nthreads));
+    ++next;
+  }
+}
+
+int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
+  *ran = false;
+  const int32_t T = sp->nthreads, n = sp->n;
+  Allocator *a = alloc_of(env);
+  const int64_t slice = 4 * int64_t(n);
+  if (slice > 0 && int64_t(T) > INT64_MAX / int64_t(sizeof(int32_t)) / slice) return 1001;
+  int32_t *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(T * slice + 1) * sizeof(int32_t)));
+  auto *task_work = static_cast<uint64_t *>(zlvsys_calloc(a, size_t(sp->ntasks + 1), sizeof(uint64_t)));
+  auto *task_done = static_cast<int32_t *>(zlvsys_calloc(a, size_t(sp->ntasks + 1), sizeof(int32_t)));
+  int st = work && task_work && task_done ? 0 : 1001;
+  DetClock *caller = detmt_env_clock(env);
+  int32_t next_account = 0;
+  if (st == 0) {
+    std::memset(sp->sn_done, 0, size_t(sp->nsuper));
+    for (int32_t k = 0; st == 0 && k < T; ++k) {
+      st = indefspmat_pool_reset(env, &sp->pools[k]);
+      IndefFactorTask *task = &sp->threads[k];
+      if (task->clock != nullptr) task->clock->count = caller->count;
+      sp->thread_slots[k] = MtTask{indefspmat_factor_task, task};
+      task->main_clock = caller;
+      task->work = work + k * slice;
+      for (int64_t i = 2 * int64_t(n); i < slice; ++i) task->work[i] = -1;
+      task->status = 0;
+      task->nidle = task->ndeferred = task->nperturbed = 0;
+      task->task_done = task_done;
+      task->task_work = task_work;
+      task->next_account = &next_account;
+    }
+  }
+  if (st == 0) {
+    sp->task_next = 0;
+    const int rc = par_take_idle_threads(env, uint32_t(T), sp->thread_slots);
+    if (rc == 0) {
+      *ran = true;
+      for (int32_t i = next_account; i < sp->ntasks; ++i)
+        if (task_done[i]) detclock_charge(caller, task_work[i] / uint64_t(T));
+      for (int32_t k = 0; k < T; ++k) {
+        const IndefFactorTask *task = &sp->threads[k];
+        if (task->status != 0) {
+          st = task->status;
+          break;
+        }
+        sp->nidle_updates += task->nidle;
+        sp->ndeferred += task->ndeferred;
+        sp->nperturbed += task->nperturbed;
+      }
+    }
+  }
+  zlvsys_free(a, &work);
+  zlvsys_free(a, &task_work);
+  zlvsys_free(a, &task_done);
+  return st;
+}
+
+int publish(ZLVENV *env, IndefSpMat *sp) {
+  Allocator *a = alloc_of(env);
+  int32_t pos = 0;
+  int64_t nrow_total = 0, nblocks = 0;
+  for (int32_t j = 0; j < sp->nsuper; ++j) {
+    IndefSupernode *s = sp->sn[j];
+    s->pos = pos;
+    for (int32_t k = 0; k < s->npiv; ++k) {
+      sp->pivcol[pos + k] = s->cols[k];
+      sp->pivpos[s->cols[k]] = pos + k;
+    }
+    pos += s->npiv;
+  }
+  zlvsys_free(a, &sp->lrows);
+  zlvsys_free(a, &sp->dinv_off);
+  for (int32_t j = 0; j < sp->nsuper; ++j) {
+    IndefSupernode *s = sp->sn[j];
+    sp->sn_ld[j] = s->nrows;
+    sp->sn_npiv[j] = s->npiv;
+    sp->sn_l[j] = s->values;
+    sp->sn_pos[j] = s->pos;
+    sp->sn_kindpos[j] = s->pos;
+    if (s->npiv > 0) {
+      std::memcpy(sp->pivkind + s->pos, s->kinds, size_t(s->npiv));
+      nblocks += s->dinv->n2x2;
+    }
+    const int64_t r = s->nrows - s->npiv;
+    if (nrow_total > INT64_MAX - 1 - r) return 1810;
+    nrow_total += r;
+  }
+  sp->lrows = static_cast<int32_t *>(zlvsys_malloc(a, size_t(nrow_total > 0 ? nrow_total : 1) * sizeof(int32_t)));
+  sp->dinv_off = static_cast<double *>(zlvsys_malloc(a, size_t(nblocks > 0 ? nblocks : 1) * sizeof(double)));
+  if (sp->lrows == nullptr || sp->dinv_off == nullptr) return 1001;
+  int64_t ro = 0, bo = 0;
+  for (int32_t j = 0; j < sp->nsuper; ++j) {
+    const IndefSupernode *s = sp->sn[j];
+    sp->sn_rowoff[j] = ro;
+    const int32_t r = s->nrows - s->npiv;
+    if (r > 0) std::memcpy(sp->lrows + ro, s->rows, size_t(r) * sizeof(int32_t));
+    ro += r;
+    if (s->npiv == 0) continue;
+    std::memcpy(sp->dinv + s->pos, s->dinv->diag, size_t(s->npiv) * sizeof(double));
+    for (int32_t b = 0; b < s->dinv->n2x2; ++b) sp->dinv_off[bo++] = s->dinv->off[b];
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(sp->n) + uint64_t(nrow_total));
+  return 0;
+}
+
+}  // namespace
+
+// ---- front assembly ------------------------------------------------------------
+
+int indefspmat_assemble_front(ZLVENV *env, IndefSpMat *sp, int32_t j, const int32_t *perm,
+                              int32_t *scratch, int32_t thread) {
+  IndefSupernode *s = sp->sn[j];
+  const int32_t p = s->npiv, r = s->nrows;
+  if (p == 0) return 0;
+  const int64_t count = int64_t(r) * int64_t(p);
+  double *front = nullptr;
+  int st = indefspmat_pool_take(env, sp, &front, count, thread);
+  if (st != 0) return st;
+  s->values = front;
+  DetClock *clk = detmt_env_clock(env);
+  sort_int_asc(p, s->cols, clk);
+  const IndefMatrixSource *src = sp->source;
+  if (s->flags == 0 && src->assembled != nullptr && j < src->assembled->nsuper &&
+      src->assembled->sn_npiv[j] == p && src->assembled->sn_nrows[j] == r) {
+    std::memcpy(front, src->assembled->sn_val[j], size_t(count) * sizeof(double));
+  } else {
+    std::memset(front, 0, size_t(count) * sizeof(double));
+    for (int32_t k = 0; k < p; ++k) scratch[perm[s->cols[k]]] = k;
+    for (int32_t k = 0; k < r - p; ++k) scratch[perm[s->rows[k]]] = p + k;
+    for (int32_t k = 0; k < p; ++k) {
+      const int32_t idx = perm[s->cols[k]];
+      indefspmat_assemble_column(src, front + int64_t(k) * r, idx, scratch, sp->shift_q, clk);
+      scratch[idx] = -1;
+    }
+    for (int32_t k = 0; k < r - p; ++k) scratch[perm[s->rows[k]]] = -1;
+  }
+  for (int32_t k = 0; k < p; ++k) {
+    const double v = front[k + int64_t(k) * r];
+    const int32_t c = s->cols[k];
+    if (v > 0.0) {
+      sp->posacc[c] = v;
+      sp->negacc[c] = 0.0;
+    } else {
+      sp->negacc[c] = v;
+      sp->posacc[c] = 0.0;
+    }
+  }
+  detclock_charge(clk, uint64_t(count) + uint64_t(p));
+  return 0;
+}
+
+// ---- update by a descendant --------------------------------------------------------
+
+int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int32_t p, int32_t nt,
+                           const int32_t *tcols, int32_t lo, int32_t last, double *front,
+                           int32_t *dst, int32_t *dcol, const int32_t *colmap,
+                           const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle) {
+  (void)p;
+  DetClock *clk = detmt_env_clock(env);
+  const int32_t q = u->npiv, nu = u->nrows, nr = nu - q;
+  const int32_t *rows = u->rows;
+  int32_t nf = 0;
+  const int32_t r0 = indefbinsearch_find(lo, rows, nr, &nf, clk);
+  const int32_t o = nr - r0;
+  const int32_t *cand = rows + r0;
+  const double *panel = u->values + q + r0;  // candidate rows, leading dimension nu
+  auto F = [&](int32_t i, int32_t j) -> double & { return front[i + int64_t(j) * nt]; };
+  Allocator *a = alloc_of(env);
+
+  if (last == N - 1) {
+    int32_t mc = 0;
+    for (int32_t k = 0; k < o; ++k) {
+      dst[k] = colmap[cand[k]];
+      if (dst[k] < 0) ++mc;
+    }
+    if (mc == o) {
+      ++*nidle;
+      return 0;
+    }
+    const int32_t m = o - mc;
+    uint64_t bytes = 0;
+    if (zlvsys_size_sum(&bytes, 3, sizeof(double), int64_t(mc > 0 ? m : 0) * q, sizeof(double),
+                        int64_t(m) * q, sizeof(double), int64_t(m) * m) == 0)
+      return 1001;
+    char *mem = static_cast<char *>(zlvsys_malloc(a, size_t(bytes) + 16));
+    if (mem == nullptr) return 1001;
+    double *packed = reinterpret_cast<double *>(mem);
+    double *W = packed + ((int64_t(mc > 0 ? m : 0) * q + 1) & ~int64_t(1));
+    double *X = W + ((int64_t(m) * q + 1) & ~int64_t(1));
+    const double *L = panel;
+    int64_t ldl = nu;
+    if (mc > 0) {
+      int32_t k2 = 0;
+      for (int32_t k = 0; k < o; ++k) {
+        if (dst[k] < 0) continue;
+        for (int32_t l = 0; l < q; ++l) packed[k2 + int64_t(l) * m] = panel[k + int64_t(l) * nu];
+        dst[k2++] = dst[k];
+      }
+      L = packed;
+      ldl = m;
+    }
+    indefsnode_ld_product(u->d, m, L, ldl, W, clk);
+    indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
+    for (int32_t j = 0; j < m; ++j) {
+      const int32_t c = dst[j];
+      const double v = X[j + int64_t(j) * m];
+      if (v >= 0.0)
+        negacc[tcols[c]] -= v;
+      else
+        posacc[tcols[c]] -= v;
+      F(c, c) -= v;
+      for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
+    }
+    detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
+    zlvsys_free(a, &mem);
+    return 0;
+  }
+
+  const int32_t e = o > 0 ? indefbinsearch_find(last, cand, o, &nf, clk) + (nf == 0 ? 1 : 0) : 0;
+  int32_t mc = 0, mr = 0;
+  for (int32_t k = 0; k < o; ++k) {
+    const int32_t cm = colmap[cand[k]];
+    if (k < e) {
+      dcol[k] = cm;
+      if (cm < 0) ++mc;
+    }
+    dst[k] = cm >= 0 ? cm : rowmap[cand[k]];
+    if (dst[k] < 0) ++mr;
+  }
+  if (mc == e) {
+    ++*nidle;
+    return 0;
+  }
+  int mode = 1;
+  if (mc + mr != 0) {
+    const double de = e, d_o = o, dmc = mc, dmr = mr;
+    double best = std::min(de * d_o, 1e75);
+    const double c2 = d_o * (2 * de - 2 * dmc), c3 = de * (2 * d_o - 2 * dmr),
+                 c4 = (de - dmc) * (de + 2 * d_o - dmc - 2 * dmr);
+    if (c2 < best) {
+      best = c2;
+      mode = 2;
+    }
+    if (c3 < best) {
+      best = c3;
+      mode = 3;
+    }
+    if (c4 < best) mode = 4;
+  }
+  const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
+  const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
+  uint64_t bytes = 0;
+  if (zlvsys_size_sum(&bytes, 4, sizeof(double), int64_t(pack_cols ? ec : 0) * q, sizeof(double),
+                      int64_t(pack_rows ? orr : 0) * q, sizeof(double), int64_t(ec) * q,
+                      sizeof(double), int64_t(orr) * ec) == 0)
+    return 1001;
+  char *mem = static_cast<char *>(zlvsys_malloc(a, size_t(bytes) + 16));
+  if (mem == nullptr) return 1001;
+  uint64_t at = 0;
+  auto carve = [&](int64_t cnt) {
+    double *d = reinterpret_cast<double *>(mem + at);
+    at += (uint64_t(cnt) * sizeof(double) + 15) & ~uint64_t(15);
+    return d;
+  };
+  double *pc = carve(int64_t(pack_cols ? ec : 0) * q);
+  double *pr = carve(int64_t(pack_rows ? orr : 0) * q);
+  double *W = carve(int64_t(ec) * q);
+  double *X = carve(int64_t(orr) * ec);
+  const double *Lc = panel, *Lr = panel;
+  int64_t ldc = nu, ldr = nu;
+  if (pack_cols) {
+    int32_t k2 = 0;
+    for (int32_t k = 0; k < e; ++k) {
+      if (dcol[k] < 0) continue;
+      for (int32_t l = 0; l < q; ++l) pc[k2 + int64_t(l) * ec] = panel[k + int64_t(l) * nu];
+      dcol[k2++] = dcol[k];
+    }
+    Lc = pc;
+    ldc = ec;
+  }
+  if (pack_rows) {
+    int32_t k2 = 0;
+    for (int32_t k = 0; k < o; ++k) {
+      if (dst[k] < 0) continue;
+      for (int32_t l = 0; l < q; ++l) pr[k2 + int64_t(l) * orr] = panel[k + int64_t(l) * nu];
+      dst[k2++] = dst[k];
+    }
+    Lr = pr;
+    ldr = orr;
+  }
+  indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
+  indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
+  for (int32_t j = 0; j < ec; ++j) {
+    const int32_t c = dcol[j];
+    if (c < 0) continue;
+    const double *xj = X + int64_t(j) * orr;
+    for (int32_t k = 0; k < orr; ++k) {
+      const int32_t r = dst[k];
+      if (r < 0 || r < c) continue;
+      if (r == c) {
+        const double v = xj[k];
+        if (v >= 0.0)
+          negacc[tcols[c]] -= v;
+        else
+          posacc[tcols[c]] -= v;
+        F(c, c) -= v;
+      } else {
+        F(r, c) -= xj[k];
+      }
+    }
+  }
+  detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
+  zlvsys_free(a, &mem);
+  return 0;
+}
+
+// ---- threaded task -------------------------------------------------------------
+
+void indefspmat_factor_task(MtThread *member, void *arg) {
+  (void)member;
+  auto *task = static_cast<IndefFactorTask *>(arg);
+  IndefSpMat *sp = task->spmat;
+  ZLVENV *env = sp->env;
+  const int32_t n = sp->n;
+  int32_t *colmap = task->work + 2 * int64_t(n);
+  DetClock *clk = task->clock != nullptr ? task->clock : detmt_dummy_clock();
+  pthread_mutex_lock(sp->mutex);
+  for (;;) {
+    const int32_t i = sp->task_next;
+    if (i >= sp->ntasks) break;
+    sp->task_next = i + 1;
+    pthread_mutex_unlock(sp->mutex);
+    const uint64_t start = clk->count;
+    uint64_t book = 0;
+    for (int32_t s = sp->task_first[i]; s < sp->task_last[i]; ++s) {
+      IndefSupernode *t = sp->sn[s];
+      bool failed = task->status != 0;
+      if (!failed) {
+        int st = callback_check_termination(env);
+        if (st == 0) st = indefspmat_assemble_front(env, sp, s, sp->perm, colmap, task->thread);
+        if (st != 0) {
+          task->status = st;
+          failed = true;
+        }
+      }
+      if (!failed && t->waits != nullptr && t->waits->count > 0) {
+        if (t->npiv > 0) {
+          const int st = update_target(env, sp, t, task->work, &task->nidle, true);
+          if (st < 0) {
+            failed = true;
+          } else if (st > 0) {
+            task->status = st;
+            failed = true;
+          }
+        }
+        if (!failed && (t->npiv == 0 || t->updaters->count < t->waits->count)) {
+          for (int32_t k = 0; k < t->waits->count && !failed; ++k) {
+            uint8_t d;
+            uint32_t spins = 0;
+            while ((d = load_done(&sp->sn_done[t->waits->data[k]])) == 0) wait_step(spins);
+            if (d == 2) failed = true;
+          }
+        }
+        book += uint64_t(t->waits->count);
+      }
+      if (!failed) {
+        const int st = indefsnode_factor(env, t, s, sp, task->thread, &task->ndeferred,
+                                         sp->pivot_tol, &task->nperturbed);
+        if (st != 0) {
+          task->status = st;
+          failed = true;
+        }
+      }
+      store_done(&sp->sn_done[s], failed ? 2 : 1);
+      book += 1;
+    }
+    detclock_charge(clk, book);
+    pthread_mutex_lock(sp->mutex);
+    task->task_work[i] += clk->count - start;
+    task->task_done[i] = 1;
+    if (i == *task->next_account) advance_accounting(sp, task);
+  }
+  advance_accounting(sp, task);
+  pthread_mutex_unlock(sp->mutex);
+}
+
+// ---- driver --------------------------------------------------------------------
+
+int indefspmat_factor(ZLVENV *env, IndefSpMat *sp) {
+  if (env == nullptr) env = sp->env;
+  apply_raises(sp);
+  sp->nidle_updates = sp->nperturbed = sp->ndeferred = 0;
+  if (!sp->diag_valid) detclock_charge(detmt_env_clock(env), indefspmat_refresh_diag(sp));
+  int st = 0;
+  bool ran = false;
+  if (sp->nthreads > 1) st = factor_threaded(env, sp, &ran);
+  // Without the team's threads no task ran: the same factor serially.
+  if (st == 0 && !ran) st = factor_serial(env, sp);
+  if (st != 0) return st;
+  if (sp->nidle_updates > sp->nsuper) {
+    st = indefspmat_build_tree(env, sp->nsuper, sp->sn, sp->super_of, 1);
+    if (st != 0) return st;
+  }
+  return publish(env, sp);
+}

@@ -1,0 +1,477 @@
+// The indefinite LDL' solver through its stand-alone entry set: solutions
+// and inertia of generated indefinite matrices against dense references,
+// the same factor at 1 and 4 threads and without the team's threads, the
+// pattern checks, the entry set's messages and tolerance rules, and the
+// kernels and records whose faults the matrices do not show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "indef_gen.h"
+#include "zelvo/barrier/indefbinsearch.h"
+#include "zelvo/barrier/indefblas.h"
+#include "zelvo/barrier/indefdependset.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvsys.h"
+
+using namespace indef_test;
+
+namespace {
+
+struct Solved {
+  int status = -1;
+  double berr = 1.0, relres = 1.0;
+  int pos = -1, neg = -1, zer = -1;
+  std::vector<double> x;
+  Snapshot snap;
+};
+
+Solved solve(const LowerMatrix &m, int32_t threads, int ordering = 0, uint32_t seed = 7) {
+  Solved out;
+  Handle h(m, threads, ordering);
+  if ((out.status = h.status) != 0) return out;
+  if ((out.status = quarn_factorize(h.h, 0, 0, 0)) != 0) return out;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  std::vector<double> b(m.n);
+  for (auto &v : b) v = val(rng);
+  out.x = b;
+  double rmax = 0, rsum = 0;
+  out.status = quarn_solve_refined(h.h, out.x.data(), &rmax, &rsum, &out.relres);
+  out.berr = backward_error(m, out.x, b);
+  quarn_inertia(h.h, &out.pos, &out.neg, &out.zer);
+  out.snap = snapshot(h.h->solver);
+  return out;
+}
+
+struct Case {
+  const char *name;
+  LowerMatrix (*make)();
+  bool two_by_two;  // zero diagonals that force 2x2 pivots
+};
+
+const Case kCases[] = {
+    {"sparse, a third zero diagonals", [] { return random_sym(150, 2.0, 0.33, 1); }, true},
+    {"denser, half zero diagonals", [] { return random_sym(120, 6.0, 0.5, 2); }, true},
+    {"all diagonals zero", [] { return random_sym(80, 3.0, 1.0, 3); }, true},
+    {"KKT with zero block", [] { return kkt(120, 60, 1.0, 3, 4); }, true},
+    {"KKT, square-ish", [] { return kkt(100, 90, 0.5, 4, 5); }, true},
+    {"tiny", [] { return random_sym(3, 1.0, 0.5, 6); }, false},
+};
+
+}  // namespace
+
+TEST(IndefSolve, ResidualAndInertiaMatchDenseReference) {
+  for (const Case &c : kCases) {
+    for (int ordering : {0, -1}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(ordering);
+      const LowerMatrix m = c.make();
+      const std::vector<double> ev = eigenvalues(dense(m), m.n);
+      double big = 0;
+      for (double e : ev) big = std::max(big, std::fabs(e));
+      int pos = 0, neg = 0;
+      for (double e : ev) {
+        ASSERT_GT(std::fabs(e), 1e-9 * big) << "generated matrix is near-singular";
+        (e > 0 ? pos : neg) += 1;
+      }
+      const Solved s = solve(m, 1, ordering);
+      ASSERT_EQ(s.status, 0);
+      EXPECT_LE(s.berr, 1e-10);
+      EXPECT_LE(s.relres, 1e-10);
+      EXPECT_EQ(s.pos, pos);
+      EXPECT_EQ(s.neg, neg);
+      EXPECT_EQ(s.zer, 0);
+      // In the minimum-degree order (the identity order eliminates H
+      // before the zero block of a KKT matrix).
+      if (c.two_by_two && ordering == 0) {
+        EXPECT_GT(std::count(s.snap.kinds.begin(), s.snap.kinds.end(), PIVKIND_2X2_FIRST), 0);
+      }
+    }
+  }
+}
+
+TEST(IndefSolve, LargerMatricesSolveToBackwardError) {
+  const LowerMatrix ms[] = {random_sym(3000, 3.0, 0.3, 11), kkt(2500, 1500, 1.0, 4, 12)};
+  for (const LowerMatrix &m : ms) {
+    const Solved s = solve(m, 1);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_LE(s.berr, 1e-10);
+    EXPECT_EQ(s.pos + s.neg + s.zer, m.n);
+  }
+}
+
+TEST(IndefThreads, SameFactorAndSolutionAtOneAndFourThreads) {
+  const LowerMatrix ms[] = {kkt(1500, 800, 1.5, 4, 21), random_sym(1200, 4.0, 0.4, 22)};
+  for (const LowerMatrix &m : ms) {
+    const Solved one = solve(m, 1), four = solve(m, 4);
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(four.status, 0);
+    EXPECT_TRUE(one.snap == four.snap);
+    EXPECT_EQ(one.x, four.x);
+    EXPECT_EQ(one.pos, four.pos);
+  }
+}
+
+TEST(IndefThreads, WithoutTeamThreadsTheFactorIsBuiltSerially) {
+  const LowerMatrix m = kkt(800, 400, 1.5, 4, 31);
+  const Solved one = solve(m, 1);
+  ASSERT_EQ(one.status, 0);
+  // A four-thread record factored outside any parallel region: the team
+  // cannot supply threads (9031), no task runs, the supernodes are
+  // factored on the calling thread.
+  Handle h(m, 4);
+  ASSERT_EQ(h.status, 0);
+  IndefSpMat *sp = h.h->solver;
+  ASSERT_EQ(sp->nthreads, 4);
+  std::vector<MtTask> probe(4, MtTask{nullptr, nullptr});
+  ASSERT_EQ(par_take_idle_threads(h.h->env, 4, probe.data()), 9031);
+  int st = 0;
+  indefspmat_compute_norms(h.h->env, sp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(indefspmat_factor(h.h->env, sp), 0);
+  EXPECT_TRUE(snapshot(sp) == one.snap);
+}
+
+TEST(IndefThreads, RefactorisationKeepsPoolsFlat) {
+  const LowerMatrix m = kkt(600, 300, 1.0, 3, 41);
+  Handle h(m, 1);
+  ASSERT_EQ(h.status, 0);
+  std::vector<int64_t> caps;
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    int64_t cap = 0;
+    for (WorkPool *b = h.h->solver->pools[0]; b != nullptr; b = b->prev) cap += b->capacity;
+    caps.push_back(cap);
+  }
+  // A single block is rewound by every factorisation; the chain of the
+  // first ones is merged once, after which the capacity stays.
+  for (size_t k = 3; k < caps.size(); ++k) EXPECT_EQ(caps[k], caps[2]);
+  EXPECT_EQ(h.h->solver->pools[0]->prev, nullptr);
+}
+
+TEST(IndefPattern, MalformedPatternsAreRefused) {
+  // 3x3 lower triangle: column 0 {0,1,2}, column 1 {1}, column 2 {2}.
+  struct Bad {
+    const char *what;
+    int32_t n;
+    int64_t nnz;
+    std::vector<int64_t> colptr;
+    std::vector<int32_t> rowind;
+    int status;
+  };
+  const Bad bad[] = {
+      {"good", 3, 5, {0, 3, 4, 5}, {0, 1, 2, 1, 2}, 0},
+      {"start not zero", 3, 5, {1, 3, 4, 5}, {0, 1, 2, 1, 2}, 1003},
+      {"starts descend", 3, 5, {0, 3, 2, 5}, {0, 1, 2, 1, 2}, 1003},
+      {"last start is not nnz", 3, 5, {0, 3, 4, 4}, {0, 1, 2, 1, 2}, 1003},
+      {"empty column", 3, 4, {0, 3, 3, 4}, {0, 1, 2, 2}, 1003},
+      {"diagonal not first", 3, 5, {0, 3, 4, 5}, {1, 0, 2, 1, 2}, 1003},
+      {"row above diagonal", 3, 5, {0, 1, 3, 5}, {0, 0, 1, 1, 2}, 1003},
+      {"row out of range", 3, 5, {0, 3, 4, 5}, {0, 1, 7, 1, 2}, 1200},
+      {"negative row", 3, 5, {0, 3, 4, 5}, {0, -1, 2, 1, 2}, 1200},
+      {"repeated row", 3, 5, {0, 3, 4, 5}, {0, 1, 1, 1, 2}, 1003},
+      {"nnz below n", 3, 2, {0, 1, 2, 2}, {0, 1}, 1003},
+  };
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.what);
+    QuarnMatrix *h = reinterpret_cast<QuarnMatrix *>(&h);
+    EXPECT_EQ(quarn_create(&h, 1, b.n, b.nnz, b.colptr.data(), b.rowind.data()), b.status);
+    if (b.status != 0) {
+      EXPECT_EQ(h, nullptr);
+    }
+    quarn_free(&h);
+  }
+  QuarnMatrix *h = nullptr;
+  EXPECT_EQ(quarn_create(&h, 1, 3, 5, nullptr, nullptr), 1004);
+  // The empty matrix is well formed and factors to nothing.
+  const int64_t start = 0;
+  ASSERT_EQ(quarn_create(&h, 1, 0, 0, &start, nullptr), 0);
+  ASSERT_EQ(quarn_analyze(h, 0), 0);
+  ASSERT_EQ(quarn_set_values(h, nullptr), 0);
+  ASSERT_EQ(quarn_factorize(h, 0, 0, 0), 0);
+  int pos = -1, neg = -1, zer = -1;
+  quarn_inertia(h, &pos, &neg, &zer);
+  EXPECT_EQ(pos + neg + zer, 0);
+  EXPECT_EQ(quarn_free(&h), 0);
+}
+
+TEST(IndefEntrySet, ExpectedInertiaAndToleranceRules) {
+  const LowerMatrix m = random_sym(20, 2.0, 0.3, 51);
+  Handle h(m, 1);
+  ASSERT_EQ(h.status, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quarn_factorize(h.h, 0, 1, 0), 1);
+  EXPECT_EQ(quarn_factorize(h.h, 0, 0, 3), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Specifying the expected inertia before factorizing is not yet supported\n"),
+            std::string::npos);
+  EXPECT_NE(err.find("Error in function QuarnFactorize: pos = 0, zer = 0, neg = 3\n"), std::string::npos);
+
+  IndefSpMat *sp = h.h->solver;
+  EXPECT_EQ(sp->pivot_tol, 1e-6);
+  quarn_set_pivot_tol(h.h, 0.001);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quarn_increase_numerics(h.h, 10), 0);
+  EXPECT_DOUBLE_EQ(sp->pivot_tol, 0.01);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Note: multiplying deferral tolerance by 10\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quarn_increase_numerics(h.h, 1000), 0);
+  EXPECT_EQ(sp->pivot_tol, 0.1);
+  EXPECT_EQ(quarn_increase_numerics(h.h, 2), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Pivot tolerance now at its max value (0.1)\n");
+  testing::internal::GetCapturedStdout();
+
+  // Pending raises: the static-pivot scale rises first, then the threshold.
+  sp->pivot_tol = 0.001;
+  sp->pivot_tol2 = 0.5;
+  sp->pending_raises = 2;
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  EXPECT_EQ(sp->pivot_tol2, 1.0);
+  EXPECT_DOUBLE_EQ(sp->pivot_tol, 0.01);
+  sp->pivot_tol2 = -1.0;
+  sp->pending_raises = 2;
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  EXPECT_EQ(sp->pivot_tol2, 1e-14);
+}
+
+TEST(IndefEntrySet, DiagonalUpdateRefactorsTheNewMatrix) {
+  LowerMatrix m = kkt(60, 30, 1.0, 3, 61);
+  Handle h(m, 1);
+  ASSERT_EQ(h.status, 0);
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  std::vector<double> d(m.n);
+  for (int32_t i = 0; i < m.n; ++i) d[i] = i < 60 ? 2.0 + i * 0.01 : -1e-3;
+  ASSERT_EQ(quarn_set_diagonal(h.h, d.data()), 0);
+  for (int32_t i = 0; i < m.n; ++i) m.values[m.colptr[i]] = d[i];
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  std::vector<double> b(m.n, 1.0), x = b;
+  double rmax, rsum, rel;
+  ASSERT_EQ(quarn_solve_refined(h.h, x.data(), &rmax, &rsum, &rel), 0);
+  EXPECT_LE(backward_error(m, x, b), 1e-10);
+  int pos, neg, zer;
+  quarn_inertia(h.h, &pos, &neg, &zer);
+  EXPECT_EQ(pos, 60);
+  EXPECT_EQ(neg, 30);
+  // A zero right-hand side gives zero and zero norms.
+  std::vector<double> z(m.n, 0.0);
+  ASSERT_EQ(quarn_solve_refined(h.h, z.data(), &rmax, &rsum, &rel), 0);
+  EXPECT_EQ(rmax + rsum + rel, 0.0);
+  for (double v : z) EXPECT_EQ(v, 0.0);
+}
+
+TEST(IndefEntrySet, ZeroMatrixGivesZeroPivotsAndZeroSolution) {
+  // Column 0 couples to 1 with a zero value: every pivot is zero.
+  const LowerMatrix m = from_columns({0, 0, 0}, {{{1, 0.0}}, {}, {}});
+  Handle h(m, 1);
+  ASSERT_EQ(h.status, 0);
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  int pos, neg, zer;
+  quarn_inertia(h.h, &pos, &neg, &zer);
+  EXPECT_EQ(zer, 3);
+  std::vector<double> v{1, 2, 3};
+  ASSERT_EQ(quarn_solve(h.h, v.data()), 0);
+  for (double x : v) EXPECT_EQ(x, 0.0);
+}
+
+// A 2x2 block of D is counted by the signs of its eigenvalues.
+TEST(IndefInertia, TwoByTwoBlocksCountedByEigenvalueSigns) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  struct Block {
+    double a, b, c;
+    int pos, neg, zer;
+  };
+  const Block blocks[] = {
+      {0, 1, 0, 1, 1, 0},    // det < 0
+      {2, 1, 3, 2, 0, 0},    // det > 0, trace > 0
+      {-2, 1, -3, 0, 2, 0},  // det > 0, trace < 0
+      {1, 1, 1, 1, 0, 1},    // det = 0
+  };
+  for (const Block &bl : blocks) {
+    IndefSupernode *s = nullptr;
+    ASSERT_EQ(indefsnode_new(env, &s, 3, 3, 1), 0);
+    ASSERT_EQ(indefsnode_pivots_new(env, &s->d, 3), 0);
+    s->kinds = static_cast<uint8_t *>(zlvsys_malloc(env->allocator, 3));
+    s->kinds[0] = PIVKIND_2X2_FIRST;
+    s->kinds[1] = PIVKIND_2X2_SECOND;
+    s->kinds[2] = PIVKIND_1X1;
+    s->d->diag[0] = bl.a;
+    s->d->diag[1] = bl.c;
+    s->d->diag[2] = 0.0;  // an exact 0 of a 1x1 counts as negative
+    s->d->off[0] = bl.b;
+    s->d->n2x2 = 1;
+    IndefSupernode *list[1] = {s};
+    IndefSpMat sp{};
+    sp.nsuper = 1;
+    sp.n = 3;
+    sp.sn = list;
+    int32_t p, n, z;
+    indefspmat_inertia(env, &sp, &p, &n, &z);
+    EXPECT_EQ(p, bl.pos);
+    EXPECT_EQ(n, bl.neg + 1);
+    EXPECT_EQ(z, bl.zer);
+    indefspmat_supernode_free(env, &s);
+  }
+  env_close(&env);
+}
+
+TEST(IndefContainers, SearchListsAndSets) {
+  const int32_t a[] = {1, 3, 5, 7};
+  int32_t nf = -1;
+  EXPECT_EQ(indefbinsearch_find(5, a, 4, &nf, detmt_dummy_clock()), 2);
+  EXPECT_EQ(nf, 0);
+  EXPECT_EQ(indefbinsearch_find(4, a, 4, &nf, detmt_dummy_clock()), 2);
+  EXPECT_EQ(nf, 1);
+  EXPECT_EQ(indefbinsearch_find(4, a, 0, &nf, detmt_dummy_clock()), 0);
+  EXPECT_EQ(nf, 1);
+
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  IntList *l = nullptr, *c = nullptr;
+  ASSERT_EQ(indefdependset_list_new(env, &l), 0);
+  ASSERT_EQ(indefdependset_list_new(env, &c), 0);
+  EXPECT_EQ(indefdependset_list_last_is(l, 0), -1);
+  ASSERT_EQ(indefdependset_list_copy(env, c, l), 0);
+  EXPECT_EQ(c->capacity, 0);
+  ASSERT_EQ(indefdependset_list_push(env, c, 4), 0);
+  EXPECT_EQ(c->capacity, 16);
+  for (int32_t i = 0; i < 17; ++i) ASSERT_EQ(indefdependset_list_push(env, l, i), 0);
+  EXPECT_EQ(l->capacity, 32);
+  EXPECT_EQ(indefdependset_list_last_is(l, 16), 0);
+
+  IndexSet *s = nullptr;
+  ASSERT_EQ(indefdependset_set_new(env, &s, 800), 0);
+  EXPECT_EQ(s->nbytes, 101);
+  for (int32_t v : {9, 2, 30, 9}) indefdependset_set_add(s, v);
+  EXPECT_EQ(s->count, 3);
+  ASSERT_EQ(indefdependset_set_to_list(env, l, s, 31), 0);
+  ASSERT_EQ(l->count, 3);
+  EXPECT_EQ((std::vector<int32_t>(l->data, l->data + 3)), (std::vector<int32_t>{2, 9, 30}));
+  indefdependset_set_clear(s, 800, l->data, l->count, detmt_dummy_clock());
+  EXPECT_EQ(s->count, 0);
+  for (int64_t b = 0; b < s->nbytes; ++b) EXPECT_EQ(s->data[b], 0);
+  indefdependset_set_free(env, &s);
+  indefdependset_list_free(env, &l);
+  indefdependset_list_free(env, &c);
+  EXPECT_EQ(l, nullptr);
+  env_close(&env);
+}
+
+TEST(IndefKernels, LowerUpdateAndLdProduct) {
+  // beta 0, k 0 clears the lower triangle only; beta 1, k 0 changes nothing.
+  double x[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  indefblas_lower_update(3, 0, nullptr, 3, nullptr, 3, 1.0, 1.0, x, 3, detmt_dummy_clock());
+  EXPECT_EQ(x[1], 2);
+  indefblas_lower_update(3, 0, nullptr, 3, nullptr, 3, 1.0, 0.0, x, 3, detmt_dummy_clock());
+  const double want[9] = {0, 0, 0, 4, 0, 0, 7, 8, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(x[i], want[i]);
+
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  PivotBlocks *d = nullptr;
+  ASSERT_EQ(indefsnode_pivots_new(env, &d, 2), 0);
+  d->diag[0] = 2;
+  d->diag[1] = 5;
+  d->off[0] = 3;
+  d->first[0] = 0;
+  d->second[0] = 1;
+  d->n2x2 = 1;
+  const double L[4] = {1, 0, 0, 1};
+  double W[4];
+  indefsnode_ld_product(d, 2, L, 2, W, detmt_dummy_clock());
+  EXPECT_EQ((std::vector<double>(W, W + 4)), (std::vector<double>{2, 3, 3, 5}));
+  indefsnode_pivots_free(env, &d);
+  env_close(&env);
+}
+
+// Pool rules: even takes from the top block while they fit strictly,
+// chained blocks otherwise, and a reset that merges a chain and rewinds a
+// single block (the fronts of the last factorisation are dead by then).
+TEST(IndefPools, TakesChainsAndResets) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_THREADS, 1), 0);
+  IndefSpMat *sp = nullptr;
+  const int32_t npiv[1] = {4}, nrows[1] = {4};
+  ASSERT_EQ(indefspmat_create(env, &sp, 4, 1, npiv, nrows, 0), 0);
+  ASSERT_EQ(sp->nthreads, 1);
+  EXPECT_EQ(sp->tsets2, nullptr);
+  EXPECT_EQ(sp->threads[0].clock, nullptr);
+  WorkPool *first = sp->pools[0];
+  EXPECT_EQ(first->capacity, 17);  // 16 + 16/10
+  double *p = nullptr, *q = nullptr, *r = nullptr;
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &p, 7, 0), 0);
+  EXPECT_EQ(first->used, 8);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &q, 8, 0), 0);
+  EXPECT_EQ(q, p + 8);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &r, 1, 0), 0);  // 16 + 2 does not fit in 17
+  ASSERT_NE(sp->pools[0], first);
+  EXPECT_EQ(sp->pools[0]->prev, first);
+  EXPECT_EQ(sp->pools[0]->capacity, 18);
+  ASSERT_EQ(indefspmat_pool_reset(env, &sp->pools[0]), 0);
+  EXPECT_EQ(sp->pools[0]->prev, nullptr);
+  EXPECT_EQ(sp->pools[0]->capacity, 35);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &p, 30, 0), 0);
+  ASSERT_EQ(indefspmat_pool_reset(env, &sp->pools[0]), 0);
+  EXPECT_EQ(sp->pools[0]->used, 0);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &q, 30, 0), 0);
+  EXPECT_EQ(q, p);
+  indefspmat_free(env, &sp);
+  EXPECT_EQ(sp, nullptr);
+  env_close(&env);
+}
+
+TEST(IndefEntrySet, AnalysisAgainKeepsOrReplacesTheOrder) {
+  const LowerMatrix m = kkt(80, 40, 1.0, 3, 71);
+  Handle h(m, 1, 0);
+  ASSERT_EQ(h.status, 0);
+  const std::vector<int32_t> amd(h.h->perm, h.h->perm + m.n);
+  for (int ordering : {5, -1}) {
+    SCOPED_TRACE(ordering);
+    ASSERT_EQ(quarn_analyze(h.h, ordering), 0);
+    ASSERT_EQ(quarn_set_values(h.h, m.values.data()), 0);
+    const std::vector<int32_t> perm(h.h->perm, h.h->perm + m.n);
+    if (ordering == 5) {
+      EXPECT_EQ(perm, amd);
+    } else {
+      for (int32_t i = 0; i < m.n; ++i) EXPECT_EQ(perm[size_t(i)], i);
+    }
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    std::vector<double> b(size_t(m.n), 1.0), x = b;
+    ASSERT_EQ(quarn_solve(h.h, x.data()), 0);
+    double rmax, rsum, rel;
+    ASSERT_EQ(quarn_solve_refined(h.h, b.data(), &rmax, &rsum, &rel), 0);
+    EXPECT_LE(backward_error(m, b, std::vector<double>(size_t(m.n), 1.0)), 1e-10);
+  }
+}
+
+// A stop request ends the factorisation with the poll's status; cleared
+// again, the next factorisation of the same record succeeds and gives the
+// factor of an undisturbed run.
+TEST(IndefThreads, StopRequestEndsTheFactorisation) {
+  const LowerMatrix m = kkt(400, 200, 1.5, 4, 81);
+  const Solved ref = solve(m, 1);
+  ASSERT_EQ(ref.status, 0);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Handle h(m, threads);
+    ASSERT_EQ(h.status, 0);
+    volatile int stop = 1;
+    ASSERT_EQ(callback_setterminate(h.h->env, &stop), 0);
+    EXPECT_EQ(quarn_factorize(h.h, 0, 0, 0), 13);
+    stop = 0;
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    EXPECT_TRUE(snapshot(h.h->solver) == ref.snap);
+  }
+}
