@@ -22,6 +22,10 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -42,7 +46,10 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -50,6 +57,8 @@
 namespace {
 
 constexpr int kHiddenNoChildPrune = 2114;
+
+std::atomic<int32_t> g_fail_start{-1};
 
 MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
 
@@ -293,12 +302,12 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   }
   if (mipbb_stop_requested(m)) {
     pthread_mutex_unlock(&g->mutex);
-    par_team_unlock(wenv);
+    par_unlock(wenv, m->team);
     m->sync_time += zeit_wallclock_since(t0);
     return;
   }
   ++g->waiting;
-  par_team_unlock(wenv);
+  par_unlock(wenv, m->team);
   if (deterministic) par_suspend_ticks(wenv);
   while (g->wake == 0) pthread_cond_wait(&g->cond, &g->mutex);
   if (deterministic) par_resume_ticks(wenv, std::max(g->published + 1, tick));
@@ -321,7 +330,7 @@ int merge_staged_cuts(MipBcMonitor *m, bool flush) {
 
 int team_lock(MipBcMonitor *m) {
   const double t0 = zeit_wallclock();
-  const int st = par_team_lock(m->worker_env);
+  const int st = par_lock(m->worker_env, m->team);
   m->sync_time += zeit_wallclock_since(t0);
   return st;
 }
@@ -384,6 +393,37 @@ int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **o
   }
 }
 
+// The legacy callbacks' progress context, once per pass of the first
+// worker's loop: the callback runs without the team lock, on bounds and
+// counters brought up to date before; the worker then merges what it has.
+// *locked turns false when the lock cannot be taken back.
+int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsBlock *snap, TeamSlot *slot, bool *locked) {
+  ZLVENV *wenv = m->worker_env;
+  if (ouris_has_legacy_mip_callbacks(wenv) == 0) return 0;
+  mipbb_sync_bounds(m, holder);
+  par_unlock(wenv, m->team);
+  *locked = false;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, wenv, m->user, m->lp, m->search, m->node_lp, m->mipdata, 0);
+  int st = 0;
+  if (mipbbusr_callcb(wenv, &run, m->worker, kMipCbProgress, 1, 1) != 0) {
+    mipbb_request_stop(m);
+    st = mipbb_stop_twin(m->master, 114);
+  }
+  if (team_lock(m) != 0) {
+    mipbb_request_stop(m);
+    mipbb_det_barrier(m->gate, wenv);
+    return st;
+  }
+  *locked = true;
+  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark));
+  MipSearchState *ws = m->search;
+  if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
+      zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+    mipbb_prune_children(wenv, holder, ws, mipbb_cutoff_locked(wenv, ws));
+  return st;
+}
+
 // One worker's body on a team of two or more.
 void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   TeamSlot *slot = &run->slots[i];
@@ -401,9 +441,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0)
     st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
   const bool started = st == 0;
-  pthread_mutex_lock(&sh->setup);
+  // Set-ups clone the master's records one at a time.
+  mip_rwlock_wrlock_timed(wenv, &sh->setup);
   if (st == 0) st = setup_worker(env, slot);
-  pthread_mutex_unlock(&sh->setup);
+  zlvlock_rw_unlock(&sh->setup);
   if (st != 0) mipbb_flag_failure(m);
   MipChildHolder holder;
   mipbb_holder_init(&holder, nullptr);
@@ -424,7 +465,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   int32_t record_count = 0;
   int32_t contribution = 0;
   bool locked = false;
-  const double backtrack = m->worker != nullptr ? m->worker->backtrack : 0;
+  // The backtrack tolerance of the worker's environment (and the worker
+  // context's copy, which the dive decision reads) is 0 while others idle.
+  const double backtrack_param = zlvparams_dbl_or(wenv, ZLV_PARAM_BTTOL, 1e-4);
+  const double backtrack = m->worker != nullptr ? m->worker->backtrack : backtrack_param;
   if (st == 0 && !mipbb_stop_requested(m)) {
     if (team_lock(m) != 0) {
       mipbb_request_stop(m);
@@ -453,6 +497,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
       mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
+    if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
+      st = progress_callback(m, &holder, &slot->snap, slot, &locked);
+      if (!locked) break;
+    }
     mipbb_sync_bounds(m, &holder);
     if (st == 0) st = global_progress(wenv, m->user, M);
     double bytes = 0;
@@ -495,27 +543,28 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
       mipbb_det_barrier(m->gate, wenv);
-      par_team_unlock(wenv);
+      par_unlock(wenv, m->team);
       locked = false;
       st = mipbb_special_run(m, action);
     } else if (action == 1) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
       // Children go to the store while others wait for work.
-      m->worker->backtrack = sh->idle > 0 ? 0 : backtrack;
+      const bool others_idle = sh->idle > 0;
+      zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, others_idle ? 0.0 : backtrack_param);
+      m->worker->backtrack = others_idle ? 0 : backtrack;
       // Node modes of a ticket: one node per dive.
       MipNodeModes modes;
       mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
       if ((m->special_taken & 0x7) != 0) batch.dive_node_limit = 1;
       mipbb_det_barrier(m->gate, wenv);
-      par_team_unlock(wenv);
+      par_unlock(wenv, m->team);
       locked = false;
       const uint64_t t0 = clock_now(wenv);
       const int64_t n0 = m->worker->nodes_processed;
       st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
       if (st == -5 || st == 202) st = 0;
       mipbb_node_modes_restore(m->worker, &modes);
-      m->worker->backtrack = backtrack;
       dnodes = m->worker->nodes_processed - n0;
       dticks = clock_now(wenv) - t0;
     } else {
@@ -565,8 +614,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   }
   mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
-  if (locked) par_team_unlock(wenv);
+  if (locked) par_unlock(wenv, m->team);
   mipbrnch_freebranches(wenv, &records, record_count);
+  zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, backtrack_param);
+  if (m->worker != nullptr) m->worker->backtrack = backtrack;
   m->final_status = st;
   m->final_ticks = clock_now(wenv);
   if (announce && started && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
@@ -582,6 +633,18 @@ int team_task(ZLVENV *env, void *data) {
 }
 
 }  // namespace
+
+void mipbb_team_fail_start(int32_t k) { g_fail_start.store(k, std::memory_order_relaxed); }
+
+int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status) {
+  const bool ended = status == 0 || (status > 0 && status < 1000 && status != 201);
+  if (!ended || ouris_has_legacy_mip_callbacks(env) == 0 || lp->mipdata == nullptr) return status;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, user, lp, lp->mipdata->search, lp->presolved, lp->mipdata, 0);
+  if (mipbbusr_callcb(env, &run, lp->mipdata->worker, kMipCbProgress, 1, 1) != 0)
+    return mipbb_stop_twin(lp->mipdata->search, 114);
+  return status;
+}
 
 // ---- Synchronisation operations ----------------------------------------------------
 
@@ -676,7 +739,7 @@ void mipbb_det_barrier(MipBcIdleGate *g, ZLVENV *env) {
 void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
   if (shared == nullptr || *shared == nullptr) return;
   MipBcShared *sh = *shared;
-  if (sh->setup_ready) pthread_mutex_destroy(&sh->setup);
+  if (sh->setup_ready) zlvlock_rw_destroy(&sh->setup);
   zlvsys_free(env->allocator, &sh->buffer);
   zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
   zlvsys_free(env->allocator, shared);
@@ -794,8 +857,21 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     }
     env->callback_mutex = &cb_mutex;
   }
+  debug_lock_wait_reset(env);
   EnvChildren *children = nullptr;
   int st = env_open_children(env, n, &children);
+  // The workers' node logs go to their clone logs; the phase logs at
+  // level 3 instead of 5.
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  if (st == 0) {
+    if (display == 5) zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 3);
+    if (s->info.pass_index == 0) {
+      ZLVCHNL *wch = env_warning_channel(env);
+      message_printf(env, wch, "Subproblem optimization logging appears only in clone logs.\n");
+      if (env->log_file == nullptr)
+        message_printf(env, wch, "Enable log file output (e.g., call ZLVsetlogfilename() in C API) to get clone logs.\n");
+    }
+  }
   MipBcShared *sh = nullptr;
   MipBcIdleGate gate{};
   bool gate_ready = false;
@@ -817,7 +893,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       sh->granted = reinterpret_cast<int64_t *>(sh->states + n);
       sh->threads = n;
       sh->master = s;
-      if (pthread_mutex_init(&sh->setup, nullptr) != 0) st = 1234;
+      if (zlvlock_rw_init(env, &sh->setup) != 0) st = 1234;
       else sh->setup_ready = 1;
     }
   }
@@ -863,17 +939,45 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   TeamRun run{slots.data(), &start, n};
   if (st == 0) {
-    std::vector<void *> data(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      args[size_t(i)].run = &run;
-      data[size_t(i)] = &args[size_t(i)];
-    }
+    MtTeam *team = mt_thread_team(env->team_context);
+    for (TeamSlot &t : slots) t.mon.team = team;
+    for (TaskArg &a : args) a.run = &run;
     // The master's own counter stands still while the team works; it then
     // moves to the furthest worker.
     DetClock *own = env->det->current;
     const uint64_t start_ticks = own != nullptr ? mt_clock_load(own) : 0;
     env->det->current = detmt_dummy_clock();
-    st = par_run_nested(env, team_task, children->child, data.data(), uint32_t(n), 0, 1, nullptr);
+    // Workers start from the last to the first; worker k is granted
+    // floor(r / (k + 1)) of the r threads left (the idle ones and this
+    // one), worker 0 runs on this thread. A worker that cannot start stops
+    // the team and is not waited for at the start gate.
+    std::vector<MtTeam *> handles(size_t(n), nullptr);
+    const int locked = par_team_lock(env);
+    int64_t r = par_team_idle_count(env) + 1;
+    int start_status = 0;
+    for (int32_t k = n - 1; k >= 0; --k) {
+      const int64_t grant = std::max<int64_t>(1, r / (k + 1));
+      r -= grant;
+      if (k == 0 && locked == 0) par_team_unlock(env);
+      int rc = 0;
+      if (k == g_fail_start.load(std::memory_order_relaxed)) rc = MT_NOT_ENOUGH_THREADS;
+      else
+        rc = par_start_async(env, team_task, children->child[k], &args[size_t(k)], uint32_t(grant), 0, k == 0 ? 1 : 0,
+                             &handles[size_t(k)]);
+      if (rc != 0) {
+        handles[size_t(k)] = nullptr;
+        stop = 1;
+        pthread_mutex_lock(&start.mutex);
+        if (--start.left <= 0) pthread_cond_broadcast(&start.cond);
+        pthread_mutex_unlock(&start.mutex);
+        start_status = mip_merge_status(start_status, rc == 1001 ? 1001 : 1234);
+      }
+    }
+    for (MtTeam *&h : handles) {
+      par_join(env, h);
+      h = nullptr;
+    }
+    st = start_status;
     env->det->current = own;
     if (own != nullptr && own != detmt_dummy_clock()) {
       uint64_t end = std::max(start_ticks, mt_clock_load(own));
@@ -897,9 +1001,20 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   for (TeamSlot &t : slots) st = mip_merge_status(st, t.mon.final_status);
   s->stats.open_nodes = mipnode_storecount(s->nodestore);
-  double sync = 0;
-  for (TeamSlot &t : slots) sync += t.mon.sync_time;
-  if (!slots.empty()) s->info.bc_sync = sync / double(n);
+  st = mipbb_final_progress(env, user, lp, st);
+  double sync = -1, wait = 0;
+  if (!slots.empty()) {
+    sync = wait = 0;
+    for (TeamSlot &t : slots) {
+      sync += t.mon.sync_time;
+      wait += t.mon.wait_time;
+    }
+    sync /= double(n);
+    wait /= double(n);
+    if (st >= 1000) {
+      message_printf(env, env_results_channel(env), "\nThere may be further error information in the clone logs.\n");
+    }
+  }
   if (s->tracker != nullptr) mipzbest_set_children(env, s->tracker, 0);
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
@@ -925,7 +1040,10 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   mipbb_free_shared(env, &sh);
   if (children != nullptr) env_free_children(env, &children);
+  if (sync >= 0)
+    mipsoln_timing_accumulate(&s->info, n, sync, debug_lock_wait_seconds(env) / double(n), std::max(0.0, wait));
   if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
   env->callback_mutex = saved_cb;
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
   return st;
 }
