@@ -335,8 +335,11 @@ int team_lock(MipBcMonitor *m) {
   return st;
 }
 
-// Batch sizing before a gathering.
-void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+// Batch sizing before a gathering. False when a node limit leaves this
+// worker no node to process: the nodes still allowed are granted to other
+// workers' dives, and it waits until they merge.
+bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+  bool may_work = true;
   const MipSearchState *M = sh->master;
   const int64_t n = sh->threads;
   const int64_t P = M->stats.nodes;
@@ -344,13 +347,14 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   b->dive_count_at_test = 0;
   b->incumbent_at_start = mipbb_incumbent_objective(ws);
   b->dive_node_limit = -1;
-  // Near a node limit every worker dives for its share of what is left,
-  // so that the team passes the limit by at most one node per worker.
+  // Under a node limit every worker dives for its share of the nodes not
+  // yet granted, so that the team ends at the limit.
   if (mw != nullptr && mw->node_limit < 9223372036800000000LL) {
     int64_t left = mw->node_limit - (P + M->info.prev_nodes - mw->prev_nodes);
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] != ws) left -= sh->granted[k];
-    b->dive_node_limit = std::max<int64_t>(1, left / n);
+    may_work = left > 0;
+    b->dive_node_limit = may_work ? std::max<int64_t>(1, left / n) : 0;
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] == ws) sh->granted[k] = b->dive_node_limit;
   }
@@ -359,7 +363,7 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
     b->gather_limit = 1;
     b->open_node_limit = 1;
     b->tick_budget = ~uint64_t(0);
-    return;
+    return may_work;
   }
   const int64_t p = P / n;
   int64_t k = p < 100 ? p / 10 + 1 : p < 5000 ? p / 50 + 9 : p / 500 + 99;
@@ -373,6 +377,16 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   else budget = sh->horizon - now;
   if (P > 10 * n && budget < (uint64_t(1) << 63)) budget += 1000000;
   b->tick_budget = budget;
+  return may_work;
+}
+
+// Nodes the other workers hold: a worker that waits for a share of a node
+// limit keeps its nodes.
+int64_t others_pending(const MipBcShared *sh, int32_t self) {
+  int64_t p = 0;
+  for (int32_t k = 0; k < sh->threads; ++k)
+    if (k != self) p += sh->pending[k];
+  return p;
 }
 
 // Takes the next node of a store; a node whose bound is no longer open
@@ -504,9 +518,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     mipbb_sync_bounds(m, &holder);
     if (st == 0) st = global_progress(wenv, m->user, M);
     double bytes = 0;
+    bool may_work = true;
     if (st == 0) {
       sh->states[m->thread] = ws;
-      size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
+      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
       st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes);
       ws->stats.open_nodes = M->stats.open_nodes;
     }
@@ -532,13 +547,16 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (special >= 2) {
       action = special;
     } else if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
-      action = 1;
-    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0) {
+      action = may_work ? 1 : 0;
+    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0 &&
+               others_pending(sh, m->thread) == 0) {
       // Every other worker waits and no node is left anywhere: the tree
       // is exhausted.
       mipbb_request_stop(m);
       break;
     }
+    // Only a dive holds a share of a node limit.
+    if (action != 1) sh->granted[m->thread] = 0;
     if (action >= 2) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
@@ -993,7 +1011,11 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       MipNode *node = m.held;
       m.held = nullptr;
       if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
-      else {
+      else if (m.worker == nullptr && *resume == nullptr) {
+        // A worker that never started still holds the node to resume as
+        // it was given: it stays the node to resume.
+        *resume = node;
+      } else {
         node_done(env, s, &node, 6);
         st = mip_merge_status(st, 9012);
       }
