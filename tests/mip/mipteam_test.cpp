@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 
 namespace {
 
@@ -201,6 +205,110 @@ TEST_F(TeamRun, NodeLimitIsExact) {
       ASSERT_TRUE(stat == 105 || stat == 106) << stat;
       EXPECT_EQ(ZLVgetnodecnt(env, lp), limit);
     }
+}
+
+// The merges of two workers into the master, in worker order: the
+// counters of the master become the base plus both workers' additions,
+// each worker carries the total on, and the solutions kept in the workers'
+// pools reach the run pool in the order of the merges.
+class TeamMergeTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    load(3, "III", {0, 0, 0}, {5, 5, 5});
+    master = state();
+    ASSERT_EQ(solpool_new(reinterpret_cast<SolutionPool **>(&master->pool), env, lp, 0), 0);
+    for (MipSearchState *&w : workers) {
+      w = state();
+      ASSERT_EQ(solpool_clone_for_worker(env, lp, reinterpret_cast<SolutionPool **>(&w->pool),
+                                         static_cast<SolutionPool *>(master->pool)),
+                0);
+    }
+  }
+  void TearDown() override {
+    for (MipSearchState *s : {master, workers[0], workers[1]}) {
+      auto *pool = static_cast<SolutionPool *>(s->pool);
+      solpool_free(env, &pool);
+      s->pool = nullptr;
+      mipsoln_freesearchstate(env, &s);
+    }
+    MipTest::TearDown();
+  }
+  MipSearchState *state() {
+    int s = 0;
+    MipSearchState *st = mipsoln_newsearch(env, lp, &s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    return st;
+  }
+  MipSearchState *master = nullptr;
+  MipSearchState *workers[2] = {nullptr, nullptr};
+};
+
+TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
+  master->stats.nodes = 10;
+  master->stats.lp_iterations = 100;
+  master->stats.lpstat_first[2] = 7;
+  master->cut_successes[4] = 2;
+  master->cut_failures[4] = 1;
+  master->cut_failures[5] = 3;
+  struct Worker {
+    MipStatsBlock snap;
+    MipCutMarks marks;
+  } mine[2];
+  int stop = 0;
+  MipBcMonitor mons[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    MipSearchState *w = workers[k];
+    w->stats = master->stats;
+    std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
+    std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
+    mine[k].snap = master->stats;
+    std::memcpy(mine[k].marks.failures, w->cut_failures, sizeof mine[k].marks.failures);
+    std::memcpy(mine[k].marks.successes, w->cut_successes, sizeof mine[k].marks.successes);
+    MipBcMonitor &m = mons[k];
+    m.master = master;
+    m.search = w;
+    m.worker_env = env;
+    m.lp = lp;
+    m.thread = k;
+    m.threads = 2;
+    m.stop_flag = m.failure_flag = &stop;
+  }
+  // What each worker did since the team started.
+  workers[0]->stats.nodes += 5;
+  workers[0]->stats.lp_iterations += 40;
+  workers[0]->stats.lpstat_first[2] += 3;
+  workers[0]->cut_failures[5] += 2;  // two more failures of type 5
+  workers[1]->stats.nodes += 8;
+  workers[1]->stats.lp_iterations += 60;
+  workers[1]->cut_successes[4] += 1;  // a success of type 4, then one failure
+  workers[1]->cut_failures[4] = 1;
+  workers[1]->cut_failures[5] += 1;
+  const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
+  ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
+  ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], &mine[k].snap, nullptr, nullptr, &mine[k].marks), 0);
+  EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
+  EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
+  EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
+  EXPECT_EQ(master->cut_successes[4], 3);
+  EXPECT_EQ(master->cut_failures[4], 1);  // the run since worker 1's success
+  EXPECT_EQ(master->cut_failures[5], 3 + 2 + 1);
+  // The second worker holds the totals; the first meets them at its next
+  // merge, which adds nothing new.
+  EXPECT_EQ(workers[1]->stats.nodes, 23);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], &mine[0].snap, nullptr, nullptr, &mine[0].marks), 0);
+  EXPECT_EQ(master->stats.nodes, 23);
+  EXPECT_EQ(workers[0]->stats.nodes, 23);
+  EXPECT_EQ(workers[0]->cut_failures[5], 6);
+  auto *pool = static_cast<SolutionPool *>(master->pool);
+  ASSERT_EQ(solpool_store_count(pool), 2);
+  double x[3], z = 0;
+  ASSERT_EQ(solpool_get_solution(env, pool, 0, x, &z), 0);
+  EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(a, a + 3));
+  ASSERT_EQ(solpool_get_solution(env, pool, 1, x, &z), 0);
+  EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(b, b + 3));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -243,6 +244,13 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
+  // Cuts still in the pool's thread slot go to its common list and the
+  // node LP before the workers copy them.
+  if (s->cutpool1 != nullptr && s->cutpool1->nslots > 0 && s->cutpool1->staged == nullptr) {
+    int cst = mipcpool_mergeslot(env, s->cutpool1, 0, w->nodes_processed > 0 ? 1 : 0, &w->cut_readpos, nullptr);
+    if (cst == 0) cst = mipcpool_flushslot(env, lp->presolved, s->cutpool1, 0);
+    if (cst != 0) return cst;
+  }
   // The team has the worker context's thread count; without a thread team
   // the search runs on this thread.
   const int32_t threads = w->threads > 1 && env->team_context != nullptr ? w->threads : 1;

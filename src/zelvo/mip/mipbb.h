@@ -165,9 +165,15 @@ int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
 // pseudo-costs, heuristic statistics (against heur_mark, the worker's block
 // at the previous merge, updated), global bounds, trouble record and node
 // numbering.
-// snapshot: the master's counters at the previous merge (updated).
+// snapshot: the master's counters at the previous merge (updated);
+// cut_marks: the per-type separator failure and success counters at the
+// previous merge (updated).
+struct MipCutMarks {
+  int64_t failures[30];
+  int64_t successes[30];
+};
 int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
-                       HeurStats *heur_mark = nullptr);
+                       HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
 // Exchanges best bounds between the worker's and the master's trackers;
 // holder null or the worker's children.
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);

@@ -76,6 +76,7 @@ struct TeamSlot {
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
   HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
+  MipCutMarks cut_marks{};   // the separators' counters at the last merge
   bool packing = false;
 };
 
@@ -162,7 +163,23 @@ void merge_counters(MipStatsBlock &M, MipStatsBlock &W, MipStatsBlock &S) {
   }
   for (int k = 0; k < 9; ++k) {
     add_counter(M.lpstat_count[k], W.lpstat_count[k], S.lpstat_count[k]);
+    M.lpstat_first[k] += W.lpstat_first[k] - S.lpstat_first[k];
+    W.lpstat_first[k] = S.lpstat_first[k] = M.lpstat_first[k];
     add_counter(M.lpstat_second[k], W.lpstat_second[k], S.lpstat_second[k]);
+  }
+}
+
+// The separators' per-type counters: successes add up; a failure count is
+// the run of failures since the last success, so a worker with new
+// successes of a type brings its own count, else its new failures add.
+void merge_cut_marks(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
+  for (int t = 0; t < 30; ++t) {
+    const int64_t successes = W->cut_successes[t] - mark->successes[t];
+    if (successes >= 1) M->cut_failures[t] = W->cut_failures[t];
+    else M->cut_failures[t] += W->cut_failures[t] - mark->failures[t];
+    M->cut_successes[t] += successes;
+    W->cut_failures[t] = mark->failures[t] = M->cut_failures[t];
+    W->cut_successes[t] = mark->successes[t] = M->cut_successes[t];
   }
 }
 
@@ -252,6 +269,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     if (st != 0) return st;
   }
   slot->snap = M->stats;
+  std::memcpy(slot->cut_marks.failures, m->search->cut_failures, sizeof slot->cut_marks.failures);
+  std::memcpy(slot->cut_marks.successes, m->search->cut_successes, sizeof slot->cut_marks.successes);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   if (m->search->heur != nullptr) {
     st = heurstat_new(wenv, &slot->heur_mark);
@@ -430,7 +449,7 @@ int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsBlock *sn
     return st;
   }
   *locked = true;
-  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark));
+  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
   MipSearchState *ws = m->search;
   if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
       zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -504,7 +523,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
-    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
+    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
     merge_runstats(slot);
     st = mip_merge_status(st, merge_staged_cuts(m, true));
     sh->granted[m->thread] = 0;
@@ -606,7 +625,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
+      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
       merge_runstats(slot);
       st = mip_merge_status(st, merge_staged_cuts(m, false));
     }
@@ -670,7 +689,8 @@ void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark) {
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark,
+                       MipCutMarks *cut_marks) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
@@ -685,6 +705,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
     pool_status = solpool_merge_worker_pool(env, m->lp, static_cast<SolutionPool *>(M->pool),
                                             static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
+  if (cut_marks != nullptr) merge_cut_marks(M, W, cut_marks);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
     // What the worker's heuristics added since the last merge goes to the
