@@ -106,7 +106,8 @@ TEST_F(TeamRun, CloneLogLinesAndDisplayLevel) {
     size_t clone_lines, logfile_lines;
   };
   const Case cases[] = {{1, false, 0, 0}, {2, false, 1, 1}, {4, true, 1, 0}};
-  const std::string path = ::testing::TempDir() + "mipteam_clone.log";
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "mipteam_clone.log";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.threads);
     warnings.text.clear();
@@ -115,6 +116,7 @@ TEST_F(TeamRun, CloneLogLinesAndDisplayLevel) {
     ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 5);
     if (c.logfile) {
       ASSERT_EQ(ZLVsetlogfilename(env, path.c_str(), "w"), 0);
+      ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_WORKDIR, dir.c_str()), 0);
     }
     ASSERT_EQ(solve(), 101);
     if (c.logfile) ZLVsetlogfilename(env, nullptr, nullptr);
@@ -124,6 +126,16 @@ TEST_F(TeamRun, CloneLogLinesAndDisplayLevel) {
     EXPECT_EQ(display, 5);
     EXPECT_EQ(count_of(warnings.text, kCloneLine), c.clone_lines);
     EXPECT_EQ(count_of(warnings.text, kLogFileLine), c.logfile_lines);
+    // With a log file every worker has a clone log.
+    if (c.logfile) {
+      for (int k = 0; k < c.threads; ++k) {
+        const std::string clone = dir + "/clone" + std::to_string(k) + ".log";
+        FILE *f = std::fopen(clone.c_str(), "r");
+        EXPECT_NE(f, nullptr) << clone;
+        if (f != nullptr) std::fclose(f);
+        std::remove(clone.c_str());
+      }
+    }
   }
   std::remove(path.c_str());
 }

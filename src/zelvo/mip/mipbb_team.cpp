@@ -902,6 +902,12 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   // The workers' node logs go to their clone logs; the phase logs at
   // level 3 instead of 5.
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  // Clone logs of the workers: asked for, or by default when this
+  // environment logs to a file.
+  const int32_t clonelog = zlvparams_int_or(env, ZLV_PARAM_CLONELOG, 0);
+  if (st == 0 && (clonelog == 1 || (clonelog == 0 && env->log_file != nullptr)))
+    for (int32_t k = 0; k < n && st == 0; ++k)
+      st = message_open_clone_log(env, children->child[k], lp->lpdata->name, k, 1);
   if (st == 0) {
     if (display == 5) zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 3);
     if (s->info.pass_index == 0) {
