@@ -908,8 +908,19 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   if (st == 0 && (clonelog == 1 || (clonelog == 0 && env->log_file != nullptr)))
     for (int32_t k = 0; k < n && st == 0; ++k)
       st = message_open_clone_log(env, children->child[k], lp->lpdata->name, k, 1);
+  // The node log reads the level from the worker context, which the
+  // workers copy: it changes with the parameter.
+  MipWorkerContext *mw = lp->mipdata->worker;
+  const int32_t ctx_display = mw != nullptr ? mw->display : 0;
+  const int64_t ctx_interval = mw != nullptr ? mw->log_interval : 0;
   if (st == 0) {
-    if (display == 5) zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 3);
+    if (display == 5) {
+      zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 3);
+      if (mw != nullptr && mw->display == 5) {
+        mw->display = 3;
+        mw->log_interval = zlvparams_long_or(env, ZLV_PARAM_MIPINTERVAL, 0);
+      }
+    }
     if (s->info.pass_index == 0) {
       ZLVCHNL *wch = env_warning_channel(env);
       message_printf(env, wch, "Subproblem optimization logging appears only in clone logs.\n");
@@ -1094,5 +1105,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
   env->callback_mutex = saved_cb;
   zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
+  if (mw != nullptr) {
+    mw->display = ctx_display;
+    mw->log_interval = ctx_interval;
+  }
   return st;
 }
