@@ -41,8 +41,9 @@
 // and the automatic count over 1 (ratio of
 // the shifted geometric means of the solve times). Runs stopped by a wall
 // clock limit need not repeat; use --dettilim for a repeatable limit.
-// --opportunistic runs the thread counts in opportunistic parallel mode
-// instead: the runs need not repeat, but each must reach the optimum.
+// --opportunistic runs the thread counts 2 and 4 in opportunistic parallel
+// mode instead (the automatic count keeps the default mode): the runs need
+// not repeat, but each must reach the optimum.
 #include <unistd.h>
 
 #include <algorithm>
