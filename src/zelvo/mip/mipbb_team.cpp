@@ -399,6 +399,12 @@ bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   return may_work;
 }
 
+// Whether the master store has a pending list for each of n workers.
+bool pending_ready(const MipSearchState *M, int32_t n) {
+  const MipNodeList *l = M->nodestore != nullptr ? M->nodestore->list : nullptr;
+  return l != nullptr && l->pending != nullptr && l->workers >= n;
+}
+
 // Nodes the other workers hold: a worker that waits for a share of a node
 // limit keeps its nodes.
 int64_t others_pending(const MipBcShared *sh, int32_t self) {
@@ -635,16 +641,20 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (cur != nullptr) m->held = cur;
       st = mip_merge_status(st, kst);
     }
+    // The children go to the master store through this worker's pending
+    // list (directly when the team lock could not be taken).
+    const bool pending = locked && pending_ready(M, n);
     for (int32_t k = 0; k < 6; ++k) {
       MipNode *node = mipbb_holder_take(&holder, k);
       if (node == nullptr) continue;
-      if (node->state == 'T') {
-        st = mip_merge_status(st, push_node(wenv, M, &node));
-      } else {
+      if (node->state != 'T') {
         node_done(wenv, ws, &node, 6);
         st = mip_merge_status(st, 9012);
+      } else if (!pending || mipnode_storeinsert(wenv, M, m->thread, node) != 0) {
+        st = mip_merge_status(st, push_node(wenv, M, &node));
       }
     }
+    if (pending) st = mip_merge_status(st, mipnode_storeflush(wenv, M, m->thread));
     st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
     sh->pending[m->thread] = 0;
     sh->membytes[m->thread] = 0;
@@ -954,6 +964,12 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     }
   }
   if (st == 0 && s->tracker != nullptr) st = mipzbest_set_children(env, s->tracker, n);
+  // One pending list of the store per worker; what waits in the first is
+  // stored before the lists change.
+  if (st == 0 && s->nodestore != nullptr && s->nodestore->list != nullptr) {
+    if (s->nodestore->list->pending != nullptr) st = mipnode_storeflush(env, s, 0);
+    if (st == 0) st = mipnodel_pendingnew(env, s->nodestore->list, n);
+  }
   if (st == 0) {
     gate.threads = n;
     gate.published = ~uint64_t(0);
