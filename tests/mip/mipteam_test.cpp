@@ -219,6 +219,33 @@ TEST_F(TeamRun, NodeLimitIsExact) {
     }
 }
 
+// Cuts the workers add in the tree count in the search's cut counts, as
+// those of a single thread do: a team's counts pass the root's.
+TEST_F(TeamRun, TreeCutsReachTheCounts) {
+  auto total = [&]() {
+    int sum = 0;
+    for (int t = 0; t < 30; ++t) {
+      int k = 0;
+      if (ZLVgetnumcuts(env, lp, t, &k) == 0) sum += k;
+    }
+    return sum;
+  };
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
+  const int stat = solve();
+  ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+  const int root = total();
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    ASSERT_EQ(solve(), 101);
+    EXPECT_GT(total(), root);
+  }
+}
+
 // The merges of two workers into the master, in worker order: the
 // counters of the master become the base plus both workers' additions,
 // each worker carries the total on, and the solutions kept in the workers'

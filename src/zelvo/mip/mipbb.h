@@ -166,11 +166,12 @@ int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
 // at the previous merge, updated), global bounds, trouble record and node
 // numbering.
 // snapshot: the master's counters at the previous merge (updated);
-// cut_marks: the per-type separator failure and success counters at the
-// previous merge (updated).
+// cut_marks: the per-type separator failure and success counters and the
+// worker's cut-pool type counts at the previous merge (updated).
 struct MipCutMarks {
   int64_t failures[30];
   int64_t successes[30];
+  int32_t pool_types[30];
 };
 int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
                        HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);

@@ -181,6 +181,16 @@ void merge_cut_marks(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
     W->cut_failures[t] = mark->failures[t] = M->cut_failures[t];
     W->cut_successes[t] = mark->successes[t] = M->cut_successes[t];
   }
+  // Cuts the worker's pool took since the last merge count for the
+  // master's pool, from which the search's cut counts are read.
+  CutPool *mp = M->cutpool1, *wp = W->cutpool1;
+  if (mp != nullptr && wp != nullptr && mp != wp) {
+    const int32_t *wc = mipcpool_typecounts(wp);
+    for (int t = 0; t < 30; ++t) {
+      mipcpool_addtypecount(mp, t, wc[t] - mark->pool_types[t], 0);
+      mark->pool_types[t] = wc[t];
+    }
+  }
 }
 
 // Packs a node whose processing started so that it can be stored and
@@ -271,6 +281,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   slot->snap = M->stats;
   std::memcpy(slot->cut_marks.failures, m->search->cut_failures, sizeof slot->cut_marks.failures);
   std::memcpy(slot->cut_marks.successes, m->search->cut_successes, sizeof slot->cut_marks.successes);
+  if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
+    std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   if (m->search->heur != nullptr) {
     st = heurstat_new(wenv, &slot->heur_mark);
