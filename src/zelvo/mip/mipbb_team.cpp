@@ -1069,14 +1069,17 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mt_clock_store(own, end);
     }
   }
-  // Fold back: nodes held by workers return to the store in packed form,
-  // statuses merge in worker order.
+  // Fold back: of the nodes the workers held (in packed form), the first
+  // in worker order that can still improve the incumbent is the node to
+  // resume, the others return to the store; statuses merge in worker order.
+  const double prune = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     if (m.held != nullptr) {
       MipNode *node = m.held;
       m.held = nullptr;
-      if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
+      if (node->state == 'T' && *resume == nullptr && node->bound < prune) *resume = node;
+      else if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
       else if (m.worker == nullptr && *resume == nullptr) {
         // A worker that never started still holds the node to resume as
         // it was given: it stays the node to resume.
