@@ -204,8 +204,8 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
     has = ZLVgetobjval(handle, lp, &z) == 0;
     EXPECT_EQ(stat, has ? c.with : c.without) << errors;
     if (c.param == ZLV_PARAM_NODELIM) {
-      // Every worker of a team may finish the node it holds.
-      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + threads);
+      // A team ends at the limit as one worker does.
+      EXPECT_EQ(ZLVgetnodecnt(handle, lp), int(c.value));
     }
     // The best bound never passes the incumbent.
     if (has && c.param == ZLV_PARAM_LOWEROBJSTOP) {

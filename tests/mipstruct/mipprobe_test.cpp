@@ -567,6 +567,8 @@ TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
   ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0);
   ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1);
   ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1);
+  // The counts are read from the problem's own worker context: one thread.
+  ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1);
   ASSERT_EQ(zlvparams_set_dbl(env, 2147, 1e7), 0);
   int64_t calls = 0;
   for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -607,6 +609,7 @@ TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_GT(calls, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_THREADS, 0);
   ASSERT_EQ(zlvparams_set_dbl(env, 2147, 1.0), 0);
   ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, 0);

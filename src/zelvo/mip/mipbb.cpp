@@ -13,7 +13,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -21,9 +23,12 @@
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -31,6 +36,7 @@
 namespace {
 
 constexpr int kHiddenSoftTreeMem = 2158;
+constexpr int kHiddenNoChildPrune = 2114;
 
 MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
 
@@ -160,7 +166,19 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   MipPackInfo *info = nullptr;
   int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
+  const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
   while (st == 0) {
+    if (progress) {
+      // The legacy callbacks' progress context once per pass.
+      MipRunContext run;
+      mipbbusr_fillctx(&run, wenv, m->user, m->lp, s, m->node_lp, m->mipdata, 0);
+      if (mipbbusr_callcb(wenv, &run, m->worker, kMipCbProgress, 1, 1) != 0) {
+        st = mipbb_stop_twin(s, 114);
+        break;
+      }
+      if (has_solution(s) && zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+        mipbb_prune_children(wenv, &holder, s, mipbb_cutoff_locked(wenv, s));
+    }
     const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
     // The generic callback's global-progress context.
@@ -229,11 +247,16 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
-  // A team runs for a thread count the user set. The automatic count
-  // searches on one thread: on a loaded machine a team of every core gains
-  // little wall time (measured at 2 and 4 threads) while each worker waits
-  // for the slowest in tick order.
-  const int32_t threads = w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  // Cuts still in the pool's thread slot go to its common list and the
+  // node LP before the workers copy them.
+  if (s->cutpool1 != nullptr && s->cutpool1->nslots > 0 && s->cutpool1->staged == nullptr) {
+    int cst = mipcpool_mergeslot(env, s->cutpool1, 0, w->nodes_processed > 0 ? 1 : 0, &w->cut_readpos, nullptr);
+    if (cst == 0) cst = mipcpool_flushslot(env, lp->presolved, s->cutpool1, 0);
+    if (cst != 0) return cst;
+  }
+  // The team has the worker context's thread count; without a thread team
+  // the search runs on this thread.
+  const int32_t threads = w->threads > 1 && env->team_context != nullptr ? w->threads : 1;
   if (threads > 1) {
     int st = mipbb_team_search(env, user, lp, resume, threads);
     if (s->tracker != nullptr) {
@@ -297,6 +320,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     mipzbest_set_own(s->tracker, b);
   }
   s->info.bc_threads = n;
+  st = mipbb_final_progress(env, user, lp, st);
   const int lst = mipnodelog_flush(env, s, lp, w);
   if (st == 0) st = lst;
   return st;

@@ -11,6 +11,7 @@
 
 #include "zelvo.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/runtime/zlvlock.h"
 
 struct MipNode;
 struct MipSearchState;
@@ -21,6 +22,7 @@ struct SosRecord;
 struct MipStatsBlock;
 struct KappaStats;
 struct HeurStats;
+struct MtTeam;
 
 // Dive limits of one call of node processing.
 struct MipBcBatch {
@@ -64,13 +66,14 @@ struct MipBcMonitor {
   uint64_t final_ticks;      // the worker's tick count when it ended
   int32_t special_taken;     // special flags of the ticket taken at the last synchronisation
   int64_t special_runs;      // special heuristics this worker ran
+  MtTeam *team;              // the calling thread's team, whose lock the workers share
 };
 
 // The team's shared record: per-worker published figures, the idle count,
 // the gather buffer of the node batches and the work totals that size
 // them. Changed only under the team lock (the set-up mutex aside).
 struct MipBcShared {
-  pthread_mutex_t setup;     // serialises the workers' set-ups
+  ZlvRwLock setup;           // held for writing by each worker's set-up
   int32_t setup_ready;
   int status;                // errors found while gathering batches
   int32_t threads;
@@ -151,13 +154,27 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, M
 // LP, worker context, search state and node store; they meet the master
 // search state under the team lock. 0, a MIP stop status or an error.
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n);
+// Test hook: the start of team worker k (-1: none) fails as if the thread
+// team had no thread for it.
+void mipbb_team_fail_start(int32_t k);
+// After a search that ended without an error or a restart, the legacy
+// callbacks' progress context once more; 114 (or its twin) when it asks to
+// stop, else status.
+int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
 // Merges a worker's search state into the master's: incumbents, counters,
 // pseudo-costs, heuristic statistics (against heur_mark, the worker's block
 // at the previous merge, updated), global bounds, trouble record and node
 // numbering.
-// snapshot: the master's counters at the previous merge (updated).
+// snapshot: the master's counters at the previous merge (updated);
+// cut_marks: the per-type separator failure and success counters and the
+// worker's cut-pool type counts at the previous merge (updated).
+struct MipCutMarks {
+  int64_t failures[30];
+  int64_t successes[30];
+  int32_t pool_types[30];
+};
 int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
-                       HeurStats *heur_mark = nullptr);
+                       HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
 // Exchanges best bounds between the worker's and the master's trackers;
 // holder null or the worker's children.
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);

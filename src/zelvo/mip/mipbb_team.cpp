@@ -22,6 +22,10 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -42,7 +46,10 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -50,6 +57,8 @@
 namespace {
 
 constexpr int kHiddenNoChildPrune = 2114;
+
+std::atomic<int32_t> g_fail_start{-1};
 
 MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
 
@@ -67,6 +76,7 @@ struct TeamSlot {
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
   HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
+  MipCutMarks cut_marks{};   // the separators' counters at the last merge
   bool packing = false;
 };
 
@@ -153,7 +163,33 @@ void merge_counters(MipStatsBlock &M, MipStatsBlock &W, MipStatsBlock &S) {
   }
   for (int k = 0; k < 9; ++k) {
     add_counter(M.lpstat_count[k], W.lpstat_count[k], S.lpstat_count[k]);
+    M.lpstat_first[k] += W.lpstat_first[k] - S.lpstat_first[k];
+    W.lpstat_first[k] = S.lpstat_first[k] = M.lpstat_first[k];
     add_counter(M.lpstat_second[k], W.lpstat_second[k], S.lpstat_second[k]);
+  }
+}
+
+// The separators' per-type counters: successes add up; a failure count is
+// the run of failures since the last success, so a worker with new
+// successes of a type brings its own count, else its new failures add.
+void merge_cut_marks(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
+  for (int t = 0; t < 30; ++t) {
+    const int64_t successes = W->cut_successes[t] - mark->successes[t];
+    if (successes >= 1) M->cut_failures[t] = W->cut_failures[t];
+    else M->cut_failures[t] += W->cut_failures[t] - mark->failures[t];
+    M->cut_successes[t] += successes;
+    W->cut_failures[t] = mark->failures[t] = M->cut_failures[t];
+    W->cut_successes[t] = mark->successes[t] = M->cut_successes[t];
+  }
+  // Cuts the worker's pool took since the last merge count for the
+  // master's pool, from which the search's cut counts are read.
+  CutPool *mp = M->cutpool1, *wp = W->cutpool1;
+  if (mp != nullptr && wp != nullptr && mp != wp) {
+    const int32_t *wc = mipcpool_typecounts(wp);
+    for (int t = 0; t < 30; ++t) {
+      mipcpool_addtypecount(mp, t, wc[t] - mark->pool_types[t], 0);
+      mark->pool_types[t] = wc[t];
+    }
   }
 }
 
@@ -243,6 +279,10 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     if (st != 0) return st;
   }
   slot->snap = M->stats;
+  std::memcpy(slot->cut_marks.failures, m->search->cut_failures, sizeof slot->cut_marks.failures);
+  std::memcpy(slot->cut_marks.successes, m->search->cut_successes, sizeof slot->cut_marks.successes);
+  if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
+    std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   if (m->search->heur != nullptr) {
     st = heurstat_new(wenv, &slot->heur_mark);
@@ -293,12 +333,12 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   }
   if (mipbb_stop_requested(m)) {
     pthread_mutex_unlock(&g->mutex);
-    par_team_unlock(wenv);
+    par_unlock(wenv, m->team);
     m->sync_time += zeit_wallclock_since(t0);
     return;
   }
   ++g->waiting;
-  par_team_unlock(wenv);
+  par_unlock(wenv, m->team);
   if (deterministic) par_suspend_ticks(wenv);
   while (g->wake == 0) pthread_cond_wait(&g->cond, &g->mutex);
   if (deterministic) par_resume_ticks(wenv, std::max(g->published + 1, tick));
@@ -321,13 +361,16 @@ int merge_staged_cuts(MipBcMonitor *m, bool flush) {
 
 int team_lock(MipBcMonitor *m) {
   const double t0 = zeit_wallclock();
-  const int st = par_team_lock(m->worker_env);
+  const int st = par_lock(m->worker_env, m->team);
   m->sync_time += zeit_wallclock_since(t0);
   return st;
 }
 
-// Batch sizing before a gathering.
-void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+// Batch sizing before a gathering. False when a node limit leaves this
+// worker no node to process: the nodes still allowed are granted to other
+// workers' dives, and it waits until they merge.
+bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+  bool may_work = true;
   const MipSearchState *M = sh->master;
   const int64_t n = sh->threads;
   const int64_t P = M->stats.nodes;
@@ -335,13 +378,14 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   b->dive_count_at_test = 0;
   b->incumbent_at_start = mipbb_incumbent_objective(ws);
   b->dive_node_limit = -1;
-  // Near a node limit every worker dives for its share of what is left,
-  // so that the team passes the limit by at most one node per worker.
+  // Under a node limit every worker dives for its share of the nodes not
+  // yet granted, so that the team ends at the limit.
   if (mw != nullptr && mw->node_limit < 9223372036800000000LL) {
     int64_t left = mw->node_limit - (P + M->info.prev_nodes - mw->prev_nodes);
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] != ws) left -= sh->granted[k];
-    b->dive_node_limit = std::max<int64_t>(1, left / n);
+    may_work = left > 0;
+    b->dive_node_limit = may_work ? std::max<int64_t>(1, left / n) : 0;
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] == ws) sh->granted[k] = b->dive_node_limit;
   }
@@ -350,7 +394,7 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
     b->gather_limit = 1;
     b->open_node_limit = 1;
     b->tick_budget = ~uint64_t(0);
-    return;
+    return may_work;
   }
   const int64_t p = P / n;
   int64_t k = p < 100 ? p / 10 + 1 : p < 5000 ? p / 50 + 9 : p / 500 + 99;
@@ -364,6 +408,22 @@ void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   else budget = sh->horizon - now;
   if (P > 10 * n && budget < (uint64_t(1) << 63)) budget += 1000000;
   b->tick_budget = budget;
+  return may_work;
+}
+
+// Whether the master store has a pending list for each of n workers.
+bool pending_ready(const MipSearchState *M, int32_t n) {
+  const MipNodeList *l = M->nodestore != nullptr ? M->nodestore->list : nullptr;
+  return l != nullptr && l->pending != nullptr && l->workers >= n;
+}
+
+// Nodes the other workers hold: a worker that waits for a share of a node
+// limit keeps its nodes.
+int64_t others_pending(const MipBcShared *sh, int32_t self) {
+  int64_t p = 0;
+  for (int32_t k = 0; k < sh->threads; ++k)
+    if (k != self) p += sh->pending[k];
+  return p;
 }
 
 // Takes the next node of a store; a node whose bound is no longer open
@@ -384,6 +444,37 @@ int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **o
   }
 }
 
+// The legacy callbacks' progress context, once per pass of the first
+// worker's loop: the callback runs without the team lock, on bounds and
+// counters brought up to date before; the worker then merges what it has.
+// *locked turns false when the lock cannot be taken back.
+int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsBlock *snap, TeamSlot *slot, bool *locked) {
+  ZLVENV *wenv = m->worker_env;
+  if (ouris_has_legacy_mip_callbacks(wenv) == 0) return 0;
+  mipbb_sync_bounds(m, holder);
+  par_unlock(wenv, m->team);
+  *locked = false;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, wenv, m->user, m->lp, m->search, m->node_lp, m->mipdata, 0);
+  int st = 0;
+  if (mipbbusr_callcb(wenv, &run, m->worker, kMipCbProgress, 1, 1) != 0) {
+    mipbb_request_stop(m);
+    st = mipbb_stop_twin(m->master, 114);
+  }
+  if (team_lock(m) != 0) {
+    mipbb_request_stop(m);
+    mipbb_det_barrier(m->gate, wenv);
+    return st;
+  }
+  *locked = true;
+  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+  MipSearchState *ws = m->search;
+  if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
+      zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+    mipbb_prune_children(wenv, holder, ws, mipbb_cutoff_locked(wenv, ws));
+  return st;
+}
+
 // One worker's body on a team of two or more.
 void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   TeamSlot *slot = &run->slots[i];
@@ -401,9 +492,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0)
     st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
   const bool started = st == 0;
-  pthread_mutex_lock(&sh->setup);
+  // Set-ups clone the master's records one at a time.
+  mip_rwlock_wrlock_timed(wenv, &sh->setup);
   if (st == 0) st = setup_worker(env, slot);
-  pthread_mutex_unlock(&sh->setup);
+  zlvlock_rw_unlock(&sh->setup);
   if (st != 0) mipbb_flag_failure(m);
   MipChildHolder holder;
   mipbb_holder_init(&holder, nullptr);
@@ -424,7 +516,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   int32_t record_count = 0;
   int32_t contribution = 0;
   bool locked = false;
-  const double backtrack = m->worker != nullptr ? m->worker->backtrack : 0;
+  // The backtrack tolerance of the worker's environment (and the worker
+  // context's copy, which the dive decision reads) is 0 while others idle.
+  const double backtrack_param = zlvparams_dbl_or(wenv, ZLV_PARAM_BTTOL, 1e-4);
+  const double backtrack = m->worker != nullptr ? m->worker->backtrack : backtrack_param;
   if (st == 0 && !mipbb_stop_requested(m)) {
     if (team_lock(m) != 0) {
       mipbb_request_stop(m);
@@ -446,19 +541,24 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
-    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
+    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
     merge_runstats(slot);
     st = mip_merge_status(st, merge_staged_cuts(m, true));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
       mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
+    if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
+      st = progress_callback(m, &holder, &slot->snap, slot, &locked);
+      if (!locked) break;
+    }
     mipbb_sync_bounds(m, &holder);
     if (st == 0) st = global_progress(wenv, m->user, M);
     double bytes = 0;
+    bool may_work = true;
     if (st == 0) {
       sh->states[m->thread] = ws;
-      size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
+      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
       st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes);
       ws->stats.open_nodes = M->stats.open_nodes;
     }
@@ -488,38 +588,42 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (special >= 2) {
       action = special;
     } else if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
-      action = 1;
-    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0) {
+      action = may_work ? 1 : 0;
+    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0 &&
+               others_pending(sh, m->thread) == 0) {
       // Every other worker waits and no node is left anywhere: the tree
       // is exhausted.
       mipbb_request_stop(m);
       break;
     }
+    // Only a dive holds a share of a node limit.
+    if (action != 1) sh->granted[m->thread] = 0;
     if (action >= 2) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
       mipbb_det_barrier(m->gate, wenv);
-      par_team_unlock(wenv);
+      par_unlock(wenv, m->team);
       locked = false;
       st = mipbb_special_run(m, action);
     } else if (action == 1) {
       mipbb_count_add(sh, -contribution);
       contribution = 0;
       // Children go to the store while others wait for work.
-      m->worker->backtrack = sh->idle > 0 ? 0 : backtrack;
+      const bool others_idle = sh->idle > 0;
+      zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, others_idle ? 0.0 : backtrack_param);
+      m->worker->backtrack = others_idle ? 0 : backtrack;
       // Node modes of a ticket: one node per dive.
       MipNodeModes modes;
       mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
       if ((m->special_taken & 0x7) != 0) batch.dive_node_limit = 1;
       mipbb_det_barrier(m->gate, wenv);
-      par_team_unlock(wenv);
+      par_unlock(wenv, m->team);
       locked = false;
       const uint64_t t0 = clock_now(wenv);
       const int64_t n0 = m->worker->nodes_processed;
       st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
       if (st == -5 || st == 202) st = 0;
       mipbb_node_modes_restore(m->worker, &modes);
-      m->worker->backtrack = backtrack;
       dnodes = m->worker->nodes_processed - n0;
       dticks = clock_now(wenv) - t0;
     } else {
@@ -543,7 +647,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark));
+      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
       merge_runstats(slot);
       st = mip_merge_status(st, merge_staged_cuts(m, false));
     }
@@ -553,24 +657,30 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (cur != nullptr) m->held = cur;
       st = mip_merge_status(st, kst);
     }
+    // The children go to the master store through this worker's pending
+    // list (directly when the team lock could not be taken).
+    const bool pending = locked && pending_ready(M, n);
     for (int32_t k = 0; k < 6; ++k) {
       MipNode *node = mipbb_holder_take(&holder, k);
       if (node == nullptr) continue;
-      if (node->state == 'T') {
-        st = mip_merge_status(st, push_node(wenv, M, &node));
-      } else {
+      if (node->state != 'T') {
         node_done(wenv, ws, &node, 6);
         st = mip_merge_status(st, 9012);
+      } else if (!pending || mipnode_storeinsert(wenv, M, m->thread, node) != 0) {
+        st = mip_merge_status(st, push_node(wenv, M, &node));
       }
     }
+    if (pending) st = mip_merge_status(st, mipnode_storeflush(wenv, M, m->thread));
     st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
     sh->pending[m->thread] = 0;
     sh->membytes[m->thread] = 0;
   }
   mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
-  if (locked) par_team_unlock(wenv);
+  if (locked) par_unlock(wenv, m->team);
   mipbrnch_freebranches(wenv, &records, record_count);
+  zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, backtrack_param);
+  if (m->worker != nullptr) m->worker->backtrack = backtrack;
   m->final_status = st;
   m->final_ticks = clock_now(wenv);
   if (announce && started && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
@@ -587,13 +697,26 @@ int team_task(ZLVENV *env, void *data) {
 
 }  // namespace
 
+void mipbb_team_fail_start(int32_t k) { g_fail_start.store(k, std::memory_order_relaxed); }
+
+int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status) {
+  const bool ended = status == 0 || (status > 0 && status < 1000 && status != 201);
+  if (!ended || ouris_has_legacy_mip_callbacks(env) == 0 || lp->mipdata == nullptr) return status;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, user, lp, lp->mipdata->search, lp->presolved, lp->mipdata, 0);
+  if (mipbbusr_callcb(env, &run, lp->mipdata->worker, kMipCbProgress, 1, 1) != 0)
+    return mipbb_stop_twin(lp->mipdata->search, 114);
+  return status;
+}
+
 // ---- Synchronisation operations ----------------------------------------------------
 
 void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark) {
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark,
+                       MipCutMarks *cut_marks) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
@@ -608,6 +731,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
     pool_status = solpool_merge_worker_pool(env, m->lp, static_cast<SolutionPool *>(M->pool),
                                             static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
+  if (cut_marks != nullptr) merge_cut_marks(M, W, cut_marks);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
     // What the worker's heuristics added since the last merge goes to the
@@ -680,7 +804,7 @@ void mipbb_det_barrier(MipBcIdleGate *g, ZLVENV *env) {
 void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
   if (shared == nullptr || *shared == nullptr) return;
   MipBcShared *sh = *shared;
-  if (sh->setup_ready) pthread_mutex_destroy(&sh->setup);
+  if (sh->setup_ready) zlvlock_rw_destroy(&sh->setup);
   zlvsys_free(env->allocator, &sh->buffer);
   zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
   zlvsys_free(env->allocator, shared);
@@ -798,8 +922,38 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     }
     env->callback_mutex = &cb_mutex;
   }
+  debug_lock_wait_reset(env);
   EnvChildren *children = nullptr;
   int st = env_open_children(env, n, &children);
+  // The workers' node logs go to their clone logs; the phase logs at
+  // level 3 instead of 5.
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  // Clone logs of the workers: asked for, or by default when this
+  // environment logs to a file.
+  const int32_t clonelog = zlvparams_int_or(env, ZLV_PARAM_CLONELOG, 0);
+  if (st == 0 && (clonelog == 1 || (clonelog == 0 && env->log_file != nullptr)))
+    for (int32_t k = 0; k < n && st == 0; ++k)
+      st = message_open_clone_log(env, children->child[k], lp->lpdata->name, k, 1);
+  // The node log reads the level from the worker context, which the
+  // workers copy: it changes with the parameter.
+  MipWorkerContext *mw = lp->mipdata->worker;
+  const int32_t ctx_display = mw != nullptr ? mw->display : 0;
+  const int64_t ctx_interval = mw != nullptr ? mw->log_interval : 0;
+  if (st == 0) {
+    if (display == 5) {
+      zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 3);
+      if (mw != nullptr && mw->display == 5) {
+        mw->display = 3;
+        mw->log_interval = zlvparams_long_or(env, ZLV_PARAM_MIPINTERVAL, 0);
+      }
+    }
+    if (s->info.pass_index == 0) {
+      ZLVCHNL *wch = env_warning_channel(env);
+      message_printf(env, wch, "Subproblem optimization logging appears only in clone logs.\n");
+      if (env->log_file == nullptr)
+        message_printf(env, wch, "Enable log file output (e.g., call ZLVsetlogfilename() in C API) to get clone logs.\n");
+    }
+  }
   MipBcShared *sh = nullptr;
   MipBcIdleGate gate{};
   bool gate_ready = false;
@@ -821,11 +975,17 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       sh->granted = reinterpret_cast<int64_t *>(sh->states + n);
       sh->threads = n;
       sh->master = s;
-      if (pthread_mutex_init(&sh->setup, nullptr) != 0) st = 1234;
+      if (zlvlock_rw_init(env, &sh->setup) != 0) st = 1234;
       else sh->setup_ready = 1;
     }
   }
   if (st == 0 && s->tracker != nullptr) st = mipzbest_set_children(env, s->tracker, n);
+  // One pending list of the store per worker; what waits in the first is
+  // stored before the lists change.
+  if (st == 0 && s->nodestore != nullptr && s->nodestore->list != nullptr) {
+    if (s->nodestore->list->pending != nullptr) st = mipnode_storeflush(env, s, 0);
+    if (st == 0) st = mipnodel_pendingnew(env, s->nodestore->list, n);
+  }
   if (st == 0) {
     gate.threads = n;
     gate.published = ~uint64_t(0);
@@ -867,17 +1027,45 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   TeamRun run{slots.data(), &start, n};
   if (st == 0) {
-    std::vector<void *> data(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      args[size_t(i)].run = &run;
-      data[size_t(i)] = &args[size_t(i)];
-    }
+    MtTeam *team = mt_thread_team(env->team_context);
+    for (TeamSlot &t : slots) t.mon.team = team;
+    for (TaskArg &a : args) a.run = &run;
     // The master's own counter stands still while the team works; it then
     // moves to the furthest worker.
     DetClock *own = env->det->current;
     const uint64_t start_ticks = own != nullptr ? mt_clock_load(own) : 0;
     env->det->current = detmt_dummy_clock();
-    st = par_run_nested(env, team_task, children->child, data.data(), uint32_t(n), 0, 1, nullptr);
+    // Workers start from the last to the first; worker k is granted
+    // floor(r / (k + 1)) of the r threads left (the idle ones and this
+    // one), worker 0 runs on this thread. A worker that cannot start stops
+    // the team and is not waited for at the start gate.
+    std::vector<MtTeam *> handles(size_t(n), nullptr);
+    const int locked = par_team_lock(env);
+    int64_t r = par_team_idle_count(env) + 1;
+    int start_status = 0;
+    for (int32_t k = n - 1; k >= 0; --k) {
+      const int64_t grant = std::max<int64_t>(1, r / (k + 1));
+      r -= grant;
+      if (k == 0 && locked == 0) par_team_unlock(env);
+      int rc = 0;
+      if (k == g_fail_start.load(std::memory_order_relaxed)) rc = MT_NOT_ENOUGH_THREADS;
+      else
+        rc = par_start_async(env, team_task, children->child[k], &args[size_t(k)], uint32_t(grant), 0, k == 0 ? 1 : 0,
+                             &handles[size_t(k)]);
+      if (rc != 0) {
+        handles[size_t(k)] = nullptr;
+        stop = 1;
+        pthread_mutex_lock(&start.mutex);
+        if (--start.left <= 0) pthread_cond_broadcast(&start.cond);
+        pthread_mutex_unlock(&start.mutex);
+        start_status = mip_merge_status(start_status, rc == 1001 ? 1001 : 1234);
+      }
+    }
+    for (MtTeam *&h : handles) {
+      par_join(env, h);
+      h = nullptr;
+    }
+    st = start_status;
     env->det->current = own;
     if (own != nullptr && own != detmt_dummy_clock()) {
       uint64_t end = std::max(start_ticks, mt_clock_load(own));
@@ -885,15 +1073,22 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mt_clock_store(own, end);
     }
   }
-  // Fold back: nodes held by workers return to the store in packed form,
-  // statuses merge in worker order.
+  // Fold back: of the nodes the workers held (in packed form), the first
+  // in worker order that can still improve the incumbent is the node to
+  // resume, the others return to the store; statuses merge in worker order.
+  const double prune = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     if (m.held != nullptr) {
       MipNode *node = m.held;
       m.held = nullptr;
-      if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
-      else {
+      if (node->state == 'T' && *resume == nullptr && node->bound < prune) *resume = node;
+      else if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
+      else if (m.worker == nullptr && *resume == nullptr) {
+        // A worker that never started still holds the node to resume as
+        // it was given: it stays the node to resume.
+        *resume = node;
+      } else {
         node_done(env, s, &node, 6);
         st = mip_merge_status(st, 9012);
       }
@@ -901,9 +1096,20 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   for (TeamSlot &t : slots) st = mip_merge_status(st, t.mon.final_status);
   s->stats.open_nodes = mipnode_storecount(s->nodestore);
-  double sync = 0;
-  for (TeamSlot &t : slots) sync += t.mon.sync_time;
-  if (!slots.empty()) s->info.bc_sync = sync / double(n);
+  st = mipbb_final_progress(env, user, lp, st);
+  double sync = -1, wait = 0;
+  if (!slots.empty()) {
+    sync = wait = 0;
+    for (TeamSlot &t : slots) {
+      sync += t.mon.sync_time;
+      wait += t.mon.wait_time;
+    }
+    sync /= double(n);
+    wait /= double(n);
+    if (st >= 1000) {
+      message_printf(env, env_results_channel(env), "\nThere may be further error information in the clone logs.\n");
+    }
+  }
   if (s->tracker != nullptr) mipzbest_set_children(env, s->tracker, 0);
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
@@ -929,7 +1135,14 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   }
   mipbb_free_shared(env, &sh);
   if (children != nullptr) env_free_children(env, &children);
+  if (sync >= 0)
+    mipsoln_timing_accumulate(&s->info, n, sync, debug_lock_wait_seconds(env) / double(n), std::max(0.0, wait));
   if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
   env->callback_mutex = saved_cb;
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
+  if (mw != nullptr) {
+    mw->display = ctx_display;
+    mw->log_interval = ctx_interval;
+  }
   return st;
 }

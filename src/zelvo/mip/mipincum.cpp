@@ -1247,6 +1247,32 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
       }
     }
   }
+  // A candidate that cannot replace the incumbent seen above cannot replace
+  // a later one either (installations only lower the objective, unless
+  // forced): it takes no write lock, so that offers from many threads do
+  // not queue behind each other.
+  const bool may_install = c > b || (c == b && inc_unchecked && !cand->unchecked) || force_accept;
+  const bool to_pool = pool != nullptr && u == 0;
+  if (!may_install) {
+    int status = 0;
+    double *copy = nullptr;
+    const double *pool_x = cand->x;
+    if (to_pool && pool_x == nullptr) {
+      rdlock(env, s);
+      const MipSolution &inc = rec->solution;
+      if (inc.x != nullptr) {
+        copy = alloc_dbl(env, inc.x_len);
+        if (copy == nullptr) status = 1001;
+        else std::memcpy(copy, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+      }
+      unlock(s);
+      pool_x = copy;
+    }
+    if (to_pool && status == 0 && pool_x != nullptr) status = solpool_offer_solution(env, lp, pool, pool_x, 1, nullptr, b);
+    zlvsys_free(alloc_of(env), &copy);
+    if (accepted != nullptr) *accepted = 0;
+    return status;
+  }
   wrlock(env, s);
   c = rec->solution.objective;
   const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
@@ -1254,7 +1280,6 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   // The pool receives the candidate's vector, or the incumbent's when the
   // candidate has none (any more); the incumbent's is copied under the
   // lock, as another installation may free it afterwards.
-  const bool to_pool = pool != nullptr && u == 0;
   const double *pool_x = nullptr;
   double *copy = nullptr;
   int status = 0;

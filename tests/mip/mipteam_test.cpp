@@ -1,0 +1,353 @@
+// The branch-and-cut team as a caller sees it: the automatic thread count,
+// the clone-log lines and the display level, the legacy progress callback
+// in the loop, a worker that cannot start, the node limit of a team, and
+// the merges of the workers' counters and pools into the master.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+
+namespace {
+
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+class TeamRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, warning, &warnings, Collected::add), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &messages, Collected::add), 0);
+  }
+  void TearDown() override {
+    mipbb_team_fail_start(-1);
+    ZLVdelfuncdest(env, warning, &warnings, Collected::add);
+    ZLVdelfuncdest(env, results, &messages, Collected::add);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  void read(const char *model) {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, model);
+    ASSERT_EQ(st, 0);
+    const std::string path = zelvo_test::data_path(std::string("miplib3/") + model + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    name = model;
+  }
+  // The MIP status, or the negated error of the optimiser.
+  int solve() {
+    const int st = ZLVmipopt(env, lp);
+    return st != 0 ? -st : ZLVgetstat(env, lp);
+  }
+  void expect_optimum() {
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", name), 1e-6 * std::max(1.0, std::abs(z)));
+  }
+  int cores() {
+    int c = 1;
+    ZLVgetnumcores(env, &c);
+    return c;
+  }
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  std::string name;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  Collected warnings, messages;
+};
+
+const char kCloneLine[] = "Subproblem optimization logging appears only in clone logs.\n";
+const char kLogFileLine[] = "Enable log file output (e.g., call ZLVsetlogfilename() in C API) to get clone logs.\n";
+
+// With the thread count left automatic the search runs a team on a
+// machine with more than one core: the clone-log lines tell.
+TEST_F(TeamRun, AutomaticCountRunsATeam) {
+  if (cores() < 2) GTEST_SKIP() << "one core";
+  read("p0201");
+  ASSERT_EQ(solve(), 101);
+  expect_optimum();
+  EXPECT_EQ(count_of(warnings.text, kCloneLine), 1u) << warnings.text;
+}
+
+// Display level 5 runs at 3 while the team works and is back afterwards;
+// the clone-log lines come once per solve, the second only without a log
+// file. One thread prints neither.
+TEST_F(TeamRun, CloneLogLinesAndDisplayLevel) {
+  struct Case {
+    int threads;
+    bool logfile;
+    size_t clone_lines, logfile_lines;
+  };
+  const Case cases[] = {{1, false, 0, 0}, {2, false, 1, 1}, {4, true, 1, 0}};
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "mipteam_clone.log";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.threads);
+    warnings.text.clear();
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, c.threads);
+    ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 5);
+    if (c.logfile) {
+      ASSERT_EQ(ZLVsetlogfilename(env, path.c_str(), "w"), 0);
+      ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_WORKDIR, dir.c_str()), 0);
+    }
+    ASSERT_EQ(solve(), 101);
+    if (c.logfile) ZLVsetlogfilename(env, nullptr, nullptr);
+    expect_optimum();
+    int display = 0;
+    ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_MIPDISPLAY, &display), 0);
+    EXPECT_EQ(display, 5);
+    EXPECT_EQ(count_of(warnings.text, kCloneLine), c.clone_lines);
+    EXPECT_EQ(count_of(warnings.text, kLogFileLine), c.logfile_lines);
+    // With a log file every worker has a clone log.
+    if (c.logfile) {
+      for (int k = 0; k < c.threads; ++k) {
+        const std::string clone = dir + "/clone" + std::to_string(k) + ".log";
+        FILE *f = std::fopen(clone.c_str(), "r");
+        EXPECT_NE(f, nullptr) << clone;
+        if (f != nullptr) std::fclose(f);
+        std::remove(clone.c_str());
+      }
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// The legacy MIP callback's progress context in the tree: node processing
+// asks it once per node, the first worker's loop once per pass and the
+// team once more at its end, all of these on the calling thread. An answer
+// to stop ends the search as aborted.
+struct Progress {
+  std::atomic<int> in_tree{0};
+  std::atomic<int> on_caller{0};
+  int stop_at = -1;
+  std::thread::id caller = std::this_thread::get_id();
+  static int cb(ZLVCENVptr, void *cbdata, int wherefrom, void *handle) {
+    auto *p = static_cast<Progress *>(handle);
+    if (wherefrom != 101) return 0;
+    const auto *ctx = static_cast<MipRunContext *>(cbdata);
+    if (ctx->state == nullptr || ctx->state->stats.nodes == 0) return 0;
+    if (std::this_thread::get_id() == p->caller) ++p->on_caller;
+    return ++p->in_tree == p->stop_at ? 1 : 0;
+  }
+};
+
+TEST_F(TeamRun, ProgressCallbackInTheLoop) {
+  for (int threads : {1, 2, 4})
+    for (int stop_at : {-1, 3}) {
+      SCOPED_TRACE(threads);
+      SCOPED_TRACE(stop_at);
+      read("p0201");
+      Progress p;
+      p.stop_at = stop_at;
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ASSERT_EQ(ZLVsetmipcallbackfunc(env, Progress::cb, &p), 0);
+      const int stat = solve();
+      ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+      const int nodes = int(ZLVgetnodecnt(env, lp));
+      if (stop_at < 0) {
+        EXPECT_EQ(stat, 101);
+        expect_optimum();
+        // At least one loop pass and the closing call besides the nodes.
+        EXPECT_GE(p.in_tree.load(), nodes + 2);
+        EXPECT_GE(p.on_caller.load(), p.in_tree.load() - nodes);
+      } else {
+        EXPECT_TRUE(stat == 113 || stat == 114) << stat;
+        EXPECT_GE(p.in_tree.load(), stop_at);
+      }
+    }
+}
+
+// A worker that cannot start stops the team: the solve ends with the
+// thread error instead of hanging at the start gate, and the node the
+// first worker was to resume is back among the open nodes.
+TEST_F(TeamRun, StartFailureEndsWithTheNodesStored) {
+  for (int failing : {0, 1, 3}) {
+    SCOPED_TRACE(failing);
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
+    mipbb_team_fail_start(failing);
+    EXPECT_EQ(solve(), -1234);
+    mipbb_team_fail_start(-1);
+    EXPECT_GE(ZLVgetnodeleftcnt(env, lp), 1);
+    // The next solve runs the team again.
+    ASSERT_EQ(solve(), 101);
+    expect_optimum();
+  }
+}
+
+// A team stops at exactly the node limit: the nodes still allowed are
+// shared out as the workers' dive limits.
+TEST_F(TeamRun, NodeLimitIsExact) {
+  for (int threads : {2, 4})
+    for (long long limit : {1LL, 3LL, 10LL, 30LL}) {
+      SCOPED_TRACE(threads);
+      SCOPED_TRACE(limit);
+      read("p0201");
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
+      const int stat = solve();
+      ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+      EXPECT_EQ(ZLVgetnodecnt(env, lp), limit);
+    }
+}
+
+// Cuts the workers add in the tree count in the search's cut counts, as
+// those of a single thread do: a team's counts pass the root's.
+TEST_F(TeamRun, TreeCutsReachTheCounts) {
+  auto total = [&]() {
+    int sum = 0;
+    for (int t = 0; t < 30; ++t) {
+      int k = 0;
+      if (ZLVgetnumcuts(env, lp, t, &k) == 0) sum += k;
+    }
+    return sum;
+  };
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
+  const int stat = solve();
+  ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+  const int root = total();
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    ASSERT_EQ(solve(), 101);
+    EXPECT_GT(total(), root);
+  }
+}
+
+// The merges of two workers into the master, in worker order: the
+// counters of the master become the base plus both workers' additions,
+// each worker carries the total on, and the solutions kept in the workers'
+// pools reach the run pool in the order of the merges.
+class TeamMergeTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    load(3, "III", {0, 0, 0}, {5, 5, 5});
+    master = state();
+    ASSERT_EQ(solpool_new(reinterpret_cast<SolutionPool **>(&master->pool), env, lp, 0), 0);
+    for (MipSearchState *&w : workers) {
+      w = state();
+      ASSERT_EQ(solpool_clone_for_worker(env, lp, reinterpret_cast<SolutionPool **>(&w->pool),
+                                         static_cast<SolutionPool *>(master->pool)),
+                0);
+    }
+  }
+  void TearDown() override {
+    for (MipSearchState *s : {master, workers[0], workers[1]}) {
+      auto *pool = static_cast<SolutionPool *>(s->pool);
+      solpool_free(env, &pool);
+      s->pool = nullptr;
+      mipsoln_freesearchstate(env, &s);
+    }
+    MipTest::TearDown();
+  }
+  MipSearchState *state() {
+    int s = 0;
+    MipSearchState *st = mipsoln_newsearch(env, lp, &s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    return st;
+  }
+  MipSearchState *master = nullptr;
+  MipSearchState *workers[2] = {nullptr, nullptr};
+};
+
+TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
+  master->stats.nodes = 10;
+  master->stats.lp_iterations = 100;
+  master->stats.lpstat_first[2] = 7;
+  master->cut_successes[4] = 2;
+  master->cut_failures[4] = 1;
+  master->cut_failures[5] = 3;
+  struct Worker {
+    MipStatsBlock snap;
+    MipCutMarks marks;
+  } mine[2];
+  int stop = 0;
+  MipBcMonitor mons[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    MipSearchState *w = workers[k];
+    w->stats = master->stats;
+    std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
+    std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
+    mine[k].snap = master->stats;
+    std::memcpy(mine[k].marks.failures, w->cut_failures, sizeof mine[k].marks.failures);
+    std::memcpy(mine[k].marks.successes, w->cut_successes, sizeof mine[k].marks.successes);
+    MipBcMonitor &m = mons[k];
+    m.master = master;
+    m.search = w;
+    m.worker_env = env;
+    m.lp = lp;
+    m.thread = k;
+    m.threads = 2;
+    m.stop_flag = m.failure_flag = &stop;
+  }
+  // What each worker did since the team started.
+  workers[0]->stats.nodes += 5;
+  workers[0]->stats.lp_iterations += 40;
+  workers[0]->stats.lpstat_first[2] += 3;
+  workers[0]->cut_failures[5] += 2;  // two more failures of type 5
+  workers[1]->stats.nodes += 8;
+  workers[1]->stats.lp_iterations += 60;
+  workers[1]->cut_successes[4] += 1;  // a success of type 4, then one failure
+  workers[1]->cut_failures[4] = 1;
+  workers[1]->cut_failures[5] += 1;
+  const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
+  ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
+  ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], &mine[k].snap, nullptr, nullptr, &mine[k].marks), 0);
+  EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
+  EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
+  EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
+  EXPECT_EQ(master->cut_successes[4], 3);
+  EXPECT_EQ(master->cut_failures[4], 1);  // the run since worker 1's success
+  EXPECT_EQ(master->cut_failures[5], 3 + 2 + 1);
+  // The second worker holds the totals; the first meets them at its next
+  // merge, which adds nothing new.
+  EXPECT_EQ(workers[1]->stats.nodes, 23);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], &mine[0].snap, nullptr, nullptr, &mine[0].marks), 0);
+  EXPECT_EQ(master->stats.nodes, 23);
+  EXPECT_EQ(workers[0]->stats.nodes, 23);
+  EXPECT_EQ(workers[0]->cut_failures[5], 6);
+  auto *pool = static_cast<SolutionPool *>(master->pool);
+  ASSERT_EQ(solpool_store_count(pool), 2);
+  double x[3], z = 0;
+  ASSERT_EQ(solpool_get_solution(env, pool, 0, x, &z), 0);
+  EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(a, a + 3));
+  ASSERT_EQ(solpool_get_solution(env, pool, 1, x, &z), 0);
+  EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(b, b + 3));
+}
+
+}  // namespace
