@@ -341,6 +341,26 @@ TEST_F(SelectTest, TableauRowSplit) {
   EXPECT_EQ(rec[1].kind, 'D');
 }
 
+// The same row with x_l at its lower bound: raising x_l moves x_j down by
+// 2 per unit, but its reduced cost is positive, so no column joins the
+// split and the children are the ordinary ones.
+TEST_F(SelectTest, TableauRowSplitNeedsANegativeReducedCost) {
+  const double obj[] = {-1, 0, 2}, rhs[] = {3.4}, lb[] = {3, 0, 0}, ub[] = {10, 5, 10};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
+  const double val[] = {1, 2, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ctype = "IIC";
+  solve();
+  ASSERT_NEAR(w->x[0], 3.4, 1e-9);
+  ASSERT_EQ(w->x[1], 0.0);
+  ASSERT_EQ(zlvparams_set_long(env, 2086, -1), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  ASSERT_EQ(made, 2);
+  EXPECT_EQ(rec[0].kind, 'U');
+  EXPECT_EQ(rec[1].kind, 'D');
+  EXPECT_TRUE(rec[1].bounds == nullptr || rec[1].bounds->count == 0);
+}
+
 TEST(BranchReliability, DynamicThreshold) {
   struct Case {
     int64_t itstamp, sbiters;
