@@ -10,6 +10,7 @@
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/simplex/strongbr.h"
 #include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -380,6 +381,28 @@ TEST(BranchReliability, DynamicThreshold) {
     st.branching = &b;
     EXPECT_EQ(mipbbvar_dynamic_threshold(nullptr, &st, c.itstamp), c.want) << c.itstamp << " " << c.sbiters;
   }
+}
+
+// A node LP with a node-QCP companion attached has threshold 2, whatever
+// the counts say; strong branching runs in parallel only with two threads
+// or more and a team that can supply the second.
+TEST_F(SelectTest, ThresholdOfAnAttachedNodeLpAndParallelStrongBranching) {
+  int status = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &status, "companion");
+  ASSERT_EQ(status, 0);
+  MipSearchState st{};
+  MipBranchState b{};
+  st.branching = &b;
+  EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 400000);
+  lp->nodeqcp = reinterpret_cast<ZLVLP *>(other);
+  EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 2);
+  lp->nodeqcp = nullptr;
+  ZLVfreeprob(handle, &other);
+  struct Case {
+    int32_t threads;
+    int want;
+  } cases[] = {{0, 0}, {1, 0}, {4, 0}};  // this thread has no team
+  for (const Case &c : cases) EXPECT_EQ(strong_parallel_possible(env, c.threads), c.want) << c.threads;
 }
 
 TEST_F(SelectTest, PenaltiesAtTheToleranceAreZero) {

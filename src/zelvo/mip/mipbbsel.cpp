@@ -647,11 +647,10 @@ int mipbbvar_sbfixings(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *
 
 namespace {
 
-// Threads for strong branching. As in the tree search, only a thread count
-// the user set runs it in parallel: the automatic count stays on one
-// thread, where a loaded machine would stall every parallel batch.
+// Threads for strong branching: the worker's count when the current team
+// can supply a second thread, else one.
 int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
-  return w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  return strong_parallel_possible(env, w->threads) ? w->threads : 1;
 }
 
 // Runs strong branching on k columns with the worker's settings; the
@@ -862,12 +861,11 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
 // ---- Reliability ------------------------------------------------------------------------------
 
 int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t itstamp) {
-  (void)lp;
-  int st = 0;
+  // A node LP with a node-QCP companion problem attached.
+  if (lp != nullptr && ouris_has_nodeqcp_problem(lp)) return 2;
   const MipBranchState *b = state != nullptr && state->branching != nullptr
                                 ? static_cast<const MipBranchState *>(state->branching)
                                 : nullptr;
-  (void)st;
   const int32_t k = b != nullptr ? b->restarts : 0;
   const double S = b != nullptr ? double(b->sb_iterations) : 0.0;
   const double I = double(itstamp);
@@ -1021,7 +1019,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       lcols.swap(c2);
       lvals.swap(v2);
       int32_t lookahead = w->hidden2221;
-      if (strong_threads(env, w) >= 2) {
+      if (strong_parallel_possible(env, w->threads)) {
         listed = std::min(n, std::max(1, w->strong_candlim));
       } else if (w->hidden2221 != 0) {
         lookahead = std::min(w->hidden2221, n);
