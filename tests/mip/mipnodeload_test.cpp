@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mip/miplib3_check.h"
 #include "mip/miptest.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
@@ -194,6 +195,12 @@ TEST_F(NodeLoadTest, ReaddedRowsKeepTheirStoredStatuses) {
   EXPECT_EQ(node_lp->basis->rstat[0], 1);
   mipnode_free(env, &both);
   mipnode_free(env, &other);
+}
+
+// A search whose nodes add local implied-bound rows (blend2 finds them)
+// and switches subtrees many times ends at the optimum.
+TEST(NodeLoadSearch, LocalImpliedBoundsKeepTheOptimum) {
+  miplib3::solve_and_check("blend2", 10000, 1, -1, {{ZLV_PARAM_LOCALIMPLBD, 3}});
 }
 
 TEST(RemapRowData, MovesKeptRowsAndDefaultsNewOnes) {
