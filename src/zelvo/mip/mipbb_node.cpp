@@ -49,6 +49,7 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -395,7 +396,12 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     if (st == 0) st = cache_sync_lp(env, node_lp);
     if (st != 0) return st;
   }
-  if (node == nullptr) return 0;
+  if (node == nullptr) {
+    // Back at the global LP: its derived data and last solution go.
+    freezer_invalidate(env, node_lp, 6);
+    if (node_lp->solution != nullptr) load_clear_solution_valid(node_lp);
+    return 0;
+  }
   // The node's own local rows beyond what the LP shares, before its basis
   // is unpacked so that every row the basis names is present.
   if (theirs != nullptr && theirs->cuts.count > prefix) st = readd_local_cuts(env, node_lp, w, theirs, prefix);
