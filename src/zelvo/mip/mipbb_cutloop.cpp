@@ -132,6 +132,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       pair->worker == nullptr || outcome == nullptr || nodeobj == nullptr)
     return 1004;
   MipWorkerContext *w = pair->worker;
+  // Pending implied bounds of another node do not hold here.
+  miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));
   const LpData *d = lp->lpdata;
   const char *ctype = d->ctype;
   const SosRecord *sos = d->sos;
@@ -408,6 +410,9 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     ++round;
   }
 done:
+  // Implied bounds found for this node and not put into its LP are valid
+  // only here.
+  miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));
   callback_call_info_hook(env, 17);
   return st;
 }
