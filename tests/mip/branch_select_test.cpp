@@ -2,6 +2,7 @@
 // direction, children and their order, the priority filter, the magnitude
 // check, strong branching against re-solved children, the reliability
 // threshold, and penalties at the tolerance.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +86,27 @@ class SelectTest : public MipTest {
   double estimate = 0, score = 0;
 };
 
+
+// Row-violation scores of x0 = 1.25 in 4 x0 + 4 x1 >= 5 and x2 = 2.7 in
+// 10 x2 + 10 x3 >= 27, both rows tight: rounding down violates the row by
+// a f, divided by the row norm (sqrt 32 and sqrt 200); rounding up none.
+// A second call, with the norms kept, scores the same.
+TEST_F(SelectTest, RowViolationScores) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    for (int32_t k = 0; k < 2; ++k) c->down[k] = c->up[k] = 0;
+    ASSERT_EQ(mipbbvar_rowviolation(env, lp, state, w), 0);
+    std::vector<double> d = {c->down[0], c->down[1]};
+    std::sort(d.begin(), d.end());
+    EXPECT_NEAR(d[0], 1.0 / std::sqrt(32.0), 1e-9);
+    EXPECT_NEAR(d[1], 7.0 / std::sqrt(200.0), 1e-9);
+    EXPECT_EQ(c->up[0], 0.0);
+    EXPECT_EQ(c->up[1], 0.0);
+  }
+}
 
 // x0 = 1.25 (f 0.25) and x2 = 2.7 (f 0.7) at the LP optimum.
 TEST_F(SelectTest, InfeasibilityRulesAndDirections) {

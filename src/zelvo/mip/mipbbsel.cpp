@@ -184,6 +184,7 @@ void mipbbvar_cands_free(ZLVENV *env, MipBranchCands **cp) {
   zlvsys_free(a, &c->sbup);
   zlvsys_free(a, &c->priority);
   zlvsys_free(a, &c->prefdir);
+  zlvsys_free(a, &c->rownorm);
   zlvsys_free(a, cp);
 }
 
@@ -498,22 +499,37 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
   const LpData *d = lp->lpdata;
   int32_t m = state != nullptr ? std::min(state->prop_rows, d->rows) : d->rows;
   if (m <= 0) m = d->rows;
-  Scratch<double> slack(env, m), norm(env, m);
-  if (slack.p == nullptr || norm.p == nullptr) return 1001;
+  Scratch<double> slack(env, m);
+  if (slack.p == nullptr) return 1001;
   if (m > 0) {
     const int st = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack.p, nullptr, 0, m - 1, 0, -1);
     if (st != 0) return st;
   }
-  // Row norms from the matrix (one pass over the columns).
-  for (int32_t i = 0; i < m; ++i) norm.p[i] = 0;
+  // Row norms from the matrix (one pass over the columns), kept with the
+  // candidate list while the LP data and its model rows stay the same.
+  uint64_t norm_work = 0;
+  if (c->rownorm == nullptr || c->rownorm_of != d || c->rownorm_rows != m || c->rownorm_cols != d->cols) {
+    zlvsys_free(env->allocator, &c->rownorm);
+    c->rownorm = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(m > 0 ? m : 1)));
+    if (c->rownorm == nullptr) return 1001;
+    c->rownorm_of = d;
+    c->rownorm_rows = m;
+    c->rownorm_cols = d->cols;
+    double *nr = c->rownorm;
+    for (int32_t i = 0; i < m; ++i) nr[i] = 0;
+    for (int32_t j = 0; j < d->cols; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+        if (d->matind[p] < m) {
+          const double a = d->matval[p];
+          nr[d->matind[p]] += a * a;
+        }
+    for (int32_t i = 0; i < m; ++i) nr[i] = std::max(1e-6, std::sqrt(nr[i]));
+    norm_work = uint64_t(d->cols);
+  }
+  struct {
+    const double *p;
+  } norm{c->rownorm};
   const double *rs = ouris_is_scaled(lp) ? d->act_rowscale : nullptr;
-  for (int32_t j = 0; j < d->cols; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] < m) {
-        const double a = d->matval[p];
-        norm.p[d->matind[p]] += a * a;
-      }
-  for (int32_t i = 0; i < m; ++i) norm.p[i] = std::max(1e-6, std::sqrt(norm.p[i]));
   for (int32_t k = 0; k < c->nint; ++k) {
     if (c->down[k] < 0) continue;
     const int32_t j = entry_column(lp, c, k);
@@ -544,7 +560,7 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     c->down[k] = D;
     c->up[k] = U;
   }
-  detclock_charge(clock_of(env), uint64_t(d->cols) + uint64_t(m));
+  detclock_charge(clock_of(env), norm_work + uint64_t(c->nint) + uint64_t(m));
   return 0;
 }
 
