@@ -19,6 +19,7 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -193,6 +194,55 @@ TEST_F(NodeLoadTest, ReaddedRowsKeepTheirStoredStatuses) {
     EXPECT_EQ(node_lp->basis->rstat[r], held()->positions[k] == 0 ? 0 : 1) << "implication " << held()->positions[k];
   }
   EXPECT_EQ(node_lp->basis->rstat[0], 1);
+  mipnode_free(env, &both);
+  mipnode_free(env, &other);
+}
+
+// The dual norms stored with a node follow its rows: the norm of the slack
+// of the basic implication row moves with that row.
+TEST_F(NodeLoadTest, StoredDualNormsFollowTheRows) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DPRIIND, 2), 0);
+  separate({{0, 6}, {1, 8}});
+  const int32_t m = node_lp->lpdata->rows;
+  ASSERT_EQ(m, model_rows + 2);
+  std::vector<int> cstat(4, 0), rstat(size_t(m), 1);
+  cstat[2] = 1;
+  rstat[size_t(model_rows)] = 0;
+  ASSERT_EQ(ZLVcopybase(handle, node_lp, cstat.data(), rstat.data()), 0) << errors;
+  // Norm 10 + r for the slack of row r, 7 for x2.
+  std::vector<int32_t> heads;
+  std::vector<double> norms;
+  for (int32_t r = 0; r < m; ++r)
+    if (rstat[size_t(r)] == 1) {
+      heads.push_back(-r - 1);
+      norms.push_back(10.0 + r);
+    }
+  heads.push_back(2);
+  norms.push_back(7.0);
+  ASSERT_EQ(oddutil_copydnorms(env, node_lp, norms.data(), heads.data(), int32_t(heads.size())), 0);
+  MipNode *both = store();
+  ASSERT_NE(both->data, nullptr);
+  ASSERT_NE(both->data->norms, nullptr);
+  // Implication 1 alone first: it takes the first local row, 0 the second.
+  loadnode(nullptr);
+  separate({{1, 8}});
+  MipNode *other = store();
+  loadnode(both);
+  const BasisRecord *b = node_lp->basis;
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->last_word, m);
+  int32_t row1 = -1;
+  for (int32_t k = 0; k < miplimp_count(held()); ++k)
+    if (held()->positions[k] == 1) row1 = held()->rows[k];
+  ASSERT_EQ(row1, model_rows);
+  bool found = false;
+  for (int32_t t = 0; t < b->last_word; ++t)
+    if (b->rowint[t] == -row1 - 1) {
+      found = true;
+      EXPECT_EQ(b->dnorm[t], 10.0 + model_rows + 1) << "the norm stored for implication 1's row";
+    }
+  EXPECT_TRUE(found);
   mipnode_free(env, &both);
   mipnode_free(env, &other);
 }
