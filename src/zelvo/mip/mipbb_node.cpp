@@ -432,46 +432,6 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     mipbb_remap_rowdata(0, bs->rstat, rowmap.data(), keep, rows_now, d->sense, d->rhs);
     if (primal_restored && bs->prnorm != nullptr)
       mipbb_remap_rowdata(2, bs->prnorm, rowmap.data(), keep, rows_now, d->sense, d->rhs);
-    // Dual norms the unpacking could not restore (the row count changed)
-    // come from the node's record through the row map; the slacks of the
-    // new basic rows take norm 1. Nothing when the count does not fit.
-    if (!dual_restored && norms != nullptr && norms->ndual == stored_rows && norms->dual_norms != nullptr &&
-        norms->dual_heads != nullptr && bs->rowint != nullptr && bs->dnorm != nullptr) {
-      std::vector<char> hit(size_t(rows_now > 0 ? rows_now : 1), 0);
-      std::vector<int32_t> heads;
-      std::vector<double> values;
-      heads.reserve(size_t(rows_now));
-      values.reserve(size_t(rows_now));
-      bool fits = true;
-      for (int32_t t = 0; t < norms->ndual && fits; ++t) {
-        int32_t h = norms->dual_heads[t];
-        if (h < 0) {
-          const int32_t o = -h - 1;
-          const int32_t r = o < keep ? rowmap[size_t(o)] : -1;
-          if (r < 0) continue;
-          hit[size_t(r)] = 1;
-          h = -r - 1;
-        } else if (h >= d->cols) {
-          fits = false;
-        }
-        heads.push_back(h);
-        values.push_back(double(norms->dual_norms[t]));
-      }
-      for (int32_t o = 0; o < keep; ++o)
-        if (rowmap[size_t(o)] >= 0) hit[size_t(rowmap[size_t(o)])] = 1;
-      for (int32_t r = 0; r < rows_now && fits; ++r)
-        if (hit[size_t(r)] == 0 && bs->rstat[r] == 1) {
-          heads.push_back(-r - 1);
-          values.push_back(1.0);
-        }
-      if (fits && int32_t(heads.size()) == rows_now) {
-        for (int32_t t = 0; t < rows_now; ++t) {
-          bs->rowint[t] = heads[size_t(t)];
-          bs->dnorm[t] = values[size_t(t)];
-        }
-        bs->last_word = rows_now;
-      }
-    }
     if (dual_restored && bs->rowint != nullptr && bs->dnorm != nullptr) {
       int32_t out = 0;
       for (int32_t t = 0; t < bs->last_word; ++t) {
