@@ -415,7 +415,10 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   // Where each row of the LP the node was packed from sits now.
   const int32_t stored_rows = node->packed_rows;
   std::vector<int32_t> rowmap;
-  const bool moved = node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
+  // Only a basis the node carries is in the packed LP's row order.
+  const bool packed_basis = node->state == 'T' && (node->bin_enc != 0 || node->int_enc != 0);
+  const bool moved =
+      packed_basis && node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
   const MipNormsRecord *norms = node->data != nullptr ? node->data->norms : nullptr;
   const int32_t rows_now = node_lp->lpdata->rows;
   const bool dual_restored = norms != nullptr && norms->ndual == rows_now && norms->dual_norms != nullptr;
