@@ -250,11 +250,15 @@ namespace {
 bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCutList *cuts,
                        const LocalImplicationList *impl, int32_t stored_rows, std::vector<int32_t> *map) {
   const int32_t m = node_lp->lpdata->rows;
+  const auto *wc = static_cast<const LocalCutList *>(w->localcuts91);
+  const auto *wi = static_cast<const LocalImplicationList *>(w->localimpl92);
+  // Without local rows on either side the rows keep their places.
+  if (stored_rows == m && miplclst_count(cuts) == 0 && miplimp_count(impl) == 0 && miplclst_count(wc) == 0 &&
+      miplimp_count(wi) == 0)
+    return false;
   map->assign(size_t(std::max(stored_rows, 0)), -2);
   if (stored_rows <= 0) return false;
   std::vector<char> local_now(size_t(m > 0 ? m : 1), 0);
-  const auto *wc = static_cast<const LocalCutList *>(w->localcuts91);
-  const auto *wi = static_cast<const LocalImplicationList *>(w->localimpl92);
   // The worker's local rows by cut-pool position and by implication.
   std::unordered_map<int64_t, int32_t> cut_row, impl_row;
   for (int32_t k = 0; wc != nullptr && k < wc->cuts.count; ++k) {
