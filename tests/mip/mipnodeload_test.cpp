@@ -11,6 +11,8 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -165,6 +167,51 @@ TEST_F(NodeLoadTest, LocalImplicationRowsFollowTheLoadedNode) {
     mipnode_free(env, &slot);
     slot = again;
   }
+  mipnode_free(env, &a);
+  mipnode_free(env, &b);
+}
+
+// A node's local cut comes in as a row when the node is loaded; a node of
+// another subtree without local cuts takes it out again, and the model
+// row keeps its nonbasic status.
+TEST_F(NodeLoadTest, LocalCutRowsLeaveForANodeWithoutThem) {
+  build();
+  if (s->cutpool2 == nullptr) {
+    ASSERT_EQ(mipcpool_newpool(env, model_rows, 0, &s->cutpool2), 0);
+  }
+  CutList *common = mipcpool_commonlist(s->cutpool2);
+  const int32_t position = mipcpool_cutcount(common);
+  int32_t cind[] = {2, 3};
+  double cval[] = {1.0, 1.0};
+  ASSERT_EQ(mipcpool_addpoolcut(env, s->cutpool2, 0, 5, 0, 2, 'L', 12.0, 1e75, cind, cval, nullptr, nullptr,
+                                nullptr),
+            0);
+  ASSERT_EQ(mipcpool_mergeslot(env, s->cutpool2, 0, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcpool_cutcount(common), position + 1);
+  MipNode *a = mipnode_new(env);
+  ASSERT_EQ(mipnode_lpdata_new(env, &a->data), 0);
+  ASSERT_EQ(miplclst_new(env, 1, common, &a->data->cuts), 0);
+  ASSERT_EQ(miplclst_add(env, a->data->cuts, position, -1), 0);
+  loadnode(a);
+  ASSERT_EQ(node_lp->lpdata->rows, model_rows + 1);
+  const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91);
+  ASSERT_EQ(miplclst_count(cuts), 1);
+  EXPECT_EQ(cuts->rows[0], model_rows);
+  double rhs = 0;
+  const std::vector<double> r = row(model_rows, &rhs);
+  EXPECT_EQ(r[2], 1.0);
+  EXPECT_EQ(rhs, 12.0);
+  // The model row nonbasic, the cut row basic.
+  std::vector<int> cstat(4, 0), rstat(size_t(model_rows + 1), 1);
+  cstat[2] = 1;
+  rstat[0] = 0;
+  ASSERT_EQ(ZLVcopybase(handle, node_lp, cstat.data(), rstat.data()), 0) << errors;
+  MipNode *b = mipnode_new(env);
+  loadnode(b);
+  EXPECT_EQ(node_lp->lpdata->rows, model_rows);
+  EXPECT_EQ(miplclst_count(static_cast<const LocalCutList *>(w->localcuts91)), 0);
+  ASSERT_NE(node_lp->basis, nullptr);
+  EXPECT_EQ(node_lp->basis->rstat[0], 0);
   mipnode_free(env, &a);
   mipnode_free(env, &b);
 }
