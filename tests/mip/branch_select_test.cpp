@@ -2,6 +2,7 @@
 // direction, children and their order, the priority filter, the magnitude
 // check, strong branching against re-solved children, the reliability
 // threshold, and penalties at the tolerance.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/simplex/strongbr.h"
 #include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -84,6 +86,27 @@ class SelectTest : public MipTest {
   double estimate = 0, score = 0;
 };
 
+
+// Row-violation scores of x0 = 1.25 in 4 x0 + 4 x1 >= 5 and x2 = 2.7 in
+// 10 x2 + 10 x3 >= 27, both rows tight: rounding down violates the row by
+// a f, divided by the row norm (sqrt 32 and sqrt 200); rounding up none.
+// A second call, with the norms kept, scores the same.
+TEST_F(SelectTest, RowViolationScores) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    for (int32_t k = 0; k < 2; ++k) c->down[k] = c->up[k] = 0;
+    ASSERT_EQ(mipbbvar_rowviolation(env, lp, state, w), 0);
+    std::vector<double> d = {c->down[0], c->down[1]};
+    std::sort(d.begin(), d.end());
+    EXPECT_NEAR(d[0], 1.0 / std::sqrt(32.0), 1e-9);
+    EXPECT_NEAR(d[1], 7.0 / std::sqrt(200.0), 1e-9);
+    EXPECT_EQ(c->up[0], 0.0);
+    EXPECT_EQ(c->up[1], 0.0);
+  }
+}
 
 // x0 = 1.25 (f 0.25) and x2 = 2.7 (f 0.7) at the LP optimum.
 TEST_F(SelectTest, InfeasibilityRulesAndDirections) {
@@ -341,6 +364,26 @@ TEST_F(SelectTest, TableauRowSplit) {
   EXPECT_EQ(rec[1].kind, 'D');
 }
 
+// The same row with x_l at its lower bound: raising x_l moves x_j down by
+// 2 per unit, but its reduced cost is positive, so no column joins the
+// split and the children are the ordinary ones.
+TEST_F(SelectTest, TableauRowSplitNeedsANegativeReducedCost) {
+  const double obj[] = {-1, 0, 2}, rhs[] = {3.4}, lb[] = {3, 0, 0}, ub[] = {10, 5, 10};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
+  const double val[] = {1, 2, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ctype = "IIC";
+  solve();
+  ASSERT_NEAR(w->x[0], 3.4, 1e-9);
+  ASSERT_EQ(w->x[1], 0.0);
+  ASSERT_EQ(zlvparams_set_long(env, 2086, -1), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  ASSERT_EQ(made, 2);
+  EXPECT_EQ(rec[0].kind, 'U');
+  EXPECT_EQ(rec[1].kind, 'D');
+  EXPECT_TRUE(rec[1].bounds == nullptr || rec[1].bounds->count == 0);
+}
+
 TEST(BranchReliability, DynamicThreshold) {
   struct Case {
     int64_t itstamp, sbiters;
@@ -360,6 +403,28 @@ TEST(BranchReliability, DynamicThreshold) {
     st.branching = &b;
     EXPECT_EQ(mipbbvar_dynamic_threshold(nullptr, &st, c.itstamp), c.want) << c.itstamp << " " << c.sbiters;
   }
+}
+
+// A node LP with a node-QCP companion attached has threshold 2, whatever
+// the counts say; strong branching runs in parallel only with two threads
+// or more and a team that can supply the second.
+TEST_F(SelectTest, ThresholdOfAnAttachedNodeLpAndParallelStrongBranching) {
+  int status = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &status, "companion");
+  ASSERT_EQ(status, 0);
+  MipSearchState st{};
+  MipBranchState b{};
+  st.branching = &b;
+  EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 400000);
+  lp->nodeqcp = reinterpret_cast<ZLVLP *>(other);
+  EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 2);
+  lp->nodeqcp = nullptr;
+  ZLVfreeprob(handle, &other);
+  struct Case {
+    int32_t threads;
+    int want;
+  } cases[] = {{0, 0}, {1, 0}, {4, 0}};  // this thread has no team
+  for (const Case &c : cases) EXPECT_EQ(strong_parallel_possible(env, c.threads), c.want) << c.threads;
 }
 
 TEST_F(SelectTest, PenaltiesAtTheToleranceAreZero) {

@@ -111,6 +111,38 @@ TEST_F(ChildTest, BoundPairBecomesVariableBranching) {
   mipbdchg_free(env, &out);
 }
 
+// Children a branch callback makes merge with the node's bounds: a bound
+// looser than the node's (x1 >= 2 where the node has x1 >= 4, x0 <= 12
+// where it has x0 <= 10) leaves the node's, on the LP and in the stored
+// child alike; a tighter one is taken.
+TEST_F(ChildTest, UserChildBoundsMergeWithTheNode) {
+  int s = 0;
+  for (int q = 0; q < 2; ++q) {
+    mipbrnch_setbranch(env, &rec[q], 'X', -1, -1, 10 + q, 0, 0, 0);
+    rec[q].bounds = mipbdchg_new(env, &s);
+  }
+  ASSERT_EQ(mipbdchg_set(env, rec[0].bounds, 1, 'L', 'I', 2), 0);
+  ASSERT_EQ(mipbdchg_set(env, rec[0].bounds, 0, 'U', 'I', 12), 0);
+  ASSERT_EQ(mipbdchg_set(env, rec[1].bounds, 0, 'U', 'I', 3), 0);
+  ASSERT_EQ(mipbdchg_set(env, rec[1].bounds, 1, 'L', 'I', 2), 0);
+  ASSERT_EQ(make(2, 1e75), 0);
+  ASSERT_EQ(nchild, 2);
+  EXPECT_EQ(lp->lpdata->lb[1], 4);
+  EXPECT_EQ(lp->lpdata->ub[0], 10);
+  BoundChangeList *out = mipbdchg_new(env, &s);
+  MipPackLists lists{out, nullptr, nullptr, nullptr};
+  ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types, kids[1], &lists, 0), 0);
+  bool saw_u3 = false;
+  for (int32_t k = 0; k < out->count; ++k) {
+    if (out->indices[k] == 1 && out->kinds[k] == 'L') {
+      EXPECT_EQ(out->values[k], 4);
+    }
+    if (out->indices[k] == 0 && out->kinds[k] == 'U') saw_u3 = out->values[k] == 3;
+  }
+  EXPECT_TRUE(saw_u3);
+  mipbdchg_free(env, &out);
+}
+
 TEST_F(ChildTest, SingleVariableCutsBecomeBounds) {
   struct Case {
     const char *what;

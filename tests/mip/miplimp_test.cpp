@@ -109,10 +109,9 @@ TEST_F(LocalImplTest, Reconcile) {
 
 namespace {
 
-// Implication rows need the implication table, which this build does not
-// create: empty requests add nothing, bad indices are refused, and a
-// request with entries answers 1811 with the LP and the lists untouched.
-TEST_F(LocalImplTest, AddingRowsNeedsTheImplicationTable) {
+// Requests the lists cannot take: empty requests add nothing, bad indices
+// are refused, and without a search state nothing is added.
+TEST_F(LocalImplTest, AddingRowsChecksItsRequest) {
   load(3, "BBC");
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
   ASSERT_EQ(mip_newworkerctx(env, lp), 0);
@@ -127,8 +126,8 @@ TEST_F(LocalImplTest, AddingRowsNeedsTheImplicationTable) {
   EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, bad), 1200);
   EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, neg), 1200);
   EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, -1, good), 1003);
-  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, good), 1811);
-  EXPECT_EQ(miplimp_addrows(env, lp, nullptr, lp, w, p), 1811);
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, good), 1003);
+  EXPECT_EQ(miplimp_addrows(env, lp, nullptr, lp, w, p), 1003);
   EXPECT_EQ(ZLVgetnumrows(handle, lp), rows);
   EXPECT_EQ(miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)), 0);
   EXPECT_EQ(miplimp_pending_count(p), 1);

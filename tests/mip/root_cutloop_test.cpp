@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
@@ -104,6 +105,23 @@ class CutLoopTest : public MipTest {
   ZLVLP *node = nullptr;
   MipNode *rec = nullptr;
 };
+
+// Implied bounds left pending by another node were found with that node's
+// bounds: the node cut loop drops them instead of adding their rows.
+TEST_F(CutLoopTest, PendingImpliedBoundsOfAnotherNodeAreDropped) {
+  MipWorkerContext *w = md->worker;
+  if (w->pending_impl == nullptr) {
+    ASSERT_EQ(miplimp_pending_new(env, reinterpret_cast<PendingImplicationList **>(&w->pending_impl)), 0);
+  }
+  auto *p = static_cast<PendingImplicationList *>(w->pending_impl);
+  ASSERT_EQ(miplimp_pending_add(env, p, 0, 1.0), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(miplimp_pending_count(p), 0);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_EQ(miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)), 0);
+}
 
 TEST_F(CutLoopTest, UserCutAtANodeMakesItsLpIntegral) {
   Plan plan;

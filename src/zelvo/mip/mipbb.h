@@ -121,13 +121,21 @@ void mipbb_flag_failure(MipBcMonitor *m);
 int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *holder, BranchRecord **records,
                       int32_t *record_count);
 // Turns the node LP into the LP of node: the previous node's bound changes
-// are undone against the search state's global bounds and the node's
-// changes that still tighten them are applied. *crossed (when given) is 1
-// when a change of the node lies outside the global bounds (the node is
-// then empty and nothing of it is applied). With node null only the global
-// bounds are restored. 0 or an error.
+// are undone against the search state's global bounds, the local cut and
+// local implication rows the node does not share are deleted and its own
+// added, its basis is moved to the rows' present places, and the node's
+// changes that still tighten the global bounds are applied. *crossed (when
+// given) is 1 when a change of the node lies outside the global bounds (the
+// node is then empty and no bound of it is applied). With node null the
+// global bounds are restored and every local row goes. 0 or an error.
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed);
+// Rewrites a per-row array of old_rows entries after rows were deleted and
+// added: entry o moves to row map[o] (-1 gone), the other of new_rows rows
+// take the kind's default. Kinds: 0 statuses (int32, basic), 1 row values
+// (rhs, negated for 'G' rows), 2 norms (2.0).
+void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
+                         const char *sense, const double *rhs);
 // The child holder's node in a slot, taken out.
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
 // Removes every child whose bound reaches the cutoff (all of them when the

@@ -132,6 +132,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       pair->worker == nullptr || outcome == nullptr || nodeobj == nullptr)
     return 1004;
   MipWorkerContext *w = pair->worker;
+  // Pending implied bounds of another node do not hold here.
+  miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));
   const LpData *d = lp->lpdata;
   const char *ctype = d->ctype;
   const SosRecord *sos = d->sos;
@@ -195,10 +197,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       automask |= bit(17);
     }
   }
-  // Local implied bounds enter the node LP as rows that are valid only in
-  // the node's subtree; node loading does not reconcile such rows when the
-  // worker switches nodes, so the family stays off at nodes.
-  mask &= ~bit(18);
+  // Local implied bounds enter the node LP as rows valid in the node's
+  // subtree; node loading removes them when the worker leaves it. Later
+  // rounds separate only them.
+  const uint32_t later_mask = mask & bit(18);
 
   const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
@@ -341,6 +343,15 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (pending != nullptr) mipcpool_clearcutlist(env, pending);
       if (st != 0) break;
     }
+    // Local implied bounds of the round into the node LP.
+    int32_t round_impl = 0;
+    st = mipbb_localimpl_tolp(env, lp, state, node, w, &round_impl);
+    if (st != 0) break;
+    if (round == 0 && round_impl > 0) {
+      state->cut_failures[18] = 0;
+      ++state->cut_successes[18];
+    }
+    round_local += round_impl;
     // Last-round callbacks.
     if (!exit_flag && round_global == 0 && round_local == 0 && pool != nullptr && depth != 0) {
       if (!relax_cb && !legacy_cuts) break;
@@ -392,13 +403,16 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     if (st != 0) break;
     if (*outcome != kEvalBranch || its == 0 || (iterations != nullptr && *iterations == its0)) break;
     if (exit_flag) break;
-    // Later rounds separate only local implied bounds and BQP cuts, neither
-    // of which this build finds.
-    mask = 0;
+    // Later rounds separate only local implied bounds and BQP cuts; this
+    // build finds no BQP cuts.
+    mask = later_mask;
     automask = 0;
     ++round;
   }
 done:
+  // Implied bounds found for this node and not put into its LP are valid
+  // only here.
+  miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));
   callback_call_info_hook(env, 17);
   return st;
 }

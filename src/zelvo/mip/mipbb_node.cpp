@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -35,6 +36,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -47,6 +49,7 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -219,6 +222,80 @@ int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const Loc
 
 }  // namespace
 
+void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
+                         const char *sense, const double *rhs) {
+  if (array == nullptr || new_rows <= 0) return;
+  if (kind == 0) {
+    auto *a = static_cast<int32_t *>(array);
+    std::vector<int32_t> old(a, a + std::max(old_rows, 0));
+    for (int32_t r = 0; r < new_rows; ++r) a[r] = 1;
+    for (int32_t o = 0; o < old_rows; ++o)
+      if (map[o] >= 0 && map[o] < new_rows) a[map[o]] = old[size_t(o)];
+    return;
+  }
+  auto *a = static_cast<double *>(array);
+  std::vector<double> old(a, a + std::max(old_rows, 0));
+  for (int32_t r = 0; r < new_rows; ++r)
+    a[r] = kind == 2 ? 2.0 : (rhs == nullptr ? 0.0 : sense != nullptr && sense[r] == 'G' ? -rhs[r] : rhs[r]);
+  for (int32_t o = 0; o < old_rows; ++o)
+    if (map[o] >= 0 && map[o] < new_rows) a[map[o]] = old[size_t(o)];
+}
+
+namespace {
+
+// map[o] for each row o < stored_rows of the LP the node was packed from:
+// its row in the node LP now, -1 when it is gone. Local rows are matched by
+// cut-pool position and implication, the other rows keep their order.
+// True when some row moved.
+bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCutList *cuts,
+                       const LocalImplicationList *impl, int32_t stored_rows, std::vector<int32_t> *map) {
+  const int32_t m = node_lp->lpdata->rows;
+  const auto *wc = static_cast<const LocalCutList *>(w->localcuts91);
+  const auto *wi = static_cast<const LocalImplicationList *>(w->localimpl92);
+  // Without local rows on either side the rows keep their places.
+  if (stored_rows == m && miplclst_count(cuts) == 0 && miplimp_count(impl) == 0 && miplclst_count(wc) == 0 &&
+      miplimp_count(wi) == 0)
+    return false;
+  map->assign(size_t(std::max(stored_rows, 0)), -2);
+  if (stored_rows <= 0) return false;
+  std::vector<char> local_now(size_t(m > 0 ? m : 1), 0);
+  // The worker's local rows by cut-pool position and by implication.
+  std::unordered_map<int64_t, int32_t> cut_row, impl_row;
+  for (int32_t k = 0; wc != nullptr && k < wc->cuts.count; ++k) {
+    const int32_t r = wc->rows != nullptr ? wc->rows[k] : -1;
+    if (r < 0 || r >= m) continue;
+    local_now[size_t(r)] = 1;
+    cut_row.emplace(wc->cuts.positions[k], r);
+  }
+  for (int32_t k = 0; wi != nullptr && k < wi->count; ++k) {
+    const int32_t r = wi->rows[k];
+    if (r < 0 || r >= m) continue;
+    local_now[size_t(r)] = 1;
+    impl_row.emplace(wi->positions[k], r);
+  }
+  auto place = [&](int32_t old, const std::unordered_map<int64_t, int32_t> &by, int64_t key) {
+    if (old < 0 || old >= stored_rows) return;
+    const auto it = by.find(key);
+    (*map)[size_t(old)] = it != by.end() ? it->second : -1;
+  };
+  for (int32_t k = 0; cuts != nullptr && cuts->rows != nullptr && k < cuts->cuts.count; ++k)
+    place(cuts->rows[k], cut_row, cuts->cuts.positions[k]);
+  for (int32_t k = 0; impl != nullptr && k < impl->count; ++k) place(impl->rows[k], impl_row, impl->positions[k]);
+  // The other rows (model rows and global cuts) keep their order.
+  int32_t r = 0;
+  bool moved = stored_rows != m;
+  for (int32_t o = 0; o < stored_rows; ++o) {
+    if ((*map)[size_t(o)] == -2) {
+      while (r < m && local_now[size_t(r)] != 0) ++r;
+      (*map)[size_t(o)] = r < m ? r++ : -1;
+    }
+    moved = moved || (*map)[size_t(o)] != o;
+  }
+  return moved;
+}
+
+}  // namespace
+
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed) {
   if (crossed != nullptr) *crossed = 0;
@@ -282,12 +359,12 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   mipbdchg_clear(&cur);
   if (st != 0) return st;
   // Local cuts: the cuts the LP holds that the node shares as a common
-  // prefix stay, the rest of the LP's local rows go; the node's own beyond
-  // the prefix are added once its bounds are in. Only lists over the common
-  // list of the local-cut pool are read back.
+  // prefix stay, the rest of the LP's local rows go. Only lists over the
+  // common list of the local-cut pool are read back.
   auto *local = static_cast<LocalCutList *>(w->localcuts91);
   const void *local_pool = state->cutpool2 != nullptr ? mipcpool_commonlist(state->cutpool2) : nullptr;
   LocalCutList *theirs = node != nullptr && node->data != nullptr ? node->data->cuts : nullptr;
+  LocalCutList *stored_cuts = theirs;
   if (theirs != nullptr && (local_pool == nullptr || theirs->cuts.cutlist != local_pool)) theirs = nullptr;
   int32_t prefix = 0;
   if (local != nullptr && theirs != nullptr && local->cuts.cutlist == theirs->cuts.cutlist)
@@ -309,10 +386,77 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     if (any) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
     if (st != 0) return st;
   }
-  if (node == nullptr) return 0;
+  // Local implications: the rows the node does not share go.
+  LocalImplicationList *their_impl = node != nullptr && node->data != nullptr ? node->data->implications : nullptr;
+  std::vector<int32_t> impl_add(size_t(std::max(miplimp_count(their_impl), 1)));
+  int32_t nadd = 0;
+  if (miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)) > 0 || miplimp_count(their_impl) > 0) {
+    const int32_t m = node_lp->lpdata->rows;
+    std::vector<int32_t> delmap(static_cast<size_t>(m > 0 ? m : 1), 0);
+    int32_t nremoved = 0;
+    st = miplimp_reconcile(env, state, w, their_impl, &nadd, impl_add.data(), &nremoved, delmap.data(), m, nullptr,
+                           0);
+    if (st == 0 && nremoved > 0) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
+    if (st == 0) st = cache_sync_lp(env, node_lp);
+    if (st != 0) return st;
+  }
+  if (node == nullptr) {
+    // Back at the global LP: its derived data and last solution go.
+    freezer_invalidate(env, node_lp, 6);
+    if (node_lp->solution != nullptr) load_clear_solution_valid(node_lp);
+    return 0;
+  }
+  // The node's own local rows beyond what the LP shares, before its basis
+  // is unpacked so that every row the basis names is present.
+  if (theirs != nullptr && theirs->cuts.count > prefix) st = readd_local_cuts(env, node_lp, w, theirs, prefix);
+  if (st == 0 && nadd > 0) {
+    PendingImplicationList view{their_impl->count, their_impl->capacity, their_impl->positions,
+                                their_impl->values};
+    st = miplimp_addrows_local(env, lp, state, node_lp, w, &view, nadd, impl_add.data());
+    if (st == 0) st = cache_sync_lp(env, node_lp);
+  }
+  if (st != 0) return st;
+  // Where each row of the LP the node was packed from sits now.
+  const int32_t stored_rows = node->packed_rows;
+  std::vector<int32_t> rowmap;
+  // Only a basis the node carries is in the packed LP's row order.
+  const bool packed_basis = node->state == 'T' && (node->bin_enc != 0 || node->int_enc != 0);
+  const bool moved =
+      packed_basis && node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
+  const MipNormsRecord *norms = node->data != nullptr ? node->data->norms : nullptr;
+  const int32_t rows_now = node_lp->lpdata->rows;
+  const bool dual_restored = norms != nullptr && norms->ndual == rows_now && norms->dual_norms != nullptr;
+  const bool primal_restored = norms != nullptr && norms->nprimal > 0 && norms->nrows == rows_now;
   MipPackLists lists = lists_of(w);
   st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
   if (st != 0) return st;
+  // The basis came in the packed LP's row order: statuses (and the norms it
+  // restored) move to the rows' present places, new rows take defaults.
+  if (moved && node_lp->basis != nullptr && node_lp->basis->rstat != nullptr) {
+    BasisRecord *bs = node_lp->basis;
+    const LpData *d = node_lp->lpdata;
+    const int32_t keep = std::min(rows_now, stored_rows);
+    mipbb_remap_rowdata(0, bs->rstat, rowmap.data(), keep, rows_now, d->sense, d->rhs);
+    if (primal_restored && bs->prnorm != nullptr)
+      mipbb_remap_rowdata(2, bs->prnorm, rowmap.data(), keep, rows_now, d->sense, d->rhs);
+    if (dual_restored && bs->rowint != nullptr && bs->dnorm != nullptr) {
+      int32_t out = 0;
+      for (int32_t t = 0; t < bs->last_word; ++t) {
+        int32_t h = bs->rowint[t];
+        if (h < 0) {
+          const int32_t o = -h - 1;
+          const int32_t r = o < keep ? rowmap[size_t(o)] : -1;
+          if (r < 0) continue;
+          h = -r - 1;
+        }
+        bs->rowint[out] = h;
+        bs->dnorm[out] = bs->dnorm[t];
+        ++out;
+      }
+      bs->last_word = out;
+    }
+    detmt_charge(env, uint64_t(rows_now) + uint64_t(stored_rows));
+  }
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
   int32_t keep = 0;
@@ -336,17 +480,52 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     ++keep;
   }
   cur.count = keep;
-  if (empty) {
+  if (!empty) {
+    detmt_charge(env, uint64_t(keep) * 2 + 1);
+    st = mipbb_changebounds(env, node_lp, &cur);
+  } else {
     mipbdchg_clear(&cur);
     if (crossed != nullptr) *crossed = 1;
-    return 0;
   }
-  detmt_charge(env, uint64_t(keep) * 2 + 1);
-  (void)lp;
-  st = mipbb_changebounds(env, node_lp, &cur);
-  if (st == 0 && theirs != nullptr && theirs->cuts.count > prefix)
-    st = readd_local_cuts(env, node_lp, w, theirs, prefix);
-  if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
+  // The node's lists now live in the worker; its spare bound changes move
+  // into the worker's spare list.
+  if (node->data != nullptr) {
+    miplclst_free(env, &node->data->cuts);
+    miplimp_free(env, &node->data->implications);
+    if (st == 0 && node->data->bounds2 != nullptr) {
+      if (w->bc93 == nullptr) w->bc93 = mipbdchg_new(env, &st);
+      if (st == 0) st = mipbdchg_copy(env, w->bc93, node->data->bounds2);
+      mipbdchg_free(env, &node->data->bounds2);
+    } else if (w->bc93 != nullptr) {
+      mipbdchg_clear(w->bc93);
+    }
+  } else if (w->bc93 != nullptr) {
+    mipbdchg_clear(w->bc93);
+  }
+  return st;
+}
+
+int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipWorkerContext *w,
+                         int32_t *added) {
+  *added = 0;
+  auto *pending = static_cast<PendingImplicationList *>(w != nullptr ? w->pending_impl : nullptr);
+  if (miplimp_pending_count(pending) == 0) return 0;
+  // An implication the LP holds keeps its row: a row added further up the
+  // same dive rests on bounds at most as tight as the node's.
+  std::unordered_map<int64_t, char> held;
+  if (const auto *a = static_cast<const LocalImplicationList *>(w->localimpl92); a != nullptr)
+    for (int32_t k = 0; k < a->count; ++k) held.emplace(a->positions[k], 1);
+  std::vector<int32_t> pick;
+  pick.reserve(size_t(pending->count));
+  for (int32_t k = 0; k < pending->count; ++k)
+    if (held.emplace(pending->positions[k], 1).second) pick.push_back(k);
+  const int32_t before = miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92));
+  int st = 0;
+  if (!pick.empty())
+    st = miplimp_addrows_local(env, lp, state, node, w, pending, int32_t(pick.size()), pick.data());
+  *added = miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)) - before;
+  miplimp_pending_clear(pending);
+  detmt_charge(env, uint64_t(pending->capacity) + uint64_t(held.size()));
   return st;
 }
 

@@ -223,7 +223,23 @@ void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const doub
   mipbb_loadnodebounds(env, lp, 0, lb, ub);
 }
 
-int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {
+namespace {
+int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge);
+}  // namespace
+
+int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) { return change_bounds(env, lp, l, false); }
+
+int mipbb_tightenbounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) { return change_bounds(env, lp, l, true); }
+
+double mipbb_merge_bound(char kind, double v, double lb, double ub) {
+  if (kind == 'L') return std::max(v, lb);
+  if (kind == 'U') return std::min(v, ub);
+  return v;
+}
+
+namespace {
+
+int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1004;
   if (l == nullptr || l->count == 0) return 0;
   LpData *d = lp->lpdata;
@@ -252,11 +268,15 @@ int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {
   for (int32_t k = 0; k < l->count; ++k) {
     const int32_t j = l->indices[k];
     const double v = l->values[k] >= 1e20 ? 1e20 : l->values[k] <= -1e20 ? -1e20 : l->values[k];
-    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') lb[j] = v;
-    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') ub[j] = v;
+    // Merged, a change only tightens: a fixing outside the bounds crosses
+    // them.
+    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') lb[j] = merge ? std::max(lb[j], v) : v;
+    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') ub[j] = merge ? std::min(ub[j], v) : v;
   }
   mipbb_loadnodebounds(env, lp, 0, lb, ub);
   zlvsys_free(a, &lb);
   zlvsys_free(a, &ub);
   return 0;
 }
+
+}  // namespace

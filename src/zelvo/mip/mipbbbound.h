@@ -18,6 +18,13 @@ struct BoundChangeList;
 // through the node path, keeping the basis usable. 0, 1001 or 1200 for a
 // column out of range.
 int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
+// The same merged with the LP's bounds: a change looser than the LP's bound
+// leaves it, the tighter bound wins ('B' sets both sides that way, so a
+// fixing outside the bounds crosses them).
+int mipbb_tightenbounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
+// The bound a change of kind 'L' or 'U' to v leaves on a column with
+// bounds [lb, ub] when the tighter bound wins; v for any other kind.
+double mipbb_merge_bound(char kind, double v, double lb, double ub);
 // The same for node processing, keeping the basis usable for a warm
 // start; never fails.
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub);

@@ -54,6 +54,11 @@ int64_t mipbb_lpnonzeros(const ZLVLP *lp);
 // for deleted rows) and renumbers the rows of the worker's local cut and
 // local implication lists through it.
 int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, int32_t *delmap, DetClock *ticks);
+// Adds the worker's pending local implied bounds that its local
+// implication list does not hold yet as rows of the node LP, recorded in
+// that list, and empties the pending list; *added counts the new rows.
+int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, ZLVLP *node,
+                         MipWorkerContext *worker, int32_t *added);
 
 // ---- Root node ------------------------------------------------------------------------
 // Processes the root node of a pass after the root LP: cut rounds, the

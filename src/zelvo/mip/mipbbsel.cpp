@@ -184,6 +184,7 @@ void mipbbvar_cands_free(ZLVENV *env, MipBranchCands **cp) {
   zlvsys_free(a, &c->sbup);
   zlvsys_free(a, &c->priority);
   zlvsys_free(a, &c->prefdir);
+  zlvsys_free(a, &c->rownorm);
   zlvsys_free(a, cp);
 }
 
@@ -498,22 +499,37 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
   const LpData *d = lp->lpdata;
   int32_t m = state != nullptr ? std::min(state->prop_rows, d->rows) : d->rows;
   if (m <= 0) m = d->rows;
-  Scratch<double> slack(env, m), norm(env, m);
-  if (slack.p == nullptr || norm.p == nullptr) return 1001;
+  Scratch<double> slack(env, m);
+  if (slack.p == nullptr) return 1001;
   if (m > 0) {
     const int st = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack.p, nullptr, 0, m - 1, 0, -1);
     if (st != 0) return st;
   }
-  // Row norms from the matrix (one pass over the columns).
-  for (int32_t i = 0; i < m; ++i) norm.p[i] = 0;
+  // Row norms from the matrix (one pass over the columns), kept with the
+  // candidate list while the LP data and its model rows stay the same.
+  uint64_t norm_work = 0;
+  if (c->rownorm == nullptr || c->rownorm_of != d || c->rownorm_rows != m || c->rownorm_cols != d->cols) {
+    zlvsys_free(env->allocator, &c->rownorm);
+    c->rownorm = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(m > 0 ? m : 1)));
+    if (c->rownorm == nullptr) return 1001;
+    c->rownorm_of = d;
+    c->rownorm_rows = m;
+    c->rownorm_cols = d->cols;
+    double *nr = c->rownorm;
+    for (int32_t i = 0; i < m; ++i) nr[i] = 0;
+    for (int32_t j = 0; j < d->cols; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+        if (d->matind[p] < m) {
+          const double a = d->matval[p];
+          nr[d->matind[p]] += a * a;
+        }
+    for (int32_t i = 0; i < m; ++i) nr[i] = std::max(1e-6, std::sqrt(nr[i]));
+    norm_work = uint64_t(d->cols);
+  }
+  struct {
+    const double *p;
+  } norm{c->rownorm};
   const double *rs = ouris_is_scaled(lp) ? d->act_rowscale : nullptr;
-  for (int32_t j = 0; j < d->cols; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] < m) {
-        const double a = d->matval[p];
-        norm.p[d->matind[p]] += a * a;
-      }
-  for (int32_t i = 0; i < m; ++i) norm.p[i] = std::max(1e-6, std::sqrt(norm.p[i]));
   for (int32_t k = 0; k < c->nint; ++k) {
     if (c->down[k] < 0) continue;
     const int32_t j = entry_column(lp, c, k);
@@ -544,7 +560,7 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     c->down[k] = D;
     c->up[k] = U;
   }
-  detclock_charge(clock_of(env), uint64_t(d->cols) + uint64_t(m));
+  detclock_charge(clock_of(env), norm_work + uint64_t(c->nint) + uint64_t(m));
   return 0;
 }
 
@@ -647,11 +663,10 @@ int mipbbvar_sbfixings(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *
 
 namespace {
 
-// Threads for strong branching. As in the tree search, only a thread count
-// the user set runs it in parallel: the automatic count stays on one
-// thread, where a loaded machine would stall every parallel batch.
+// Threads for strong branching: the worker's count when the current team
+// can supply a second thread, else one.
 int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
-  return w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  return strong_parallel_possible(env, w->threads) ? w->threads : 1;
 }
 
 // Runs strong branching on k columns with the worker's settings; the
@@ -862,12 +877,11 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
 // ---- Reliability ------------------------------------------------------------------------------
 
 int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t itstamp) {
-  (void)lp;
-  int st = 0;
+  // A node LP with a node-QCP companion problem attached.
+  if (lp != nullptr && ouris_has_nodeqcp_problem(lp)) return 2;
   const MipBranchState *b = state != nullptr && state->branching != nullptr
                                 ? static_cast<const MipBranchState *>(state->branching)
                                 : nullptr;
-  (void)st;
   const int32_t k = b != nullptr ? b->restarts : 0;
   const double S = b != nullptr ? double(b->sb_iterations) : 0.0;
   const double I = double(itstamp);
@@ -1021,7 +1035,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       lcols.swap(c2);
       lvals.swap(v2);
       int32_t lookahead = w->hidden2221;
-      if (strong_threads(env, w) >= 2) {
+      if (strong_parallel_possible(env, w->threads)) {
         listed = std::min(n, std::max(1, w->strong_candlim));
       } else if (w->hidden2221 != 0) {
         lookahead = std::min(w->hidden2221, n);

@@ -42,6 +42,12 @@ struct MipBranchCands {
   int64_t last_sb_stamp;  // iteration stamp of the last strong branching, -1 none
   int64_t node_count;     // nodes processed by the worker: 0 at the root, -1 (at creation) unknown
   int32_t mode;           // 5 in the root cut loop
+  // Norms of the first rownorm_rows rows of the LP data they were taken
+  // from (the model rows, which the search does not change).
+  double *rownorm;
+  int32_t rownorm_rows;
+  int32_t rownorm_cols;
+  const void *rownorm_of;
 };
 
 // Branching data of a search held in its state: the chain-row array, the

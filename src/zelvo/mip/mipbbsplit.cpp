@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -118,6 +119,7 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
     e.at_upper = upper;
     e.alpha = upper ? -al : al;
     e.cost = std::fmax(0.0, upper ? -sigma * dj[size_t(l)] : sigma * dj[size_t(l)]);
+    e.rc = sigma * dj[size_t(l)];
     e.width = lb <= -1e20 || ub >= 1e20 ? kHuge : ub - lb;
     row->entries.push_back(e);
   }
@@ -164,6 +166,8 @@ int mipbbvar_try_split(ZLVENV *env, ZLVLP *lp, const char *ctype, int32_t j, int
   *done = 0;
   const LpData *d = lp->lpdata;
   if (j < 0 || j >= d->cols || position < 0) return 0;
+  // The row needs the LP's basis; indicator constraints leave the split off.
+  if (!ouris_has_basis(lp) || (d->indset != nullptr && d->indset->count > 0)) return 0;
   const double *cs = d->act_colscale;
   const double sj = cs != nullptr ? cs[j] : 1.0;
   const double fl = std::floor(x);
@@ -177,17 +181,18 @@ int mipbbvar_try_split(ZLVENV *env, ZLVLP *lp, const char *ctype, int32_t j, int
   const double up_inc = mipbbvar_rowbound(row.entries, false, 1 - f, tol, nullptr, clock);
   double down_inc = mipbbvar_rowbound(row.entries, true, f, tol, nullptr, clock);
   if (up_inc >= kHuge || down_inc >= kHuge) return 0;
-  // Integer columns that move the basic column by a whole unit or more
-  // per unit of their own join the split.
+  // Integer columns that move the basic column down by a whole unit or
+  // more per unit of their own, and whose reduced cost is negative (they
+  // sit at their upper bound, the objective rising as they leave it), join
+  // the split.
   std::vector<int32_t> L;
   std::vector<bool> upper;
   for (const TableauEntry &e : row.entries) {
     if (e.column >= d->cols || ctype == nullptr || ctype[e.column] == 'C' || ctype[e.column] == 'S' ||
         ctype[e.column] == 'N' || e.column == j)
       continue;
-    const double sl = cs != nullptr ? cs[e.column] : 1.0;
-    (void)sl;  // the row is already in unscaled units
-    if (e.alpha >= 1 - 1e-9 && e.width < kHuge) {
+    // The row is already in unscaled units.
+    if (e.alpha >= 1 - 1e-9 && e.width < kHuge && e.rc < 0) {
       L.push_back(e.column);
       upper.push_back(e.at_upper);
     }

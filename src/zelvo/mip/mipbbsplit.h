@@ -21,6 +21,7 @@ struct TableauEntry {
   double alpha = 0;
   double cost = 0;
   double width = 0;
+  double rc = 0;  // reduced cost in minimisation form, as the LP reports it
 };
 
 struct TableauRow {

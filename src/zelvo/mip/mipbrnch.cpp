@@ -398,7 +398,8 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
         unscaled(lp->lpdata, j, &lb, &ub);
         const char t = ctype[j] == 'B' && ub - lb <= 1e-10 ? 'I' : ctype[j];
         const char kind = r.bounds->kinds[q];
-        const double v = r.bounds->values[q];
+        // A branch's child lies inside the node: the tighter bound wins.
+        const double v = mipbb_merge_bound(kind, r.bounds->values[q], lb, ub);
         if (kind == 'B' && (t == 'I' || t == 'B')) {
           st = mipbdchg_set(env, bounds, j, 'L', t, v);
           if (st == 0) st = mipbdchg_set(env, bounds, j, 'U', t, v);
@@ -453,7 +454,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
     one.count = 1;
     st = mipbb_changebounds(env, lp, &one);
   }
-  if (st == 0) st = mipbb_changebounds(env, lp, r0.bounds);
+  if (st == 0) st = mipbb_tightenbounds(env, lp, r0.bounds);
   if (st == 0 && r0.cuts != nullptr && mipcpool_cutcount(r0.cuts) > 0) {
     mipcpool_compact(r0.cuts);
     for (int32_t p = 0; p < mipcpool_cutcount(r0.cuts) && st == 0; ++p) {

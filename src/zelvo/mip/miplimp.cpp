@@ -3,9 +3,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -262,18 +268,104 @@ int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, cons
   return 0;
 }
 
-int miplimp_addrows_local(ZLVENV *, ZLVLP *, MipSearchState *, ZLVLP *node_lp, MipWorkerContext *ctx,
-                          const PendingImplicationList *pending, int32_t k, const int32_t *index) {
-  if (k < 0 || (k > 0 && (index == nullptr || node_lp == nullptr || ctx == nullptr))) return 1003;
+namespace {
+
+// The implied-bound row of pending entry (p, v): the two-term row of the
+// implication with v as the target's bound when it does not fire, its
+// row-slack trigger replaced by the row. 0 with *len the entry count, 1
+// when the entry gives no row (deleted since, or over a row outside the
+// row-wise copy), 1200 for a position outside the table.
+int implication_row(const MipSearchState *st, const ZLVLP *problem, int32_t n, int64_t p, double v,
+                    std::vector<int32_t> &ind, std::vector<double> &val, int32_t *len, double *rhs,
+                    DetClock *clock) {
+  const auto *t = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  if (t == nullptr || p < 0 || p >= t->count) return 1200;
+  if (std::fabs(t->bound[p]) >= 1e75 || t->target[p] < 0 || t->target[p] >= n) return 1;
+  const int32_t y = t->trigger[p];
+  int32_t pair[2];
+  double coef[2];
+  mipimpl_cut_from_entry(y, t->trigger_value[p], t->target[p], t->sense[p], pair, coef, v, t->bound[p], rhs);
+  if (y >= 0 && y < n) {
+    ind.assign(pair, pair + 2);
+    val.assign(coef, coef + 2);
+    *len = 2;
+    return 0;
+  }
+  const int32_t r = y - n;
+  const auto *beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *rind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rval = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  const LpData *d = problem->lpdata;
+  if (y < n || r >= st->prop_rows || r >= d->rows || beg == nullptr || end == nullptr || rind == nullptr ||
+      rval == nullptr)
+    return 1;
+  const int32_t rl = int32_t(end[r] - beg[r]);
+  ind.resize(size_t(rl) + 1);
+  val.resize(size_t(rl) + 1);
+  mipimpl_substitute_row(rl, rind + beg[r], rval + beg[r], d->sense[r], pair, coef, d->rhs[r], len, ind.data(),
+                         val.data(), rhs, clock);
+  return 0;
+}
+
+// Adds pending entries pick(0..k-1) as rows of node_lp; each added one is
+// reported to rec(entry, row).
+template <class Pick, class Rec>
+int add_rows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, const PendingImplicationList *pl,
+             int32_t k, Pick pick, Rec rec) {
+  const int32_t n = node_lp->lpdata->cols;
+  const ZLVLP *rows_of = problem != nullptr ? problem : node_lp;
+  DetClock *clock = detmt_env_clock(env);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  uint64_t work = 0;
+  int st = 0;
+  for (int32_t i = 0; i < k && st == 0; ++i) {
+    const int32_t e = pick(i);
+    int32_t len = 0;
+    double rhs = 0;
+    const int r = implication_row(state, rows_of, n, pl->positions[e], pl->values[e], ind, val, &len, &rhs, clock);
+    work += 10;
+    if (r == 1) continue;
+    if (r != 0) return r;
+    const char sense = 'L';
+    const int64_t beg = 0;
+    const int32_t row = node_lp->lpdata->rows;
+    st = uchange_addrows(env, node_lp, 0, 1, len, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr);
+    if (st == 0) st = cache_sync_lp(env, node_lp);
+    if (st == 0) rec(e, row);
+  }
+  detmt_charge(env, work);
+  return st;
+}
+
+}  // namespace
+
+int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
+                          MipWorkerContext *ctx, const PendingImplicationList *pending, int32_t k,
+                          const int32_t *index) {
+  if (k < 0 || (k > 0 && index == nullptr)) return 1003;
   const int32_t n = miplimp_pending_count(pending);
   for (int32_t i = 0; i < k; ++i)
     if (index[i] < 0 || index[i] >= n) return 1200;
-  return k > 0 ? 1811 : 0;
+  if (k == 0) return 0;
+  if (node_lp == nullptr || ctx == nullptr || state == nullptr) return 1003;
+  auto *&a = reinterpret_cast<LocalImplicationList *&>(ctx->localimpl92);
+  if (a == nullptr && miplimp_new(env, &a) != 0) return 1001;
+  if (miplimp_reserve_all(env, a, a->count + k) != 0) return 1001;
+  return add_rows(env, problem, state, node_lp, pending, k, [&](int32_t i) { return index[i]; },
+                  [&](int32_t e, int32_t row) {
+                    a->positions[a->count] = pending->positions[e];
+                    a->values[a->count] = pending->values[e];
+                    a->rows[a->count] = row;
+                    ++a->count;
+                  });
 }
 
-int miplimp_addrows(ZLVENV *, ZLVLP *, MipSearchState *, ZLVLP *node_lp, MipWorkerContext *,
+int miplimp_addrows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *,
                     const PendingImplicationList *pending) {
   const int32_t n = miplimp_pending_count(pending);
-  if (n > 0 && node_lp == nullptr) return 1003;
-  return n > 0 ? 1811 : 0;
+  if (n == 0) return 0;
+  if (node_lp == nullptr || state == nullptr) return 1003;
+  return add_rows(env, problem, state, node_lp, pending, n, [](int32_t i) { return i; }, [](int32_t, int32_t) {});
 }

@@ -46,13 +46,13 @@ uint8_t *miplimp_write(const LocalImplicationList *list, uint8_t *cursor);
 LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);
 // Frees a worker's implication position map.
 void miplimp_free_posmap(ZLVENV *env, void **map);
-// Adding pending implications to a node LP as implied-bound rows:
-// _local adds pending entries index[0..k-1] and records them in the
-// worker's local list, the other adds every pending entry and records
-// nothing. A row is built from the implication table, which the library
-// does not have: a request with entries answers 1811 and leaves the
-// LP and the lists as they were; an empty one adds nothing. Indices outside
-// the pending list give 1200.
+// Adding pending implications to a node LP as implied-bound rows (sense
+// 'L', from the search state's implication table and row-wise copy):
+// _local adds pending entries index[0..k-1] and records each added row in
+// the worker's local list, the other adds every pending entry and records
+// nothing. An entry whose implication was deleted since gives no row;
+// indices outside the pending list, or positions outside the table, give
+// 1200. A failing row addition stops with the rows added so far recorded.
 int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
                           MipWorkerContext *ctx, const PendingImplicationList *pending, int32_t k,
                           const int32_t *index);

@@ -15,8 +15,10 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -252,6 +254,75 @@ double lp_ub(const LpData *d, int32_t j) {
   return d->act_colscale != nullptr && v < 1e20 ? v / d->act_colscale[j] : v;
 }
 
+// The basis statuses and reduced costs of an LP, read in place from its
+// basis and solution records: dj(j) is the reduced cost as the user reads
+// it (objective sense, user units, 0 for a basic column, turned for one at
+// upper), the value a copy through the reduced-cost query would hold.
+struct RcView {
+  const int32_t *cstat = nullptr;
+  const int32_t *solstat = nullptr;
+  const double *rc = nullptr;
+  const double *scale = nullptr;
+  double w = 1.0;
+  double dj(int32_t j) const {
+    double v = w * rc[j];
+    if (scale != nullptr) v *= scale[j];
+    if (solstat != nullptr) {
+      if (solstat[j] == 1) v = 0.0;
+      else if (solstat[j] == 2) v = -v;
+    }
+    return v;
+  }
+};
+
+int rc_view(ZLVENV *env, ZLVLP *lp, RcView *v) {
+  const int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (!ouris_has_basis(lp)) return 1262;
+  const SolutionRecord *sol = lp->solution;
+  if (sol == nullptr || !sol->available || solution_redcost(sol) == nullptr || solution_duals(sol) == nullptr)
+    return 1232;
+  v->cstat = lp->basis->cstat;
+  v->solstat = solution_colstat(sol);
+  v->rc = solution_redcost(sol);
+  v->scale = ouris_is_scaled(lp) != 0 ? lp->lpdata->act_colscale : nullptr;
+  v->w = ouris_simplex_solution_infeasible(lp) ? 1.0 : double(lp->lpdata->objsen);
+  return 0;
+}
+
+// Scratch arrays of the worker's cache, own ones when it has none.
+template <class T>
+struct Scratch {
+  ZLVENV *env;
+  MipWorkerContext *w;
+  int64_t n;
+  T *p = nullptr;
+  bool borrowed = false;
+  Scratch(ZLVENV *e, MipWorkerContext *wc, int64_t len) : env(e), w(wc), n(len > 0 ? len : 1) {
+    if (w != nullptr) {
+      if constexpr (sizeof(T) == 8) p = reinterpret_cast<T *>(miptmp_borrow_dbl(env, w, n));
+      else p = reinterpret_cast<T *>(miptmp_borrow_int(env, w, n));
+    }
+    borrowed = p != nullptr;
+    if (!borrowed) p = static_cast<T *>(zlvsys_malloc(env->allocator, sizeof(T) * size_t(n)));
+  }
+  ~Scratch() {
+    if (!borrowed) {
+      zlvsys_free(env->allocator, &p);
+    } else if constexpr (sizeof(T) == 8) {
+      auto *q = reinterpret_cast<double *>(p);
+      miptmp_return_dbl(w, &q, n);
+    } else {
+      auto *q = reinterpret_cast<int32_t *>(p);
+      miptmp_return_int(w, &q, n);
+    }
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  T &operator[](int64_t k) { return p[k]; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
 // An optimal simplex basis: its reduced costs bound the objective. Node LP
 // solves keep the primal values with the worker, not in the LP's solution
 // record, so the record's primal vectors are not asked for.
@@ -268,24 +339,23 @@ const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
 
 }  // namespace
 
-int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *, const char *ctype,
+int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
                           double *rc, double *rowdual, double *fixval) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || ctype == nullptr || rc == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  Buf<int32_t> cstat(env, n), rstat(env, m);
-  Buf<double> dj(env, n);
-  if (!cstat || !rstat || !dj) return 1001;
-  int st = query_getbase(env, lp, cstat.p, rstat.p);
-  if (st == 0 && n > 0) st = solution_getdj(env, lp, dj.p, 0, n - 1);
+  RcView view;
+  int st = rc_view(env, lp, &view);
   if (st != 0) return st;
+  const int32_t *cstat = view.cstat;
+  const int32_t *rstat = lp->basis->rstat;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t cs = cstat[j];
     rc[j] = 0;
     if (fixval != nullptr) fixval[j] = 1e75;
     if (cs != 0 && cs != 2) continue;
-    const double v = cs == 0 ? sense * dj[j] : -sense * dj[j];
+    const double v = cs == 0 ? sense * view.dj(j) : -sense * view.dj(j);
     const double l = lp_lb(d, j), u = lp_ub(d, j);
     double f = 1e75;
     const char t = ctype[j];
@@ -309,7 +379,7 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     // carries no dual here.
     const char *ext = static_cast<const char *>(state->slots[MIPSLOT_CTYPE_EXT].data);
     if (ext != nullptr && m > 0) {
-      Buf<double> pi(env, m);
+      Scratch<double> pi(env, w, m);
       if (!pi) return 1001;
       st = solution_getpi(env, lp, pi.p, 0, m - 1);
       if (st != 0) return st;
@@ -333,7 +403,7 @@ int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *i
   if (!lp_ready(node)) return 0;
   const LpData *d = node->lpdata;
   const int32_t n = d->cols;
-  Buf<double> rc(env, n), fix(env, n), nlb(env, n), nub(env, n);
+  Scratch<double> rc(env, w, n), fix(env, w, n), nlb(env, w, n), nub(env, w, n);
   if (!rc || !fix || !nlb || !nub) return 1001;
   int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
   if (st != 0) return st;
@@ -409,7 +479,7 @@ int miprcfix_root(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, Mi
   const int32_t n = std::min(node->lpdata->cols, store->columns);
   const int32_t rows = store->rows;
   const int32_t ncols = node->lpdata->cols;
-  Buf<double> rc(env, ncols), fix(env, ncols);
+  Scratch<double> rc(env, w, ncols), fix(env, w, ncols);
   const bool quad = ouris_has_qpdata(lp) != 0;
   Buf<double> dual(env, quad ? 0 : rows);
   if (!rc || !fix || !dual) return 1001;
@@ -476,7 +546,7 @@ int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
   if (ctype == nullptr) return 0;
   const LpData *d = node->lpdata;
   const int32_t n = std::min(d->cols, state->rcfix->columns);
-  Buf<double> rc(env, d->cols), fix(env, d->cols);
+  Scratch<double> rc(env, w, d->cols), fix(env, w, d->cols);
   if (!rc || !fix) return 1001;
   int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
   if (st != 0) return st;
@@ -488,18 +558,16 @@ int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
   if (d->cols > state->rcfix->columns) return 0;
   for (int32_t i = 0; i < ud->rows && i < d->rows; ++i)
     if (d->sense[i] != ud->sense[i]) return 0;
-  Buf<int32_t> cstat(env, d->cols), rstat(env, d->rows);
-  Buf<double> dj(env, d->cols);
-  if (!cstat || !rstat || !dj) return 1001;
-  st = query_getbase(env, node, cstat.p, rstat.p);
-  if (st == 0 && d->cols > 0) st = solution_getdj(env, node, dj.p, 0, d->cols - 1);
+  RcView view;
+  st = rc_view(env, node, &view);
   if (st != 0) return st;
+  const int32_t *cstat = view.cstat;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   double b = w->node_obj;
   for (int32_t j = 0; j < d->cols; ++j) {
     const int32_t cs = cstat[j];
     if (cs == 1) continue;
-    const double v = cs == 2 ? -sense * dj[j] : sense * dj[j];
+    const double v = cs == 2 ? -sense * view.dj(j) : sense * view.dj(j);
     if (std::fabs(v) <= 1e-12) continue;
     if (cs != 0 && cs != 2) return 0;
     const double gl = state->glb[j], gu = state->gub[j];
@@ -533,16 +601,14 @@ int miprcfix_objrecord(ZLVENV *env, ZLVLP *node, MipSearchState *state, double o
   if (!lp_ready(node) || state->glb == nullptr) return 0;
   const LpData *d = node->lpdata;
   const int32_t n = d->cols;
-  Buf<int32_t> cstat(env, n), rstat(env, d->rows);
-  Buf<double> dj(env, n);
-  if (!cstat || !rstat || !dj) return 1001;
-  int st = query_getbase(env, node, cstat.p, rstat.p);
-  if (st == 0 && n > 0) st = solution_getdj(env, node, dj.p, 0, n - 1);
+  RcView view;
+  int st = rc_view(env, node, &view);
   if (st != 0) return st;
+  const int32_t *cstat = view.cstat;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   int32_t count = 0;
   for (int32_t j = 0; j < n; ++j)
-    if (cstat[j] != 1 && std::fabs(dj[j]) > 1e-5 && state->gub[j] - state->glb[j] > 1e-10) ++count;
+    if (cstat[j] != 1 && std::fabs(view.dj(j)) > 1e-5 && state->gub[j] - state->glb[j] > 1e-10) ++count;
   if (count == 0) return 0;
   const size_t head = (sizeof(MipRcObjective) + 15) / 16 * 16;
   const size_t ibytes = (4 * size_t(count) + 15) / 16 * 16;
@@ -555,8 +621,9 @@ int miprcfix_objrecord(ZLVENV *env, ZLVLP *node, MipSearchState *state, double o
   double c = objective;
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j) {
-    if (cstat[j] == 1 || !(std::fabs(dj[j]) > 1e-5) || !(state->gub[j] - state->glb[j] > 1e-10)) continue;
-    const double v = cstat[j] == 2 ? -sense * dj[j] : sense * dj[j];
+    const double dj = view.dj(j);
+    if (cstat[j] == 1 || !(std::fabs(dj) > 1e-5) || !(state->gub[j] - state->glb[j] > 1e-10)) continue;
+    const double v = cstat[j] == 2 ? -sense * dj : sense * dj;
     r->indices[k] = j;
     r->values[k++] = v;
     c -= v * (v > 0 ? state->glb[j] : state->gub[j]);

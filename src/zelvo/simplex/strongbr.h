@@ -95,6 +95,9 @@ int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
 // Spreads the request (its look-ahead is not used) over thread_count
 // workers, each on its own child environment and copy of the problem.
 int strong_run_parallel(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t thread_count);
+// 1 when threads >= 2 and the current thread team can supply at least a
+// second thread, else 0.
+int strong_parallel_possible(ZLVENV *env, int32_t threads);
 
 // Start and length of block b of count items cut into t blocks (the first
 // count mod t blocks one item longer).

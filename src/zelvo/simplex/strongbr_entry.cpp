@@ -201,6 +201,10 @@ void strong_block(int32_t count, int32_t t, int32_t b, int32_t *start, int32_t *
   *length = hi - lo;
 }
 
+int strong_parallel_possible(ZLVENV *env, int32_t threads) {
+  return threads >= 2 && par_team_thread_count(env) >= 2 ? 1 : 0;
+}
+
 int strong_run_parallel(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads) {
   if (req.iteration_total != nullptr) *req.iteration_total = 0;
   // The workers speak on their own child channels, so a column outside
