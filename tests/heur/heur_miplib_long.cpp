@@ -164,7 +164,7 @@ void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>
   ASSERT_EQ(ZLVreadcopyprob(w.env, w.model, file.c_str(), nullptr), 0);
   HeurTestHooks hooks{&w, on_accepted, before_run, after_run};
   heurmgr_set_test_hooks(&hooks);
-  miplib3::solve_and_check(name, c.dettilim, 0, -1, params);
+  miplib3::solve_and_check(name, c.dettilim, 1, -1, params);  // the hooks watch one thread
   heurmgr_set_test_hooks(nullptr);
   EXPECT_EQ(w.infeasible, 0) << w.first_problem;
   EXPECT_EQ(w.not_restored, 0) << w.first_problem;
