@@ -11,6 +11,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mip/miprclas.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
 
@@ -41,7 +42,7 @@ struct Model {
 // Owns the arrays a view points into.
 struct Built {
   std::vector<int64_t> rb, re, cb, ce, sosb;
-  std::vector<int32_t> ri, ci, sosm, indz, indt, indtr, objind;
+  std::vector<int32_t> ri, ci, sosm, indz, indt, indtr, objind, kinds;
   std::vector<double> rv, cv, rhs, range, objval, glb, gub;
   std::vector<char> sense, sost, inds;
   std::vector<double> indr;
@@ -226,6 +227,16 @@ class MipMinipProp : public ::testing::Test {
     b.view.pool = pool;
     b.view.state = state;
     b.view.impl = impl;
+    if (with_kinds) {
+      // The row kinds the classification gives these rows.
+      b.kinds.resize(b.sense.size());
+      std::vector<int32_t> summary(kRowClassSummaryLength);
+      EXPECT_EQ(miprclas_classify_matrix(env, int32_t(b.sense.size()), m.n, b.cb.data(), b.ce.data(), b.ci.data(),
+                                         b.cv.data(), b.ctype.c_str(), b.sense.data(), b.rhs.data(), b.kinds.data(),
+                                         summary.data()),
+                0);
+      b.view.rowkinds = b.kinds.data();
+    }
     MipPropResult res{};
     int status = 0;
     const int inf = mipminip_propagate(env, &b.view, &work, mode, 0, 1, 0, list.empty() ? nullptr : list.data(),
@@ -240,6 +251,7 @@ class MipMinipProp : public ::testing::Test {
   MipPropWork work{};
   int64_t changes = 0;
   const ImplicationTable *impl = nullptr;  // walked when set
+  bool with_kinds = false;                 // rows carry their kinds
 };
 
 TEST_F(MipMinipProp, RowMinActivityCountsInfiniteContributions) {
@@ -499,12 +511,18 @@ TEST_F(MipMinipProp, ImplicationsNeverCutOffAFeasiblePoint) {
       m.lb.push_back(m.ctype[j] == 'I' ? -1 : 0);
       m.ub.push_back(m.ctype[j] == 'B' ? 1 : (m.ctype[j] == 'I' ? 3 : 2));
     }
+    // Every other trial gives the rows their kinds, so that the rows of one
+    // binary and one other column are left to the implications; those
+    // trials draw more such rows.
+    with_kinds = trial % 2 == 1;
     for (int r = uni(1, 4); r > 0; --r) {
       Model::Row row;
       row.sense = "LGE"[uni(0, 2)];
       double act = 0;
+      const bool pair = with_kinds && uni(0, 1) == 0;
+      const int pz = uni(0, nb - 1), pt = nb + uni(0, ni + nc - 1);
       for (int j = 0; j < m.n; ++j) {
-        if (uni(0, 1) == 0) continue;
+        if (pair ? (j != pz && j != pt) : uni(0, 1) == 0) continue;
         const double a = uni(-4, 4);
         if (a == 0) continue;
         row.cols.push_back(j);

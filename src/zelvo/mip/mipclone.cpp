@@ -420,6 +420,24 @@ MIPSOLN_REPLACE(conedata, MIPSLOT_CONES)
 MIPSOLN_REPLACE(bqpdata, MIPSLOT_BQPRLT)
 #undef MIPSOLN_REPLACE
 
+// Propagation set-up slots: row ranges, GUB-marked row ranges, the
+// row-clause pool and its clause-to-row map.
+void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_ROWVAL, a);
+}
+void mipsoln_set_gub_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_ROWVAL, a);
+}
+void mipsoln_set_row_clause_pool(ZLVENV *env, MipSearchState *st, ConflictPool *p) {
+  mipsoln_replace_slot(env, st, MIPSLOT_CONFLICT_POOL, p);
+}
+void mipsoln_set_clause_row_map(ZLVENV *env, MipSearchState *st, int32_t *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_CONFLICT_AUX, a);
+}
+void mipsoln_set_prop_column_copy(ZLVENV *env, MipSearchState *st, int64_t *beg, int32_t *ind, double *val) {
+  mipsoln_replace_propcolumns(env, st, beg, ind, val);
+}
+
 void mipsoln_replace_propcolumns(ZLVENV *env, MipSearchState *st, void *beg, void *ind, void *val) {
   mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLBEG, beg);
   mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLIND, ind);

@@ -168,6 +168,16 @@ int mipminip_propagate(ZLVENV *env, MipPropView *view, MipPropWork *work, int mo
                        int32_t *fixed, int32_t *nfixed, int *status);
 
 // ---- Propagation set-up ------------------------------------------------------------
+// Classifies the rows of lp into the search state's row kinds, builds the
+// clause pool of the long cover and partition rows with its clause-to-row
+// map and the column copy of the rows propagated one by one (neither under
+// memory emphasis), and installs the row ranges and the objective range
+// over the global bounds; the GUB-marked ranges keep their marks. Needs
+// the state's row-wise copy of lp (else only the kinds are set). 0, 1001
+// or the status of the classification.
+int mipminip_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Releases the row ranges, the row-clause pool, its map and the column copy.
+void mipminip_clear(ZLVENV *env, MipSearchState *state);
 // Row ranges over the global bounds (capped at 1e20; 0 for an empty row)
 // and the objective range.
 void mipminip_row_ranges(int32_t rows, const int64_t *rowbeg, const int64_t *rowend, const int32_t *rowind,
