@@ -560,7 +560,7 @@ TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
 }
 
 // At the default node presolve setting, node probing runs once the search
-// has spent enough ticks for the worker's statistics to allow it; internal
+// has spent enough ticks for the search's statistics to allow it; internal
 // parameter 2147 scales that allowance (1e7 lets it start at once).
 TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
   ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
@@ -602,8 +602,8 @@ TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
       ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
       EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
     }
-    const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-    if (w != nullptr && w->probe_stats != nullptr) calls += w->probe_stats->counter[0];
+    const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (st != nullptr && st->nodestats[0] != nullptr) calls += st->nodestats[0]->counter[0];
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_GT(calls, 0);

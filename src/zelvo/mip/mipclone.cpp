@@ -27,6 +27,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipstruct/mipagg.h"
@@ -376,7 +377,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   std::memcpy(c->cut_failures, m->cut_failures, sizeof c->cut_failures);
   std::memcpy(c->cut_successes, m->cut_successes, sizeof c->cut_successes);
   c->reference_value = m->reference_value;
-  return 0;
+  return mipstats_clone_state(env, c, m);
 }
 
 }  // namespace

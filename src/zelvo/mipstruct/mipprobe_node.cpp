@@ -155,12 +155,10 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   *count = int32_t(std::min<int64_t>(applied, 2147483647));
-  // The worker's statistics of node probing.
-  if (w != nullptr && (w->probe_stats != nullptr || mipstats_create(env, &w->probe_stats) == 0)) {
-    const int u = mipstats_add_locked(env, w->probe_stats, 1, probes, binfix, 0, others, cutoffs,
-                                      int64_t(clock->count - tick0));
-    if (s == 0 && u != 0) s = u;
-  }
+  // The search's statistics of node probing (a failed probe leaves them).
+  if (s == 0 && st->nodestats[0] != nullptr)
+    s = mipstats_add_locked(env, st->nodestats[0], 1, probes, binfix, 0, others, cutoffs,
+                            int64_t(clock->count - tick0));
   return s;
 }
 
@@ -181,16 +179,15 @@ int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->cols == 0 || st == nullptr) return 0;
   const int32_t p = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
   const double f = zlvparams_dbl_or(env, 2147, 1.0);
-  // The decision reads the worker's own statistics (repeatable runs on a
-  // team) and the ticks of the search's LP solves as its work total.
+  // The decision reads the search state's node-probing statistics (on a
+  // team worker, its clone's: the worker's own history keeps runs
+  // repeatable) and the ticks of the search's LP solves as its work total.
   int64_t c[7] = {0, 0, 0, 0, 0, 0, 0};
   int have = 0;
-  if (w != nullptr && w->probe_stats != nullptr) {
-    const int r = mipstats_read_locked(env, w->probe_stats, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
+  if (st->nodestats[0] != nullptr && (p == 0 || p == 2) && f > 0) {
+    const int r = mipstats_read_locked(env, st->nodestats[0], &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
     if (r != 0) return r;
     have = 1;
-  } else if (w != nullptr && (p == 0 || p == 2) && f > 0) {
-    have = 1;  // no probing yet: all counters 0
   }
   const uint64_t total = st->stats.lp_ticks > 0 ? uint64_t(st->stats.lp_ticks) : 0;
   int32_t level = -1;
