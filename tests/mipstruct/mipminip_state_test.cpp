@@ -1,6 +1,4 @@
-// Propagation set-up on a prepared search state: row kinds, the clause
-// pool of the long cover and partition rows, the column copy of the rows
-// propagated one by one, and the row ranges.
+// Propagation set-up on a prepared search state: row kinds and ranges.
 #include <vector>
 
 #include "bruteforce.h"
@@ -9,7 +7,6 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 
@@ -44,58 +41,30 @@ bruteforce::Mip fixture() {
   return m;
 }
 
-TEST_F(MinipStateTest, SetupInstallsKindsClausesCopyAndRanges) {
-  for (int emphasis : {0, 1}) {
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, emphasis), 0);
-    int status = 0;
-    ZLVLP *lp = ZLVcreateprob(handle, &status, "setup");
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(bruteforce::load(handle, lp, fixture()), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    ASSERT_EQ(mipminip_setup(env, lp, st), 0);
-    const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
-    ASSERT_NE(kinds, nullptr);
-    EXPECT_EQ(std::vector<int32_t>(kinds, kinds + 5), (std::vector<int32_t>{1, 2, 13, 13, 3}));
-    const auto *range = static_cast<const double *>(st->slots[MIPSLOT_NODEPROP_ROWVAL].data);
-    ASSERT_NE(range, nullptr);
-    EXPECT_EQ(std::vector<double>(range, range + 5), (std::vector<double>{1, 1, 4, 1e20, 1}));
-    const auto *pool = static_cast<const ConflictPool *>(st->slots[MIPSLOT_CONFLICT_POOL].data);
-    const auto *map = static_cast<const int32_t *>(st->slots[MIPSLOT_CONFLICT_AUX].data);
-    const auto *cbeg = static_cast<const int64_t *>(st->slots[MIPSLOT_NODEPROP_COLBEG].data);
-    if (emphasis == 1) {
-      EXPECT_EQ(pool, nullptr);
-      EXPECT_EQ(cbeg, nullptr);
-    } else {
-      ASSERT_NE(pool, nullptr);
-      ASSERT_EQ(mipconflict_pool_count(pool), 2);
-      EXPECT_EQ(map[0], 0);
-      EXPECT_EQ(map[1], 4);
-      // The partition: twelve literals at one; the cover: x2 at zero.
-      EXPECT_EQ(pool->ends[0] - pool->begins[0], 12);
-      for (int64_t k = pool->begins[1]; k < pool->ends[1]; ++k)
-        EXPECT_EQ(pool->senses[k], pool->columns[k] == 2 ? '0' : '1');
-      // The copy keeps rows 2 and 3 only: x0 and y in row 2, x1 and w in row 3.
-      ASSERT_NE(cbeg, nullptr);
-      const auto *cind = static_cast<const int32_t *>(st->slots[MIPSLOT_NODEPROP_COLIND].data);
-      EXPECT_EQ(cbeg[14], 4);
-      for (int j = 0; j < 14; ++j) {
-        const int64_t len = cbeg[j + 1] - cbeg[j];
-        const int want = (j == 0 || j == 12) ? 2 : ((j == 1 || j == 13) ? 3 : -1);
-        EXPECT_EQ(len, want < 0 ? 0 : 1) << "column " << j;
-        if (len == 1) {
-          EXPECT_EQ(cind[cbeg[j]], want) << "column " << j;
-        }
-      }
-    }
-    // Setting up again replaces everything (the slots do not leak).
-    ASSERT_EQ(mipminip_setup(env, lp, st), 0);
-    mipminip_clear(env, st);
-    EXPECT_EQ(st->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
-    ZLVfreeprob(handle, &lp);
-  }
+TEST_F(MinipStateTest, SetupInstallsKindsAndRanges) {
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "setup");
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, fixture()), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ASSERT_EQ(mipminip_setup(env, lp, st), 0);
+  const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+  ASSERT_NE(kinds, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(kinds, kinds + 5), (std::vector<int32_t>{1, 2, 13, 13, 3}));
+  // An unbounded column makes its row's range 1e20.
+  const auto *range = static_cast<const double *>(st->slots[MIPSLOT_NODEPROP_ROWVAL].data);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(std::vector<double>(range, range + 5), (std::vector<double>{1, 1, 4, 1e20, 1}));
+  // The objective reaches the unbounded column too.
+  EXPECT_EQ(st->objterm_range, 1e20);
+  // Setting up again replaces everything (the slots do not leak).
+  ASSERT_EQ(mipminip_setup(env, lp, st), 0);
+  mipminip_clear(env, st);
+  EXPECT_EQ(st->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace

@@ -131,9 +131,8 @@ void clique_counts(const MipSearchState *st, int32_t j, int32_t *at0, int32_t *a
   *at1 = t->occ_count1[j];
 }
 
-// The conflicts learned in the search (not the clause pool of the rows).
 ConflictPool *conflict_pool_of(const MipSearchState *st) {
-  return st != nullptr ? static_cast<ConflictPool *>(st->conflicts) : nullptr;
+  return st != nullptr ? static_cast<ConflictPool *>(st->slots[MIPSLOT_CONFLICT_POOL].data) : nullptr;
 }
 
 int map_strong_status(int st) {

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
@@ -272,6 +273,11 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     view.cutoff = cutoff;
     view.pool = pool;
     view.state = cstate;
+    // Orbit bounds unless orbital fixing at the branchings has the symmetry.
+    const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+    const bool orbital = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;
+    const SymmetryRecord *rec = mipsymm_record_of(lp);
+    if (!orbital && (sym == -1 || sym > 2) && mipsymm_has_generators(rec) && rec->ncols == n) view.symmetry = rec;
     for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
     MipPropResult res{};
     int pst = 0;
