@@ -11,13 +11,16 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
@@ -84,6 +87,27 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   if (level >= 3)
     for (int32_t j = 0; j < n; ++j)
       if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
+  // The node LP's reduced costs: a probe side whose LP bound passes the
+  // cutoff is infeasible (hidden parameter 2112 switches it).
+  std::vector<double> rc;
+  std::vector<int32_t> rcstat;
+  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
+  if (cutoff < 1e75 && zlvparams_int_or(env, 2112, 1) != 0 && node_lp->solstat == 1 &&
+      ouris_has_simplex_solution(node_lp) != 0 && ouris_has_basis(node_lp) != 0) {
+    rc.resize(size_t(n));
+    rcstat.resize(size_t(n) + size_t(node_lp->lpdata->rows));
+    double z = 0;
+    if (solution_getdj(env, node_lp, rc.data(), 0, n - 1) == 0 &&
+        query_getbase(env, node_lp, rcstat.data(), nullptr) == 0 && solution_getobjval(env, node_lp, &z) == 0) {
+      const double sense = d->objsen < 0 ? -1.0 : 1.0;
+      for (double &r : rc) r *= sense;
+      v.rc = rc.data();
+      v.rcstat = rcstat.data();
+      v.rc_z = sense * z;
+      v.rc_cutoff = cutoff;
+      detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
+    }
+  }
   ProbeLists lists{};
   ProbeQueues q{};
   s = mipprobe_lists_init(env, &lists, &v);
