@@ -27,7 +27,6 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipstruct/mipagg.h"
@@ -35,6 +34,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/load.h"
@@ -422,7 +422,7 @@ MIPSOLN_REPLACE(bqpdata, MIPSLOT_BQPRLT)
 #undef MIPSOLN_REPLACE
 
 // Propagation set-up slots: row ranges, GUB-marked row ranges, the
-// row-clause pool and its clause-to-row map.
+// row-clause pool with its clause-to-row map, and the column copy.
 void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
   mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_ROWVAL, a);
 }

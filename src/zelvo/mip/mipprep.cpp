@@ -1,5 +1,4 @@
 #include "zelvo/mip/mipprep.h"
-#include "zelvo/mipstruct/mipstats.h"
 
 #include <cmath>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"

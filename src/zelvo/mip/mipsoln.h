@@ -236,7 +236,7 @@ struct MipSearchState {
   int32_t *rowflags;
   void *conflicts;
   // Pooled node statistics: [0] node probing, [1] node presolve; on a
-  // worker's clone, the master's counters at its last merge in *_mark.
+  // worker's clone, its own counters at its last merge in *_mark.
   struct NodeStats *nodestats[2];
   struct NodeStats *nodestats_mark[2];
   void *cliqueviews[2];

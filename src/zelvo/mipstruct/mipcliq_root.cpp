@@ -85,7 +85,7 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (st->glb == nullptr || st->gub == nullptr || st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) return 0;
-  // Propagation set-up: row kinds, row clauses, column copy, row ranges.
+  // Propagation set-up: row kinds and row ranges.
   int s = mipminip_setup(env, lp, st);
   if (s != 0) return s;
   // Implication table rebuilt, implications from rows, cleanup.

@@ -38,7 +38,7 @@ int mipminip_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // The clause pool of the long cover and partition rows, its clause-to-row
   // map and the column copy without those rows are not built: no
   // propagation here keeps a row-clause state, so every row stays with the
-  // row-by-row rules (mipminip_build_row_clauses builds the pool on demand).
+  // row-by-row rules (mipminip_build_row_clauses can build the pool).
   Allocator *a = env->allocator;
   auto *range = static_cast<double *>(zlvsys_malloc(a, (size_t(m) + 1) * 8));
   if (range == nullptr) return 1001;
