@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -280,6 +281,46 @@ TEST_F(Pump, WholeSolvesWithThePumpReachTheEnumeratedOptimum) {
   }
   heurmgr_set_test_hooks(nullptr);
   EXPECT_GT(runs, 0);
+}
+
+// Indicator constraints reach the pump as big-M rows of its working copy:
+// each general integer y_k may be positive only while binary z_k is 1.
+// What the pump offers holds on the rows and on every indicator, and the
+// node LP comes back without the big-M rows.
+TEST_F(Pump, IndicatorModelsGetBigMRowsOnTheWorkingCopyOnly) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, 1), 0);
+  int offered = 0;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    const bruteforce::Mip m = generate(seed, 6, 3, 0);
+    ASSERT_NO_FATAL_FAILURE(create_problem("ind"));
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 3, &set), 0);
+    lp->lpdata->indset = set;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(mipivar_add(env, set, k, 6 + k, 1, 'L', 0.0, -1, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
+    const LpState before = lp_state(handle, node);
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(run(&found, &obj), 0) << "seed " << seed;
+    const LpState after = lp_state(handle, node);
+    EXPECT_EQ(after.rows, before.rows) << "seed " << seed;
+    EXPECT_EQ(after.lb, before.lb) << "seed " << seed;
+    EXPECT_EQ(after.ub, before.ub) << "seed " << seed;
+    if (!found) continue;
+    ++offered;
+    const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+    ASSERT_NE(x, nullptr);
+    const std::vector<double> pt(x, x + m.cols());
+    EXPECT_TRUE(bruteforce::feasible(m, pt)) << "seed " << seed;
+    for (int k = 0; k < 3; ++k) {
+      if (pt[size_t(k)] < 0.5) {
+        EXPECT_LE(pt[size_t(6 + k)], 1e-6) << "seed " << seed << " indicator " << k;
+      }
+    }
+  }
+  EXPECT_GT(offered, 0);
 }
 
 }  // namespace

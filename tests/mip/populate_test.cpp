@@ -144,9 +144,8 @@ TEST_F(PopulateTest, NonMipProblemIsRefused) {
 // phase II included.
 TEST_F(PopulateTest, ParametersAreGivenBack) {
   read("p0201");
-  // Above the solutions phase I collects (the represolve pass after the
-  // root adds its own), so that phase II runs.
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 12), 0);
+  // A limit that phase I does not reach (the represolve pass after the root adds its own), so that phase II runs.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 20), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 100000), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODESEL, 1), 0);
@@ -154,7 +153,7 @@ TEST_F(PopulateTest, ParametersAreGivenBack) {
     int id;
     int64_t value;
   };
-  const P ints[] = {{ZLV_PARAM_POPULATELIM, 12},   {ZLV_PARAM_MIRCUTS, 2},    {ZLV_PARAM_NODESEL, 1},
+  const P ints[] = {{ZLV_PARAM_POPULATELIM, 20},   {ZLV_PARAM_MIRCUTS, 2},    {ZLV_PARAM_NODESEL, 1},
                     {ZLV_PARAM_SOLNPOOLINTENSITY, 0}, {ZLV_PARAM_CLIQUES, 0}, {ZLV_PARAM_REPEATPRESOLVE, -1}};
   const P longs[] = {{ZLV_PARAM_NODELIM, 100000}, {ZLV_PARAM_RINSHEUR, 0}, {2116, 0}, {2089, 0}};
   ASSERT_EQ(populate(), 0) << errors;

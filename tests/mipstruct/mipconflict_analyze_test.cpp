@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 
@@ -349,6 +350,63 @@ TEST_F(ConflictAnalysis, SearchKeepsTheOptimum) {
       }
       ZLVfreeprob(handle, &lp);
     }
+  }
+}
+
+// A derived clause of two literals, x0 = 1 or x1 = 1, each of which the
+// clique table makes exclude x3 = 1: the disjunction probing gives x3 the
+// global upper bound 0, unless probing is off.
+TEST_F(ConflictAnalysis, ClauseDisjunctionTightensGlobalBounds) {
+  bruteforce::Mip mip;
+  mip.obj = {1, 1, 1, 1};
+  mip.lb = {0, 0, 0, 0};
+  mip.ub = {1, 1, 1, 1};
+  mip.ctype = "BBBB";
+  mip.rows.push_back({'G', 0, 0, {0, 1, 2}, {1, 1, 1}});
+  for (int probe : {0, -1}) {
+    SCOPED_TRACE(probe);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &st, "d");
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    const int zero[2] = {0, 1};
+    const char u[2] = {'U', 'U'};
+    const double v[2] = {0, 0};
+    ASSERT_EQ(ZLVchgbds(handle, lp, 2, zero, u, v), 0);  // the node: x0 = x1 = 0
+    MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+    ASSERT_NE(s, nullptr);
+    std::vector<double> glb{0, 0, 0, 0, 0}, gub{1, 1, 1, 1, 1e75};
+    s->glb = glb.data();
+    s->gub = gub.data();
+    s->probe_level = probe;
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
+    const int32_t a[2] = {1, 4}, b[2] = {2, 4};
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, a, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, b, 0, nullptr, nullptr), 0);
+    s->cliques = t;
+    ConflictPool *pool = nullptr;
+    ConflictState *state = nullptr;
+    ASSERT_EQ(mipconflict_pool_create_default(env, &pool, 4), 0);
+    ASSERT_EQ(mipconflict_state_create(env, &state, 4, 1, 0), 0);
+    ZLVLP *typed = ZLVcreateprob(handle, &st, "t");
+    ASSERT_EQ(bruteforce::load(handle, typed, mip), 0);
+    // x0 + x1 + x2 >= 2 cannot hold at the node.
+    const std::vector<int32_t> cols{0, 1, 2};
+    const std::vector<double> coefs{1, 1, 1};
+    int32_t learned = 0;
+    ASSERT_EQ(mipconflict_from_proof(env, typed, lp, s, pool, state, 2, 3, cols.data(), coefs.data(), nullptr,
+                                     &learned),
+              0);
+    EXPECT_EQ(learned, 2);
+    EXPECT_EQ(mipconflict_pool_count(pool), 1);
+    EXPECT_EQ(gub[3], probe >= 0 ? 0.0 : 1.0);
+    EXPECT_EQ(gub[2], 1.0);
+    s->glb = s->gub = nullptr;
+    mipsoln_freesearchstate(env, &s);
+    mipconflict_state_free(env, &state);
+    mipconflict_pool_free(env, &pool);
+    ZLVfreeprob(handle, &typed);
+    ZLVfreeprob(handle, &lp);
   }
 }
 

@@ -11,7 +11,9 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mip/miprclas.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipminip.h"
 
 namespace {
@@ -41,7 +43,7 @@ struct Model {
 // Owns the arrays a view points into.
 struct Built {
   std::vector<int64_t> rb, re, cb, ce, sosb;
-  std::vector<int32_t> ri, ci, sosm, indz, indt, indtr, objind;
+  std::vector<int32_t> ri, ci, sosm, indz, indt, indtr, objind, kinds;
   std::vector<double> rv, cv, rhs, range, objval, glb, gub;
   std::vector<char> sense, sost, inds;
   std::vector<double> indr;
@@ -226,11 +228,26 @@ class MipMinipProp : public ::testing::Test {
     b.view.pool = pool;
     b.view.state = state;
     b.view.impl = impl;
+    if (with_kinds) {
+      // The row kinds the classification gives these rows.
+      b.kinds.resize(b.sense.size());
+      std::vector<int32_t> summary(kRowClassSummaryLength);
+      EXPECT_EQ(miprclas_classify_matrix(env, int32_t(b.sense.size()), m.n, b.cb.data(), b.ce.data(), b.ci.data(),
+                                         b.cv.data(), b.ctype.c_str(), b.sense.data(), b.rhs.data(), b.kinds.data(),
+                                         summary.data()),
+                0);
+      b.view.rowkinds = b.kinds.data();
+    }
+    b.view.symmetry = symmetry;
+    // Marks are kept when a symmetry is given (the orbit step needs them).
+    lmarks.assign(size_t(m.n), 0);
+    umarks.assign(size_t(m.n), 0);
+    int32_t *lm = symmetry != nullptr ? lmarks.data() : nullptr, *um = symmetry != nullptr ? umarks.data() : nullptr;
     MipPropResult res{};
     int status = 0;
     const int inf = mipminip_propagate(env, &b.view, &work, mode, 0, 1, 0, list.empty() ? nullptr : list.data(),
-                                       dirs.empty() ? nullptr : dirs.c_str(), int32_t(list.size()), nullptr,
-                                       nullptr, &res, nullptr, nullptr, &status);
+                                       dirs.empty() ? nullptr : dirs.c_str(), int32_t(list.size()), lm, um, &res,
+                                       nullptr, nullptr, &status);
     EXPECT_EQ(status, 0);
     changes = res.changes;
     return inf;
@@ -240,6 +257,9 @@ class MipMinipProp : public ::testing::Test {
   MipPropWork work{};
   int64_t changes = 0;
   const ImplicationTable *impl = nullptr;  // walked when set
+  bool with_kinds = false;                 // rows carry their kinds
+  const SymmetryRecord *symmetry = nullptr;  // orbit step with marks when set
+  std::vector<int32_t> lmarks, umarks;
 };
 
 TEST_F(MipMinipProp, RowMinActivityCountsInfiniteContributions) {
@@ -499,12 +519,18 @@ TEST_F(MipMinipProp, ImplicationsNeverCutOffAFeasiblePoint) {
       m.lb.push_back(m.ctype[j] == 'I' ? -1 : 0);
       m.ub.push_back(m.ctype[j] == 'B' ? 1 : (m.ctype[j] == 'I' ? 3 : 2));
     }
+    // Every other trial gives the rows their kinds, so that the rows of one
+    // binary and one other column are left to the implications; those
+    // trials draw more such rows.
+    with_kinds = trial % 2 == 1;
     for (int r = uni(1, 4); r > 0; --r) {
       Model::Row row;
       row.sense = "LGE"[uni(0, 2)];
       double act = 0;
+      const bool pair = with_kinds && uni(0, 1) == 0;
+      const int pz = uni(0, nb - 1), pt = nb + uni(0, ni + nc - 1);
       for (int j = 0; j < m.n; ++j) {
-        if (uni(0, 1) == 0) continue;
+        if (pair ? (j != pz && j != pt) : uni(0, 1) == 0) continue;
         const double a = uni(-4, 4);
         if (a == 0) continue;
         row.cols.push_back(j);
@@ -650,6 +676,56 @@ TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
   // The generator must exercise both outcomes.
   EXPECT_GT(infeasible_runs, 100);
   EXPECT_GT(tightened_runs, 500);
+}
+
+// Orbit bounds: three exchangeable blocks {x0, x1}, {x2, x3}, {x4, x5} of
+// binaries. Branching x0 down lets x2 <= x0 lower x2's upper bound; the
+// blocks agree on the lower bounds, so x4, in x2's orbit, takes the same
+// upper bound 0 with x2's mark. Blocks that differ in a lower bound are not
+// exchanged, and without the symmetry nothing but x2 moves.
+TEST_F(MipMinipProp, OrbitStepGivesTheOrbitTheLoweredUpperBound) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &st, "orbits");
+  ASSERT_EQ(st, 0);
+  const double zero[6] = {0, 0, 0, 0, 0, 0}, one[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 6, zero, zero, one, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBBBB"), 0);
+  std::vector<int32_t> cols{0, 1, 2, 3, 4, 5};
+  SymmChainItem blocks{0, 3, 2, cols.data(), nullptr};
+  ASSERT_EQ(mipsymm_build_record(env, lp, &blocks, 1, 6), 0);
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(rec));
+  Model m;
+  m.n = 6;
+  m.ctype = "BBBBBB";
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 1);
+  m.rows = {{'G', 0, {0, 2}, {1, -1}}};
+  struct Case {
+    const char *name;
+    bool with_symmetry;
+    double lb5;  // x5's lower bound: 1 separates block {x4, x5}
+    std::vector<double> want_ub;
+  } cases[] = {
+      {"orbit takes the bound", true, 0, {0, 1, 0, 1, 0, 1}},
+      {"a block that differs keeps its bound", true, 1, {0, 1, 0, 1, 1, 1}},
+      {"no symmetry", false, 0, {0, 1, 0, 1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> lb = m.lb, ub = m.ub;
+    ub[0] = 0;
+    lb[5] = c.lb5;
+    symmetry = c.with_symmetry ? rec : nullptr;
+    EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "D"), 0);
+    EXPECT_EQ(ub, c.want_ub);
+    if (c.with_symmetry) {
+      EXPECT_EQ(umarks[2], 1);
+      EXPECT_EQ(umarks[4], c.lb5 == 0 ? 1 : 0);
+    }
+  }
+  symmetry = nullptr;
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace

@@ -560,7 +560,7 @@ TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
 }
 
 // At the default node presolve setting, node probing runs once the search
-// has spent enough ticks for the worker's statistics to allow it; internal
+// has spent enough ticks for the search's statistics to allow it; internal
 // parameter 2147 scales that allowance (1e7 lets it start at once).
 TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
   ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
@@ -604,8 +604,8 @@ TEST_F(ProbeTest, NodeProbingRunsAtTheDefaultSettingWithTheAllowance) {
       ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
       EXPECT_NEAR(z, ref.objective, 1e-6) << seed;
     }
-    const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-    if (w != nullptr && w->probe_stats != nullptr) calls += w->probe_stats->counter[0];
+    const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (st != nullptr && st->nodestats[0] != nullptr) calls += st->nodestats[0]->counter[0];
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_GT(calls, 0);
@@ -749,6 +749,59 @@ TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
   // A lifted row's slack loses its bounds.
   EXPECT_EQ(st->gub[n + 0], 1e75);
   ZLVfreeprob(handle, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// The reduced-cost test of a probe side: the LP value 10 plus what the
+// side's moves off the LP solution's bounds cost; above the cutoff 12 the
+// side is infeasible. Moves of basic columns and reduced costs of the
+// wrong sign for the bound count nothing.
+TEST(ProbeRedcost, SideAboveTheCutoffIsInfeasible) {
+  int status = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&status);
+  ASSERT_EQ(status, 0);
+  ZLVENV *env = api_inner_env(handle);
+  struct Case {
+    const char *name;
+    std::vector<int32_t> stat;
+    std::vector<double> rc;
+    double up_to;  // new upper bound of column 1 (from 4)
+    int infeasible;
+  } cases[] = {
+      {"raise at lower costs 3", {0, 1, 1}, {3, 0, 0}, 4, 1},
+      {"basic columns cost nothing", {1, 1, 1}, {3, 0, 0}, 4, 0},
+      {"lower at upper costs 1 per unit", {1, 2, 1}, {0, -1, 0}, 1, 1},
+      {"lower at upper by one", {1, 2, 1}, {0, -1, 0}, 3, 0},
+      {"wrong sign counts nothing", {0, 2, 1}, {-3, 1, 0}, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> lb{0, 0, 0}, ub{1, 4, 1};
+    ProbeChangeList lo{}, up{};
+    ASSERT_EQ(mipprobe_list_init(env, &lo, 3, lb.data()), 0);
+    ASSERT_EQ(mipprobe_list_init(env, &up, 3, ub.data()), 0);
+    mipprobe_set_value(&lo, 0, 1.0);  // column 0 raised to 1
+    mipprobe_set_value(&up, 1, c.up_to);
+    ProbeView v{};
+    v.ncols = 3;
+    v.lb = lb.data();
+    v.ub = ub.data();
+    v.cur_lo = &lo;
+    v.cur_up = &up;
+    v.rc = c.rc.data();
+    v.rcstat = c.stat.data();
+    v.rc_z = 10;
+    v.rc_cutoff = 12;
+    int32_t inf = 0;
+    mipprobe_redcost_test(&v, &inf);
+    EXPECT_EQ(inf, c.infeasible);
+    mipprobe_list_clear(env, &lo);
+    mipprobe_list_clear(env, &up);
+  }
+  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace

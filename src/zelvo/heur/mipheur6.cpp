@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -540,9 +541,6 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
     return 1004;
   const int32_t fp = zlvparams_int_or(env, ZLV_PARAM_FPHEUR, 0);
   if (fp == 0 && mip->lpdata->sos != nullptr && mip->lpdata->sos->count > 0) return 0;
-  // Indicator constraints enter the pump as big-M rows, which the library
-  // does not build.
-  if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0) return 1811;
   // A node LP that stopped at its objective limit holds no point better
   // than the cutoff, and solving it again moves its basis on by further
   // dual iterations, which the restore would then keep: it is left as it
@@ -556,6 +554,8 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
   const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
   Buf<double> t(a), lb(a), ub(a);
   bool packed = false, touched = false;
+  // Rows of the node LP before and after its big-M rows (-1, 0: none).
+  int32_t rows0 = -1, rows_noted = 0;
   const double node_obj = w->node_obj;
   int st = 0;
   [&]() {
@@ -574,6 +574,17 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
       packed = true;
     }
     touched = true;
+    // Indicator constraints enter the pump's LPs as big-M rows (M capped at
+    // 10000, so they may cut off part of the region: only this working
+    // copy holds them).
+    if (const IndicatorSet *ind = mip->lpdata->indset; ind != nullptr && ind->count > 0) {
+      rows0 = nodelp->lpdata->rows;
+      if ((st = mipivar_add_bigm_rows(env, ind, nodelp, 10000.0)) != 0) return;
+      rows_noted = nodelp->lpdata->rows;
+      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, mip->lpdata->ctype, w->node_alg, &out, &its,
+                                &ticks, &z, w->x);
+      if (st != 0 || ouris_has_basis(nodelp) == 0) return;
+    }
     if (n > 0 && ((st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 ||
                   (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0 ||
                   (st = solution_getx(env, nodelp, t.p, 0, n - 1)) != 0))
@@ -601,9 +612,14 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
     st = pump_submip(env, state, mip, nodelp, mipdata, run, t.p, lb.p, ub.p, found, objective, slot);
   }();
   if (nodelp->rowwise != rowcopy) price_rowcopy_free(env, nodelp);
+  // Without a packed node the restore keeps the rows: the big-M rows go here.
+  if (!packed && rows0 >= 0 && nodelp->lpdata->rows > rows0) {
+    const int ds = uchange_delrows(env, nodelp, rows0, nodelp->lpdata->rows - 1);
+    if (st == 0) st = ds;
+  }
   if (touched)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, mip->lpdata->ctype, mip->lpdata->sos, nullptr,
-                           packed ? node : nullptr, 0, st);
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, mip->lpdata->ctype, mip->lpdata->sos,
+                           mip->lpdata->indset, packed ? node : nullptr, packed ? rows_noted : 0, st);
   if (*found == 0) *objective = kNone;
   w->node_obj = node_obj;
   --w->heur_depth;

@@ -46,6 +46,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -732,6 +733,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
                                             static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
   if (cut_marks != nullptr) merge_cut_marks(M, W, cut_marks);
+  const int stats_status = mipstats_merge_state(env, M, W);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
     // What the worker's heuristics added since the last merge goes to the
@@ -772,7 +774,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
   M->node_seq = std::max(M->node_seq, W->node_seq);
   if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
-  return pool_status;
+  return pool_status != 0 ? pool_status : stats_status;
 }
 
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder) {

@@ -34,6 +34,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/load.h"
@@ -376,7 +377,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   std::memcpy(c->cut_failures, m->cut_failures, sizeof c->cut_failures);
   std::memcpy(c->cut_successes, m->cut_successes, sizeof c->cut_successes);
   c->reference_value = m->reference_value;
-  return 0;
+  return mipstats_clone_state(env, c, m);
 }
 
 }  // namespace
@@ -419,6 +420,24 @@ MIPSOLN_REPLACE(sepcdata, MIPSLOT_SPECIAL_ROWS)
 MIPSOLN_REPLACE(conedata, MIPSLOT_CONES)
 MIPSOLN_REPLACE(bqpdata, MIPSLOT_BQPRLT)
 #undef MIPSOLN_REPLACE
+
+// Propagation set-up slots: row ranges, GUB-marked row ranges, the
+// row-clause pool with its clause-to-row map, and the column copy.
+void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_ROWVAL, a);
+}
+void mipsoln_set_gub_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_ROWVAL, a);
+}
+void mipsoln_set_row_clause_pool(ZLVENV *env, MipSearchState *st, ConflictPool *p) {
+  mipsoln_replace_slot(env, st, MIPSLOT_CONFLICT_POOL, p);
+}
+void mipsoln_set_clause_row_map(ZLVENV *env, MipSearchState *st, int32_t *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_CONFLICT_AUX, a);
+}
+void mipsoln_set_prop_column_copy(ZLVENV *env, MipSearchState *st, int64_t *beg, int32_t *ind, double *val) {
+  mipsoln_replace_propcolumns(env, st, beg, ind, val);
+}
 
 void mipsoln_replace_propcolumns(ZLVENV *env, MipSearchState *st, void *beg, void *ind, void *val) {
   mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLBEG, beg);

@@ -50,6 +50,13 @@ void mipsoln_replace_sepbdata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_sepcdata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_conedata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_bqpdata(ZLVENV *env, MipSearchState *state, void *data);
+// Propagation set-up slots (the same release rule; null installs none).
+struct ConflictPool;
+void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *state, double *ranges);
+void mipsoln_set_gub_row_ranges(ZLVENV *env, MipSearchState *state, double *ranges);
+void mipsoln_set_row_clause_pool(ZLVENV *env, MipSearchState *state, ConflictPool *pool);
+void mipsoln_set_clause_row_map(ZLVENV *env, MipSearchState *state, int32_t *map);
+void mipsoln_set_prop_column_copy(ZLVENV *env, MipSearchState *state, int64_t *beg, int32_t *ind, double *val);
 // Releases the graph group and holds the four new pointers (any may be null).
 void mipsoln_install_graph(ZLVENV *env, MipSearchState *state, void *graph, void *endpoints,
                            void *order, void *levels);

@@ -14,6 +14,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -204,6 +205,7 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // have no makers in the library and stay empty.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
   if (s == 0 && mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
+  if (s == 0) s = mipstats_prepare_state(env, st);
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
     st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);

@@ -28,6 +28,7 @@
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -298,6 +299,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   release(env, st, MIPSLOT_VARLOCKS);
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
   mipconflict_free_search_pool(env, st);  // the clauses learned in the search
+  mipstats_free_state(env, st);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);
   release_range(env, st, MIPSLOT_ROWCLASS, MIPSLOT_ROWCLASS_SUMMARY);
   release(env, st, MIPSLOT_CTYPE);

@@ -235,6 +235,10 @@ struct MipSearchState {
   int64_t cut_successes[30];
   int32_t *rowflags;
   void *conflicts;
+  // Pooled node statistics: [0] node probing, [1] node presolve; on a
+  // worker's clone, its own counters at its last merge in *_mark.
+  struct NodeStats *nodestats[2];
+  struct NodeStats *nodestats_mark[2];
   void *cliqueviews[2];
   MipCutSettings cuts;
   int32_t probe_level;

@@ -17,7 +17,6 @@
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
-#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -307,7 +306,6 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
     w->conflict_pool = nullptr;
   }
   mipminip_node_presolve_free(env, &w->nodepresolve);
-  mipstats_free(env, &w->probe_stats);
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;

@@ -193,7 +193,6 @@ struct MipWorkerContext {
   int32_t code42_done;
   int32_t code43_off;
   struct MipNodePresolve *nodepresolve;  // node presolve: bound cache, postponed list, counters
-  struct NodeStats *probe_stats;         // node probing's counters of this worker, null until used
   // Sub-MIP heuristics: the cyclic counter choosing the reference of the
   // neighbourhood's second try, the incumbent update count the agreement
   // heuristic last ran at (-1 none), and the node sequence number and node

@@ -15,6 +15,7 @@
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -84,9 +85,12 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (st->glb == nullptr || st->gub == nullptr || st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) return 0;
+  // Propagation set-up: row kinds and row ranges.
+  int s = mipminip_setup(env, lp, st);
+  if (s != 0) return s;
   // Implication table rebuilt, implications from rows, cleanup.
   ImplicationTable *impl = nullptr;
-  int s = mipimpl_table_create(env, &impl, m, n);
+  s = mipimpl_table_create(env, &impl, m, n);
   if (s != 0) return s;
   mipsoln_replace_impltable(env, st, impl);
   s = mipimpl_derive_from_rows(env, lp, st);

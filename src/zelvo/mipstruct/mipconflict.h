@@ -99,6 +99,11 @@ struct ConflictState {
   int32_t *rowq_marks;  // null without a row-clause queue
   int32_t *rowq_ring;
   IndexQueue rowqueue;
+  // Work arrays of the disjunction probing of derived clauses (made on
+  // first use for disj_cols columns): two lists and two zeroed stamp
+  // arrays (int32), two value arrays (f64).
+  void *disj_block;
+  int32_t disj_cols;
 };
 
 int mipconflict_state_new(ZLVENV *env, ConflictState **state, int32_t ncols, int32_t capacity, int with_scores,

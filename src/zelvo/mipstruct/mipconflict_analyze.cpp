@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -289,6 +290,40 @@ int mipconflict_farkas_proof(ZLVENV *env, ZLVLP *node_lp, const double *y, int32
   return 0;
 }
 
+namespace {
+
+// The disjunction probing of a derived clause on the state's cached work
+// arrays (made here for n columns, stamps zero; a call without a state
+// makes its own). 0 or 1001.
+int disjunction_probe(ZLVENV *env, ZLVLP *mip, MipSearchState *s, ConflictState *state, int32_t k,
+                      const int32_t *columns, const double *values, const char *senses) {
+  const int32_t n = mip->lpdata->cols;
+  int32_t *L = nullptr, *U = nullptr, *Ls = nullptr, *Us = nullptr;
+  double *lv = nullptr, *uv = nullptr;
+  if (state != nullptr) {
+    if (state->disj_block == nullptr || state->disj_cols != n) {
+      zlvsys_free(env->allocator, &state->disj_block);
+      state->disj_cols = 0;
+      uint64_t bytes = 0;
+      if (!zlvsys_size_sum(&bytes, 2, sizeof(int32_t), 4 * int64_t(n), sizeof(double), 2 * int64_t(n))) return 1001;
+      state->disj_block = zlvsys_calloc(env->allocator, size_t(bytes), 1);
+      if (state->disj_block == nullptr) return 1001;
+      state->disj_cols = n;
+    }
+    auto *ip = static_cast<int32_t *>(state->disj_block);
+    L = ip;
+    U = ip + n;
+    Ls = ip + 2 * int64_t(n);
+    Us = ip + 3 * int64_t(n);
+    lv = reinterpret_cast<double *>(ip + 4 * int64_t(n));
+    uv = lv + n;
+  }
+  return mipcoverprobe_disjunction(env, mip, s, k, columns, values, senses, 0, L, U, Ls, Us, lv, uv, nullptr,
+                                   nullptr);
+}
+
+}  // namespace
+
 int mipconflict_from_proof(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipSearchState *s, ConflictPool *pool,
                            ConflictState *state, double r, int32_t k, const int32_t *columns, const double *coefs,
                            const double *errors, int32_t *learned) {
@@ -339,9 +374,13 @@ int mipconflict_from_proof(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipS
     else s->glb[j] = std::max(s->glb[j], out.values[0]);
     return 0;
   }
-  // The disjunction probing of the clause's literals belongs to cover
-  // probing, which the library does not have: the clause goes to the pool
-  // as it is.
+  // At least one literal holds: what all of them imply through the cliques
+  // and implications becomes global (unless probing is off). The clause
+  // keeps its literals.
+  if (s->probe_level >= 0 && mip_problem != nullptr && mip_problem->lpdata != nullptr) {
+    st = disjunction_probe(env, mip_problem, s, state, out.nlits, out.columns, out.values, out.senses);
+    if (st != 0) return st;
+  }
   if (pool == nullptr) return 0;
   int64_t entries = 0;
   st = mipconflict_pool_add(env, pool, out.nlits, out.columns, out.values, out.senses, &entries);

@@ -185,6 +185,7 @@ void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
     zlvsys_free(a, p);
   }
   zlvsys_free(a, &t->uselessness);
+  zlvsys_free(a, &t->disj_block);
   zlvsys_free(a, state);
 }
 

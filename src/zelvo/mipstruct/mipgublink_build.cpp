@@ -216,6 +216,7 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
 int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
   mipsoln_release_gublinks(env, st);
+  mipsoln_set_gub_row_ranges(env, st, nullptr);
   const LpData *d = lp->lpdata;
   auto *table = static_cast<CliqueTable *>(st->cliques);
   int32_t nbin = st->nbin;
@@ -236,7 +237,8 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   rows.sense = d->sense;
   rows.ctype = d->ctype;
   rows.prop_ctype = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
-  rows.row_range = nullptr;
+  const auto *ranges = static_cast<const double *>(st->slots[MIPSLOT_NODEPROP_ROWVAL].data);
+  rows.row_range = st->prop_rows == d->rows ? ranges : nullptr;
   rows.nbin = nbin;
   if (rows.beg == nullptr || rows.end == nullptr || rows.ind == nullptr || rows.val == nullptr || rows.ctype == nullptr)
     return 0;
@@ -245,9 +247,7 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   s = mipgublink_build_from(env, &rows, table, &g, &marked, nullptr);
   if (s != 0) return s;
   st->slots[MIPSLOT_GUBLINKS].data = g;
-  // The search state has no slot for the marked row ranges yet; the
-  // record's row_link tells the linked rows, so the copy is released.
-  zlvsys_free(env->allocator, &marked);
+  mipsoln_set_gub_row_ranges(env, st, marked);
   return 0;
 }
 

@@ -15,6 +15,7 @@ struct ImplicationTable;
 struct ConflictState;
 struct MipSearchState;
 struct MipWorkerContext;
+struct SymmetryRecord;
 
 // ---- Row activity and bounds ---------------------------------------------------
 // Minimum activity of (negate ? -1 : 1) * row over [lb, ub]: the finite part
@@ -109,6 +110,10 @@ struct MipPropView {
   // Clauses of the conflict pool propagated with this worker's state.
   ConflictPool *pool;
   ConflictState *state;
+  // Symmetry (or null): a feasible call that lowered upper bounds with
+  // marks kept gives every such column and the members of its orbit under
+  // blocks agreeing on the lower bounds the orbit's smallest upper bound.
+  const SymmetryRecord *symmetry;
   double eprhs;
   int32_t work_factor_large;  // hidden switch: work factor 100000
   int32_t indices_checked;    // 1: the caller has range-checked every index above
@@ -168,6 +173,14 @@ int mipminip_propagate(ZLVENV *env, MipPropView *view, MipPropWork *work, int mo
                        int32_t *fixed, int32_t *nfixed, int *status);
 
 // ---- Propagation set-up ------------------------------------------------------------
+// Classifies the rows of lp into the search state's row kinds and installs
+// the row ranges and the objective range over the global bounds; the
+// GUB-marked ranges keep their marks. Needs the state's row-wise copy of
+// lp (else only the kinds are set). 0, 1001 or the status of the
+// classification.
+int mipminip_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Releases the row ranges, the row-clause pool, its map and the column copy.
+void mipminip_clear(ZLVENV *env, MipSearchState *state);
 // Row ranges over the global bounds (capped at 1e20; 0 for an empty row)
 // and the objective range.
 void mipminip_row_ranges(int32_t rows, const int64_t *rowbeg, const int64_t *rowend, const int32_t *rowind,

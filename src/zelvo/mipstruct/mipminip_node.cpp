@@ -168,6 +168,10 @@ int attach_structures(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropDat
   if (st == nullptr) return 0;
   const auto *t = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
   if (t != nullptr && t->ncols == d->cols) v->impl = t;
+  // Row kinds of the same rows: the one-binary-one-column rows, whose
+  // relation the implication table holds, are then not re-queued.
+  const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+  if (kinds != nullptr && st->prop_rows == d->rows && st->prop_cols == d->cols) v->rowkinds = kinds;
   const auto *g = static_cast<const GubLinks *>(st->slots[MIPSLOT_GUBLINKS].data);
   const auto *gb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
   const auto *ge = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
@@ -274,6 +278,8 @@ int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view,
   view->cutoff = 1e75;
   view->indices_checked = 1;
   view->eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-06);
+  const int ast = attach_structures(env, lp, d, p, view);
+  if (ast != 0) return ast;
   *work = &p->work;
   return 0;
 }

@@ -18,6 +18,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
@@ -186,12 +188,24 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   const uint64_t tick0 = detmt_env_clock(env)->count;
   const bool h2123 = zlvparams_int_or(env, 2123, 0) != 0;
   const bool automatic = setting == 0 && !h2123;
-  // Budget of the automatic setting from the worker's counters.
+  // Budget of the automatic setting from the node-presolve statistics.
   bool flag = true;
   uint64_t budget = 0;
   double average = 0;
+  int64_t calls = r->calls;
   if (automatic) {
-    const double c0 = double(r->calls), c2 = double(r->fixings), c4 = double(r->tightenings), c6 = double(r->ticks);
+    // The search state's node-presolve statistics (on a team worker its
+    // clone's), else the worker's own counters.
+    int64_t c[7] = {r->calls, 0, r->fixings, 0, r->tightenings, 0, r->ticks};
+    if (s->nodestats[1] != nullptr) {
+      st = mipstats_read_locked(env, s->nodestats[1], &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
+      if (st != 0) {
+        callback_call_info_hook(env, 11);
+        return st;
+      }
+    }
+    calls = c[0];
+    const double c0 = double(c[0]), c2 = double(c[2]), c4 = double(c[4]), c6 = double(c[6]);
     const double g = std::min(5.0, (0.5 * c2 + 100 + 0.1 * c4) / (100 + c0));
     const double W = double(tick0 - r->start_ticks);
     const double A = std::min(9.2e18, 1e8 + W * g * 0.05 * zlvparams_dbl_or(env, 2147, 1.0));
@@ -238,7 +252,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     }
     ticks += uint64_t(n);
   }
-  if (automatic && from == nullptr && r->calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
+  if (automatic && from == nullptr && calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
   // The branching: one column with its direction, or for the two sides of
   // a special branching the members of its set, those fixed at zero
   // seeding the propagation.
@@ -272,6 +286,11 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     view.cutoff = cutoff;
     view.pool = pool;
     view.state = cstate;
+    // Orbit bounds unless orbital fixing at the branchings has the symmetry.
+    const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+    const bool orbital = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;
+    const SymmetryRecord *rec = mipsymm_record_of(lp);
+    if (!orbital && (sym == -1 || sym > 2) && mipsymm_has_generators(rec) && rec->ncols == n) view.symmetry = rec;
     for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
     MipPropResult res{};
     int pst = 0;
@@ -326,10 +345,16 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   }
   detmt_charge(env, ticks);
   if (ran) {
+    const int64_t df = *infeasible ? 100 : fixings, dt = *infeasible ? 0 : tightenings;
+    const int64_t dk = int64_t(detmt_env_clock(env)->count - tick0);
     ++r->calls;
-    r->fixings += *infeasible ? 100 : fixings;
-    r->tightenings += *infeasible ? 0 : tightenings;
-    r->ticks += int64_t(detmt_env_clock(env)->count - tick0);
+    r->fixings += df;
+    r->tightenings += dt;
+    r->ticks += dk;
+    if (s->nodestats[1] != nullptr) {
+      const int u = mipstats_add_locked(env, s->nodestats[1], 1, 0, df, 0, dt, 0, dk);
+      if (st == 0) st = u;
+    }
   }
   callback_call_info_hook(env, 11);
   return st;

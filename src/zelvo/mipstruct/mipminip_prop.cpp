@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -11,6 +12,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -738,6 +740,46 @@ void mipminip_work_forget_lists(MipPropWork *w) {
   w->lists_cols = -1;
 }
 
+namespace {
+
+// Upper bounds along orbits: every column whose upper bound this call
+// lowered (marked) and each member of its orbit under blocks agreeing on
+// the working lower bounds take the smallest upper bound of the orbit,
+// the members with the listed column's mark. 0, 1001 or a stop status.
+int orbit_bounds(Ctx &c) {
+  MipPropView *v = c.v;
+  const int32_t n = v->cols;
+  std::vector<int32_t> list;
+  for (int32_t j = 0; j < n; ++j)
+    if (c.umarks[j] != 0) list.push_back(j);
+  c.ticks += uint64_t(n);
+  if (list.empty()) return 0;
+  const int32_t k = int32_t(list.size());
+  std::vector<int32_t> members(static_cast<size_t>(n)), ends(static_cast<size_t>(k));
+  std::vector<double> minimum(static_cast<size_t>(k));
+  for (int32_t i = 0; i < k; ++i) minimum[size_t(i)] = v->ub[list[size_t(i)]];
+  const int st = mipsymm_orbit_bounds(c.env, v->symmetry, v->lb, v->ub, nullptr, k, list.data(), members.data(),
+                                      ends.data(), minimum.data());
+  if (st != 0 || ends[size_t(k - 1)] <= 0) return st;
+  int32_t p = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const int32_t j = list[size_t(i)];
+    const double u = minimum[size_t(i)];
+    if (u < v->ub[j]) v->ub[j] = std::max(v->lb[j], u);
+    for (; p < ends[size_t(i)]; ++p) {
+      const int32_t y = members[size_t(p)];
+      if (y < 0 || y >= n || !(v->ub[y] > u)) continue;
+      v->ub[y] = std::max(v->lb[y], u);
+      c.umarks[y] = c.umarks[j];
+      ++c.changes;
+    }
+  }
+  c.ticks += uint64_t(ends[size_t(k - 1)]);
+  return 0;
+}
+
+}  // namespace
+
 int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode, int all_rows,
                        int indicator_trigger, uint64_t tick_budget, const int32_t *list, const char *dirs,
                        int32_t listlen, int32_t *lmarks, int32_t *umarks, MipPropResult *result,
@@ -940,6 +982,11 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   }
   if (v->state != nullptr && mipconflict_state_attached(v->state) > 0) {
     mipconflict_state_snapshot(v->state, v->lb, v->ub, clock);
+  }
+  if (!inf && c.umarks != nullptr && c.changes > 0 && mipsymm_has_generators(v->symmetry) &&
+      v->symmetry->ncols == n) {
+    const int os = orbit_bounds(c);
+    if (os != 0 && *status == 0) *status = os;
   }
   mipqueue_clear(&c.rowq, clock);
   mipqueue_clear(&c.cflq, clock);

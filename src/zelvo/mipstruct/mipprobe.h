@@ -117,6 +117,13 @@ struct ProbeView {
   const GubLinks *gub;
   int32_t *scratch;  // ncols entries (GUB-link fixings)
   uint64_t work;     // engine work since the owner last read it
+  // Reduced-cost test (rc null: off): the LP solution's reduced costs in
+  // minimisation form and basis statuses of the columns, its objective
+  // value (minimisation form) and the cutoff.
+  const double *rc;
+  const int32_t *rcstat;
+  double rc_z;
+  double rc_cutoff;
 };
 
 // Queue storage for the row queue (2 rows + 2 + SOS sets) and the literal
@@ -182,6 +189,11 @@ struct ProbeRowSlacks {
 // applied; nothing else derived). lp_values (may be null) filters new
 // cliques. 0, 101/103 (applying deductions proved infeasibility) or a table
 // addition status.
+// Reduced-cost test of a feasible probe side: the LP bound after the
+// side's changes (the objective plus, for every changed column at the
+// bound it moved from, the move times its reduced cost) above the cutoff
+// makes the side infeasible (*infeasible set).
+void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible);
 int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues *q, const double *lp_values,
                           int32_t c, int32_t level, int32_t *side_out, int64_t *fixed, int64_t *tightened,
                           int32_t *scratch, ProbeDeductions *ded, ProbeRowSlacks *slacks, double *work,

@@ -11,13 +11,16 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
@@ -84,6 +87,27 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   if (level >= 3)
     for (int32_t j = 0; j < n; ++j)
       if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
+  // The node LP's reduced costs: a probe side whose LP bound passes the
+  // cutoff is infeasible (hidden parameter 2112 switches it).
+  std::vector<double> rc;
+  std::vector<int32_t> rcstat;
+  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
+  if (cutoff < 1e75 && zlvparams_int_or(env, 2112, 1) != 0 && node_lp->solstat == 1 &&
+      ouris_has_simplex_solution(node_lp) != 0 && ouris_has_basis(node_lp) != 0) {
+    rc.resize(size_t(n));
+    rcstat.resize(size_t(n) + size_t(node_lp->lpdata->rows));
+    double z = 0;
+    if (solution_getdj(env, node_lp, rc.data(), 0, n - 1) == 0 &&
+        query_getbase(env, node_lp, rcstat.data(), nullptr) == 0 && solution_getobjval(env, node_lp, &z) == 0) {
+      const double sense = d->objsen < 0 ? -1.0 : 1.0;
+      for (double &r : rc) r *= sense;
+      v.rc = rc.data();
+      v.rcstat = rcstat.data();
+      v.rc_z = sense * z;
+      v.rc_cutoff = cutoff;
+      detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
+    }
+  }
   ProbeLists lists{};
   ProbeQueues q{};
   s = mipprobe_lists_init(env, &lists, &v);
@@ -155,12 +179,10 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   *count = int32_t(std::min<int64_t>(applied, 2147483647));
-  // The worker's statistics of node probing.
-  if (w != nullptr && (w->probe_stats != nullptr || mipstats_create(env, &w->probe_stats) == 0)) {
-    const int u = mipstats_add_locked(env, w->probe_stats, 1, probes, binfix, 0, others, cutoffs,
-                                      int64_t(clock->count - tick0));
-    if (s == 0 && u != 0) s = u;
-  }
+  // The search's statistics of node probing (a failed probe leaves them).
+  if (s == 0 && st->nodestats[0] != nullptr)
+    s = mipstats_add_locked(env, st->nodestats[0], 1, probes, binfix, 0, others, cutoffs,
+                            int64_t(clock->count - tick0));
   return s;
 }
 
@@ -181,16 +203,15 @@ int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->cols == 0 || st == nullptr) return 0;
   const int32_t p = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
   const double f = zlvparams_dbl_or(env, 2147, 1.0);
-  // The decision reads the worker's own statistics (repeatable runs on a
-  // team) and the ticks of the search's LP solves as its work total.
+  // The decision reads the search state's node-probing statistics (on a
+  // team worker, its clone's: the worker's own history keeps runs
+  // repeatable) and the ticks of the search's LP solves as its work total.
   int64_t c[7] = {0, 0, 0, 0, 0, 0, 0};
   int have = 0;
-  if (w != nullptr && w->probe_stats != nullptr) {
-    const int r = mipstats_read_locked(env, w->probe_stats, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
+  if (st->nodestats[0] != nullptr && (p == 0 || p == 2) && f > 0) {
+    const int r = mipstats_read_locked(env, st->nodestats[0], &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]);
     if (r != 0) return r;
     have = 1;
-  } else if (w != nullptr && (p == 0 || p == 2) && f > 0) {
-    have = 1;  // no probing yet: all counters 0
   }
   const uint64_t total = st->stats.lp_ticks > 0 ? uint64_t(st->stats.lp_ticks) : 0;
   int32_t level = -1;

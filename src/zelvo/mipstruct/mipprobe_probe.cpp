@@ -109,6 +109,28 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
   v->work += work;
 }
 
+void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible) {
+  if (v->rc == nullptr || v->rcstat == nullptr || !(v->rc_cutoff < 1e75)) return;
+  const int32_t n = v->ncols;
+  double f = v->rc_z;
+  // A column the side moved off the bound it sits at in the LP solution
+  // costs at least the move times its reduced cost (only dual-feasible
+  // signs count: positive at a lower bound, negative at an upper bound).
+  const ProbeChangeList *lo = v->cur_lo, *up = v->cur_up;
+  for (int32_t p = 0; p < lo->count; ++p) {
+    const int32_t j = lo->indices[p];
+    if (j < 0 || j >= n || v->rcstat[j] != 0 || !(v->rc[j] > 1e-10) || lo->old_values[p] <= -1e20) continue;
+    f += (v->lb[j] - lo->old_values[p]) * v->rc[j];
+  }
+  for (int32_t p = 0; p < up->count; ++p) {
+    const int32_t j = up->indices[p];
+    if (j < 0 || j >= n || v->rcstat[j] != 2 || !(v->rc[j] < -1e-10) || up->old_values[p] >= 1e20) continue;
+    f += (up->old_values[p] - v->ub[j]) * -v->rc[j];
+  }
+  v->work += 4 * uint64_t(lo->count + up->count);
+  if (f > v->rc_cutoff) *infeasible = 1;
+}
+
 int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues *q, const double *lp_values,
                           int32_t c, int32_t level, int32_t *side_out, int64_t *fixed, int64_t *tightened,
                           int32_t *scratch, ProbeDeductions *ded, ProbeRowSlacks *slacks, double *work,
@@ -138,6 +160,7 @@ int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQue
     }
     if (inf == 0) mipprobe_propagate(v, q, &inf, nullptr, nullptr);
     if (work != nullptr) *work += double(v->work - w0);
+    if (inf == 0 && v->rc != nullptr) mipprobe_redcost_test(v, &inf);
     if (inf == 0 && slacks != nullptr) mipprobe_collect_row_slacks(v, scratch, e, slacks);
     mipprobe_undo(v);
     if (inf != 0) {

@@ -2,6 +2,7 @@
 #include "zelvo/mipstruct/mipstats.h"
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/runtime/zlvsys.h"
 
 int mipstats_create(ZLVENV *env, NodeStats **slot) {
@@ -54,4 +55,48 @@ int mipstats_read_locked(ZLVENV *env, NodeStats *r, int64_t *c0, int64_t *c1, in
   for (int k = 0; k < 7; ++k)
     if (out[k] != nullptr) *out[k] = r->counter[k];
   return zlvlock_rw_unlock(&r->lock);
+}
+
+int mipstats_prepare_state(ZLVENV *env, MipSearchState *st) {
+  for (NodeStats *&r : st->nodestats) {
+    if (r != nullptr) continue;
+    const int s = mipstats_create(env, &r);
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+int mipstats_clone_state(ZLVENV *env, MipSearchState *c, const MipSearchState *m) {
+  for (int k = 0; k < 2; ++k) {
+    if (m->nodestats[k] == nullptr || c->nodestats[k] != nullptr) continue;
+    int s = mipstats_clone(env, &c->nodestats[k], m->nodestats[k]);
+    if (s == 0) s = mipstats_clone(env, &c->nodestats_mark[k], m->nodestats[k]);
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+void mipstats_free_state(ZLVENV *env, MipSearchState *st) {
+  for (int k = 0; k < 2; ++k) {
+    mipstats_free(env, &st->nodestats[k]);
+    mipstats_free(env, &st->nodestats_mark[k]);
+  }
+}
+
+int mipstats_merge_state(ZLVENV *env, MipSearchState *m, MipSearchState *w) {
+  if (m == nullptr || w == nullptr || m == w) return 0;
+  for (int k = 0; k < 2; ++k) {
+    NodeStats *M = m->nodestats[k], *W = w->nodestats[k], *S = w->nodestats_mark[k];
+    if (M == nullptr || W == nullptr || S == nullptr || M == W) continue;
+    NodeStats delta{};
+    mipstats_copy(W, &delta);
+    mipstats_subtract(S, &delta);
+    int s = zlvlock_rw_wrlock(env, &M->lock);
+    if (s != 0) return s;
+    mipstats_add(M, &delta);
+    s = zlvlock_rw_unlock(&M->lock);
+    if (s != 0) return s;
+    mipstats_copy(W, S);
+  }
+  return 0;
 }
