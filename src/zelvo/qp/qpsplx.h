@@ -1,9 +1,36 @@
-// The QP simplex: bounds of the KKT problem kept in step with the QP.
+// The QP simplex: the driver, its main loop on the KKT problem of a QP,
+// the starting basis, the solution transfer and the bounds of the KKT
+// problem kept in step with the QP.
 #pragma once
+#include <cstdint>
 
 #include "zelvo.h"
+
+struct TimerRecord;
 
 // Copies the QP's column bounds onto the KKT problem's x columns and the
 // bounds of each range column onto the slack of its own row, then repairs
 // the statuses of a stored KKT basis against the new bounds.
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
+
+// Solves a convex QP by the primal (method 1) or the dual (method 2) QP
+// simplex, presolving it first when asked; network_start asks for a
+// starting basis from the network simplex (its LP is solved by the primal
+// simplex). 0 (the problem's status tells the outcome) or an error code; a
+// code already printed travels negated.
+int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
+
+// Runs the QP simplex on the KKT problem of qp and, on success, stores the
+// solution and basis on qp. The counters start the solution record's
+// iteration counts; *markowitz is the Markowitz tolerance of the
+// factorisation (it receives the value the run ended with). aborted
+// nonzero makes no iteration and sets status 13. 0 when a status was
+// reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or an
+// error code.
+int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
+                int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
+                int32_t method, int32_t network_start, int32_t extended);
+
+// Writes the statuses of the KKT problem's primal variables into the QP's
+// basis record (mode 0); 0 or 1001.
+int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);

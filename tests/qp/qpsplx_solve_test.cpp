@@ -1,0 +1,169 @@
+// The QP simplex end to end through ZLVqpopt: small models of the QP set
+// with the primal and the dual method, presolve on and off, checked
+// against their known optima and the optimality conditions computed here
+// from the model; the statuses of infeasible, unbounded and non-convex
+// QPs and of the limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qp_kktcheck.h"
+#include "support/support.h"
+#include "zelvo.h"
+
+namespace {
+
+struct Env {
+  ZLVENV *env = nullptr;
+  Env() {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+  }
+  ~Env() { ZLVcloseZELVO(&env); }
+};
+
+struct Outcome {
+  int status = -1, solstat = -1;
+  double obj = 0.0;
+  std::string kkt;
+};
+
+Outcome solve(ZLVENV *env, ZLVLP *lp, int method, int preind) {
+  ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
+  Outcome o;
+  o.status = ZLVqpopt(env, lp);
+  o.solstat = ZLVgetstat(env, lp);
+  if (o.status != 0 || o.solstat != 1) return o;
+  const qpcheck::Model md = qpcheck::read_model(env, lp);
+  std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
+  int st = 0;
+  ZLVsolution(env, lp, &st, &o.obj, x.data(), pi.data(), nullptr, d.data());
+  o.kkt = qpcheck::check(md, x, pi, d);
+  double offset = 0.0;
+  ZLVgetobjoffset(env, lp, &offset);
+  const double direct = qpcheck::objective(md, x) + offset;
+  if (std::fabs(direct - o.obj) > 1e-6 * (1.0 + std::fabs(direct))) o.kkt += "objective value differs";
+  return o;
+}
+
+bool near_optimum(double obj, double z) {
+  return std::fabs(obj - z) <= 1e-6 * std::max(1.0, std::fabs(z));
+}
+
+TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
+  Env e;
+  for (const char *name : {"hs35", "hs51", "qafiro", "genhs28", "dualc5"}) {
+    const double z = zelvo_test::known_optimum("qp", name);
+    for (int method : {1, 2})
+      for (int preind : {1, 0}) {
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+        ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+        const Outcome o = solve(e.env, lp, method, preind);
+        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " preind " + std::to_string(preind));
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.solstat, 1);
+        EXPECT_TRUE(near_optimum(o.obj, z)) << o.obj << " vs " << z;
+        EXPECT_EQ(o.kkt, "");
+        ZLVfreeprob(e.env, &lp);
+      }
+  }
+}
+
+// min ½ x'Qx + c'x over rows given densely (n columns, m rows).
+ZLVLP *build(ZLVENV *env, int n, int m, int sense, const std::vector<double> &c,
+             const std::vector<std::vector<double>> &A, const std::vector<double> &rhs,
+             const std::string &senses, const std::vector<double> &lb,
+             const std::vector<double> &ub, const std::vector<std::vector<double>> &Q) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(env, &st, "qp");
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    for (int i = 0; i < m; ++i)
+      if (A[size_t(i)][size_t(j)] != 0.0) ind.push_back(i), val.push_back(A[size_t(i)][size_t(j)]);
+    cnt.push_back(int(ind.size() - size_t(beg.back())));
+  }
+  ind.push_back(0);
+  val.push_back(0.0);
+  ZLVcopylp(env, lp, n, m, sense, c.data(), rhs.data(), senses.c_str(), beg.data(), cnt.data(),
+            ind.data(), val.data(), lb.data(), ub.data(), nullptr);
+  beg.clear(), cnt.clear(), ind.clear(), val.clear();
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    for (int i = 0; i < n; ++i)
+      if (Q[size_t(i)][size_t(j)] != 0.0) ind.push_back(i), val.push_back(Q[size_t(i)][size_t(j)]);
+    cnt.push_back(int(ind.size() - size_t(beg.back())));
+  }
+  ind.push_back(0);
+  val.push_back(0.0);
+  EXPECT_EQ(ZLVcopyquad(env, lp, beg.data(), cnt.data(), ind.data(), val.data()), 0);
+  return lp;
+}
+
+TEST(QpSimplexStatus, InfeasibleUnboundedNonConvexAndLimits) {
+  Env e;
+  const double inf = ZLV_INFBOUND;
+  struct Case {
+    const char *what;
+    int sense;
+    std::vector<double> c;
+    std::vector<std::vector<double>> A;
+    std::vector<double> rhs;
+    std::string senses;
+    std::vector<double> lb, ub;
+    std::vector<std::vector<double>> Q;
+    int status, solstat;
+  };
+  const std::vector<Case> cases = {
+      // x0 + x1 >= 3 with both in [0, 1].
+      {"infeasible", 1, {1, 1}, {{1, 1}}, {3}, "G", {0, 0}, {1, 1}, {{1, 0}, {0, 1}}, 0, 3},
+      // x1 has no curvature and a negative cost.
+      {"unbounded", 1, {0, -1}, {{1, 0}}, {2}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 0}}, 0, 2},
+      {"non-convex", 1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {1, 1}, {{1, 0}, {0, -1}}, 5002, -1},
+      // Maximising a concave objective is convex.
+      {"max concave", -1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{-2, 0}, {0, -2}}, 0, 1},
+      {"max convex", -1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{2, 0}, {0, 2}}, 5002, -1},
+  };
+  for (const Case &k : cases)
+    for (int method : {1, 2}) {
+      SCOPED_TRACE(std::string(k.what) + " method " + std::to_string(method));
+      ZLVLP *lp = build(e.env, 2, int(k.rhs.size()), k.sense, k.c, k.A, k.rhs, k.senses, k.lb, k.ub, k.Q);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      // Presolve off: the QP simplex itself gives the verdict.
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      const int st = ZLVqpopt(e.env, lp);
+      EXPECT_EQ(st, k.status);
+      if (k.solstat >= 0) {
+        EXPECT_EQ(ZLVgetstat(e.env, lp), k.solstat);
+      }
+      if (k.solstat == 1) {
+        double obj = 0;
+        ZLVgetobjval(e.env, lp, &obj);
+        EXPECT_NEAR(obj, 0.5, 1e-9);  // x = (0.5, 0.5)
+      }
+      ZLVfreeprob(e.env, &lp);
+    }
+}
+
+TEST(QpSimplexStatus, IterationLimitStopsWithStatus10) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qafiro");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qafiro.qps.gz").c_str(), nullptr), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_ITLIM, 3);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 10);
+  EXPECT_EQ(ZLVgetitcnt(e.env, lp), 3);
+  ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace
