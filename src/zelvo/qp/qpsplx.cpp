@@ -2,6 +2,7 @@
 // of the presolved problem (QP simplex, or the LP simplex when no
 // quadratic term is left), postsolve of its basis and the final run on the
 // full problem from that basis.
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/callback.h"
@@ -24,6 +25,7 @@
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/lpsolve.h"
 
 namespace {
@@ -77,6 +79,33 @@ int run_loop(ZLVENV *env, ZLVLP *qp, const int64_t counters[3], TimerRecord *tim
   return st;
 }
 
+// A factor of a singular semidefinite Q may show negative pivots from
+// cancellation alone. The certificate's direction settles it: Q is taken
+// as convex when its curvature there is within 1e-6 of the largest entry
+// of sense·Q (the certificate is a unit vector).
+bool numerically_semidefinite(ZLVENV *env, ZLVLP *qp) {
+  const QMatrix *q = qp->qpdata->q;
+  const LpData *d = qp->lpdata;
+  if (q->diagonal) return false;
+  const int32_t n = d->cols;
+  auto *x = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(std::max(n, 1)), sizeof(double)));
+  if (x == nullptr) return false;
+  bool ok = false;
+  if (qpfactor_indefcert(env, qp, x) == 0) {
+    load_prepare_for_change(env, qp);
+    double curv = 0.0, big = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t k = q->beg[j]; k < q->beg[j] + q->cnt[j]; ++k) {
+        curv += x[q->rowind[k]] * q->val[k] * x[j];
+        big = std::max(big, std::fabs(q->val[k]));
+      }
+    detclock_charge(detmt_env_clock(env), uint64_t(q->nnz) + uint64_t(n));
+    ok = double(d->objsen) * curv >= -1e-6 * big;
+  }
+  zlvsys_free(env->allocator, &x);
+  return ok;
+}
+
 // The convexity test of a problem without a KKT problem: the Q factor's
 // verdict; 0, a mapped limit status, or -5002 after the error line.
 int convexity(ZLVENV *env, ZLVLP *qp) {
@@ -92,6 +121,7 @@ int convexity(ZLVENV *env, ZLVLP *qp) {
     }
   }
   if (qppsd_quicktest(qp, 1, clock) && qpfactor_diag_convex(qp, 1, clock)) return 0;
+  if (numerically_semidefinite(env, qp)) return 0;
   if (const char *fmt = error_format(env, 5002))
     message_printf(env, env_error_channel(env), fmt, "objective");
   return -5002;
