@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qp_generate.h"
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
@@ -72,6 +73,33 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
         ZLVfreeprob(e.env, &lp);
       }
   }
+}
+
+// Generated QPs, minimising L·L' and maximising -L·L', with rows of every
+// sense and free, boxed, half-bounded and fixed columns: both methods with
+// presolve on and off reach the same optimum and pass the check.
+TEST(QpSimplexGenerated, BothSensesMethodsAndPresolveAgree) {
+  Env e;
+  for (int sense : {1, -1})
+    for (unsigned seed : {1u, 2u, 3u}) {
+      double first = 0.0;
+      bool have = false;
+      for (int method : {1, 2})
+        for (int preind : {0, 1}) {
+          SCOPED_TRACE("sense " + std::to_string(sense) + " seed " + std::to_string(seed) + " method " +
+                       std::to_string(method) + " preind " + std::to_string(preind));
+          int st = 0;
+          ZLVLP *lp = ZLVcreateprob(e.env, &st, "gen");
+          ASSERT_EQ(qpgen::load(e.env, lp, 40, 20, sense, seed), 0);
+          const Outcome o = solve(e.env, lp, method, preind);
+          EXPECT_EQ(o.status, 0);
+          EXPECT_EQ(o.solstat, 1);
+          EXPECT_EQ(o.kkt, "");
+          if (!have) first = o.obj, have = true;
+          EXPECT_NEAR(o.obj, first, 1e-7 * (1.0 + std::fabs(first)));
+          ZLVfreeprob(e.env, &lp);
+        }
+    }
 }
 
 // min ½ x'Qx + c'x over rows given densely (n columns, m rows).

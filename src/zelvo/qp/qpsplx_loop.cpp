@@ -108,6 +108,8 @@ struct QpsEngine {
   double open_tv = 0.0;
   int32_t next_enter = -1;
   int64_t refactors = 0;
+  LegacyCallbackFunc callback = nullptr;
+  void *callback_handle = nullptr;
 };
 
 namespace {
@@ -587,8 +589,21 @@ void log_line(QpsEngine &e, bool force) {
 
 // ---- A pass ------------------------------------------------------------------------------
 
+// The progress callback of the environment under the callback lock, with
+// the current objective in the solution record; its answer.
+int progress_callback(QpsEngine &e) {
+  if (e.callback == nullptr) return 0;
+  e.sol->dscalar[0] = objective_of(e);
+  CallbackLock lock{};
+  callback_lock(&lock, e.env);
+  const int answer = e.callback(e.env, e.kkt, 9, e.callback_handle);
+  callback_unlock(&lock);
+  return answer;
+}
+
 // Polls the limits; 0 to go on, else the status to stop with.
 int poll(QpsEngine &e) {
+  if (progress_callback(e) != 0) return 13;
   if (e.sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim) return 10;
   const int t = callback_check_termination(e.env);
   if (t == 11 || t == 25 || t == 13) return t;
@@ -996,6 +1011,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itl) == 0) e.itlim = itl;
   }
   e.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  callback_getlpcallbackfunc(env, &e.callback, &e.callback_handle);
   const bool had_solution = ouris_has_qp_simplex_solution(kkt) != 0 && kkt->solution != nullptr &&
                             kkt->solution->irow != nullptr;
   int st = load_set_solution(env, kkt, method);
