@@ -19,9 +19,9 @@
 // (the dual pass) onto the current values; taking these shifts back hands
 // the basis to the other pass. The method decides which pass runs first.
 //
-// Linear algebra: the library's LU factor of the basis with product-form
-// updates kept here (one eta column per pivot) and a refactorisation every
-// kRefactorEtas pivots. Pricing is a full scan over the basis positions.
+// Linear algebra: the library's LU factor of the basis with its
+// Forrest-Tomlin updates and their refactorisation rule. Pricing is a full
+// scan over the basis positions.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,6 +31,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/freezer.h"
@@ -44,6 +45,7 @@
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -52,7 +54,6 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kNone = 1e75;
-constexpr int32_t kRefactorEtas = 64;
 constexpr double kPivTol = 1e-9;
 constexpr int32_t kMaxRounds = 40;
 
@@ -66,7 +67,7 @@ enum PassResult : int {
 
 }  // namespace
 
-// Product-form eta file and scratch of one run.
+// Scratch and settings of one run.
 struct QpsEngine {
   ZLVENV *env = nullptr;
   ZLVLP *qp = nullptr;
@@ -86,15 +87,8 @@ struct QpsEngine {
   int32_t *save_head = nullptr;  // [R] last complementary basis
   int32_t *save_stat = nullptr;  // [W]
   int32_t *nzlist = nullptr;  // [R] nonzero positions of alpha
+  uint8_t *mark = nullptr;     // [R] zero between solves
   int32_t nnz = 0;
-  // Eta file: eta k pivots at position eta_pos[k] with the entries
-  // eta_beg[k] .. eta_beg[k + 1] - 1.
-  int32_t neta = 0;
-  int32_t *eta_pos = nullptr;   // [kRefactorEtas]
-  int64_t *eta_beg = nullptr;   // [kRefactorEtas + 1]
-  int32_t *eta_ind = nullptr;
-  double *eta_val = nullptr;
-  int64_t eta_cap = 0;
   double markowitz = 0.01;
   double feas_tol = 1e-9;
   double opt_tol = 1e-9;
@@ -124,10 +118,7 @@ void engine_free(QpsEngine &e) {
   zlvsys_free(a, &e.save_head);
   zlvsys_free(a, &e.save_stat);
   zlvsys_free(a, &e.nzlist);
-  zlvsys_free(a, &e.eta_pos);
-  zlvsys_free(a, &e.eta_beg);
-  zlvsys_free(a, &e.eta_ind);
-  zlvsys_free(a, &e.eta_val);
+  zlvsys_free(a, &e.mark);
 }
 
 int engine_alloc(QpsEngine &e) {
@@ -136,17 +127,12 @@ int engine_alloc(QpsEngine &e) {
   e.alpha = static_cast<double *>(zlvsys_calloc(a, r, sizeof(double)));
   e.work = static_cast<double *>(zlvsys_calloc(a, r, sizeof(double)));
   e.nzlist = static_cast<int32_t *>(zlvsys_calloc(a, r, sizeof(int32_t)));
+  e.mark = static_cast<uint8_t *>(zlvsys_calloc(a, r, 1));
   e.full = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(double)));
   e.save_head = static_cast<int32_t *>(zlvsys_calloc(a, r, sizeof(int32_t)));
   e.save_stat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(int32_t)));
-  e.eta_pos = static_cast<int32_t *>(zlvsys_calloc(a, kRefactorEtas + 1, sizeof(int32_t)));
-  e.eta_beg = static_cast<int64_t *>(zlvsys_calloc(a, kRefactorEtas + 2, sizeof(int64_t)));
-  e.eta_cap = int64_t(r) * 8 + 64;
-  e.eta_ind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(e.eta_cap) * sizeof(int32_t)));
-  e.eta_val = static_cast<double *>(zlvsys_malloc(a, size_t(e.eta_cap) * sizeof(double)));
-  if (e.alpha == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
-      e.save_stat == nullptr || e.nzlist == nullptr || e.eta_pos == nullptr ||
-      e.eta_beg == nullptr || e.eta_ind == nullptr || e.eta_val == nullptr)
+  if (e.alpha == nullptr || e.mark == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
+      e.save_stat == nullptr || e.nzlist == nullptr)
     return 1001;
   return 0;
 }
@@ -187,35 +173,32 @@ void redcost_limits(const QpsEngine &e, int32_t j, double *lo, double *up) {
 void ftran_dense(QpsEngine &e, double *x) {
   LuFactor *f = e.kkt->factor;
   lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), x, x, e.clock); });
-  uint64_t work = 0;
-  for (int32_t k = 0; k < e.neta; ++k) {
-    const int32_t r = e.eta_pos[k];
-    const double xr = x[r];
-    if (xr == 0.0) continue;
-    const int64_t b = e.eta_beg[k], t = e.eta_beg[k + 1];
-    // The first entry holds the pivot.
-    const double nr = xr / e.eta_val[b];
-    x[r] = nr;
-    for (int64_t q = b + 1; q < t; ++q) x[e.eta_ind[q]] -= e.eta_val[q] * nr;
-    work += uint64_t(t - b);
-  }
-  detclock_charge(e.clock, work);
 }
 
-// alpha := B^-1 a_v with its list of nonzero positions.
+// alpha := B^-1 a_v with its list of nonzero positions: a sparse solve
+// with the factor that keeps the spike for the update of the pivot.
 void ftran_column(QpsEngine &e, int32_t v) {
-  std::memset(e.alpha, 0, sizeof(double) * size_t(e.R));
-  const LpData *d = e.kd;
-  for (int64_t k = d->matbeg[v]; k < d->matbeg[v] + d->matcnt[v]; ++k) e.alpha[d->matind[k]] += d->matval[k];
-  ftran_dense(e, e.alpha);
-  e.nnz = 0;
-  for (int32_t p = 0; p < e.R; ++p) {
+  SparseVec a;
+  sparse_get_column(e.kkt, v, &a);
+  DenseIndexedVec out;
+  out.dim = e.R;
+  out.nnz = e.nnz;
+  out.indices = e.nzlist;
+  out.values = e.alpha;
+  sparse_dvec_clear(&out, e.clock);
+  LuFactor *f = e.kkt->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), &out, &a, e.clock); });
+  // Keep the entries that matter; the others are zeroed.
+  int32_t kept = 0;
+  for (int32_t t = 0; t < out.nnz; ++t) {
+    const int32_t p = e.nzlist[t];
     if (std::fabs(e.alpha[p]) > 1e-13)
-      e.nzlist[e.nnz++] = p;
+      e.nzlist[kept++] = p;
     else
       e.alpha[p] = 0.0;
   }
-  detclock_charge(e.clock, 2 * uint64_t(e.R));
+  e.nnz = kept;
+  detclock_charge(e.clock, 2 * uint64_t(out.nnz));
 }
 
 // Recomputes the basic values from the working right-hand side and the
@@ -256,8 +239,6 @@ int refactor(QpsEngine &e) {
   double tol = 1e-11;
   zlvparams_get_dbl(e.env, ZLV_PARAM_SINGTOL, &tol);
   st = factor_factorize(e.env, e.kkt, &e.markowitz, 0, nullptr, tol);
-  e.neta = 0;
-  e.eta_beg[0] = 0;
   if (st != 0) return st;
   e.refactors += 1;
   rebuild_positions(e);
@@ -265,33 +246,18 @@ int refactor(QpsEngine &e) {
   return 0;
 }
 
-// Appends the eta of a pivot at position r with the column in alpha.
-int add_eta(QpsEngine &e, int32_t r) {
-  const int64_t b = e.eta_beg[e.neta];
-  if (b + e.nnz + 1 > e.eta_cap) {
-    const int64_t cap = std::max<int64_t>(2 * e.eta_cap, b + e.nnz + 1);
-    Allocator *a = alloc_of(e);
-    auto *ni = static_cast<int32_t *>(zlvsys_realloc(a, e.eta_ind, size_t(cap) * sizeof(int32_t)));
-    if (ni == nullptr) return 1001;
-    e.eta_ind = ni;
-    auto *nv = static_cast<double *>(zlvsys_realloc(a, e.eta_val, size_t(cap) * sizeof(double)));
-    if (nv == nullptr) return 1001;
-    e.eta_val = nv;
-    e.eta_cap = cap;
-  }
-  int64_t q = b;
-  e.eta_ind[q] = r;
-  e.eta_val[q++] = e.alpha[r];
-  for (int32_t t = 0; t < e.nnz; ++t) {
-    const int32_t p = e.nzlist[t];
-    if (p == r) continue;
-    e.eta_ind[q] = p;
-    e.eta_val[q++] = e.alpha[p];
-  }
-  e.eta_pos[e.neta] = r;
-  e.neta += 1;
-  e.eta_beg[e.neta] = q;
-  return 0;
+// Refactorisation asked for by the factor update.
+int update_refactor(ZLVENV *, ZLVLP *, void *ctx) { return refactor(*static_cast<QpsEngine *>(ctx)); }
+
+// The factor update after position r took entering variable q (the head
+// already holds it) in place of leave.
+int update_factor(QpsEngine &e, int32_t r, int32_t leave, int32_t q, double pivot) {
+  SparseVec a;
+  sparse_get_column(e.kkt, q, &a);
+  LuFactor *f = e.kkt->factor;
+  return lu_visit(f, [&]<class R, class I>() {
+    return ftsolve_update<R, I>(e.env, e.kkt, r, leave, &a, pivot, update_refactor, &e);
+  });
 }
 
 double objective_of(QpsEngine &e);
@@ -558,15 +524,14 @@ int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp
   } else {
     e.stat[leave] = 3;
   }
-  int st = add_eta(e, r);
-  if (st != 0) return st;
+  const double pivot = e.alpha[r];
   e.head[r] = q;
   e.stat[q] = 1;
   e.st->posmap[q] = r;
   e.st->posmap[leave] = -1;
   e.xb[r] = enter_val;
   out->leave_var = leave;
-  return 0;
+  return update_factor(e, r, leave, q, pivot);
 }
 
 // ---- Logging ------------------------------------------------------------------------------
@@ -661,7 +626,7 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     int st = take_step(e, primal_pass, q, dir, tp, tv, &res);
     if (st != 0) return st;
     if (res.kind == 3) {
-      if (!open && e.neta == 0) return kPassNoBlock;
+      if (!open && e.kkt->factor->updates == 0) return kPassNoBlock;
       if (open) {
         // No step closes the pair: back to the last complementary basis.
         std::memcpy(e.head, e.save_head, sizeof(int32_t) * size_t(e.R));
@@ -695,10 +660,6 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     }
     e.sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
     if (e.st->phase == 1) e.sol->lscalar[QUERY_CNT_PHASE1] += 1;
-    if (e.neta >= kRefactorEtas) {
-      st = refactor(e);
-      if (st != 0) return st;
-    }
     log_line(e, false);
   }
 }
