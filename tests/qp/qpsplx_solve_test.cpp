@@ -13,6 +13,9 @@
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qppreso.h"
 
 namespace {
 
@@ -191,6 +194,49 @@ TEST(QpSimplexStatus, IterationLimitStopsWithStatus10) {
   EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 10);
   EXPECT_EQ(ZLVgetitcnt(e.env, lp), 3);
+  ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// A bound change marks the KKT problem out of step instead of dropping it;
+// the next solve brings its bounds over and answers for the new bounds.
+TEST(QpSimplexWarm, BoundChangeKeepsKktProblemOutOfStep) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "hs35");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/hs35.qps.gz").c_str(), nullptr), 0);
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
+    ZLVLP *kkt = lp->qpdata->kkt;
+    ASSERT_NE(kkt, nullptr);
+    double x[3];
+    ZLVgetx(e.env, lp, x, 0, 2);
+    // Cut the optimum off: x0 at most half its optimal value.
+    int idx = 0;
+    char lu = 'U';
+    double bd = 0.5 * x[0];
+    ASSERT_EQ(ZLVchgbds(e.env, lp, 1, &idx, &lu, &bd), 0);
+    EXPECT_EQ(lp->qpdata->kkt, kkt);
+    EXPECT_EQ(qppreso_layout(kkt)->in_sync, 0);
+    ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
+    EXPECT_EQ(qppreso_layout(lp->qpdata->kkt)->in_sync, 1);
+    const qpcheck::Model md = qpcheck::read_model(e.env, lp);
+    std::vector<double> xs(4), pi(4), d(4);
+    double obj = 0;
+    ZLVsolution(e.env, lp, &st, &obj, xs.data(), pi.data(), nullptr, d.data());
+    EXPECT_LE(xs[0], bd + 1e-9);
+    EXPECT_EQ(qpcheck::check(md, xs, pi, d), "");
+    bd = 1e20;
+    ASSERT_EQ(ZLVchgbds(e.env, lp, 1, &idx, &lu, &bd), 0);
+  }
   ZLVfreeprob(e.env, &lp);
 }
 
