@@ -241,3 +241,83 @@ TEST(QpSimplexWarm, BoundChangeKeepsKktProblemOutOfStep) {
 }
 
 }  // namespace
+
+namespace {
+
+void collect_text(void *h, const char *line) { *static_cast<std::string *>(h) += line; }
+
+std::string solve_logged(int display, int method) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qafiro");
+  EXPECT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qafiro.qps.gz").c_str(), nullptr), 0);
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ZLVgetchannels(e.env, &res, &warn, &err, &log);
+  std::string text;
+  ZLVaddfuncdest(e.env, res, &text, collect_text);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, display);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+  ZLVdelfuncdest(e.env, res, &text, collect_text);
+  ZLVfreeprob(e.env, &lp);
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (text[k] == '\n') {
+      out.push_back(text.substr(b, k - b));
+      b = k + 1;
+    }
+  return out;
+}
+
+// The iteration log in its two forms and silent at display 0.
+TEST(QpSimplexLog, SummaryAndDetailedLines) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    EXPECT_EQ(solve_logged(0, method).find("Iteration"), std::string::npos);
+
+    // The run's own lines follow those of the optimising frame.
+    const std::string all = solve_logged(1, method);
+    const size_t at = all.find("\nIteration log . . .\n");
+    ASSERT_NE(at, std::string::npos) << all;
+    const std::string summary = all.substr(at);
+    ASSERT_EQ(summary.rfind("\nIteration log . . .\nIteration:     1    ", 0), 0u) << summary;
+    const std::vector<std::string> sl = lines_of(summary);
+    ASSERT_GE(sl.size(), 3u);
+    for (size_t k = 2; k < sl.size(); ++k) {
+      const std::string &l = sl[k];
+      ASSERT_EQ(l.size(), 56u) << l;
+      EXPECT_EQ(l.rfind("Iteration: ", 0), 0u) << l;
+      const std::string label = l.substr(16, 18);
+      EXPECT_TRUE(label == "    Phase I obj   " || label == "    Objective     ") << l;
+      EXPECT_EQ(l.substr(34, 2), "= ");
+    }
+
+    const std::string all2 = solve_logged(2, method);
+    const size_t at2 = all2.find("\nIteration    ");
+    ASSERT_NE(at2, std::string::npos) << all2;
+    const std::vector<std::string> dl = lines_of(all2.substr(at2));
+    ASSERT_GE(dl.size(), 3u);
+    EXPECT_EQ(dl[0], "");
+    EXPECT_EQ(dl[1], "Iteration           Objective            In Variable           Out Variable");
+    for (size_t k = 2; k < dl.size(); ++k) {
+      const std::string &l = dl[k];
+      ASSERT_EQ(l.size(), 75u) << l;
+      EXPECT_EQ(std::stoll(l.substr(0, 6)), int64_t(k - 1)) << l;
+      EXPECT_TRUE(l.substr(6, 3) == "  I" || l.substr(6, 3) == "   ") << l;
+      EXPECT_NE(l[51], ' ') << l;  // the entering name ends at its field's end
+      const std::string tail = l.substr(52);
+      EXPECT_TRUE(tail == "    goes to upper bound" || tail == "    goes to lower bound" ||
+                  tail.find('x') != std::string::npos)
+          << l;
+    }
+  }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 // scan over the basis positions.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "zelvo/env/callback.h"
@@ -94,7 +95,9 @@ struct QpsEngine {
   double opt_tol = 1e-9;
   int64_t itlim = 0;
   int32_t display = 1;
-  int64_t last_refactor_print = -1;
+  int64_t last_refactor_print = 0;
+  int32_t last_enter = -1;
+  int32_t last_leave = -1;
   int32_t last_phase = 0;
   bool bounds_shifted = false;
   bool costs_shifted = false;
@@ -536,20 +539,53 @@ int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp
 
 // ---- Logging ------------------------------------------------------------------------------
 
-void log_line(QpsEngine &e, bool force) {
-  if (e.display < 1) return;
+// Name of a KKT variable in the detailed line: "x" and its 1-based index
+// (the KKT problem carries no names); empty outside the columns.
+void var_name(const QpsEngine &e, int32_t v, char *buf, size_t cap) {
+  if (v < 0 || v >= e.W)
+    buf[0] = '\0';
+  else
+    std::snprintf(buf, cap, "x%d", int(v) + 1);
+}
+
+// The iteration line after an accepted iteration: the detailed line at
+// display 2, the summary line at display 1 when the factor was refreshed
+// or the phase changed since the previous line.
+void log_line(QpsEngine &e) {
   const int64_t it = e.sol->lscalar[QUERY_CNT_SIMPLEX];
   const int32_t phase = e.st->phase;
-  if (!force && e.refactors == e.last_refactor_print && phase == e.last_phase) return;
-  e.last_refactor_print = e.refactors;
-  e.last_phase = phase;
   ZLVCHNL *ch = env_results_channel(e.env);
-  if (ch == nullptr) return;
-  const double obj = objective_of(e);
-  if (phase == 1)
-    message_printf(e.env, ch, "Iteration: %5lld    Phase I obj   = %20.6f\n", (long long)it, obj);
-  else
-    message_printf(e.env, ch, "Iteration: %5lld    Objective     = %20.6f\n", (long long)it, obj);
+  if (e.display >= 2 && ch != nullptr) {
+    if (it == 1)
+      message_printf(e.env, ch, "%s",
+                     "\nIteration           Objective     "
+                     "       In Variable           Out Variable\n");
+    const double obj = objective_of(e);
+    char in[32], out[32], line[160];
+    var_name(e, e.last_enter, in, sizeof in);
+    var_name(e, e.last_leave, out, sizeof out);
+    std::snprintf(line, sizeof line, phase == 1 ? "%6lld  I" : "%6lld   ", (long long)it);
+    char objtxt[40];
+    std::snprintf(objtxt, sizeof objtxt, std::fabs(obj) < 1e11 ? "%20.6f" : "%20.6e", obj);
+    const bool pivot = e.last_enter >= 0 && e.last_enter < e.W && e.stat[e.last_enter] == 1;
+    char tail[64];
+    if (pivot)
+      std::snprintf(tail, sizeof tail, "%23.23s\n", out);
+    else
+      std::snprintf(tail, sizeof tail, "%s", e.stat[e.last_enter] == 2 ? "    goes to upper bound\n" : "    goes to lower bound\n");
+    message_printf(e.env, ch, "%s%s%23.23s%s", line, objtxt, in, tail);
+  } else if (e.display == 1 && ch != nullptr &&
+             (e.refactors > e.last_refactor_print || phase != e.last_phase)) {
+    e.last_refactor_print = e.refactors;
+    if (it == 1) message_printf(e.env, ch, "\nIteration log . . .\n");
+    const double obj = objective_of(e);
+    if (phase == 1)
+      message_printf(e.env, ch, "Iteration: %5lld    Phase I obj   = %20.6f\n", (long long)it, obj);
+    else
+      message_printf(e.env, ch, "Iteration: %5lld    Objective     = %20.6f\n", (long long)it, obj);
+    message_flush_channel(ch);
+  }
+  e.last_phase = phase;
 }
 
 // ---- A pass ------------------------------------------------------------------------------
@@ -660,7 +696,9 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     }
     e.sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
     if (e.st->phase == 1) e.sol->lscalar[QUERY_CNT_PHASE1] += 1;
-    log_line(e, false);
+    e.last_enter = q;
+    e.last_leave = res.kind == 0 || res.kind == 1 ? res.leave_var : -1;
+    log_line(e);
   }
 }
 
@@ -1015,8 +1053,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     st = refactor(e);
     if (st == 9002) st = recover(e, false);
     if (st == 0) {
-      if (e.display >= 1 && env_results_channel(env) != nullptr)
-        message_printf(env, env_results_channel(env), "\nIteration log . . .\n");
+      e.last_phase = e.st->phase;
       st = solve(e);
     }
   }
@@ -1026,10 +1063,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     const bool df = s == 1 || (s != 2 && e.st->phase == 2 && method == 2);
     e.sol->pfeas = pf ? 1 : 0;
     e.sol->dfeas = df ? 1 : 0;
-    if (s == 1) {
-      e.st->phase = 2;
-      log_line(e, true);
-    }
+    if (s == 1) e.st->phase = 2;
     load_mark_solution_valid(kkt);
     st = transfer(e, method);
     if (st == 0) qp->solstat = kkt->solstat;
