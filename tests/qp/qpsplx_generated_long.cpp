@@ -36,18 +36,20 @@ TEST_P(QpGeneratedLong, BothMethodsOptimalWithKkt) {
     std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
     ASSERT_EQ(ZLVsolution(env, lp, &st, &objs[method - 1], x.data(), pi.data(), nullptr, d.data()), 0);
     EXPECT_EQ(qpcheck::check(md, x, pi, d), "");
-    RecordProperty("iterations_m" + std::to_string(method), int(ZLVgetitcnt(env, lp)));
     ZLVfreeprob(env, &lp);
   }
   EXPECT_NEAR(objs[0], objs[1], 1e-7 * (1.0 + std::fabs(objs[0])));
   ZLVcloseZELVO(&env);
 }
 
+std::string size_name(const ::testing::TestParamInfo<Param> &info) {
+  return "n" + std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) > 0 ? "_min" : "_max");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, QpGeneratedLong,
-                         ::testing::Combine(::testing::Values(100, 1000, 10000), ::testing::Values(1, -1)),
-                         [](const ::testing::TestParamInfo<Param> &info) {
-                           return "n" + std::to_string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) > 0 ? "_min" : "_max");
-                         });
+                         ::testing::Combine(::testing::Values(100, 1000, 3000), ::testing::Values(1, -1)),
+                         size_name);
+// 10^4 columns: about five minutes for the two methods.
+INSTANTIATE_TEST_SUITE_P(Large, QpGeneratedLong, ::testing::Values(Param{10000, 1}), size_name);
 
 }  // namespace

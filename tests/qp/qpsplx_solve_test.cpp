@@ -13,9 +13,15 @@
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx.h"
 
 namespace {
 
@@ -317,6 +323,54 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
                   tail.find('x') != std::string::npos)
           << l;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A QP presolved for the simplex methods: the postsolved basis start
+// carries reduced costs with the Q term, so x, pi and d of the start
+// satisfy stationarity on the quadratic columns.
+TEST(QpSimplexPostsolve, BasisStartReducedCostsCarryQTerm) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    Env e;
+    // Row 0 fixes x0 at 1 (a singleton row presolve removes with x0);
+    // Q couples x0 with x1.
+    const double inf = ZLV_INFBOUND;
+    ZLVLP *lp = build(e.env, 2, 2, 1, {1, -3}, {{1, 0}, {1, 1}}, {1, 0.5}, "EG", {-inf, -inf},
+                      {inf, inf}, {{2, 1}, {1, 2}});
+    ZLVsetintparam(e.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+    ASSERT_EQ(cache_sync_lp(e.env, lp), 0);
+    ASSERT_EQ(presolve_lp(e.env, lp, method), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ZLVLP *red = lp->presolve->presolved;
+    ASSERT_NE(red, nullptr);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(qpsplx_opt(e.env, red, nullptr, method, 0), 0);
+    ASSERT_EQ(red->solstat, 1);
+    ASSERT_EQ(unpreslv_postsolve(e.env, lp, UNPRESLV_BASIC), 0);
+    const BasisRecord *b = lp->basis;
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->dj, nullptr);
+    const qpcheck::Model md = qpcheck::read_model(e.env, lp);
+    std::vector<double> x(b->x, b->x + md.n), pi(b->pi, b->pi + md.m), d(b->dj, b->dj + md.n);
+    x.push_back(0), pi.push_back(0), d.push_back(0);
+    std::vector<double> r(md.c.begin(), md.c.begin() + md.n);
+    for (int j = 0; j < md.n; ++j) {
+      r[size_t(j)] -= d[size_t(j)];
+      for (ZLVNNZ k = md.abeg[size_t(j)]; k < md.abeg[size_t(j) + 1]; ++k)
+        r[size_t(j)] -= md.aval[size_t(k)] * pi[size_t(md.aind[size_t(k)])];
+      for (ZLVNNZ k = md.qbeg[size_t(j)]; k < md.qbeg[size_t(j) + 1]; ++k)
+        r[size_t(md.qind[size_t(k)])] += md.qval[size_t(k)] * x[size_t(j)];
+    }
+    for (int j = 0; j < md.n; ++j)
+      if (md.qbeg[size_t(j) + 1] > md.qbeg[size_t(j)]) {
+        EXPECT_NEAR(r[size_t(j)], 0.0, 1e-7) << "column " << j << " x " << x[size_t(j)] << " d " << d[size_t(j)];
+      }
+    ZLVfreeprob(e.env, &lp);
   }
 }
 

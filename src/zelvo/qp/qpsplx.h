@@ -34,3 +34,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
 // Writes the statuses of the KKT problem's primal variables into the QP's
 // basis record (mode 0); 0 or 1001.
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);
+
+// The reduced costs of the quadratic columns of a postsolved start in the
+// problem's sense, d = c + Qx - A'pi, from its x and pi (the replay of the
+// linear reductions leaves the Q term out). Unscaled data.
+void qpsplx_postsolve_dj(ZLVENV *env, const ZLVLP *lp, const double *x, const double *pi,
+                         double *dj);
