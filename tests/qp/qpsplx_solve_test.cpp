@@ -375,3 +375,63 @@ TEST(QpSimplexPostsolve, BasisStartReducedCostsCarryQTerm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Termination by the user's flag and by the tick limit, and ZLVlpopt on a
+// QP, which goes to the QP simplex too.
+TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, 2);
+  volatile int flag = 1;
+  ASSERT_EQ(ZLVsetterminate(e.env, &flag), 0);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 13);
+  ASSERT_EQ(ZLVsetterminate(e.env, nullptr), 0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1.0);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
+  EXPECT_EQ(ZLVlpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+  double obj = 0.0;
+  ZLVgetobjval(e.env, lp, &obj);
+  EXPECT_NEAR(obj, zelvo_test::known_optimum("qp", "qscagr7"), 1e-6 * 2.7e7);
+  ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs stopped by the iteration limit after k iterations (open pairs
+// included) and resumed from the basis they left reach the optimum.
+TEST(QpSimplexWarm, ResumesFromStoppedRuns) {
+  Env e;
+  for (const char *name : {"qscagr7", "dualc5"})
+    for (int method : {1, 2})
+      for (int k : {1, 2, 3, 5, 8, 13, 21}) {
+        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " k " + std::to_string(k));
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+        ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+        ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+        ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+        ZLVsetintparam(e.env, ZLV_PARAM_ITLIM, k);
+        EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+        const int first = ZLVgetstat(e.env, lp);
+        EXPECT_TRUE(first == 10 || first == 1) << first;
+        ZLVsetintparam(e.env, ZLV_PARAM_ITLIM, 2100000000);
+        const Outcome o = solve(e.env, lp, method, 0);
+        EXPECT_EQ(o.solstat, 1);
+        EXPECT_TRUE(near_optimum(o.obj, zelvo_test::known_optimum("qp", name))) << o.obj;
+        EXPECT_EQ(o.kkt, "");
+        ZLVfreeprob(e.env, &lp);
+      }
+}
+
+}  // namespace

@@ -620,7 +620,18 @@ int run_pass(QpsEngine &e, bool primal_pass) {
   int32_t trouble = 0;
   for (;;) {
     int lim = poll(e);
-    if (lim != 0) return lim;
+    if (lim != 0) {
+      // A stop inside an open pair leaves the last complementary basis.
+      if (e.st->open_pair >= 0) {
+        std::memcpy(e.head, e.save_head, sizeof(int32_t) * size_t(e.R));
+        std::memcpy(e.stat, e.save_stat, sizeof(int32_t) * size_t(e.W));
+        e.st->open_pair = -1;
+        e.open_side = 0;
+        const int st = refactor(e);
+        if (st != 0) return st;
+      }
+      return lim;
+    }
     int32_t q = -1, dir = 0, tp = -1;
     double tv = 0.0;
     const bool open = e.st->open_pair >= 0;
@@ -732,6 +743,16 @@ int32_t fit_status(int32_t s, double l, double u) {
   if (s == 0 && lf) return 0;
   if (s == 3) return lf ? 0 : 2;
   return lf ? 0 : 2;
+}
+
+// Whether the statuses form a complementary basis: one of each primal
+// variable and its reduced cost basic, every row dual basic.
+bool complementary(const QpsEngine &e) {
+  for (int32_t v = 0; v < e.P; ++v)
+    if ((e.stat[v] == 1) == (e.stat[e.K + v] == 1)) return false;
+  for (int32_t v = e.P; v < e.K; ++v)
+    if (e.stat[v] != 1) return false;
+  return true;
 }
 
 // Crash statuses of the primal variables (columns; slacks are basic).
@@ -1036,12 +1057,8 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   // QP's, else the crash.
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   bool have = false;
-  if (advind != 0 && had_solution) {
-    int32_t basic = 0;
-    for (int32_t v = 0; v < e.W; ++v) basic += e.stat[v] == 1 ? 1 : 0;
-    have = basic == e.R;
-  }
-  if (!have && advind != 0) have = from_qp_basis(e);
+  if (advind != 0 && had_solution) have = complementary(e);
+  if (!have && advind != 0) have = from_qp_basis(e) && complementary(e);
   if (!have) crash(e);
   for (int32_t v = 0; v < e.P; ++v)
     if (e.stat[v] != 1) e.stat[v] = fit_status(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
