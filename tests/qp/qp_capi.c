@@ -55,6 +55,10 @@ int main(void) {
   CHECK(fabs(x[0] - 0.7) < 1e-9 && fabs(x[1] - 0.3) < 1e-9);
   CHECK(fabs(pi[0] - 2.55) < 1e-9 && fabs(slack[0]) < 1e-9);
   CHECK(fabs(dj[0]) < 1e-9 && fabs(dj[1]) < 1e-9);
+  /* Both columns basic, the row at its bound. */
+  int cstat[2] = {-1, -1}, rstat[1] = {-1};
+  CHECK(ZLVgetbase(env, lp, cstat, rstat) == 0);
+  CHECK(cstat[0] == 1 && cstat[1] == 1 && rstat[0] == 0);
   /* Q read back unchanged by the solve. */
   CHECK(ZLVgetquad(env, lp, &nz, rb, ri, rv, 4, &surplus, 0, 1) == 0);
   CHECK(nz == 4 && rv[0] == 2 && rv[1] == 0.5 && rv[2] == 0.5 && rv[3] == 4);

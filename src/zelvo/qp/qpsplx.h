@@ -14,19 +14,23 @@ struct TimerRecord;
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
 
 // Solves a convex QP by the primal (method 1) or the dual (method 2) QP
-// simplex, presolving it first when asked; network_start asks for a
-// starting basis from the network simplex (its LP is solved by the primal
-// simplex). 0 (the problem's status tells the outcome) or an error code; a
-// code already printed travels negated.
+// simplex, presolving it first when asked. network_start is handed to the
+// loop, whose starting bases do not use it (no auxiliary LP is solved).
+// 0 (the problem's status tells the outcome) or an error code; a code
+// already printed travels negated.
 int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
 
 // Runs the QP simplex on the KKT problem of qp and, on success, stores the
 // solution and basis on qp. The counters start the solution record's
 // iteration counts; *markowitz is the Markowitz tolerance of the
 // factorisation (it receives the value the run ended with). aborted
-// nonzero makes no iteration and sets status 13. 0 when a status was
-// reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or an
-// error code.
+// nonzero makes no iteration and sets status 13. The starting basis is
+// the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary,
+// else the QP's basis mapped over, else the crash from the bounds (method
+// 1) or from the separable minimiser of the diagonal of Q (method 2).
+// network_start and extended are accepted and not used. 0 when a status
+// was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
+// an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
                 int32_t method, int32_t network_start, int32_t extended);

@@ -20,8 +20,8 @@
 // the basis to the other pass. The method decides which pass runs first.
 //
 // Linear algebra: the library's LU factor of the basis with its
-// Forrest-Tomlin updates and their refactorisation rule. Pricing is a full
-// scan over the basis positions.
+// Forrest-Tomlin updates and their refactorisation rule, on the unscaled
+// KKT problem. Pricing is a full scan over the basis positions.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
