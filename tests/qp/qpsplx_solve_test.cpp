@@ -435,3 +435,39 @@ TEST(QpSimplexWarm, ResumesFromStoppedRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// min ½(x0² + x1²) - 2x0 - 2x1 on x0 + x1 <= 1, x >= 0 (optimum -1.75):
+// the primal method descends from 0 and stops below OBJLLIM = -1; the
+// dual method rises from -4 and stops above OBJULIM = -3.
+TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
+  Env e;
+  const double inf = ZLV_INFBOUND;
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+    ZLVsetdblparam(e.env, method == 1 ? ZLV_PARAM_OBJLLIM : ZLV_PARAM_OBJULIM, method == 1 ? -1.0 : -3.0);
+    EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 12);
+    double obj = 0;
+    ZLVgetobjval(e.env, lp, &obj);
+    if (method == 1) {
+      EXPECT_LT(obj, -1.0);
+    } else {
+      EXPECT_GT(obj, -3.0);
+    }
+    EXPECT_GE(obj, -4.0);
+    ZLVsetdblparam(e.env, ZLV_PARAM_OBJLLIM, -1e75);
+    ZLVsetdblparam(e.env, ZLV_PARAM_OBJULIM, 1e75);
+    EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    ZLVgetobjval(e.env, lp, &obj);
+    EXPECT_NEAR(obj, -1.75, 1e-9);
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+}  // namespace

@@ -105,6 +105,7 @@ struct QpsEngine {
   double open_tv = 0.0;
   int32_t next_enter = -1;
   int64_t refactors = 0;
+  double objlimit = kNone;  // in the minimisation sense; kNone: none
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
 };
@@ -707,6 +708,13 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     }
     e.sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
     if (e.st->phase == 1) e.sol->lscalar[QUERY_CNT_PHASE1] += 1;
+    // Objective limit: on unshifted data with the pair closed, the primal
+    // pass makes the objective fall and the dual pass makes it rise.
+    if (e.objlimit < kNone && e.st->phase == 2 && e.st->open_pair < 0 &&
+        primal_pass == (e.method == 1)) {
+      const double v = double(e.qp->lpdata->objsen) * objective_of(e);
+      if (e.method == 1 ? v < e.objlimit : v > e.objlimit) return 12;
+    }
     e.last_enter = q;
     e.last_leave = res.kind == 0 || res.kind == 1 ? res.leave_var : -1;
     log_line(e);
@@ -871,7 +879,7 @@ int solve(QpsEngine &e) {
       primal_side = !primal_side;
       continue;
     }
-    if (r == 10 || r == 11 || r == 13 || r == 25) {
+    if (r == 10 || r == 11 || r == 12 || r == 13 || r == 25) {
       if (e.bounds_shifted) restore_bounds(e);
       if (e.costs_shifted) restore_costs(e);
       recompute(e);
@@ -1032,6 +1040,16 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   }
   e.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   callback_getlpcallbackfunc(env, &e.callback, &e.callback_handle);
+  {
+    // The limit on the side the method keeps feasible, in the minimisation
+    // sense.
+    double lo = -1e75, up = 1e75;
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &lo);
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &up);
+    const bool max = e.kd->objsen < 0;
+    const double lim = method == 1 ? (max ? -up : lo) : (max ? -lo : up);
+    if (std::fabs(lim) < 1e75) e.objlimit = lim;
+  }
   const bool had_solution = ouris_has_qp_simplex_solution(kkt) != 0 && kkt->solution != nullptr &&
                             kkt->solution->irow != nullptr;
   int st = load_set_solution(env, kkt, method);
