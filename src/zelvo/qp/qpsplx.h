@@ -28,7 +28,8 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary,
 // else the QP's basis mapped over, else the crash from the bounds (method
 // 1) or from the separable minimiser of the diagonal of Q (method 2).
-// network_start and extended are accepted and not used. 0 when a status
+// timer drives the elapsed-time lines. network_start and extended are
+// accepted and not used. 0 when a status
 // was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
 // an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,

@@ -106,6 +106,7 @@ struct QpsEngine {
   int32_t next_enter = -1;
   int64_t refactors = 0;
   double objlimit = kNone;  // in the minimisation sense; kNone: none
+  TimerRecord *timer = nullptr;
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
 };
@@ -706,6 +707,12 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     } else {
       e.next_enter = complement(e, res.leave_var);
     }
+    // The periodic report of the run's timer (default interval: 10000
+    // ticks), with the count before this iteration.
+    if (e.display != 0 && e.timer != nullptr && env_results_channel(e.env) != nullptr &&
+        zeit_ticks_interval_passed(e.env, e.timer, -1.0))
+      zeit_print_elapsed(e.env, env_results_channel(e.env), "Elapsed time = ", e.timer,
+                         e.sol->lscalar[QUERY_CNT_SIMPLEX], "iterations");
     e.sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
     if (e.st->phase == 1) e.sol->lscalar[QUERY_CNT_PHASE1] += 1;
     // Objective limit: on unshifted data with the pair closed, the primal
@@ -1009,7 +1016,6 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
                 int32_t method, int32_t network_start, int32_t extended) {
-  (void)timer;
   (void)network_start;
   (void)extended;
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
@@ -1022,6 +1028,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.qp = qp;
   e.kkt = kkt;
   e.method = method;
+  e.timer = timer != nullptr && zeit_timer_is_valid(timer) ? timer : nullptr;
   e.clock = detmt_env_clock(env);
   if (ouris_is_scaled(kkt)) load_prepare_for_change(env, kkt);
   e.kd = kkt->lpdata;
