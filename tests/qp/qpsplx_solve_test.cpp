@@ -471,3 +471,33 @@ TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user basis that is singular on its first factorization is dropped with
+// a warning and the QP is solved from the crash.
+TEST(QpSimplexWarm, SingularAdvancedBasisIsDropped) {
+  Env e;
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
+  const double inf = ZLV_INFBOUND;
+  // x0 has no entry in the row: the basis {x0} leaves the row uncovered.
+  ZLVLP *lp = build(e.env, 2, 1, 1, {-1, -1}, {{0, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
+  const int cstat[2] = {1, 0}, rstat[1] = {0};
+  ASSERT_EQ(ZLVcopybase(e.env, lp, cstat, rstat), 0);
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ZLVgetchannels(e.env, &res, &warn, &err, &log);
+  std::string text;
+  ZLVaddfuncdest(e.env, warn, &text, collect_text);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, 2);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  ZLVdelfuncdest(e.env, warn, &text, collect_text);
+  EXPECT_NE(text.find("Advanced basis is singular.\n"), std::string::npos) << text;
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+  double obj = 0;
+  ZLVgetobjval(e.env, lp, &obj);
+  EXPECT_NEAR(obj, -1.0, 1e-9);  // x = (1, 1): -2 + 1
+  ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace

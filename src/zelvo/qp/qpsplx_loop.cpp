@@ -1093,7 +1093,12 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     st = 0;
   } else {
     st = refactor(e);
-    if (st == 9002) st = recover(e, false);
+    if (st == 9002) {
+      // A singular advanced basis is dropped for the crash.
+      if (have && e.display != 0 && env_warning_channel(env) != nullptr)
+        message_printf(env, env_warning_channel(env), "Advanced basis is singular.\n");
+      st = recover(e, false);
+    }
     if (st == 0) {
       e.last_phase = e.st->phase;
       st = solve(e);
