@@ -290,7 +290,7 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
 
     // The run's own lines follow those of the optimising frame.
     const std::string all = solve_logged(1, method);
-    const size_t at = all.find("\nIteration log . . .\n");
+    const size_t at = all.rfind("\nIteration log . . .\n");
     ASSERT_NE(at, std::string::npos) << all;
     const std::string summary = all.substr(at);
     ASSERT_EQ(summary.rfind("\nIteration log . . .\nIteration:     1    ", 0), 0u) << summary;
@@ -306,7 +306,7 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
     }
 
     const std::string all2 = solve_logged(2, method);
-    const size_t at2 = all2.find("\nIteration    ");
+    const size_t at2 = all2.rfind("\nIteration    ");
     ASSERT_NE(at2, std::string::npos) << all2;
     const std::vector<std::string> dl = lines_of(all2.substr(at2));
     ASSERT_GE(dl.size(), 3u);

@@ -15,7 +15,8 @@ void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
 
 // Solves a convex QP by the primal (method 1) or the dual (method 2) QP
 // simplex, presolving it first when asked. network_start is handed to the
-// loop, whose starting bases do not use it (no auxiliary LP is solved).
+// loop, which does not use it (its "qstart" LP is solved by the primal
+// simplex).
 // 0 (the problem's status tells the outcome) or an error code; a code
 // already printed travels negated.
 int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
@@ -25,9 +26,11 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // iteration counts; *markowitz is the Markowitz tolerance of the
 // factorisation (it receives the value the run ended with). aborted
 // nonzero makes no iteration and sets status 13. The starting basis is
-// the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary,
-// else the QP's basis mapped over, else the crash from the bounds (method
-// 1) or from the separable minimiser of the diagonal of Q (method 2).
+// the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary;
+// for the primal method without a basis of the QP, that of the "qstart"
+// LP (the QP's rows and bounds solved by the primal simplex); else the
+// QP's basis mapped over; else the crash from the bounds (method 1) or
+// from the separable minimiser of the diagonal of Q (method 2).
 // timer drives the elapsed-time lines. network_start and extended are
 // accepted and not used. 0 when a status
 // was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or

@@ -40,11 +40,14 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
@@ -831,6 +834,52 @@ bool from_qp_basis(QpsEngine &e) {
   return basic == e.m;
 }
 
+// The "qstart" LP: the QP's rows and bounds with a zero objective (the
+// QP's linear objective when ZLV_PARAM_CRAIND is 0) solved by the primal
+// simplex; its basis becomes the QP's. false when no basis came of it.
+bool qstart_basis(QpsEngine &e) {
+  ZLVENV *env = e.env;
+  ZLVLP *qp = e.qp;
+  const int32_t craind = zlvparams_int_or(env, ZLV_PARAM_CRAIND, 1);
+  if (craind < 0) return false;
+  load_prepare_for_change(env, qp);
+  const LpData *d = qp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  Allocator *a = env->allocator;
+  double *zero = craind == 1 ? static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double))) : nullptr;
+  auto *cstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(int32_t)));
+  auto *rstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(m, 1)), sizeof(int32_t)));
+  int st = (craind == 1 && zero == nullptr) || cstat == nullptr || rstat == nullptr ? 1001 : 0;
+  ZLVLP *aux = st == 0 ? load_createprob(env, &st, "qstart") : nullptr;
+  if (st == 0 && aux != nullptr)
+    st = uchange_copylp(env, aux, n, m, d->objsen, zero != nullptr ? zero : d->obj, d->rhs, d->sense,
+                        d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
+                        nullptr, nullptr);
+  bool ok = false;
+  if (st == 0 && aux != nullptr) {
+    const int32_t saved[4] = {craind, zlvparams_int_or(env, 1041, 0), zlvparams_int_or(env, 1004, 0),
+                              zlvparams_int_or(env, ZLV_PARAM_PREIND, 1)};
+    zlvparams_set_int(env, ZLV_PARAM_CRAIND, 1);
+    zlvparams_set_int(env, 1041, 0);
+    zlvparams_set_int(env, 1004, 0);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    if (e.display != 0 && env_results_channel(env) != nullptr)
+      message_printf(env, env_results_channel(env), "\nUsing LP solver to compute a starting basis.\n");
+    st = stubs_run_primal(env, aux, nullptr);
+    if (st == 0 && ouris_has_basis(aux) && query_getbase(env, aux, cstat, rstat) == 0)
+      ok = oddutil_copybase(env, qp, cstat, rstat) == 0;
+    zlvparams_set_int(env, ZLV_PARAM_CRAIND, saved[0]);
+    zlvparams_set_int(env, 1041, saved[1]);
+    zlvparams_set_int(env, 1004, saved[2]);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, saved[3]);
+  }
+  if (aux != nullptr) load_freeprob(env, &aux);
+  zlvsys_free(a, &zero);
+  zlvsys_free(a, &cstat);
+  zlvsys_free(a, &rstat);
+  return ok;
+}
+
 void head_from_status(QpsEngine &e) {
   int32_t p = 0;
   for (int32_t v = 0; v < e.W && p < e.R; ++v)
@@ -1083,6 +1132,10 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   bool have = false;
   if (advind != 0 && had_solution) have = complementary(e);
+  // The primal method starts from the basis of the "qstart" LP unless an
+  // advanced start gives a basis of the QP.
+  if (!have && method == 1 && (advind == 0 || !ouris_has_basis(qp)) && qstart_basis(e))
+    have = from_qp_basis(e) && complementary(e);
   if (!have && advind != 0) have = from_qp_basis(e) && complementary(e);
   if (!have) crash(e);
   for (int32_t v = 0; v < e.P; ++v)
