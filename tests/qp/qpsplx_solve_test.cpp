@@ -501,3 +501,30 @@ TEST(QpSimplexWarm, SingularAdvancedBasisIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// ZLVhybnetopt on a QP runs the primal QP simplex with the network start.
+TEST(QpSimplexWarm, NetworkStartThroughHybnetopt) {
+  Env e;
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qafiro");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qafiro.qps.gz").c_str(), nullptr), 0);
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ZLVgetchannels(e.env, &res, &warn, &err, &log);
+  std::string text;
+  ZLVaddfuncdest(e.env, res, &text, collect_text);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  EXPECT_EQ(ZLVhybnetopt(e.env, lp, 'p'), 0);
+  ZLVdelfuncdest(e.env, res, &text, collect_text);
+  EXPECT_NE(text.find("\nUsing network simplex to compute a starting basis.\n"), std::string::npos);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+  EXPECT_EQ(ZLVgetmethod(e.env, lp), 1);
+  double obj = 0;
+  ZLVgetobjval(e.env, lp, &obj);
+  EXPECT_NEAR(obj, zelvo_test::known_optimum("qp", "qafiro"), 1e-6 * 1.6);
+  ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace

@@ -14,9 +14,8 @@ struct TimerRecord;
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
 
 // Solves a convex QP by the primal (method 1) or the dual (method 2) QP
-// simplex, presolving it first when asked. network_start is handed to the
-// loop, which does not use it (its "qstart" LP is solved by the primal
-// simplex).
+// simplex, presolving it first when asked. network_start has the primal
+// method's starting LP solved by the network simplex.
 // 0 (the problem's status tells the outcome) or an error code; a code
 // already printed travels negated.
 int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
@@ -28,11 +27,12 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // nonzero makes no iteration and sets status 13. The starting basis is
 // the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary;
 // for the primal method without a basis of the QP, that of the "qstart"
-// LP (the QP's rows and bounds solved by the primal simplex); else the
+// LP (the QP's rows and bounds solved by the primal simplex, or by the
+// network simplex when network_start is set); else the
 // QP's basis mapped over; else the crash from the bounds (method 1) or
 // from the separable minimiser of the diagonal of Q (method 2).
-// timer drives the elapsed-time lines. network_start and extended are
-// accepted and not used. 0 when a status
+// timer drives the elapsed-time lines; extended is accepted and not used.
+// 0 when a status
 // was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
 // an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,

@@ -835,21 +835,23 @@ bool from_qp_basis(QpsEngine &e) {
 }
 
 // The "qstart" LP: the QP's rows and bounds with a zero objective (the
-// QP's linear objective when ZLV_PARAM_CRAIND is 0) solved by the primal
-// simplex; its basis becomes the QP's. false when no basis came of it.
-bool qstart_basis(QpsEngine &e) {
+// QP's linear objective when ZLV_PARAM_CRAIND is 0 or for a network
+// start) solved by the primal simplex, or by the network simplex for a
+// network start; its basis becomes the QP's. false when no basis came of it.
+bool qstart_basis(QpsEngine &e, int32_t network) {
   ZLVENV *env = e.env;
   ZLVLP *qp = e.qp;
   const int32_t craind = zlvparams_int_or(env, ZLV_PARAM_CRAIND, 1);
-  if (craind < 0) return false;
+  if (craind < 0 && network == 0) return false;
   load_prepare_for_change(env, qp);
   const LpData *d = qp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   Allocator *a = env->allocator;
-  double *zero = craind == 1 ? static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double))) : nullptr;
+  const bool zero_obj = craind == 1 && network == 0;
+  double *zero = zero_obj ? static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double))) : nullptr;
   auto *cstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(int32_t)));
   auto *rstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(m, 1)), sizeof(int32_t)));
-  int st = (craind == 1 && zero == nullptr) || cstat == nullptr || rstat == nullptr ? 1001 : 0;
+  int st = (zero_obj && zero == nullptr) || cstat == nullptr || rstat == nullptr ? 1001 : 0;
   ZLVLP *aux = st == 0 ? load_createprob(env, &st, "qstart") : nullptr;
   if (st == 0 && aux != nullptr)
     st = uchange_copylp(env, aux, n, m, d->objsen, zero != nullptr ? zero : d->obj, d->rhs, d->sense,
@@ -863,9 +865,14 @@ bool qstart_basis(QpsEngine &e) {
     zlvparams_set_int(env, 1041, 0);
     zlvparams_set_int(env, 1004, 0);
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    if (e.display != 0 && env_results_channel(env) != nullptr)
-      message_printf(env, env_results_channel(env), "\nUsing LP solver to compute a starting basis.\n");
-    st = stubs_run_primal(env, aux, nullptr);
+    ZLVCHNL *ch = e.display != 0 ? env_results_channel(env) : nullptr;
+    if (network != 0) {
+      if (ch != nullptr) message_printf(env, ch, "\nUsing network simplex to compute a starting basis.\n");
+      st = stubs_run_network(env, aux, nullptr, 'p');
+    } else {
+      if (ch != nullptr) message_printf(env, ch, "\nUsing LP solver to compute a starting basis.\n");
+      st = stubs_run_primal(env, aux, nullptr);
+    }
     if (st == 0 && ouris_has_basis(aux) && query_getbase(env, aux, cstat, rstat) == 0)
       ok = oddutil_copybase(env, qp, cstat, rstat) == 0;
     zlvparams_set_int(env, ZLV_PARAM_CRAIND, saved[0]);
@@ -1065,7 +1072,6 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
                 int32_t method, int32_t network_start, int32_t extended) {
-  (void)network_start;
   (void)extended;
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
   const KktLayout *lay = qppreso_layout(kkt);
@@ -1134,7 +1140,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   if (advind != 0 && had_solution) have = complementary(e);
   // The primal method starts from the basis of the "qstart" LP unless an
   // advanced start gives a basis of the QP.
-  if (!have && method == 1 && (advind == 0 || !ouris_has_basis(qp)) && qstart_basis(e))
+  if (!have && method == 1 && (advind == 0 || !ouris_has_basis(qp)) && qstart_basis(e, network_start))
     have = from_qp_basis(e) && complementary(e);
   if (!have && advind != 0) have = from_qp_basis(e) && complementary(e);
   if (!have) crash(e);
