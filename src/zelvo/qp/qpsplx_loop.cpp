@@ -918,7 +918,6 @@ int solve(QpsEngine &e) {
   bool primal_side = e.method == 1;
   int32_t troubles = 0;
   for (int32_t round = 0; round < kMaxRounds; ++round) {
-    e.st->phase = round == 0 && primal_feasible(e, e.feas_tol) && dual_feasible(e, e.opt_tol) ? 2 : e.st->phase;
     int r;
     if (primal_side) {
       shift_bounds(e);
