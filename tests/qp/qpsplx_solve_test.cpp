@@ -528,3 +528,57 @@ TEST(QpSimplexWarm, NetworkStartThroughHybnetopt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Origin and information codes of the legacy callback queries.
+constexpr int kOriginQpSimplex = 9;
+constexpr int kInfoPrimalInfeas = 3, kInfoPrimalFeas = 5, kInfoDualFeas = 6, kInfoItCount = 7;
+
+struct CbSeen {
+  int calls = 0, wherefrom = -1, iters = -1, pfeas_rc = -1, dfeas_rc = -1, pinf_rc = -1;
+  int stop_after = 1000000;
+};
+
+int progress(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *s = static_cast<CbSeen *>(handle);
+  if (wherefrom != kOriginQpSimplex) return 0;  // the starting LP's own calls
+  s->calls += 1;
+  s->wherefrom = wherefrom;
+  int v = 0;
+  double d = 0;
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoItCount, &s->iters);
+  s->pfeas_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoPrimalFeas, &v);
+  s->dfeas_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoDualFeas, &v);
+  s->pinf_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoPrimalInfeas, &d);
+  return s->calls >= s->stop_after ? 1 : 0;
+}
+
+// The progress callback sees the QP-simplex origin with its counters; a
+// nonzero answer stops the run with status 13.
+TEST(QpSimplexStatus, ProgressCallbackOriginAndStop) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    Env e;
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+    CbSeen seen;
+    seen.stop_after = 5;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(e.env, progress, &seen), 0);
+    EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 13);
+    EXPECT_EQ(seen.calls, 5);
+    EXPECT_EQ(seen.wherefrom, kOriginQpSimplex);
+    EXPECT_EQ(seen.iters, 4);
+    EXPECT_EQ(seen.pinf_rc, 1018);
+    EXPECT_EQ(method == 1 ? seen.pfeas_rc : seen.dfeas_rc, 0);
+    EXPECT_EQ(method == 1 ? seen.dfeas_rc : seen.pfeas_rc, 1018);
+    ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+}  // namespace
