@@ -396,6 +396,11 @@ TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
   EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
   ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
+  // A time limit already spent stops the run at its first poll.
+  ZLVsetdblparam(e.env, ZLV_PARAM_TILIM, 1e-9);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 11);
+  ZLVsetdblparam(e.env, ZLV_PARAM_TILIM, 1e75);
   EXPECT_EQ(ZLVlpopt(e.env, lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
   double obj = 0.0;
