@@ -587,3 +587,32 @@ TEST(QpSimplexStatus, ProgressCallbackOriginAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hidden parameter 1085 at 2 keeps the primal values with the QP's basis;
+// otherwise the basis carries statuses only.
+TEST(QpSimplexWarm, BasisValuesUnderParameter1085) {
+  for (int keep : {0, 2}) {
+    SCOPED_TRACE("1085 = " + std::to_string(keep));
+    Env e;
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "hs35");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/hs35.qps.gz").c_str(), nullptr), 0);
+    ZLVsetintparam(e.env, 1085, keep);
+    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, 2);
+    ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+    ASSERT_NE(lp->basis, nullptr);
+    if (keep == 2) {
+      ASSERT_NE(lp->basis->x, nullptr);
+      double x[3];
+      ZLVgetx(e.env, lp, x, 0, 2);
+      for (int j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(lp->basis->x[j], x[j]);
+    } else {
+      EXPECT_EQ(lp->basis->x, nullptr);
+    }
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+}  // namespace

@@ -1034,7 +1034,19 @@ int transfer(QpsEngine &e, int32_t method) {
   sol->dscalar[0] = objective_of(e);
   load_mark_solution_valid(qp);
   detclock_charge(e.clock, 2 * uint64_t(e.n) + 2 * uint64_t(e.m));
-  return qpsplx_copy_basis(e.env, qp, 0);
+  st = qpsplx_copy_basis(e.env, qp, 0);
+  // Hidden parameter 1085 at 2 keeps the primal values with the basis.
+  if (st == 0 && zlvparams_int_or(e.env, 1085, 0) == 2) {
+    BasisRecord *b = qp->basis;
+    Allocator *a = e.env->allocator;
+    if (b->x == nullptr) b->x = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(d->colcap, 1)), sizeof(double)));
+    if (b->rowval == nullptr)
+      b->rowval = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(d->rowcap, 1)), sizeof(double)));
+    if (b->x == nullptr || b->rowval == nullptr) return 1001;
+    for (int32_t j = 0; j < e.n; ++j) b->x[j] = e.full[j];
+    for (int32_t i = 0; i < e.m; ++i) b->rowval[i] = e.full[e.n + i];
+  }
+  return st;
 }
 
 }  // namespace
@@ -1046,6 +1058,14 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   const KktLayout *lay = qppreso_layout(kkt);
   if (lay == nullptr || kkt->solution == nullptr || kkt->solution->icol == nullptr) return 1009;
   const LpData *d = qp->lpdata;
+  if (qp->basis != nullptr) {
+    // The basis replaces whatever values the record carried.
+    Allocator *a = env->allocator;
+    zlvsys_free(a, &qp->basis->x);
+    zlvsys_free(a, &qp->basis->rowval);
+    zlvsys_free(a, &qp->basis->dj);
+    zlvsys_free(a, &qp->basis->pi);
+  }
   if (qp->basis == nullptr || qp->basis->cstat == nullptr || qp->basis->rstat == nullptr) {
     int st = load_alloc_basis(env, qp);
     if (st != 0) return st;
