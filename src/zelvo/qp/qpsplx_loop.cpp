@@ -21,7 +21,8 @@
 //
 // Linear algebra: the library's LU factor of the basis with its
 // Forrest-Tomlin updates and their refactorisation rule, on the unscaled
-// KKT problem. Pricing is a full scan over the basis positions.
+// KKT problem. Pricing keeps the violations in the candidate heap, updated
+// for the variables each step touches.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/dheap.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/message.h"
@@ -92,6 +94,9 @@ struct QpsEngine {
   int32_t *save_stat = nullptr;  // [W]
   int32_t *nzlist = nullptr;  // [R] nonzero positions of alpha
   uint8_t *mark = nullptr;     // [R] zero between solves
+  uint8_t *pmark = nullptr;    // [P] zero between key refreshes
+  int64_t keys_stamp = -1;     // refactorisation count the pricing keys belong to
+  int32_t keys_pass = -1;      // 1 primal pass, 0 dual pass
   int32_t nnz = 0;
   double markowitz = 0.01;
   double feas_tol = 1e-9;
@@ -127,6 +132,7 @@ void engine_free(QpsEngine &e) {
   zlvsys_free(a, &e.save_stat);
   zlvsys_free(a, &e.nzlist);
   zlvsys_free(a, &e.mark);
+  zlvsys_free(a, &e.pmark);
 }
 
 int engine_alloc(QpsEngine &e) {
@@ -136,10 +142,11 @@ int engine_alloc(QpsEngine &e) {
   e.work = static_cast<double *>(zlvsys_calloc(a, r, sizeof(double)));
   e.nzlist = static_cast<int32_t *>(zlvsys_calloc(a, r, sizeof(int32_t)));
   e.mark = static_cast<uint8_t *>(zlvsys_calloc(a, r, 1));
+  e.pmark = static_cast<uint8_t *>(zlvsys_calloc(a, size_t(std::max(e.P, 1)), 1));
   e.full = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(double)));
   e.save_head = static_cast<int32_t *>(zlvsys_calloc(a, r, sizeof(int32_t)));
   e.save_stat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(int32_t)));
-  if (e.alpha == nullptr || e.mark == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
+  if (e.alpha == nullptr || e.mark == nullptr || e.pmark == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
       e.save_stat == nullptr || e.nzlist == nullptr)
     return 1001;
   return 0;
@@ -226,6 +233,7 @@ void recompute(QpsEngine &e) {
   }
   ftran_dense(e, r);
   std::memcpy(e.xb, r, sizeof(double) * size_t(e.R));
+  e.keys_stamp = -1;  // every basic value may have moved
   detclock_charge(e.clock, work + 2 * uint64_t(e.R) + uint64_t(e.P));
 }
 
@@ -329,6 +337,94 @@ int32_t price_dual(QpsEngine &e, int32_t *dir, double *target) {
   }
   detclock_charge(e.clock, 2 * uint64_t(e.R));
   return bi;
+}
+
+// ---- Heap pricing ---------------------------------------------------------------------
+// Keys over the primal variables, negative for a candidate (minus its
+// violation): in the primal pass the sign violation of a basic reduced
+// cost, in the dual pass the bound violation of a basic primal variable.
+// The candidate heap keeps them and is refreshed for the variables a step
+// touched; a full rebuild follows every refactorisation. A pick the heap
+// gives is checked against the current values, and an empty heap is
+// confirmed by a full scan before a pass ends.
+
+double key_of(const QpsEngine &e, bool primal_pass, int32_t j, int32_t *dir) {
+  if (primal_pass) {
+    if (e.stat[j] == 1 || is_fixed(e, j)) return 1.0;
+    const int32_t p = e.st->posmap[e.K + j];
+    if (p < 0) return 1.0;
+    const double d = e.xb[p];
+    double viol = 0.0;
+    int32_t dj = 0;
+    if (e.stat[j] == 0 && d < 0.0) viol = -d, dj = 1;
+    else if (e.stat[j] == 2 && d > 0.0) viol = d, dj = -1;
+    else if (e.stat[j] == 3) viol = std::fabs(d), dj = d < 0.0 ? 1 : -1;
+    if (dir != nullptr) *dir = dj;
+    return viol > e.opt_tol ? -viol : 1.0;
+  }
+  if (e.stat[j] != 1) return 1.0;
+  const int32_t p = e.st->posmap[j];
+  if (p < 0) return 1.0;
+  const double x = e.xb[p], l = e.st->wlb[j], u = e.st->wub[j];
+  double viol = 0.0;
+  int32_t dj = 0;
+  if (finite(l) && l - x > viol) viol = l - x, dj = 1;
+  if (finite(u) && x - u > viol) viol = x - u, dj = -1;
+  if (dir != nullptr) *dir = dj;
+  return viol > e.feas_tol ? -viol : 1.0;
+}
+
+void rebuild_keys(QpsEngine &e, bool primal_pass) {
+  for (int32_t j = 0; j < e.P; ++j) e.st->keys[j] = key_of(e, primal_pass, j, nullptr);
+  dheap_invalidate(&e.st->heap);
+  e.keys_stamp = e.refactors;
+  e.keys_pass = primal_pass ? 1 : 0;
+  detclock_charge(e.clock, 3 * uint64_t(e.P));
+}
+
+// Refreshes the keys of the variables whose pair sits at a position of the
+// last pivot column, and of the two given variables.
+void refresh_keys(QpsEngine &e, bool primal_pass, int32_t v1, int32_t v2) {
+  if (e.keys_stamp != e.refactors || e.keys_pass != (primal_pass ? 1 : 0)) return;
+  int32_t *list = e.st->update_list;
+  int32_t count = 0;
+  auto add = [&](int32_t v) {
+    if (v < 0 || v >= e.W || (v >= e.P && v < e.K)) return;
+    const int32_t j = pair_of(e, v);
+    if (e.pmark[j]) return;
+    e.pmark[j] = 1;
+    list[count++] = j;
+  };
+  add(v1);
+  add(v2);
+  for (int32_t t = 0; t < e.nnz && count < e.P; ++t) add(e.head[e.nzlist[t]]);
+  for (int32_t t = 0; t < count; ++t) {
+    e.pmark[list[t]] = 0;
+    e.st->keys[list[t]] = key_of(e, primal_pass, list[t], nullptr);
+  }
+  dheap_refresh(e.env, &e.st->heap, e.st->keys, count, list);
+}
+
+// The candidate of the pass: in the primal pass a nonbasic primal variable
+// (entering itself), in the dual pass a basic one (its reduced cost
+// enters); -1 when none. *target receives the dual pass's bound.
+int32_t price_heap(QpsEngine &e, bool primal_pass, int32_t *dir, double *target) {
+  if (e.keys_stamp != e.refactors || e.keys_pass != (primal_pass ? 1 : 0)) rebuild_keys(e, primal_pass);
+  for (int32_t tries = 0; tries <= e.P; ++tries) {
+    const int32_t j = dheap_select(e.env, &e.st->heap, e.st->keys);
+    if (j < 0) break;
+    const double k = key_of(e, primal_pass, j, dir);
+    if (k < 0.0) {
+      if (!primal_pass) *target = *dir > 0 ? e.st->wlb[j] : e.st->wub[j];
+      return j;
+    }
+    // A stale key: put it right and ask again.
+    e.st->keys[j] = k;
+    dheap_refresh(e.env, &e.st->heap, e.st->keys, 1, &j);
+  }
+  const int32_t j = primal_pass ? price_primal(e, dir) : price_dual(e, dir, target);
+  if (j >= 0) rebuild_keys(e, primal_pass);
+  return j;
 }
 
 bool primal_feasible(QpsEngine &e, double tol) {
@@ -646,12 +742,12 @@ int run_pass(QpsEngine &e, bool primal_pass) {
       tp = primal_pass ? e.st->posmap[e.K + j] : e.st->posmap[j];
       tv = primal_pass ? 0.0 : e.open_tv;
     } else if (primal_pass) {
-      const int32_t j = price_primal(e, &dir);
+      const int32_t j = price_heap(e, true, &dir, &tv);
       if (j < 0) return kPassOptimal;
       q = j;
       tp = e.st->posmap[e.K + j];
     } else {
-      const int32_t i = price_dual(e, &dir, &tv);
+      const int32_t i = price_heap(e, false, &dir, &tv);
       if (i < 0) return kPassOptimal;
       q = e.K + i;
       tp = e.st->posmap[i];
@@ -727,6 +823,7 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     }
     e.last_enter = q;
     e.last_leave = res.kind == 0 || res.kind == 1 ? res.leave_var : -1;
+    refresh_keys(e, primal_pass, q, e.last_leave);
     log_line(e);
   }
 }
