@@ -1,7 +1,9 @@
 /* A user's program in plain C with a quadratic objective: a QP built by
- * ZLVcopylp and ZLVcopyquad, its Q read back, the optimizer's refusal (the
- * library has no QP simplex yet) and a MIQP refused by ZLVmipopt.
+ * ZLVcopylp and ZLVcopyquad, its Q read back, solved by ZLVqpopt with the
+ * dual QP simplex (status, objective, x, pi), and a MIQP refused by
+ * ZLVmipopt.
  * Links only the shared library and includes only the public header. */
+#include <math.h>
 #include <stdio.h>
 
 #include "support/capi_check.h"
@@ -40,10 +42,26 @@ int main(void) {
   double x[2];
   CHECK(ZLVqpindefcertificate(env, lp, x) == 5014);
 
-  /* No QP simplex in the library yet: a clear refusal, never the LP's answer. */
-  status = ZLVqpopt(env, lp);
-  CHECK(status == 1811);
-  CHECK(ZLVgetstat(env, lp) == 0);
+  /* Q is now [[2, 0.5], [0.5, 4]]: the optimum is x = (0.7, 0.3) on the
+   * row, pi = 2.55, objective 1 + 0.49 + 0.105 + 0.18 = 1.775. */
+  CHECK(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 2) == 0);
+  CHECK(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0) == 0);
+  CHECK(ZLVqpopt(env, lp) == 0);
+  int stat = 0;
+  double objval = 0, pi[1] = {0}, slack[1] = {1}, dj[2] = {1, 1};
+  CHECK(ZLVsolution(env, lp, &stat, &objval, x, pi, slack, dj) == 0);
+  CHECK(stat == 1);
+  CHECK(fabs(objval - 1.775) < 1e-9);
+  CHECK(fabs(x[0] - 0.7) < 1e-9 && fabs(x[1] - 0.3) < 1e-9);
+  CHECK(fabs(pi[0] - 2.55) < 1e-9 && fabs(slack[0]) < 1e-9);
+  CHECK(fabs(dj[0]) < 1e-9 && fabs(dj[1]) < 1e-9);
+  /* Both columns basic, the row at its bound. */
+  int cstat[2] = {-1, -1}, rstat[1] = {-1};
+  CHECK(ZLVgetbase(env, lp, cstat, rstat) == 0);
+  CHECK(cstat[0] == 1 && cstat[1] == 1 && rstat[0] == 0);
+  /* Q read back unchanged by the solve. */
+  CHECK(ZLVgetquad(env, lp, &nz, rb, ri, rv, 4, &surplus, 0, 1) == 0);
+  CHECK(nz == 4 && rv[0] == 2 && rv[1] == 0.5 && rv[2] == 0.5 && rv[3] == 4);
 
   /* A MIQP: ZLVmipopt refuses it before the search. */
   char type[1] = {'I'};

@@ -407,22 +407,26 @@ TEST_F(QpStore, ScaledProblemAnswersUserValues) {
   EXPECT_EQ(qm()->diag[1], 16.0);
 }
 
-// No LP optimizer solves a problem holding Q as its LP; the barrier solves
-// it as the QP it is.
-TEST_F(QpStore, OptimizersRefuseQ) {
+// The simplex optimizers solve a problem holding Q by the QP simplex, the
+// barrier as the QP it is; a mixed-integer QP stays refused by the MIP
+// optimizer.
+TEST_F(QpStore, SimplexOptimizersSolveQ) {
   make_lp(2);
   double diag[2] = {1, 1};
   ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
   struct Case {
     const char *what;
     int (*opt)(ZLVCENVptr, ZLVLPptr);
-  } cases[] = {{"lpopt", ZLVlpopt}, {"primopt", ZLVprimopt}, {"dualopt", ZLVdualopt}};
+  } cases[] = {{"primopt", ZLVprimopt}, {"dualopt", ZLVdualopt}};
   for (const Case &c : cases) {
-    const int s = c.opt(env, lp);
-    EXPECT_TRUE(s == 1811 || s == 1018) << c.what << " gave " << s;
-    EXPECT_NE(ZLVgetstat(env, lp), 1) << c.what;
+    EXPECT_EQ(c.opt(env, lp), 0) << c.what;
+    EXPECT_EQ(ZLVgetstat(env, lp), 1) << c.what;
+    EXPECT_EQ(ZLVgetmethod(env, lp), c.opt == ZLVprimopt ? 1 : 2) << c.what;
+    double obj = 0.0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 1.25, 1e-9) << c.what;  // x = (0.5, 0.5)
   }
-  // The barrier takes a diagonal Q (ZLVqpopt chooses it by default).
+  // The barrier takes a diagonal Q, and so does ZLVqpopt.
   for (const Case &c : {Case{"baropt", ZLVbaropt}, Case{"qpopt", ZLVqpopt}}) {
     EXPECT_EQ(c.opt(env, lp), 0) << c.what;
     EXPECT_EQ(ZLVgetstat(env, lp), 1) << c.what;

@@ -27,6 +27,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/network/network.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -615,6 +616,34 @@ int network_info(ZLVENV *env, void *cbdata, int which, void *result) {
   }
 }
 
+// Origin 9, the QP simplex; the data is the KKT problem under solution.
+int qpsimplex_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *kkt = static_cast<ZLVLP *>(cbdata);
+  if (!ouris_is_problem(kkt) || kkt->qpsimplex == nullptr || kkt->solution == nullptr) return 1006;
+  const SolutionRecord *s = kkt->solution;
+  const int32_t phase = kkt->qpsimplex->phase == 1 ? 1 : 2;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 1:
+    case 2: *static_cast<double *>(result) = s->dscalar[0]; return 0;
+    case 3:
+    case 4: return 1018;
+    case 5:
+    case 6:
+      if ((which == 5) != (s->method == 1)) return 1018;
+      *static_cast<int *>(result) = phase - 1;
+      return 0;
+    case 7: return put_int(result, s->lscalar[0]);
+    case 17: *static_cast<void **>(result) = kkt; return 0;
+    case 20: *static_cast<long long *>(result) = s->lscalar[0]; return 0;
+    default: return 1003;
+  }
+}
+
 }  // namespace
 
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
@@ -657,8 +686,7 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
   if (wherefrom == 6 || wherefrom == 8) return barrier_info(env, cbdata, which, result);
   if (mip_origin) return callback_mip_origin_info(env, cbdata, which, result);
-  // The QP simplex makes no legacy informational calls, so no record of its
-  // can reach this query.
+  if (wherefrom == 9) return qpsimplex_info(env, cbdata, which, result);
   return 1811;
 }
 

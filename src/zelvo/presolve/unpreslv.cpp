@@ -16,6 +16,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -1228,6 +1229,7 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
     for (int32_t i = 0; i < m; ++i) pi[i] *= sense;
   if (duals)
     for (int32_t j = 0; j < n; ++j) dj[j] *= sense;
+  if (duals && ouris_has_qpdata(lp)) qpsplx_postsolve_dj(env, lp, x, pi, dj);
   const bool optimal = q != nullptr && q->solstat == 1;
   if (emphasis && optimal && duals) {
     status = oddutil_install_start(env, lp, cstat, rstat, x, slack, dj, pi, 0);

@@ -1,9 +1,50 @@
-// The QP simplex: bounds of the KKT problem kept in step with the QP.
+// The QP simplex: the driver, its main loop on the KKT problem of a QP,
+// the starting basis, the solution transfer and the bounds of the KKT
+// problem kept in step with the QP.
 #pragma once
+#include <cstdint>
 
 #include "zelvo.h"
+
+struct TimerRecord;
 
 // Copies the QP's column bounds onto the KKT problem's x columns and the
 // bounds of each range column onto the slack of its own row, then repairs
 // the statuses of a stored KKT basis against the new bounds.
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
+
+// Solves a convex QP by the primal (method 1) or the dual (method 2) QP
+// simplex, presolving it first when asked. network_start has the primal
+// method's starting LP solved by the network simplex.
+// 0 (the problem's status tells the outcome) or an error code; a code
+// already printed travels negated.
+int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
+
+// Runs the QP simplex on the KKT problem of qp and, on success, stores the
+// solution and basis on qp. The counters start the solution record's
+// iteration counts; *markowitz is the Markowitz tolerance of the
+// factorisation (it receives the value the run ended with). aborted
+// nonzero makes no iteration and sets status 13. The starting basis is
+// the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary;
+// for the primal method without a basis of the QP, that of the "qstart"
+// LP (the QP's rows and bounds solved by the primal simplex, or by the
+// network simplex when network_start is set); else the
+// QP's basis mapped over; else the crash from the bounds (method 1) or
+// from the separable minimiser of the diagonal of Q (method 2).
+// timer drives the elapsed-time lines; extended is accepted and not used.
+// 0 when a status
+// was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
+// an error code.
+int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
+                int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
+                int32_t method, int32_t network_start, int32_t extended);
+
+// Writes the statuses of the KKT problem's primal variables into the QP's
+// basis record (mode 0); 0 or 1001.
+int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);
+
+// The reduced costs of the quadratic columns of a postsolved start in the
+// problem's sense, d = c + Qx - A'pi, from its x and pi (the replay of the
+// linear reductions leaves the Q term out). Unscaled data.
+void qpsplx_postsolve_dj(ZLVENV *env, const ZLVLP *lp, const double *x, const double *pi,
+                         double *dj);

@@ -17,6 +17,7 @@
 #include "zelvo/network/netmain.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -47,9 +48,9 @@ int engine_lp_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return lpsolve_dual(env, lp, timer);
 }
-// The library has no QP simplex.
-int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
-  return kUnsupported;
+// The QP simplex entry.
+int engine_qp_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t algorithm, int32_t mode) {
+  return qpsplx_opt(env, lp, timer, algorithm, mode);
 }
 // Crossover selectors the barrier driver accepts.
 bool crossover_selector_valid(int32_t c) {

@@ -1,0 +1,106 @@
+// The QP simplex over the QP model set.
+//
+// Usage: bench_qp_runner [--method primal|dual] [--presolve 0|1] [repeats]
+//
+// Every model listed in the shared qp/optimal.tsv is read and solved by
+// ZLVqpopt with the primal or the dual QP simplex (default: dual, presolve
+// on) in this process. One line per model: status, objective, whether it
+// is at the known optimum (relative 1e-6, absolute 1e-6 for the models
+// at 0), iterations and the seconds of the solve call (the fastest of the
+// repeats). The summary gives the number solved, the shifted geometric
+// mean of the solve times (shift 0.01 s) and the iterations per second
+// over all models.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+
+namespace {
+
+struct Row {
+  std::string name;
+  double optimum = 0.0;
+};
+
+std::vector<Row> read_optima(const std::string &dir) {
+  std::vector<Row> rows;
+  std::ifstream in(dir + "/optimal.tsv");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    Row r;
+    if (ls >> r.name >> r.optimum) rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int method = 2, presolve = 1, repeats = 1;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--method") == 0 && k + 1 < argc) {
+      method = std::strcmp(argv[++k], "primal") == 0 ? 1 : 2;
+    } else if (std::strcmp(argv[k], "--presolve") == 0 && k + 1 < argc) {
+      presolve = std::atoi(argv[++k]);
+    } else {
+      repeats = std::max(1, std::atoi(argv[k]));
+    }
+  }
+  const std::string dir = std::string(ZELVO_SHARED_DATA) + "/qp";
+  const std::vector<Row> models = read_optima(dir);
+  int solved = 0;
+  double logsum = 0.0, total_time = 0.0;
+  long long total_its = 0;
+  std::printf("%-10s %6s %22s %4s %8s %10s\n", "model", "status", "objective", "ok", "iters", "seconds");
+  for (const Row &m : models) {
+    double best = 1e30, obj = 0.0;
+    int stat = -1;
+    long long its = 0;
+    for (int r = 0; r < repeats; ++r) {
+      int st = 0;
+      ZLVENVptr env = ZLVopenZELVO(&st);
+      ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+      ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+      ZLVLPptr lp = ZLVcreateprob(env, &st, m.name.c_str());
+      if (ZLVreadcopyprob(env, lp, (dir + "/" + m.name + ".qps.gz").c_str(), nullptr) != 0) {
+        ZLVcloseZELVO(&env);
+        break;
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      ZLVqpopt(env, lp);
+      const double secs =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      stat = ZLVgetstat(env, lp);
+      ZLVgetobjval(env, lp, &obj);
+      its = ZLVgetitcnt(env, lp);
+      if (secs < best) best = secs;
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+    const bool absolute = m.name == "hs51" || m.name == "s268" || m.name == "tame";
+    const double tol = absolute ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(m.optimum));
+    const bool ok = stat == 1 && std::fabs(obj - m.optimum) <= tol;
+    solved += ok ? 1 : 0;
+    logsum += std::log(best + 0.01);
+    total_time += best;
+    total_its += its;
+    std::printf("%-10s %6d %22.10g %4s %8lld %10.4f\n", m.name.c_str(), stat, obj, ok ? "yes" : "NO",
+                its, best);
+  }
+  const double n = double(models.size());
+  std::printf("\nsolved %d of %zu; shifted geometric mean %.4f s (shift 0.01 s); %.0f iterations per second\n",
+              solved, models.size(), n > 0 ? std::exp(logsum / n) - 0.01 : 0.0,
+              total_time > 0 ? double(total_its) / total_time : 0.0);
+  return solved == int(models.size()) ? 0 : 1;
+}

@@ -1,0 +1,251 @@
+// Driver of the QP simplex: checks, the convexity test, presolve, the solve
+// of the presolved problem (QP simplex, or the LP simplex when no
+// quadratic term is left), postsolve of its basis and the final run on the
+// full problem from that basis.
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qppsd.h"
+#include "zelvo/qp/qpsplx.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/lpsolve.h"
+
+namespace {
+
+// Parameters the call changes, put back on every exit.
+struct SavedParams {
+  ZLVENV *env;
+  int32_t advind, p1043, p1137, preind;
+  explicit SavedParams(ZLVENV *e)
+      : env(e),
+        advind(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
+        p1043(zlvparams_int_or(e, 1043, 1)),
+        p1137(zlvparams_int_or(e, 1137, 0)),
+        preind(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)) {}
+  ~SavedParams() {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+    zlvparams_set_int(env, 1043, p1043);
+    zlvparams_set_int(env, 1137, p1137);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
+  }
+};
+
+double markowitz_of(ZLVENV *env) {
+  double mk = 0.01;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &mk);
+  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && mk == 0.01) mk = 0.9;
+  return mk;
+}
+
+bool quadratic(const ZLVLP *lp) {
+  return lp->qpdata != nullptr && lp->qpdata->q != nullptr && lp->qpdata->q->nquad > 0;
+}
+
+// Builds the KKT problem when missing, brings its bounds in step and runs
+// the loop; the KKT status becomes the problem's.
+int run_loop(ZLVENV *env, ZLVLP *qp, const int64_t counters[3], TimerRecord *timer,
+             double *markowitz, int32_t aborted, int32_t method, int32_t network_start,
+             int32_t extended) {
+  int st = 0;
+  ZLVLP *kkt = qp->qpdata != nullptr ? qp->qpdata->kkt : nullptr;
+  if (kkt == nullptr || qppreso_layout(kkt) == nullptr) {
+    st = qppreso_kkt(env, qp);
+    if (st != 0) return st;
+    kkt = qp->qpdata->kkt;
+  } else if (qppreso_layout(kkt)->in_sync == 0) {
+    qpsplx_sync_bounds(env, qp);
+  }
+  st = qpsplx_loop(env, qp, kkt, counters[0], counters[1], counters[2], timer, markowitz, aborted,
+                   method, network_start, extended);
+  qp->solstat = kkt->solstat;
+  return st;
+}
+
+// A factor of a singular semidefinite Q may show negative pivots from
+// cancellation alone. The certificate's direction settles it: Q is taken
+// as convex when its curvature there is within 1e-6 of the largest entry
+// of sense·Q (the certificate is a unit vector).
+bool numerically_semidefinite(ZLVENV *env, ZLVLP *qp) {
+  const QMatrix *q = qp->qpdata->q;
+  const LpData *d = qp->lpdata;
+  if (q->diagonal) return false;
+  const int32_t n = d->cols;
+  auto *x = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(std::max(n, 1)), sizeof(double)));
+  if (x == nullptr) return false;
+  bool ok = false;
+  if (qpfactor_indefcert(env, qp, x) == 0) {
+    load_prepare_for_change(env, qp);
+    double curv = 0.0, big = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t k = q->beg[j]; k < q->beg[j] + q->cnt[j]; ++k) {
+        curv += x[q->rowind[k]] * q->val[k] * x[j];
+        big = std::max(big, std::fabs(q->val[k]));
+      }
+    detclock_charge(detmt_env_clock(env), uint64_t(q->nnz) + uint64_t(n));
+    ok = double(d->objsen) * curv >= -1e-6 * big;
+  }
+  zlvsys_free(env->allocator, &x);
+  return ok;
+}
+
+// The convexity test of a problem without a KKT problem: the Q factor's
+// verdict; 0, a mapped limit status, or -5002 after the error line.
+int convexity(ZLVENV *env, ZLVLP *qp) {
+  QpBlock *b = qp->qpdata;
+  if (b == nullptr || b->q == nullptr) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  const int32_t sense = qp->lpdata->objsen < 0 ? -1 : 1;
+  if (!b->q->diagonal && b->factor == nullptr) {
+    const int st = qpfactor_compute(env, b, sense);
+    if (st != 0) {
+      const int mapped = preutil_limit_status_to_error(st);
+      if (mapped != 0) return mapped;
+    }
+  }
+  if (qppsd_quicktest(qp, 1, clock) && qpfactor_diag_convex(qp, 1, clock)) return 0;
+  if (numerically_semidefinite(env, qp)) return 0;
+  if (const char *fmt = error_format(env, 5002))
+    message_printf(env, env_error_channel(env), fmt, "objective");
+  return -5002;
+}
+
+// Solves the presolved problem of qp; fills the counters and flags for the
+// final run. 0 or an error.
+int solve_presolved(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, double *markowitz, int32_t method,
+                    int32_t network_start, int64_t counters[3], int32_t *aborted,
+                    int32_t *extended, bool *basic) {
+  ZLVLP *red = qp->presolve->presolved;
+  int st = 0;
+  const int64_t zero[3] = {0, 0, 0};
+  if (quadratic(red)) {
+    st = run_loop(env, red, zero, timer, markowitz, 0, method, network_start, 0);
+  } else {
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    st = method == 2 ? lpsolve_dual(env, red, timer) : lpsolve_primal(env, red, timer);
+  }
+  if (red->factor != nullptr) *extended = red->factor->extended;
+  if (st != 0 && st != 1001) return st;
+  *aborted = red->solstat == 13 ? 1 : 0;
+  *basic = ouris_has_basis(red) != 0;
+  if (red->solution != nullptr) {
+    if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
+    for (int k = 0; k < 3; ++k) counters[k] = red->solution->lscalar[k];
+  }
+  const int32_t rs = red->solstat;
+  if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, red, 59);
+  return 0;
+}
+
+int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start) {
+  if (!ouris_is_problem(qp) || qp->lpdata == nullptr) return 1009;
+  if (qp->probtype == ZLV_PROB_FIXEDMIQP || qp->probtype == ZLV_PROB_FIXEDMILP ||
+      qp->probtype == ZLV_PROB_FIXEDMIQCP)
+    return 1023;
+  if (method != 1 && method != 2) return 1292;
+  int st = cache_sync_lp(env, qp);
+  if (st != 0) return st;
+  const int32_t t = qp->probtype;
+  if (t == ZLV_PROB_QCP || t == ZLV_PROB_MIQCP || t == ZLV_PROB_NODEQCP) return 1031;
+  if (t == ZLV_PROB_MIQP) return 1017;
+  if (t != ZLV_PROB_QP && t != ZLV_PROB_NODEQP) return 5004;
+
+  double markowitz = markowitz_of(env);
+  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+  const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+  if (advind == 0) {
+    preutil_free_presolve(env, qp);
+    load_free_basis(env, qp);
+  } else if (qp->presolve != nullptr && (!preind || !ouris_presolve_matches_params(env, qp, method))) {
+    preutil_free_presolve(env, qp);
+  }
+  bool presolve_path;
+  if (qp->presolve != nullptr) {
+    presolve_path = true;
+    if (advind != 0 && !ouris_has_basis(qp->presolve->presolved) && ouris_has_basis(qp)) {
+      preutil_free_presolve(env, qp);
+      presolve_path = false;
+    }
+  } else {
+    presolve_path = preind && !(advind != 0 && ouris_has_basis(qp));
+  }
+  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
+
+  // Convexity is settled before the first KKT problem is built.
+  if (qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) {
+    st = convexity(env, qp);
+    if (st != 0) return st;
+  }
+  int64_t counters[3] = {0, 0, 0};
+  int32_t aborted = 0, extended = 0;
+  if (presolve_path) {
+    freezer_invalidate(env, qp, 63);
+    load_prepare_for_change(env, qp);
+    if (qp->presolve == nullptr) {
+      st = presolve_lp(env, qp, method);
+      if (st == 1001) {
+        message_printf(env, env_warning_channel(env), "Insufficient memory for presolve.\n");
+        preutil_free_presolve(env, qp);
+        st = 0;
+      } else if (st != 0) {
+        return st;
+      }
+    }
+    if (qp->presolve != nullptr) {
+      bool basic = true;
+      if (qp->presolve->presolved != nullptr) {
+        zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+        st = solve_presolved(env, qp, timer, &markowitz, method, network_start, counters, &aborted,
+                             &extended, &basic);
+        zlvparams_set_int(env, ZLV_PARAM_PREIND, preind ? 1 : 0);
+        if (st != 0) return st;
+        if (!basic) {
+          preutil_free_presolve(env, qp);
+          load_free_solution_arrays(env, qp);
+        }
+      }
+      if (basic && qp->presolve != nullptr) {
+        if (unpreslv_postsolve(env, qp, UNPRESLV_BASIC) == 0) {
+          if (qp->qpdata != nullptr && qp->qpdata->kkt != nullptr)
+            freezer_invalidate(env, qp->qpdata->kkt, 44);
+          zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        }
+        preutil_free_presolve(env, qp);
+      }
+    }
+  }
+  return run_loop(env, qp, counters, timer, &markowitz, aborted, method, network_start, extended);
+}
+
+}  // namespace
+
+int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start) {
+  SavedParams saved(env);
+  if (callback_info_callback_set(env)) callback_call_info_hook(env, 2);
+  TimerRecord run;
+  zeit_timer_start(env, &run);
+  if (timer != nullptr && zeit_timer_is_valid(timer)) zeit_timer_copy(&run, timer);
+  int st = opt_body(env, qp, &run, method, network_start);
+  if (ouris_is_problem(qp) && qp->presolve != nullptr && !ouris_keep_presolve(qp))
+    preutil_free_presolve(env, qp);
+  if (st != 0) st = preutil_presolve_outcome(env, qp, st);
+  if (callback_info_callback_set(env)) callback_call_info_hook(env, 3);
+  return st;
+}
