@@ -1,0 +1,232 @@
+// The conflict refiner on small models: the LP-based road and the general
+// search in every test mode, the stored result and its queries, reuse,
+// the feasible shortcut, the conflict file and the debug file names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/conflict_fixture.h"
+#include "zelvo.h"
+#include "zelvo/analysis/explain.h"
+
+using namespace conflictfix;
+
+namespace {
+
+TEST(Conflict, SmallLpGivesTheMinimalConflict) {
+  Env e;
+  load_small_lp(e);
+  int nr = -1, nc = -1;
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+  EXPECT_EQ(nr, 1);
+  EXPECT_EQ(nc, 2);
+  const Conflict c = read_conflict(e);
+  EXPECT_EQ(c.stat, 31);
+  ASSERT_EQ(c.rows.size(), 1u);
+  EXPECT_EQ(c.rows[0], 0);
+  EXPECT_EQ(c.rowstat[0], 3);
+  ASSERT_EQ(c.cols.size(), 2u);
+  EXPECT_EQ(c.colstat[0], 4);
+  EXPECT_EQ(c.colstat[1], 4);
+  EXPECT_EQ(ZLVgetconflictnumpasses(e.env, e.lp), 1);
+  each_member_is_needed(e, c);
+  written_conflict_is_infeasible(e, "conflict_small_lp.lp");
+}
+
+// Every test mode that decides ends with a conflict whose members are all
+// needed; the LP-based modes answer in one pass.
+TEST(Conflict, EveryModeOnTheLpAndTheMip) {
+  struct Case {
+    bool mip;
+    int mode;
+    int want;  // 31, or 0 for 31 or 32
+  } cases[] = {{false, 0, 31}, {false, 1, 31}, {false, 3, 0}, {false, 4, 31}, {false, 5, 0},
+               {false, 6, 31}, {true, 0, 0},   {true, 1, 0},  {true, 4, 0},  {true, 6, 31}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.mip ? "mip" : "lp") + " mode " + std::to_string(k.mode));
+    Env e;
+    if (k.mip) load_small_mip(e);
+    else load_small_lp(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, k.mode);
+    int nr = 0, nc = 0;
+    const int s = ZLVrefineconflict(e.env, e.lp, &nr, &nc);
+    const int stat = ZLVgetstat(e.env, e.lp);
+    if (k.want == 31) {
+      EXPECT_EQ(s, 0);
+      EXPECT_EQ(stat, 31);
+    } else {
+      EXPECT_TRUE(s == 0 || s == 1720) << s;
+      EXPECT_TRUE(stat == 31 || stat == 32) << stat;
+    }
+    const Conflict c = read_conflict(e);
+    EXPECT_GT(c.rows.size() + c.cols.size(), 0u);
+    if (stat == 31) each_member_is_needed(e, c);
+    written_conflict_is_infeasible(e, "conflict_mode.lp");
+  }
+}
+
+TEST(Conflict, FeasibleProblemStoresNothing) {
+  for (int advance : {1, 0}) {
+    SCOPED_TRACE(advance);
+    Env e;
+    load_small_lp(e);
+    const int r = 0;
+    const double big = 10;
+    ZLVchgrhs(e.env, e.lp, 1, &r, &big);
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    ZLVsetintparam(e.env, ZLV_PARAM_ADVIND, advance);
+    e.capture();
+    int nr = 7, nc = 7;
+    EXPECT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 30);
+    EXPECT_EQ(nr, 0);
+    EXPECT_EQ(nc, 0);
+    EXPECT_NE(e.out.find("Problem is feasible; no conflict available.\n"), std::string::npos);
+    EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+    EXPECT_EQ(ZLVgetconflict(e.env, e.lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr),
+              1719);
+    EXPECT_EQ(ZLVclpwrite(e.env, e.lp, "never.lp"), 1719);
+  }
+}
+
+TEST(Conflict, RepeatedRequestReusesTheMinimalResult) {
+  Env e;
+  load_small_lp(e);
+  int nr = 0, nc = 0, nr2 = 0, nc2 = 0;
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &nr2, &nc2), 0);
+  EXPECT_EQ(nr, nr2);
+  EXPECT_EQ(nc, nc2);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+  // A change drops the result.
+  const int r = 1;
+  const double v = 6;
+  ZLVchgrhs(e.env, e.lp, 1, &r, &v);
+  EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+}
+
+TEST(Conflict, SummaryAndLogLines) {
+  Env e;
+  load_small_mip(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  e.capture();
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, nullptr, nullptr), 0);
+  EXPECT_NE(e.out.find("\nRefine conflict on "), std::string::npos) << e.out;
+  EXPECT_NE(e.out.find(" Iteration  Max Members  Min Members\n"), std::string::npos);
+  EXPECT_NE(e.out.find("\nMinimal conflict:    2 linear constraint(s)\n"), std::string::npos)
+      << e.out;
+  EXPECT_NE(e.out.find("                    0 lower bound(s)\n"), std::string::npos) << e.out;
+  EXPECT_NE(e.out.find("Conflict computation time = "), std::string::npos);
+  // Display 0 prints the summary only.
+  Env q;
+  load_small_mip(q);
+  ZLVsetintparam(q.env, ZLV_PARAM_CONFLICTALG, 6);
+  ZLVsetintparam(q.env, ZLV_PARAM_CONFLICTDISPLAY, 0);
+  q.capture();
+  ASSERT_EQ(ZLVrefineconflict(q.env, q.lp, nullptr, nullptr), 0);
+  EXPECT_EQ(q.out.find("Refine conflict on"), std::string::npos);
+}
+
+// Groups of several members: statuses walk each group's own run of
+// members, and the group queries copy ranges with any space.
+TEST(Conflict, MultiMemberGroupsAndTheGroupQuery) {
+  Env e;
+  load_small_lp(e);
+  // g0 = {row 1, row 2} (not needed), g1 = {row 0}, g2 = {lb x, lb y}.
+  const double pref[] = {1, 1, 1};
+  const ZLVNNZ beg[] = {0, 2, 3};
+  const int ind[] = {1, 2, 0, 0, 1};
+  const char type[] = {3, 3, 3, 1, 1};
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  ASSERT_EQ(ZLVrefineconflictext(e.env, e.lp, 3, 5, pref, beg, ind, type), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+  int gs[3] = {9, 9, 9};
+  ASSERT_EQ(ZLVgetconflictext(e.env, e.lp, gs, 0, 2), 0);
+  EXPECT_EQ(gs[0], -1);
+  EXPECT_EQ(gs[1], 3);
+  EXPECT_EQ(gs[2], 3);
+  const Conflict c = read_conflict(e);
+  EXPECT_EQ(c.rows, std::vector<int>({0}));
+  EXPECT_EQ(c.cols, std::vector<int>({0, 1}));
+  EXPECT_EQ(c.colstat, std::vector<int>({4, 4}));
+  EXPECT_EQ(ZLVgetconflictext(e.env, e.lp, gs, 2, 1), 0);
+  EXPECT_EQ(ZLVgetconflictext(e.env, e.lp, gs, 0, 3), 1200);
+
+  struct Space {
+    ZLVNNZ space;
+    int status;
+    ZLVNNZ count, surplus;
+  } spaces[] = {{0, 1207, 0, -3}, {2, 1207, 2, -1}, {5, 0, 3, 2}};
+  for (const Space &k : spaces) {
+    SCOPED_TRACE(k.space);
+    ZLVNNZ count = -1, surplus = 99, b[2] = {7, 7};
+    double p[2] = {0, 0};
+    int mi[5] = {}, dummy = 0;
+    char mt[5] = {};
+    const int s = ZLVgetconflictgroups(e.env, e.lp, &count, p, b, k.space ? mi : &dummy,
+                                       k.space ? mt : nullptr, k.space, &surplus, 0, 1);
+    EXPECT_EQ(s, k.status);
+    EXPECT_EQ(surplus, k.surplus);
+    EXPECT_EQ(b[0], 0);
+    if (k.space > 0) {
+      EXPECT_EQ(count, k.count);
+      EXPECT_EQ(b[1], 2);
+      EXPECT_EQ(mi[0], 1);
+      EXPECT_EQ(mt[0], 3);
+    } else {
+      EXPECT_EQ(b[1], 0);
+    }
+  }
+  written_conflict_is_infeasible(e, "conflict_groups.lp");
+}
+
+TEST(Conflict, BadRequests) {
+  Env e;
+  load_small_lp(e);
+  const double pref[] = {1};
+  const ZLVNNZ beg[] = {0};
+  const int bad[] = {5};
+  const char type[] = {3};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 1, 1, pref, beg, bad, type), 1200);
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 1, 1, pref, beg, bad, nullptr), 1004);
+  const char badkind[] = {12};
+  const int ok[] = {0};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 1, 1, pref, beg, ok, badkind), 1200);
+  // Settings are back after an error.
+  double cutup = 0;
+  ZLVgetdblparam(e.env, ZLV_PARAM_CUTUP, &cutup);
+  EXPECT_EQ(cutup, 1e75);
+  ZLVsetdblparam(e.env, ZLV_PARAM_CUTUP, 123.0);
+  ZLVrefineconflictext(e.env, e.lp, 1, 1, pref, beg, bad, type);
+  ZLVgetdblparam(e.env, ZLV_PARAM_CUTUP, &cutup);
+  EXPECT_EQ(cutup, 123.0);
+}
+
+TEST(Conflict, DebugFileTemplates) {
+  struct Case {
+    const char *tmpl;
+    bool ok;
+    const char *name;
+  } cases[] = {{".lp", false, ""},        {"c%d.lp", true, "c7.lp"}, {"%s.lp", false, ""},
+               {"%n%d", false, ""},       {"c%03d.lp", true, "c007.lp"},
+               {"c%d%d.lp", false, ""},   {"c%%%d.lp", true, "c%7.lp"}, {"noext", true, "noext"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.tmpl);
+    char buf[536];
+    EXPECT_EQ(explain_debug_name(k.tmpl, 7, buf, sizeof buf), k.ok);
+    if (k.ok) {
+      EXPECT_STREQ(buf, k.name);
+    }
+  }
+  std::string longname(600, 'a');
+  longname += "%d.lp";
+  char buf[536];
+  EXPECT_FALSE(explain_debug_name(longname.c_str(), 1, buf, sizeof buf));
+}
+
+}  // namespace
