@@ -190,9 +190,13 @@ void verify(RefState *st, int64_t f) {
     if (st->gstat[g] == 0) st->order[q++] = g;
   for (int64_t g = 0; g < st->ngroups; ++g)
     if (st->gstat[g] < 0) st->order[q++] = g;
+  // Fixed groups and found members: every group whose status is not
+  // negative (found members count before their status is reset).
+  int64_t nonneg = 0;
+  for (int64_t g = 0; g < st->ngroups; ++g) nonneg += st->gstat[g] >= 0;
   for (int64_t p = 0; p < nc; ++p) st->gstat[st->order[p]] = 0;
   st->ncand = nc;
-  explainsub::activate(st, 0, st->nonexcl - 1);
+  explainsub::activate(st, 0, nonneg - 1);
   st->found = f;
   st->active = f + nc;
   if (nc == 0) return;
