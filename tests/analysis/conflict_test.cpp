@@ -43,8 +43,9 @@ TEST(Conflict, EveryModeOnTheLpAndTheMip) {
     bool mip;
     int mode;
     int want;  // 31, or 0 for 31 or 32
-  } cases[] = {{false, 0, 31}, {false, 1, 31}, {false, 3, 0}, {false, 4, 31}, {false, 5, 0},
-               {false, 6, 31}, {true, 0, 0},   {true, 1, 0},  {true, 4, 0},  {true, 6, 31}};
+  } cases[] = {{false, 0, 31}, {false, 1, 31}, {false, 2, 0}, {false, 3, 0}, {false, 4, 31},
+               {false, 5, 0},  {false, 6, 31}, {true, 0, 0},  {true, 1, 0},  {true, 2, 0},
+               {true, 3, 0},   {true, 4, 0},   {true, 5, 0},  {true, 6, 31}};
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.mip ? "mip" : "lp") + " mode " + std::to_string(k.mode));
     Env e;

@@ -125,7 +125,7 @@ bool run_test(RefState *st) {
     return false;
   }
   detclock_charge(detmt_env_clock(st->env), 16);
-  explain_write_debug(st->env, st->lp, st->iterations);
+  if (st->mode != 2) explain_write_debug(st->env, st->lp, st->iterations);
   return explainsub::test(st);
 }
 
@@ -219,13 +219,17 @@ int64_t block_limit(int64_t n) {
 
 int initial_check(RefState *st, const double *pref, const int64_t *beg, const int32_t *ind,
                   const char *type, int32_t *grpstat) {
+  // Bound propagation does not cover piecewise-linear, min and max
+  // constraints: with them the cheap sequence starts at presolve, and an
+  // explicit propagation mode becomes presolve.
   const bool general = st->counts[7] + st->counts[8] + st->counts[9] > 0;
+  if (general && st->mode == 2) {
+    const int s = explainsub::setup(st, 3);
+    if (s != 0) return s;
+  }
   if (st->mode == 0 || st->mode == 1) {
-    // Presolve of a clone, then the LP-based analysis, then a node-limited
-    // solve; bound propagation as the first cheap test is not offered.
-    (void)general;
-    const int seq[3] = {3, 4, 5};
-    for (int k = 0; k < 3; ++k) {
+    const int seq[4] = {2, 3, 4, 5};
+    for (int k = general ? 1 : 0; k < 4; ++k) {
       if (seq[k] == 4) {
         explainsub::release(st);
         int32_t cs = 0;

@@ -24,6 +24,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
@@ -80,8 +81,41 @@ int build_clone(RefState *st) {
 }
 
 // Members of the groups at order positions a..b: applies them on or off.
+// Mode 2: rows are propagators switched on and off, bounds the initial
+// bounds of the propagation (-1e20 and 1e20 while off).
+void switch_prop(RefState *st, int64_t a, int64_t b, bool on) {
+  ZLVENV *env = st->env;
+  std::vector<int64_t> props;
+  std::vector<int32_t> lc, uc;
+  std::vector<double> lv, uv;
+  for (int64_t p = a; p <= b; ++p) {
+    const int64_t g = st->order[p];
+    for (int64_t k = group_begin(st, g); k < group_end(st, g); ++k) {
+      const int32_t j = st->mind[k];
+      switch (st->mkind[k]) {
+        case 1: lc.push_back(j), lv.push_back(on ? st->lbc[j] : -kInf); break;
+        case 2: uc.push_back(j), uv.push_back(on ? st->ubc[j] : kInf); break;
+        case 3: props.push_back(j); break;
+        default: break;
+      }
+    }
+  }
+  DetClock *c = clock_of(env);
+  if (!props.empty()) {
+    if (on) propagate_enable(st->prop, int64_t(props.size()), props.data(), c);
+    else propagate_disable(st->prop, int64_t(props.size()), props.data(), c);
+  }
+  if (!lc.empty()) propagate_set_initial_lower(st->prop, int32_t(lc.size()), lc.data(), lv.data(), c);
+  if (!uc.empty()) propagate_set_initial_upper(st->prop, int32_t(uc.size()), uc.data(), uv.data(), c);
+}
+
 void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
-  if (st->pending != 0 || st->clone == nullptr || b < a) return;
+  if (st->pending != 0 || b < a) return;
+  if (st->prop != nullptr) {
+    switch_prop(st, a, b, on);
+    return;
+  }
+  if (st->clone == nullptr) return;
   ZLVENV *env = st->env;
   if (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) preutil_free_presolve(env, st->lp);
   int32_t cnt = 0;
@@ -240,6 +274,7 @@ int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, cons
 }
 
 void release(RefState *st) {
+  if (st->prop != nullptr) propagate_free(st->env, &st->prop);
   if (st->clone == nullptr) return;
   // The clone's last status goes back to the problem.
   freezer_invalidate(st->env, st->lp, 4);
@@ -251,10 +286,22 @@ int setup(RefState *st, int32_t mode) {
   release(st);
   st->mode = mode;
   if (mode == 0 || mode == 1 || mode == 4) return 0;
-  // Bound propagation as a test is not built.
-  if (mode == 2) return 1811;
-  const int s = build_clone(st);
-  if (s != 0) return s;
+  if (mode == 2) {
+    int64_t nprops = 0;
+    for (int k = 3; k <= 9; ++k) nprops += st->counts[k];
+    int s = 0;
+    st->prop = propagate_create(st->env, st->n, nprops > 0 ? nprops : 1, &s);
+    if (st->prop == nullptr) return s != 0 ? s : 1001;
+    s = propagate_load_problem(st->env, st->prop, st->lp, st->lbc, st->ubc);
+    if (s != 0) {
+      propagate_free(st->env, &st->prop);
+      return s;
+    }
+    st->prop->round_limit = 16;
+  } else {
+    const int s = build_clone(st);
+    if (s != 0) return s;
+  }
   // The new clone has every member on: switch off the excluded groups
   // and the candidates that are off now.
   switch_range(st, st->nonexcl, st->ngroups - 1, false);
@@ -275,6 +322,11 @@ void deactivate(RefState *st, int64_t a, int64_t b) {
 
 bool test(RefState *st) {
   ZLVENV *env = st->env;
+  if (st->prop != nullptr) {
+    const int r = propagate_run(st->prop, clock_of(env));
+    if (r != 0 && r != 1117) st->pending = r;
+    return r == 1117;
+  }
   ZLVLP *c = st->clone;
   if (c == nullptr) return false;
   int32_t scrind = 0, nodelim_saved = 0;

@@ -1,6 +1,7 @@
 // Working state of a general conflict refinement and its subproblem: a
 // clone of the problem with a zero objective and a slack column per row,
-// in which bounds and rows are switched on and off by bound changes.
+// in which bounds and rows are switched on and off by bound changes, or
+// (mode 2) a bound-propagation structure over the problem itself.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "zelvo.h"
 
 struct Allocator;
+struct PropagationContext;
 struct ConflictResult;
 struct MipStartRecord;
 
@@ -40,6 +42,8 @@ struct RefState {
   int32_t n, m;
   double *relax_lo;        // per column: -1e20, or 0 for 'S'/'N'
   int64_t learnt_nodes;
+  // The bound-propagation structure of mode 2 (prop k is row k).
+  PropagationContext *prop;
   // Scratch of one switching step.
   int32_t *sc_cols;
   double *sc_vals;
