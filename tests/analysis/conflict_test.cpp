@@ -208,6 +208,35 @@ TEST(Conflict, BadRequests) {
   EXPECT_EQ(cutup, 123.0);
 }
 
+TEST(Conflict, BlockLimits) {
+  const int64_t cases[][2] = {{1, 10}, {99, 10}, {100, 30}, {999, 30}, {1000, 50},
+                              {9999, 50}, {10000, 10}, {25000, 25}};
+  for (const auto &k : cases) EXPECT_EQ(explain_block_limit(k[0]), k[1]) << k[0];
+}
+
+// The MIP data other than the starts survive a refinement; the starts go
+// unless the problem was found feasible.
+TEST(Conflict, MipDataAfterARefinement) {
+  Env e;
+  load_small_mip(e);
+  const int cols[] = {0, 1};
+  const int prio[] = {5, 3};
+  ASSERT_EQ(ZLVcopyorder(e.env, e.lp, 2, cols, prio, nullptr), 0);
+  const ZLVNNZ beg = 0;
+  const int idx[] = {0, 1};
+  const double val[] = {1, 1};
+  const int effort = 0;
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 1, 2, &beg, idx, val, &effort, nullptr), 0);
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, nullptr, nullptr) == 0 ||
+                ZLVgetstat(e.env, e.lp) == 32,
+            true);
+  int cnt = 0, space = 0, ind[3] = {}, pr[3] = {}, dir[3] = {};
+  ASSERT_EQ(ZLVgetorder(e.env, e.lp, &cnt, ind, pr, dir, 3, &space), 0);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_EQ(pr[0], 5);
+  EXPECT_EQ(ZLVgetnummipstarts(e.env, e.lp), 0);
+}
+
 TEST(Conflict, DebugFileTemplates) {
   struct Case {
     const char *tmpl;

@@ -210,13 +210,6 @@ void verify(RefState *st, int64_t f) {
   }
 }
 
-int64_t block_limit(int64_t n) {
-  if (n < 100) return 10;
-  if (n < 1000) return 30;
-  if (n < 10000) return 50;
-  return n / 1000;
-}
-
 int initial_check(RefState *st, const double *pref, const int64_t *beg, const int32_t *ind,
                   const char *type, int32_t *grpstat) {
   // Bound propagation does not cover piecewise-linear, min and max
@@ -285,7 +278,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
     return;
   }
   if (st->confstat == 0 && st->ncand > 0) {
-    const int64_t B = block_limit(st->ncand);
+    const int64_t B = explain_block_limit(st->ncand);
     int64_t T = 0, R = 0;
     explainsub::deactivate(st, 0, st->ncand - 1);
     while (st->ncand > 0) {
@@ -405,6 +398,13 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
 }
 
 }  // namespace
+
+int64_t explain_block_limit(int64_t candidates) {
+  if (candidates < 100) return 10;
+  if (candidates < 1000) return 30;
+  if (candidates < 10000) return 50;
+  return candidates / 1000;
+}
 
 int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
                    const double *grppref, const int64_t *grpbeg, const int32_t *grpind,

@@ -49,6 +49,11 @@ int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
                    const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
                    const char *grptype, int32_t *grpstat, int32_t mode, int64_t fixed);
 
+// The number of resolved candidates after which the search changes from
+// bisection to the one-by-one filter (when fewer are resolved than tests
+// have run).
+int64_t explain_block_limit(int64_t candidates);
+
 // LP-based conflict: the infeasibility finder over the row and bound members.
 int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups,
                         int64_t nmembers, const double *grppref, const int64_t *grpbeg,
