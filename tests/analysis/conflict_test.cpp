@@ -260,3 +260,92 @@ TEST(Conflict, DebugFileTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string read_file(const std::string &path) {
+  std::string text;
+  if (FILE *f = std::fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t k = 0;
+    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// A stored result over rows 0..9 of an unnamed problem in which only rows
+// 3 and 8 are kept: x + y = 1 and -x + z = 2.
+TEST(ConflictFile, KeptRowsNamesBoundsAndTheSumRow) {
+  Env e;
+  const double obj[] = {1, 1, 1, 1};
+  const double lb[] = {0, 1, 0, -kInf};
+  const double ub[] = {kInf, 1, 1, 7};
+  const char type[] = {'C', 'B', 'S', 'C'};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 4, obj, lb, ub, type, nullptr), 0);
+  for (int i = 0; i < 10; ++i) {
+    int ind[2] = {0, 1};
+    double val[2] = {1, 1};
+    char sense = 'L';
+    double rhs = 5;
+    if (i == 3) sense = 'E', rhs = 1;
+    if (i == 8) sense = 'E', rhs = 2, ind[1] = 2, val[0] = -1;
+    const ZLVNNZ beg = 0;
+    ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  }
+  // Groups: every row, then the lower bound of y (excluded) and the upper
+  // bound of x3 (excluded): x3 is then unused and dropped.
+  std::vector<double> pref(12, 1.0);
+  std::vector<int64_t> beg(12);
+  std::vector<int32_t> ind(12), stat(12, -1);
+  std::vector<char> kind(12, 3);
+  for (int g = 0; g < 12; ++g) beg[size_t(g)] = g, ind[size_t(g)] = g;
+  stat[3] = stat[8] = 3;
+  ind[10] = 1, kind[10] = 1;
+  ind[11] = 3, kind[11] = 2;
+  ZLVgetconflictnumpasses(e.env, e.lp);  // brings the added rows in
+  ConflictResult *r = explain_make_result(e.env, 31, 6, 5, 12, 12, pref.data(), beg.data(),
+                                          ind.data(), kind.data(), stat.data(), false);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(explain_store_result(e.env, e.lp, r), 0);
+  ASSERT_EQ(ZLVclpwrite(e.env, e.lp, "conflict_file.lp"), 0);
+  const std::string text = read_file("conflict_file.lp");
+  std::remove("conflict_file.lp");
+  EXPECT_NE(text.find(" c4:"), std::string::npos) << text;
+  EXPECT_NE(text.find(" c9:"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" c1:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("x4"), std::string::npos) << text;
+  const size_t sum = text.find("\\Sum of equality rows in the conflict:\n");
+  EXPECT_NE(sum, std::string::npos) << text;
+  EXPECT_NE(text.find("sum_eq: x2 + x3  = 3", sum), std::string::npos) << text;
+  // The binary fixed at 1 keeps both bounds although its lower bound group
+  // was excluded.
+  EXPECT_NE(text.find("x2 = 1"), std::string::npos) << text;
+
+  // Equality rows that cancel in every column give no sum row.
+  Env q;
+  const double o2[] = {0};
+  const double l2[] = {-kInf}, u2[] = {kInf};
+  ASSERT_EQ(ZLVnewcols(q.env, q.lp, 1, o2, l2, u2, nullptr, nullptr), 0);
+  for (int i = 0; i < 2; ++i) {
+    const int j = 0;
+    const double v = i == 0 ? 1 : -1, rhs = i == 0 ? 1 : 1;
+    const char sense = 'E';
+    const ZLVNNZ b = 0;
+    ASSERT_EQ(ZLVaddrows(q.env, q.lp, 0, 1, 1, &rhs, &sense, &b, &j, &v, nullptr, nullptr), 0);
+  }
+  const double p2[] = {1, 1};
+  const int64_t b2[] = {0, 1};
+  const int32_t i2[] = {0, 1}, s2[] = {3, 3};
+  const char k2[] = {3, 3};
+  ZLVgetconflictnumpasses(q.env, q.lp);  // brings the added rows in
+  ConflictResult *r2 = explain_make_result(q.env, 31, 4, 1, 2, 2, p2, b2, i2, k2, s2, false);
+  ASSERT_EQ(explain_store_result(q.env, q.lp, r2), 0);
+  ASSERT_EQ(ZLVclpwrite(q.env, q.lp, "conflict_cancel.lp"), 0);
+  const std::string t2 = read_file("conflict_cancel.lp");
+  std::remove("conflict_cancel.lp");
+  EXPECT_EQ(t2.find("sum_eq"), std::string::npos) << t2;
+  EXPECT_EQ(t2.find("\\Sum of equality"), std::string::npos) << t2;
+}
+
+}  // namespace
