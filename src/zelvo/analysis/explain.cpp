@@ -72,7 +72,7 @@ void restore(ZLVENV *env, const Saved &sv) {
   zlvparams_set_int(env, ZLV_PARAM_INTSOLLIM, sv.intsollim);
 }
 
-bool is_mip_type(int32_t t) { return t == 1 || t == 3 || t == 7 || t == 8 || t == 11 || t == 13; }
+bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
 bool has_qconstr_type(int32_t t) { return t == 10 || t == 11 || t == 12 || t == 13; }
 
 // ---- Log and stop mapping ------------------------------------------------------
@@ -353,9 +353,10 @@ void search(RefState *st, int64_t fixed_at_entry) {
   if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
 }
 
-// The refinement whose initial check proves the fixed groups infeasible
-// with no candidate reports status 32 (a conflict not tested for
-// minimality).
+// The general refinement on the state; the statuses written into grpstat
+// and the result record. A refinement whose initial check proves the fixed
+// groups infeasible with no candidate reports status 32 (a conflict not
+// tested for minimality).
 int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
                        const double *pref, const int64_t *beg, const int32_t *ind,
                        const char *type, int32_t *grpstat, int32_t mode, int64_t fixed,
@@ -377,13 +378,10 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
   }
   if (s == 0 && st->confstat == 32 && ncand0 > 0 && st->mode != 4) s = 1720;
   if (s == 0 && ncand0 == 0 && st->confstat == 31 && st->known_infeasible) st->confstat = 32;
-  const bool write = (s == 0 || s == 1720) && st->confstat != 30 &&
-                     !(st->mode == 4 && st->asked != 0 && !(lp->probtype != 0));
   if ((s == 0 || s == 1720) && st->confstat != 30 && st->mode != 4) {
     for (int64_t g = 0; g < ngroups; ++g)
       grpstat[g] = st->gstat[g] < 0 ? -1 : st->gstat[g] == 0 ? 0 : 3;
   }
-  (void)write;
   if ((s == 0 || s == 1720) && st->confstat != 30) {
     const bool convert = !(st->mode == 6 || st->mode == 7 ||
                            (st->mode == 4 && (lp->probtype == 0 || lp->probtype == 5)));

@@ -156,7 +156,7 @@ void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
   detclock_charge(clock_of(env), uint64_t(touched) * 2 + 4);
 }
 
-bool is_mip_type(int32_t t) { return t == 1 || t == 3 || t == 7 || t == 8 || t == 11 || t == 13; }
+bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
 
 }  // namespace
 
