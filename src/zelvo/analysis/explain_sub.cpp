@@ -342,7 +342,7 @@ bool test(RefState *st) {
       int32_t h = 0;
       zlvparams_get_int(env, 1085, &h);
       zlvparams_set_int(env, 1085, 0);
-      r = preadv_presolve(env, c, is_mip_type(c->probtype) ? 2100000000 : 1);
+      r = preadv_presolve(env, c, c->probtype == 5 ? 1 : 2100000000);
       zlvparams_set_int(env, 1085, h);
     } else {
       c->solstat = 0;
