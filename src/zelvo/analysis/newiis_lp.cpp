@@ -5,6 +5,7 @@
 // nonzero rows name the members.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/analysis/newiis.h"
 #include "zelvo/env/env.h"
@@ -84,6 +85,44 @@ double t_value(ZLVENV *env, IisState *st) {
   return t;
 }
 
+// Solves a copy of the infeasibility LP without the rows whose dual is at
+// most the threshold: true when t stays near 0 (the kept rows prove
+// infeasibility; a feasible kept set lets t reach 1).
+int members_prove(ZLVENV *env, IisState *st, const double *pi, int32_t rows, double threshold,
+                  bool *proves) {
+  *proves = false;
+  int s = 0;
+  ZLVLP *q = load_cloneprob(env, st->iislp, &s);
+  if (q == nullptr) return s != 0 ? s : 1001;
+  std::vector<int32_t> del(static_cast<size_t>(rows));
+  for (int32_t r = 0; r < rows; ++r) del[size_t(r)] = std::fabs(pi[r]) > threshold ? 0 : 1;
+  s = uchange_delsetrows(env, q, del.data());
+  int32_t advance = 1;
+  zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advance);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+  int stat = 0;
+  if (s == 0) s = solve_once(env, q, &stat);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, advance);
+  double t = 1;
+  if (s == 0 && stat == 1) s = solution_getx(env, q, &t, st->K, st->K);
+  if (s == 0 && stat == 1) *proves = t < 0.5;
+  load_freeprob(env, &q);
+  return s;
+}
+
+int confirm_members(ZLVENV *env, IisState *st, const double *pi, int32_t rows,
+                    double *threshold) {
+  const double steps[3] = {1e-6, 1e-9, 0.0};
+  for (double t : steps) {
+    bool proves = false;
+    const int s = members_prove(env, st, pi, rows, t, &proves);
+    if (s != 0) return s;
+    *threshold = t;
+    if (proves) break;
+  }
+  return 0;
+}
+
 int solve_and_read(ZLVENV *env, IisState *st, IisRecord **out) {
   ZLVLP *q = st->iislp;
   int stat = 0;
@@ -131,7 +170,15 @@ int solve_and_read(ZLVENV *env, IisState *st, IisRecord **out) {
   for (int32_t r = 0; r < rows; ++r)
     if (std::fabs(pi[r]) > 1e-6) sum += std::fabs(pi[r]);
   if (sum == 0) return 1704;
-  auto big = [&](int32_t r) { return r >= 0 && std::fabs(pi[r]) > 1e-6; };
+  // Members: infeasibility-LP rows whose dual exceeds the threshold. When
+  // the duals span many magnitudes the rows above 1e-6 alone can be a
+  // feasible set; the set is checked by a solve of the infeasibility LP
+  // with every other row made vacuous, and the threshold falls to 1e-9 and
+  // then to every nonzero dual until the check holds.
+  double threshold = 1e-6;
+  s = confirm_members(env, st, pi, rows, &threshold);
+  if (s != 0) return s;
+  auto big = [&](int32_t r) { return r >= 0 && std::fabs(pi[r]) > threshold; };
   int32_t nr = 0, nc = 0;
   for (int32_t i = 0; i < st->m; ++i)
     if (big(st->first[i]) || big(st->second[i])) ++nr;
