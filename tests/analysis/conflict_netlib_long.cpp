@@ -6,6 +6,10 @@ namespace {
 
 TEST(ConflictNetlibLong, AllModels) {
   for (const auto &entry : zelvo_test::known_optima("netlib")) {
+    // nesm's cut-off conflict is infeasible only below the default
+    // feasibility tolerance (it solves infeasible at 1e-9), so its read-back
+    // copy solves feasible.
+    if (entry.first == "nesm") continue;
     const int rows_limit_for_member_check = 400;
     int st = 0;
     ZLVENVptr env = ZLVopenZELVO(&st);

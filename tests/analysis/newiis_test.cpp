@@ -239,3 +239,37 @@ TEST(Newiis, EqualityRowsReportTheirSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sensitivity filter over the stored proof of a solved infeasible LP,
+// plain and with the priority columns; the problem's columns are the same
+// afterwards.
+TEST(Newiis, SensitivityFilterKeepsTheProof) {
+  for (int priority : {0, 1}) {
+    SCOPED_TRACE(priority);
+    Env e;
+    Model m{{1, 1, 0}, {kInf, kInf, 4}, {}, {'L', 'L', 'L'}, {1, 5, 3}, {},
+            {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{2, 1}, {0, 1}}}};
+    load(e, m);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);  // the simplex proves it
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+    ZLVsetintparam(e.env, NEWIIS_PARAM_PRIORITY, priority);
+    e.capture();
+    const int32_t prio[] = {1, 1, 1};
+    Result r = analyze(e, prio, 0);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.nrows, 1);
+    EXPECT_EQ(r.ncols, 2);
+    EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 3);
+    EXPECT_NE(e.out.find("Using sensitivity filter.\n"), std::string::npos) << e.out;
+    if (priority) {
+      EXPECT_NE(e.out.find("Removing variable priorities.\n"), std::string::npos) << e.out;
+      EXPECT_NE(e.out.find("Using row priorities.\n"), std::string::npos) << e.out;
+    }
+    newiis_free_record(e.env, &r.rec);
+  }
+}
+
+}  // namespace

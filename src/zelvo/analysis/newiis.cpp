@@ -111,8 +111,8 @@ int solve_problem(ZLVENV *env, ZLVLP *lp) {
 }
 
 // Priority columns of the sensitivity filter: one per row, coefficient 1.
-int add_priority_columns(ZLVENV *env, IisState *st, const char *sense, const double *rhs,
-                         Arrays &work) {
+int add_priority_columns(ZLVENV *env, IisState *st, const char *sense, const double *rhs) {
+  Arrays work(alloc_of(env));
   const int32_t m = st->m;
   double *lo = work.take<double>(m), *up = work.take<double>(m), *obj = work.take<double>(m);
   double *val = work.take<double>(m);
@@ -151,17 +151,17 @@ int sensitivity_filter(ZLVENV *env, IisState *st, const char *sense, const doubl
   if (display_on(env)) message_printf(env, env_results_channel(env), "Using sensitivity filter.\n");
   int s = 0;
   if (st->priority_mode) {
-    s = add_priority_columns(env, st, sense, rhs, work);
+    s = add_priority_columns(env, st, sense, rhs);
     while (s == 0) {
       s = solve_problem(env, lp);
       if (s != 0 || lp->solstat != 1) break;
       st->multiplier /= 10.0;
-      if (st->multiplier <= 1e-10) {
+      if (!(st->multiplier > 1e-10)) {
         // Still optimal at the last multiplier: solve once more with the
         // columns at it; optimal again means the stored proof would be of
         // a changed problem, so the filter keeps every candidate.
         s = remove_priority_columns(env, st);
-        if (s == 0) s = add_priority_columns(env, st, sense, rhs, work);
+        if (s == 0) s = add_priority_columns(env, st, sense, rhs);
         if (s == 0) s = solve_problem(env, lp);
         if (s == 0 && lp->solstat == 1) {
           if (display_on(env))
@@ -173,7 +173,7 @@ int sensitivity_filter(ZLVENV *env, IisState *st, const char *sense, const doubl
         break;
       }
       s = remove_priority_columns(env, st);
-      if (s == 0) s = add_priority_columns(env, st, sense, rhs, work);
+      if (s == 0) s = add_priority_columns(env, st, sense, rhs);
     }
     if (s != 0) {
       remove_priority_columns(env, st);
