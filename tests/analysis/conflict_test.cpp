@@ -349,3 +349,44 @@ TEST(ConflictFile, KeptRowsNamesBoundsAndTheSumRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Degenerate models: nothing at all, a row without entries that cannot
+// hold, and columns only whose bounds cross.
+TEST(Conflict, DegenerateModels) {
+  {
+    Env e;
+    int nr = 5, nc = 5;
+    EXPECT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 30);
+    EXPECT_EQ(nr + nc, 0);
+  }
+  {
+    Env e;
+    const double rhs = -1;
+    const char sense = 'L';
+    ASSERT_EQ(ZLVnewrows(e.env, e.lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+    int nr = 0, nc = 0;
+    EXPECT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+    EXPECT_EQ(nr, 1);
+    EXPECT_EQ(nc, 0);
+  }
+  for (int mode : {0, 6}) {
+    Env e;
+    const double obj = 0, lb = 3, ub = 2;
+    ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+    int nr = 0, nc = 0;
+    const int s = ZLVrefineconflict(e.env, e.lp, &nr, &nc);
+    EXPECT_TRUE(s == 0 || s == 1720) << mode << " " << s;
+    EXPECT_EQ(nr, 0);
+    EXPECT_EQ(nc, 1);
+    const Conflict c = read_conflict(e);
+    ASSERT_EQ(c.cols.size(), 1u);
+    EXPECT_EQ(c.colstat[0], 3);
+  }
+}
+
+}  // namespace
