@@ -390,3 +390,27 @@ TEST(Conflict, DegenerateModels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A problem with two objectives refines as a single-objective one.
+TEST(Conflict, SeveralObjectives) {
+  for (int mode : {0, 6}) {
+    SCOPED_TRACE(mode);
+    Env e;
+    load_small_lp(e);
+    ASSERT_EQ(ZLVsetnumobjs(e.env, e.lp, 2), 0);
+    const int ind[] = {0};
+    const double val[] = {3};
+    ASSERT_EQ(ZLVmultiobjsetobj(e.env, e.lp, 1, 1, ind, val, 0.0, 1.0, 1, 0.0, 0.0, nullptr), 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+    int nr = 0, nc = 0;
+    EXPECT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+    EXPECT_EQ(nr, 1);
+    EXPECT_EQ(nc, 2);
+    EXPECT_EQ(ZLVgetnumobjs(e.env, e.lp), 2);
+  }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zelvo/analysis/explain.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipquery.h"
@@ -55,6 +56,9 @@ int build_clone(RefState *st) {
   ZLVLP *c = load_cloneprob(env, st->lp, &s);
   if (c == nullptr) return s != 0 ? s : 1001;
   st->clone = c;
+  // Tests decide feasibility only: the clone keeps no objective set, so a
+  // problem with several objectives is tested as a single-objective one.
+  if (c->lpdata != nullptr && c->lpdata->objset != nullptr) zlvmultiobj_free(env, &c->lpdata->objset);
   const int32_t n = st->n, m = st->m;
   Allocator *a = alloc_of(env);
   const size_t k = size_t(std::max(n, m) > 0 ? std::max(n, m) : 1);
