@@ -156,6 +156,10 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       // choice on an LP), and sifting solve the model.
       EXPECT_EQ(status, 0);
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    } else if (name.find("refineconflict") != std::string::npos) {
+      // The conflict refiner finds the solved model feasible.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 30);
     } else if (name.find("mipopt") != std::string::npos) {
       // The MIP optimiser refuses a model without integer columns.
       EXPECT_EQ(status, 3003);

@@ -237,8 +237,10 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
     p.env->worker_nesting = worker;
     // Populate is built: a problem without integer columns is refused.
     EXPECT_EQ(stubs_populate(p.env, p.lp), 3003);
-    EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 1811);
-    EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 1811);
+    // The conflict refiner is built: the model holds no conflict.
+    EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 0);
+    EXPECT_EQ(p.lp->solstat, 30);
+    EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 0);
     EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 1811);
     EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1811);

@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
@@ -133,8 +134,8 @@ int api_populate(ZLVCENVptr env, ZLVLPptr lp) {
 // ---- Infeasibility analysis and robust optimisation ------------------------------
 // These run on the optimising frame like every optimiser, so handle and
 // configuration failures are reported as for the others; feasibility
-// relaxation, conflict refinement and robust optimisation are not built
-// yet, so a call that passes the frame fails with 1811.
+// relaxation and robust optimisation are not built yet, so a call that
+// passes the frame fails with 1811.
 
 namespace {
 int not_built(ZLVENV *, ZLVLP *, void *) { return 1811; }
@@ -159,17 +160,65 @@ int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVLNNZ, const double *, c
   return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
 }
 
-int api_refineconflict(ZLVCENVptr env, ZLVLPptr lp, int *, int *) {
-  return api_optframe(env, lp, "ZLVrefineconflict", not_built, nullptr);
+namespace {
+// The refinement's arguments through the frame; a 32-bit begin array is
+// widened after the frame's configuration checks (freed on every path).
+struct RefineArgs {
+  int *rows;
+  int *cols;
+  int64_t grpcnt;
+  int64_t concnt;
+  const double *grppref;
+  const int64_t *beg64;
+  const int32_t *beg32;
+  const int *grpind;
+  const char *grptype;
+};
+
+int refine_plain(ZLVENV *env, ZLVLP *lp, void *args) {
+  auto *a = static_cast<RefineArgs *>(args);
+  return stubs_refineconflict(env, lp, a->rows, a->cols);
 }
 
-int api_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVNNZ, ZLVNNZ, const double *,
-                          const ZLVNNZ *, const int *, const char *) {
-  return api_optframe(env, lp, "ZLVrefineconflictext", not_built, nullptr);
+int refine_ext(ZLVENV *env, ZLVLP *lp, void *args) {
+  auto *a = static_cast<RefineArgs *>(args);
+  int64_t *wide = nullptr;
+  const int64_t *beg = a->beg64;
+  if (a->beg32 != nullptr && a->grpcnt > 0) {
+    const int s = zlvsys_int_array_copy(env, &wide, a->beg32, a->grpcnt);
+    if (s != 0) return s;
+    beg = wide;
+  }
+  StubsConflictArgs c{};
+  c.grpcnt = a->grpcnt;
+  c.concnt = a->concnt;
+  c.grppref = a->grppref;
+  c.grpbeg = beg;
+  c.grpind = a->grpind;
+  c.grptype = a->grptype;
+  const int s = stubs_refineconflictext(env, lp, &c);
+  zlvsys_free_raw(env, &wide);
+  return s;
 }
-int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ, ZLVLNNZ, const double *,
-                           const ZLVLNNZ *, const int *, const char *) {
-  return api_optframe(env, lp, "ZLVrefineconflictext", not_built, nullptr);
+}  // namespace
+
+int api_refineconflict(ZLVCENVptr env, ZLVLPptr lp, int *confnumrows, int *confnumcols) {
+  RefineArgs a{confnumrows, confnumcols, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return api_optframe(env, lp, "ZLVrefineconflict", refine_plain, &a);
+}
+
+int api_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVNNZ grpcnt, ZLVNNZ concnt,
+                          const double *grppref, const ZLVNNZ *grpbeg, const int *grpind,
+                          const char *grptype) {
+  RefineArgs a{nullptr, nullptr, grpcnt, concnt, grppref, nullptr, grpbeg, grpind, grptype};
+  return api_optframe(env, lp, "ZLVrefineconflictext", refine_ext, &a);
+}
+int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ grpcnt, ZLVLNNZ concnt,
+                           const double *grppref, const ZLVLNNZ *grpbeg, const int *grpind,
+                           const char *grptype) {
+  RefineArgs a{nullptr, nullptr, grpcnt, concnt, grppref,
+               reinterpret_cast<const int64_t *>(grpbeg), nullptr, grpind, grptype};
+  return api_optframe(env, lp, "ZLVrefineconflictext", refine_ext, &a);
 }
 
 // Robust optimisation works on the handle itself.

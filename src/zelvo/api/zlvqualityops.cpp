@@ -2,8 +2,10 @@
 // tests of the current basic solution, the bound infeasibilities of
 // columns and rows, the solution-quality queries of the current
 // solution or of a solution-pool member, and sensitivity analysis.
+#include <climits>
 #include <cstdint>
 
+#include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/quality.h"
 #include "zelvo/analysis/sensit.h"
 #include "zelvo/api/apiframe.h"
@@ -14,6 +16,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/pivot.h"
 
@@ -124,71 +127,146 @@ int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value
   return f.finish(s);
 }
 
-// ---- Conflict counts -------------------------------------------------------------
-// No problem holds a conflict (this library has no conflict refiner): the
-// group count is 0 without an error, the pass count reports that no
-// conflict is available.
-
-ZLVNNZ api_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
-  return ZLVNNZ(api_empty_count(env, lp, "ZLVgetconflictnumgroups"));
-}
-ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
-  return api_getconflictnumgroups(env, lp);
-}
+// ---- Conflict queries ------------------------------------------------------------
 
 namespace {
-// Every conflict read reports that no conflict is available.
-int no_conflict(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
-  ApiFrame f(env, routine);
+int64_t conflict_groups(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
-  if (s == 0) s = cache_sync_lp(f.env(), p);
-  return f.finish(s != 0 ? s : 1719);
+  const int s = f.enter_data(lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return explain_getconflictnumgroups(f.env(), p);
 }
 
 int64_t conflict_passes(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = cache_sync_lp(f.env(), p);
-  f.finish(s != 0 ? s : 1719);
-  return 0;
+  int64_t n = 0;
+  if (s == 0) n = explain_getconflictnumpasses(f.env(), p, &s);
+  f.finish(s);
+  return s == 0 ? n : 0;
+}
+
+template <class Long>
+int conflict_ext(ZLVCENVptr env, ZLVCLPptr lp, int *grpstat, Long begin, Long end) {
+  ApiFrame f(env, "ZLVgetconflictext");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = explain_getconflictext(f.env(), p, grpstat, begin, end);
+  return f.finish(s);
 }
 }  // namespace
 
+ZLVNNZ api_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
+  const int64_t n = conflict_groups(env, lp, "ZLVgetconflictnumgroups");
+  if (n > INT32_MAX || n < INT32_MIN) {
+    ApiFrame f(env, "ZLVgetconflictnumgroups", API_ACCEPT_1804);
+    return f.narrow_result(n);
+  }
+  return ZLVNNZ(n);
+}
+ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
+  return conflict_groups(env, lp, "ZLVLgetconflictnumgroups");
+}
+
 ZLVCNT api_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
-  return ZLVCNT(conflict_passes(env, lp, "ZLVgetconflictnumpasses"));
+  const int64_t n = conflict_passes(env, lp, "ZLVgetconflictnumpasses");
+  if (n > INT32_MAX) {
+    ApiFrame f(env, "ZLVgetconflictnumpasses");
+    return f.narrow_result(n);
+  }
+  return ZLVCNT(n);
 }
 ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
   return ZLVSCNT(conflict_passes(env, lp, "ZLVSgetconflictnumpasses"));
 }
 
-// Writing a conflict needs one, and no problem holds a conflict.
-int api_clpwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *) {
-  return no_conflict(env, lp, "ZLVclpwrite");
+int api_clpwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVclpwrite");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  const char *name = s == 0 ? f.in_string(filename, &s) : nullptr;
+  if (s == 0 && name == nullptr) s = 1004;
+  if (s == 0) s = explain_clpwrite(f.env(), p, name);
+  return f.finish(s);
 }
 
-int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *,
-                    int *) {
-  return no_conflict(env, lp, "ZLVgetconflict");
+// The two size queries print their own failure; the list core's failure
+// is reported here.
+int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *confstat, int *rowind, int *rowstat,
+                    int *confnumrows, int *colind, int *colstat, int *confnumcols) {
+  ApiFrame f(env, "ZLVgetconflict");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s != 0) return f.finish(s);
+  explain_getconflict(f.env(), p, &s);
+  if (s == 0) explain_getconflict2(f.env(), p, &s);
+  if (s != 0) {
+    f.finish(0);
+    return s;
+  }
+  s = explain_getconflict_lists(f.env(), p, confstat, rowind, rowstat, confnumrows, colind,
+                                colstat, confnumcols);
+  return f.finish(s);
 }
-int api_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ, ZLVNNZ) {
-  return no_conflict(env, lp, "ZLVgetconflictext");
+int api_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *grpstat, ZLVNNZ begin, ZLVNNZ end) {
+  return conflict_ext(env, lp, grpstat, begin, end);
 }
-int apiL_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ, ZLVLNNZ) {
-  return no_conflict(env, lp, "ZLVgetconflictext");
+int apiL_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *grpstat, ZLVLNNZ begin, ZLVLNNZ end) {
+  return conflict_ext(env, lp, grpstat, begin, end);
 }
+
 // The surplus is cleared before anything else, so it reads 0 after every
-// failure.
-int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *, double *, ZLVNNZ *, int *,
-                          char *, ZLVNNZ, ZLVNNZ *surplus, int, int) {
+// failure before the engine.
+int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *count, double *pref,
+                          ZLVNNZ *beg, int *ind, char *type, ZLVNNZ space, ZLVNNZ *surplus,
+                          int begin, int end) {
   if (surplus != nullptr) *surplus = 0;
-  return no_conflict(env, lp, "ZLVgetconflictgroups");
+  ApiFrame f(env, "ZLVgetconflictgroups");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s != 0) return f.finish(s);
+  int64_t *wide = nullptr;
+  const int64_t nb = int64_t(end) - int64_t(begin) + 1;
+  if (beg != nullptr && nb > 0) {
+    wide = static_cast<int64_t *>(zlvsys_calloc(f.env()->allocator, size_t(nb), sizeof(int64_t)));
+    if (wide == nullptr) return f.finish(1001);
+  }
+  int64_t cnt = 0, sur = 0;
+  s = explain_getconflictgroups(f.env(), p, count != nullptr ? &cnt : nullptr, pref,
+                                beg != nullptr ? wide : nullptr, ind, type, space,
+                                surplus != nullptr ? &sur : nullptr, begin, end);
+  if (s == 0 || s == 1207) {
+    int32_t v = 0;
+    int n = surplus != nullptr ? zlvsys_long_to_int(sur, &v) : 0;
+    if (surplus != nullptr) *surplus = v;
+    if (n != 0) {
+      s = n;
+    } else {
+      if (count != nullptr && zlvsys_long_to_int(cnt, count) != 0) s = 1810;
+      if (beg != nullptr && wide != nullptr && nb > 0 &&
+          zlvsys_long_array_to_int(f.env(), &wide, beg, nb) != 0)
+        s = 1810;
+    }
+  }
+  if (wide != nullptr) zlvsys_free(f.env()->allocator, &wide);
+  return f.finish(s, s == 1207 && space == 0);
 }
-int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZLVLNNZ *, int *,
-                           char *, ZLVLNNZ, ZLVLNNZ *surplus, int, int) {
+int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *count, double *pref,
+                           ZLVLNNZ *beg, int *ind, char *type, ZLVLNNZ space, ZLVLNNZ *surplus,
+                           int begin, int end) {
   if (surplus != nullptr) *surplus = 0;
-  return no_conflict(env, lp, "ZLVgetconflictgroups");
+  ApiFrame f(env, "ZLVgetconflictgroups");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0)
+    s = explain_getconflictgroups(f.env(), p, count, pref, beg, ind, type, space, surplus, begin,
+                                  end);
+  return f.finish(s, s == 1207 && space == 0);
 }
 
 // ---- Sensitivity analysis --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/barrier/barinit.h"
 
+#include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
@@ -57,7 +58,7 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The empty functions below are for records the library never makes
-// (quadratic constraints, clone links, conflicts, the QP
+// (quadratic constraints, clone links, the QP
 // simplex, quadratic linearisation, Benders decomposition, the
 // multi-objective working problem): there is nothing to release. An owner
 // that lands replaces its function with the call of its release.
@@ -70,7 +71,10 @@ void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env
 // The reformulation records of linearisations and indicator presolve go
 // with the problem.
 void load_link_attachments_free(ZLVENV *env, ZLVLP *lp) { preutil_free_attachments(env, lp); }
-void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
+// The conflict block: the refiner's result and the infeasibility record.
+void load_link_conflict_block_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr) explain_free_block(env, &lp->conflict_block);
+}
 void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }
 void load_link_qpsimplex_free(ZLVENV *env, ZLVLP *lp) { qpsplx_free_state(env, lp); }
 // The pool-record slots hold solution-pool filter sets.

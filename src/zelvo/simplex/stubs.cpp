@@ -1,6 +1,8 @@
 // Optimiser entry bodies and runners.
 #include "zelvo/simplex/stubs.h"
 
+#include "zelvo/analysis/explain.h"
+
 #include "zelvo/barrier/hybopt.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/callback.h"
@@ -532,7 +534,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (conflict refinement, robust optimisation, feasibility
+// (robust optimisation, feasibility
 // relaxation, tuning, the QP certificate) answer 1811 with the arguments
 // they would receive.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
@@ -542,7 +544,13 @@ int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
 int core_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, double *objoff) {
   return preutil_preslvwrite(env, lp, file, nullptr, objoff);
 }
-int core_refineconflict(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
+// The conflict refiner: the plain form with its two counts, the extended
+// form with the caller's groups.
+int core_refineconflict(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
+  if (a.kind == 0) return explain_refine_conflict(env, lp, a.confnumrows, a.confnumcols);
+  return explain_print_conflict(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+                                a.grptype);
+}
 int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
   return kUnsupported;
 }

@@ -61,7 +61,7 @@ void stubs_set_entry_mark(ZLVENV *env, int32_t mark);
 struct StubsConflictArgs {
   int32_t *confnumrows;
   int32_t *confnumcols;
-  int32_t grpcnt;
+  int64_t grpcnt;
   int64_t concnt;
   const double *grppref;
   const int64_t *grpbeg;

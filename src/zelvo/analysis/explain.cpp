@@ -1,0 +1,448 @@
+// Conflict refiner engine: the neutralised settings, the routing to the
+// LP-based analysis, and the general search over the ordered groups on a
+// working copy of the problem (the conflict subproblem): initial check,
+// bisection, one-by-one filter and the verification with full solves.
+#include "zelvo/analysis/explain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/analysis/explain_sub.h"
+#include "zelvo/analysis/newiis.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvallocator.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+using explainsub::RefState;
+
+// The settings a refinement neutralises and restores.
+struct Saved {
+  char prefix0 = 0;
+  int32_t disp[5] = {};
+  double cutup = 0, cutlo = 0, objulim = 0, objllim = 0;
+  int32_t intsollim = 0;
+};
+constexpr int kDisplay[5] = {ZLV_PARAM_SIMDISPLAY, 1043, ZLV_PARAM_SIFTDISPLAY,
+                             ZLV_PARAM_BARDISPLAY, ZLV_PARAM_MIPDISPLAY};
+
+void neutralise(ZLVENV *env, Saved *sv) {
+  auto *prefix = static_cast<char *>(zlvparams_value_ptr(env, ZLV_PARAM_INTSOLFILEPREFIX));
+  if (prefix != nullptr) sv->prefix0 = prefix[0], prefix[0] = 0;
+  for (int k = 0; k < 5; ++k) zlvparams_get_int(env, kDisplay[k], &sv->disp[k]);
+  zlvparams_get_dbl(env, ZLV_PARAM_CUTUP, &sv->cutup);
+  zlvparams_get_dbl(env, ZLV_PARAM_CUTLO, &sv->cutlo);
+  zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &sv->objulim);
+  zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &sv->objllim);
+  zlvparams_get_int(env, ZLV_PARAM_INTSOLLIM, &sv->intsollim);
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTLO, -1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
+  zlvparams_set_int(env, ZLV_PARAM_INTSOLLIM, 1);
+  if (zlvparams_int_or(env, ZLV_PARAM_CONFLICTDISPLAY, 1) <= 1)
+    for (int k = 0; k < 5; ++k) {
+      auto *v = static_cast<int32_t *>(zlvparams_value_ptr(env, kDisplay[k]));
+      if (v != nullptr) *v = 0;
+    }
+}
+
+void restore(ZLVENV *env, const Saved &sv) {
+  auto *prefix = static_cast<char *>(zlvparams_value_ptr(env, ZLV_PARAM_INTSOLFILEPREFIX));
+  if (prefix != nullptr) prefix[0] = sv.prefix0;
+  for (int k = 0; k < 5; ++k) {
+    auto *v = static_cast<int32_t *>(zlvparams_value_ptr(env, kDisplay[k]));
+    if (v != nullptr) *v = sv.disp[k];
+  }
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, sv.cutup);
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTLO, sv.cutlo);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, sv.objulim);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, sv.objllim);
+  zlvparams_set_int(env, ZLV_PARAM_INTSOLLIM, sv.intsollim);
+}
+
+bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
+bool has_qconstr_type(int32_t t) { return t == 10 || t == 11 || t == 12 || t == 13; }
+
+// ---- Log and stop mapping ------------------------------------------------------
+
+void log_line(RefState *st) {
+  ZLVENV *env = st->env;
+  if (zlvparams_int_or(env, ZLV_PARAM_CONFLICTDISPLAY, 1) < 1) return;
+  ZLVCHNL *ch = env_results_channel(env);
+  if (st->iterations == 1) {
+    message_printf(env, ch, "\nRefine conflict on %lld members...\n\n", (long long)st->nmembers);
+    message_printf(env, ch, " Iteration  Max Members  Min Members\n");
+  }
+  const bool cheap = st->asked == 0 && st->mode != 6 && st->mode != 7;
+  message_printf(env, ch, " %9lld %12lld %12lld\n", (long long)st->iterations,
+                 (long long)st->active, cheap ? 0LL : (long long)st->found);
+}
+
+int map_stop(int solstat) {
+  switch (solstat) {
+    case 10: case 203: case 204: return 34;
+    case 11: case 107: case 108: return 33;
+    case 13: case 113: case 114: return 38;
+    case 25: case 131: case 132: return 39;
+    case 105: case 106: return 35;
+    case 111: case 112: return 37;
+    default: return 0;
+  }
+}
+
+// True when the search must stop (pending error, conflict status, or a
+// solution status that maps to one).
+bool check_stop(RefState *st) {
+  if (st->pending != 0 || st->confstat != 0) return true;
+  const int c = map_stop(st->lp->solstat);
+  if (c != 0) st->confstat = c;
+  return c != 0;
+}
+
+// One test: the termination poll, then the mode's test. 1 when the
+// switched-on set was proven infeasible.
+bool run_test(RefState *st) {
+  if (st->pending != 0) return false;
+  const int poll = callback_check_termination(st->env);
+  if (poll >= 1000) {
+    st->pending = poll;
+    return false;
+  }
+  if (poll != 0) {
+    st->lp->solstat = poll;
+    return false;
+  }
+  detclock_charge(detmt_env_clock(st->env), 16);
+  if (st->mode != 2) explain_write_debug(st->env, st->lp, st->iterations);
+  return explainsub::test(st);
+}
+
+void mark_range(RefState *st, int64_t a, int64_t b, int32_t status) {
+  if (b < a) return;
+  for (int64_t p = a; p <= b; ++p) st->gstat[st->order[p]] = status;
+  const int64_t len = b - a + 1;
+  std::memmove(st->order + a, st->order + b + 1, size_t(st->ngroups - b - 1) * sizeof(int64_t));
+  // The removed groups go to the end so the array keeps every group.
+  st->ncand -= len;
+  detclock_charge(detmt_env_clock(st->env), uint64_t(st->ngroups - a));
+}
+
+// Removes positions a..b from the candidate list, keeping the order array
+// a permutation (removed groups are appended after the non-excluded tail).
+void drop_range(RefState *st, int64_t a, int64_t b, int32_t status) {
+  if (b < a) return;
+  const int64_t len = b - a + 1;
+  int64_t tmp[64];
+  int64_t *keep = len <= 64 ? tmp
+                            : static_cast<int64_t *>(zlvsys_malloc(
+                                  explainsub::alloc_of(st->env), size_t(len) * sizeof(int64_t)));
+  if (keep == nullptr) {
+    st->pending = 1001;
+    return;
+  }
+  std::memcpy(keep, st->order + a, size_t(len) * sizeof(int64_t));
+  mark_range(st, a, b, status);
+  std::memcpy(st->order + st->ngroups - len, keep, size_t(len) * sizeof(int64_t));
+  if (keep != tmp) zlvsys_free_nonnull(explainsub::alloc_of(st->env), keep);
+}
+
+// ---- Search stages ---------------------------------------------------------------
+
+void filter_one_by_one(RefState *st) {
+  for (int64_t p = st->ncand - 1; p >= 0; --p) {
+    ++st->iterations;
+    explainsub::deactivate(st, p, p);
+    const bool inf = run_test(st);
+    if (check_stop(st)) return;
+    if (inf) {
+      drop_range(st, p, p, -1);
+    } else {
+      ++st->found;
+      explainsub::activate(st, p, p);
+      drop_range(st, p, p, 1);
+    }
+    log_line(st);
+  }
+}
+
+void verify(RefState *st, int64_t f) {
+  explainsub::deactivate(st, 0, st->ngroups - 1);
+  st->active = 0;
+  // Fixed groups and found members on, in group order; found members are
+  // the new candidates.
+  int64_t nc = 0;
+  for (int64_t g = 0; g < st->ngroups; ++g)
+    if (st->gstat[g] == 1) st->order[nc++] = g;
+  int64_t q = nc;
+  for (int64_t g = 0; g < st->ngroups; ++g)
+    if (st->gstat[g] == 0) st->order[q++] = g;
+  for (int64_t g = 0; g < st->ngroups; ++g)
+    if (st->gstat[g] < 0) st->order[q++] = g;
+  // Fixed groups and found members: every group whose status is not
+  // negative (found members count before their status is reset).
+  int64_t nonneg = 0;
+  for (int64_t g = 0; g < st->ngroups; ++g) nonneg += st->gstat[g] >= 0;
+  for (int64_t p = 0; p < nc; ++p) st->gstat[st->order[p]] = 0;
+  st->ncand = nc;
+  explainsub::activate(st, 0, nonneg - 1);
+  st->found = f;
+  st->active = f + nc;
+  if (nc == 0) return;
+  const bool inf = run_test(st);
+  if (check_stop(st)) return;
+  if (inf) {
+    filter_one_by_one(st);
+    if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
+  } else {
+    st->confstat = 32;
+  }
+}
+
+int initial_check(RefState *st, const double *pref, const int64_t *beg, const int32_t *ind,
+                  const char *type, int32_t *grpstat) {
+  // Bound propagation does not cover piecewise-linear, min and max
+  // constraints: with them the cheap sequence starts at presolve, and an
+  // explicit propagation mode becomes presolve.
+  const bool general = st->counts[7] + st->counts[8] + st->counts[9] > 0;
+  if (general && st->mode == 2) {
+    const int s = explainsub::setup(st, 3);
+    if (s != 0) return s;
+  }
+  if (st->mode == 0 || st->mode == 1) {
+    const int seq[4] = {2, 3, 4, 5};
+    for (int k = general ? 1 : 0; k < 4; ++k) {
+      if (seq[k] == 4) {
+        explainsub::release(st);
+        int32_t cs = 0;
+        const int s = explain_lp_conflict(st->env, st->lp, 0, st->ngroups, st->nmembers, pref,
+                                          beg, ind, type, grpstat, &cs);
+        if (s != 0) {
+          st->mode = 4;
+          return s;
+        }
+        if (cs == 31) {
+          st->mode = 4;
+          st->confstat = 31;
+          return 0;
+        }
+        continue;
+      }
+      const int s = explainsub::setup(st, seq[k]);
+      if (s != 0) return s;
+      ++st->tests;
+      if (run_test(st)) {
+        st->known_infeasible = 1;
+        break;
+      }
+      if (check_stop(st)) break;
+    }
+    if (!st->known_infeasible && st->pending == 0 && st->confstat == 0) st->confstat = 30;
+  } else {
+    if (!st->known_infeasible) {
+      ++st->tests;
+      if (run_test(st)) st->known_infeasible = 1;
+      else if (!check_stop(st)) st->confstat = 30;
+    }
+  }
+  if (st->pending != 0) return st->pending;
+  check_stop(st);
+  return 0;
+}
+
+void search(RefState *st, int64_t fixed_at_entry) {
+  if (st->mode == 4) {
+    if (st->asked == 0 && st->lp->probtype != 0 && st->lp->probtype != 5) {
+      if (explainsub::setup(st, 6) != 0) return;
+      for (int64_t g = 0; g < st->ngroups; ++g) {
+        const int32_t v = st->grpstat_out[g];
+        st->gstat[g] = v < 0 ? -1 : (v >= 3 ? 1 : 0);
+      }
+      st->confstat = 0;
+      st->found = fixed_at_entry;
+      ++st->iterations;
+      log_line(st);
+      verify(st, fixed_at_entry);
+    }
+    return;
+  }
+  if (st->confstat == 0 && st->ncand > 0) {
+    const int64_t B = explain_block_limit(st->ncand);
+    int64_t T = 0, R = 0;
+    explainsub::deactivate(st, 0, st->ncand - 1);
+    while (st->ncand > 0) {
+      ++T;
+      if (run_test(st)) {
+        ++st->iterations;
+        drop_range(st, 0, st->ncand - 1, -1);
+        log_line(st);
+        break;
+      }
+      if (check_stop(st)) return;
+      int64_t N = st->ncand, mid = (N - 1) / 2, lo = 0;
+      explainsub::activate(st, 0, mid);
+      bool single = mid == lo;
+      bool leave = false;
+      for (;;) {
+        ++T;
+        const bool inf = run_test(st);
+        if (check_stop(st)) return;
+        if (!inf) {
+          if (mid == N - 1) {
+            if (st->mode == 6 || st->mode == 7) {
+              st->confstat = 32;
+              return;
+            }
+          } else {
+            lo = mid + 1;
+            mid = (N + mid) / 2;
+            explainsub::activate(st, lo, mid);
+            single = mid == lo;
+            continue;
+          }
+        }
+        ++st->iterations;
+        R += N - 1 - mid;
+        if (mid + 1 <= N - 1) drop_range(st, mid + 1, N - 1, -1);
+        N = st->ncand;
+        if (!single) {
+          log_line(st);
+          if (R > B && R < T) {
+            filter_one_by_one(st);
+            leave = true;
+            break;
+          }
+          const int64_t m2 = (lo + mid) / 2;
+          explainsub::deactivate(st, m2 + 1, mid);
+          mid = m2;
+          single = m2 == lo;
+          continue;
+        }
+        ++R;
+        ++st->found;
+        if (st->mode == 6 || st->mode == 7 || st->asked != 0) log_line(st);
+        else --st->iterations;
+        drop_range(st, mid, mid, 1);
+        if (R > B && R < T) {
+          filter_one_by_one(st);
+          leave = true;
+          break;
+        }
+        if (mid > 0) explainsub::deactivate(st, 0, mid - 1);
+        break;
+      }
+      if (leave || st->pending != 0 || st->confstat != 0) break;
+    }
+  }
+  if (st->pending != 0 || st->confstat != 0) return;
+  if (st->asked == 0 && st->mode != 6 && st->mode != 7) {
+    if (explainsub::setup(st, 6) != 0) return;
+    verify(st, 0);
+  }
+  if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
+}
+
+// The general refinement on the state; the statuses written into grpstat
+// and the result record. A refinement whose initial check proves the fixed
+// groups infeasible with no candidate reports status 32 (a conflict not
+// tested for minimality).
+int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
+                       const double *pref, const int64_t *beg, const int32_t *ind,
+                       const char *type, int32_t *grpstat, int32_t mode, int64_t fixed,
+                       ConflictResult **res) {
+  RefState *st = nullptr;
+  int s = explainsub::state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
+                                   mode, &st);
+  if (s != 0) {
+    explainsub::state_free(env, &st);
+    return s;
+  }
+  st->found = fixed;
+  st->active += fixed;
+  const int64_t ncand0 = st->ncand;
+  s = initial_check(st, pref, beg, ind, type, grpstat);
+  if (s == 0) {
+    search(st, fixed);
+    s = st->pending;
+  }
+  if (s == 0 && st->confstat == 32 && ncand0 > 0 && st->mode != 4) s = 1720;
+  if (s == 0 && ncand0 == 0 && st->confstat == 31 && st->known_infeasible) st->confstat = 32;
+  if ((s == 0 || s == 1720) && st->confstat != 30 && st->mode != 4) {
+    for (int64_t g = 0; g < ngroups; ++g)
+      grpstat[g] = st->gstat[g] < 0 ? -1 : st->gstat[g] == 0 ? 0 : 3;
+  }
+  if ((s == 0 || s == 1720) && st->confstat != 30) {
+    const bool convert = !(st->mode == 6 || st->mode == 7 ||
+                           (st->mode == 4 && (lp->probtype == 0 || lp->probtype == 5)));
+    *res = explain_make_result(env, st->confstat, st->mode, st->iterations, ngroups, nmembers,
+                               pref, beg, ind, type, grpstat, convert);
+    if (*res == nullptr) s = 1001;
+  }
+  const int32_t confstat = st->confstat;
+  explainsub::state_free(env, &st);
+  lp->solstat = s == 0 || s == 1720 ? confstat : lp->solstat;
+  return s;
+}
+
+}  // namespace
+
+int64_t explain_block_limit(int64_t candidates) {
+  if (candidates < 100) return 10;
+  if (candidates < 1000) return 30;
+  if (candidates < 10000) return 50;
+  return candidates / 1000;
+}
+
+int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
+                   const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
+                   const char *grptype, int32_t *grpstat, int32_t mode, int64_t fixed) {
+  Saved sv;
+  neutralise(env, &sv);
+  if (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) preutil_free_presolve(env, lp);
+  explain_free_block_result(env, lp);
+  const int32_t type = lp->probtype;
+  const bool general =
+      mode == 4 ? false : mode != 0 ? true : (is_mip_type(type) || has_qconstr_type(type));
+  int s = 0;
+  ConflictResult *res = nullptr;
+  int32_t final_stat = lp->solstat;
+  if (!general) {
+    int32_t cs = 0;
+    s = explain_lp_conflict(env, lp, 1, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
+                            grpstat, &cs);
+    if (s == 0 && cs != 30) {
+      res = explain_make_result(env, cs, 4, 1, ngroups, nmembers, grppref, grpbeg, grpind,
+                                grptype, grpstat, false);
+      if (res == nullptr) s = 1001;
+    }
+    if (s == 0) final_stat = cs;
+  } else {
+    lp->solstat = 0;
+    s = general_refinement(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype, grpstat,
+                           mode, fixed, &res);
+    if (s == 0 || s == 1720) final_stat = lp->solstat;
+  }
+  lp->solstat = final_stat;
+  if (res != nullptr) {
+    const int ss = explain_store_result(env, lp, res);
+    if (s == 0) s = ss;
+  }
+  if (lp->solstat != 30 && lp->mipdata != nullptr) {
+    int ns = 0;
+    const int32_t k = mipstart_getnummipstarts(env, lp, &ns);
+    if (ns == 0 && k > 0) mipstart_delmipstarts(env, lp, 0, k - 1);
+  }
+  restore(env, sv);
+  return s;
+}

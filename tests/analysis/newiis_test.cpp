@@ -1,0 +1,275 @@
+// The LP infeasibility finder on small models: crossing columns, reuse of
+// a stored record, screening by the stored solution, the single-row test
+// (its threshold, infinite bounds, priorities, ranged rows), the partial
+// record of a stopped analysis, and the infeasibility LP's rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/conflict_fixture.h"
+#include "zelvo.h"
+#include "zelvo/analysis/explain.h"
+#include "zelvo/analysis/newiis.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+
+using conflictfix::Env;
+using conflictfix::kInf;
+
+namespace {
+
+struct Model {
+  std::vector<double> lb, ub;
+  std::vector<char> ctype;
+  std::vector<char> sense;
+  std::vector<double> rhs, rng;
+  std::vector<std::vector<std::pair<int, double>>> rows;
+};
+
+void load(Env &e, const Model &m) {
+  const int n = int(m.lb.size());
+  std::vector<double> obj(size_t(n), 0.0);
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, n, obj.data(), m.lb.data(), m.ub.data(),
+                       m.ctype.empty() ? nullptr : m.ctype.data(), nullptr),
+            0);
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (auto [j, v] : m.rows[i]) ind.push_back(j), val.push_back(v);
+    const ZLVNNZ beg = 0;
+    ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, int(ind.size()), &m.rhs[i], &m.sense[i], &beg,
+                         ind.data(), val.data(), nullptr, nullptr),
+              0);
+  }
+  if (!m.rng.empty())
+    for (int i = 0; i < int(m.rng.size()); ++i) ZLVchgrngval(e.env, e.lp, 1, &i, &m.rng[size_t(i)]);
+}
+
+struct Result {
+  int status = -1;
+  int nrows = -1, ncols = -1;
+  IisRecord *rec = nullptr;
+};
+
+Result analyze(Env &e, const int32_t *prio = nullptr, int rowtest = 1) {
+  Result r;
+  r.status = newiis_analyze(e.env, e.lp, &r.nrows, &r.ncols, 1, 0, rowtest, prio, &r.rec);
+  return r;
+}
+
+// Keeps the record on the problem as the refiner does.
+void keep(Env &e, Result &r) {
+  if (r.rec != nullptr) {
+    ASSERT_EQ(newiis_keep_record(e.env, e.lp, r.rec), 0);
+  }
+}
+
+TEST(Newiis, CrossingColumns) {
+  struct Case {
+    char type;
+    double lb, ub;
+    bool crosses;
+  } cases[] = {{'C', 3, 2, true}, {'S', 5, 3, false}, {'C', 2, 2 - 1e-7, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(1, k.type) + std::to_string(k.lb));
+    Env e;
+    // x0 (the case) and x1 >= 2 in x0 + x1 <= 1: the row is infeasible
+    // for every case, so a case that does not cross gives rows.
+    Model m{{k.lb, 2}, {k.ub, kInf}, {k.type, 'C'}, {'L'}, {1}, {}, {{{0, 1}, {1, 1}}}};
+    load(e, m);
+    Result r = analyze(e, nullptr, 0);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_NE(r.rec, nullptr);
+    if (k.crosses) {
+      EXPECT_EQ(r.nrows, 0);
+      EXPECT_EQ(r.ncols, 1);
+      EXPECT_EQ(r.rec->colind[0], 0);
+      EXPECT_EQ(r.rec->colstat[0], 3);
+      EXPECT_EQ(r.rec->kind, 1);
+    } else {
+      EXPECT_EQ(r.nrows, 1);
+    }
+    newiis_free_record(e.env, &r.rec);
+  }
+}
+
+TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
+  Env e;
+  Model m{{1, 1}, {kInf, kInf}, {}, {'L', 'L'}, {1, 5}, {}, {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}}};
+  load(e, m);
+  Result r = analyze(e);
+  ASSERT_EQ(r.status, 0);
+  keep(e, r);
+  Result again = analyze(e);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.rec, r.rec);
+  EXPECT_EQ(again.nrows, r.nrows);
+  ZLVsetintparam(e.env, ZLV_PARAM_ADVIND, 0);
+  e.lp->solstat = 3;
+  Result fresh = analyze(e);
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(newiis_problem_record(e.lp), nullptr);
+  EXPECT_EQ(e.lp->solstat, 0);
+  newiis_free_record(e.env, &fresh.rec);
+}
+
+TEST(Newiis, FeasibleStoredSolutionIsScreened) {
+  Env e;
+  Model m{{0, 0}, {kInf, kInf}, {}, {'L'}, {1}, {}, {{{0, 1}, {1, 1}}}};
+  load(e, m);
+  ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+  Result r = analyze(e);
+  EXPECT_EQ(r.status, 1703);
+  EXPECT_EQ(r.rec, nullptr);
+}
+
+// The single-row test isolates a row only when its activity misses by
+// more than 1e-6; bounds of exactly 1e20 are infinite, 1e21 is finite.
+TEST(Newiis, RowTest) {
+  struct Case {
+    const char *what;
+    double lb1;     // lower bound of x1
+    double rhs0;    // rhs of row 0: x0 + x1 <= rhs0, x0 >= 1
+    char sense0;
+    bool hit;
+  } cases[] = {
+      {"miss by 1", 1, 1, 'L', true},
+      {"miss by exactly 1e-6", 1e-6, 1, 'L', false},
+      {"lb of exactly -1e20 is infinite", -1e20, 1, 'L', false},
+      {"ranged rows are not tested", 1, 1, 'R', false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Env e;
+    Model m{{1, k.lb1}, {kInf, kInf}, {}, {k.sense0}, {k.rhs0}, {}, {{{0, 1}, {1, 1}}}};
+    load(e, m);
+    IisState *st = nullptr;
+    const int s = newiis_setup(e.env, e.lp, &st, 0, 0, 0, 1, nullptr);
+    EXPECT_EQ(s, 0);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->rowtest_hit, k.hit ? 1 : 0);
+    newiis_state_free(e.env, &st);
+  }
+}
+
+TEST(Newiis, PrioritiesChooseTheIsolatedRow) {
+  struct Case {
+    int32_t p0, p1;
+    int want;
+  } cases[] = {{7, 9, 1}, {9, 7, 0}, {5, 5, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.p0) + "/" + std::to_string(k.p1));
+    Env e;
+    ZLVsetintparam(e.env, NEWIIS_PARAM_PRIORITY, 1);
+    // Both rows are infeasible alone: x0 <= -1 and x1 <= -1 with x >= 0.
+    Model m{{0, 0}, {kInf, kInf}, {}, {'L', 'L'}, {-1, -1}, {}, {{{0, 1}}, {{1, 1}}}};
+    load(e, m);
+    const int32_t prio[] = {k.p0, k.p1};
+    Result r = analyze(e, prio);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.nrows, 1);
+    EXPECT_EQ(r.rec->rowind[0], k.want);
+    newiis_free_record(e.env, &r.rec);
+  }
+}
+
+TEST(Newiis, IterationLimitGivesThePartialRecord) {
+  Env e;
+  Model m{{1, 1, 0}, {kInf, kInf, kInf}, {}, {'L', 'L', 'E'}, {1, 5, 2},
+          {},
+          {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{0, 1}, {2, 1}}}};
+  load(e, m);
+  ZLVsetlongparam(e.env, ZLV_PARAM_ITLIM, 0);
+  Result r = analyze(e, nullptr, 0);
+  EXPECT_EQ(r.status, 1711);
+  ASSERT_NE(r.rec, nullptr);
+  EXPECT_EQ(r.rec->kind, 2);
+  EXPECT_EQ(r.nrows, 3);
+  EXPECT_EQ(r.rec->rowstat[2], 3);  // both sides of the equality row
+  newiis_free_record(e.env, &r.rec);
+}
+
+// The infeasibility LP of a 'G' row and of ranged rows.
+TEST(Newiis, InfeasibilityLpRows) {
+  Env e;
+  Model m{{0, 0}, {kInf, kInf}, {}, {'G', 'R', 'R'}, {4, 10, 10}, {0, 3, -3},
+          {{{0, 2}, {1, -1}}, {{0, 1}}, {{1, 1}}}};
+  load(e, m);
+  IisState *st = nullptr;
+  ASSERT_EQ(newiis_setup(e.env, e.lp, &st, 0, 0, 0, 0, nullptr), 0);
+  ASSERT_NE(st, nullptr);
+  ASSERT_NE(st->iislp, nullptr);
+  ZLVLP *q = st->iislp;
+  const int t = st->K;
+  auto coef = [&](int row, int col) {
+    double v = 0;
+    query_getcoef(e.env, q, row, col, &v);
+    return v;
+  };
+  // 2x - y >= 4  ->  -2x + y + 4t <= 0.
+  EXPECT_EQ(coef(st->first[0], 0), -2);
+  EXPECT_EQ(coef(st->first[0], 1), 1);
+  EXPECT_EQ(coef(st->first[0], t), 4);
+  // Range +3: t entries -13 and 10; range -3: -10 and 7.
+  EXPECT_EQ(coef(st->first[1], t), -13);
+  EXPECT_EQ(coef(st->second[1], t), 10);
+  EXPECT_EQ(coef(st->first[2], t), -10);
+  EXPECT_EQ(coef(st->second[2], t), 7);
+  double tobj = 0;
+  query_getobj(e.env, q, &tobj, t, t);
+  EXPECT_NEAR(tobj, -std::sqrt(4.0 * 13.0), 1e-12);
+  newiis_state_free(e.env, &st);
+}
+
+// Each equality row reports the side that the proof uses.
+TEST(Newiis, EqualityRowsReportTheirSide) {
+  Env e;
+  // x = 1 and x = 2 (two equality rows) with x free.
+  Model m{{-kInf}, {kInf}, {}, {'E', 'E'}, {1, 2}, {}, {{{0, 1}}, {{0, 1}}}};
+  load(e, m);
+  Result r = analyze(e, nullptr, 0);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.nrows, 2);
+  EXPECT_EQ(r.rec->rowstat[0], 5);
+  EXPECT_EQ(r.rec->rowstat[1], 4);
+  newiis_free_record(e.env, &r.rec);
+}
+
+}  // namespace
+
+namespace {
+
+// The sensitivity filter over the stored proof of a solved infeasible LP,
+// plain and with the priority columns; the problem's columns are the same
+// afterwards.
+TEST(Newiis, SensitivityFilterKeepsTheProof) {
+  for (int priority : {0, 1}) {
+    SCOPED_TRACE(priority);
+    Env e;
+    Model m{{1, 1, 0}, {kInf, kInf, 4}, {}, {'L', 'L', 'L'}, {1, 5, 3}, {},
+            {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{2, 1}, {0, 1}}}};
+    load(e, m);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);  // the simplex proves it
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+    ZLVsetintparam(e.env, NEWIIS_PARAM_PRIORITY, priority);
+    e.capture();
+    const int32_t prio[] = {1, 1, 1};
+    Result r = analyze(e, prio, 0);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.nrows, 1);
+    EXPECT_EQ(r.ncols, 2);
+    EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 3);
+    EXPECT_NE(e.out.find("Using sensitivity filter.\n"), std::string::npos) << e.out;
+    if (priority) {
+      EXPECT_NE(e.out.find("Removing variable priorities.\n"), std::string::npos) << e.out;
+      EXPECT_NE(e.out.find("Using row priorities.\n"), std::string::npos) << e.out;
+    }
+    newiis_free_record(e.env, &r.rec);
+  }
+}
+
+}  // namespace
