@@ -309,7 +309,8 @@ namespace {
 bool problem_of(jlong env, jlong lp, ZLVENV **e, ZLVLP **p) {
   *e = reinterpret_cast<ZLVENV *>(static_cast<intptr_t>(env));
   ZLVLP *h = reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(lp));
-  if (*e == nullptr || (*e)->magic != ZLVENV_MAGIC || h == nullptr) return false;
+  if (*e == nullptr || (*e)->magic != ZLVENV_MAGIC || !ouris_is_problem(h)) return false;
+  *p = h;  // replaced by the fixed form where the problem has one
   return ouris_lp_of(h, p) != 0 && *p != nullptr;
 }
 }  // namespace
@@ -601,6 +602,9 @@ JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetpwlname(JNIEnv *je, jclass
   zjni::store_status(je, status, err);
   return name;
 }
+
+// Test hook: raises the code as the natives that throw do.
+JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testThrow(JNIEnv *je, jclass, jint code) { zjni::javaThrow(je, code); }
 
 // Test hook: the countdown-th allocation of the bridge from now fails.
 JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testAllocFailure(JNIEnv *, jclass, jint countdown) {
