@@ -226,6 +226,30 @@ CharStringArray::~CharStringArray() {
   bridge_free(strings_);
 }
 
+// ---- Object[] -------------------------------------------------------------------
+
+JObjectArray::JObjectArray(Frame &fr, jobjectArray a, int64_t need) : env_(fr.je), array_(a) {
+  if (!fr.ok() || a == nullptr) return;
+  jsize n = 0;
+  if (!length_ok(fr, a, need, &n)) return;
+  values_ = static_cast<jobject *>(bridge_alloc(sizeof(jobject) * size_t(n > 0 ? n : 1)));
+  if (values_ == nullptr) {
+    fr.raise(kOutOfMemory);
+    return;
+  }
+  values_[0] = nullptr;
+  for (jsize i = 0; i < n; ++i) values_[i] = env_->GetObjectArrayElement(a, i);
+  n_ = n;
+}
+
+JObjectArray::~JObjectArray() {
+  if (values_ == nullptr) return;
+  if (written) {
+    for (int i = 0; i < n_; ++i) env_->SetObjectArrayElement(array_, i, values_[i]);
+  }
+  bridge_free(values_);
+}
+
 // ---- byte[][] -------------------------------------------------------------------
 
 JByteArrayArray::JByteArrayArray(Frame &fr, jobjectArray a, int64_t need) : env_(fr.je), array_(a) {

@@ -234,6 +234,25 @@ class CharStringArray {
   int n_ = 0;
 };
 
+// Object[]: the elements in a heap table of local references; stored back
+// into the array when marked.
+class JObjectArray {
+ public:
+  JObjectArray(Frame &fr, jobjectArray a, int64_t need);
+  ~JObjectArray();
+  JObjectArray(const JObjectArray &) = delete;
+  JObjectArray &operator=(const JObjectArray &) = delete;
+  jobject *get() const { return values_; }
+  void mark() { written = true; }
+  bool written = false;
+
+ private:
+  JNIEnv *env_;
+  jobjectArray array_;
+  jobject *values_ = nullptr;
+  int n_ = 0;
+};
+
 // byte[][]: a heap copy of every element; a null entry for a null or empty
 // element; the copies are written back when marked.
 class JByteArrayArray {
