@@ -75,34 +75,26 @@ void store_status(JNIEnv *je, jintArray a, int code) {
 }
 
 // ---- JIntArray ----------------------------------------------------------------
+// The private copy is filled and written back with the region calls: one
+// copy each way, where taking the VM's elements first would add a second.
 
 JIntArray::JIntArray(Frame &fr, jintArray a, int64_t need) : env_(fr.je), array_(a) {
   if (!fr.ok() || a == nullptr) return;
   jsize n = 0;
   if (!length_ok(fr, a, need, &n)) return;
-  elements_ = env_->GetIntArrayElements(a, nullptr);
-  if (elements_ == nullptr) {
-    env_->ExceptionClear();
-    fr.raise(kOutOfMemory);
-    return;
-  }
   copy_ = static_cast<int *>(bridge_alloc(sizeof(int) * size_t(n > 0 ? n : 1)));
   if (copy_ == nullptr) {
-    env_->ReleaseIntArrayElements(a, elements_, JNI_ABORT);
-    elements_ = nullptr;
     fr.raise(kOutOfMemory);
     return;
   }
   n_ = n;
-  if (n > 0) std::memcpy(copy_, elements_, sizeof(int) * size_t(n));
+  if (n > 0) env_->GetIntArrayRegion(a, 0, n, reinterpret_cast<jint *>(copy_));
 }
 
 JIntArray::~JIntArray() {
   if (copy_ == nullptr) return;
-  if (written && n_ > 0) std::memcpy(elements_, copy_, sizeof(int) * size_t(n_));
+  if (written && n_ > 0) env_->SetIntArrayRegion(array_, 0, n_, reinterpret_cast<const jint *>(copy_));
   bridge_free(copy_);
-  // Unwritten arrays are released without copying back: nothing changed.
-  env_->ReleaseIntArrayElements(array_, elements_, written ? 0 : JNI_ABORT);
 }
 
 // ---- JLongLongArray / JLongArray ----------------------------------------------
@@ -111,28 +103,19 @@ JLongLongArray::JLongLongArray(Frame &fr, jlongArray a, int64_t need) : env_(fr.
   if (!fr.ok() || a == nullptr) return;
   jsize n = 0;
   if (!length_ok(fr, a, need, &n)) return;
-  elements_ = env_->GetLongArrayElements(a, nullptr);
-  if (elements_ == nullptr) {
-    env_->ExceptionClear();
-    fr.raise(kOutOfMemory);
-    return;
-  }
   copy_ = static_cast<int64_t *>(bridge_alloc(sizeof(int64_t) * size_t(n > 0 ? n : 1)));
   if (copy_ == nullptr) {
-    env_->ReleaseLongArrayElements(a, elements_, JNI_ABORT);
-    elements_ = nullptr;
     fr.raise(kOutOfMemory);
     return;
   }
   n_ = n;
-  if (n > 0) std::memcpy(copy_, elements_, sizeof(int64_t) * size_t(n));
+  if (n > 0) env_->GetLongArrayRegion(a, 0, n, reinterpret_cast<jlong *>(copy_));
 }
 
 JLongLongArray::~JLongLongArray() {
   if (copy_ == nullptr) return;
-  if (written && n_ > 0) std::memcpy(elements_, copy_, sizeof(int64_t) * size_t(n_));
+  if (written && n_ > 0) env_->SetLongArrayRegion(array_, 0, n_, reinterpret_cast<const jlong *>(copy_));
   bridge_free(copy_);
-  env_->ReleaseLongArrayElements(array_, elements_, written ? 0 : JNI_ABORT);
 }
 
 // ---- double[] and byte[] --------------------------------------------------------

@@ -112,7 +112,7 @@ struct AnyHandle {
 // ---- array and string words -------------------------------------------------
 
 // int[]: the elements are copied into a private copy that the export
-// receives; written back after the call.
+// receives; written back after the call when marked.
 class JIntArray {
  public:
   JIntArray(Frame &fr, jintArray a, int64_t need);
@@ -127,7 +127,6 @@ class JIntArray {
  private:
   JNIEnv *env_;
   jintArray array_;
-  jint *elements_ = nullptr;
   int *copy_ = nullptr;
   int n_ = 0;
 };
@@ -148,7 +147,6 @@ class JLongLongArray {
  protected:
   JNIEnv *env_;
   jlongArray array_;
-  jlong *elements_ = nullptr;
   int64_t *copy_ = nullptr;
   int n_ = 0;
 };
