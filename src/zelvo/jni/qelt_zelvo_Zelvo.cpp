@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/constraints.h"
@@ -469,8 +468,10 @@ jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, ji
   return err == 0 ? result : nullptr;
 }
 
-// One name through a sizing call; the String or the code.
-jstring one_name(JNIEnv *je, int *err, const std::function<int(char *, ZLVSIZE, ZLVSIZE *)> &get) {
+// One name through a sizing call; the String or the code. (A template, not
+// a std::function, so that nothing here can throw.)
+template <class Get>
+jstring one_name(JNIEnv *je, int *err, const Get &get) {
   ZLVSIZE surplus = 0;
   int s = get(nullptr, 0, &surplus);
   if (surplus >= 0) {

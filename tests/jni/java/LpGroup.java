@@ -126,12 +126,21 @@ public class LpGroup {
   }
 
   static void ranging(long env, long lp) {
+    // Basis {x0, x1}, duals (1.5, -0.5), reduced cost of x2 1.5: worked by hand.
     double[] lo = new double[3], up = new double[3];
     Check.eq("objsa", 0, Zelvo.ZLVobjsa(env, lp, 0, 2, lo, up));
-    Check.near("x2 cost may rise without end", 1e20, Math.min(up[2], 1e20), 1e-9);
-    Check.yes("x0 cost range holds its cost", lo[0] <= 1 && up[0] >= 1);
+    double[][] cost = {{-2, 2}, {1, 5}, {1.5, 1e20}};
+    for (int j = 0; j < 3; j++) {
+      Check.near("cost range low " + j, cost[j][0], lo[j], 1e-9);
+      Check.near("cost range up " + j, cost[j][1], Math.min(up[j], 1e20), 1e-9);
+    }
     double[] rlo = new double[2], rup = new double[2];
     Check.eq("rhssa", 0, Zelvo.ZLVrhssa(env, lp, 0, 1, rlo, rup));
-    Check.yes("rhs range holds c0", rlo[0] <= 2 && rup[0] >= 2);
+    double[][] rhs = {{1, 19}, {-2, 2}};
+    for (int i = 0; i < 2; i++) {
+      Check.near("rhs range low " + i, rhs[i][0], rlo[i], 1e-9);
+      Check.near("rhs range up " + i, rhs[i][1], rup[i], 1e-9);
+    }
+    Check.eq("short range arrays", 1003, Zelvo.ZLVobjsa(env, lp, 0, 2, new double[3], new double[2]));
   }
 }
