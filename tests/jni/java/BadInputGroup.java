@@ -65,9 +65,11 @@ public class BadInputGroup {
               new String[] {"a", null, "c"}, LpGroup.ROWS);
           int[] st = {-1};
           String[] names = Zelvo.ZLVgetcolname(e, q, 0, 2, st);
-          // Either the export refuses the list or the entry reads as a name of its own.
-          Check.yes("null element handled", s != 0 ? names == null || st[0] != 0
-              : st[0] == 0 && names[0].equals("a") && names[2].equals("c"));
+          // The null entry reaches the export as a null pointer, which names
+          // that column by default.
+          Check.eq("copylpwnames", 0, s);
+          Check.eq("names", 0, st[0]);
+          Check.same("names read back", "[a, x1, c]", java.util.Arrays.toString(names));
           Check.free(e, q);
         }},
       {"null byte[] texts are the export's 1004", (Case) (e, p) -> {
