@@ -101,6 +101,23 @@ public class BadInputGroup {
           Zelvo.testAllocFailure(0);
           Check.eq("1001 in the status array", 1001, st[0]);
         }},
+      {"byte[][] values: checked, copied, given back on a failure", (Case) (e, p) -> {
+          int[] num = {1064}, tst = {-9};
+          byte[][] vals = {Check.z("/tmp"), new byte[0], null};
+          int s = Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 3, new int[] {1064, 1064, 1064},
+              vals, tst);
+          Check.yes("taken and passed on: " + s, s != 1001 && s != 1003);
+          Check.same("element kept", "/tmp", Check.text(vals[0]));
+          Check.eq("short byte[][]", 1003,
+              Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 2, num, vals, tst));
+          tst[0] = -9;
+          Zelvo.testAllocFailure(5);  // the copy of the first element
+          Check.eq("injected", 1001,
+              Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1, num, vals, tst));
+          Zelvo.testAllocFailure(0);
+          Check.yes("nothing written", num[0] == 1064 && tst[0] == -9);
+          Check.same("element intact", "/tmp", Check.text(vals[0]));
+        }},
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {

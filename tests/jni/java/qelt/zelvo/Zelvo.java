@@ -82,6 +82,9 @@ public final class Zelvo {
   public static native int ZLVparamsetapply(long env, long set);
   public static native int ZLVparamsetwrite(long env, long set, byte[] file);
   public static native int ZLVparamsetfree(long env, long[] set);
+  public static native int ZLVtuneparam(long env, long lp, int intcnt, int[] intnum, int[] intval,
+      int dblcnt, int[] dblnum, double[] dblval, int strcnt, int[] strnum, byte[][] strval,
+      int[] tunestat);
 
   // Problems.
   public static native long ZLVcreateprob(long env, int[] status, String name);
