@@ -7,7 +7,9 @@
 // row whose widths disagree with include/zelvo.h does not compile.
 //
 // Parameters are named a0, a1, ... in Java order and holders h0, h1, ...,
-// so a need may use earlier values and holders.
+// so a need may use earlier values and holders. Text buffers that an export
+// fills (parameter values and names) are not measured: their length is the
+// caller's, as for the C callers.
 #include <jni.h>
 
 #include <cstdint>
@@ -195,7 +197,11 @@ jlong handle_result(T *p) {
 #define ZS(stem, R, ...) ZJ_NATIVE(R, ZLVS##stem, __VA_ARGS__)
 #define ZPS(stem, R, ...) ZP(stem, R, __VA_ARGS__) ZS(stem, R, __VA_ARGS__)
 
-// 43.102
+// The natives of their own shape (open, close, texts, version, names) are in
+// qelt_zelvo_Zelvo.cpp; cells, the terminate flag and threadInit in
+// qelt_zelvo_ZlvThread.cpp.
+
+// ---- environment, channels, parameters, parameter sets, tuning ----
 ZPS(disconnectchannel, ST, ENV, CHAN)
 ZPS(flushchannel, ST, ENV, CHAN)
 ZPS(flushstdchannels, ST, ENV)
@@ -244,7 +250,8 @@ ZPS(tuneparam, ST, ENV, LP, INT, INTS(a2), INTS(a2), INT, INTS(a5), DBLS(a5), IN
 ZPS(tuneparamprobset, ST, ENV, INT, BYTESS(a1), BYTESS(a1), INT, INTS(a4), INTS(a4), INT, INTS(a7), DBLS(a7), INT, INTS(a10), BYTESS(a10), INTS(1))
 ZP(versionnumber, ST, ENV, INTS(1))
 ZPS(writeparam, ST, ENV, BYTES(0))
-// 43.103
+
+// ---- problem building and change ----
 ZP(addcols, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), DBLS(a3), DBLS(a2), DBLS(a2), STRS(a2))
 ZPS(addpwl, ST, ENV, LP, INT, INT, DBL, DBL, INT, DBLS(a6), DBLS(a6), STR)
 ZP(addrows, ST, ENV, LP, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), STRS(a2), STRS(a3))
@@ -281,7 +288,8 @@ ZPS(delsetrows, ST, ENV, LP, INTS(NROWS))
 ZPS(freeprob, ST, ENV, HANDLES(1))
 ZP(newcols, ST, ENV, LP, INT, DBLS(a2), DBLS(a2), DBLS(a2), BYTES(a2), STRS(a2))
 ZP(newrows, ST, ENV, LP, INT, DBLS(a2), BYTES(a2), DBLS(a2), STRS(a2))
-// 43.104
+
+// ---- problem queries ----
 ZPS(getcoef, ST, ENV, LP, INT, INT, DBLS(1))
 ZP(getcolindex, ST, ENV, LP, STR, INTS(1))
 ZPS(getcols, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
@@ -303,7 +311,8 @@ ZP(getrowindex, ST, ENV, LP, STR, INTS(1))
 ZPS(getrows, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
 ZPS(getsense, ST, ENV, LP, BYTES(RANGE(a3, a4)), INT, INT)
 ZPS(getub, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
-// 43.105
+
+// ---- optimisers, solutions, quality, presolve and crushing ----
 ZPS(baropt, ST, ENV, LP)
 ZPS(basicpresolve, ST, ENV, LP, DBLS(NCOLS), DBLS(NCOLS), INTS(NROWS))
 ZPS(checkdfeas, ST, ENV, LP, INTS(1))
@@ -364,7 +373,8 @@ ZPS(uncrushform, ST, ENV, LP, INT, INTS(a2), DBLS(a2), INTS(1), DBLS(1), INTS(NC
 ZPS(uncrushpi, ST, ENV, LP, DBLS(NROWS), DBLS(0))
 ZPS(uncrushx, ST, ENV, LP, DBLS(NCOLS), DBLS(0))
 ZPS(unscaleprob, ST, ENV, LP)
-// 43.106
+
+// ---- bases and advanced simplex ----
 ZPS(binvacol, ST, ENV, LP, INT, DBLS(NROWS))
 ZPS(binvarow, ST, ENV, LP, INT, DBLS(NCOLS))
 ZPS(binvcol, ST, ENV, LP, INT, DBLS(NROWS))
@@ -399,7 +409,8 @@ ZPS(setphase2, ST, ENV, LP)
 ZP(strongbranch, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), INT)
 ZS(strongbranch, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), LONG)
 ZPS(tightenbds, ST, ENV, LP, INT, INTS(a2), BYTES(a2), DBLS(a2))
-// 43.107
+
+// ---- sensitivity, conflicts, feasibility relaxation, robust ----
 ZPS(boundsa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
 ZPS(feasopt, ST, ENV, LP, DBLS(NROWS), DBLS(NROWS), DBLS(NCOLS), DBLS(NCOLS))
 ZPS(feasoptext, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), BYTES(a3))
@@ -414,7 +425,8 @@ ZPS(refineconflict, ST, ENV, LP, INTS(1), INTS(1))
 ZPS(refineconflictext, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), BYTES(a3))
 ZPS(rhssa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
 ZPS(robustopt, ST, ENV, LP, LP, LP, DBL, DBLS(0))
-// 43.108
+
+// ---- files ----
 ZPS(clpwrite, ST, ENV, LP, BYTES(0))
 ZPS(dperwrite, ST, ENV, LP, BYTES(0), DBL)
 ZPS(dualwrite, ST, ENV, LP, BYTES(0), DBLS(1))
