@@ -118,6 +118,13 @@ public class BadInputGroup {
           Check.yes("nothing written", num[0] == 1064 && tst[0] == -9);
           Check.same("element intact", "/tmp", Check.text(vals[0]));
         }},
+      {"empty arrays are taken as valid, empty arguments", (Case) (e, p) -> {
+          Check.eq("chgobj", 0, Zelvo.ZLVchgobj(e, p, 0, new int[0], new double[0]));
+          Check.eq("chgcolname", 0, Zelvo.ZLVchgcolname(e, p, 0, new int[0], new String[0]));
+          Check.eq("tuneparam", Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 0, null, null,
+              null), Zelvo.ZLVtuneparam(e, p, 0, new int[0], new int[0], 0, new int[0], new double[0],
+              0, new int[0], new byte[0][], null));
+        }},
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
