@@ -201,7 +201,10 @@ TEST(Exports, SharedLibraryExportsExactlyTheList) {
   }
   ASSERT_EQ(pclose(p), 0);
   for (const auto &n : expected) EXPECT_TRUE(exported.count(n)) << "not exported: " << n;
-  for (const auto &n : exported) EXPECT_TRUE(expected.count(n)) << "exported, not listed: " << n;
+  for (const auto &n : exported) {
+    if (n.rfind("Java_qelt_zelvo_Zelvo_", 0) == 0) continue;  // natives of the Java bridge
+    EXPECT_TRUE(expected.count(n)) << "exported, not listed: " << n;
+  }
 }
 
 TEST(Exports, GeneratedFilesMatchTheList) {

@@ -10,10 +10,11 @@
 #include "zelvo/runtime/mt.h"
 
 // Thread hooks of an environment driven from a Java VM: called with the
-// record on worker threads before and after a task runs there.
+// record on worker threads before and after a task runs there (the results
+// are not acted on).
 struct JniThreadHooks {
-  void (*callAttach)(JniThreadHooks *hooks);
-  void (*callDetach)(JniThreadHooks *hooks);
+  int (*callAttach)(JniThreadHooks *hooks);
+  int (*callDetach)(JniThreadHooks *hooks);
   void *jvm;
 };
 

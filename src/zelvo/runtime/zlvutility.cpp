@@ -1,6 +1,7 @@
 #include "zelvo/runtime/zlvutility.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -10,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -282,7 +284,10 @@ extern "C" {
     return e->thread_number;                                              \
   }                                                                       \
   int P##EsetJNI(ZLVENVptr env, void *jni) {                              \
-    if (env != nullptr && env->magic == ZLVENV_MAGIC) env->jni_env = jni; \
+    if (env != nullptr && env->magic == ZLVENV_MAGIC) {                   \
+      env->jni_env = jni;                                                 \
+      env->thread_hooks = static_cast<JniThreadHooks *>(jni);             \
+    }                                                                     \
     return 0;                                                             \
   }                                                                       \
   double P##Egetbigreal(void) { return 1e75; }
@@ -290,5 +295,24 @@ extern "C" {
 ZLV_BRIDGE_EXPORTS(ZLV)
 ZLV_BRIDGE_EXPORTS(ZLVS)
 ZLV_BRIDGE_EXPORTS(ZLVL)
+
+// Native integer cells: one int on its own, written by one thread and read
+// by the stop test of others, hence relaxed atomic accesses. A null cell is
+// ignored (reads 0).
+int *ZLVEnewNativeInt(void) {
+  int *cell = static_cast<int *>(std::malloc(sizeof(int)));
+  if (cell != nullptr) __atomic_store_n(cell, 0, __ATOMIC_RELAXED);
+  return cell;
+}
+
+void ZLVEdeleteNativeInt(int *cell) { std::free(cell); }
+
+void ZLVEsetNativeInt(int *cell, int value) {
+  if (cell != nullptr) __atomic_store_n(cell, value, __ATOMIC_RELAXED);
+}
+
+int ZLVEgetNativeInt(int *cell) {
+  return cell != nullptr ? __atomic_load_n(cell, __ATOMIC_RELAXED) : 0;
+}
 
 }  // extern "C"

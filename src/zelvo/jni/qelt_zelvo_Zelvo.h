@@ -1,0 +1,298 @@
+// Java native bridge: the frame of a native and its argument holders.
+//
+// A native takes its Java arguments in order, each through a holder that
+// checks the array against the length the call needs, pins or copies it,
+// and on destruction writes back (when marked written) and releases. The
+// first failure is kept in the Frame; later holders take nothing and the
+// export is not called. Holders have no environment and allocate with
+// plain malloc, so every failure becomes 1001 without throwing.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "zelvo.h"
+
+namespace zjni {
+
+inline constexpr int kOutOfMemory = 1001;  // failed allocation or JNI request
+inline constexpr int kShortArray = 1003;   // an array shorter than the call needs
+
+struct Frame {
+  JNIEnv *je;
+  int err = 0;
+  jintArray status_array = nullptr;  // element 0 receives a raised code
+  void raise(int code) {
+    if (err == 0) err = code;
+  }
+  bool ok() const { return err == 0; }
+};
+
+// Plain allocation of the bridge; honours the failure countdown that the
+// tests set through the native testAllocFailure.
+void *bridge_alloc(size_t bytes);
+void bridge_free(void *p);
+void set_alloc_failure(int countdown);
+
+// Raises qelt/vorlan/QelException with "exception for ZELVO error code %d".
+int javaThrow(JNIEnv *je, int code);
+jobject NewGlobalRef(JNIEnv *je, jobject obj);
+void DeleteGlobalRef(JNIEnv *je, jobject ref);
+
+// Length check shared by the holders: a non-null array shorter than the
+// need refuses the call with 1003. A negative need checks nothing (the
+// export rejects the count itself).
+bool length_ok(Frame &fr, jarray a, int64_t need, jsize *len);
+
+// ---- scalar and handle words ------------------------------------------------
+
+// An int passed by value; converts only to int, so a wider parameter of the
+// export does not compile.
+struct IntVal {
+  jint v;
+  const IntVal &get() const { return *this; }
+  IntVal(Frame &, jint x) : v(x) {}
+  template <class T>
+  operator T() const {
+    static_assert(std::is_same_v<T, int>, "export takes no 32-bit int here");
+    return v;
+  }
+  void mark() {}
+};
+
+struct LongVal {
+  jlong v;
+  const LongVal &get() const { return *this; }
+  LongVal(Frame &, jlong x) : v(x) {}
+  template <class T>
+  operator T() const {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) == 8,
+                  "export takes no 64-bit int here");
+    return T(v);
+  }
+  void mark() {}
+};
+
+struct DoubleVal {
+  jdouble v;
+  const DoubleVal &get() const { return *this; }
+  DoubleVal(Frame &, jdouble x) : v(x) {}
+  template <class T>
+  operator T() const {
+    static_assert(std::is_same_v<T, double>, "export takes no double here");
+    return v;
+  }
+  void mark() {}
+};
+
+// A handle of one object kind: converts to that kind's pointer only.
+template <class Obj>
+struct HandleVal {
+  jlong v;
+  const HandleVal &get() const { return *this; }
+  HandleVal(Frame &, jlong x) : v(x) {}
+  operator Obj *() const { return reinterpret_cast<Obj *>(static_cast<intptr_t>(v)); }
+  void mark() {}
+};
+
+// A handle of any kind (native cells and other plain addresses).
+struct AnyHandle {
+  jlong v;
+  const AnyHandle &get() const { return *this; }
+  AnyHandle(Frame &, jlong x) : v(x) {}
+  template <class T>
+  operator T *() const {
+    return reinterpret_cast<T *>(static_cast<intptr_t>(v));
+  }
+  void mark() {}
+};
+
+// ---- array and string words -------------------------------------------------
+
+// int[]: the elements are copied into a private copy that the export
+// receives; written back after the call when marked.
+class JIntArray {
+ public:
+  JIntArray(Frame &fr, jintArray a, int64_t need);
+  ~JIntArray();
+  JIntArray(const JIntArray &) = delete;
+  JIntArray &operator=(const JIntArray &) = delete;
+  int *get() const { return copy_; }
+  int length() const { return n_; }
+  void mark() { written = true; }
+  bool written = false;
+
+ private:
+  JNIEnv *env_;
+  jintArray array_;
+  int *copy_ = nullptr;
+  int n_ = 0;
+};
+
+// long[] (values) and long[]h (handles): one class, the handle form hands
+// the export a pointer to handle element 0.
+class JLongLongArray {
+ public:
+  JLongLongArray(Frame &fr, jlongArray a, int64_t need);
+  ~JLongLongArray();
+  JLongLongArray(const JLongLongArray &) = delete;
+  JLongLongArray &operator=(const JLongLongArray &) = delete;
+  int64_t *get() const { return copy_; }
+  int length() const { return n_; }
+  void mark() { written = true; }
+  bool written = false;
+
+ protected:
+  JNIEnv *env_;
+  jlongArray array_;
+  int64_t *copy_ = nullptr;
+  int n_ = 0;
+};
+
+class JLongArray : public JLongLongArray {
+ public:
+  using JLongLongArray::JLongLongArray;
+  struct HandlePtr {
+    int64_t *p;
+    template <class T>
+    operator T **() const {
+      static_assert(sizeof(T *) == sizeof(int64_t));
+      return reinterpret_cast<T **>(p);
+    }
+  };
+  HandlePtr get() const { return HandlePtr{copy_}; }
+};
+
+// double[]: the VM's elements, no copy; released with mode 0.
+class DoubleElems {
+ public:
+  DoubleElems(Frame &fr, jdoubleArray a, int64_t need);
+  ~DoubleElems();
+  DoubleElems(const DoubleElems &) = delete;
+  DoubleElems &operator=(const DoubleElems &) = delete;
+  double *get() const { return elements_; }
+  void mark() {}
+
+ private:
+  JNIEnv *env_;
+  jdoubleArray array_;
+  double *elements_ = nullptr;
+};
+
+// byte[]: the VM's elements as characters, no copy; released with mode 0.
+class ByteElems {
+ public:
+  ByteElems(Frame &fr, jbyteArray a, int64_t need);
+  ~ByteElems();
+  ByteElems(const ByteElems &) = delete;
+  ByteElems &operator=(const ByteElems &) = delete;
+  char *get() const { return reinterpret_cast<char *>(elements_); }
+  int length() const { return n_; }
+  void mark() {}
+
+ private:
+  JNIEnv *env_;
+  jbyteArray array_;
+  jbyte *elements_ = nullptr;
+  int n_ = 0;
+};
+
+// String: NUL-terminated modified UTF-8.
+class CharString {
+ public:
+  CharString(Frame &fr, jstring s);
+  ~CharString();
+  CharString(const CharString &) = delete;
+  CharString &operator=(const CharString &) = delete;
+  char *get() const { return const_cast<char *>(chars_); }
+  void mark() {}
+
+ private:
+  JNIEnv *env_;
+  jstring string_;
+  const char *chars_ = nullptr;
+};
+
+// String[]: a table of heap copies, a null entry for a null element.
+class CharStringArray {
+ public:
+  CharStringArray(Frame &fr, jobjectArray a, int64_t need);
+  ~CharStringArray();
+  CharStringArray(const CharStringArray &) = delete;
+  CharStringArray &operator=(const CharStringArray &) = delete;
+  char **get() const { return strings_; }
+  void mark() {}
+
+ private:
+  JNIEnv *env_;
+  jobjectArray array_;
+  char **strings_ = nullptr;
+  int n_ = 0;
+};
+
+// Object[]: the elements in a heap table of local references; stored back
+// into the array when marked.
+class JObjectArray {
+ public:
+  JObjectArray(Frame &fr, jobjectArray a, int64_t need);
+  ~JObjectArray();
+  JObjectArray(const JObjectArray &) = delete;
+  JObjectArray &operator=(const JObjectArray &) = delete;
+  jobject *get() const { return values_; }
+  void mark() { written = true; }
+  bool written = false;
+
+ private:
+  JNIEnv *env_;
+  jobjectArray array_;
+  jobject *values_ = nullptr;
+  int n_ = 0;
+};
+
+// byte[][]: a heap copy of every element; a null entry for a null or empty
+// element; the copies are written back when marked.
+class JByteArrayArray {
+ public:
+  JByteArrayArray(Frame &fr, jobjectArray a, int64_t need);
+  ~JByteArrayArray();
+  JByteArrayArray(const JByteArrayArray &) = delete;
+  JByteArrayArray &operator=(const JByteArrayArray &) = delete;
+  char **get() const { return copies_; }
+  void copyBack() { written = true; }
+  void mark() { copyBack(); }
+  bool written = false;
+
+ private:
+  void give_back(int upto);
+  JNIEnv *env_;
+  jobjectArray array_;
+  jbyteArray *elements_ = nullptr;
+  jbyte **bytes_ = nullptr;
+  char **copies_ = nullptr;
+  int n_ = 0;
+};
+
+// int[] whose element 0 receives the status of a native that returns a
+// handle; a raised code is stored there too.
+class StatusArray : public JIntArray {
+ public:
+  StatusArray(Frame &fr, jintArray a, int64_t need) : JIntArray(fr, a, need) {
+    fr.status_array = a;
+  }
+};
+
+// Stores code into element 0 of a Java int[] (skipped for null or empty).
+void store_status(JNIEnv *je, jintArray a, int code);
+
+// Problem sizes for length needs; 0 when the handles do not denote a
+// problem (the export then rejects them itself).
+int64_t problem_cols(jlong env, jlong lp);
+int64_t problem_rows(jlong env, jlong lp);
+int64_t problem_pwls(jlong env, jlong lp);
+// Entries of a column-wise matrix given by begins and counts: the largest
+// begin + count over the first n columns.
+int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n);
+
+}  // namespace zjni

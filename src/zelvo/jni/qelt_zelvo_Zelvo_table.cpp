@@ -1,0 +1,442 @@
+// Java native bridge: the natives of the regular shape, generated from one
+// table. A row names the export (stem and widths), the result kind and one
+// word per Java parameter; each array word carries the length that the call
+// needs, checked before the export is called (0 checks nothing beyond
+// null). The export is called through its real prototype: every scalar,
+// handle and array word converts only to the exact parameter type, so a
+// row whose widths disagree with include/zelvo.h does not compile.
+//
+// Parameters are named a0, a1, ... in Java order and holders h0, h1, ...,
+// so a need may use earlier values and holders. Text buffers that an export
+// fills (parameter values and names) are not measured: their length is the
+// caller's, as for the C callers.
+#include <jni.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "zelvo.h"
+#include "zelvo/jni/qelt_zelvo_Zelvo.h"
+
+namespace zjni {
+namespace {
+
+int64_t range_need(jint first, jint last) { return int64_t(last) - int64_t(first) + 1; }
+
+template <class T>
+int status_result(T v) {
+  static_assert(std::is_same_v<T, int>, "export result is not a 32-bit int");
+  return v;
+}
+
+template <class T>
+jlong long_result(T v) {
+  static_assert(std::is_integral_v<T> && sizeof(T) == 8, "export result is not a 64-bit count");
+  return jlong(v);
+}
+
+template <class T>
+jlong handle_result(T *p) {
+  return jlong(reinterpret_cast<intptr_t>(p));
+}
+
+}  // namespace
+}  // namespace zjni
+
+// ---- preprocessor sequence helpers -------------------------------------------
+#define ZJ_NARGS(...) ZJ_NARGS_(__VA_ARGS__, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1)
+#define ZJ_NARGS_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, n, ...) n
+#define ZJ_CAT(a, b) ZJ_CAT_(a, b)
+#define ZJ_CAT_(a, b) a##b
+#define ZJ_EACHS(M, ...) ZJ_CAT(ZJ_S_, ZJ_NARGS(__VA_ARGS__))(M, __VA_ARGS__)
+#define ZJ_S_1(M, w0) M(0, w0)
+#define ZJ_S_2(M, w0, w1) M(0, w0) M(1, w1)
+#define ZJ_S_3(M, w0, w1, w2) M(0, w0) M(1, w1) M(2, w2)
+#define ZJ_S_4(M, w0, w1, w2, w3) M(0, w0) M(1, w1) M(2, w2) M(3, w3)
+#define ZJ_S_5(M, w0, w1, w2, w3, w4) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4)
+#define ZJ_S_6(M, w0, w1, w2, w3, w4, w5) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5)
+#define ZJ_S_7(M, w0, w1, w2, w3, w4, w5, w6) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6)
+#define ZJ_S_8(M, w0, w1, w2, w3, w4, w5, w6, w7) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7)
+#define ZJ_S_9(M, w0, w1, w2, w3, w4, w5, w6, w7, w8) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8)
+#define ZJ_S_10(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9)
+#define ZJ_S_11(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10)
+#define ZJ_S_12(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11)
+#define ZJ_S_13(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12)
+#define ZJ_S_14(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13)
+#define ZJ_S_15(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14)
+#define ZJ_S_16(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14) M(15, w15)
+#define ZJ_S_17(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14) M(15, w15) M(16, w16)
+#define ZJ_S_18(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14) M(15, w15) M(16, w16) M(17, w17)
+#define ZJ_S_19(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14) M(15, w15) M(16, w16) M(17, w17) M(18, w18)
+#define ZJ_S_20(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18, w19) M(0, w0) M(1, w1) M(2, w2) M(3, w3) M(4, w4) M(5, w5) M(6, w6) M(7, w7) M(8, w8) M(9, w9) M(10, w10) M(11, w11) M(12, w12) M(13, w13) M(14, w14) M(15, w15) M(16, w16) M(17, w17) M(18, w18) M(19, w19)
+#define ZJ_EACHC(M, ...) ZJ_CAT(ZJ_C_, ZJ_NARGS(__VA_ARGS__))(M, __VA_ARGS__)
+#define ZJ_C_1(M, w0) M(0, w0)
+#define ZJ_C_2(M, w0, w1) M(0, w0), M(1, w1)
+#define ZJ_C_3(M, w0, w1, w2) M(0, w0), M(1, w1), M(2, w2)
+#define ZJ_C_4(M, w0, w1, w2, w3) M(0, w0), M(1, w1), M(2, w2), M(3, w3)
+#define ZJ_C_5(M, w0, w1, w2, w3, w4) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4)
+#define ZJ_C_6(M, w0, w1, w2, w3, w4, w5) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5)
+#define ZJ_C_7(M, w0, w1, w2, w3, w4, w5, w6) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6)
+#define ZJ_C_8(M, w0, w1, w2, w3, w4, w5, w6, w7) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7)
+#define ZJ_C_9(M, w0, w1, w2, w3, w4, w5, w6, w7, w8) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8)
+#define ZJ_C_10(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9)
+#define ZJ_C_11(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10)
+#define ZJ_C_12(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11)
+#define ZJ_C_13(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12)
+#define ZJ_C_14(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13)
+#define ZJ_C_15(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14)
+#define ZJ_C_16(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14), M(15, w15)
+#define ZJ_C_17(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14), M(15, w15), M(16, w16)
+#define ZJ_C_18(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14), M(15, w15), M(16, w16), M(17, w17)
+#define ZJ_C_19(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14), M(15, w15), M(16, w16), M(17, w17), M(18, w18)
+#define ZJ_C_20(M, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18, w19) M(0, w0), M(1, w1), M(2, w2), M(3, w3), M(4, w4), M(5, w5), M(6, w6), M(7, w7), M(8, w8), M(9, w9), M(10, w10), M(11, w11), M(12, w12), M(13, w13), M(14, w14), M(15, w15), M(16, w16), M(17, w17), M(18, w18), M(19, w19)
+
+// ---- words: JNI type, holder and need -----------------------------------------
+#define ZJ_JT_ENV jlong
+#define ZJ_JT_LP jlong
+#define ZJ_JT_NET jlong
+#define ZJ_JT_SET jlong
+#define ZJ_JT_CHAN jlong
+#define ZJ_JT_HDL jlong
+#define ZJ_JT_INT jint
+#define ZJ_JT_LONG jlong
+#define ZJ_JT_DBL jdouble
+#define ZJ_JT_STR jstring
+#define ZJ_JT_STATUS jintArray
+#define ZJ_JT_INTS(n) jintArray
+#define ZJ_JT_LONGS(n) jlongArray
+#define ZJ_JT_HANDLES(n) jlongArray
+#define ZJ_JT_DBLS(n) jdoubleArray
+#define ZJ_JT_BYTES(n) jbyteArray
+#define ZJ_JT_STRS(n) jobjectArray
+#define ZJ_JT_BYTESS(n) jobjectArray
+
+#define ZJ_HOLDER_ENV zjni::HandleVal<ZLVENV>
+#define ZJ_HOLDER_LP zjni::HandleVal<ZLVLP>
+#define ZJ_HOLDER_NET zjni::HandleVal<ZLVNET>
+#define ZJ_HOLDER_SET zjni::HandleVal<ZLVPARAMSET>
+#define ZJ_HOLDER_CHAN zjni::HandleVal<ZLVCHNL>
+#define ZJ_HOLDER_HDL zjni::AnyHandle
+#define ZJ_HOLDER_INT zjni::IntVal
+#define ZJ_HOLDER_LONG zjni::LongVal
+#define ZJ_HOLDER_DBL zjni::DoubleVal
+#define ZJ_HOLDER_STR zjni::CharString
+#define ZJ_HOLDER_STATUS zjni::StatusArray
+#define ZJ_HOLDER_INTS(n) zjni::JIntArray
+#define ZJ_HOLDER_LONGS(n) zjni::JLongLongArray
+#define ZJ_HOLDER_HANDLES(n) zjni::JLongArray
+#define ZJ_HOLDER_DBLS(n) zjni::DoubleElems
+#define ZJ_HOLDER_BYTES(n) zjni::ByteElems
+#define ZJ_HOLDER_STRS(n) zjni::CharStringArray
+#define ZJ_HOLDER_BYTESS(n) zjni::JByteArrayArray
+
+#define ZJ_NEED_ENV
+#define ZJ_NEED_LP
+#define ZJ_NEED_NET
+#define ZJ_NEED_SET
+#define ZJ_NEED_CHAN
+#define ZJ_NEED_HDL
+#define ZJ_NEED_INT
+#define ZJ_NEED_LONG
+#define ZJ_NEED_DBL
+#define ZJ_NEED_STR
+#define ZJ_NEED_STATUS , int64_t(0)
+#define ZJ_NEED_INTS(n) , int64_t(n)
+#define ZJ_NEED_LONGS(n) , int64_t(n)
+#define ZJ_NEED_HANDLES(n) , int64_t(n)
+#define ZJ_NEED_DBLS(n) , int64_t(n)
+#define ZJ_NEED_BYTES(n) , int64_t(n)
+#define ZJ_NEED_STRS(n) , int64_t(n)
+#define ZJ_NEED_BYTESS(n) , int64_t(n)
+
+#define ZJ_PARAM(i, w) , ZJ_JT_##w a##i
+#define ZJ_TAKE(i, w) ZJ_HOLDER_##w h##i(fr, a##i ZJ_NEED_##w);
+#define ZJ_ARG(i, w) h##i.get()
+#define ZJ_MARK(i, w) h##i.mark();
+
+// Needs in terms of the problem (env and lp are a0 and a1) and ranges.
+#define NCOLS zjni::problem_cols(a0, a1)
+#define NROWS zjni::problem_rows(a0, a1)
+#define NPWL zjni::problem_pwls(a0, a1)
+#define RANGE(b, e) zjni::range_need(b, e)
+#define SPAN(beg, cnt, n) zjni::matrix_span(beg, cnt, n)
+
+// ---- result kinds --------------------------------------------------------------
+// ST: the export's int (a status or a value); a raised code replaces it.
+// LONGT: a 64-bit count; a raised code is thrown.
+// HST: a new object's address; the status travels in the STATUS array.
+#define ZJ_RT_ST jint
+#define ZJ_RT_LONGT jlong
+#define ZJ_RT_HST jlong
+#define ZJ_WRAP_ST(x) zjni::status_result(x)
+#define ZJ_WRAP_LONGT(x) zjni::long_result(x)
+#define ZJ_WRAP_HST(x) zjni::handle_result(x)
+#define ZJ_FINISH_ST(fr, rv) ((fr).ok() ? (rv) : (fr).err)
+#define ZJ_FINISH_LONGT(fr, rv) ((fr).ok() ? (rv) : (zjni::javaThrow((fr).je, (fr).err), jlong(0)))
+#define ZJ_FINISH_HST(fr, rv) \
+  ((fr).ok() ? (rv) : (zjni::store_status((fr).je, (fr).status_array, (fr).err), jlong(0)))
+
+#define ZJ_NATIVE(R, name, ...)                                                                  \
+  extern "C" JNIEXPORT ZJ_RT_##R JNICALL Java_qelt_zelvo_Zelvo_##name(                          \
+      JNIEnv *je, jclass ZJ_EACHS(ZJ_PARAM, __VA_ARGS__)) {                                      \
+    zjni::Frame fr{je};                                                                          \
+    ZJ_RT_##R rv{};                                                                              \
+    {                                                                                            \
+      ZJ_EACHS(ZJ_TAKE, __VA_ARGS__)                                                             \
+      if (fr.ok()) {                                                                             \
+        rv = ZJ_WRAP_##R(name(ZJ_EACHC(ZJ_ARG, __VA_ARGS__)));                                   \
+        ZJ_EACHS(ZJ_MARK, __VA_ARGS__)                                                           \
+      }                                                                                          \
+    }                                                                                            \
+    return ZJ_FINISH_##R(fr, rv);                                                                \
+  }
+
+// Widths: P the plain export only, S the ZLVS export only, PS both with the
+// same Java signature.
+#define ZP(stem, R, ...) ZJ_NATIVE(R, ZLV##stem, __VA_ARGS__)
+#define ZS(stem, R, ...) ZJ_NATIVE(R, ZLVS##stem, __VA_ARGS__)
+#define ZPS(stem, R, ...) ZP(stem, R, __VA_ARGS__) ZS(stem, R, __VA_ARGS__)
+
+// The natives of their own shape (open, close, texts, version, names) are in
+// qelt_zelvo_Zelvo.cpp; cells, the terminate flag and threadInit in
+// qelt_zelvo_ZlvThread.cpp.
+
+// ---- environment, channels, parameters, parameter sets, tuning ----
+ZPS(disconnectchannel, ST, ENV, CHAN)
+ZPS(flushchannel, ST, ENV, CHAN)
+ZPS(flushstdchannels, ST, ENV)
+ZPS(getchannels, ST, ENV, HANDLES(1), HANDLES(1), HANDLES(1), HANDLES(1))
+ZPS(getchgparam, ST, ENV, INTS(1), INTS(a3), INT, INTS(1))
+ZPS(getdblparam, ST, ENV, INT, DBLS(1))
+ZPS(getdettime, ST, ENV, DBLS(1))
+ZPS(getintparam, ST, ENV, INT, INTS(1))
+ZPS(getlongparam, ST, ENV, INT, LONGS(1))
+ZPS(getnumcores, ST, ENV, INTS(1))
+ZPS(getparamhiername, ST, ENV, INT, BYTES(0))
+ZP(getparamname, ST, ENV, INT, BYTES(0))
+ZPS(getparamnum, ST, ENV, BYTES(0), INTS(1))
+ZPS(getparamtype, ST, ENV, INT, INTS(1))
+ZP(getstrparam, ST, ENV, INT, BYTES(0))
+ZPS(gettime, ST, ENV, DBLS(1))
+ZPS(infodblparam, ST, ENV, INT, DBLS(1), DBLS(1), DBLS(1))
+ZPS(infointparam, ST, ENV, INT, INTS(1), INTS(1), INTS(1))
+ZPS(infolongparam, ST, ENV, INT, LONGS(1), LONGS(1), LONGS(1))
+ZP(infostrparam, ST, ENV, INT, BYTES(0))
+ZPS(msgstr, ST, CHAN, STR)
+ZPS(paramsetadddbl, ST, ENV, SET, INT, DBL)
+ZPS(paramsetaddint, ST, ENV, SET, INT, INT)
+ZPS(paramsetaddlong, ST, ENV, SET, INT, LONG)
+ZPS(paramsetaddstr, ST, ENV, SET, INT, BYTES(0))
+ZPS(paramsetapply, ST, ENV, SET)
+ZPS(paramsetcopy, ST, ENV, SET, SET)
+ZPS(paramsetcreate, HST, ENV, STATUS)
+ZPS(paramsetdel, ST, ENV, SET, INT)
+ZPS(paramsetfree, ST, ENV, HANDLES(1))
+ZPS(paramsetgetdbl, ST, ENV, SET, INT, DBLS(1))
+ZPS(paramsetgetids, ST, ENV, SET, INTS(1), INTS(a4), INT, INTS(1))
+ZPS(paramsetgetint, ST, ENV, SET, INT, INTS(1))
+ZPS(paramsetgetlong, ST, ENV, SET, INT, LONGS(1))
+ZPS(paramsetgetstr, ST, ENV, SET, INT, BYTES(0))
+ZPS(paramsetreadcopy, ST, ENV, SET, BYTES(0))
+ZPS(paramsetwrite, ST, ENV, SET, BYTES(0))
+ZPS(readcopyparam, ST, ENV, BYTES(0))
+ZPS(setdblparam, ST, ENV, INT, DBL)
+ZPS(setdefaults, ST, ENV)
+ZPS(setintparam, ST, ENV, INT, INT)
+ZPS(setlogfilename, ST, ENV, BYTES(0), STR)
+ZPS(setlongparam, ST, ENV, INT, LONG)
+ZP(setstrparam, ST, ENV, INT, BYTES(0))
+ZPS(tuneparam, ST, ENV, LP, INT, INTS(a2), INTS(a2), INT, INTS(a5), DBLS(a5), INT, INTS(a8), BYTESS(a8), INTS(1))
+ZPS(tuneparamprobset, ST, ENV, INT, BYTESS(a1), BYTESS(a1), INT, INTS(a4), INTS(a4), INT, INTS(a7), DBLS(a7), INT, INTS(a10), BYTESS(a10), INTS(1))
+ZP(versionnumber, ST, ENV, INTS(1))
+ZPS(writeparam, ST, ENV, BYTES(0))
+
+// ---- problem building and change ----
+ZP(addcols, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), DBLS(a3), DBLS(a2), DBLS(a2), STRS(a2))
+ZPS(addpwl, ST, ENV, LP, INT, INT, DBL, DBL, INT, DBLS(a6), DBLS(a6), STR)
+ZP(addrows, ST, ENV, LP, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), STRS(a2), STRS(a3))
+ZPS(chgbds, ST, ENV, LP, INT, INTS(a2), BYTES(a2), DBLS(a2))
+ZPS(chgcoef, ST, ENV, LP, INT, INT, DBL)
+ZPS(chgcoeflist, ST, ENV, LP, INT, INTS(a2), INTS(a2), DBLS(a2))
+ZP(chgcolname, ST, ENV, LP, INT, INTS(a2), STRS(a2))
+ZP(chgname, ST, ENV, LP, INT, INT, STR)
+ZPS(chgobj, ST, ENV, LP, INT, INTS(a2), DBLS(a2))
+ZPS(chgobjoffset, ST, ENV, LP, DBL)
+ZPS(chgobjsen, ST, ENV, LP, INT)
+ZP(chgprobname, ST, ENV, LP, STR)
+ZPS(chgprobtype, ST, ENV, LP, INT)
+ZPS(chgrhs, ST, ENV, LP, INT, INTS(a2), DBLS(a2))
+ZPS(chgrngval, ST, ENV, LP, INT, INTS(a2), DBLS(a2))
+ZP(chgrowname, ST, ENV, LP, INT, INTS(a2), STRS(a2))
+ZPS(chgsense, ST, ENV, LP, INT, INTS(a2), BYTES(a2))
+ZPS(cleanup, ST, ENV, LP, DBL)
+ZPS(cloneprob, HST, ENV, LP, STATUS)
+ZPS(completelp, ST, ENV, LP)
+ZPS(copylp, ST, ENV, LP, INT, INT, INT, DBLS(a2), DBLS(a3), BYTES(a3), INTS(a2), INTS(a2), INTS(SPAN(h8, h9, a2)), DBLS(SPAN(h8, h9, a2)), DBLS(a2), DBLS(a2), DBLS(a3))
+ZPS(copylpwnames, ST, ENV, LP, INT, INT, INT, DBLS(a2), DBLS(a3), BYTES(a3), INTS(a2), INTS(a2), INTS(SPAN(h8, h9, a2)), DBLS(SPAN(h8, h9, a2)), DBLS(a2), DBLS(a2), DBLS(a3), STRS(a2), STRS(a3))
+ZPS(copynettolp, ST, ENV, LP, NET)
+ZPS(copyobjname, ST, ENV, LP, STR)
+ZPS(copyprotected, ST, ENV, LP, INT, INTS(a2))
+ZPS(createprob, HST, ENV, STATUS, STR)
+ZPS(delcols, ST, ENV, LP, INT, INT)
+ZPS(delnames, ST, ENV, LP)
+ZPS(delpwl, ST, ENV, LP, INT, INT)
+ZPS(delrows, ST, ENV, LP, INT, INT)
+ZPS(delsetcols, ST, ENV, LP, INTS(NCOLS))
+ZPS(delsetpwl, ST, ENV, LP, INTS(NPWL))
+ZPS(delsetrows, ST, ENV, LP, INTS(NROWS))
+ZPS(freeprob, ST, ENV, HANDLES(1))
+ZP(newcols, ST, ENV, LP, INT, DBLS(a2), DBLS(a2), DBLS(a2), BYTES(a2), STRS(a2))
+ZP(newrows, ST, ENV, LP, INT, DBLS(a2), BYTES(a2), DBLS(a2), STRS(a2))
+
+// ---- problem queries ----
+ZPS(getcoef, ST, ENV, LP, INT, INT, DBLS(1))
+ZP(getcolindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getcols, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
+ZPS(getlb, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getnumcols, ST, ENV, LP)
+ZPS(getnumnz, ST, ENV, LP)
+ZPS(getnumpwl, ST, ENV, LP)
+ZPS(getnumrows, ST, ENV, LP)
+ZPS(getobj, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getobjoffset, ST, ENV, LP, DBLS(1))
+ZPS(getobjsen, ST, ENV, LP)
+ZPS(getprobtype, ST, ENV, LP)
+ZPS(getprotected, ST, ENV, LP, INTS(1), INTS(a4), INT, INTS(1))
+ZPS(getpwl, ST, ENV, LP, INT, INTS(1), INTS(1), DBLS(1), DBLS(1), INTS(1), DBLS(a10), DBLS(a10), INT, INTS(1))
+ZPS(getpwlindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getrhs, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getrngval, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZP(getrowindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getrows, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
+ZPS(getsense, ST, ENV, LP, BYTES(RANGE(a3, a4)), INT, INT)
+ZPS(getub, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+
+// ---- optimisers, solutions, quality, presolve and crushing ----
+ZPS(baropt, ST, ENV, LP)
+ZPS(basicpresolve, ST, ENV, LP, DBLS(NCOLS), DBLS(NCOLS), INTS(NROWS))
+ZPS(checkdfeas, ST, ENV, LP, INTS(1))
+ZPS(checkpfeas, ST, ENV, LP, INTS(1))
+ZPS(checksoln, ST, ENV, LP, INTS(1))
+ZPS(crushform, ST, ENV, LP, INT, INTS(a2), DBLS(a2), INTS(1), DBLS(1), INTS(0), DBLS(0))
+ZPS(crushpi, ST, ENV, LP, DBLS(NROWS), DBLS(0))
+ZPS(crushx, ST, ENV, LP, DBLS(NCOLS), DBLS(0))
+ZPS(djfrompi, ST, ENV, LP, DBLS(NROWS), DBLS(NCOLS))
+ZPS(dualopt, ST, ENV, LP)
+ZPS(freepresolve, ST, ENV, LP)
+ZPS(getax, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZP(getbaritcnt, ST, ENV, LP)
+ZS(getbaritcnt, LONGT, ENV, LP)
+ZPS(getcolinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
+ZP(getcrossdexchcnt, ST, ENV, LP)
+ZS(getcrossdexchcnt, LONGT, ENV, LP)
+ZP(getcrossdpushcnt, ST, ENV, LP)
+ZS(getcrossdpushcnt, LONGT, ENV, LP)
+ZP(getcrosspexchcnt, ST, ENV, LP)
+ZS(getcrosspexchcnt, LONGT, ENV, LP)
+ZP(getcrossppushcnt, ST, ENV, LP)
+ZS(getcrossppushcnt, LONGT, ENV, LP)
+ZPS(getdblquality, ST, ENV, LP, DBLS(1), INT)
+ZPS(getdj, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getdsbcnt, ST, ENV, LP)
+ZPS(getintquality, ST, ENV, LP, INTS(1), INT)
+ZP(getitcnt, ST, ENV, LP)
+ZS(getitcnt, LONGT, ENV, LP)
+ZPS(getmethod, ST, ENV, LP)
+ZPS(getobjval, ST, ENV, LP, DBLS(1))
+ZP(getphase1cnt, ST, ENV, LP)
+ZS(getphase1cnt, LONGT, ENV, LP)
+ZPS(getpi, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getprestat, ST, ENV, LP, INTS(1), INTS(0), INTS(0), INTS(0), INTS(0))
+ZPS(getpsbcnt, ST, ENV, LP)
+ZPS(getredlp, ST, ENV, LP, HANDLES(1))
+ZPS(getrowinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
+ZP(getsiftitcnt, ST, ENV, LP)
+ZS(getsiftitcnt, LONGT, ENV, LP)
+ZP(getsiftphase1cnt, ST, ENV, LP)
+ZS(getsiftphase1cnt, LONGT, ENV, LP)
+ZPS(getslack, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getstat, ST, ENV, LP)
+ZPS(getx, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(hybbaropt, ST, ENV, LP, INT)
+ZPS(hybnetopt, ST, ENV, LP, INT)
+ZPS(lpopt, ST, ENV, LP)
+ZP(preaddrows, ST, ENV, LP, INT, INT, DBLS(a2), BYTES(a2), INTS(a2), INTS(a3), DBLS(a3), STRS(a2))
+ZPS(prechgobj, ST, ENV, LP, INT, INTS(a2), DBLS(a2))
+ZPS(presolve, ST, ENV, LP, INT)
+ZPS(primopt, ST, ENV, LP)
+ZPS(siftopt, ST, ENV, LP)
+ZPS(slackfromx, ST, ENV, LP, DBLS(NCOLS), DBLS(NROWS))
+ZPS(solninfo, ST, ENV, LP, INTS(1), INTS(1), INTS(1), INTS(1))
+ZPS(solution, ST, ENV, LP, INTS(1), DBLS(1), DBLS(NCOLS), DBLS(NROWS), DBLS(NROWS), DBLS(NCOLS))
+ZPS(uncrushform, ST, ENV, LP, INT, INTS(a2), DBLS(a2), INTS(1), DBLS(1), INTS(NCOLS), DBLS(NCOLS))
+ZPS(uncrushpi, ST, ENV, LP, DBLS(NROWS), DBLS(0))
+ZPS(uncrushx, ST, ENV, LP, DBLS(NCOLS), DBLS(0))
+ZPS(unscaleprob, ST, ENV, LP)
+
+// ---- bases and advanced simplex ----
+ZPS(binvacol, ST, ENV, LP, INT, DBLS(NROWS))
+ZPS(binvarow, ST, ENV, LP, INT, DBLS(NCOLS))
+ZPS(binvcol, ST, ENV, LP, INT, DBLS(NROWS))
+ZPS(binvrow, ST, ENV, LP, INT, DBLS(NROWS))
+ZPS(btran, ST, ENV, LP, DBLS(NROWS))
+ZPS(copybase, ST, ENV, LP, INTS(NCOLS), INTS(NROWS))
+ZPS(copybasednorms, ST, ENV, LP, INTS(NCOLS), INTS(NROWS), DBLS(NROWS))
+ZPS(copydnorms, ST, ENV, LP, DBLS(a4), INTS(a4), INT)
+ZPS(copypnorms, ST, ENV, LP, DBLS(0), DBLS(0), INT)
+ZPS(copystart, ST, ENV, LP, INTS(NCOLS), INTS(NROWS), DBLS(NCOLS), DBLS(NROWS), DBLS(NCOLS), DBLS(NROWS))
+ZPS(dratio, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), INTS(a3), INTS(a3), INTS(a3), INTS(a3))
+ZPS(dualfarkas, ST, ENV, LP, DBLS(NROWS), DBLS(1))
+ZPS(ftran, ST, ENV, LP, DBLS(NROWS))
+ZPS(getbase, ST, ENV, LP, INTS(NCOLS), INTS(NROWS))
+ZPS(getbasednorms, ST, ENV, LP, INTS(NCOLS), INTS(NROWS), DBLS(NROWS))
+ZPS(getbhead, ST, ENV, LP, INTS(NROWS), DBLS(NROWS))
+ZPS(getdnorms, ST, ENV, LP, DBLS(NROWS), INTS(NROWS), INTS(1))
+ZPS(getgrad, ST, ENV, LP, INT, INTS(NROWS), DBLS(NROWS))
+ZPS(getijdiv, ST, ENV, LP, INTS(1), INTS(1))
+ZPS(getijrow, ST, ENV, LP, INT, INT, INTS(1))
+ZPS(getpnorms, ST, ENV, LP, DBLS(NCOLS), DBLS(NROWS), INTS(1))
+ZPS(getray, ST, ENV, LP, DBLS(NCOLS))
+ZPS(getweight, ST, ENV, LP, INT, INTS(a2 > 0 ? int64_t(a2) + 1 : 0), INTS(0), DBLS(0), DBLS(a2), INT)
+ZPS(killdnorms, ST, LP)
+ZPS(killpnorms, ST, LP)
+ZPS(mdleave, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3))
+ZPS(pivot, ST, ENV, LP, INT, INT, INT)
+ZPS(pivotin, ST, ENV, LP, INTS(a3), INT)
+ZPS(pivotout, ST, ENV, LP, INTS(a3), INT)
+ZPS(pratio, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), INTS(a3), INTS(a3), INTS(a3), INTS(a3), INTS(a3), INTS(a3))
+ZPS(setphase2, ST, ENV, LP)
+ZP(strongbranch, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), INT)
+ZS(strongbranch, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3), LONG)
+ZPS(tightenbds, ST, ENV, LP, INT, INTS(a2), BYTES(a2), DBLS(a2))
+
+// ---- sensitivity, conflicts, feasibility relaxation, robust ----
+ZPS(boundsa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
+ZPS(feasopt, ST, ENV, LP, DBLS(NROWS), DBLS(NROWS), DBLS(NCOLS), DBLS(NCOLS))
+ZPS(feasoptext, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), BYTES(a3))
+ZPS(getconflict, ST, ENV, LP, INTS(1), INTS(NROWS), INTS(NROWS), INTS(1), INTS(NCOLS), INTS(NCOLS), INTS(1))
+ZPS(getconflictext, ST, ENV, LP, INTS(RANGE(a3, a4)), INT, INT)
+ZPS(getconflictgroups, ST, ENV, LP, INTS(1), DBLS(RANGE(a9, a10)), INTS(RANGE(a9, a10)), INTS(a7), BYTES(a7), INT, INTS(1), INT, INT)
+ZPS(getconflictnumgroups, ST, ENV, LP)
+ZP(getconflictnumpasses, ST, ENV, LP)
+ZS(getconflictnumpasses, LONGT, ENV, LP)
+ZPS(objsa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
+ZPS(refineconflict, ST, ENV, LP, INTS(1), INTS(1))
+ZPS(refineconflictext, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), BYTES(a3))
+ZPS(rhssa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
+ZPS(robustopt, ST, ENV, LP, LP, LP, DBL, DBLS(0))
+
+// ---- files ----
+ZPS(clpwrite, ST, ENV, LP, BYTES(0))
+ZPS(dperwrite, ST, ENV, LP, BYTES(0), DBL)
+ZPS(dualwrite, ST, ENV, LP, BYTES(0), DBLS(1))
+ZPS(embwrite, ST, ENV, LP, BYTES(0))
+ZPS(mbasewrite, ST, ENV, LP, BYTES(0))
+ZPS(pperwrite, ST, ENV, LP, BYTES(0), DBL)
+ZPS(preslvwrite, ST, ENV, LP, BYTES(0), DBLS(1))
+ZPS(readcopybase, ST, ENV, LP, BYTES(0))
+ZPS(readcopyprob, ST, ENV, LP, BYTES(0), BYTES(0))
+ZPS(readcopysol, ST, ENV, LP, BYTES(0))
+ZPS(readcopystartinfo, ST, ENV, LP, BYTES(0))
+ZPS(solwrite, ST, ENV, LP, BYTES(0))
+ZPS(writeprob, ST, ENV, LP, BYTES(0), BYTES(0))

@@ -1,0 +1,165 @@
+import qelt.vorlan.QelException;
+import qelt.zelvo.Zelvo;
+
+/** Bad input as a table: handles, short arrays, nulls, injected holder failures. */
+public class BadInputGroup {
+  interface Case {
+    void run(long env, long lp);
+  }
+
+  public static void main(String[] args) {
+    long env = Check.open();
+    long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
+    Check.eq("lpopt", 0, Zelvo.ZLVlpopt(env, lp));
+
+    Object[][] table = {
+      {"a handle of another kind is the export's to refuse", (Case) (e, p) -> {
+          Check.eq("getx", 1806, Zelvo.ZLVgetx(e, e, new double[3], 0, 2));
+          int[] st = {-1};
+          Check.eq("cloneprob", 0, Zelvo.ZLVcloneprob(e, e, st));
+          Check.eq("cloneprob status", 1009, st[0]);
+        }},
+      {"a null environment is 1002", (Case) (e, p) ->
+          Check.eq("getx", 1002, Zelvo.ZLVgetx(0, p, new double[3], 0, 2))},
+      {"short double[] refused, nothing written", (Case) (e, p) -> {
+          double[] x = {-7, -7};
+          Check.eq("getx", 1003, Zelvo.ZLVgetx(e, p, x, 0, 2));
+          Check.yes("untouched", x[0] == -7 && x[1] == -7);
+        }},
+      {"short array after a taken one: the first stays unwritten", (Case) (e, p) -> {
+          int[] nz = {-5}, beg = new int[2], sur = {-5};
+          Check.eq("getcols", 1003, Zelvo.ZLVgetcols(e, p, nz, beg, null, null, 0, sur, 0, 2));
+          Check.yes("untouched", nz[0] == -5 && sur[0] == -5);
+        }},
+      {"short values of a change list", (Case) (e, p) -> {
+          Check.eq("chgobj", 1003, Zelvo.ZLVchgobj(e, p, 2, new int[] {0, 1}, new double[] {9}));
+          double[] x = new double[3];
+          Check.eq("objective unchanged", 0, Zelvo.ZLVgetx(e, p, x, 0, 2));
+          Check.near("x0", 1.5, x[0], 1e-9);
+        }},
+      {"short solution vector", (Case) (e, p) ->
+          Check.eq("solution", 1003, Zelvo.ZLVsolution(e, p, null, null, new double[2], null, null, null))},
+      {"short basis arrays", (Case) (e, p) ->
+          Check.eq("getbase", 1003, Zelvo.ZLVgetbase(e, p, new int[3], new int[1]))},
+      {"short one-element result", (Case) (e, p) ->
+          Check.eq("getobjval", 1003, Zelvo.ZLVgetobjval(e, p, new double[0]))},
+      {"short names of a copy", (Case) (e, p) -> {
+          long q = Check.problem(e, "q");
+          Check.eq("copylpwnames", 1003, Zelvo.ZLVcopylpwnames(e, q, 3, 2, 1, LpGroup.OBJ,
+              LpGroup.RHS, LpGroup.SENSE, LpGroup.BEG, LpGroup.CNT, LpGroup.IND, LpGroup.VAL,
+              LpGroup.LB, LpGroup.UB, null, new String[] {"a", "b"}, LpGroup.ROWS));
+          Check.eq("nothing loaded", 0, Zelvo.ZLVgetnumcols(e, q));
+          Check.free(e, q);
+        }},
+      {"matrix entries beyond the index array", (Case) (e, p) -> {
+          long q = Check.problem(e, "q");
+          Check.eq("copylp", 1003, Zelvo.ZLVcopylp(e, q, 3, 2, 1, LpGroup.OBJ, LpGroup.RHS,
+              LpGroup.SENSE, LpGroup.BEG, LpGroup.CNT, new int[] {0, 1, 0}, LpGroup.VAL, LpGroup.LB,
+              LpGroup.UB, null));
+          Check.free(e, q);
+        }},
+      {"a null String[] element", (Case) (e, p) -> {
+          long q = Check.problem(e, "q");
+          int s = Zelvo.ZLVcopylpwnames(e, q, 3, 2, 1, LpGroup.OBJ, LpGroup.RHS, LpGroup.SENSE,
+              LpGroup.BEG, LpGroup.CNT, LpGroup.IND, LpGroup.VAL, LpGroup.LB, LpGroup.UB, null,
+              new String[] {"a", null, "c"}, LpGroup.ROWS);
+          int[] st = {-1};
+          String[] names = Zelvo.ZLVgetcolname(e, q, 0, 2, st);
+          // The null entry reaches the export as a null pointer, which names
+          // that column by default.
+          Check.eq("copylpwnames", 0, s);
+          Check.eq("names", 0, st[0]);
+          Check.same("names read back", "[a, x1, c]", java.util.Arrays.toString(names));
+          Check.free(e, q);
+        }},
+      {"null byte[] texts are the export's 1004", (Case) (e, p) -> {
+          Check.eq("readcopyprob", 1004, Zelvo.ZLVreadcopyprob(e, p, null, null));
+          Check.eq("setstrparam", 1004, Zelvo.ZLVsetstrparam(e, 1064, null));
+        }},
+      {"freeprob of a null array and of 0", (Case) (e, p) -> {
+          Check.eq("null", 1004, Zelvo.ZLVfreeprob(e, null));
+          long[] h = {0};
+          Check.eq("zero", 0, Zelvo.ZLVfreeprob(e, h));
+          Check.eq("still zero", 0, h[0]);
+        }},
+      {"createprob status and handles", (Case) (e, p) -> {
+          int[] st = {-1};
+          Check.eq("no name", 0, Zelvo.ZLVcreateprob(e, st, null));
+          Check.eq("no name status", 1004, st[0]);
+          Check.eq("clone of a non-problem", 0, Zelvo.ZLVcloneprob(e, e, st));
+          Check.eq("clone status", 1009, st[0]);
+        }},
+      {"an injected holder failure leaves earlier holders untouched", (Case) (e, p) -> {
+          int[] nz = {-5}, beg = {-6, -6, -6}, sur = {-7};
+          Zelvo.testAllocFailure(2);  // the copy of the second int[]
+          Check.eq("getcols", 1001, Zelvo.ZLVgetcols(e, p, nz, beg, null, null, 0, sur, 0, 2));
+          Zelvo.testAllocFailure(0);
+          Check.yes("untouched", nz[0] == -5 && beg[0] == -6 && sur[0] == -7);
+          int[] st = {-1};
+          Zelvo.testAllocFailure(1);
+          Check.eq("open under failure", 0, Zelvo.ZLVcreateprob(e, st, "x"));
+          Zelvo.testAllocFailure(0);
+          Check.eq("1001 in the status array", 1001, st[0]);
+        }},
+      {"byte[][] values: checked, copied, given back on a failure", (Case) (e, p) -> {
+          int[] num = {1064}, tst = {-9};
+          byte[][] vals = {Check.z("/tmp"), new byte[0], null};
+          int s = Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 3, new int[] {1064, 1064, 1064},
+              vals, tst);
+          Check.yes("taken and passed on: " + s, s != 1001 && s != 1003);
+          Check.same("element kept", "/tmp", Check.text(vals[0]));
+          Check.eq("short byte[][]", 1003,
+              Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 2, num, vals, tst));
+          tst[0] = -9;
+          Zelvo.testAllocFailure(5);  // the copy of the first element
+          Check.eq("injected", 1001,
+              Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1, num, vals, tst));
+          Zelvo.testAllocFailure(0);
+          Check.yes("nothing written", num[0] == 1064 && tst[0] == -9);
+          Check.same("element intact", "/tmp", Check.text(vals[0]));
+        }},
+      {"empty arrays are taken as valid, empty arguments", (Case) (e, p) -> {
+          Check.eq("chgobj", 0, Zelvo.ZLVchgobj(e, p, 0, new int[0], new double[0]));
+          Check.eq("chgcolname", 0, Zelvo.ZLVchgcolname(e, p, 0, new int[0], new String[0]));
+          Check.eq("tuneparam", Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 0, null, null,
+              null), Zelvo.ZLVtuneparam(e, p, 0, new int[0], new int[0], 0, new int[0], new double[0],
+              0, new int[0], new byte[0][], null));
+        }},
+      {"the exception of the bridge", (Case) (e, p) -> {
+          for (int code : new int[] {1001, 1009}) {
+            try {
+              Zelvo.testThrow(code);
+              Check.fail("no exception");
+            } catch (QelException ex) {
+              Check.same("message", "exception for ZELVO error code " + code, ex.getMessage());
+            }
+          }
+        }},
+      {"a native cell of 0", (Case) (e, p) -> {
+          Check.eq("get", 0, Zelvo.getNativeInt(0));
+          Zelvo.setNativeInt(0, 5);
+          Zelvo.deleteNativeInt(0);
+        }},
+      {"conflict natives answer as their exports", (Case) (e, p) -> {
+          long q = Check.problem(e, "infeasible");
+          // x0 + x1 + x2 >= 2 and x0 - x1 <= 1 with every bound at 0 except x0 <= 0.5.
+          Check.eq("copylp", 0, Zelvo.ZLVcopylp(e, q, 3, 2, 1, LpGroup.OBJ, LpGroup.RHS,
+              LpGroup.SENSE, LpGroup.BEG, LpGroup.CNT, LpGroup.IND, LpGroup.VAL, LpGroup.LB,
+              new double[] {0.5, 0, 0}, null));
+          int[] rows = {-1}, cols = {-1};
+          int s = Zelvo.ZLVrefineconflict(e, q, rows, cols);
+          Check.yes("refineconflict " + s, s == 1811 || (s == 0 && rows[0] + cols[0] > 0));
+          Check.eq("short conflict arrays", 1003, Zelvo.ZLVgetconflict(e, q, new int[1], new int[1],
+              new int[2], new int[1], new int[3], new int[3], new int[1]));
+          Check.free(e, q);
+        }},
+    };
+    for (Object[] row : table) {
+      System.out.println("case: " + row[0]);
+      ((Case) row[1]).run(env, lp);
+    }
+    Check.free(env, lp);
+    Check.close(env);
+    System.exit(Check.finish("BadInputGroup"));
+  }
+}

@@ -1,0 +1,146 @@
+import qelt.zelvo.Zelvo;
+
+/** A named 2x3 LP built, solved and read back through the name protocols; bases; ranging. */
+public class LpGroup {
+  // min x0 + 2 x1 + 3 x2  s.t.  c0: x0 + x1 + x2 >= 2,  c1: x0 - x1 <= 1,  0 <= x <= 10.
+  // Optimum x = (1.5, 0.5, 0), objective 2.5.
+  static final double[] OBJ = {1, 2, 3}, RHS = {2, 1}, LB = {0, 0, 0}, UB = {10, 10, 10};
+  static final byte[] SENSE = {'G', 'L'};
+  static final int[] BEG = {0, 2, 4}, CNT = {2, 2, 1}, IND = {0, 1, 0, 1, 0};
+  static final double[] VAL = {1, 1, 1, -1, 1};
+  static final String[] COLS = {"x0", "x1", "zé"}, ROWS = {"c0", "c1"};
+
+  public static void main(String[] args) {
+    long env = Check.open();
+    long lp = build(env, COLS, ROWS);
+    solveAndQuery(env, lp);
+    names(env, lp);
+    basis(env, lp);
+    ranging(env, lp);
+    Check.free(env, lp);
+    nameless(env);
+    Check.close(env);
+    System.exit(Check.finish("LpGroup"));
+  }
+
+  static long build(long env, String[] cols, String[] rows) {
+    long lp = Check.problem(env, "small");
+    Check.eq("copylpwnames", 0, Zelvo.ZLVcopylpwnames(env, lp, 3, 2, 1, OBJ, RHS, SENSE, BEG, CNT,
+        IND, VAL, LB, UB, null, cols, rows));
+    return lp;
+  }
+
+  static void solveAndQuery(long env, long lp) {
+    Check.eq("lpopt", 0, Zelvo.ZLVlpopt(env, lp));
+    Check.eq("optimal", 1, Zelvo.ZLVgetstat(env, lp));
+    double[] obj = {0};
+    Check.eq("getobjval", 0, Zelvo.ZLVgetobjval(env, lp, obj));
+    Check.near("objective", 2.5, obj[0], 1e-9);
+    double[] x = new double[3];
+    Check.eq("getx", 0, Zelvo.ZLVgetx(env, lp, x, 0, 2));
+    Check.near("x0", 1.5, x[0], 1e-9);
+    Check.near("x1", 0.5, x[1], 1e-9);
+    Check.near("x2", 0.0, x[2], 1e-9);
+    // solution with null arrays and with only some of them.
+    int[] stat = {0};
+    Check.eq("solution, nulls", 0, Zelvo.ZLVsolution(env, lp, stat, obj, null, null, null, null));
+    Check.eq("solution status", 1, stat[0]);
+    double[] pi = new double[2];
+    Check.eq("solution, partial", 0, Zelvo.ZLVsolution(env, lp, null, null, null, pi, null, null));
+    Check.near("dual of c0", 1.5, pi[0], 1e-9);
+    Check.near("dual of c1", -0.5, pi[1], 1e-9);
+    Check.yes("iteration count", Zelvo.ZLVSgetitcnt(env, lp) >= 0);
+
+    // Columns read back: the sizing call gives 1207 and the surplus.
+    int[] nz = {-1}, beg = new int[3], sur = {0};
+    Check.eq("getcols sizing", 1207, Zelvo.ZLVgetcols(env, lp, nz, beg, null, null, 0, sur, 0, 2));
+    Check.eq("surplus", -5, sur[0]);
+    int[] ind = new int[5];
+    double[] val = new double[5];
+    Check.eq("getcols", 0, Zelvo.ZLVgetcols(env, lp, nz, beg, ind, val, 5, sur, 0, 2));
+    Check.eq("nonzeros", 5, nz[0]);
+    Check.eq("begin of x2", 4, beg[2]);
+    Check.near("coefficient", -1, val[3], 0);
+  }
+
+  static void names(long env, long lp) {
+    int[] st = {-1};
+    String[] cols = Zelvo.ZLVgetcolname(env, lp, 0, 2, st);
+    Check.eq("getcolname status", 0, st[0]);
+    Check.yes("column names", cols != null && cols.length == 3);
+    for (int j = 0; j < 3; j++) Check.same("name " + j, COLS[j], cols[j]);
+    String[] part = Zelvo.ZLVgetrowname(env, lp, 1, 1, st);
+    Check.yes("row name", st[0] == 0 && part.length == 1 && part[0].equals("c1"));
+    int[] idx = {-1};
+    Check.eq("getcolindex of a non-ASCII name", 0, Zelvo.ZLVgetcolindex(env, lp, "zé", idx));
+    Check.eq("index", 2, idx[0]);
+    Check.eq("chgcolname", 0, Zelvo.ZLVchgcolname(env, lp, 1, new int[] {1}, new String[] {"größe"}));
+    cols = Zelvo.ZLVgetcolname(env, lp, 1, 1, st);
+    Check.same("changed name", "größe", cols[0]);
+    // Bad ranges: a negative count is refused before the export, an index
+    // past the end is the export's 1200.
+    Check.yes("last < first - 1", Zelvo.ZLVgetcolname(env, lp, 2, 0, st) == null && st[0] == 1001);
+    Check.yes("past the end", Zelvo.ZLVgetcolname(env, lp, 0, 3, st) == null && st[0] == 1200);
+    String[] on = {"sentinel"};
+    Check.eq("no objective name", 1219, Zelvo.ZLVgetobjname(env, lp, on));
+    Check.same("element 0 nulled", null, on[0]);
+    Check.eq("problem name", 0, Zelvo.ZLVgetprobname(env, lp, on));
+    Check.same("problem name value", "small", on[0]);
+  }
+
+  static void nameless(long env) {
+    long lp = Check.problem(env, "plain");
+    Check.eq("copylp", 0, Zelvo.ZLVcopylp(env, lp, 3, 2, 1, OBJ, RHS, SENSE, BEG, CNT, IND, VAL, LB,
+        UB, null));
+    int[] st = {-1};
+    Check.same("no names", null, Zelvo.ZLVgetcolname(env, lp, 0, 2, st));
+    Check.eq("1219 in the status array", 1219, st[0]);
+    Check.free(env, lp);
+  }
+
+  static void basis(long env, long lp) {
+    int[] cstat = new int[3], rstat = new int[2];
+    Check.eq("getbase", 0, Zelvo.ZLVgetbase(env, lp, cstat, rstat));
+    Check.eq("x0 basic", 1, cstat[0]);
+    Check.eq("x1 basic", 1, cstat[1]);
+    String file = Check.tmp("small.bas");
+    Check.eq("mbasewrite", 0, Zelvo.ZLVmbasewrite(env, lp, Check.z(file)));
+    int[] st = {-1};
+    long copy = Zelvo.ZLVcloneprob(env, lp, st);
+    Check.yes("clone", copy != 0 && st[0] == 0);
+    Check.eq("readcopybase", 0, Zelvo.ZLVreadcopybase(env, copy, Check.z(file)));
+    Check.eq("copybase", 0, Zelvo.ZLVcopybase(env, copy, cstat, rstat));
+    Check.eq("solve from the basis", 0, Zelvo.ZLVprimopt(env, copy));
+    int[] c2 = new int[3], r2 = new int[2];
+    Check.eq("getbase of the copy", 0, Zelvo.ZLVgetbase(env, copy, c2, r2));
+    for (int j = 0; j < 3; j++) Check.eq("same column status " + j, cstat[j], c2[j]);
+    Check.free(env, copy);
+
+    // Basis inverse row and ftran: B^-1 B e_i = e_i through the two natives.
+    double[] y = new double[2];
+    Check.eq("binvrow", 0, Zelvo.ZLVbinvrow(env, lp, 0, y));
+    double[] col = {1, 1};  // the column of x0, basic
+    Check.eq("ftran", 0, Zelvo.ZLVftran(env, lp, col));
+    Check.near("ftran of a basic column", 1.0, Math.abs(col[0]) + Math.abs(col[1]), 1e-9);
+    Check.yes("binvrow row", Math.abs(y[0]) + Math.abs(y[1]) > 0);
+  }
+
+  static void ranging(long env, long lp) {
+    // Basis {x0, x1}, duals (1.5, -0.5), reduced cost of x2 1.5: worked by hand.
+    double[] lo = new double[3], up = new double[3];
+    Check.eq("objsa", 0, Zelvo.ZLVobjsa(env, lp, 0, 2, lo, up));
+    double[][] cost = {{-2, 2}, {1, 5}, {1.5, 1e20}};
+    for (int j = 0; j < 3; j++) {
+      Check.near("cost range low " + j, cost[j][0], lo[j], 1e-9);
+      Check.near("cost range up " + j, cost[j][1], Math.min(up[j], 1e20), 1e-9);
+    }
+    double[] rlo = new double[2], rup = new double[2];
+    Check.eq("rhssa", 0, Zelvo.ZLVrhssa(env, lp, 0, 1, rlo, rup));
+    double[][] rhs = {{1, 19}, {-2, 2}};
+    for (int i = 0; i < 2; i++) {
+      Check.near("rhs range low " + i, rhs[i][0], rlo[i], 1e-9);
+      Check.near("rhs range up " + i, rhs[i][1], rup[i], 1e-9);
+    }
+    Check.eq("short range arrays", 1003, Zelvo.ZLVobjsa(env, lp, 0, 2, new double[3], new double[2]));
+  }
+}
