@@ -1,6 +1,7 @@
 // Every QP model of the shared set by the augmented-system barrier, through
-// ZLVbaropt (presolved and not) and through ZLVqpopt with QP method 4: the
-// known optimum and the KKT conditions from the model as read.
+// ZLVbaropt (presolved and not) and through ZLVqpopt with QP method 4, with
+// the built-in factorisation and at default settings: the known optimum and
+// the KKT conditions from the model as read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,12 @@ class NbdQpAll : public ::testing::TestWithParam<std::string> {};
 TEST_P(NbdQpAll, Baropt) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false); }
 TEST_P(NbdQpAll, QpMethodFour) { zelvo_test::expect_qp_model_by_barrier(GetParam(), true); }
 TEST_P(NbdQpAll, BaroptUnpresolved) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false); }
+// Default settings: the indefinite solver factors the augmented system.
+TEST_P(NbdQpAll, BaroptDefault) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false); }
+TEST_P(NbdQpAll, QpMethodFourDefault) { zelvo_test::expect_qp_model_by_barrier(GetParam(), true, true, false); }
+TEST_P(NbdQpAll, BaroptUnpresolvedDefault) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false, false);
+}
 
 INSTANTIATE_TEST_SUITE_P(All, NbdQpAll, ::testing::ValuesIn(names()),
                          [](const auto &info) { return info.param; });

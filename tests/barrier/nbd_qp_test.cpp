@@ -296,6 +296,12 @@ TEST_P(NbdQpModels, UnpresolvedReachesKnownOptimum) {
   zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false);
 }
 
+// Default settings: the indefinite solver factors the augmented system.
+TEST_P(NbdQpModels, DefaultSolverReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false);
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
                          ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
                                            "dualc5"));

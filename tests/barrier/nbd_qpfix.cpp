@@ -11,14 +11,14 @@
 
 namespace zelvo_test {
 
-NbdRun::NbdRun() {
+NbdRun::NbdRun(bool builtin) {
   int status = 0;
   env = ZLVopenZELVO(&status);
   if (env == nullptr) return;
   ZLVsetintparam(env, 1043, 0);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
-  ZLVsetintparam(env, 3033, 0);
+  if (builtin) ZLVsetintparam(env, 3033, 0);
   lp = ZLVcreateprob(env, &status, "nbd");
 }
 
@@ -35,8 +35,8 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model) {
   return kkt_check(model, x, pi, dj);
 }
 
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve) {
-  NbdRun r;
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve, bool builtin) {
+  NbdRun r(builtin);
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
   // Optima at or near 0 are compared absolutely, which needs a tighter

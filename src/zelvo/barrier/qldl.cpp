@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int32_t kEliminated = 1;
 constexpr int32_t kCurrent = -2;
-
-// The numeric factorisation and solves of the indefinite solver (mode 1)
-// are not in this build: every mode-1 request answers 1811.
-constexpr int kMode1Unavailable = 1811;
 
 template <class T>
 T *alloc_n(Allocator *a, int64_t n, bool zero) {
@@ -145,8 +142,7 @@ void nb_qdata_reset(ZLVENV *env, QLdlFactor *f) {
       if (f->sn_block != nullptr) zlvsys_free(a, &f->sn_block[s]);
       if (f->pivtype != nullptr) zlvsys_free(a, &f->pivtype[s]);
     }
-  // The mode-1 solver record is never created in this build.
-  f->solver = nullptr;
+  if (f->mode == 1) nbd_augfree(env, f);
 }
 
 void nbd_free_augdata(ZLVENV *env, QLdlFactor **pf) {
@@ -165,7 +161,7 @@ void nbd_free_augdata(ZLVENV *env, QLdlFactor **pf) {
 // ---- Numeric factorisation --------------------------------------------------------
 
 int nbd_factor(ZLVENV *env, ZLVLP *lp, NbdWork *work, QLdlFactor *f, int withq, int kind) {
-  if (f->mode == 1) return kMode1Unavailable;
+  if (f->mode == 1) return nbd_augfactor(env, work, f);
   nb_qdata_reset(env, f);
   Allocator *a = barinit_alloc(env);
   DetClock *clk = barinit_clock(env);
@@ -571,6 +567,31 @@ void nbd_solve_back_builtin(QLdlFactor *f, double *v, DetClock *clock) {
   if (clock != nullptr) detclock_charge(clock, ticks);
 }
 
+// Dispatching solve steps. In solver mode the vector travels in the
+// solver's position order between the forward and the backward step.
+void nbd_solve_forward(QLdlFactor *f, double *v, double *work, DetClock *clock) {
+  if (f->mode != 1) {
+    nbd_solve_forward_builtin(f, v, clock);
+    return;
+  }
+  indefspmat_to_position_order(f->solver, v, work, clock);
+  indefspmat_solve_l(f->solver, work, v, clock);
+}
+
+void nbd_solve_diag_dispatch(QLdlFactor *f, double *v, DetClock *clock) {
+  if (f->mode != 1) nbd_solve_diag(f, v, clock);
+  else indefspmat_solve_d(f->solver, v, clock);
+}
+
+void nbd_solve_back(QLdlFactor *f, double *v, double *work, DetClock *clock) {
+  if (f->mode != 1) {
+    nbd_solve_back_builtin(f, v, clock);
+    return;
+  }
+  indefspmat_solve_lt(f->solver, v, work, clock);
+  indefspmat_from_position_order(f->solver, work, v, clock);
+}
+
 namespace {
 
 // Adds a symmetric 2x2 block to the counts by the signs of its eigenvalues.
@@ -594,7 +615,10 @@ void count_2x2(double a, double b, double c, int32_t *pos, int32_t *neg, int32_t
 
 int nbd_inertia(ZLVENV *env, QLdlFactor *f, int32_t *pos, int32_t *neg, int32_t *zero) {
   *pos = *neg = *zero = 0;
-  if (f->mode == 1) return kMode1Unavailable;
+  if (f->mode == 1) {
+    if (f->solver != nullptr) indefspmat_inertia(env, f->solver, pos, neg, zero);
+    return 0;
+  }
   for (int32_t s = 0; s < f->nsuper; ++s) {
     const int32_t ld = f->sn_rows[s], nc = f->sn_cols[s];
     const int32_t *pt = f->pivtype[s];
