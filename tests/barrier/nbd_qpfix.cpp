@@ -35,8 +35,12 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model) {
   return kkt_check(model, x, pi, dj);
 }
 
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve, bool builtin) {
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve, bool builtin,
+                                bool keep_q) {
   NbdRun r(builtin);
+  if (keep_q) {
+    ASSERT_EQ(ZLVsetintparam(r.env, 1126, 0), 0);
+  }
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
   // Optima at or near 0 are compared absolutely, which needs a tighter
@@ -62,6 +66,11 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   // residual of 1.4e-6.
   if (name == "qforplan") {
     ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-9), 0);
+  }
+  // gouldqp3's objective constant cancels all but 2.06 of terms near 3e4:
+  // 1e-6 of the optimum is 7e-11 of the terms.
+  if (name == "gouldqp3") {
+    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-10), 0);
   }
   if (qpopt) {
     ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_QPMethod, 4), 0);

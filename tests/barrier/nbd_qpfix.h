@@ -25,9 +25,10 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model);
 // Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4),
 // presolved or not, with the built-in factorisation or at default settings
 // (the indefinite solver), and expects the known optimum and the KKT
-// conditions at 1e-6.
+// conditions at 1e-6. keep_q: presolve keeps a copy of Q (hidden parameter
+// 1126 at 0) instead of the separable form.
 void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve = true,
-                                bool builtin = true);
+                                bool builtin = true, bool keep_q = false);
 
 // A QP with an indefinite sparse Q over n boxed columns and m random
 // inequality rows (feasible at the box centre).
