@@ -6,6 +6,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/env/env.h"
@@ -15,7 +16,9 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -265,8 +268,8 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
   if (q == nullptr || q->diagonal || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
-  // The simplex modes keep Q; so does hidden parameter 1126 at 0.
-  if (mode == 1 || mode == 2 || zlvparams_int_or(env, 1126, 1) <= 0) return 0;
+  // The simplex modes keep Q.
+  if (mode == 1 || mode == 2) return 0;
   if (qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);
@@ -274,6 +277,15 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return 0;
   const QFactor *f = qp->factor;
   if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
+  // A factor that had to lift a pivot above zero is reported.
+  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0 && f->sparse->pivmin < -1e-10 &&
+      !qp_q_allfixed(lp, detmt_env_clock(env))) {
+    ZLVCHNL *w = env_warning_channel(env);
+    message_printf(env, w, "\nWarning:  diagonal perturbation of %.1e ", std::fabs(f->sparse->pivmin));
+    message_printf(env, w, "required to create PSD Q.\n\n");
+  }
+  // Hidden parameter 1126 at 0 keeps Q.
+  if (zlvparams_int_or(env, 1126, 1) <= 0) return 0;
   plan->form = 1;
   plan->rows = f->order;
   plan->cols = f->order;

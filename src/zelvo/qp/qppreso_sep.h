@@ -23,8 +23,10 @@ struct QpSepPlan {
 // Chooses the form for a presolve in the given mode. A convex non-diagonal
 // Q of a continuous problem presolved in a mode other than 1 and 2 (the
 // simplex modes keep Q) takes the factor form while hidden parameter 1126
-// is above 0; the factor of Q is computed first when the QP block has none.
-// 0 or the factor's status (limits 11, 13, 25; 1001).
+// is above 0; the factor of Q is computed first when the QP block has none,
+// and a factor that lifted a pivot by more than 1e-10 is reported on the
+// warning channel while the barrier display is on. 0 or the factor's
+// status (limits 11, 13, 25; 1001).
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan);
 // Loads Q into a freshly copied state in the planned factor form: room
 // reserved in each quadratic column, the new columns and rows appended,
