@@ -317,20 +317,24 @@ TEST(NbdNonconvex, DefaultTargetRefuses) {
 class NbdNonconvexTarget : public ::testing::TestWithParam<std::tuple<int, int, unsigned>> {};
 
 // Box- and row-constrained indefinite QPs under target 2: a point meeting
-// the first-order conditions.
+// the first-order conditions, with the built-in factorisation and with the
+// indefinite solver (its inertia drives the correction).
 TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
   const auto [n, m, seed] = GetParam();
-  NbdRun run;
-  zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
-  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
-  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
-  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
-  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
-  const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
-  EXPECT_LE(r.primal, 1e-6);
-  EXPECT_LE(r.stationarity, 1e-6);
-  EXPECT_LE(r.dualsign, 1e-6);
-  EXPECT_LE(r.compl_, 1e-6);
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+    const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+    const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
+    EXPECT_LE(r.primal, 1e-6);
+    EXPECT_LE(r.stationarity, 1e-6);
+    EXPECT_LE(r.dualsign, 1e-6);
+    EXPECT_LE(r.compl_, 1e-6);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, NbdNonconvexTarget,
