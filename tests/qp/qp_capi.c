@@ -1,6 +1,6 @@
 /* A user's program in plain C with a quadratic objective: a QP built by
- * ZLVcopylp and ZLVcopyquad, its Q read back, the optimizer's refusal (the
- * library has no QP simplex yet) and a MIQP refused by ZLVmipopt.
+ * ZLVcopylp and ZLVcopyquad, its Q read back, its optimum by the QP
+ * optimizer's default method (the barrier) and a MIQP refused by ZLVmipopt.
  * Links only the shared library and includes only the public header. */
 #include <stdio.h>
 
@@ -40,10 +40,18 @@ int main(void) {
   double x[2];
   CHECK(ZLVqpindefcertificate(env, lp, x) == 5014);
 
-  /* No QP simplex in the library yet: a clear refusal, never the LP's answer. */
+  /* The QP optimizer at its default method runs the barrier: the optimum
+   * of x0 + x1 + 1/2 (2 x0^2 + x0 x1 + 4 x1^2) on x0 + x1 >= 1 is
+   * x = (0.7, 0.3) with objective 1.775, never the LP's answer (x = (1, 0)
+   * or (0, 1), objective 1). */
   status = ZLVqpopt(env, lp);
-  CHECK(status == 1811);
-  CHECK(ZLVgetstat(env, lp) == 0);
+  CHECK(status == 0);
+  CHECK(ZLVgetstat(env, lp) == 1 || ZLVgetstat(env, lp) == 24);
+  double objval = 0;
+  CHECK(ZLVgetobjval(env, lp, &objval) == 0);
+  CHECK(objval > 1.775 - 1e-6 && objval < 1.775 + 1e-6);
+  CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
+  CHECK(x[0] > 0.7 - 1e-5 && x[0] < 0.7 + 1e-5 && x[1] > 0.3 - 1e-5 && x[1] < 0.3 + 1e-5);
 
   /* A MIQP: ZLVmipopt refuses it before the search. */
   char type[1] = {'I'};
