@@ -419,19 +419,23 @@ TEST(NbdRoutes, DiagonalQWithAFixedColumn) {
   EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
 }
 
-// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier.
+// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier,
+// factored by either code.
 TEST(NbdRoutes, LinearProgramByTheAugmentedSystem) {
-  NbdRun run;
-  const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
-  ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
-  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
-  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
-  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
-  double z = 0;
-  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
-  EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
-  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
+    const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+    EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
+    EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+  }
 }
 
 }  // namespace
