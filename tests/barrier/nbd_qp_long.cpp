@@ -38,7 +38,12 @@ TEST_P(NbdQpAll, BaroptUnpresolvedDefault) {
 // Presolve keeping a copy of Q: the augmented-system barrier on the
 // presolved problem, at default settings.
 TEST_P(NbdQpAll, BaroptKeptQDefault) {
-  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false, true);
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false, 0);
+}
+
+// The LDL' form of presolve for the one non-convex model.
+TEST(NbdQpLdlForm, ValuesUnderTheFirstOrderTarget) {
+  zelvo_test::expect_qp_model_by_barrier("values", false, true, false, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, NbdQpAll, ::testing::ValuesIn(names()),

@@ -36,11 +36,9 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model) {
 }
 
 void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve, bool builtin,
-                                bool keep_q) {
+                                int q_form) {
   NbdRun r(builtin);
-  if (keep_q) {
-    ASSERT_EQ(ZLVsetintparam(r.env, 1126, 0), 0);
-  }
+  ASSERT_EQ(ZLVsetintparam(r.env, 1126, q_form), 0);
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
   // Optima at or near 0 are compared absolutely, which needs a tighter

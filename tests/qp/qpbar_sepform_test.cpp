@@ -1,8 +1,9 @@
 // The form a presolve state gives a non-diagonal Q when it is created: the
 // factor form for the barrier (new columns, rows and names, both copies of
-// the matrix consistent), a copy of Q for the simplex and with hidden
-// parameter 1126 at 0; and a barrier solve through the factor form that
-// reports the solution over the problem's own columns and rows.
+// the matrix consistent), the LDL' form of an indefinite Q under the
+// first-order target with hidden parameter 1126 at 2, a copy of Q for the
+// simplex and with 1126 at 0; and barrier solves through the two forms
+// that report the solution over the problem's own columns and rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +23,7 @@ class QpSepForm : public QpEnvLpTest {
   QpSepForm() : QpEnvLpTest("qpsepform") {}
   // min x0^2 + x0 x1 + x1^2 - x0 - 2 x1 + x2 (Q over columns 0 and 1) with
   // x0 + x1 + x2 >= 1 and x0 - x1 <= 0.5, columns in [0, 10], named.
-  void load() {
+  void load(bool indefinite = false) {
     const double obj[3] = {-1, -2, 1}, lb[3] = {0, 0, 0}, ub[3] = {10, 10, 10}, rhs[2] = {1, 0.5};
     const char sense[2] = {'G', 'L'};
     const ZLVNNZ beg[3] = {0, 2, 4};
@@ -33,8 +34,8 @@ class QpSepForm : public QpEnvLpTest {
     ASSERT_EQ(ZLVcopylpwnames(env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr, cn, rn), 0);
     const ZLVNNZ qb[3] = {0, 2, 4};
     const int qc[3] = {2, 2, 0}, qi[4] = {0, 1, 0, 1};
-    const double qv[4] = {2, 1, 1, 2};
-    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    const double qv[4] = {2, 1, 1, 2}, qi4[4] = {1, 3, 3, 1};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, indefinite ? qi4 : qv), 0);
   }
 };
 
@@ -100,6 +101,57 @@ TEST_F(QpSepForm, BarrierStateTakesTheFactorForm) {
   const double xqx = 2 * x[0] * x[0] + 2 * x[0] * x[1] + 2 * x[1] * x[1];
   EXPECT_NEAR(sq, xqx, 1e-12);
   preutil_free_presolve(env, lp);
+}
+
+// Q = [[1, 3], [3, 1]] (eigenvalues 4 and -2) under the first-order
+// target with hidden parameter 1126 at 2: the LDL' form, whose weighted
+// squares give x'Qx, and a barrier point meeting the first-order
+// conditions through it.
+TEST_F(QpSepForm, IndefiniteQTakesTheLdlForm) {
+  load(true);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1126, 2), 0);
+  ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 4, 0, 0), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->q_by_ldl, 1);
+  EXPECT_EQ(ps->q_by_cholesky, 0);
+  ASSERT_GT(ps->ncols, 3);
+  EXPECT_EQ(ps->ncols - 3, ps->nrows - 2);
+  // New column r + 1 is defined by new row r, in creation order (a w row
+  // refers to z columns made before it): evaluating the rows from x gives
+  // every new column's value, and their weighted squares x'Qx.
+  const double x[3] = {0.4, -1.1, 0.0};
+  std::vector<double> val(size_t(ps->ncols), 0.0);
+  for (int j = 0; j < 3; ++j) val[size_t(j)] = x[j];
+  for (int r = 2; r < ps->nrows; ++r) {
+    const int own = r + 1;
+    double v = 0, self = 0;
+    for (int j = 0; j < ps->ncols; ++j)
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+        if (ps->col_rowidx[k] != r) continue;
+        if (j == own) self += ps->col_value[k];
+        else v += ps->col_value[k] * val[size_t(j)];
+      }
+    ASSERT_EQ(self, -1.0) << r;
+    val[size_t(own)] = v;
+  }
+  double sq = 0;
+  for (int j = 3; j < ps->ncols; ++j) sq += ps->q_diag[j] * val[size_t(j)] * val[size_t(j)];
+  EXPECT_NEAR(sq, x[0] * x[0] + 6 * x[0] * x[1] + x[1] * x[1], 1e-12);
+  preutil_free_presolve(env, lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 24);
+  std::vector<double> xs(3), dj(3), pi(2);
+  int stat = 0;
+  double z = 0;
+  ASSERT_EQ(ZLVsolution(env, lp, &stat, &z, xs.data(), pi.data(), nullptr, dj.data()), 0);
+  const double g0 = xs[0] + 3 * xs[1] - 1, g1 = 3 * xs[0] + xs[1] - 2, g2 = 1.0;
+  EXPECT_NEAR(dj[0], g0 - pi[0] - pi[1], 1e-6);
+  EXPECT_NEAR(dj[1], g1 - pi[0] + pi[1], 1e-6);
+  EXPECT_NEAR(dj[2], g2 - pi[0], 1e-6);
+  EXPECT_NEAR(z, -2 * xs[1] + xs[2] - xs[0] + 0.5 * (xs[0] * xs[0] + 6 * xs[0] * xs[1] + xs[1] * xs[1]), 1e-7);
 }
 
 TEST_F(QpSepForm, SimplexAndParameterKeepTheCopy) {

@@ -762,17 +762,29 @@ void nb_qfactor_rowcounts(QLdlFactor *f, DetClock *clock, int32_t *n2x2, int32_t
         nb_eigen2x2(&l1, &l2, &e1x, &e1y, &e2x, &e2y, a, b, c);
         ++*n2x2;
         const bool s1 = std::sqrt(std::fabs(l1)) > eps, s2 = std::sqrt(std::fabs(l2)) > eps;
-        if ((s1 && std::fabs(e1x) > eps) || (s2 && std::fabs(e2x) > eps)) {
-          add(idx[j]);
-          if (det != 0.0)
+        if (det != 0.0) {
+          if ((s1 && std::fabs(e1x) > eps) || (s2 && std::fabs(e2x) > eps)) {
+            add(idx[j]);
             for (int32_t r = j + 2; r < ld; ++r)
               if (std::fabs((cj[r] * c - cj1[r] * b) / det) > eps) add(idx[r]);
-        }
-        if ((s1 && std::fabs(e1y) > eps) || (s2 && std::fabs(e2y) > eps)) {
-          add(idx[j + 1]);
-          if (det != 0.0)
+          }
+          if ((s1 && std::fabs(e1y) > eps) || (s2 && std::fabs(e2y) > eps)) {
+            add(idx[j + 1]);
             for (int32_t r = j + 2; r < ld; ++r)
               if (std::fabs((cj1[r] * a - cj[r] * b) / det) > eps) add(idx[r]);
+          }
+        } else {
+          // D singular: one weighted square per significant eigenvalue, over
+          // the block's two columns and the rows below, e'x + e'W'x / lambda
+          // (the separable form's rows without D's inverse).
+          auto square = [&](double lam, double ea, double eb) {
+            if (std::fabs(ea) > eps) add(idx[j]);
+            if (std::fabs(eb) > eps) add(idx[j + 1]);
+            for (int32_t r = j + 2; r < ld; ++r)
+              if (std::fabs((ea * cj[r] + eb * cj1[r]) / lam) > eps) add(idx[r]);
+          };
+          if (s1) square(l1, e1x, e1y);
+          if (s2) square(l2, e2x, e2y);
         }
         j += 2;
       } else {

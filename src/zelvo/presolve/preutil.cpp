@@ -927,7 +927,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
   if (status == 0 && lp->qpdata != nullptr)
-    status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps) : qppreso_load_state(env, lp, ps);
+    status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps, qsep.form) : qppreso_load_state(env, lp, ps);
   // The indicator constraints of a mixed-integer problem are presolved
   // with it.
   if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);

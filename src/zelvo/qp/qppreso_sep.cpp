@@ -263,6 +263,38 @@ int qppreso_separable_q(ZLVLP *lp, PresolveState *ps, DetClock *clock, double ta
   return b.st;
 }
 
+namespace {
+
+// A non-convex Q under the first-order target takes the LDL' form while
+// hidden parameter 1126 is above 1 (and 1125 is 0, and some Q column is not
+// fixed); otherwise Q is kept. The LDL' factor is built with the barrier
+// display off.
+int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
+  if (zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) != 2 || zlvparams_int_or(env, 1126, 1) <= 1 ||
+      zlvparams_int_or(env, 1125, 0) != 0 || qp_q_allfixed(lp, detmt_env_clock(env)))
+    return 0;
+  const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  int st = nb_qfactor_build(env, lp);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
+  if (st != 0) return preutil_limit_status_to_error(st);
+  QLdlFactor *f = lp->qpdata->ldl;
+  if (f == nullptr) return 0;
+  int32_t n2 = 0, nn1 = 0;
+  nb_qfactor_rowcounts(f, detmt_env_clock(env), &n2, &nn1);
+  // One column and row per 1x1 pivot, at most four per 2x2 block; the z
+  // columns keep room for two entries of the rows of the w columns.
+  const int64_t added = int64_t(f->dim) + 2 * int64_t(n2);
+  if (added > 2147483647) return 1012;
+  plan->form = 2;
+  plan->rows = int32_t(added);
+  plan->cols = int32_t(added);
+  plan->entries = added + 4 * int64_t(n2) + f->l_nnz;
+  return 0;
+}
+
+}  // namespace
+
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   *plan = QpSepPlan{};
   QpBlock *qp = lp->qpdata;
@@ -274,7 +306,7 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);
   }
-  if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return 0;
+  if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return plan_indefinite(env, lp, plan);
   const QFactor *f = qp->factor;
   if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
   // A factor that had to lift a pivot above zero is reported.
@@ -293,7 +325,7 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   return 0;
 }
 
-int qppreso_sep_load(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+int qppreso_sep_load(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t form) {
   const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
   if (q == nullptr) return 0;
   Allocator *a = env->allocator;
@@ -307,9 +339,14 @@ int qppreso_sep_load(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   }
   ps->q_diag = static_cast<double *>(zlvsys_calloc(a, size_t(cc), sizeof(double)));
   if (ps->q_diag == nullptr) return 1001;
-  ps->q_by_cholesky = 1;
   const int32_t *map = nullptr, *counts = nullptr;
-  qppreso_factor_layout(lp, &map, &counts);
+  if (form == 2) {
+    ps->q_by_ldl = 1;
+    nbd_factor_layout(lp, &map, &counts);
+  } else {
+    ps->q_by_cholesky = 1;
+    qppreso_factor_layout(lp, &map, &counts);
+  }
   if (map == nullptr || counts == nullptr) return 1012;
   // Room at the end of each quadratic column for its entries in the new
   // rows: columns move right, the last first, so nothing is overwritten.
