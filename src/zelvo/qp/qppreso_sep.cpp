@@ -270,10 +270,16 @@ namespace {
 // fixed); otherwise Q is kept. The LDL' factor is built with the barrier
 // display off.
 int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
-  if (zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) != 2 || zlvparams_int_or(env, 1126, 1) <= 1 ||
-      zlvparams_int_or(env, 1125, 0) != 0 || qp_q_allfixed(lp, detmt_env_clock(env)))
-    return 0;
+  // The refusals of a non-convex Q are the barrier's; a Q kept or
+  // rewritten here is noted while the barrier display is on.
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
+  const bool target2 = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 2;
+  if (zlvparams_int_or(env, 1125, 0) != 0) return 0;
+  const bool fixed = qp_q_allfixed(lp, detmt_env_clock(env));
+  if (!fixed && !target2) return 0;
+  if (display > 0)
+    message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
+  if (fixed || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   int st = nb_qfactor_build(env, lp);
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
