@@ -6,9 +6,9 @@
 //
 // For every *.qps* file of the directory (default: the shared qp data) a
 // fresh process of the runner opens an environment, reads the model and
-// runs ZLVbaropt (or ZLVqpopt with QP method 4) at one thread, with hidden
-// parameter 3033 at 0 (the built-in LDL' factorisation) unless a --param
-// says otherwise. The parent measures the wall time of the process and its
+// runs ZLVbaropt (or ZLVqpopt with QP method 4) at one thread and default
+// settings (the indefinite solver factors the augmented system; --param
+// 3033=0 selects the built-in LDL' factorisation). The parent measures the wall time of the process and its
 // peak resident memory; the child reports the status, the solution status,
 // the objective, the barrier iterations and the seconds of the solve call.
 // A model counts as solved when its solution status is 1 or 24 and the
@@ -56,7 +56,6 @@ int run_child(int argc, char **argv) {
   }
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
-  ZLVsetintparam(env, 3033, 0);
   for (int k = 2; k < argc; ++k)
     if (!set_param(env, argv[k])) {
       std::printf("bad-parameter %s\n", argv[k]);

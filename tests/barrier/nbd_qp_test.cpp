@@ -296,6 +296,12 @@ TEST_P(NbdQpModels, UnpresolvedReachesKnownOptimum) {
   zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false);
 }
 
+// Default settings: the indefinite solver factors the augmented system.
+TEST_P(NbdQpModels, DefaultSolverReachesKnownOptimum) {
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false);
+  zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
                          ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
                                            "dualc5"));
@@ -311,20 +317,24 @@ TEST(NbdNonconvex, DefaultTargetRefuses) {
 class NbdNonconvexTarget : public ::testing::TestWithParam<std::tuple<int, int, unsigned>> {};
 
 // Box- and row-constrained indefinite QPs under target 2: a point meeting
-// the first-order conditions.
+// the first-order conditions, with the built-in factorisation and with the
+// indefinite solver (its inertia drives the correction).
 TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
   const auto [n, m, seed] = GetParam();
-  NbdRun run;
-  zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
-  ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
-  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
-  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
-  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
-  const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
-  EXPECT_LE(r.primal, 1e-6);
-  EXPECT_LE(r.stationarity, 1e-6);
-  EXPECT_LE(r.dualsign, 1e-6);
-  EXPECT_LE(r.compl_, 1e-6);
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+    const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+    const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
+    EXPECT_LE(r.primal, 1e-6);
+    EXPECT_LE(r.stationarity, 1e-6);
+    EXPECT_LE(r.dualsign, 1e-6);
+    EXPECT_LE(r.compl_, 1e-6);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, NbdNonconvexTarget,
@@ -409,19 +419,23 @@ TEST(NbdRoutes, DiagonalQWithAFixedColumn) {
   EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
 }
 
-// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier.
+// Hidden parameter 3027 = 0 sends an LP to the augmented-system barrier,
+// factored by either code.
 TEST(NbdRoutes, LinearProgramByTheAugmentedSystem) {
-  NbdRun run;
-  const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
-  ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
-  const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
-  ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
-  EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
-  double z = 0;
-  ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
-  EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
-  EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const std::string file = zelvo_test::data_path("netlib/afiro.mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(run.env, run.lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, 3027, 0), 0);
+    const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
+    ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+    EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(run.env, run.lp, &z), 0);
+    EXPECT_NEAR(z, -464.7531428571, 1e-6 * 464.75);
+    EXPECT_LE(zelvo_test::solution_kkt(run.env, run.lp, model).worst(), 1e-6);
+  }
 }
 
 }  // namespace

@@ -11,14 +11,14 @@
 
 namespace zelvo_test {
 
-NbdRun::NbdRun() {
+NbdRun::NbdRun(bool builtin) {
   int status = 0;
   env = ZLVopenZELVO(&status);
   if (env == nullptr) return;
   ZLVsetintparam(env, 1043, 0);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
-  ZLVsetintparam(env, 3033, 0);
+  if (builtin) ZLVsetintparam(env, 3033, 0);
   lp = ZLVcreateprob(env, &status, "nbd");
 }
 
@@ -35,8 +35,10 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model) {
   return kkt_check(model, x, pi, dj);
 }
 
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve) {
-  NbdRun r;
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve, bool builtin,
+                                int q_form) {
+  NbdRun r(builtin);
+  ASSERT_EQ(ZLVsetintparam(r.env, 1126, q_form), 0);
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
   // Optima at or near 0 are compared absolutely, which needs a tighter
@@ -62,6 +64,11 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   // residual of 1.4e-6.
   if (name == "qforplan") {
     ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-9), 0);
+  }
+  // gouldqp3's objective constant cancels all but 2.06 of terms near 3e4:
+  // 1e-6 of the optimum is 7e-11 of the terms.
+  if (name == "gouldqp3") {
+    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-10), 0);
   }
   if (qpopt) {
     ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_QPMethod, 4), 0);

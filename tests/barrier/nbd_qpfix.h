@@ -8,12 +8,12 @@
 
 namespace zelvo_test {
 
-// An environment (quiet, the built-in LDL' factorisation) and an empty
-// problem.
+// An environment (quiet; the built-in LDL' factorisation, or the default
+// indefinite solver when builtin is false) and an empty problem.
 struct NbdRun {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
-  NbdRun();
+  explicit NbdRun(bool builtin = true);
   NbdRun(const NbdRun &) = delete;
   NbdRun &operator=(const NbdRun &) = delete;
   ~NbdRun();
@@ -23,9 +23,13 @@ struct NbdRun {
 KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model);
 
 // Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4),
-// presolved or not, and expects the known optimum and the KKT conditions
-// at 1e-6.
-void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve = true);
+// presolved or not, with the built-in factorisation or at default settings
+// (the indefinite solver), and expects the known optimum and the KKT
+// conditions at 1e-6. q_form: hidden parameter 1126 for presolve's form
+// of Q (0 keeps a copy, 1 the factor form of a convex Q, 2 also the LDL'
+// form of a non-convex one).
+void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presolve = true,
+                                bool builtin = true, int q_form = 1);
 
 // A QP with an indefinite sparse Q over n boxed columns and m random
 // inequality rows (feasible at the box centre).

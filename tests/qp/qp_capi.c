@@ -1,7 +1,7 @@
 /* A user's program in plain C with a quadratic objective: a QP built by
- * ZLVcopylp and ZLVcopyquad, its Q read back, solved by ZLVqpopt with the
- * dual QP simplex (status, objective, x, pi), and a MIQP refused by
- * ZLVmipopt.
+ * ZLVcopylp and ZLVcopyquad, its Q read back, its optimum by the QP
+ * optimizer's default method (the barrier) and by the dual QP simplex
+ * (status, objective, x, pi, basis), and a MIQP refused by ZLVmipopt.
  * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
@@ -42,13 +42,27 @@ int main(void) {
   double x[2];
   CHECK(ZLVqpindefcertificate(env, lp, x) == 5014);
 
-  /* Q is now [[2, 0.5], [0.5, 4]]: the optimum is x = (0.7, 0.3) on the
-   * row, pi = 2.55, objective 1 + 0.49 + 0.105 + 0.18 = 1.775. */
+  /* The QP optimizer at its default method runs the barrier: the optimum
+   * of x0 + x1 + 1/2 (2 x0^2 + x0 x1 + 4 x1^2) on x0 + x1 >= 1 is
+   * x = (0.7, 0.3) with objective 1.775, never the LP's answer (x = (1, 0)
+   * or (0, 1), objective 1). */
+  status = ZLVqpopt(env, lp);
+  CHECK(status == 0);
+  CHECK(ZLVgetstat(env, lp) == 1 || ZLVgetstat(env, lp) == 24);
+  double objval = 0;
+  CHECK(ZLVgetobjval(env, lp, &objval) == 0);
+  CHECK(objval > 1.775 - 1e-6 && objval < 1.775 + 1e-6);
+  CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
+  CHECK(x[0] > 0.7 - 1e-5 && x[0] < 0.7 + 1e-5 && x[1] > 0.3 - 1e-5 && x[1] < 0.3 + 1e-5);
+
+  /* The dual QP simplex: with Q = [[2, 0.5], [0.5, 4]] the optimum is
+   * x = (0.7, 0.3) on the row, pi = 2.55, objective
+   * 1 + 0.49 + 0.105 + 0.18 = 1.775. */
   CHECK(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 2) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0) == 0);
   CHECK(ZLVqpopt(env, lp) == 0);
   int stat = 0;
-  double objval = 0, pi[1] = {0}, slack[1] = {1}, dj[2] = {1, 1};
+  double pi[1] = {0}, slack[1] = {1}, dj[2] = {1, 1};
   CHECK(ZLVsolution(env, lp, &stat, &objval, x, pi, slack, dj) == 0);
   CHECK(stat == 1);
   CHECK(fabs(objval - 1.775) < 1e-9);

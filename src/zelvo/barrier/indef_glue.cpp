@@ -35,7 +35,7 @@ void indef_glue_assemble_column(const ZLVLP *lp, const IndefGlueWork *w, int32_t
     const QMatrix *q = withq && lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
     if (q != nullptr) {
       if (q->diagonal) {
-        add(index, -sigma * q->diag[index]);
+        if (index < d->cols) add(index, -sigma * q->diag[index]);
       } else if (index < d->cols && q->beg != nullptr) {
         const int64_t b = q->beg[index];
         for (int64_t k = b; k < b + q->cnt[index]; ++k) add(q->rowind[k], -sigma * q->val[k]);

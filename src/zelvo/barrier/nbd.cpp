@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -17,16 +18,7 @@ namespace {
 constexpr double kInf = 1e20;
 constexpr double kBig = 1e75;
 
-// The mode-1 solves of the indefinite solver are not in this build.
-constexpr int kMode1Unavailable = 1811;
-
 inline double row_sign(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
-
-// One solve step dispatched by mode (mode 1 never reaches here: its
-// factorisation already failed).
-void fwd(QLdlFactor *f, double *v, DetClock *c) { nbd_solve_forward_builtin(f, v, c); }
-void dia(QLdlFactor *f, double *v, DetClock *c) { nbd_solve_diag(f, v, c); }
-void bwd(QLdlFactor *f, double *v, DetClock *c) { nbd_solve_back_builtin(f, v, c); }
 
 bool huge(double v) { return !(v < kBig); }
 
@@ -293,17 +285,20 @@ void nbd_compl_rhs(ZLVLP *lp, const NbdIterate *it, NbdWork *w, int corrector, D
 int nbd_direction(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w, QLdlFactor *f,
                   int mode, int proximal) {
   if ((mode & 1) == 0) return 0;
-  if (f->mode == 1) return kMode1Unavailable;
   const LpData *d = lp->lpdata;
   const int32_t n = d->wcols, m = d->rows;
   const int64_t c = int64_t(n) + m;
   Allocator *a = barinit_alloc(env);
   DetClock *clk = barinit_clock(env);
   uint64_t bytes = 0;
-  if (zlvsys_size_sum(&bytes, 1, sizeof(double), 8 * c + 1) == 0) return 1001;
+  if (zlvsys_size_sum(&bytes, 1, sizeof(double), 9 * c + 1) == 0) return 1001;
   auto *buf = static_cast<double *>(zlvsys_malloc(a, size_t(bytes)));
   if (buf == nullptr) return 1001;
   double *v = buf, *r = v + c, *p = r + c, *q = p + c, *t = q + c, *S = t + c, *T = S + c, *h = T + c;
+  double *sw = h + c;  // scratch of the dispatching solve steps
+  auto fwd = [&](double *x) { nbd_solve_forward(f, x, sw, clk); };
+  auto dia = [&](double *x) { nbd_solve_diag_dispatch(f, x, clk); };
+  auto bwd = [&](double *x) { nbd_solve_back(f, x, sw, clk); };
   const double *l = d->lb, *u = d->ub;
   for (int32_t j = 0; j < n; ++j) {
     if (nbd_is_fixed(l, u, j)) {
@@ -328,27 +323,35 @@ int nbd_direction(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w, QLdl
   }
   double *dx = w->dx;
   std::memcpy(dx, v, size_t(c) * sizeof(double));
-  fwd(f, dx, clk);
-  dia(f, dx, clk);
-  bwd(f, dx, clk);
+  if (f->mode == 1) {
+    const int st = nbd_augsolve(env, f, dx);
+    if (st != 0) {
+      zlvsys_free(a, &buf);
+      return st;
+    }
+  } else {
+    nbd_solve_forward_builtin(f, dx, clk);
+    nbd_solve_diag(f, dx, clk);
+    nbd_solve_back_builtin(f, dx, clk);
+  }
   // Preconditioned conjugate-gradient refinement with the factor, at most
   // 20 steps, adding the smoothed correction gathered so far.
   const double nv = nbd_vec_norm1(c, v), ndx = nbd_vec_norm1(c, dx);
   if (!huge(nv) && !huge(ndx)) {
     nbd_augmul(lp, w, dx, h, clk);
     nbd_vec_axpy(c, v, h, r, -1.0);
-    fwd(f, r, clk);
+    fwd(r);
     std::memcpy(p, r, size_t(c) * sizeof(double));
     std::memcpy(q, p, size_t(c) * sizeof(double));
-    dia(f, q, clk);
+    dia(q);
     double N = nbd_vec_dot(c, r, r), P = nbd_vec_dot(c, r, q), theta = 0.0;
     for (int64_t k = 0; k < c; ++k) S[k] = T[k] = 0.0;
     if (!huge(N)) {
       for (int k = 0;; ++k) {
         std::memcpy(h, q, size_t(c) * sizeof(double));
-        bwd(f, h, clk);
+        bwd(h);
         nbd_augmul(lp, w, h, t, clk);
-        fwd(f, t, clk);
+        fwd(t);
         const double av = nbd_vec_dot(c, q, t);
         if (av == 0.0) break;
         const double alpha = P / av;
@@ -364,17 +367,17 @@ int nbd_direction(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w, QLdl
         theta = rho;
         if (P == 0.0) break;
         std::memcpy(h, r, size_t(c) * sizeof(double));
-        dia(f, h, clk);
+        dia(h);
         const double P2 = nbd_vec_dot(c, r, h);
         nbd_vec_axpy(c, r, p, p, P2 / P);
         std::memcpy(q, p, size_t(c) * sizeof(double));
-        dia(f, q, clk);
+        dia(q);
         if (k == 19 || huge(N)) break;
         if (huge(rho)) break;
         P = P2;
       }
-      dia(f, S, clk);
-      bwd(f, S, clk);
+      dia(S);
+      bwd(S);
       for (int64_t e = 0; e < c; ++e) dx[e] += S[e];
     }
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/env/callback.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kBig = 1e75;
-
-// Set-up of the indefinite solver for mode 1 is not in this build: mode 1
-// answers 1811.
-constexpr int kMode1Unavailable = 1811;
 
 inline double row_sign(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
 
@@ -98,7 +95,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     for (int32_t i = 0; i < m; ++i) pairs += d->sense[i] != 'E';
     status = nbsymb_aug_order(env, lp, &w, f, 0);
     if (status == 0) status = nbsymb_analyse(env, lp, &w, f, 0, hasq ? 0 : 1, 'b');
-    if (status == 0 && f->mode == 1) status = kMode1Unavailable;
+    if (status == 0 && f->mode == 1) status = nbd_augsetup(env, lp, &w, f, 0);
   }
   // Starting point: the least-norm solution of A x + g s = b, pushed
   // into the bounds.
@@ -113,9 +110,15 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
   }
   if (status == 0) {
     for (int32_t i = 0; i < m; ++i) v[n + i] = b[i];
-    nbd_solve_forward_builtin(f, v, clk);
-    nbd_solve_diag(f, v, clk);
-    nbd_solve_back_builtin(f, v, clk);
+    if (f->mode == 1) {
+      status = nbd_augsolve(env, f, v);
+    } else {
+      nbd_solve_forward_builtin(f, v, clk);
+      nbd_solve_diag(f, v, clk);
+      nbd_solve_back_builtin(f, v, clk);
+    }
+  }
+  if (status == 0) {
     nbd_atmul(lp, v + n, it.x, clk);
     zlvsys_free(a, &v);
     double mu0 = 0.0;
@@ -167,6 +170,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     nbsymb_free(env, f);
     status = nbsymb_aug_order(env, lp, &w, f, 1);
     if (status == 0) status = nbsymb_analyse(env, lp, &w, f, 1, 1, 'b');
+    if (status == 0 && f->mode == 1) status = nbd_augsetup(env, lp, &w, f, 1);
   }
   if (status == 0) {
     const int64_t corr = zlvparams_long_or(env, ZLV_PARAM_BARMAXCOR, -1);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int32_t kEliminated = 1;
 constexpr int32_t kCurrent = -2;
-
-// The numeric factorisation and solves of the indefinite solver (mode 1)
-// are not in this build: every mode-1 request answers 1811.
-constexpr int kMode1Unavailable = 1811;
 
 template <class T>
 T *alloc_n(Allocator *a, int64_t n, bool zero) {
@@ -145,8 +142,7 @@ void nb_qdata_reset(ZLVENV *env, QLdlFactor *f) {
       if (f->sn_block != nullptr) zlvsys_free(a, &f->sn_block[s]);
       if (f->pivtype != nullptr) zlvsys_free(a, &f->pivtype[s]);
     }
-  // The mode-1 solver record is never created in this build.
-  f->solver = nullptr;
+  if (f->mode == 1) nbd_augfree(env, f);
 }
 
 void nbd_free_augdata(ZLVENV *env, QLdlFactor **pf) {
@@ -165,7 +161,7 @@ void nbd_free_augdata(ZLVENV *env, QLdlFactor **pf) {
 // ---- Numeric factorisation --------------------------------------------------------
 
 int nbd_factor(ZLVENV *env, ZLVLP *lp, NbdWork *work, QLdlFactor *f, int withq, int kind) {
-  if (f->mode == 1) return kMode1Unavailable;
+  if (f->mode == 1) return nbd_augfactor(env, work, f);
   nb_qdata_reset(env, f);
   Allocator *a = barinit_alloc(env);
   DetClock *clk = barinit_clock(env);
@@ -571,6 +567,31 @@ void nbd_solve_back_builtin(QLdlFactor *f, double *v, DetClock *clock) {
   if (clock != nullptr) detclock_charge(clock, ticks);
 }
 
+// Dispatching solve steps. In solver mode the vector travels in the
+// solver's position order between the forward and the backward step.
+void nbd_solve_forward(QLdlFactor *f, double *v, double *work, DetClock *clock) {
+  if (f->mode != 1) {
+    nbd_solve_forward_builtin(f, v, clock);
+    return;
+  }
+  indefspmat_to_position_order(f->solver, v, work, clock);
+  indefspmat_solve_l(f->solver, work, v, clock);
+}
+
+void nbd_solve_diag_dispatch(QLdlFactor *f, double *v, DetClock *clock) {
+  if (f->mode != 1) nbd_solve_diag(f, v, clock);
+  else indefspmat_solve_d(f->solver, v, clock);
+}
+
+void nbd_solve_back(QLdlFactor *f, double *v, double *work, DetClock *clock) {
+  if (f->mode != 1) {
+    nbd_solve_back_builtin(f, v, clock);
+    return;
+  }
+  indefspmat_solve_lt(f->solver, v, work, clock);
+  indefspmat_from_position_order(f->solver, work, v, clock);
+}
+
 namespace {
 
 // Adds a symmetric 2x2 block to the counts by the signs of its eigenvalues.
@@ -594,7 +615,10 @@ void count_2x2(double a, double b, double c, int32_t *pos, int32_t *neg, int32_t
 
 int nbd_inertia(ZLVENV *env, QLdlFactor *f, int32_t *pos, int32_t *neg, int32_t *zero) {
   *pos = *neg = *zero = 0;
-  if (f->mode == 1) return kMode1Unavailable;
+  if (f->mode == 1) {
+    if (f->solver != nullptr) indefspmat_inertia(env, f->solver, pos, neg, zero);
+    return 0;
+  }
   for (int32_t s = 0; s < f->nsuper; ++s) {
     const int32_t ld = f->sn_rows[s], nc = f->sn_cols[s];
     const int32_t *pt = f->pivtype[s];
@@ -738,17 +762,29 @@ void nb_qfactor_rowcounts(QLdlFactor *f, DetClock *clock, int32_t *n2x2, int32_t
         nb_eigen2x2(&l1, &l2, &e1x, &e1y, &e2x, &e2y, a, b, c);
         ++*n2x2;
         const bool s1 = std::sqrt(std::fabs(l1)) > eps, s2 = std::sqrt(std::fabs(l2)) > eps;
-        if ((s1 && std::fabs(e1x) > eps) || (s2 && std::fabs(e2x) > eps)) {
-          add(idx[j]);
-          if (det != 0.0)
+        if (det != 0.0) {
+          if ((s1 && std::fabs(e1x) > eps) || (s2 && std::fabs(e2x) > eps)) {
+            add(idx[j]);
             for (int32_t r = j + 2; r < ld; ++r)
               if (std::fabs((cj[r] * c - cj1[r] * b) / det) > eps) add(idx[r]);
-        }
-        if ((s1 && std::fabs(e1y) > eps) || (s2 && std::fabs(e2y) > eps)) {
-          add(idx[j + 1]);
-          if (det != 0.0)
+          }
+          if ((s1 && std::fabs(e1y) > eps) || (s2 && std::fabs(e2y) > eps)) {
+            add(idx[j + 1]);
             for (int32_t r = j + 2; r < ld; ++r)
               if (std::fabs((cj1[r] * a - cj[r] * b) / det) > eps) add(idx[r]);
+          }
+        } else {
+          // D singular: one weighted square per significant eigenvalue, over
+          // the block's two columns and the rows below, e'x + e'W'x / lambda
+          // (the separable form's rows without D's inverse).
+          auto square = [&](double lam, double ea, double eb) {
+            if (std::fabs(ea) > eps) add(idx[j]);
+            if (std::fabs(eb) > eps) add(idx[j + 1]);
+            for (int32_t r = j + 2; r < ld; ++r)
+              if (std::fabs((ea * cj[r] + eb * cj1[r]) / lam) > eps) add(idx[r]);
+          };
+          if (s1) square(l1, e1x, e1y);
+          if (s2) square(l2, e2x, e2y);
         }
         j += 2;
       } else {

@@ -69,7 +69,7 @@ void nbsymb_free(ZLVENV *env, QLdlFactor *f);
 // ---- Numeric factorisation and solves ------------------------------------------
 
 // Numeric factorisation; work supplies the barrier diagonal and the row copy
-// (null for kind 'q'). 0, 1001, or 1811 in mode 1.
+// (null for kind 'q'). In solver mode the glue's factorisation.
 int nbd_factor(ZLVENV *env, ZLVLP *lp, NbdWork *work, QLdlFactor *f, int withq, int kind);
 int nbd_factor_supernode(double pivtol, ZLVENV *env, QLdlFactor *f, int32_t s, int32_t ncolvars);
 int nbd_choose_pivot(double pivtol, ZLVENV *env, QLdlFactor *f, int32_t ncolvars, int32_t s,
@@ -81,8 +81,14 @@ void nbd_swap_pivots(QLdlFactor *f, int32_t s, int32_t a, int32_t b, DetClock *c
 void nbd_solve_forward_builtin(QLdlFactor *f, double *v, DetClock *clock);
 void nbd_solve_diag(QLdlFactor *f, double *v, DetClock *clock);
 void nbd_solve_back_builtin(QLdlFactor *f, double *v, DetClock *clock);
+// The same steps choosing by mode; work (dim doubles) is used in solver
+// mode only, where v is in the solver's position order between the forward
+// and the backward step.
+void nbd_solve_forward(QLdlFactor *f, double *v, double *work, DetClock *clock);
+void nbd_solve_diag_dispatch(QLdlFactor *f, double *v, DetClock *clock);
+void nbd_solve_back(QLdlFactor *f, double *v, double *work, DetClock *clock);
 // Pivot counts of the last factorisation; a 2x2 block counts by the signs of
-// its eigenvalues. 1811 in mode 1.
+// its eigenvalues. In solver mode the indefinite solver's counts.
 int nbd_inertia(ZLVENV *env, QLdlFactor *f, int32_t *pos, int32_t *neg, int32_t *zero);
 
 // ---- Factor of Q ----------------------------------------------------------------

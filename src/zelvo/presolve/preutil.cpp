@@ -2,6 +2,7 @@
 // the parallel record and the evaluators.
 #include "zelvo/presolve/preutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qppreso_sep.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -815,6 +817,15 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->num_sos = sh.has_sos ? d->sos->count : 0;
   ps->row_capacity = sh.m > 0 ? sh.m : 1;
   ps->col_capacity = sh.n > 0 ? sh.n : 1;
+  // Room for the rows, columns and entries of the separable form of Q.
+  QpSepPlan qsep{};
+  if (lp->qpdata != nullptr && !mip) {
+    const int s = qppreso_sep_plan(env, lp, mode, &qsep);
+    if (s != 0) return s;
+    if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;
+    ps->row_capacity = std::max(1, sh.m + qsep.rows);
+    ps->col_capacity = std::max(1, sh.n + qsep.cols);
+  }
   ps->is_mip = mip ? 1 : 0;
   ps->feas_tol = dparam(env, ZLV_PARAM_EPRHS);
   if (mip) {
@@ -893,11 +904,11 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     for (int32_t j = 0; j < d->cols; ++j)
       for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t)
         if (!basic_ran || ps->row_code[d->matind[t]] >= 0) ++entries;
-    if (int64_t(entries) > INT64_MAX - sh.ranged) status = 1012;
+    if (int64_t(entries) > INT64_MAX - sh.ranged - qsep.entries) status = 1012;
     entries += sh.ranged;
     sh.entries = entries;
     ps->nnz = entries;
-    ps->nnz_capacity = entries > 0 ? entries : 1;
+    ps->nnz_capacity = entries + qsep.entries > 0 ? entries + qsep.entries : 1;
     detclock_charge(clock, uint64_t(entries));
   }
   if (status == 0) first_pool_blocks(env, ps, sh);
@@ -915,7 +926,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
-  if (status == 0 && lp->qpdata != nullptr) status = qppreso_load_state(env, lp, ps);
+  if (status == 0 && lp->qpdata != nullptr)
+    status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps, qsep.form) : qppreso_load_state(env, lp, ps);
   // The indicator constraints of a mixed-integer problem are presolved
   // with it.
   if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);

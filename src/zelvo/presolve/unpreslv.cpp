@@ -217,6 +217,33 @@ double group_sum(const Replay &R, const ReductionRecord *r, int32_t row, double 
   return s;
 }
 
+// Free mode: the reduced point need not be a vertex, so both merged columns
+// may be positive with neither merged reduced cost exactly zero, and the
+// row's dual the group rule takes from one column can leave another of the
+// four reduced costs on the wrong side. The dual is moved to the nearest
+// end of the interval where every one of them keeps the sign its column
+// allows (at most 0 at an upper bound, else at least 0: the columns start
+// at 0), and the four reduced costs are recomputed.
+void group_keep_signs(Replay &R, ReductionRecord *const *g, int32_t row, const int32_t *dw) {
+  if (!R.du || !R.row_ok(row)) return;
+  double lo = -kInf, hi = kInf, s[4], coef[4];
+  for (int w = 0; w < 4; ++w) {
+    s[w] = group_sum(R, g[w], row, &coef[w]);
+    if (coef[w] == 0.0) continue;
+    // dj_w(p) = c_w - s_w - coef_w * p; t zeroes it.
+    const double t = (g[w]->values[0] * R.sense - s[w]) / coef[w];
+    if ((coef[w] > 0) != (dw[w] == 2)) hi = std::min(hi, t);
+    else lo = std::max(lo, t);
+  }
+  const double p = R.PI(row);
+  if (p >= lo && p <= hi) return;
+  // An empty interval (merged reduced costs at 0 up to rounding): the
+  // middle, which spreads the violation evenly.
+  const double q = lo > hi ? 0.5 * (lo + hi) : p < lo ? lo : hi;
+  R.set_pi(row, q);
+  for (int w = 0; w < 4; ++w) R.set_dj(g[w]->index, g[w]->values[0] * R.sense - s[w] - coef[w] * q);
+}
+
 // The group rule of four kind-15/27 records (g[0] met first).
 void replay_group(Replay &R, ReductionRecord *const *g, bool have_x) {
   if (R.st) {
@@ -282,6 +309,7 @@ void replay_group(Replay &R, ReductionRecord *const *g, bool have_x) {
       for (int w = 0; w < 4; ++w) R.set_c(g[w]->index, dw[w]);
     }
   }
+  if (R.fm) group_keep_signs(R, g, row, dw);
   if (!R.fm) R.set_r(row, 0);
 }
 

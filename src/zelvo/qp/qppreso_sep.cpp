@@ -6,13 +6,20 @@
 #include <vector>
 #include <algorithm>
 
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/barrier/qldl.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -254,4 +261,138 @@ int qppreso_separable_q(ZLVLP *lp, PresolveState *ps, DetClock *clock, double ta
   }
   if (clock != nullptr) detclock_charge(clock, b.work + uint64_t(n) + 1);
   return b.st;
+}
+
+namespace {
+
+// A non-convex Q under the first-order target takes the LDL' form while
+// hidden parameter 1126 is above 1 (and 1125 is 0, and some Q column is not
+// fixed); otherwise Q is kept. The LDL' factor is built with the barrier
+// display off.
+int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
+  // The refusals of a non-convex Q are the barrier's; a Q kept or
+  // rewritten here is noted while the barrier display is on.
+  const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
+  const bool target2 = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 2;
+  if (zlvparams_int_or(env, 1125, 0) != 0) return 0;
+  const bool fixed = qp_q_allfixed(lp, detmt_env_clock(env));
+  if (!fixed && !target2) return 0;
+  if (display > 0)
+    message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
+  if (fixed || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  int st = nb_qfactor_build(env, lp);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
+  if (st != 0) return preutil_limit_status_to_error(st);
+  QLdlFactor *f = lp->qpdata->ldl;
+  if (f == nullptr) return 0;
+  int32_t n2 = 0, nn1 = 0;
+  nb_qfactor_rowcounts(f, detmt_env_clock(env), &n2, &nn1);
+  // One column and row per 1x1 pivot, at most four per 2x2 block; the z
+  // columns keep room for two entries of the rows of the w columns.
+  const int64_t added = int64_t(f->dim) + 2 * int64_t(n2);
+  if (added > 2147483647) return 1012;
+  plan->form = 2;
+  plan->rows = int32_t(added);
+  plan->cols = int32_t(added);
+  plan->entries = added + 4 * int64_t(n2) + f->l_nnz;
+  return 0;
+}
+
+}  // namespace
+
+int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
+  *plan = QpSepPlan{};
+  QpBlock *qp = lp->qpdata;
+  const QMatrix *q = qp != nullptr ? qp->q : nullptr;
+  if (q == nullptr || q->diagonal || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
+  // The simplex modes keep Q.
+  if (mode == 1 || mode == 2) return 0;
+  if (qp->factor == nullptr) {
+    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
+    if (st != 0) return preutil_limit_status_to_error(st);
+  }
+  if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return plan_indefinite(env, lp, plan);
+  const QFactor *f = qp->factor;
+  if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
+  // A factor that had to lift a pivot above zero is reported.
+  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0 && f->sparse->pivmin < -1e-10 &&
+      !qp_q_allfixed(lp, detmt_env_clock(env))) {
+    ZLVCHNL *w = env_warning_channel(env);
+    message_printf(env, w, "\nWarning:  diagonal perturbation of %.1e ", std::fabs(f->sparse->pivmin));
+    message_printf(env, w, "required to create PSD Q.\n\n");
+  }
+  // Hidden parameter 1126 at 0 keeps Q.
+  if (zlvparams_int_or(env, 1126, 1) <= 0) return 0;
+  plan->form = 1;
+  plan->rows = f->order;
+  plan->cols = f->order;
+  plan->entries = int64_t(f->order) + f->nsig;
+  return 0;
+}
+
+int qppreso_sep_load(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t form) {
+  const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (q == nullptr) return 0;
+  Allocator *a = env->allocator;
+  DetClock *clock = detmt_env_clock(env);
+  const int32_t cc = ps->col_capacity, n = ps->ncols, own = std::min(n, lp->lpdata->cols);
+  // Q does not go into dual forms.
+  ps->dual_mode = -1;
+  if (ps->col_lock == nullptr) {
+    ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(a, size_t(cc), sizeof(int32_t)));
+    if (ps->col_lock == nullptr) return 1001;
+  }
+  ps->q_diag = static_cast<double *>(zlvsys_calloc(a, size_t(cc), sizeof(double)));
+  if (ps->q_diag == nullptr) return 1001;
+  const int32_t *map = nullptr, *counts = nullptr;
+  if (form == 2) {
+    ps->q_by_ldl = 1;
+    nbd_factor_layout(lp, &map, &counts);
+  } else {
+    ps->q_by_cholesky = 1;
+    qppreso_factor_layout(lp, &map, &counts);
+  }
+  if (map == nullptr || counts == nullptr) return 1012;
+  // Room at the end of each quadratic column for its entries in the new
+  // rows: columns move right, the last first, so nothing is overwritten.
+  std::vector<int64_t> room(size_t(n > 0 ? n : 1), 0);
+  int64_t extra = 0;
+  for (int32_t j = 0; j < own; ++j) {
+    if (map[j] >= 0) room[size_t(j)] = counts[map[j]];
+    extra += room[size_t(j)];
+  }
+  for (int32_t j = 1; j < n; ++j)
+    if (ps->col_start[j] < ps->col_end[j - 1]) return 1012;  // not stored in column order
+  const int64_t used = n > 0 ? ps->col_end[n - 1] : 0;
+  if (used + extra > ps->nnz_capacity) return 1012;
+  int64_t shift = extra;
+  for (int32_t j = n - 1; j >= 0; --j) {
+    shift -= room[size_t(j)];
+    const int64_t b = ps->col_start[j], e = ps->col_end[j];
+    if (shift > 0 && e > b) {
+      std::memmove(ps->col_rowidx + b + shift, ps->col_rowidx + b, size_t(e - b) * sizeof(int32_t));
+      std::memmove(ps->col_value + b + shift, ps->col_value + b, size_t(e - b) * sizeof(double));
+    }
+    ps->col_start[j] = b + shift;
+    ps->col_end[j] = e + shift + room[size_t(j)];
+  }
+  ps->nnz = used + extra;
+  const int32_t m0 = ps->nrows;
+  std::vector<int32_t> before(ps->col_count, ps->col_count + n);
+  int st = qppreso_separable_q(lp, ps, clock, 1e-13);
+  if (st != 0) return st;
+  // Counts of the columns that gained entries and of the new ones; the
+  // row-wise copy over all rows.
+  for (int32_t j = 0; j < n; ++j)
+    if (ps->col_count0[j] >= 0) ps->col_count0[j] += ps->col_count[j] - before[size_t(j)];
+  for (int32_t j = n; j < ps->ncols; ++j) ps->col_count0[j] = ps->col_count[j];
+  ps->col_start[ps->ncols] = ps->nnz;
+  for (int32_t i = m0; i < ps->nrows; ++i) ps->row_end[i] = 0;
+  preutil_transpose(ps->nrows, ps->ncols, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
+                    ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value, clock);
+  ps->q_nnz = q->nquad;
+  ps->has_q = 1;
+  detclock_charge(clock, 2 * uint64_t(ps->nnz) + uint64_t(ps->ncols) + 1);
+  return 0;
 }

@@ -10,6 +10,32 @@
 struct DetClock;
 struct PresolveState;
 
+// The form a continuous QP's presolve state gives Q, chosen before the
+// state is sized: 0 a copy of Q (or Q is diagonal), 1 the factor form, 2
+// the LDL' form. The two factor forms add rows, cols and entries to the
+// state's capacities.
+struct QpSepPlan {
+  int32_t form = 0;
+  int32_t rows = 0;
+  int32_t cols = 0;
+  int64_t entries = 0;
+};
+
+// Chooses the form for a presolve in the given mode. A convex non-diagonal
+// Q of a continuous problem presolved in a mode other than 1 and 2 (the
+// simplex modes keep Q) takes the factor form while hidden parameter 1126
+// is above 0; the factor of Q is computed first when the QP block has none,
+// and a factor that lifted a pivot by more than 1e-10 is reported on the
+// warning channel while the barrier display is on. A non-convex Q under
+// the first-order target takes the LDL' form while 1126 is above 1 (its
+// LDL' factor built first). 0 or the factor's status (limits 11, 13, 25;
+// 1001, 1012).
+int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan);
+// Loads Q into a freshly copied state in the planned factor form (1 or
+// 2): room reserved in each quadratic column, the new columns and rows
+// appended, the row-wise copy rebuilt. 0, 1001 or 1012.
+int qppreso_sep_load(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t form);
+
 // The Q matrix's position map (column -> quadratic-list position, -1 for
 // columns without Q) and, unless Q is diagonal, the factor's significant
 // entries per list position (how many new-row entries each column gets).
