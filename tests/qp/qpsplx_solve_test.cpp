@@ -13,6 +13,7 @@
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -449,8 +450,12 @@ namespace {
 TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
   Env e;
   const double inf = ZLV_INFBOUND;
+  // Hidden parameter 1017 at 1 trusts the updated objective; at 0 the
+  // verdict is taken again on a fresh factor. Both stop past the limit.
+  for (int p1017 : {0, 1})
   for (int method : {1, 2}) {
-    SCOPED_TRACE("method " + std::to_string(method));
+    SCOPED_TRACE("method " + std::to_string(method) + " 1017=" + std::to_string(p1017));
+    zlvparams_set_int(e.env, 1017, p1017);
     ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
     ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
     ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
@@ -478,6 +483,27 @@ TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
 }  // namespace
 
 namespace {
+
+// The hidden parameters the run sets for the factorisation are put back,
+// whatever their values before.
+TEST(QpSimplexStatus, HiddenParametersPutBack) {
+  Env e;
+  const double inf = ZLV_INFBOUND;
+  for (int v : {0, 1}) {
+    SCOPED_TRACE(v);
+    zlvparams_set_int(e.env, 1120, v);
+    zlvparams_set_int(e.env, 1137, v);
+    ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
+    for (int preind : {0, 1}) {
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      EXPECT_EQ(zlvparams_int_or(e.env, 1120, -2), v);
+      EXPECT_EQ(zlvparams_int_or(e.env, 1137, -2), v);
+    }
+    ZLVfreeprob(e.env, &lp);
+  }
+}
 
 // A user basis that is singular on its first factorization is dropped with
 // a warning and the QP is solved from the crash.
