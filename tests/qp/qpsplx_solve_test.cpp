@@ -85,6 +85,30 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
   }
 }
 
+// The KKT problem solved in its own scaling (both rules) and unscaled: the
+// values handed back to the QP are the user's, at the same optimum.
+TEST(QpSimplexModels, ScalingModesAgree) {
+  Env e;
+  for (const char *name : {"qadlittl", "qscagr7", "dualc5"}) {
+    const double z = zelvo_test::known_optimum("qp", name);
+    for (int scaind : {-1, 0, 1})
+      for (int method : {1, 2}) {
+        SCOPED_TRACE(std::string(name) + " scaind " + std::to_string(scaind) + " method " + std::to_string(method));
+        ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scaind);
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+        ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+        const Outcome o = solve(e.env, lp, method, 0);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.solstat, 1);
+        EXPECT_TRUE(near_optimum(o.obj, z)) << o.obj << " vs " << z;
+        EXPECT_EQ(o.kkt, "");
+        ZLVfreeprob(e.env, &lp);
+      }
+  }
+  ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, 0);
+}
+
 // Generated QPs, minimising L·L' and maximising -L·L', with rows of every
 // sense and free, boxed, half-bounded and fixed columns: both methods with
 // presolve on and off reach the same optimum and pass the check.

@@ -850,7 +850,10 @@ void fill_values(QpsEngine &e) {
   for (int32_t v = 0; v < e.W; ++v) e.full[v] = e.stat[v] == 1 ? 0.0 : nonbasic_value(e, v);
   for (int32_t p = 0; p < e.R; ++p)
     if (e.head[p] >= 0 && e.head[p] < e.W) e.full[e.head[p]] = e.xb[p];
-  detclock_charge(e.clock, uint64_t(e.W) + uint64_t(e.R));
+  // A scaled variable is its factor times the user's value.
+  if (const double *c = ouris_is_scaled(e.kkt) ? e.kd->act_colscale : nullptr)
+    for (int32_t v = 0; v < e.W; ++v) e.full[v] /= c[v];
+  detclock_charge(e.clock, 2 * uint64_t(e.W) + uint64_t(e.R));
 }
 
 double objective_of(QpsEngine &e) {
@@ -1349,7 +1352,13 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.method = method;
   e.timer = timer != nullptr && zeit_timer_is_valid(timer) ? timer : nullptr;
   e.clock = detmt_env_clock(env);
-  if (ouris_is_scaled(kkt)) load_prepare_for_change(env, kkt);
+  // The KKT problem is solved in its own scaling unless SCAIND is -1; it
+  // is held unscaled between runs.
+  const int32_t scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
+  if (scaind == -1)
+    load_prepare_for_change(env, kkt);
+  else
+    load_scale(env, kkt, scaind);
   e.kd = kkt->lpdata;
   e.n = lay->n;
   e.m = lay->m;
@@ -1440,6 +1449,25 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       do {
         st = solve(e);
       } while (st == 0 && check_dropped(e));
+      // An optimum of the scaled problem that is not optimal unscaled is
+      // solved once more without scaling from its own basis.
+      if (st == 0 && kkt->solstat == 1 && ouris_is_scaled(kkt)) {
+        load_mark_solution_valid(kkt);
+        qpsutil_check_unscaled_infeas(env, kkt);
+        if (kkt->solstat == 5) {
+          load_prepare_for_change(env, kkt);
+          restore_bounds(e);
+          restore_costs(e);
+          kkt->solstat = 0;
+          st = refactor(e);
+          if (st == 9002) st = recover(e, false);
+          if (st == 0) {
+            do {
+              st = solve(e);
+            } while (st == 0 && check_dropped(e));
+          }
+        }
+      }
     }
   }
   if (st == 0) {
@@ -1454,6 +1482,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     if (st == 0) qp->solstat = kkt->solstat;
   }
   if (markowitz != nullptr) *markowitz = e.st->markowitz;
+  load_prepare_for_change(env, kkt);
   engine_free(e);
   put_back();
   return st;
