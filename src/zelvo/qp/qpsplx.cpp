@@ -162,9 +162,6 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
   }
   int64_t counters[3] = {0, 0, 0};
   int32_t aborted = 0, extended = 0;
-  // The final run starts from a basis of the user's, or one mapped back by
-  // postsolve: a singular one is dropped and the run made again.
-  bool advanced = !presolve_path && advind != 0 && ouris_has_basis(qp);
   if (presolve_path) {
     freezer_invalidate(env, qp, 63);
     load_prepare_for_change(env, qp);
@@ -196,15 +193,17 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
           if (qp->qpdata != nullptr && qp->qpdata->kkt != nullptr)
             freezer_invalidate(env, qp->qpdata->kkt, 44);
           zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-          advanced = true;
         }
         preutil_free_presolve(env, qp);
       }
     }
   }
   st = run_loop(env, qp, counters, timer, &markowitz, aborted, method, network_start, extended);
+  // The loop answers 1256 before its first iteration only for a starting
+  // basis it was handed (the user's, one mapped back by postsolve or the
+  // KKT problem's own): that basis is dropped and the run made again.
   ZLVLP *kkt = qp->qpdata != nullptr ? qp->qpdata->kkt : nullptr;
-  if (st == 1256 && advanced && kkt != nullptr && kkt->solution != nullptr &&
+  if (st == 1256 && kkt != nullptr && kkt->solution != nullptr &&
       kkt->solution->lscalar[0] == counters[0]) {
     if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
       message_printf(env, env_warning_channel(env), "Advanced basis is singular.\n");
