@@ -13,6 +13,7 @@
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -82,6 +83,30 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
         ZLVfreeprob(e.env, &lp);
       }
   }
+}
+
+// The KKT problem solved in its own scaling (both rules) and unscaled: the
+// values handed back to the QP are the user's, at the same optimum.
+TEST(QpSimplexModels, ScalingModesAgree) {
+  Env e;
+  for (const char *name : {"qadlittl", "qscagr7", "dualc5"}) {
+    const double z = zelvo_test::known_optimum("qp", name);
+    for (int scaind : {-1, 0, 1})
+      for (int method : {1, 2}) {
+        SCOPED_TRACE(std::string(name) + " scaind " + std::to_string(scaind) + " method " + std::to_string(method));
+        ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scaind);
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+        ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+        const Outcome o = solve(e.env, lp, method, 0);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.solstat, 1);
+        EXPECT_TRUE(near_optimum(o.obj, z)) << o.obj << " vs " << z;
+        EXPECT_EQ(o.kkt, "");
+        ZLVfreeprob(e.env, &lp);
+      }
+  }
+  ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, 0);
 }
 
 // Generated QPs, minimising L·L' and maximising -L·L', with rows of every
@@ -449,8 +474,12 @@ namespace {
 TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
   Env e;
   const double inf = ZLV_INFBOUND;
+  // Hidden parameter 1017 at 1 trusts the updated objective; at 0 the
+  // verdict is taken again on a fresh factor. Both stop past the limit.
+  for (int p1017 : {0, 1})
   for (int method : {1, 2}) {
-    SCOPED_TRACE("method " + std::to_string(method));
+    SCOPED_TRACE("method " + std::to_string(method) + " 1017=" + std::to_string(p1017));
+    zlvparams_set_int(e.env, 1017, p1017);
     ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
     ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
     ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
@@ -478,6 +507,27 @@ TEST(QpSimplexStatus, ObjectiveLimitsStopWithStatus12) {
 }  // namespace
 
 namespace {
+
+// The hidden parameters the run sets for the factorisation are put back,
+// whatever their values before.
+TEST(QpSimplexStatus, HiddenParametersPutBack) {
+  Env e;
+  const double inf = ZLV_INFBOUND;
+  for (int v : {0, 1}) {
+    SCOPED_TRACE(v);
+    zlvparams_set_int(e.env, 1120, v);
+    zlvparams_set_int(e.env, 1137, v);
+    ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
+    for (int preind : {0, 1}) {
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      EXPECT_EQ(zlvparams_int_or(e.env, 1120, -2), v);
+      EXPECT_EQ(zlvparams_int_or(e.env, 1137, -2), v);
+    }
+    ZLVfreeprob(e.env, &lp);
+  }
+}
 
 // A user basis that is singular on its first factorization is dropped with
 // a warning and the QP is solved from the crash.

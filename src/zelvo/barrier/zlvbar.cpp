@@ -93,19 +93,6 @@ int augmented(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
                   &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible);
 }
 
-// Convexity of a QP's objective by the strict test, with the factor of a
-// sparse Q computed first when none is kept. 0 with *convex set, a limit
-// status or an error.
-int convexity(ZLVENV *env, ZLVLP *lp, bool *convex) {
-  QpBlock *qp = lp->qpdata;
-  if (qp != nullptr && qp->q != nullptr && !qp->q->diagonal && qp->factor == nullptr) {
-    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
-    if (st != 0) return st;
-  }
-  *convex = qpfactor_diag_convex(lp, 1, detmt_env_clock(env)) != 0;
-  return 0;
-}
-
 void report_nonconvex(ZLVENV *env) {
   const char *fmt = error_format(env, 5002);
   char text[128];
@@ -122,7 +109,9 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const bool diagq = !qp || barinit_diag_q(lp) != nullptr;
   bool convex = true;
   if (qp) {
-    const int st = convexity(env, lp, &convex);
+    int yes = 1;
+    const int st = qpfactor_convex(env, lp, &yes);
+    convex = yes != 0;
     if (st == 11 || st == 13 || st == 25) return st;
     if (st != 0) return -st;
     // Without the first-order target a non-convex objective is refused.

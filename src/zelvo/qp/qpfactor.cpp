@@ -16,6 +16,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -420,4 +421,58 @@ int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x) {
   if (c != nullptr)
     for (int32_t j = 0; j < n; ++j) x[j] /= c[j];
   return normalise();
+}
+
+namespace {
+
+// Curvature x'(sense·Q)x of a unit direction and the largest |Q(i,j)|,
+// both in the user's scaling.
+void curvature(const ZLVLP *lp, const double *x, double *curv, double *big) {
+  const QMatrix *q = lp->qpdata->q;
+  const double *c = ouris_is_scaled(lp) ? lp->lpdata->act_colscale : nullptr;
+  const int32_t n = lp->lpdata->cols;
+  double sum = 0.0, m = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double cj = c != nullptr ? c[j] : 1.0;
+    for (int64_t p = q->beg[j]; p < q->beg[j] + q->cnt[j]; ++p) {
+      const int32_t i = q->rowind[p];
+      const double v = q->val[p] * cj * (c != nullptr ? c[i] : 1.0);
+      sum += x[i] * v * x[j];
+      m = std::max(m, std::fabs(v));
+    }
+  }
+  *curv = double(lp->lpdata->objsen) * sum;
+  *big = m;
+}
+
+}  // namespace
+
+int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
+  *convex = 1;
+  QpBlock *qp = lp->qpdata;
+  if (qp == nullptr || qp->q == nullptr || qp->q->nquad == 0) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  if (qp_q_allfixed(lp, clock)) return 0;
+  const QMatrix *q = qp->q;
+  if (!q->diagonal && qp->factor == nullptr) {
+    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen < 0 ? -1 : 1);
+    if (st != 0) return st;
+  }
+  if (qppsd_quicktest(lp, 1, clock) && qpfactor_diag_convex(lp, 1, clock)) return 0;
+  *convex = 0;
+  // A diagonal Q has no cancellation: its test stands.
+  if (q->diagonal) return 0;
+  const int32_t n = lp->lpdata->cols;
+  double *x = alloc_n<double>(env->allocator, std::max(n, 1));
+  if (x == nullptr) return 1001;
+  const int st = qpfactor_indefcert(env, lp, x);
+  if (st == 0) {
+    double curv = 0.0, big = 0.0;
+    curvature(lp, x, &curv, &big);
+    detmt_charge(env, uint64_t(q->nnz) + uint64_t(n));
+    *convex = curv >= -1e-6 * big ? 1 : 0;
+  }
+  zlvsys_free(env->allocator, &x);
+  // No certificate beside a failed test: the test stands.
+  return st == 5014 ? 0 : st;
 }

@@ -48,3 +48,13 @@ int qpfactor_diag_convex(const ZLVLP *lp, int strict, DetClock *clock);
 // A unit vector x (one per structural column) with x'(sense·Q)x < 0;
 // 5014 when none is found.
 int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x);
+// The one convexity decision of a problem's objective, taken by every
+// solver of a QP. Convex when every term of Q involves a fixed column, or
+// when the strict quick test and the factor's strict test pass (the factor
+// of a column-wise Q is computed when none is kept). Otherwise the
+// certificate decides: the factor of a singular semidefinite Q may show
+// negative pivots from cancellation alone, so Q still counts as convex
+// when its curvature x'(sense·Q)x along the certificate's unit direction
+// is at least -1e-6 times the largest |Q(i,j)| (user scaling). 0 with
+// *convex set, or a status of the factorisation (1001, 11, 13, 25, ...).
+int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex);

@@ -79,49 +79,16 @@ int run_loop(ZLVENV *env, ZLVLP *qp, const int64_t counters[3], TimerRecord *tim
   return st;
 }
 
-// A factor of a singular semidefinite Q may show negative pivots from
-// cancellation alone. The certificate's direction settles it: Q is taken
-// as convex when its curvature there is within 1e-6 of the largest entry
-// of sense·Q (the certificate is a unit vector).
-bool numerically_semidefinite(ZLVENV *env, ZLVLP *qp) {
-  const QMatrix *q = qp->qpdata->q;
-  const LpData *d = qp->lpdata;
-  if (q->diagonal) return false;
-  const int32_t n = d->cols;
-  auto *x = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(std::max(n, 1)), sizeof(double)));
-  if (x == nullptr) return false;
-  bool ok = false;
-  if (qpfactor_indefcert(env, qp, x) == 0) {
-    load_prepare_for_change(env, qp);
-    double curv = 0.0, big = 0.0;
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t k = q->beg[j]; k < q->beg[j] + q->cnt[j]; ++k) {
-        curv += x[q->rowind[k]] * q->val[k] * x[j];
-        big = std::max(big, std::fabs(q->val[k]));
-      }
-    detclock_charge(detmt_env_clock(env), uint64_t(q->nnz) + uint64_t(n));
-    ok = double(d->objsen) * curv >= -1e-6 * big;
-  }
-  zlvsys_free(env->allocator, &x);
-  return ok;
-}
-
-// The convexity test of a problem without a KKT problem: the Q factor's
-// verdict; 0, a mapped limit status, or -5002 after the error line.
+// The convexity test of a problem without a KKT problem: 0, a mapped
+// limit status, or -5002 after the error line.
 int convexity(ZLVENV *env, ZLVLP *qp) {
-  QpBlock *b = qp->qpdata;
-  if (b == nullptr || b->q == nullptr) return 0;
-  DetClock *clock = detmt_env_clock(env);
-  const int32_t sense = qp->lpdata->objsen < 0 ? -1 : 1;
-  if (!b->q->diagonal && b->factor == nullptr) {
-    const int st = qpfactor_compute(env, b, sense);
-    if (st != 0) {
-      const int mapped = preutil_limit_status_to_error(st);
-      if (mapped != 0) return mapped;
-    }
+  int convex = 1;
+  const int st = qpfactor_convex(env, qp, &convex);
+  if (st != 0) {
+    const int mapped = preutil_limit_status_to_error(st);
+    return mapped != 0 ? mapped : st;
   }
-  if (qppsd_quicktest(qp, 1, clock) && qpfactor_diag_convex(qp, 1, clock)) return 0;
-  if (numerically_semidefinite(env, qp)) return 0;
+  if (convex) return 0;
   if (const char *fmt = error_format(env, 5002))
     message_printf(env, env_error_channel(env), fmt, "objective");
   return -5002;
@@ -231,7 +198,24 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
       }
     }
   }
-  return run_loop(env, qp, counters, timer, &markowitz, aborted, method, network_start, extended);
+  st = run_loop(env, qp, counters, timer, &markowitz, aborted, method, network_start, extended);
+  // The loop answers 1256 before its first iteration only for a starting
+  // basis it was handed (the user's, one mapped back by postsolve or the
+  // KKT problem's own): that basis is dropped and the run made again.
+  ZLVLP *kkt = qp->qpdata != nullptr ? qp->qpdata->kkt : nullptr;
+  if (st == 1256 && kkt != nullptr && kkt->solution != nullptr &&
+      kkt->solution->lscalar[0] == counters[0]) {
+    if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
+      message_printf(env, env_warning_channel(env), "Advanced basis is singular.\n");
+    load_free_basis(env, qp);
+    load_free_solution_arrays(env, qp);
+    load_free_basis(env, kkt);
+    load_free_solution_arrays(env, kkt);
+    markowitz = markowitz_of(env);
+    const int64_t zero[3] = {0, 0, 0};
+    st = run_loop(env, qp, zero, timer, &markowitz, aborted, method, network_start, extended);
+  }
+  return st;
 }
 
 }  // namespace

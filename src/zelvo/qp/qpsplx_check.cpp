@@ -65,8 +65,9 @@ int qpsutil_is_primal_pass(const ZLVLP *kkt) {
 }
 
 int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt) {
-  if (kkt == nullptr || kkt->simplex == nullptr || kkt->qpsimplex == nullptr) return 0;
-  return kkt->simplex->markowitz <= dbl_param(env, ZLV_PARAM_EPMRK, 0.01) + 1e-10 &&
+  // The threshold in use is the state's.
+  if (kkt == nullptr || kkt->qpsimplex == nullptr) return 0;
+  return kkt->qpsimplex->markowitz <= dbl_param(env, ZLV_PARAM_EPMRK, 0.01) + 1e-10 &&
                  kkt->qpsimplex->feas_tol <= dbl_param(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10
              ? 1
              : 0;

@@ -35,6 +35,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -62,6 +63,7 @@ constexpr double kInf = 1e20;
 constexpr double kNone = 1e75;
 constexpr double kPivTol = 1e-9;
 constexpr int32_t kMaxRounds = 40;
+constexpr uint8_t kDropped = 32;
 
 bool finite(double b) { return std::fabs(b) < kInf; }
 
@@ -95,10 +97,15 @@ struct QpsEngine {
   int32_t *nzlist = nullptr;  // [R] nonzero positions of alpha
   uint8_t *mark = nullptr;     // [R] zero between solves
   uint8_t *pmark = nullptr;    // [P] zero between key refreshes
+  // [W] kind of each KKT variable: 0, or kDropped after a singular basis
+  // (not priced again until the end-of-run check clears it).
+  uint8_t *kind = nullptr;
+  int32_t first_after = -1;    // first variable entered after the last checkpoint
+  int64_t singular = 0;        // singular bases met under updates
+  int32_t reinclusions = 0;    // attempts to bring dropped variables back
   int64_t keys_stamp = -1;     // refactorisation count the pricing keys belong to
   int32_t keys_pass = -1;      // 1 primal pass, 0 dual pass
   int32_t nnz = 0;
-  double markowitz = 0.01;
   double feas_tol = 1e-9;
   double opt_tol = 1e-9;
   int64_t itlim = 0;
@@ -133,6 +140,7 @@ void engine_free(QpsEngine &e) {
   zlvsys_free(a, &e.nzlist);
   zlvsys_free(a, &e.mark);
   zlvsys_free(a, &e.pmark);
+  zlvsys_free(a, &e.kind);
 }
 
 int engine_alloc(QpsEngine &e) {
@@ -146,7 +154,8 @@ int engine_alloc(QpsEngine &e) {
   e.full = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(double)));
   e.save_head = static_cast<int32_t *>(zlvsys_calloc(a, r, sizeof(int32_t)));
   e.save_stat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), sizeof(int32_t)));
-  if (e.alpha == nullptr || e.mark == nullptr || e.pmark == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
+  e.kind = static_cast<uint8_t *>(zlvsys_calloc(a, size_t(std::max(e.W, 1)), 1));
+  if (e.kind == nullptr || e.alpha == nullptr || e.mark == nullptr || e.pmark == nullptr || e.work == nullptr || e.full == nullptr || e.save_head == nullptr ||
       e.save_stat == nullptr || e.nzlist == nullptr)
     return 1001;
   return 0;
@@ -243,22 +252,12 @@ void rebuild_positions(QpsEngine &e) {
     if (e.head[p] >= 0 && e.head[p] < e.W) e.st->posmap[e.head[p]] = p;
 }
 
-// Factorises the basis head and recomputes the basic values; 0, 9002 for a
-// singular basis, or the factorisation's error.
+// Refactorises through qpsutil_refactor; the pricing keys follow.
 int refactor(QpsEngine &e) {
-  int st = 0;
-  if (e.kkt->factor == nullptr || e.kkt->factor->m != e.R) {
-    lu_free_any(e.env, e.kkt);
-    st = lu_ensure_factor(e.env, e.kkt);
-    if (st != 0) return st;
-  }
-  double tol = 1e-11;
-  zlvparams_get_dbl(e.env, ZLV_PARAM_SINGTOL, &tol);
-  st = factor_factorize(e.env, e.kkt, &e.markowitz, 0, nullptr, tol);
+  const int st = qpsutil_refactor(e.env, e.kkt);
   if (st != 0) return st;
   e.refactors += 1;
-  rebuild_positions(e);
-  recompute(e);
+  e.keys_stamp = -1;
   return 0;
 }
 
@@ -289,7 +288,7 @@ int32_t price_primal(QpsEngine &e, int32_t *dir) {
     const int32_t v = e.head[p];
     if (!is_redcost(e, v)) continue;
     const int32_t j = v - e.K;
-    if (e.stat[j] == 1 || is_fixed(e, j)) continue;
+    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] == kDropped) continue;
     const double d = e.xb[p];
     double viol = 0.0;
     int32_t dj = 0;
@@ -320,7 +319,7 @@ int32_t price_dual(QpsEngine &e, int32_t *dir, double *target) {
   int32_t bi = -1;
   for (int32_t p = 0; p < e.R; ++p) {
     const int32_t v = e.head[p];
-    if (!is_primal(e, v)) continue;
+    if (!is_primal(e, v) || e.kind[e.K + v] == kDropped) continue;
     const double x = e.xb[p];
     const double l = e.st->wlb[v], u = e.st->wub[v];
     if (finite(l) && l - x > best) {
@@ -350,7 +349,7 @@ int32_t price_dual(QpsEngine &e, int32_t *dir, double *target) {
 
 double key_of(const QpsEngine &e, bool primal_pass, int32_t j, int32_t *dir) {
   if (primal_pass) {
-    if (e.stat[j] == 1 || is_fixed(e, j)) return 1.0;
+    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] == kDropped) return 1.0;
     const int32_t p = e.st->posmap[e.K + j];
     if (p < 0) return 1.0;
     const double d = e.xb[p];
@@ -362,7 +361,7 @@ double key_of(const QpsEngine &e, bool primal_pass, int32_t j, int32_t *dir) {
     if (dir != nullptr) *dir = dj;
     return viol > e.opt_tol ? -viol : 1.0;
   }
-  if (e.stat[j] != 1) return 1.0;
+  if (e.stat[j] != 1 || e.kind[e.K + j] == kDropped) return 1.0;
   const int32_t p = e.st->posmap[j];
   if (p < 0) return 1.0;
   const double x = e.xb[p], l = e.st->wlb[j], u = e.st->wub[j];
@@ -430,7 +429,7 @@ int32_t price_heap(QpsEngine &e, bool primal_pass, int32_t *dir, double *target)
 bool primal_feasible(QpsEngine &e, double tol) {
   for (int32_t p = 0; p < e.R; ++p) {
     const int32_t v = e.head[p];
-    if (!is_primal(e, v)) continue;
+    if (!is_primal(e, v) || e.kind[v] == kDropped || e.kind[e.K + v] == kDropped) continue;
     const double x = e.xb[p];
     if ((finite(e.st->wlb[v]) && e.st->wlb[v] - x > tol) ||
         (finite(e.st->wub[v]) && x - e.st->wub[v] > tol))
@@ -769,6 +768,7 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     if (!open) {
       std::memcpy(e.save_head, e.head, sizeof(int32_t) * size_t(e.R));
       std::memcpy(e.save_stat, e.stat, sizeof(int32_t) * size_t(e.W));
+      e.first_after = q;
     }
     StepResult res;
     int st = take_step(e, primal_pass, q, dir, tp, tv, &res);
@@ -818,8 +818,21 @@ int run_pass(QpsEngine &e, bool primal_pass) {
     // pass makes the objective fall and the dual pass makes it rise.
     if (e.objlimit < kNone && e.st->phase == 2 && e.st->open_pair < 0 &&
         primal_pass == (e.method == 1)) {
-      const double v = double(e.qp->lpdata->objsen) * objective_of(e);
-      if (e.method == 1 ? v < e.objlimit : v > e.objlimit) return 12;
+      auto beyond = [&]() {
+        const double v = double(e.qp->lpdata->objsen) * objective_of(e);
+        return e.method == 1 ? v < e.objlimit : v > e.objlimit;
+      };
+      if (beyond()) {
+        // Hidden parameter 1017 trusts the updated values at default
+        // tolerances; otherwise the verdict is taken on a fresh factor.
+        if (zlvparams_int_or(e.env, 1017, 0) > 0 && qpsutil_tolerances_at_default(e.env, e.kkt))
+          return 12;
+        if (e.kkt->factor->updates > 0) {
+          const int rs = refactor(e);
+          if (rs != 0) return rs;
+        }
+        if (beyond()) return 12;
+      }
     }
     e.last_enter = q;
     e.last_leave = res.kind == 0 || res.kind == 1 ? res.leave_var : -1;
@@ -837,7 +850,10 @@ void fill_values(QpsEngine &e) {
   for (int32_t v = 0; v < e.W; ++v) e.full[v] = e.stat[v] == 1 ? 0.0 : nonbasic_value(e, v);
   for (int32_t p = 0; p < e.R; ++p)
     if (e.head[p] >= 0 && e.head[p] < e.W) e.full[e.head[p]] = e.xb[p];
-  detclock_charge(e.clock, uint64_t(e.W) + uint64_t(e.R));
+  // A scaled variable is its factor times the user's value.
+  if (const double *c = ouris_is_scaled(e.kkt) ? e.kd->act_colscale : nullptr)
+    for (int32_t v = 0; v < e.W; ++v) e.full[v] /= c[v];
+  detclock_charge(e.clock, 2 * uint64_t(e.W) + uint64_t(e.R));
 }
 
 double objective_of(QpsEngine &e) {
@@ -1025,6 +1041,21 @@ int solve(QpsEngine &e) {
       e.st->phase = e.costs_shifted ? 1 : 2;
       r = run_pass(e, false);
     }
+    if (r == 9002) {
+      // A basis that turned singular under updates: factorise with a
+      // stricter threshold from now on.
+      const double old = e.st->markowitz;
+      if (old < 0.1) simputil_raise_markowitz(&e.st->markowitz);
+      if (std::fabs(e.st->markowitz - old) > 0.01 && e.display != 0 && env_warning_channel(e.env) != nullptr)
+        message_printf(e.env, env_warning_channel(e.env), "Markowitz threshold set to %g\n", e.st->markowitz);
+    }
+    if (r == 9002) {
+      // The variable that entered first after the checkpoint led to the
+      // singular basis: it is not priced again in this run.
+      e.singular += 1;
+      if (e.first_after >= 0) e.kind[e.first_after] = kDropped;
+      e.first_after = -1;
+    }
     if (r == 9002 || r == 6) {
       if (++troubles > 5) {
         e.kkt->solstat = 6;
@@ -1082,6 +1113,65 @@ int solve(QpsEngine &e) {
   }
   e.kkt->solstat = 6;
   return 0;
+}
+
+// After a run that met singular bases: the dropped marks are cleared and
+// every pair that held one is checked against the optimality conditions
+// (bounds of a basic primal variable, the sign of a basic reduced cost).
+// true when the run resumes for one attempt to bring them back in.
+bool check_dropped(QpsEngine &e) {
+  if (e.singular == 0) return false;
+  const int32_t s = e.kkt->solstat;
+  if (s != 1 && s != 2 && s != 3) return false;
+  const double tol = e.feas_tol;
+  ZLVCHNL *warn = e.display != 0 ? env_warning_channel(e.env) : nullptr;
+  int64_t cleared = 0, violations = 0;
+  char name[64];
+  for (int32_t p = 0; p < e.R; ++p) {
+    const int32_t v = e.head[p];
+    if (!is_primal(e, v) && !is_redcost(e, v)) continue;
+    const int32_t partner = complement(e, v);
+    if (e.kind[v] != kDropped && e.kind[partner] != kDropped) continue;
+    cleared += (e.kind[v] == kDropped) + (e.kind[partner] == kDropped);
+    e.kind[v] = e.kind[partner] = 0;
+    double viol = 0.0;
+    if (is_primal(e, v)) {
+      const double x = e.xb[p];
+      if (x > e.kd->ub[v] + tol) viol = x - e.kd->ub[v];
+      else if (x < e.kd->lb[v] - tol) viol = e.kd->lb[v] - x;
+    } else {
+      const double d = e.xb[p];
+      const int32_t ps = e.stat[partner];
+      if ((ps == 0 || ps == 3) && d < -tol) viol = -d;
+      else if ((ps == 2 || ps == 3) && d > tol) viol = d;
+    }
+    if (viol == 0.0) continue;
+    ++violations;
+    if (warn != nullptr) {
+      var_name(e, is_primal(e, v) ? v : partner, name, sizeof name);
+      message_printf(e.env, warn,
+                     is_primal(e, v) ? "Bound violation of dropped variable '%.255s' = %g\n"
+                                     : "Reduced cost of dropped variable '%.255s' = %g\n",
+                     name, viol);
+    }
+  }
+  detclock_charge(e.clock, 4 * uint64_t(e.R));
+  e.singular = 0;
+  if (violations == 0) {
+    if (cleared > 0 && warn != nullptr)
+      message_printf(e.env, warn, "Dropped variables satisfy KKT conditions.\n");
+    return false;
+  }
+  if (cleared == 0 || e.reinclusions > 0) {
+    if (warn != nullptr)
+      message_printf(e.env, warn, "There are %lld violations to optimality.\n", (long long)violations);
+    e.kkt->solstat = 6;
+    return false;
+  }
+  e.reinclusions += 1;
+  if (warn != nullptr) message_printf(e.env, warn, "Attempting to reinclude dropped variables.\n");
+  e.kkt->solstat = 0;
+  return true;
 }
 
 // Stores the KKT solution on the QP: x, slacks, row duals and reduced
@@ -1148,6 +1238,57 @@ int transfer(QpsEngine &e, int32_t method) {
 
 }  // namespace
 
+int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
+  const KktLayout *lay = qppreso_layout(kkt);
+  QpSimplexState *s = kkt->qpsimplex;
+  SolutionRecord *sol = kkt->solution;
+  if (lay == nullptr || s == nullptr || sol == nullptr) return 1009;
+  const LpData *d = kkt->lpdata;
+  const int32_t R = d->rows, W = d->cols, P = lay->primal;
+  int st = 0;
+  if (kkt->factor == nullptr || kkt->factor->m != R) {
+    lu_free_any(env, kkt);
+    st = lu_ensure_factor(env, kkt);
+    if (st != 0) return st;
+  }
+  double tol = 1e-11;
+  zlvparams_get_dbl(env, ZLV_PARAM_SINGTOL, &tol);
+  st = factor_factorize(env, kkt, &s->markowitz, 0, nullptr, tol);
+  if (st == 9002 && kkt->factor->extended == 0 && zlvparams_int_or(env, 1093, 0) == 0) {
+    st = lu_switch_to_extended(env, kkt);
+    if (st != 0) return st;
+    st = factor_factorize(env, kkt, &s->markowitz, 0, nullptr, tol);
+  }
+  if (st != 0) return st;
+  const int32_t *head = sol->irow;
+  const int32_t *stat = sol->icol;
+  std::fill(s->posmap, s->posmap + W, -1);
+  for (int32_t p = 0; p < R; ++p)
+    if (head[p] >= 0 && head[p] < W) s->posmap[head[p]] = p;
+  // Basic values: B x_B = working rhs - N x_N over the nonbasic primal
+  // variables at a finite working bound.
+  double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(R, 1))));
+  if (r == nullptr) return 1001;
+  std::memcpy(r, s->wrhs, sizeof(double) * size_t(R));
+  uint64_t work = 0;
+  for (int32_t v = 0; v < P; ++v) {
+    double val = 0.0;
+    if (stat[v] == 0 && std::fabs(s->wlb[v]) < kInf) val = s->wlb[v];
+    if (stat[v] == 2 && std::fabs(s->wub[v]) < kInf) val = s->wub[v];
+    if (val == 0.0) continue;
+    for (int64_t k = d->matbeg[v]; k < d->matbeg[v] + d->matcnt[v]; ++k)
+      r[d->matind[k]] -= d->matval[k] * val;
+    work += uint64_t(d->matcnt[v]);
+  }
+  DetClock *clock = detmt_env_clock(env);
+  LuFactor *f = kkt->factor;
+  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
+  std::memcpy(solution_basicval(sol), r, sizeof(double) * size_t(R));
+  zlvsys_free(env->allocator, &r);
+  detclock_charge(clock, work + 3 * uint64_t(R) + uint64_t(P) + uint64_t(W));
+  return 0;
+}
+
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   if (!ouris_is_problem(qp) || qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) return 1009;
   if (mode >= 2) return 0;
@@ -1188,12 +1329,22 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
                 int32_t method, int32_t network_start, int32_t extended) {
-  (void)extended;
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
   const KktLayout *lay = qppreso_layout(kkt);
   uint64_t rng = 0;
   util_rand_get_seed(env, &rng);
   util_rand_reset(env);
+  // Hidden parameters the run sets for the factorisation and the engines,
+  // put back on return.
+  const int32_t p1120 = zlvparams_int_or(env, 1120, 0);
+  const int32_t p1137 = zlvparams_int_or(env, 1137, 0);
+  zlvparams_set_int(env, 1120, -1);
+  if (p1137 == 0) zlvparams_set_int(env, 1137, 1);
+  auto put_back = [&]() {
+    util_rand_set_seed(env, rng);
+    zlvparams_set_int(env, 1120, p1120);
+    zlvparams_set_int(env, 1137, p1137);
+  };
   QpsEngine e;
   e.env = env;
   e.qp = qp;
@@ -1201,7 +1352,13 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.method = method;
   e.timer = timer != nullptr && zeit_timer_is_valid(timer) ? timer : nullptr;
   e.clock = detmt_env_clock(env);
-  if (ouris_is_scaled(kkt)) load_prepare_for_change(env, kkt);
+  // The KKT problem is solved in its own scaling unless SCAIND is -1; it
+  // is held unscaled between runs.
+  const int32_t scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
+  if (scaind == -1)
+    load_prepare_for_change(env, kkt);
+  else
+    load_scale(env, kkt, scaind);
   e.kd = kkt->lpdata;
   e.n = lay->n;
   e.m = lay->m;
@@ -1209,8 +1366,10 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.K = lay->rcbase;
   e.W = e.kd->cols;
   e.R = e.kd->rows;
-  if (e.W != e.K + e.P || e.R != e.n + 2 * e.m) return 1009;
-  e.markowitz = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
+  if (e.W != e.K + e.P || e.R != e.n + 2 * e.m) {
+    put_back();
+    return 1009;
+  }
   e.itlim = 9223372036800000000LL;
   {
     int64_t itl = 0;
@@ -1235,11 +1394,12 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   if (st == 0) st = engine_alloc(e);
   if (st != 0) {
     engine_free(e);
-    util_rand_set_seed(env, rng);
+    put_back();
     return st;
   }
   e.sol = kkt->solution;
   e.st = kkt->qpsimplex;
+  e.st->markowitz = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
   e.stat = e.sol->icol;
   e.head = e.sol->irow;
   e.xb = solution_basicval(e.sol);
@@ -1267,16 +1427,47 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     kkt->solstat = 13;
     st = 0;
   } else {
-    st = refactor(e);
-    if (st == 9002) {
-      // A singular advanced basis is dropped for the crash.
-      if (have && e.display != 0 && env_warning_channel(env) != nullptr)
-        message_printf(env, env_warning_channel(env), "Advanced basis is singular.\n");
-      st = recover(e, false);
+    // A run handed an extended-precision factor starts in it.
+    if (extended != 0 && (kkt->factor == nullptr || kkt->factor->m != e.R)) {
+      lu_free_any(env, kkt);
+      st = lu_ensure_factor(env, kkt);
     }
-    if (st == 0) {
+    if (st == 0 && extended != 0 && kkt->factor->extended == 0) st = lu_switch_to_extended(env, kkt);
+    if (st == 0) st = refactor(e);
+    // A singular advanced basis is the driver's to drop; a singular crash
+    // is repaired here.
+    if (st == 9002) st = have ? 1256 : recover(e, false);
+    if (st == 0 && p1137 == 0) zlvparams_set_int(env, 1137, -1);
+    // The factorisation polls the limits: a stop there is the run's status.
+    // The half-built factor is dropped.
+    if (st == 10 || st == 11 || st == 13 || st == 25) {
+      lu_free_any(env, kkt);
+      kkt->solstat = st;
+      st = 0;
+    } else if (st == 0) {
       e.last_phase = e.st->phase;
-      st = solve(e);
+      do {
+        st = solve(e);
+      } while (st == 0 && check_dropped(e));
+      // An optimum of the scaled problem that is not optimal unscaled is
+      // solved once more without scaling from its own basis.
+      if (st == 0 && kkt->solstat == 1 && ouris_is_scaled(kkt)) {
+        load_mark_solution_valid(kkt);
+        qpsutil_check_unscaled_infeas(env, kkt);
+        if (kkt->solstat == 5) {
+          load_prepare_for_change(env, kkt);
+          restore_bounds(e);
+          restore_costs(e);
+          kkt->solstat = 0;
+          st = refactor(e);
+          if (st == 9002) st = recover(e, false);
+          if (st == 0) {
+            do {
+              st = solve(e);
+            } while (st == 0 && check_dropped(e));
+          }
+        }
+      }
     }
   }
   if (st == 0) {
@@ -1290,8 +1481,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     st = transfer(e, method);
     if (st == 0) qp->solstat = kkt->solstat;
   }
-  if (markowitz != nullptr) *markowitz = e.markowitz;
+  if (markowitz != nullptr) *markowitz = e.st->markowitz;
+  load_prepare_for_change(env, kkt);
   engine_free(e);
-  util_rand_set_seed(env, rng);
+  put_back();
   return st;
 }

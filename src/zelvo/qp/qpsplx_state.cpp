@@ -146,6 +146,7 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
   s->bound_count = 0;
   s->cost_count = 0;
   s->feas_tol = eprhs;
+  s->markowitz = 0.01;
   s->spike_nnz = 0;
   s->density = 0.0;
   s->step_tol_ref = s->step_tol = std::min(eprhs, d->tol[0]);

@@ -40,6 +40,7 @@ struct QpSimplexState {
   int64_t test_period;       // trunc(W^(2/3)) + 10
   int64_t last_drop_iter;
   int32_t *checkpoint;       // [P] statuses of the primal columns at the last good factor
+  double markowitz;          // Markowitz threshold in use
   double feas_tol;           // working feasibility tolerance
   double step_tol_ref;
   double step_tol;
@@ -101,6 +102,13 @@ int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
 // Turns an optimal status (1) into 5 when a basic value violates its
 // bound or sign by more than EPRHS, scaled or unscaled.
 void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
+
+// Factorises the KKT basis head with the state's Markowitz threshold and
+// recomputes the basic values from the working right-hand sides and the
+// nonbasic values. A singular basis is tried once more with the factor in
+// extended precision unless hidden parameter 1093 is nonzero. 0, 9002
+// (still singular: the caller restores a basis), or an error.
+int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt);
 
 // Pricing: 1 with *entering >= 0, 0 with *entering = -1 (pass optimal).
 int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t *entering);
