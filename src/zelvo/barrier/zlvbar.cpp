@@ -93,13 +93,6 @@ int augmented(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
                   &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible);
 }
 
-void report_nonconvex(ZLVENV *env) {
-  const char *fmt = error_format(env, 5002);
-  char text[128];
-  std::snprintf(text, sizeof text, fmt != nullptr ? fmt : "%s is not convex", "objective");
-  message_printf(env, env_error_channel(env), "ZELVO Error %5d: %s.\n", 5002, text);
-}
-
 }  // namespace
 
 int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
@@ -116,7 +109,7 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
     if (st != 0) return -st;
     // Without the first-order target a non-convex objective is refused.
     if (!convex && !ouris_target_nonconvex(env)) {
-      report_nonconvex(env);
+      qpfactor_report_nonconvex(env);
       return -5002;
     }
   }

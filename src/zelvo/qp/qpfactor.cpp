@@ -18,6 +18,8 @@
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -475,4 +477,8 @@ int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
   zlvsys_free(env->allocator, &x);
   // No certificate beside a failed test: the test stands.
   return st == 5014 ? 0 : st;
+}
+
+void qpfactor_report_nonconvex(ZLVENV *env) {
+  if (const char *fmt = error_format(env, 5002)) message_printf(env, env_error_channel(env), fmt, "objective");
 }

@@ -58,3 +58,5 @@ int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x);
 // is at least -1e-6 times the largest |Q(i,j)| (user scaling). 0 with
 // *convex set, or a status of the factorisation (1001, 11, 13, 25, ...).
 int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex);
+// Prints the error line of a refused non-convex objective (5002).
+void qpfactor_report_nonconvex(ZLVENV *env);

@@ -89,8 +89,7 @@ int convexity(ZLVENV *env, ZLVLP *qp) {
     return mapped != 0 ? mapped : st;
   }
   if (convex) return 0;
-  if (const char *fmt = error_format(env, 5002))
-    message_printf(env, env_error_channel(env), fmt, "objective");
+  qpfactor_report_nonconvex(env);
   return -5002;
 }
 
