@@ -128,6 +128,30 @@ TEST_F(Fold, TwoColumnStart) {
   EXPECT_NEAR(x[1], 2, 1e-9);
 }
 
+// The primal and dual drivers fold a problem that carries orbit maps and
+// end at its optimum from the unfolded start, ADVIND left as it was.
+TEST_F(Fold, DriversSolveFolded) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    ZLVfreeprob(handle, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "fold");
+    log.clear();
+    two_columns();
+    ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 1);
+    ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0);
+    ASSERT_EQ(method == 1 ? ZLVprimopt(handle, lp) : ZLVdualopt(handle, lp), 0);
+    EXPECT_TRUE(folded()) << log;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    double z = 0;
+    ZLVgetobjval(handle, lp, &z);
+    EXPECT_NEAR(z, -4, 1e-9);
+    int adv = -1;
+    ZLVgetintparam(handle, ZLV_PARAM_ADVIND, &adv);
+    EXPECT_EQ(adv, 0);
+  }
+}
+
 // Folding off, reductions limited, or no maps: nothing happens.
 TEST_F(Fold, SwitchedOff) {
   two_columns();
