@@ -152,6 +152,42 @@ TEST_F(Fold, DriversSolveFolded) {
   }
 }
 
+// Presolve finds the classes of a cycle cover (x_i + x_{i+1} >= 1 around a
+// cycle of twenty) and the presolved problem is solved folded: one column,
+// one row, x = 1/2 everywhere.
+TEST_F(Fold, PresolveFindsClasses) {
+  constexpr int k = 20;
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    ZLVfreeprob(handle, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "cycle");
+    log.clear();
+    std::vector<double> obj(k, 1), lb(k, 0), ub(k, 10), rhs(k, 1), val(2 * k, 1);
+    std::vector<char> sense(k, 'G');
+    std::vector<ZLVNNZ> beg(k);
+    std::vector<int> cnt(k, 2), ind(2 * k);
+    for (int j = 0; j < k; ++j) {
+      const int prev = (j + k - 1) % k;
+      beg[size_t(j)] = 2 * j;
+      ind[size_t(2 * j)] = prev < j ? prev : j;
+      ind[size_t(2 * j + 1)] = prev < j ? j : prev;
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, k, k, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 1);
+    ASSERT_EQ(method == 1 ? ZLVprimopt(handle, lp) : ZLVdualopt(handle, lp), 0);
+    EXPECT_NE(log.find("Symmetry aggregator did 38 additional substitutions."), std::string::npos) << log;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    double z = 0;
+    std::vector<double> x(k);
+    ZLVgetobjval(handle, lp, &z);
+    ZLVgetx(handle, lp, x.data(), 0, k - 1);
+    EXPECT_NEAR(z, k / 2.0, 1e-9);
+  }
+}
+
 // Folding off, reductions limited, or no maps: nothing happens.
 TEST_F(Fold, SwitchedOff) {
   two_columns();

@@ -1,6 +1,8 @@
 // LP folding by symmetry.
 #include "zelvo/presolve/lpsymm.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -284,4 +286,143 @@ int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *t
   if (st != 0) return finish(st);
   std::memcpy(lp->solution->lscalar, counters, sizeof(counters));
   return finish(0);
+}
+
+namespace {
+
+struct Triple {
+  int32_t line;   // column (or row) of the entry
+  int32_t cls;    // class of the other side
+  double value;
+};
+
+bool close(double a, double b) {
+  const double s = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
+  return std::fabs(a - b) <= 1e-9 * (s > 1 ? s : 1);
+}
+
+// Sums of each line's entries per class of the other side, compared with
+// those of the first member of the line's class.
+bool equitable(Triple *t, int64_t count, const int32_t *line_class, int32_t lines, int64_t *first) {
+  std::sort(t, t + count, [](const Triple &a, const Triple &b) {
+    return a.line != b.line ? a.line < b.line : a.cls < b.cls;
+  });
+  // Merge equal (line, class) pairs.
+  int64_t w = 0;
+  for (int64_t k = 0; k < count; ++k) {
+    if (w > 0 && t[w - 1].line == t[k].line && t[w - 1].cls == t[k].cls) t[w - 1].value += t[k].value;
+    else t[w++] = t[k];
+  }
+  for (int32_t l = 0; l <= lines; ++l) first[l] = w;
+  for (int64_t k = w - 1; k >= 0; --k) first[t[k].line] = k;
+  for (int32_t l = lines - 1; l >= 0; --l)
+    if (first[l] > first[l + 1]) first[l] = first[l + 1];
+  for (int32_t l = 0; l < lines; ++l) {
+    const int32_t r = line_class[l];
+    if (r == l) continue;
+    const int64_t a0 = first[l], a1 = first[l + 1], b0 = first[r], b1 = first[r + 1];
+    if (a1 - a0 != b1 - b0) return false;
+    for (int64_t k = 0; k < a1 - a0; ++k)
+      if (t[a0 + k].cls != t[b0 + k].cls || !close(t[a0 + k].value, t[b0 + k].value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
+  if (env == nullptr || ps == nullptr) return 0;
+  Allocator *a = env->allocator;
+  ZLVLP *pp = ps->presolved;
+  if (ps->col_orbit == nullptr || ps->row_orbit == nullptr || pp == nullptr || pp->lpdata == nullptr ||
+      ps->dual_mode == 1 || ps->col_code == nullptr || ps->row_code == nullptr)
+    return 0;
+  LpData *pd = pp->lpdata;
+  const int32_t n = pd->cols, m = pd->rows, wc = pd->wcols > n ? pd->wcols : n;
+  if (n <= 0 || m <= 0 || pd->colsym != nullptr) return 0;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += pd->matcnt[j];
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(int32_t), int64_t(wc) + int64_t(m), sizeof(Triple), nz + 1,
+                       sizeof(int64_t), int64_t(n > m ? n : m) + 2))
+    return 1001;
+  void *block = zlvsys_malloc(a, bytes);
+  int32_t *colsym = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(wc)));
+  int32_t *rowsym = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m)));
+  if (block == nullptr || colsym == nullptr || rowsym == nullptr) {
+    zlvsys_free(a, &block);
+    zlvsys_free(a, &colsym);
+    zlvsys_free(a, &rowsym);
+    return 1001;
+  }
+  int32_t *cfirst = static_cast<int32_t *>(block), *rfirst = cfirst + wc;
+  Triple *t = reinterpret_cast<Triple *>(rfirst + m);
+  int64_t *first = reinterpret_cast<int64_t *>(t + nz + 1);
+  bool ok = true;
+  // First presolved member of each state class, by the state's first
+  // member; presolved lines from no state line are classes of their own.
+  for (int32_t c = 0; c < wc; ++c) colsym[c] = c;
+  for (int32_t i = 0; i < m; ++i) rowsym[i] = i;
+  for (int32_t c = 0; c < wc; ++c) cfirst[c] = -1;
+  for (int32_t i = 0; i < m; ++i) rfirst[i] = -1;
+  const int32_t sn = ps->ncols, sm = ps->nrows;
+  for (int32_t j = 0; j < sn && ok; ++j) {
+    const int32_t c = ps->col_code[j];
+    if (c < 0) continue;
+    const int32_t r = ps->col_orbit[j];
+    const int32_t rc = r >= 0 && r < sn ? ps->col_code[r] : -1;
+    if (c >= n || rc < 0 || rc >= n) ok = false;
+    else if (cfirst[rc] < 0 || c < cfirst[rc]) cfirst[rc] = c;
+  }
+  for (int32_t j = 0; j < sn && ok; ++j) {
+    const int32_t c = ps->col_code[j];
+    if (c >= 0) colsym[c] = cfirst[ps->col_code[ps->col_orbit[j]]];
+  }
+  for (int32_t i = 0; i < sm && ok; ++i) {
+    const int32_t c = ps->row_code[i];
+    if (c < 0) continue;
+    const int32_t r = ps->row_orbit[i];
+    const int32_t rc = r >= 0 && r < sm ? ps->row_code[r] : -1;
+    if (c >= m || rc < 0 || rc >= m) ok = false;
+    else if (rfirst[rc] < 0 || c < rfirst[rc]) rfirst[rc] = c;
+  }
+  for (int32_t i = 0; i < sm && ok; ++i) {
+    const int32_t c = ps->row_code[i];
+    if (c >= 0) rowsym[c] = rfirst[ps->row_code[ps->row_orbit[i]]];
+  }
+  // Classes must still fit the presolved data.
+  bool some = false;
+  for (int32_t c = 0; c < n && ok; ++c) {
+    const int32_t r = colsym[c];
+    some = some || r != c;
+    ok = pd->obj[c] == pd->obj[r] && pd->lb[c] == pd->lb[r] && pd->ub[c] == pd->ub[r];
+  }
+  for (int32_t i = 0; i < m && ok; ++i) {
+    const int32_t r = rowsym[i];
+    some = some || r != i;
+    ok = pd->sense[i] != 'R' && pd->sense[i] == pd->sense[r] && pd->rhs[i] == pd->rhs[r];
+  }
+  DetClock *clock = detmt_env_clock(env);
+  if (ok && some) {
+    int64_t k = 0;
+    for (int32_t c = 0; c < n; ++c)
+      for (int64_t e = pd->matbeg[c]; e < pd->matbeg[c] + pd->matcnt[c]; ++e)
+        t[k++] = {c, rowsym[pd->matind[e]], pd->matval[e]};
+    ok = equitable(t, k, colsym, n, first);
+    k = 0;
+    for (int32_t c = 0; c < n && ok; ++c)
+      for (int64_t e = pd->matbeg[c]; e < pd->matbeg[c] + pd->matcnt[c]; ++e)
+        t[k++] = {pd->matind[e], colsym[c], pd->matval[e]};
+    if (ok) ok = equitable(t, k, rowsym, m, first);
+    detclock_charge(clock, uint64_t(nz) * 4);
+  }
+  zlvsys_free(a, &block);
+  if (!ok || !some) {
+    zlvsys_free(a, &colsym);
+    zlvsys_free(a, &rowsym);
+    return 0;
+  }
+  pd->colsym = colsym;
+  pd->rowsym = rowsym;
+  return 0;
 }

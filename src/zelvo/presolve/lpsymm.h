@@ -33,3 +33,14 @@ int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *t
 // Builds the folded problem of lp for the numbered classes of map. On
 // failure *out is null and the partly built problem freed.
 int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map);
+
+struct PresolveState;
+
+// Hands the state's row and column orbit maps to its presolved problem,
+// renumbered to the presolved rows and columns, so that the presolved
+// problem can be solved in folded form. The classes go over only when they
+// still fit the presolved data: equal costs and bounds within a column
+// class, equal right-hand sides and senses (no ranges) within a row class,
+// and equal coefficient sums between every pair of classes. Nothing is
+// attached otherwise, nor for a dual presolved problem. 0 or 1001.
+int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps);
