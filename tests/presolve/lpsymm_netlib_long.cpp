@@ -1,6 +1,6 @@
-// Every netlib model with folding at its most eager setting (any classes
-// presolve finds are folded): the primal, dual and barrier optimisers reach
-// the known optimum. bore3d, czprob, degen3, finnis, ganges, standata and
+// Every netlib model with automatic folding and at the most eager setting
+// (any classes presolve finds are folded): the primal, dual and barrier
+// optimisers reach the known optimum. bore3d, czprob, degen3, finnis, ganges, standata and
 // fit2p fold for the simplex methods.
 #include <gtest/gtest.h>
 
@@ -28,8 +28,9 @@ class FoldNetlibLong : public ::testing::TestWithParam<std::string> {};
 TEST_P(FoldNetlibLong, OptimisersReachTheOptimum) {
   const std::string model = GetParam();
   const double want = zelvo_test::known_optimum("netlib", model);
-  for (int method : {1, 2, 4}) {
-    SCOPED_TRACE(method);
+  for (int run = 0; run < 6; ++run) {
+    const int folding = run < 3 ? -1 : 5, method = run % 3 == 0 ? 1 : run % 3 == 1 ? 2 : 4;
+    SCOPED_TRACE(testing::Message() << "folding " << folding << " method " << method);
     int st = 0;
     ZLVENVptr env = ZLVopenZELVO(&st);
     ASSERT_EQ(st, 0);
@@ -37,7 +38,7 @@ TEST_P(FoldNetlibLong, OptimisersReachTheOptimum) {
     ZLVCHANNELptr res = nullptr, w = nullptr, e = nullptr, l = nullptr;
     ZLVgetchannels(env, &res, &w, &e, &l);
     ZLVaddfuncdest(env, res, &folds, count_folds);
-    ZLVsetintparam(env, ZLV_PARAM_FOLDING, 5);
+    ZLVsetintparam(env, ZLV_PARAM_FOLDING, folding);
     ZLVLPptr lp = ZLVcreateprob(env, &st, model.c_str());
     ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
     st = method == 1 ? ZLVprimopt(env, lp) : method == 2 ? ZLVdualopt(env, lp) : ZLVbaropt(env, lp);
