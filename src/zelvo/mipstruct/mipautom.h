@@ -97,7 +97,9 @@ struct SymmetrySearch {
   int64_t *order;        // vertex at each position
   int64_t *pos;          // position of each vertex
   SymmCell **cellof;     // cell covering each position
-  SymmCell *pool;        // n + 1 records
+  SymmCell *pool;        // pool_size records
+  int64_t pool_size;     // n + 1 + adjacency entries: a refinement step
+                         // holds at most one new fragment per entry it reads
   SymmCell *freelist;
   int64_t ncells;
   // splitter queue
