@@ -8,6 +8,7 @@
 #include "zelvo/mipstruct/mipsemi.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/nameset32.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -137,6 +138,43 @@ TEST_F(Semi, NegativeBoundsNamesAndSemiIntegers) {
   x[size_t(a)] = 0.5;
   x[size_t(b)] = 3;
   EXPECT_TRUE(admits(x, 13));
+}
+
+// An allocation failing anywhere in the rewrite leaves the problem as it
+// was given: no added columns, rows, indicators or records, and the types
+// and (negative) lower bounds unchanged.
+TEST_F(Semi, FailureLeavesProblemAsGiven) {
+  const double rhs = 100;
+  ASSERT_EQ(ZLVnewrows(handle, lp, 1, &rhs, "L", nullptr, nullptr), 0);
+  ASSERT_EQ(load_colnames_set(env, lp), 0);
+  semi('S', -3, 5, "a");
+  semi('N', 2, 20000, "b");
+  const int n = lp->lpdata->cols, m = lp->lpdata->rows;
+  const std::string types(lp->lpdata->ctype, size_t(n));
+  const std::vector<double> lower(lp->lpdata->lb, lp->lpdata->lb + n);
+  zelvo_test::FailAllocator fa;
+  Allocator *normal = env->allocator;
+  int failures = 0, st = 1001;
+  for (int64_t k = 1; k < 400 && st != 0; ++k) {
+    fa.set_fail_at(k + fa.requests());
+    env->allocator = fa.get();
+    st = mipsemi_reformulate(env, lp);
+    env->allocator = normal;
+    if (st == 0) break;
+    SCOPED_TRACE(k);
+    ++failures;
+    EXPECT_EQ(st, 1001);
+    const LpData *d = lp->lpdata;
+    ASSERT_EQ(d->cols, n);
+    EXPECT_EQ(d->rows, m);
+    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_INDICATOR), 0);
+    EXPECT_EQ(lp->attach_head, nullptr);
+    EXPECT_EQ(std::string(d->ctype, size_t(n)), types);
+    EXPECT_EQ(std::vector<double>(d->lb, d->lb + n), lower);
+  }
+  EXPECT_EQ(st, 0) << failures;
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(lp->lpdata->cols, n + 2);
 }
 
 TEST_F(Semi, NothingToRewrite) {

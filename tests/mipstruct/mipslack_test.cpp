@@ -73,6 +73,9 @@ TEST_F(Shift, MovesBySlack) {
       {"up past a G row", 0, 'G', 1, 0.4, 2, 2.3, 0.4, 1},
       // An equality row keeps y where it is.
       {"equality row", 0, 'E', 1, 0.4, 2, 2.3, 0.4, 0.4},
+      // -y <= -0.1 has slack 0.1 < 0.2 and blocks the move down while the
+      // first row blocks the move up: nothing moves.
+      {"blocked both ways", 0, 'L', -1, 0.2, -1, -0.1, 0.2, 0.2},
       // A binary with a cost is no candidate.
       {"costed binary", -0.5, 'L', -1, 0.2, 2, 1.9, 0.2, 0.2},
   };

@@ -97,7 +97,9 @@ struct SymmetrySearch {
   int64_t *order;        // vertex at each position
   int64_t *pos;          // position of each vertex
   SymmCell **cellof;     // cell covering each position
-  SymmCell *pool;        // n + 1 records
+  SymmCell *pool;        // pool_size records
+  int64_t pool_size;     // n + 1 + adjacency entries: a refinement step
+                         // holds at most one new fragment per entry it reads
   SymmCell *freelist;
   int64_t ncells;
   // splitter queue
@@ -208,6 +210,15 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
 // run (4: barrier). 0 or 1001.
 int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm, int32_t *colmap, int32_t *rowmap,
                        int32_t *done);
+
+// The same on an LP's presolve state: the classes of its live rows and
+// columns become the state's row and column orbit maps (each entry the
+// first member of its class, in the state's numbering) and *folded is set
+// when some class has more than one member. A ranged row leaves the state
+// without classes. The bound arrays are not read: the classes respect the
+// state's own bounds. 0 or 1001.
+int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const double *lower, const double *upper,
+                       int32_t *folded);
 
 // ---- Presolve services -------------------------------------------------------------
 // Identity on t points, then every cycle's successor map (entries outside

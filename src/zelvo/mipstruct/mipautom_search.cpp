@@ -333,7 +333,8 @@ SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows
   s->order = alloc_n<int64_t>(a, n);
   s->pos = alloc_n<int64_t>(a, n);
   s->cellof = alloc_n<SymmCell *>(a, n);
-  s->pool = alloc_n<SymmCell>(a, n + 1);
+  s->pool_size = n + 1 + (g->adjstart != nullptr ? g->adjstart[n] : 0);
+  s->pool = alloc_n<SymmCell>(a, s->pool_size);
   s->qitems = alloc_n<int64_t>(a, n);
   s->inqueue = alloc_n<int32_t>(a, n);
   s->log_start = alloc_n<int64_t>(a, n + 1);
@@ -402,7 +403,7 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
   const SymmetryGraph *g = s->graph;
   uint64_t work = uint64_t(n) * 3;
   s->freelist = nullptr;
-  for (int64_t k = n; k >= 0; --k) {
+  for (int64_t k = s->pool_size - 1; k >= 0; --k) {
     s->pool[k].next = s->freelist;
     s->pool[k].count = 0;
     s->freelist = &s->pool[k];

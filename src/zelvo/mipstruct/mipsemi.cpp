@@ -9,11 +9,13 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -130,12 +132,15 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env->allocator;
   auto *list = static_cast<int32_t *>(zlvsys_malloc(a, size_t(count) * sizeof(int32_t)));
   if (list == nullptr) return 1001;
+  // The lower bounds are clamped at 0 only once everything was added; a
+  // failure part-way takes out what was added (see undo below), so the
+  // problem is left as it was given.
   count = 0;
   for (int32_t j = 0; j < n; ++j)
-    if (is_semi(d->ctype[j])) {
-      list[count++] = j;
-      d->lb[j] = std::max(0.0, d->lb[j]);
-    }
+    if (is_semi(d->ctype[j])) list[count++] = j;
+  const int32_t m0 = d->rows;
+  const int32_t ind0 = mipivar_numindconstrs(env, lp);
+  ReformulationRecord *const tail0 = lp->attach_tail;
   char *name = nullptr;
   size_t name_cap = 0;
   const bool named = ouris_has_colnames(lp) && ouris_has_rownames(lp);
@@ -168,7 +173,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
     d = lp->lpdata;
     const int32_t j = list[k], z = n + k;
     const double cs = scaled && d->colscale != nullptr ? d->colscale[j] : 1.0;
-    const double lb = d->lb[j] / cs;
+    const double lb = std::max(0.0, d->lb[j]) / cs;
     const double ub = d->ub[j];
     const char type = 'B';
     const double zero = 0.0, one = 1.0;
@@ -217,6 +222,24 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
   }
   if (s == 0) s = cache_flush(env, lp, 0);
   if (s == 0) s = extend_order(env, lp, list, count, n);
+  if (s != 0) {
+    // Undo: the records, indicators, rows and columns this call added.
+    cache_flush(env, lp, 0);
+    ReformulationRecord *r = tail0 != nullptr ? tail0->next : lp->attach_head;
+    while (r != nullptr) {
+      ReformulationRecord *next = r->next;
+      if (r->ops == &mipsemi_ops) mipsemi_free(env, &r->data);
+      zlvsys_free(a, &r);
+      r = next;
+    }
+    if (tail0 != nullptr) tail0->next = nullptr;
+    else lp->attach_head = nullptr;
+    lp->attach_tail = tail0;
+    const int32_t ind = mipivar_numindconstrs(env, lp);
+    if (ind > ind0 && ind0 >= 0) mipivar_delindconstrs(env, lp, ind0, ind - 1);
+    if (lp->lpdata->rows > m0) uchange_delrows(env, lp, m0, lp->lpdata->rows - 1);
+    if (lp->lpdata->cols > n) uchange_delcols(env, lp, n, lp->lpdata->cols - 1);
+  }
   if (s == 0) {
     d = lp->lpdata;
     for (int32_t k = 0; k < count; ++k) {

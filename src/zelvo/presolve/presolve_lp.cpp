@@ -8,9 +8,11 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/lpsymm.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
@@ -226,6 +228,20 @@ int decide_dual(ZLVENV *env, PresolveState *ps) {
   return status;
 }
 
+// Whether the symmetry classes for folding are looked for: an LP (no
+// quadratic data, not mixed-integer) whose data carry no orbit maps yet,
+// folding not switched off nor masked, and, for the LPs the mixed-integer
+// layer builds for its own solves, only for the barrier, a positive
+// folding setting or the barrier's solution type.
+bool fold_wanted(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps, int32_t method, bool qp) {
+  const int32_t fold = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
+  if (fold == 0 || qp || ps->is_mip != 0 || ps->has_q || (ps->mask1 & 0x1000000) != 0 || ps->dual_mode == 1)
+    return false;
+  if (lp->lpdata == nullptr || lp->lpdata->colsym != nullptr) return false;
+  return lp->probtype != ZLV_PROB_NODELP || method == 4 || fold > 0 ||
+         zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2;
+}
+
 }  // namespace
 
 int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -244,6 +260,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;
     for (;;) {
+      bool folded = false;
       status = preutil_create_presolve(env, lp, nullptr, method, 0, 0);
       PresolveState *ps = lp->presolve;
       if (status != 0 || ps == nullptr) break;
@@ -289,8 +306,15 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
                              agg_runs);
           }
           if (status != 0 || early_end) break;
+          // Symmetry classes for solving the presolved LP folded.
+          if (primal && dual && !folded && fold_wanted(env, lp, ps, method, qp)) {
+            int32_t f = 0;
+            mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
+            folded = f != 0;
+            if (folded && ps->dual_mode == 0) ps->dual_mode = -1;
+          }
           const bool reached = max_passes != 0 && passes >= max_passes;
-          if (primal && final_check_wanted(env, lp, ps)) {
+          if (primal && !folded && final_check_wanted(env, lp, ps)) {
             if (reached && !bit(ps, 0x8)) status = presolve_empty_rows(env, ps);
             const int32_t before = ps->rows_removed;
             if (status == 0 && !bit(ps, 0x1))
@@ -317,6 +341,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
       if (status == 0) {
         preutil_row_activities(ps, detmt_env_clock(env));
         status = preutil_summary(env, lp, ps);
+        if (status == 0 && folded && lp->presolve != nullptr) status = lpsymm_attach_orbits(env, lp->presolve);
         if (status == 0 && primal && lp->presolve != nullptr &&
             lp->presolve->presolved != nullptr && (lp->presolve->mask1 & 0x40000) == 0)
           status = presolve_relaxed_bounds(env, lp->presolve->presolved);

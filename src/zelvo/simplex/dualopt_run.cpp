@@ -6,8 +6,8 @@
 // quality, the unscaled re-solve and the stored basis.
 //
 // A start from stored primal-dual values goes through the dual crossover
-// before the iterations. The folding by symmetry runs as switched off: the
-// library has no symmetry detection, so no problem carries orbit maps.
+// before the iterations. A problem whose data carry orbit maps is first
+// solved in folded form, and the unfolded values become the start.
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +22,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/lpsymm.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -879,12 +880,25 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.saved_1017 = zlvparams_int_or(env, 1017, 0);
   r.saved_1137 = zlvparams_int_or(env, 1137, 0);
   r.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  // A problem carrying orbit maps is solved folded first; the dual solve
+  // goes on from the unfolded values as its advanced start.
+  if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || r.saved_advind == 0)) {
+    const int fs = lpsymm_fold_and_solve(env, lp, 2, timer);
+    if (fs != 0) return fs;
+    if (lp->solution != nullptr && lp->lpdata->colsym != nullptr)
+      for (int k = 0; k < 3; ++k) r.counters[k] += lp->solution->lscalar[k];
+    if (lp->solstat > 0) return 0;
+    if (lp->basis != nullptr && lp->basis->x != nullptr) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  }
   // A very wide LP started cold is handed to sifting first; the dual
   // solve goes on from its result.
   {
     bool sifted = false;
     const int sst = zlvsift_handoff(env, lp, true, r.counters, &sifted);
-    if (sifted && sst != 0) return sst;
+    if (sifted && sst != 0) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
+      return sst;
+    }
   }
   if (env != nullptr) {
     callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);

@@ -11,8 +11,8 @@
 // A start from stored primal and dual values goes through the primal
 // crossover before the iterations.
 //
-// The symmetry start runs as switched off: the library has no symmetry
-// detection, so no problem carries orbit maps.
+// A problem whose data carry orbit maps is first solved in folded form,
+// and the unfolded values become the start.
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +28,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/lpsymm.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -807,18 +808,35 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   pass.counters[0] = iters;
   pass.counters[1] = phase1_iters;
   pass.counters[2] = third;
+  // A problem carrying orbit maps is solved folded first; the primal solve
+  // goes on from the unfolded values as its advanced start.
+  bool folded_start = false;
+  if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || saved_advind == 0)) {
+    const int fs = lpsymm_fold_and_solve(env, lp, 1, timer);
+    if (fs != 0) return fs;
+    if (lp->solution != nullptr && lp->lpdata->colsym != nullptr)
+      for (int k = 0; k < 3; ++k) pass.counters[k] += lp->solution->lscalar[k];
+    if (lp->solstat > 0) return 0;
+    if (lp->basis != nullptr && lp->basis->x != nullptr) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+      folded_start = true;
+    }
+  }
   // A very wide LP started cold is handed to sifting first; the primal
   // solve goes on from its result.
   {
     bool sifted = false;
     const int sst = zlvsift_handoff(env, lp, false, pass.counters, &sifted);
-    if (sifted && sst != 0) return sst;
+    if (sifted && sst != 0) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
+      return sst;
+    }
   }
   // Start basis: without an advanced start, a feasibility run on the
   // presolved problem may give a feasible basis to start from.
   bool start_tried = false;
   {
-    const int32_t sw = primopt_int_param(env, 1097, 0);
+    const int32_t sw = folded_start ? -1 : primopt_int_param(env, 1097, 0);
     const bool advanced = saved_advind != 0 && (ouris_has_basis(lp) || ouris_has_basis_arrays(lp));
     if (sw == 2 || (sw >= 0 && primopt_int_param(env, ZLV_PARAM_PREIND, 1) != 0 &&
                     primopt_int_param(env, ZLV_PARAM_REDUCE, 3) == 3 && !advanced)) {

@@ -63,3 +63,22 @@ int32_t superbas_list_max_abs(const IndexValueList *l, const double *x, const in
                               DetClock *clock, double t);
 int32_t superbas_list_max_gap(const IndexValueList *l, const double *x, const double *lo,
                               const double *up, const int32_t *flags, DetClock *clock, double t);
+
+// ---- Single-pivot services on a prepared problem ------------------------------------
+// (superbas_setup_simplex in pivot.h prepares the problem.)
+// Makes the listed nonbasic variables (structural column j, or -i-1 for
+// the slack of row i, in the working orientation where every slack is
+// nonnegative) superbasic at the given values and recomputes the basic
+// values. 0, 1009 for a problem not prepared, 1003 for a variable outside
+// the problem or a basic structural column, 1001. Rows are taken as
+// nonbasic: the caller lists only rows whose slack is not basic.
+int superbas_make_superbasic(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *codes,
+                             const double *values);
+// Primal pivots that move every superbasic variable to a bound or into the
+// basis; floor is the least step a pivot may take (-1e75: no floor). 0 or a
+// status (errors have absolute value 1000 or more).
+int superbas_push_superbasics(ZLVENV *env, ZLVLP *lp, void *unused, double floor);
+// Ends single-pivot mode: basic values from the factor, duals, reduced
+// costs and objective of the basis, the solution marked as produced by
+// pivoting (method 10) and the basis stored. 0 or a status.
+int superbas_finish(ZLVENV *env, ZLVLP *lp);

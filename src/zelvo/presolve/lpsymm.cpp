@@ -1,0 +1,428 @@
+// LP folding by symmetry.
+#include "zelvo/presolve/lpsymm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int kHiddenPresolveMessages = 1043;
+
+// The six parameters the folding changes, put back when it ends.
+struct SavedParams {
+  ZLVENV *env;
+  int32_t folding, preind, depind, predual, lpmethod, soltype;
+  explicit SavedParams(ZLVENV *e)
+      : env(e),
+        folding(zlvparams_int_or(e, ZLV_PARAM_FOLDING, -1)),
+        preind(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)),
+        depind(zlvparams_int_or(e, ZLV_PARAM_DEPIND, -1)),
+        predual(zlvparams_int_or(e, ZLV_PARAM_PREDUAL, 0)),
+        lpmethod(zlvparams_int_or(e, ZLV_PARAM_LPMETHOD, 0)),
+        soltype(zlvparams_int_or(e, ZLV_PARAM_SOLUTIONTYPE, 0)) {}
+  ~SavedParams() {
+    zlvparams_set_int(env, ZLV_PARAM_FOLDING, folding);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
+    zlvparams_set_int(env, ZLV_PARAM_DEPIND, depind);
+    zlvparams_set_int(env, ZLV_PARAM_PREDUAL, predual);
+    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, lpmethod);
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, soltype);
+  }
+};
+
+// Numbers the classes of an orbit map in place: a first member takes the
+// next number, any other member its first member's number. Entries that
+// point past their own index (or outside the map) make the map unusable.
+bool number_classes(int32_t *map, int32_t count, int32_t *classes) {
+  int32_t next = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t f = map[j];
+    if (f < 0 || f > j) return false;
+    map[j] = f == j ? next++ : map[f];
+  }
+  *classes = next;
+  return true;
+}
+
+const char *name_of(const NameSet *set, int32_t i) { return set != nullptr ? nameset_getname(set, i) : nullptr; }
+
+}  // namespace
+
+int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map) {
+  *out = nullptr;
+  const LpData *d = lp->lpdata;
+  const int32_t m = map->rows, n = map->cols, p = map->row_classes, q = map->col_classes;
+  int st = 0;
+  ZLVLP *f = load_createprob(env, &st, d->name != nullptr ? d->name : "folded");
+  if (f == nullptr) return st != 0 ? st : 1001;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 6, sizeof(double), int64_t(p) * 2 + int64_t(q) * 3, sizeof(char), int64_t(p) + 1,
+                       sizeof(const char *), int64_t(p) + int64_t(q) + 2, sizeof(int64_t), int64_t(q) + 1,
+                       sizeof(int32_t), nz + int64_t(p) + 1, sizeof(double), nz + 1)) {
+    load_freeprob(env, &f);
+    return 1001;
+  }
+  void *block = zlvsys_calloc(env->allocator, 1, bytes);
+  if (block == nullptr) {
+    load_freeprob(env, &f);
+    return 1001;
+  }
+  double *rhs = static_cast<double *>(block), *rng = rhs + p, *obj = rng + p, *lb = obj + q, *ub = lb + q;
+  char *sense = reinterpret_cast<char *>(ub + q);
+  const char **rname = reinterpret_cast<const char **>(sense + p + 1);
+  const char **cname = rname + p + 1;
+  int64_t *beg = reinterpret_cast<int64_t *>(cname + q + 1);
+  int32_t *ind = reinterpret_cast<int32_t *>(beg + q + 1);
+  int32_t *first = ind + nz;  // per row class: merged position, -1 none
+  double *val = reinterpret_cast<double *>(first + p + 1);
+  DetClock *clock = detmt_env_clock(env);
+  // Rows: each class takes the sense and name of its last row.
+  bool ranged = false;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t r = map->row_class[i];
+    sense[r] = d->sense[i];
+    rhs[r] += d->rhs[i];
+    if (d->sense[i] == 'R' && d->rngval != nullptr) {
+      rng[r] += d->rngval[i];
+      ranged = true;
+    }
+    rname[r] = name_of(d->rownames, i);
+  }
+  const bool rnames = d->rownames != nullptr, cnames = d->colnames != nullptr;
+  st = uchange_newrows(env, f, p, rhs, sense, ranged ? rng : nullptr, rnames ? rname : nullptr);
+  // Columns: bounds and name of the last column of a class, summed costs.
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t k = map->col_class[j];
+    lb[k] = d->lb[j];
+    ub[k] = d->ub[j];
+    obj[k] += d->obj[j];
+    cname[k] = name_of(d->colnames, j);
+    beg[k + 1] += d->matcnt[j];
+  }
+  for (int32_t k = 0; k < q; ++k) beg[k + 1] += beg[k];
+  {
+    // Entries into the blocks of their classes, in column order, through
+    // one running cursor per class.
+    int64_t *cursor = static_cast<int64_t *>(zlvsys_malloc(env->allocator, sizeof(int64_t) * size_t(q + 1)));
+    if (cursor == nullptr) st = st != 0 ? st : 1001;
+    if (cursor != nullptr) {
+      for (int32_t k = 0; k <= q; ++k) cursor[k] = beg[k];
+      for (int32_t j = 0; j < n; ++j) {
+        const int32_t k = map->col_class[j];
+        const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+        for (int64_t t = b; t < e; ++t) {
+          ind[cursor[k]] = map->row_class[d->matind[t]];
+          val[cursor[k]++] = d->matval[t];
+        }
+      }
+      zlvsys_free(env->allocator, &cursor);
+    }
+  }
+  detclock_charge(clock, uint64_t(nz) * 2 + uint64_t(m) + uint64_t(n));
+  // Merge each class's block: the first entry of a row class collects the
+  // later ones; the merged entries are packed to the front of the matrix.
+  for (int32_t r = 0; r < p; ++r) first[r] = -1;
+  int64_t out_pos = 0;
+  for (int32_t k = 0; k < q && st == 0; ++k) {
+    const int64_t b = beg[k], e = beg[k + 1];
+    const int64_t start = out_pos;
+    for (int64_t t = b; t < e; ++t) {
+      const int32_t r = ind[t];
+      if (first[r] < 0) {
+        first[r] = int32_t(out_pos - start);
+        ind[out_pos] = r;
+        val[out_pos++] = val[t];
+      } else {
+        val[start + first[r]] += val[t];
+      }
+    }
+    for (int64_t t = start; t < out_pos; ++t) first[ind[t]] = -1;
+    beg[k] = start;
+  }
+  beg[q] = out_pos;
+  if (st == 0)
+    st = uchange_addcols(env, f, q, out_pos, obj, beg, ind, val, lb, ub, cnames ? cname : nullptr);
+  if (st == 0) st = cache_sync_lp(env, f);
+  if (st == 0) {
+    f->lpdata->objoffset = d->objoffset;
+    st = uchange_chgobjsen(env, f, d->objsen);
+  }
+  zlvsys_free(env->allocator, &block);
+  if (st == 0 && d->lb2 != nullptr && d->ub2 != nullptr) {
+    // Relaxed bounds of the last column of each class; none on failure.
+    LpData *fd = f->lpdata;
+    const int32_t cap = fd->colcap > fd->wcols ? fd->colcap : fd->wcols;
+    double *l2 = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(cap > 0 ? cap : 1)));
+    double *u2 = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(cap > 0 ? cap : 1)));
+    if (l2 != nullptr && u2 != nullptr) {
+      for (int32_t j = 0; j < n; ++j) {
+        l2[map->col_class[j]] = d->lb2[j];
+        u2[map->col_class[j]] = d->ub2[j];
+      }
+      for (int32_t j = q; j < fd->wcols; ++j) {
+        l2[j] = fd->lb[j];
+        u2[j] = fd->ub[j];
+      }
+      zlvsys_free(env->allocator, &fd->lb2);
+      zlvsys_free(env->allocator, &fd->ub2);
+      fd->lb2 = l2;
+      fd->ub2 = u2;
+    } else {
+      zlvsys_free(env->allocator, &l2);
+      zlvsys_free(env->allocator, &u2);
+    }
+  }
+  if (st != 0) {
+    load_freeprob(env, &f);
+    return st;
+  }
+  *out = f;
+  return 0;
+}
+
+int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *timer) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t folding = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
+  if (folding == 0 || zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t caller = method;
+  SavedParams saved(env);
+  zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method);
+  zlvparams_set_int(env, ZLV_PARAM_FOLDING, 0);
+  zlvparams_set_int(env, ZLV_PARAM_DEPIND, 0);
+  zlvparams_set_int(env, ZLV_PARAM_PREDUAL, -1);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+  double tol = 0.1;
+  if (method == 4 || saved.soltype == 2) {
+    method = 4;
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
+    tol = 0.05;
+  }
+  const double theta = folding < 1 ? tol : 0.0;
+  if (d->colsym == nullptr || d->rowsym == nullptr) return 0;
+  const int32_t m = d->rows, n = d->cols;
+  if (m <= 0 || n <= 0) return 0;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(FoldMap), 1, sizeof(int32_t), int64_t(m) + int64_t(n))) return 1001;
+  auto *fm = static_cast<FoldMap *>(zlvsys_malloc(env->allocator, bytes));
+  if (fm == nullptr) return 1001;
+  fm->rows = m;
+  fm->cols = n;
+  fm->row_classes = fm->col_classes = -1;
+  fm->col_class = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(fm) + ((sizeof(FoldMap) + 15) & ~size_t(15)));
+  fm->row_class = fm->col_class + n;
+  std::memcpy(fm->col_class, d->colsym, sizeof(int32_t) * size_t(n));
+  std::memcpy(fm->row_class, d->rowsym, sizeof(int32_t) * size_t(m));
+  DetClock *clock = detmt_env_clock(env);
+  detclock_charge(clock, uint64_t(m) + uint64_t(n));
+  ZLVLP *folded = nullptr;
+  double *work = nullptr;
+  int st = 0;
+  auto finish = [&](int code) {
+    if (folded != nullptr) load_freeprob(env, &folded);
+    zlvsys_free(env->allocator, &work);
+    zlvsys_free(env->allocator, &fm);
+    return code;
+  };
+  int32_t p = 0, q = 0;
+  // A map that does not name first members cannot be folded by.
+  if (!number_classes(fm->col_class, n, &q) || !number_classes(fm->row_class, m, &p)) return finish(0);
+  fm->col_classes = q;
+  fm->row_classes = p;
+  if (!(double(q) < double(n) * (1 - theta) || double(p) < double(m) * (1 - theta))) return finish(0);
+  if (zlvparams_int_or(env, kHiddenPresolveMessages, 1) != 0 && env_results_channel(env) != nullptr)
+    message_printf(env, env_results_channel(env), "Symmetry aggregator did %lld additional substitutions.\n",
+                   (long long)(int64_t(m - p) + int64_t(n - q)));
+  if (p < 1 || q < 1) return finish(0);
+  st = lpsymm_build_folded(env, lp, &folded, fm);
+  if (st != 0) return finish(st);
+  st = stubs_solve_lp(env, folded, timer);
+  if (st != 0) return finish(st);
+  const int fs = folded->solstat;
+  if (fs == 10 || fs == 11 || fs == 12 || fs == 13 || fs == 25) lp->solstat = fs;
+  // Unfolded values: x, slacks, dj (columns and rows of lp) and pi.
+  uint64_t wb = 0;
+  if (!zlvsys_size_sum(&wb, 1, sizeof(double), int64_t(q) + int64_t(p) + 2 * int64_t(n) + 2 * int64_t(m)))
+    return finish(1001);
+  work = static_cast<double *>(zlvsys_malloc(env->allocator, wb));
+  if (work == nullptr) return finish(1001);
+  double *xf = work, *pf = xf + q, *x = pf + p, *dj = x + n, *pi = dj + n, *slack = pi + m;
+  if (solution_getx(env, folded, xf, 0, q - 1) != 0 || solution_getpi(env, folded, pf, 0, p - 1) != 0) {
+    // Nothing to unfold: the caller solves the problem itself.
+    if (lp->solution != nullptr) load_clear_solution_valid(lp);
+    return finish(0);
+  }
+  for (int32_t j = 0; j < n; ++j) x[j] = xf[fm->col_class[j]];
+  for (int32_t i = 0; i < m; ++i) pi[i] = pf[fm->row_class[i]];
+  detclock_charge(clock, uint64_t(m) + uint64_t(n));
+  load_prepare_for_change(env, lp);
+  int64_t counters[10];
+  std::memcpy(counters, folded->solution->lscalar, sizeof(counters));
+  st = preutil_djfrompi(env, lp, pi, dj);
+  if (st == 0) st = preutil_slackfromx(env, lp, x, slack, 0);
+  if (st == 0) st = oddutil_install_start(env, lp, nullptr, nullptr, x, slack, dj, pi, 0);
+  if (st != 0) return finish(st);
+  // The iteration counts queried on the problem report the folded solve.
+  st = load_set_solution(env, lp, caller);
+  if (st != 0) return finish(st);
+  std::memcpy(lp->solution->lscalar, counters, sizeof(counters));
+  return finish(0);
+}
+
+namespace {
+
+struct Triple {
+  int32_t line;   // column (or row) of the entry
+  int32_t cls;    // class of the other side
+  double value;
+};
+
+bool close(double a, double b) {
+  const double s = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
+  return std::fabs(a - b) <= 1e-9 * (s > 1 ? s : 1);
+}
+
+// Sums of each line's entries per class of the other side, compared with
+// those of the first member of the line's class.
+bool equitable(Triple *t, int64_t count, const int32_t *line_class, int32_t lines, int64_t *first) {
+  std::sort(t, t + count, [](const Triple &a, const Triple &b) {
+    return a.line != b.line ? a.line < b.line : a.cls < b.cls;
+  });
+  // Merge equal (line, class) pairs.
+  int64_t w = 0;
+  for (int64_t k = 0; k < count; ++k) {
+    if (w > 0 && t[w - 1].line == t[k].line && t[w - 1].cls == t[k].cls) t[w - 1].value += t[k].value;
+    else t[w++] = t[k];
+  }
+  for (int32_t l = 0; l <= lines; ++l) first[l] = w;
+  for (int64_t k = w - 1; k >= 0; --k) first[t[k].line] = k;
+  for (int32_t l = lines - 1; l >= 0; --l)
+    if (first[l] > first[l + 1]) first[l] = first[l + 1];
+  for (int32_t l = 0; l < lines; ++l) {
+    const int32_t r = line_class[l];
+    if (r == l) continue;
+    const int64_t a0 = first[l], a1 = first[l + 1], b0 = first[r], b1 = first[r + 1];
+    if (a1 - a0 != b1 - b0) return false;
+    for (int64_t k = 0; k < a1 - a0; ++k)
+      if (t[a0 + k].cls != t[b0 + k].cls || !close(t[a0 + k].value, t[b0 + k].value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
+  if (env == nullptr || ps == nullptr) return 0;
+  Allocator *a = env->allocator;
+  ZLVLP *pp = ps->presolved;
+  if (ps->col_orbit == nullptr || ps->row_orbit == nullptr || pp == nullptr || pp->lpdata == nullptr ||
+      ps->dual_mode == 1 || ps->col_code == nullptr || ps->row_code == nullptr)
+    return 0;
+  LpData *pd = pp->lpdata;
+  const int32_t n = pd->cols, m = pd->rows, wc = pd->wcols > n ? pd->wcols : n;
+  if (n <= 0 || m <= 0 || pd->colsym != nullptr) return 0;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += pd->matcnt[j];
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(int32_t), int64_t(wc) + int64_t(m), sizeof(Triple), nz + 1,
+                       sizeof(int64_t), int64_t(n > m ? n : m) + 2))
+    return 1001;
+  void *block = zlvsys_malloc(a, bytes);
+  int32_t *colsym = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(wc)));
+  int32_t *rowsym = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m)));
+  if (block == nullptr || colsym == nullptr || rowsym == nullptr) {
+    zlvsys_free(a, &block);
+    zlvsys_free(a, &colsym);
+    zlvsys_free(a, &rowsym);
+    return 1001;
+  }
+  int32_t *cfirst = static_cast<int32_t *>(block), *rfirst = cfirst + wc;
+  Triple *t = reinterpret_cast<Triple *>(rfirst + m);
+  int64_t *first = reinterpret_cast<int64_t *>(t + nz + 1);
+  bool ok = true;
+  // First presolved member of each state class, by the state's first
+  // member; presolved lines from no state line are classes of their own.
+  for (int32_t c = 0; c < wc; ++c) colsym[c] = c;
+  for (int32_t i = 0; i < m; ++i) rowsym[i] = i;
+  for (int32_t c = 0; c < wc; ++c) cfirst[c] = -1;
+  for (int32_t i = 0; i < m; ++i) rfirst[i] = -1;
+  const int32_t sn = ps->ncols, sm = ps->nrows;
+  for (int32_t j = 0; j < sn && ok; ++j) {
+    const int32_t c = ps->col_code[j];
+    if (c < 0) continue;
+    const int32_t r = ps->col_orbit[j];
+    const int32_t rc = r >= 0 && r < sn ? ps->col_code[r] : -1;
+    if (c >= n || rc < 0 || rc >= n) ok = false;
+    else if (cfirst[rc] < 0 || c < cfirst[rc]) cfirst[rc] = c;
+  }
+  for (int32_t j = 0; j < sn && ok; ++j) {
+    const int32_t c = ps->col_code[j];
+    if (c >= 0) colsym[c] = cfirst[ps->col_code[ps->col_orbit[j]]];
+  }
+  for (int32_t i = 0; i < sm && ok; ++i) {
+    const int32_t c = ps->row_code[i];
+    if (c < 0) continue;
+    const int32_t r = ps->row_orbit[i];
+    const int32_t rc = r >= 0 && r < sm ? ps->row_code[r] : -1;
+    if (c >= m || rc < 0 || rc >= m) ok = false;
+    else if (rfirst[rc] < 0 || c < rfirst[rc]) rfirst[rc] = c;
+  }
+  for (int32_t i = 0; i < sm && ok; ++i) {
+    const int32_t c = ps->row_code[i];
+    if (c >= 0) rowsym[c] = rfirst[ps->row_code[ps->row_orbit[i]]];
+  }
+  // Classes must still fit the presolved data.
+  bool some = false;
+  for (int32_t c = 0; c < n && ok; ++c) {
+    const int32_t r = colsym[c];
+    some = some || r != c;
+    ok = pd->obj[c] == pd->obj[r] && pd->lb[c] == pd->lb[r] && pd->ub[c] == pd->ub[r];
+  }
+  for (int32_t i = 0; i < m && ok; ++i) {
+    const int32_t r = rowsym[i];
+    some = some || r != i;
+    ok = pd->sense[i] != 'R' && pd->sense[i] == pd->sense[r] && pd->rhs[i] == pd->rhs[r];
+  }
+  DetClock *clock = detmt_env_clock(env);
+  if (ok && some) {
+    int64_t k = 0;
+    for (int32_t c = 0; c < n; ++c)
+      for (int64_t e = pd->matbeg[c]; e < pd->matbeg[c] + pd->matcnt[c]; ++e)
+        t[k++] = {c, rowsym[pd->matind[e]], pd->matval[e]};
+    ok = equitable(t, k, colsym, n, first);
+    k = 0;
+    for (int32_t c = 0; c < n && ok; ++c)
+      for (int64_t e = pd->matbeg[c]; e < pd->matbeg[c] + pd->matcnt[c]; ++e)
+        t[k++] = {pd->matind[e], colsym[c], pd->matval[e]};
+    if (ok) ok = equitable(t, k, rowsym, m, first);
+    detclock_charge(clock, uint64_t(nz) * 4);
+  }
+  zlvsys_free(a, &block);
+  if (!ok || !some) {
+    zlvsys_free(a, &colsym);
+    zlvsys_free(a, &rowsym);
+    return 0;
+  }
+  pd->colsym = colsym;
+  pd->rowsym = rowsym;
+  return 0;
+}

@@ -1,0 +1,46 @@
+// LP folding by symmetry: a problem whose data carry row and column orbit
+// maps is solved in folded form (one row per row class, one column per
+// column class, every column of a class at the value of its class), and
+// the unfolded solution becomes the problem's advanced start.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct TimerRecord;
+
+// The classes of one folding, numbered from the orbit maps.
+struct FoldMap {
+  int32_t rows;         // m
+  int32_t cols;         // n
+  int32_t row_classes;  // p, -1 until numbered
+  int32_t col_classes;  // q, -1 until numbered
+  int32_t *col_class;   // [n] class of each column, 0 .. q-1
+  int32_t *row_class;   // [m] class of each row, 0 .. p-1
+};
+
+// Folds, solves and unfolds lp for method 1 (primal), 2 (dual) or 4
+// (barrier) when ZLV_PARAM_FOLDING and ZLV_PARAM_REDUCE allow it and the
+// classes remove enough of the problem. The folded problem is solved with
+// the caller's method and timer; the unfolded values are installed as the
+// problem's advanced start, with the folded solve's iteration counters in
+// its solution record, and a limit status of the folded solve becomes the
+// problem's. The six parameters it changes are restored on every path.
+// 0 when it did nothing or solved through the folded problem, otherwise
+// the status of the failing step (1001 for memory).
+int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *timer);
+
+// Builds the folded problem of lp for the numbered classes of map. On
+// failure *out is null and the partly built problem freed.
+int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map);
+
+struct PresolveState;
+
+// Hands the state's row and column orbit maps to its presolved problem,
+// renumbered to the presolved rows and columns, so that the presolved
+// problem can be solved in folded form. The classes go over only when they
+// still fit the presolved data: equal costs and bounds within a column
+// class, equal right-hand sides and senses (no ranges) within a row class,
+// and equal coefficient sums between every pair of classes. Nothing is
+// attached otherwise, nor for a dual presolved problem. 0 or 1001.
+int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps);
