@@ -4,6 +4,7 @@
 #include "zelvo/api/zlvoptops.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
@@ -132,31 +133,62 @@ int api_populate(ZLVCENVptr env, ZLVLPptr lp) {
 
 // ---- Infeasibility analysis and robust optimisation ------------------------------
 // These run on the optimising frame like every optimiser, so handle and
-// configuration failures are reported as for the others; feasibility
-// relaxation, conflict refinement and robust optimisation are not built
-// yet, so a call that passes the frame fails with 1811.
+// configuration failures are reported as for the others; conflict
+// refinement and robust optimisation are not built yet, so a call that
+// passes the frame fails with 1811.
 
 namespace {
 int not_built(ZLVENV *, ZLVLP *, void *) { return 1811; }
 }  // namespace
 
-int api_feasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
-                const double *) {
-  return api_optframe(env, lp, "ZLVfeasopt", not_built, nullptr);
+namespace {
+int feasopt_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_feasopt(env, lp, static_cast<const StubsFeasoptArgs *>(args));
+}
+int feasoptext_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_feasoptext(env, lp, static_cast<const StubsConflictArgs *>(args));
+}
+template <class Nnz>
+int feasoptext_body(ZLVCENVptr env, ZLVLPptr lp, int grpcnt, Nnz concnt, const double *grppref,
+                    const Nnz *grpbeg, const int *grpind, const char *grptype) {
+  // The group begins are widened to 64 bits for the engine.
+  std::vector<int64_t> wide;
+  StubsConflictArgs a{};
+  a.grpcnt = grpcnt;
+  a.concnt = int64_t(concnt);
+  a.grppref = grppref;
+  a.grpind = grpind;
+  a.grptype = grptype;
+  if (grpbeg != nullptr && grpcnt > 0) {
+    wide.assign(grpbeg, grpbeg + grpcnt);
+    a.grpbeg = wide.data();
+  } else {
+    a.grpbeg = reinterpret_cast<const int64_t *>(grpbeg);
+  }
+  return api_optframe(env, lp, "ZLVfeasoptext", feasoptext_engine, &a);
+}
+}  // namespace
+
+int api_feasopt(ZLVCENVptr env, ZLVLPptr lp, const double *rhs, const double *rng,
+                const double *lb, const double *ub) {
+  StubsFeasoptArgs a{rhs, rng, lb, ub, nullptr};
+  return api_optframe(env, lp, "ZLVfeasopt", feasopt_engine, &a);
 }
 
-int api_Efeasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
-                 const double *, const double *) {
-  return api_optframe(env, lp, "ZLVEfeasopt", not_built, nullptr);
+int api_Efeasopt(ZLVCENVptr env, ZLVLPptr lp, const double *rhs, const double *rng,
+                 const double *lb, const double *ub, const double *qpref) {
+  StubsFeasoptArgs a{rhs, rng, lb, ub, qpref};
+  return api_optframe(env, lp, "ZLVEfeasopt", feasopt_engine, &a);
 }
 
-int api_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVNNZ, const double *, const ZLVNNZ *,
-                   const int *, const char *) {
-  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
+int api_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int grpcnt, ZLVNNZ concnt, const double *grppref,
+                   const ZLVNNZ *grpbeg, const int *grpind, const char *grptype) {
+  return feasoptext_body(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
 }
-int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVLNNZ, const double *, const ZLVLNNZ *,
-                    const int *, const char *) {
-  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
+int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int grpcnt, ZLVLNNZ concnt,
+                    const double *grppref, const ZLVLNNZ *grpbeg, const int *grpind,
+                    const char *grptype) {
+  return feasoptext_body(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
 }
 
 int api_refineconflict(ZLVCENVptr env, ZLVLPptr lp, int *, int *) {

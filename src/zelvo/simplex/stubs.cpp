@@ -2,6 +2,7 @@
 #include "zelvo/simplex/stubs.h"
 
 #include "zelvo/barrier/hybopt.h"
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -531,8 +532,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (conflict refinement, robust optimisation, feasibility
-// relaxation, tuning, the QP certificate) answer 1811 with the arguments
+// (conflict refinement, robust optimisation, tuning) answer 1811 with the arguments
 // they would receive.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -554,8 +554,13 @@ int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
   return s != 0 ? s : qpfactor_indefcert(env, lp, x);
 }
 int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
-int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
-int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
+int core_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs &a) {
+  return zlvfeasopt_feasopt(env, lp, a.rhs, a.rng, a.lb, a.ub, a.extra);
+}
+int core_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
+  return zlvfeasopt_feasoptext(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+                               a.grptype);
+}
 // The network simplex; the team-abort code stays inside the library.
 int core_netprimopt(ZLVENV *env, ZLVNET *net) {
   const int s = netprim_opt(env, net, nullptr);
