@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,73 @@ TEST(Feasopt, NothingRelaxable) {
   ASSERT_EQ(ZLVnewcols(f.env, f.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVfeasopt(f.env, f.lp, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 23);
+}
+
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
+  for (bool ext : {false, true}) {
+    SCOPED_TRACE(ext ? "group form" : "preference form");
+    Env e;
+    load_conflict(e, true);
+    const double rhs = 5;
+    const int beg = 0, ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVaddlazyconstraints(e.env, e.lp, 1, 2, &rhs, "L", &beg, ind, val, nullptr), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+    Collected w;
+    ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &w, Collected::add), 0);
+    const double rhspref[3] = {1, 1, 0};
+    const double gpref[2] = {1, 1};
+    const int gbeg[2] = {0, 1}, gind[2] = {0, 1};
+    if (ext) ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 2, 2, gpref, gbeg, gind, nullptr), 0);
+    else ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+    ZLVdelfuncdest(e.env, warning, &w, Collected::add);
+    EXPECT_EQ(w.text, ext ? "Warning:  Lazy constraints freed during feasopt.\n"
+                          : "Warning:  Lazy constraints freed during feasopt\n");
+    EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+  }
+}
+
+TEST(Feasopt, RelaxationFilesOfBothPhases) {
+  Env e;
+  load_conflict(e, false);
+  const std::string dir = ::testing::TempDir();
+  ASSERT_EQ(ZLVsetstrparam(e.env, 1106, (dir + "relax.lp").c_str()), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, 1);
+  const double rhspref[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+  for (const char *f : {"relax_1.lp", "relax_2.lp"}) {
+    const std::string path = dir + f;
+    FILE *in = std::fopen(path.c_str(), "r");
+    EXPECT_NE(in, nullptr) << path;
+    if (in != nullptr) std::fclose(in);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(Feasopt, ParametersPutBackAfterError) {
+  Env e;
+  load_conflict(e, false);
+  const Shape before = shape(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_DATACHECK, 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, 2);
+  ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "sol");
+  const double bad[3] = {1, NAN, 0};
+  EXPECT_NE(ZLVfeasopt(e.env, e.lp, bad, nullptr, nullptr, nullptr), 0);
+  int iv = 0;
+  char prefix[600] = {0};
+  ZLVgetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, &iv);
+  ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
+  EXPECT_EQ(iv, 2);
+  EXPECT_STREQ(prefix, "sol");
+  expect_same(before, shape(e));
+  EXPECT_EQ(ZLVfeasopt(e.env, nullptr, bad, nullptr, nullptr, nullptr), 1009);
 }
 
 TEST(Feasopt, PhaseFileNames) {
