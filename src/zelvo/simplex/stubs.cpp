@@ -87,8 +87,9 @@ int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
 // The library has no Benders decomposition.
 int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
-// The library has no multi-objective optimiser.
-int engine_multiobj(ZLVENV *, ZLVLP *, const ZLVCPARAMSETptr *) { return kUnsupported; }
+int engine_multiobj(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
+  return zlvmultiobj_optimize(env, lp, sets);
+}
 
 // ---- Busy counts ------------------------------------------------------------
 
