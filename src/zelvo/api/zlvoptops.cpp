@@ -134,8 +134,8 @@ int api_populate(ZLVCENVptr env, ZLVLPptr lp) {
 // ---- Infeasibility analysis and robust optimisation ------------------------------
 // These run on the optimising frame like every optimiser, so handle and
 // configuration failures are reported as for the others; conflict
-// refinement and robust optimisation are not built yet, so a call that
-// passes the frame fails with 1811.
+// refinement is not built yet, so a call that passes the frame fails with
+// 1811.
 
 namespace {
 int not_built(ZLVENV *, ZLVLP *, void *) { return 1811; }
@@ -204,7 +204,22 @@ int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ, ZLVLNNZ, const 
   return api_optframe(env, lp, "ZLVrefineconflictext", not_built, nullptr);
 }
 
+namespace {
+struct RobustArgs {
+  ZLVLP *lblp;
+  ZLVLP *ublp;
+  double objchg;
+  const double *maxchg;
+};
+int robust_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  const auto *a = static_cast<const RobustArgs *>(args);
+  return stubs_robustopt(env, lp, a->lblp, a->ublp, a->objchg, a->maxchg);
+}
+}  // namespace
+
 // Robust optimisation works on the handle itself.
-int api_robustopt(ZLVCENVptr env, ZLVLPptr lp, ZLVLPptr, ZLVLPptr, double, const double *) {
-  return api_optframe(env, lp, "ZLVrobustopt", not_built, nullptr, OPTFRAME_HANDLE);
+int api_robustopt(ZLVCENVptr env, ZLVLPptr lp, ZLVLPptr lblp, ZLVLPptr ublp, double objchg,
+                  const double *maxchg) {
+  RobustArgs a{lblp, ublp, objchg, maxchg};
+  return api_optframe(env, lp, "ZLVrobustopt", robust_engine, &a, OPTFRAME_HANDLE);
 }

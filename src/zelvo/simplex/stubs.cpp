@@ -2,6 +2,7 @@
 #include "zelvo/simplex/stubs.h"
 
 #include "zelvo/barrier/hybopt.h"
+#include "zelvo/analysis/robust.h"
 #include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/callback.h"
@@ -533,7 +534,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (conflict refinement, robust optimisation, tuning) answer 1811 with the arguments
+// (conflict refinement, tuning) answer 1811 with the arguments
 // they would receive.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -546,9 +547,9 @@ int core_refineconflict(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return k
 int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
   return kUnsupported;
 }
-int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double /*objchg*/,
-                   const double * /*maxchg*/) {
-  return kUnsupported;
+int core_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
+                   const double *maxchg) {
+  return robust_robustopt(env, lp, lblp, ublp, objchg, maxchg);
 }
 int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
   const int s = cache_sync_lp(env, lp);
