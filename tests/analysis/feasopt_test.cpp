@@ -233,6 +233,31 @@ TEST(Feasopt, NothingRelaxable) {
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 23);
 }
 
+TEST(Feasopt, MultiObjectivePhaseTwo) {
+  // Two objectives on the conflicting MILP: min x + 2y first, then min -x.
+  // The least violation 2 needs x = y = 1; phase II solves both levels
+  // there and the objective set is back afterwards.
+  Env e;
+  load_conflict(e, true);
+  ZLVsetintparam(e.env, ZLV_PARAM_MULTIOBJDISPLAY, 0);
+  ASSERT_EQ(ZLVsetnumobjs(e.env, e.lp, 2), 0);
+  const int j0 = 0;
+  const double m1 = -1;
+  ASSERT_EQ(ZLVmultiobjchgattribs(e.env, e.lp, 0, 0, 1, 2, 0, 0, nullptr), 0);
+  ASSERT_EQ(ZLVmultiobjsetobj(e.env, e.lp, 1, 1, &j0, &m1, 0, 1, 1, 0, 0, nullptr), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, 1);
+  const double rhspref[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 121);
+  std::vector<double> x(2);
+  ASSERT_EQ(ZLVgetx(e.env, e.lp, x.data(), 0, 1), 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-6);
+  EXPECT_NEAR(x[1], 1.0, 1e-6);
+  EXPECT_EQ(ZLVgetnumobjs(e.env, e.lp), 2);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+  EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 3);
+}
+
 struct Collected {
   std::string text;
   static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }

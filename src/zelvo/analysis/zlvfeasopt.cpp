@@ -461,9 +461,6 @@ void warn_freed(ZLVENV *env, const EntryFrame &f, bool period) {
 int check_problem(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
   if (!ouris_is_single_problem(lp)) return 1023;
-  // A multi-objective problem needs the multi-objective optimiser for its
-  // phase II, which this build does not have.
-  if (zlvmultiobj_is_multiobj(lp)) return 1811;
   return cache_sync_lp(env, lp);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/analysis/zlvfeasopt_impl.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
@@ -325,7 +326,16 @@ int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &sv) {
   }
   const char *name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
   sv.empty = load_createprob(env, &s, name);
-  return sv.empty == nullptr ? (s != 0 ? s : 1001) : 0;
+  if (sv.empty == nullptr) return s != 0 ? s : 1001;
+  if (zlvmultiobj_is_multiobj(lp)) {
+    // The relaxation works on one objective; the set comes back with the
+    // problem's own objective.
+    ObjectiveSet *single = nullptr;
+    if ((s = zlvmultiobj_new(env, &single, 1)) != 0) return s;
+    sv.objset = lp->lpdata->objset;
+    lp->lpdata->objset = single;
+  }
+  return 0;
 }
 
 }  // namespace feasopt

@@ -8,6 +8,7 @@
 #include "zelvo/analysis/zlvfeasopt.h"
 
 struct TimerRecord;
+struct ObjectiveSet;
 
 namespace feasopt {
 
@@ -52,6 +53,9 @@ struct FeasoptSaved {
   std::vector<int32_t> qcnt, qind;
   std::vector<double> qval;
   ZLVLP *empty = nullptr;  // same-named empty problem, for a failed restore
+  // The objective set of a multi-objective problem, set aside while the
+  // problem carries a single objective; put back with the objective.
+  mutable ObjectiveSet *objset = nullptr;
 };
 
 // A solution kept across the restore.

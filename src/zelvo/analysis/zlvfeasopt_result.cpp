@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/analysis/zlvfeasopt_impl.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/rwutil.h"
@@ -60,6 +61,7 @@ int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase) {
 }
 
 int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (zlvmultiobj_is_multiobj(lp)) return zlvmultiobj_optimize(env, lp, nullptr);
   const int32_t t = lp->probtype;
   if (is_mip_type(t)) return stubs_run_mipopt(env, lp, timer);
   if (t == 10) return stubs_run_baropt(env, lp, timer);
@@ -167,7 +169,13 @@ int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
     s = qpload_copyquad(env, lp, beg.data(), cnt.data(), saved.qind.data(), saved.qval.data());
     if (s != 0) return s;
   }
-  return uchange_setobjoffset(env, lp, saved.offset);
+  s = uchange_setobjoffset(env, lp, saved.offset);
+  if (s == 0 && saved.objset != nullptr) {
+    zlvmultiobj_free(env, &lp->lpdata->objset);
+    lp->lpdata->objset = saved.objset;
+    saved.objset = nullptr;
+  }
+  return s;
 }
 
 int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
@@ -177,12 +185,19 @@ int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
   if (advind == 0) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   int s = write_phase_file(env, lp, 2);
   if (s == 0) s = optimize_by_type(env, lp, timer);
-  const bool mip = is_mip_type(lp->probtype);
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const bool mip = multi || is_mip_type(lp->probtype);
   if (!plain && (s == 0 || (mip && s == 3019))) {
     const int32_t st = lp->solstat;
     const int32_t opt = table_entry(table, mode, true), feas = table_entry(table, mode, false);
     bool fail = false, warn = false;
-    if (mip) {
+    if (multi) {
+      switch (st) {
+        case 301: lp->solstat = opt; break;
+        case 305: case 306: lp->solstat = feas; break;
+        default: fail = true; warn = true;
+      }
+    } else if (mip) {
       switch (st) {
         case 101: case 102: case 115: lp->solstat = opt; break;
         case 104: case 105: case 107: case 111: case 113: case 131: case 203:
@@ -430,6 +445,7 @@ int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
   // name, never a partly restored relaxation.
   if (s != 0 && sv.empty != nullptr) load_swap_problems(env, lp, sv.empty);
   if (sv.empty != nullptr) load_freeprob(env, &sv.empty);
+  if (sv.objset != nullptr) zlvmultiobj_free(env, &sv.objset);
   delete saved;
   saved = nullptr;
   return s;
