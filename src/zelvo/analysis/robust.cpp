@@ -86,11 +86,35 @@ int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get 
   return st;
 }
 
+// Rows of the counterpart, added together once the build is done: one
+// change call per row would make the build quadratic in the row count.
+struct RowBuffer {
+  std::vector<double> rhs;
+  std::vector<char> sense;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  void add(char c, double r, int32_t nz, const int32_t *i, const double *v) {
+    rhs.push_back(r);
+    sense.push_back(c);
+    beg.push_back(int64_t(ind.size()));
+    ind.insert(ind.end(), i, i + nz);
+    val.insert(val.end(), v, v + nz);
+  }
+  int flush(ZLVENV *env, ZLVLP *lp) {
+    if (rhs.empty()) return 0;
+    const int s = uchange_addrows(env, lp, 0, int32_t(rhs.size()), int64_t(ind.size()), rhs.data(),
+                                  sense.data(), beg.data(), ind.data(), val.data(), nullptr, nullptr);
+    rhs.clear();
+    return s;
+  }
+};
+
 // The parts of column j: the column standing for its positive part and the
 // one for its negative part (-1 when absent); a column of both signs is
 // split once into two columns joined by an equality row.
 int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
-                 std::vector<int32_t> &split) {
+                 std::vector<int32_t> &split, RowBuffer &rows) {
   if (pos != nullptr) *pos = -1;
   if (neg != nullptr) *neg = -1;
   double lb = 0, ub = 0;
@@ -113,11 +137,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
     if (s != 0) return s;
     const int32_t ind[3] = {j, c, c + 1};
     const double val[3] = {1, -1, -1};
-    const double rhs = 0;
-    const char sense = 'E';
-    const int64_t beg = 0;
-    s = uchange_addrows(env, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
-    if (s != 0) return s;
+    rows.add('E', 0.0, 3, ind, val);
     split[size_t(j)] = c;
   }
   if (pos != nullptr) *pos = c;
@@ -128,7 +148,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
 // One protection column q (objective obj, one entry in row r or none) and
 // the row z + q + coef x_p >= rhs (p < 0: no part entry).
 int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double entry, int32_t p,
-            double coef, double rhs) {
+            double coef, double rhs, RowBuffer &rows) {
   const int32_t q = query_numcols(env, lp);
   int s;
   const double lb = 0, ub = kInf;
@@ -141,9 +161,8 @@ int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double e
   if (s != 0) return s;
   const int32_t ind[3] = {z, q, p};
   const double val[3] = {1, 1, coef};
-  const char sense = 'G';
-  const int64_t beg = 0;
-  return uchange_addrows(env, lp, 0, 1, p >= 0 ? 3 : 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+  rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
+  return 0;
 }
 
 int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j) {
@@ -379,6 +398,7 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const double sigma = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   std::vector<int32_t> split(static_cast<size_t>(n), -1);
+  RowBuffer rows;
   std::vector<char> sense(static_cast<size_t>(m > 0 ? m : 1));
   int s = m > 0 ? query_getsense(env, lp, sense.data(), 0, m - 1) : 0;
   if (s != 0) return s;
@@ -419,9 +439,9 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         // Upward and minimising, or downward and maximising, worsen the
         // positive part; the other two the negative part.
         const bool positive = up ? minimise : !minimise;
-        s = positive ? column_parts(env, lp, j, &p, nullptr, split) : column_parts(env, lp, j, nullptr, &p, split);
+        s = positive ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
         if (s == 0 && p >= 0)
-          s = protect(env, lp, z0, minimise ? 1.0 : -1.0, -1, 0.0, p, positive ? -std::fabs(d) : std::fabs(d), 0.0);
+          s = protect(env, lp, z0, minimise ? 1.0 : -1.0, -1, 0.0, p, positive ? -std::fabs(d) : std::fabs(d), 0.0, rows);
       }
       const auto &entries = up ? cu.col[size_t(j)] : cl.col[size_t(j)];
       for (const auto &e : entries) {
@@ -432,18 +452,19 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         switch (sense[size_t(r)]) {
           case 'E': s = fix_at_zero(env, lp, j); break;
           case 'L':
-            s = up ? column_parts(env, lp, j, &p, nullptr, split) : column_parts(env, lp, j, nullptr, &p, split);
-            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, 1.0, p, up ? -a : a, 0.0);
+            s = up ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
+            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, 1.0, p, up ? -a : a, 0.0, rows);
             break;
           case 'G':
-            s = up ? column_parts(env, lp, j, nullptr, &p, split) : column_parts(env, lp, j, &p, nullptr, split);
-            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, -1.0, p, up ? a : -a, 0.0);
+            s = up ? column_parts(env, lp, j, nullptr, &p, split, rows) : column_parts(env, lp, j, &p, nullptr, split, rows);
+            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, -1.0, p, up ? a : -a, 0.0, rows);
             break;
           default: break;
         }
       }
     }
   }
+  if (s == 0) s = rows.flush(env, lp);
   if (s != 0) return s;
   const int32_t ml = query_numrows(env, lblp), mu = query_numrows(env, ublp);
   std::vector<double> rl(static_cast<size_t>(ml > 0 ? ml : 1)), ru(static_cast<size_t>(mu > 0 ? mu : 1));
@@ -456,16 +477,17 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         lp->solstat = 3;
         return 0;
       }
-      if (sense[size_t(r)] == 'L') s = protect(env, lp, zr(r), 0.0, r, 1.0, -1, 0.0, std::fabs(rl[size_t(r)]));
+      if (sense[size_t(r)] == 'L') s = protect(env, lp, zr(r), 0.0, r, 1.0, -1, 0.0, std::fabs(rl[size_t(r)]), rows);
     }
     if (s == 0 && r < mu && ru[size_t(r)] != 0) {
       if (sense[size_t(r)] == 'E') {
         lp->solstat = 3;
         return 0;
       }
-      if (sense[size_t(r)] == 'G') s = protect(env, lp, zr(r), 0.0, r, -1.0, -1, 0.0, std::fabs(ru[size_t(r)]));
+      if (sense[size_t(r)] == 'G') s = protect(env, lp, zr(r), 0.0, r, -1.0, -1, 0.0, std::fabs(ru[size_t(r)]), rows);
     }
   }
+  if (s == 0) s = rows.flush(env, lp);
   return s;
 }
 

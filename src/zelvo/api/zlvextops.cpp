@@ -235,8 +235,7 @@ int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space
   return name_wide("ZLVSEgetusercutname", mipucut_get_name, env, lp, buf, space, surplus, index);
 }
 
-// Repeated runs with different seeds belong to the tuning tool, which this
-// library does not have: after the handle checks the call fails with 1811.
+// Repeated runs with different seeds on the problem that holds the data.
 int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int cnt) {
   ApiFrame f(env, "ZLVErunseeds", API_CHANGES);
   ZLVLP *p = nullptr;
