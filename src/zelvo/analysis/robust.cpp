@@ -501,22 +501,26 @@ int robust_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double ob
   LimitFrame frame{};
   callback_limits_push(env, &frame, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
                        zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
-  const int32_t m = query_numrows(env, lp);
-  std::vector<char> sl(static_cast<size_t>(m > 0 ? m : 1)), su(static_cast<size_t>(m > 0 ? m : 1));
-  if (m > 0) {
-    s = query_getsense(env, lblp, sl.data(), 0, m - 1);
-    if (s == 0) s = query_getsense(env, ublp, su.data(), 0, m - 1);
-    if (s == 0 && !std::equal(sl.begin(), sl.begin() + m, su.begin())) s = kShape;
-  }
-  if (s == 0) {
-    for (ZLVLP *d : {lblp, ublp}) {
-      load_prepare_for_change(env, d);
-      for (int code : {3, 4, 8, 9}) freezer_invalidate(env, d, code);
+  try {
+    const int32_t m = query_numrows(env, lp);
+    std::vector<char> sl(static_cast<size_t>(m > 0 ? m : 1)), su(static_cast<size_t>(m > 0 ? m : 1));
+    if (m > 0) {
+      s = query_getsense(env, lblp, sl.data(), 0, m - 1);
+      if (s == 0) s = query_getsense(env, ublp, su.data(), 0, m - 1);
+      if (s == 0 && !std::equal(sl.begin(), sl.begin() + m, su.begin())) s = kShape;
     }
-    s = robust_normalize_deviations(env, ublp, lblp, 1);
-    if (s == 0) s = robust_normalize_deviations(env, lblp, ublp, -1);
+    if (s == 0) {
+      for (ZLVLP *d : {lblp, ublp}) {
+        load_prepare_for_change(env, d);
+        for (int code : {3, 4, 8, 9}) freezer_invalidate(env, d, code);
+      }
+      s = robust_normalize_deviations(env, ublp, lblp, 1);
+      if (s == 0) s = robust_normalize_deviations(env, lblp, ublp, -1);
+    }
+    if (s == 0) s = robust_solve(env, lp, lblp, ublp, objbudget, rowbudgets);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
   }
-  if (s == 0) s = robust_solve(env, lp, lblp, ublp, objbudget, rowbudgets);
   callback_limits_pop(env);
   return s;
 }

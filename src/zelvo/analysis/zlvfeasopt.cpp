@@ -513,12 +513,31 @@ int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t conc
 
 int zlvfeasopt_feasopt(ZLVENV *env, ZLVLP *lp, const double *rhspref, const double *rngpref,
                        const double *lbpref, const double *ubpref, const double *qpref) {
-  return preference_entry(env, lp, rhspref, rngpref, lbpref, ubpref, qpref, false);
+  try {
+    return preference_entry(env, lp, rhspref, rngpref, lbpref, ubpref, qpref, false);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
+
+namespace {
+int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const double *grppref,
+                const int64_t *grpbeg, const int32_t *grpind, const char *grptype);
+}  // namespace
 
 int zlvfeasopt_feasoptext(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt,
                           const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
                           const char *grptype) {
+  try {
+    return group_entry(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+namespace {
+int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const double *grppref,
+                const int64_t *grpbeg, const int32_t *grpind, const char *grptype) {
   if (grppref == nullptr || grpbeg == nullptr || grpind == nullptr)
     return preference_entry(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, false);
   EntryFrame f(env, lp);
@@ -537,3 +556,4 @@ int zlvfeasopt_feasoptext(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt
   warn_freed(env, f, true);
   return zlvfeasopt_solve_groups(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype, mode);
 }
+}  // namespace

@@ -641,7 +641,11 @@ int zlvmultiobj_optimize(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   else return finish(1070);
   TimerRecord timer{};
   zeit_timer_start(env, &timer);
-  s = solve_levels(env, lp, sets, &timer, mip);
+  try {
+    s = solve_levels(env, lp, sets, &timer, mip);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+  }
   return finish(s);
 }
 
