@@ -51,8 +51,10 @@ void check_model(const std::string &folder, const std::string &model, bool mip) 
     const double rhs = opt - d - offset;
     const int beg = 0;
     ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, int(ind.size()), &rhs, "L", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
-    const std::string before = ::testing::TempDir() + "feasopt_before.sav";
-    const std::string after = ::testing::TempDir() + "feasopt_after.sav";
+    // Names of their own: the long cases may run side by side.
+    const std::string stem = ::testing::TempDir() + "feasopt_" + model + "_" + std::to_string(mode);
+    const std::string before = stem + "_before.sav";
+    const std::string after = stem + "_after.sav";
     if (mip) {
       // The result leaves a MIP start, removed again below; an added and
       // removed start gives the file before the same (empty) start section.
