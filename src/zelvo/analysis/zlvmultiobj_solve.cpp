@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -586,6 +587,19 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     }
   }
   if (s == 0) s = error;
+  if (mip && !done_before && lp->mipdata != nullptr) {
+    // The levels' incumbents become the problem's MIP starts; without
+    // memory for them the problem keeps none.
+    int r = s == 1001 ? 1001 : mipstart_from_solutions(env, lp);
+    if (r == 1001) {
+      mipstart_freeset(env, &lp->mipdata->starts);
+      message_printf(env, env->chnl_warning,
+                     "Warning: MIP starts not constructed because of out-of-memory status.\n");
+      s = 1001;
+    } else if (s == 0) {
+      s = r;
+    }
+  }
   env_restore_params(env, saved);
   env_free_param_snapshot(env, &saved);
   callback_call_info_hook(env, 23);
