@@ -160,6 +160,19 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       // The conflict refiner finds the solved model feasible.
       EXPECT_EQ(status, 0);
       EXPECT_EQ(ZLVgetstat(env, lp), 30);
+    } else if (name.find("feasopt") != std::string::npos) {
+      // Nothing relaxable on a feasible model: no error.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(error_count(1811), 0);
+    } else if (name.find("robustopt") != std::string::npos) {
+      // Robust optimisation needs its two deviation problems.
+      EXPECT_EQ(status, 1009);
+      EXPECT_EQ(error_count(1009), 2);
+    } else if (name.find("multiobjopt") != std::string::npos) {
+      // One objective: the multi-objective optimiser hands the model to the
+      // LP optimiser.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else if (name.find("mipopt") != std::string::npos) {
       // The MIP optimiser refuses a model without integer columns.
       EXPECT_EQ(status, 3003);

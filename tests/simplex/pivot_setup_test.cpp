@@ -243,11 +243,14 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
     EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 0);
     EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 1811);
-    EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1811);
+    // Robust optimisation is built: it needs its deviation problems.
+    EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1009);
     // The certificate is built; a problem without Q has none.
     EXPECT_EQ(stubs_qpindefcertificate(p.env, p.lp, x), 5014);
-    EXPECT_EQ(stubs_feasopt(p.env, p.lp, &feas), 1811);
-    EXPECT_EQ(stubs_feasoptext(p.env, p.lp, &conflict), 1811);
+    // The feasibility relaxation is built: with nothing relaxable it
+    // optimises a zero objective over the problem's own constraints.
+    EXPECT_EQ(stubs_feasopt(p.env, p.lp, &feas), 0);
+    EXPECT_EQ(stubs_feasoptext(p.env, p.lp, &conflict), 0);
     EXPECT_EQ(stubs_netprimopt(p.env, nullptr), 1009);  // no network
     EXPECT_EQ(stubs_busy_count(p.lp), 0);
   }

@@ -453,8 +453,8 @@ int quality_show(ZLVENV *env, ZLVLP *lp, int soln) {
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return mip_report(env, lp, soln);
   if (!ouris_has_solution(lp)) return 1217;
-  // The library has no multi-objective optimiser, so no working problem of
-  // such a run is kept; a solution is reported where the problem holds it.
+  // A multi-objective solve leaves its solution on the problem itself (the
+  // working copy stays inside the solve state): it is reported there.
   const bool scaled = ouris_is_scaled(lp) != 0;
   if (ouris_has_feasopt_result(lp) || ouris_has_benders_result(lp) ||
       ouris_has_multiobj_solution(lp))

@@ -804,14 +804,6 @@ int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double
   return s;
 }
 
-// The library has no multi-objective optimiser, so no solve records
-// information.
-int32_t zlvmultiobj_getnumsolves(ZLVENV *, const ZLVLP *) { return 0; }
-
-int zlvmultiobj_getinfo(ZLVENV *, const ZLVLP *, int32_t, int32_t code) {
-  if (code < 0 || code > 22) return 1200;
-  return 1217;
-}
 
 // ---- SAV section ----------------------------------------------------------------
 

@@ -120,13 +120,21 @@ int zlvmultiobj_getindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *inde
 int zlvmultiobj_getobjval(ZLVENV *env, ZLVLP *lp, int32_t objind, double *value);
 int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, double *value);
 int32_t zlvmultiobj_getnumsolves(ZLVENV *env, const ZLVLP *lp);
+// The multi-objective optimiser: levels by priority, highest first; sets
+// holds one parameter set per level (entries and the array may be null).
+int zlvmultiobj_optimize(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets);
+// Frees the state a multi-objective solve left on the problem.
+void zlvmultiobj_free_data(ZLVENV *env, ZLVLP *lp);
 // Every objective's value at x (one entry per column) into values (count
 // entries) when given; with blended, priorities (ascending, distinct) and
 // blended[k], the weighted sum of the objectives of priority priorities[k].
 // 0 or 1001.
 int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double *values,
                                  int32_t *priorities, double *blended);
-int zlvmultiobj_getinfo(ZLVENV *env, const ZLVLP *lp, int32_t solve, int32_t code);
+// Information item code of solve record solve; getter 'i' int, 'l' long,
+// 'd' double, 'c' count, 'm' dimension, by the item kinds each serves.
+int zlvmultiobj_getinfo(ZLVENV *env, const ZLVLP *lp, int32_t solve, int32_t code, char getter,
+                        void *out);
 
 // The [APPLICATION 33] section of SAV files: written only for a
 // multi-objective problem; read when it is the next element, the objective

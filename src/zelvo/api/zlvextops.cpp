@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/analysis/zlvrunseeds.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
@@ -234,14 +235,15 @@ int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space
   return name_wide("ZLVSEgetusercutname", mipucut_get_name, env, lp, buf, space, surplus, index);
 }
 
-// Repeated runs with different seeds belong to the tuning tool, which this
-// library does not have: after the handle checks the call fails with 1811.
-int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
+// Repeated runs with different seeds on the problem that holds the data.
+int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int cnt) {
   ApiFrame f(env, "ZLVErunseeds", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = enter_base(f, lp, &p);
-  if (s == 0) s = 1811;
-  return f.finish(s);
+  if (s != 0) return f.finish(s);
+  // The runs report their own failures: the code travels as reported.
+  s = zlvrunseeds_run(f.env(), p, cnt);
+  return f.finish(-s);
 }
 
 // ---- I/O devices of the ZLVSE and ZLVLE widths ----------------------------------

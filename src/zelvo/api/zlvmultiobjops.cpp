@@ -38,12 +38,13 @@ int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space,
 }
 
 template <class T>
-int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, int code) {
+int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, int code,
+         char getter) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0 && out == nullptr) s = 1004;
-  if (s == 0) s = zlvmultiobj_getinfo(f.env(), p, solve, code);
+  if (s == 0) s = zlvmultiobj_getinfo(f.env(), p, solve, code, getter, out);
   return f.finish(s);
 }
 
@@ -190,17 +191,17 @@ int api_multiobjgetindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *in
 }
 
 int api_multiobjgetintinfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, int *out, int code) {
-  return info(env, lp, "ZLVmultiobjgetintinfo", solve, out, code);
+  return info(env, lp, "ZLVmultiobjgetintinfo", solve, out, code, 'i');
 }
 int api_multiobjgetlonginfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, ZLVLONG *out, int code) {
-  return info(env, lp, "ZLVmultiobjgetlonginfo", solve, out, code);
+  return info(env, lp, "ZLVmultiobjgetlonginfo", solve, out, code, 'l');
 }
 int api_multiobjgetdblinfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, double *out, int code) {
-  return info(env, lp, "ZLVmultiobjgetdblinfo", solve, out, code);
+  return info(env, lp, "ZLVmultiobjgetdblinfo", solve, out, code, 'd');
 }
 int api_multiobjgetcntinfo(ZLVCENVptr env, ZLVCLPptr lp, ZLVINT solve, ZLVLONG *out, int code) {
-  return info(env, lp, "ZLVSmultiobjgetcntinfo", solve, out, code);
+  return info(env, lp, "ZLVSmultiobjgetcntinfo", solve, out, code, 'c');
 }
 int api_multiobjgetdiminfo(ZLVCENVptr env, ZLVCLPptr lp, ZLVINT solve, ZLVINT *out, int code) {
-  return info(env, lp, "ZLVSmultiobjgetdiminfo", solve, out, code);
+  return info(env, lp, "ZLVSmultiobjgetdiminfo", solve, out, code, 'm');
 }

@@ -133,37 +133,13 @@ int api_populate(ZLVCENVptr env, ZLVLPptr lp) {
 
 // ---- Infeasibility analysis and robust optimisation ------------------------------
 // These run on the optimising frame like every optimiser, so handle and
-// configuration failures are reported as for the others; feasibility
-// relaxation and robust optimisation are not built yet, so a call that
-// passes the frame fails with 1811.
+// configuration failures are reported as for the others.
 
 namespace {
-int not_built(ZLVENV *, ZLVLP *, void *) { return 1811; }
-}  // namespace
-
-int api_feasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
-                const double *) {
-  return api_optframe(env, lp, "ZLVfeasopt", not_built, nullptr);
-}
-
-int api_Efeasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
-                 const double *, const double *) {
-  return api_optframe(env, lp, "ZLVEfeasopt", not_built, nullptr);
-}
-
-int api_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVNNZ, const double *, const ZLVNNZ *,
-                   const int *, const char *) {
-  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
-}
-int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVLNNZ, const double *, const ZLVLNNZ *,
-                    const int *, const char *) {
-  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
-}
-
-namespace {
-// The refinement's arguments through the frame; a 32-bit begin array is
-// widened after the frame's configuration checks (freed on every path).
-struct RefineArgs {
+// Group arguments through the frame (feasibility relaxation, conflict
+// refinement); a 32-bit begin array is widened after the frame's
+// configuration checks and freed on every path.
+struct GroupArgs {
   int *rows;
   int *cols;
   int64_t grpcnt;
@@ -175,13 +151,8 @@ struct RefineArgs {
   const char *grptype;
 };
 
-int refine_plain(ZLVENV *env, ZLVLP *lp, void *args) {
-  auto *a = static_cast<RefineArgs *>(args);
-  return stubs_refineconflict(env, lp, a->rows, a->cols);
-}
-
-int refine_ext(ZLVENV *env, ZLVLP *lp, void *args) {
-  auto *a = static_cast<RefineArgs *>(args);
+template <class Run>
+int with_groups(ZLVENV *env, const GroupArgs *a, Run run) {
   int64_t *wide = nullptr;
   const int64_t *beg = a->beg64;
   if (a->beg32 != nullptr && a->grpcnt > 0) {
@@ -196,32 +167,88 @@ int refine_ext(ZLVENV *env, ZLVLP *lp, void *args) {
   c.grpbeg = beg;
   c.grpind = a->grpind;
   c.grptype = a->grptype;
-  const int s = stubs_refineconflictext(env, lp, &c);
+  const int s = run(c);
   zlvsys_free_raw(env, &wide);
   return s;
 }
+
+int feasopt_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_feasopt(env, lp, static_cast<const StubsFeasoptArgs *>(args));
+}
+int feasoptext_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return with_groups(env, static_cast<const GroupArgs *>(args),
+                     [&](const StubsConflictArgs &c) { return stubs_feasoptext(env, lp, &c); });
+}
+int refine_plain(ZLVENV *env, ZLVLP *lp, void *args) {
+  auto *a = static_cast<GroupArgs *>(args);
+  return stubs_refineconflict(env, lp, a->rows, a->cols);
+}
+int refine_ext(ZLVENV *env, ZLVLP *lp, void *args) {
+  return with_groups(env, static_cast<const GroupArgs *>(args),
+                     [&](const StubsConflictArgs &c) { return stubs_refineconflictext(env, lp, &c); });
+}
 }  // namespace
 
+int api_feasopt(ZLVCENVptr env, ZLVLPptr lp, const double *rhs, const double *rng,
+                const double *lb, const double *ub) {
+  StubsFeasoptArgs a{rhs, rng, lb, ub, nullptr};
+  return api_optframe(env, lp, "ZLVfeasopt", feasopt_engine, &a);
+}
+
+int api_Efeasopt(ZLVCENVptr env, ZLVLPptr lp, const double *rhs, const double *rng,
+                 const double *lb, const double *ub, const double *qpref) {
+  StubsFeasoptArgs a{rhs, rng, lb, ub, qpref};
+  return api_optframe(env, lp, "ZLVEfeasopt", feasopt_engine, &a);
+}
+
+int api_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int grpcnt, ZLVNNZ concnt, const double *grppref,
+                   const ZLVNNZ *grpbeg, const int *grpind, const char *grptype) {
+  GroupArgs a{nullptr, nullptr, grpcnt, concnt, grppref, nullptr, grpbeg, grpind, grptype};
+  return api_optframe(env, lp, "ZLVfeasoptext", feasoptext_engine, &a);
+}
+int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int grpcnt, ZLVLNNZ concnt,
+                    const double *grppref, const ZLVLNNZ *grpbeg, const int *grpind,
+                    const char *grptype) {
+  GroupArgs a{nullptr, nullptr, grpcnt, concnt, grppref, reinterpret_cast<const int64_t *>(grpbeg),
+              nullptr, grpind, grptype};
+  return api_optframe(env, lp, "ZLVfeasoptext", feasoptext_engine, &a);
+}
+
 int api_refineconflict(ZLVCENVptr env, ZLVLPptr lp, int *confnumrows, int *confnumcols) {
-  RefineArgs a{confnumrows, confnumcols, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  GroupArgs a{confnumrows, confnumcols, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
   return api_optframe(env, lp, "ZLVrefineconflict", refine_plain, &a);
 }
 
 int api_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVNNZ grpcnt, ZLVNNZ concnt,
                           const double *grppref, const ZLVNNZ *grpbeg, const int *grpind,
                           const char *grptype) {
-  RefineArgs a{nullptr, nullptr, grpcnt, concnt, grppref, nullptr, grpbeg, grpind, grptype};
+  GroupArgs a{nullptr, nullptr, grpcnt, concnt, grppref, nullptr, grpbeg, grpind, grptype};
   return api_optframe(env, lp, "ZLVrefineconflictext", refine_ext, &a);
 }
 int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ grpcnt, ZLVLNNZ concnt,
                            const double *grppref, const ZLVLNNZ *grpbeg, const int *grpind,
                            const char *grptype) {
-  RefineArgs a{nullptr, nullptr, grpcnt, concnt, grppref,
+  GroupArgs a{nullptr, nullptr, grpcnt, concnt, grppref,
                reinterpret_cast<const int64_t *>(grpbeg), nullptr, grpind, grptype};
   return api_optframe(env, lp, "ZLVrefineconflictext", refine_ext, &a);
 }
 
+namespace {
+struct RobustArgs {
+  ZLVLP *lblp;
+  ZLVLP *ublp;
+  double objchg;
+  const double *maxchg;
+};
+int robust_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  const auto *a = static_cast<const RobustArgs *>(args);
+  return stubs_robustopt(env, lp, a->lblp, a->ublp, a->objchg, a->maxchg);
+}
+}  // namespace
+
 // Robust optimisation works on the handle itself.
-int api_robustopt(ZLVCENVptr env, ZLVLPptr lp, ZLVLPptr, ZLVLPptr, double, const double *) {
-  return api_optframe(env, lp, "ZLVrobustopt", not_built, nullptr, OPTFRAME_HANDLE);
+int api_robustopt(ZLVCENVptr env, ZLVLPptr lp, ZLVLPptr lblp, ZLVLPptr ublp, double objchg,
+                  const double *maxchg) {
+  RobustArgs a{lblp, ublp, objchg, maxchg};
+  return api_optframe(env, lp, "ZLVrobustopt", robust_engine, &a, OPTFRAME_HANDLE);
 }

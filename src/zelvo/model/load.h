@@ -125,6 +125,8 @@ struct IndexValueList {
 
 // Solution record. All arrays except the index lists and the per-constraint
 // vectors live in one block.
+struct MultiObjSolveState;
+
 struct SolutionRecord {
   void *block;
   int32_t flag2;         // cleared by load_clear_solution_flag2
@@ -334,6 +336,7 @@ struct zlvlp {
   // Nonzero for a model read from a file of a format version that carries
   // the extension data; it lets the MIP presolve run its extended passes.
   int32_t extension_flag;
+  MultiObjSolveState *multiobj_state;  // left by a multi-objective solve
 };
 
 // Views of a problem as a list node (the layouts agree).

@@ -84,7 +84,7 @@ void load_link_pool_record_free(ZLVENV *env, PoolRecord **slot) {
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
 void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
-void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
+void load_link_multiobj_free(ZLVENV *env, ZLVLP *lp) { zlvmultiobj_free_data(env, lp); }
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
   qp_range_columns(lp, first, end);
 }

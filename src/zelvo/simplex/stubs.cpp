@@ -2,9 +2,10 @@
 #include "zelvo/simplex/stubs.h"
 
 #include "zelvo/analysis/explain.h"
-
-#include "zelvo/barrier/hybopt.h"
+#include "zelvo/analysis/robust.h"
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -89,8 +90,9 @@ int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
 // The library has no Benders decomposition.
 int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
-// The library has no multi-objective optimiser.
-int engine_multiobj(ZLVENV *, ZLVLP *, const ZLVCPARAMSETptr *) { return kUnsupported; }
+int engine_multiobj(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
+  return zlvmultiobj_optimize(env, lp, sets);
+}
 
 // ---- Busy counts ------------------------------------------------------------
 
@@ -534,8 +536,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (robust optimisation, feasibility
-// relaxation, tuning, the QP certificate) answer 1811 with the arguments
+// (tuning, MIP-start conflict refinement) answer 1811 with the arguments
 // they would receive.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -554,17 +555,22 @@ int core_refineconflict(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
 int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
   return kUnsupported;
 }
-int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double /*objchg*/,
-                   const double * /*maxchg*/) {
-  return kUnsupported;
+int core_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
+                   const double *maxchg) {
+  return robust_robustopt(env, lp, lblp, ublp, objchg, maxchg);
 }
 int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
   const int s = cache_sync_lp(env, lp);
   return s != 0 ? s : qpfactor_indefcert(env, lp, x);
 }
 int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
-int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
-int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
+int core_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs &a) {
+  return zlvfeasopt_feasopt(env, lp, a.rhs, a.rng, a.lb, a.ub, a.extra);
+}
+int core_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
+  return zlvfeasopt_feasoptext(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+                               a.grptype);
+}
 // The network simplex; the team-abort code stays inside the library.
 int core_netprimopt(ZLVENV *env, ZLVNET *net) {
   const int s = netprim_opt(env, net, nullptr);

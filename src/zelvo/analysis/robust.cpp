@@ -1,0 +1,526 @@
+// Robust optimisation: the checks and normalisation of the deviation
+// problems, the default budgets, the counterpart, its solve, the install of
+// the solution and the restore of the problem.
+#include "zelvo/analysis/robust.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr int kShape = 9017;
+
+// The columns of a problem as (row, value) lists, rows ascending.
+struct Columns {
+  std::vector<std::vector<std::pair<int32_t, double>>> col;
+};
+
+int read_columns(ZLVENV *env, ZLVLP *p, Columns &out) {
+  const int32_t n = query_numcols(env, p);
+  out.col.assign(static_cast<size_t>(n), {});
+  if (n == 0) return 0;
+  int64_t nz = 0, surplus = 0;
+  query_getcols(env, p, &nz, nullptr, nullptr, nullptr, 0, &surplus, 0, n - 1);
+  const int64_t need = -surplus;
+  std::vector<int64_t> beg(static_cast<size_t>(n) + 1);
+  std::vector<int32_t> ind(static_cast<size_t>(need > 0 ? need : 1));
+  std::vector<double> val(static_cast<size_t>(need > 0 ? need : 1));
+  int s = query_getcols(env, p, &nz, beg.data(), ind.data(), val.data(), need, &surplus, 0, n - 1);
+  if (s != 0) return s;
+  beg[size_t(n)] = nz;
+  for (int32_t j = 0; j < n; ++j) {
+    auto &c = out.col[size_t(j)];
+    for (int64_t k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) c.emplace_back(ind[size_t(k)], val[size_t(k)]);
+    std::stable_sort(c.begin(), c.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+  }
+  return 0;
+}
+
+// Swaps the entries of a vector quantity of a and b where a has the wrong
+// sign; get/set read and write the quantity of one problem.
+template <class Get, class Set>
+int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get get, Set set) {
+  if (count <= 0) return 0;
+  std::vector<double> va(static_cast<size_t>(count)), vb(static_cast<size_t>(count));
+  int st = get(env, a, va.data(), count);
+  if (st == 0) st = get(env, b, vb.data(), count);
+  if (st != 0) return st;
+  std::vector<int32_t> ind;
+  for (int32_t k = 0; k < count; ++k) {
+    if (!(s * va[size_t(k)] < 0)) continue;
+    if (s * vb[size_t(k)] < 0) return kShape;
+    std::swap(va[size_t(k)], vb[size_t(k)]);
+    ind.push_back(k);
+  }
+  if (ind.empty()) return 0;
+  std::vector<double> na, nb;
+  for (int32_t k : ind) {
+    na.push_back(va[size_t(k)]);
+    nb.push_back(vb[size_t(k)]);
+  }
+  st = set(env, a, int32_t(ind.size()), ind.data(), na.data());
+  if (st == 0) st = set(env, b, int32_t(ind.size()), ind.data(), nb.data());
+  return st;
+}
+
+// Rows of the counterpart, added together once the build is done: one
+// change call per row would make the build quadratic in the row count.
+struct RowBuffer {
+  std::vector<double> rhs;
+  std::vector<char> sense;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  void add(char c, double r, int32_t nz, const int32_t *i, const double *v) {
+    rhs.push_back(r);
+    sense.push_back(c);
+    beg.push_back(int64_t(ind.size()));
+    ind.insert(ind.end(), i, i + nz);
+    val.insert(val.end(), v, v + nz);
+  }
+  int flush(ZLVENV *env, ZLVLP *lp) {
+    if (rhs.empty()) return 0;
+    const int s = uchange_addrows(env, lp, 0, int32_t(rhs.size()), int64_t(ind.size()), rhs.data(),
+                                  sense.data(), beg.data(), ind.data(), val.data(), nullptr, nullptr);
+    rhs.clear();
+    return s;
+  }
+};
+
+// The parts of column j: the column standing for its positive part and the
+// one for its negative part (-1 when absent); a column of both signs is
+// split once into two columns joined by an equality row.
+int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
+                 std::vector<int32_t> &split, RowBuffer &rows) {
+  if (pos != nullptr) *pos = -1;
+  if (neg != nullptr) *neg = -1;
+  double lb = 0, ub = 0;
+  int s = query_getlb(env, lp, &lb, j, j);
+  if (s == 0) s = query_getub(env, lp, &ub, j, j);
+  if (s != 0) return s;
+  if (lb >= 0) {
+    if (pos != nullptr) *pos = j;
+    return 0;
+  }
+  if (ub <= 0) {
+    if (neg != nullptr) *neg = j;
+    return 0;
+  }
+  int32_t c = split[size_t(j)];
+  if (c < 0) {
+    c = query_numcols(env, lp);
+    const double lo[2] = {0, -kInf}, up[2] = {kInf, 0};
+    s = uchange_newcols(env, lp, 2, nullptr, lo, up, nullptr, nullptr);
+    if (s != 0) return s;
+    const int32_t ind[3] = {j, c, c + 1};
+    const double val[3] = {1, -1, -1};
+    rows.add('E', 0.0, 3, ind, val);
+    split[size_t(j)] = c;
+  }
+  if (pos != nullptr) *pos = c;
+  if (neg != nullptr) *neg = c + 1;
+  return 0;
+}
+
+// One protection column q (objective obj, one entry in row r or none) and
+// the row z + q + coef x_p >= rhs (p < 0: no part entry).
+int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double entry, int32_t p,
+            double coef, double rhs, RowBuffer &rows) {
+  const int32_t q = query_numcols(env, lp);
+  int s;
+  const double lb = 0, ub = kInf;
+  if (row >= 0) {
+    const int64_t beg = 0;
+    s = uchange_addcols(env, lp, 1, 1, &obj, &beg, &row, &entry, &lb, &ub, nullptr);
+  } else {
+    s = uchange_newcols(env, lp, 1, &obj, &lb, &ub, nullptr, nullptr);
+  }
+  if (s != 0) return s;
+  const int32_t ind[3] = {z, q, p};
+  const double val[3] = {1, 1, coef};
+  rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
+  return 0;
+}
+
+int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j) {
+  double lb = 0, ub = 0;
+  int s = query_getlb(env, lp, &lb, j, j);
+  if (s == 0) s = query_getub(env, lp, &ub, j, j);
+  const double zero = 0;
+  if (s == 0 && lb < 0) s = uchange_chgbds(env, lp, 1, &j, "L", &zero);
+  if (s == 0 && ub > 0) s = uchange_chgbds(env, lp, 1, &j, "U", &zero);
+  return s;
+}
+
+struct Saved {
+  int32_t n = 0, m = 0;
+  std::vector<double> lb, ub;
+};
+
+int restore_problem(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
+  if (sv == nullptr) return 0;
+  int s = 0, t = 0;
+  const int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
+  if (m > sv->m) s = uchange_delrows(env, lp, sv->m, m - 1);
+  if (n > sv->n) {
+    t = uchange_delcols(env, lp, sv->n, n - 1);
+    if (s == 0) s = t;
+  }
+  if (sv->n > 0) {
+    std::vector<int32_t> ind(static_cast<size_t>(sv->n));
+    for (int32_t j = 0; j < sv->n; ++j) ind[size_t(j)] = j;
+    std::vector<char> l(static_cast<size_t>(sv->n), 'L'), u(static_cast<size_t>(sv->n), 'U');
+    t = uchange_chgbds(env, lp, sv->n, ind.data(), l.data(), sv->lb.data());
+    if (s == 0) s = t;
+    t = uchange_chgbds(env, lp, sv->n, ind.data(), u.data(), sv->ub.data());
+    if (s == 0) s = t;
+  }
+  delete sv;
+  sv = nullptr;
+  return s;
+}
+
+bool installs(int32_t s) {
+  switch (s) {
+    case 1: case 5: case 6: case 101: case 102: case 103: case 104: case 105: case 107: case 109:
+    case 111: case 113: case 115: case 116: case 131: case 203:
+      return true;
+    default: return false;
+  }
+}
+
+int install(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
+  const int32_t n = sv->n;
+  std::vector<double> x(static_cast<size_t>(n > 0 ? n : 1));
+  double obj = 0;
+  const bool mip = ouris_is_mip(lp) != 0;
+  int kept_pfeas = 0, kept_dfeas = 0;
+  if (!mip && lp->solution != nullptr) {
+    kept_pfeas = lp->solution->pfeas;
+    kept_dfeas = lp->solution->dfeas;
+  }
+  int s = n > 0 ? solution_getx(env, lp, x.data(), 0, n - 1) : 0;
+  if (s == 0) s = solution_getobjval(env, lp, &obj);
+  const int r = restore_problem(env, lp, sv);
+  if (s != 0) return s;
+  if (r != 0) return r;
+  load_prepare_for_change(env, lp);
+  if (mip) {
+    if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
+    if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+    MipSolution *sol = nullptr;
+    if (s == 0)
+      s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, x.data(), nullptr,
+                                nullptr, 3, &sol);
+    if (s == 0) {
+      mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+      MipSearchState *S = lp->mipdata->search;
+      int accepted = 0;
+      s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol,
+                                  1, 1, &accepted);
+    }
+    mipincum_solution_free(env, &sol);
+    if (s == 0) {
+      int st = 0;
+      const int32_t k = mipstart_getnummipstarts(env, lp, &st);
+      if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
+      std::vector<int32_t> ind(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
+      const int64_t beg = 0;
+      if (s == 0 && n > 0)
+        s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), x.data(), nullptr, nullptr);
+    }
+    return s;
+  }
+  const int32_t m = lp->lpdata->rows;
+  std::vector<double> slack(static_cast<size_t>(m > 0 ? m : 1));
+  if ((s = load_set_solution(env, lp, 15)) != 0) return s;
+  if ((s = preutil_slackfromx(env, lp, x.data(), slack.data(), 0)) != 0) return s;
+  SolutionRecord *sol = lp->solution;
+  for (int32_t j = 0; j < n; ++j) sol->colarr[j] = x[size_t(j)];
+  for (int32_t i = 0; i < m; ++i)
+    sol->rowarr[i] = lp->lpdata->sense[i] == 'G' ? -slack[size_t(i)] : slack[size_t(i)];
+  sol->x = sol->colarr;
+  sol->slack = sol->rowarr;
+  sol->dscalar[0] = obj;
+  sol->pfeas = kept_pfeas;
+  sol->dfeas = kept_dfeas;
+  load_mark_solution_valid(lp);
+  return 0;
+}
+
+int robust_solve(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
+                 const double *rowbudgets) {
+  char *prefix = static_cast<char *>(zlvparams_value_ptr(env, ZLV_PARAM_INTSOLFILEPREFIX));
+  const char prefix0 = prefix != nullptr ? prefix[0] : 0;
+  if (prefix != nullptr) prefix[0] = '\0';
+  load_prepare_for_change(env, lblp);
+  load_prepare_for_change(env, ublp);
+  int s = cache_sync_lp(env, lp);
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  Saved *sv = nullptr;
+  std::vector<double> defbudget;
+  const double f = zlvparams_dbl_or(env, 1101, 0.5);
+  if (s == 0) {
+    sv = new (std::nothrow) Saved;
+    if (sv == nullptr) s = 1001;
+  }
+  if (s == 0) {
+    sv->n = n;
+    sv->m = m;
+    sv->lb.resize(static_cast<size_t>(n));
+    sv->ub.resize(static_cast<size_t>(n));
+    if (n > 0) s = query_getlb(env, lp, sv->lb.data(), 0, n - 1);
+    if (s == 0 && n > 0) s = query_getub(env, lp, sv->ub.data(), 0, n - 1);
+  }
+  if (s == 0 && objbudget < 0) {
+    s = cache_sync_lp(env, lblp);
+    if (s == 0) s = cache_sync_lp(env, ublp);
+    const int32_t nl = query_numcols(env, lblp);
+    std::vector<double> cl(static_cast<size_t>(nl > 0 ? nl : 1)), cu(static_cast<size_t>(nl > 0 ? nl : 1));
+    if (s == 0 && nl > 0) s = query_getobj(env, lblp, cl.data(), 0, nl - 1);
+    if (s == 0 && nl > 0) s = query_getobj(env, ublp, cu.data(), 0, nl - 1);
+    double count = 0;
+    for (int32_t j = 0; j < nl; ++j)
+      if (cl[size_t(j)] != 0 || cu[size_t(j)] != 0 || std::isnan(cl[size_t(j)]) || std::isnan(cu[size_t(j)])) ++count;
+    objbudget = std::min(f * count, count);
+  }
+  if (s == 0 && rowbudgets == nullptr) {
+    Columns cols;
+    s = read_columns(env, lp, cols);
+    std::vector<double> cnt(static_cast<size_t>(m), 0.0);
+    for (const auto &c : cols.col)
+      for (const auto &e : c) cnt[size_t(e.first)] += 1;
+    defbudget.assign(static_cast<size_t>(m), 0.0);
+    for (int32_t i = 0; i < m; ++i)
+      if (lp->lpdata->sense[i] != 'E') defbudget[size_t(i)] = std::min(std::max(f * cnt[size_t(i)], 0.0), cnt[size_t(i)]);
+    rowbudgets = defbudget.data();
+  }
+  if (s == 0) {
+    lp->solstat = 0;
+    s = robust_build_counterpart(env, lp, lblp, ublp, objbudget, rowbudgets);
+  }
+  if (s == 0 && lp->solstat == 0) {
+    if (ouris_is_mip(lp)) s = stubs_run_mipopt(env, lp, nullptr);
+    else if (ouris_is_qcp(lp)) s = stubs_run_baropt(env, lp, nullptr);
+    else if (ouris_is_qp(lp)) s = stubs_solve_qp(env, lp, nullptr);
+    else s = stubs_solve_lp(env, lp, nullptr);
+  }
+  const int32_t status = lp->solstat;
+  if (s == 0 && installs(status)) s = install(env, lp, sv);
+  const int r = restore_problem(env, lp, sv);
+  if (s == 0) s = r;
+  lp->solstat = status;
+  if (prefix != nullptr) prefix[0] = prefix0;
+  return s;
+}
+
+// A deviation problem of this environment with the problem's shape.
+int check_deviation(ZLVENV *env, ZLVLP *lp, ZLVLP *dev) {
+  if (!ouris_is_problem(dev)) return 1009;
+  const int s = api_check_env_lp(env, dev);
+  if (s != 0 && s != 1804) return s;
+  if (query_numcols(env, dev) != query_numcols(env, lp) ||
+      query_numrows(env, dev) != query_numrows(env, lp))
+    return kShape;
+  return 0;
+}
+
+}  // namespace
+
+int robust_normalize_deviations(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s) {
+  const int32_t n = query_numcols(env, a), m = query_numrows(env, a);
+  auto getobj = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getobj(e, p, v, 0, c - 1); };
+  auto setobj = [](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
+    return uchange_chgobj(e, p, c, i, v);
+  };
+  auto getrhs = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getrhs(e, p, v, 0, c - 1); };
+  auto setrhs = [](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
+    return uchange_chgrhs(e, p, c, i, v);
+  };
+  // Column bounds and row ranges carry no deviations: two deviation
+  // problems with the usual bounds [0, inf] would clash in them, so they
+  // take no part.
+  int st = normalize_vector(env, a, b, s, n, getobj, setobj);
+  if (st == 0) st = normalize_vector(env, a, b, s, m, getrhs, setrhs);
+  if (st != 0) return st;
+  Columns ca, cb;
+  if ((st = read_columns(env, a, ca)) != 0 || (st = read_columns(env, b, cb)) != 0) return st;
+  std::vector<int32_t> ra, ja, rb, jb;
+  std::vector<double> va, vb;
+  for (int32_t j = 0; j < n && j < int32_t(cb.col.size()); ++j) {
+    const auto &ea = ca.col[size_t(j)];
+    const auto &eb = cb.col[size_t(j)];
+    size_t cur = 0;
+    for (const auto &e : ea) {
+      if (!(s * e.second < 0)) continue;
+      while (cur < eb.size() && eb[cur].first < e.first) ++cur;
+      if (cur < eb.size() && eb[cur].first == e.first) {
+        const double w = eb[cur].second;
+        if (s * w < 0) return kShape;
+        ra.push_back(e.first), ja.push_back(j), va.push_back(w);
+      } else {
+        ra.push_back(e.first), ja.push_back(j), va.push_back(0.0);
+      }
+      rb.push_back(e.first), jb.push_back(j), vb.push_back(e.second);
+    }
+  }
+  if (!ra.empty()) st = uchange_chgcoeflist(env, a, int64_t(ra.size()), ra.data(), ja.data(), va.data());
+  if (st == 0 && !rb.empty()) st = uchange_chgcoeflist(env, b, int64_t(rb.size()), rb.data(), jb.data(), vb.data());
+  return st;
+}
+
+int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
+                             const double *rowbudgets) {
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  const double sigma = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  std::vector<int32_t> split(static_cast<size_t>(n), -1);
+  RowBuffer rows;
+  std::vector<char> sense(static_cast<size_t>(m > 0 ? m : 1));
+  int s = m > 0 ? query_getsense(env, lp, sense.data(), 0, m - 1) : 0;
+  if (s != 0) return s;
+  const int32_t z0 = n;
+  const double c0 = sigma * objbudget, lb0 = 0, ub0 = kInf;
+  if ((s = uchange_newcols(env, lp, 1, &c0, &lb0, &ub0, nullptr, nullptr)) != 0) return s;
+  if (m > 0) {
+    // z_r enters only one-sided rows: in an equality or ranged row nothing
+    // would bound it, and it would loosen the row.
+    std::vector<int64_t> beg(static_cast<size_t>(m));
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (int32_t r = 0; r < m; ++r) {
+      beg[size_t(r)] = int64_t(ind.size());
+      if (sense[size_t(r)] == 'L' || sense[size_t(r)] == 'G') {
+        ind.push_back(r);
+        val.push_back(sense[size_t(r)] == 'G' ? -rowbudgets[r] : rowbudgets[r]);
+      }
+    }
+    std::vector<double> zero(static_cast<size_t>(m), 0.0), lo(static_cast<size_t>(m), 0.0), up(static_cast<size_t>(m), kInf);
+    if ((s = uchange_addcols(env, lp, m, int64_t(ind.size()), zero.data(), beg.data(), ind.data(), val.data(), lo.data(), up.data(), nullptr)) != 0)
+      return s;
+  }
+  auto zr = [&](int32_t r) { return n + 1 + r; };
+  Columns cl, cu;
+  if ((s = read_columns(env, lblp, cl)) != 0 || (s = read_columns(env, ublp, cu)) != 0) return s;
+  const int32_t nl = int32_t(cl.col.size()), nu = int32_t(cu.col.size());
+  std::vector<double> ol(static_cast<size_t>(nl > 0 ? nl : 1)), ou(static_cast<size_t>(nu > 0 ? nu : 1));
+  if (nl > 0 && (s = query_getobj(env, lblp, ol.data(), 0, nl - 1)) != 0) return s;
+  if (nu > 0 && (s = query_getobj(env, ublp, ou.data(), 0, nu - 1)) != 0) return s;
+  const bool minimise = sigma > 0;
+  for (int32_t j = 0; j < n && s == 0; ++j) {
+    for (int up = 1; up >= 0 && s == 0; --up) {
+      if (up ? j >= nu : j >= nl) continue;
+      const double d = up ? ou[size_t(j)] : ol[size_t(j)];
+      int32_t p = -1;
+      if (objbudget > 0 && (d != 0 || std::isnan(d))) {
+        // Upward and minimising, or downward and maximising, worsen the
+        // positive part; the other two the negative part.
+        const bool positive = up ? minimise : !minimise;
+        s = positive ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
+        if (s == 0 && p >= 0)
+          s = protect(env, lp, z0, minimise ? 1.0 : -1.0, -1, 0.0, p, positive ? -std::fabs(d) : std::fabs(d), 0.0, rows);
+      }
+      const auto &entries = up ? cu.col[size_t(j)] : cl.col[size_t(j)];
+      for (const auto &e : entries) {
+        if (s != 0) break;
+        const int32_t r = e.first;
+        if (r < 0 || r >= m || !(rowbudgets[r] > 0)) continue;
+        const double a = std::fabs(e.second);
+        switch (sense[size_t(r)]) {
+          case 'E': s = fix_at_zero(env, lp, j); break;
+          case 'L':
+            s = up ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
+            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, 1.0, p, up ? -a : a, 0.0, rows);
+            break;
+          case 'G':
+            s = up ? column_parts(env, lp, j, nullptr, &p, split, rows) : column_parts(env, lp, j, &p, nullptr, split, rows);
+            if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, -1.0, p, up ? a : -a, 0.0, rows);
+            break;
+          default: break;
+        }
+      }
+    }
+  }
+  if (s == 0) s = rows.flush(env, lp);
+  if (s != 0) return s;
+  const int32_t ml = query_numrows(env, lblp), mu = query_numrows(env, ublp);
+  std::vector<double> rl(static_cast<size_t>(ml > 0 ? ml : 1)), ru(static_cast<size_t>(mu > 0 ? mu : 1));
+  if (ml > 0 && (s = query_getrhs(env, lblp, rl.data(), 0, ml - 1)) != 0) return s;
+  if (mu > 0 && (s = query_getrhs(env, ublp, ru.data(), 0, mu - 1)) != 0) return s;
+  for (int32_t r = 0; r < m && s == 0; ++r) {
+    if (!(rowbudgets[r] > 0)) continue;
+    if (r < ml && rl[size_t(r)] != 0) {
+      if (sense[size_t(r)] == 'E') {
+        lp->solstat = 3;
+        return 0;
+      }
+      if (sense[size_t(r)] == 'L') s = protect(env, lp, zr(r), 0.0, r, 1.0, -1, 0.0, std::fabs(rl[size_t(r)]), rows);
+    }
+    if (s == 0 && r < mu && ru[size_t(r)] != 0) {
+      if (sense[size_t(r)] == 'E') {
+        lp->solstat = 3;
+        return 0;
+      }
+      if (sense[size_t(r)] == 'G') s = protect(env, lp, zr(r), 0.0, r, -1.0, -1, 0.0, std::fabs(ru[size_t(r)]), rows);
+    }
+  }
+  if (s == 0) s = rows.flush(env, lp);
+  return s;
+}
+
+int robust_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
+                     const double *rowbudgets) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s == 0) s = check_deviation(env, lp, lblp);
+  if (s == 0) s = check_deviation(env, lp, ublp);
+  if (s != 0) return s;
+  LimitFrame frame{};
+  callback_limits_push(env, &frame, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
+                       zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
+  try {
+    const int32_t m = query_numrows(env, lp);
+    std::vector<char> sl(static_cast<size_t>(m > 0 ? m : 1)), su(static_cast<size_t>(m > 0 ? m : 1));
+    if (m > 0) {
+      s = query_getsense(env, lblp, sl.data(), 0, m - 1);
+      if (s == 0) s = query_getsense(env, ublp, su.data(), 0, m - 1);
+      if (s == 0 && !std::equal(sl.begin(), sl.begin() + m, su.begin())) s = kShape;
+    }
+    if (s == 0) {
+      for (ZLVLP *d : {lblp, ublp}) {
+        load_prepare_for_change(env, d);
+        for (int code : {3, 4, 8, 9}) freezer_invalidate(env, d, code);
+      }
+      s = robust_normalize_deviations(env, ublp, lblp, 1);
+      if (s == 0) s = robust_normalize_deviations(env, lblp, ublp, -1);
+    }
+    if (s == 0) s = robust_solve(env, lp, lblp, ublp, objbudget, rowbudgets);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+  }
+  callback_limits_pop(env);
+  return s;
+}

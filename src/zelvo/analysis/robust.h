@@ -1,0 +1,26 @@
+// Robust optimisation under budgeted uncertainty: the objective, matrix
+// and right-hand sides of a problem deviate within the intervals given by
+// two deviation problems (downward entries <= 0, upward entries >= 0); per
+// row and for the objective at most a budget's worth of entries deviates
+// at once. The robust counterpart is built into the problem, solved, and
+// removed again, leaving the problem's own columns' values as its solution.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+// The core of the robust operation: objbudget < 0 and rowbudgets null ask
+// for the default budgets. 9017 for deviation problems whose shapes differ
+// (from each other or from the problem) or whose deviations clash in sign.
+int robust_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
+                     const double *rowbudgets);
+
+// Makes every entry of a have the sign of s (or be zero), moving the others
+// into b; 9017 when both hold the wrong sign at one place.
+int robust_normalize_deviations(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s);
+
+// Builds the counterpart into lp; may set status 3 (an uncertain
+// right-hand side of an equality row) and return 0.
+int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
+                             const double *rowbudgets);

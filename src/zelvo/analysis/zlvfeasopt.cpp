@@ -1,0 +1,559 @@
+// Entries, drivers and phase I of the feasibility relaxation.
+#include "zelvo/analysis/zlvfeasopt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "zelvo/analysis/zlvfeasopt_impl.h"
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipucut.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
+
+const FeasoptStatusTable FEASOPT_LP = {{14, 15, 16, 17, 18, 19, 126, 3}};
+const FeasoptStatusTable FEASOPT_MIP = {{120, 121, 122, 123, 124, 125, 126, 103}};
+
+const FeasoptStatusTable *zlvfeasopt_status_table(int32_t probtype) {
+  return feasopt::is_mip_type(probtype) ? &FEASOPT_MIP : &FEASOPT_LP;
+}
+
+void zlvfeasopt_phase_file(const char *value, int phase, char *out, size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  if (value == nullptr || value[0] == '\0') return;
+  const char *dot = std::strrchr(value, '.');
+  if (dot == value) return;
+  if (dot == nullptr) {
+    std::snprintf(out, size, "%s_%d.lp", value, phase);
+    return;
+  }
+  std::snprintf(out, size, "%.*s_%d%s", int(dot - value), value, phase, dot);
+}
+
+using namespace feasopt;
+
+namespace {
+
+// The parameters a call sets for its duration.
+struct SavedParam {
+  int id;
+  int type;  // 1 int, 2 double
+  int32_t i;
+  double d;
+};
+
+SavedParam save_int(ZLVENV *env, int id) { return {id, 1, zlvparams_int_or(env, id, 0), 0.0}; }
+SavedParam save_dbl(ZLVENV *env, int id) { return {id, 2, 0, zlvparams_dbl_or(env, id, 0.0)}; }
+void restore(ZLVENV *env, const SavedParam &p) {
+  if (p.type == 1) zlvparams_set_int(env, p.id, p.i);
+  else zlvparams_set_dbl(env, p.id, p.d);
+}
+
+int32_t table_entry(const FeasoptStatusTable *t, int32_t mode, bool optimal) {
+  return t->code[(mode / 2) * 2 + (optimal ? 1 : 0)];
+}
+
+// Phase I: 0 solved to optimality, -1 a relaxed solution without proof or
+// not feasible, -2 no relaxed solution, else an error code.
+int phase1_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const FeasoptStatusTable *table) {
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRELAX, 1e-6);
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
+  const SavedParam agap = save_dbl(env, ZLV_PARAM_EPAGAP), ollim = save_dbl(env, ZLV_PARAM_OBJLLIM);
+  int s = cache_sync_lp(env, lp);
+  if (s == 0) s = write_phase_file(env, lp, 1);
+  int result = 0;
+  if (s == 0) {
+    const int32_t t = lp->probtype;
+    const int32_t feas = table_entry(table, mode, false);
+    if (is_mip_type(t)) {
+      if (tol > 0) zlvparams_set_dbl(env, ZLV_PARAM_EPAGAP, tol);
+      s = optimize_by_type(env, lp, timer);
+      if (s == 0) {
+        switch (lp->solstat) {
+          case 101: case 102: lp->solstat = feas; result = 0; break;
+          case 104: case 105: case 107: case 109: case 111: case 113: case 116: case 131: case 203:
+            lp->solstat = table->code[6];
+            result = -1;
+            break;
+          case 115: result = -1; break;
+          default: result = -2;
+        }
+      }
+    } else {
+      if (t != 5 && t != 10 && tol > 0 && zlvparams_int_or(env, ZLV_PARAM_LPMETHOD, 0) == 1)
+        zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, tol);
+      s = optimize_by_type(env, lp, timer);
+      if (s == 0 && t == 5 && (lp->solstat == 5 || lp->solstat == 6))
+        s = stubs_run_primal(env, lp, timer);
+      if (s == 0) {
+        int pfeas = 0;
+        const int32_t st = lp->solstat;
+        if (st == 1 || st == 12) {
+          lp->solstat = feas;
+        } else if (st == 5 || st == 6) {
+          solution_solninfo(env, lp, nullptr, nullptr, &pfeas, nullptr);
+          if (pfeas) {
+            lp->solstat = feas;
+          } else {
+            lp->solstat = table->code[7];
+            result = -1;
+          }
+        } else {
+          result = -2;
+        }
+      }
+    }
+  }
+  restore(env, agap);
+  restore(env, ollim);
+  return s != 0 ? s : result;
+}
+
+// Whether the problem holds a feasible solution already.
+bool holds_feasible(ZLVENV *env, ZLVLP *lp) {
+  if (is_mip_type(lp->probtype)) {
+    switch (lp->solstat) {
+      case 101: case 102: case 104: case 105: case 107: case 109: case 111: case 113: case 116:
+      case 131: case 203:
+        return mip_hasincumbent(lp) != 0;
+      default: return false;
+    }
+  }
+  int pfeas = 0;
+  if (!ouris_has_solution(lp)) return false;
+  return solution_solninfo(env, lp, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas != 0;
+}
+
+// The inputs of one driver call: the preference form (groups null) or the
+// group form.
+struct DriverInput {
+  const double *rhspref, *rngpref, *lbpref, *ubpref, *qpref;
+  int32_t grpcnt;
+  int64_t concnt;
+  const double *grppref;
+  const int64_t *grpbeg;
+  const int32_t *grpind;
+  const char *grptype;
+};
+
+// Relaxes every item of the call. The added columns and rows are recorded
+// in the map.
+int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &map, int32_t mode) {
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  int s = 0;
+  int32_t col = -1;
+  std::vector<char> sense(static_cast<size_t>(m));
+  std::vector<double> rng(static_cast<size_t>(m), 0.0);
+  if (m > 0 && (s = query_getsense(env, lp, sense.data(), 0, m - 1)) != 0) return s;
+  if (m > 0 && (s = query_getrngval(env, lp, rng.data(), 0, m - 1)) != 0) return s;
+  if (in.grppref == nullptr) {
+    for (int32_t i = 0; i < m && s == 0; ++i) {
+      if (in.rhspref == nullptr || !(in.rhspref[i] > 0.0)) continue;
+      switch (sense[size_t(i)]) {
+        case 'L': s = relax_row(env, lp, i, &col, false, map, -1); break;
+        case 'G': s = relax_row(env, lp, i, &col, true, map, -1); break;
+        case 'E':
+          s = relax_row(env, lp, i, &col, true, map, -1);
+          if (s == 0) s = relax_row(env, lp, i, &col, false, map, -1);
+          break;
+        case 'R': s = relax_row(env, lp, i, &col, rng[size_t(i)] >= 0, map, -1); break;
+        default: break;
+      }
+    }
+    for (int32_t i = 0; i < m && s == 0; ++i) {
+      if (in.rngpref == nullptr || !(in.rngpref[i] > 0.0) || sense[size_t(i)] != 'R') continue;
+      s = relax_row(env, lp, i, &col, rng[size_t(i)] < 0, map, -1);
+      if (s == 0) map.colkind.back() = 'r';
+    }
+    for (int32_t j = 0; j < n && s == 0; ++j)
+      if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = relax_bound(env, lp, j, &col, true, map, -1);
+    for (int32_t j = 0; j < n && s == 0; ++j)
+      if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = relax_bound(env, lp, j, &col, false, map, -1);
+  } else {
+    for (int32_t g = in.grpcnt - 1; g >= 0 && s == 0; --g) {
+      const int64_t b = in.grpbeg[g];
+      const int64_t e = g + 1 < in.grpcnt ? in.grpbeg[g + 1] : in.concnt;
+      if (!(in.grppref[g] > 0.0) || e <= b) continue;
+      const bool single = e - b == 1;
+      const int32_t tag = single ? -1 : g;
+      const int32_t first = query_numcols(env, lp);
+      const int kinds[5] = {1, 2, 3, 4, 6};
+      for (int kk = 0; kk < 5 && s == 0; ++kk) {
+        for (int64_t p = b; p < e && s == 0; ++p) {
+          const int kind = in.grptype != nullptr ? in.grptype[p] : 3;
+          if (kind != kinds[kk]) continue;
+          const int32_t k = in.grpind[p];
+          if (kind == 1 || kind == 2) {
+            s = relax_bound(env, lp, k, &col, kind == 1, map, tag);
+          } else if (kind == 3 || kind == 6) {
+            const char c = kind == 3 ? sense[size_t(k)] : char(constraints_ind_sense(lp, k));
+            auto relax = [&](bool up, int32_t grp) {
+              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp)
+                               : relax_indicator(env, lp, k, &col, up, map, grp);
+            };
+            if (c == 'L') {
+              s = relax(false, tag);
+            } else if (c == 'G') {
+              s = relax(true, tag);
+            } else if (c == 'E' || c == 'R') {
+              // Both sides, joined by a column of their own first.
+              const int32_t a = query_numcols(env, lp);
+              s = relax(true, -1);
+              if (s == 0) s = relax(false, -1);
+              if (s == 0) s = aggregate_group(env, lp, a, a + 1, &col, map, tag >= 0 ? tag : g);
+            }
+          } else if (kind == 4) {
+            // The library holds no quadratic constraints: the group checker
+            // has refused every member of this kind already.
+            s = 1200;
+          }
+        }
+      }
+      if (s != 0) break;
+      const int32_t last = query_numcols(env, lp) - 1;
+      if (last < first) map.groupcol[size_t(g)] = -1;
+      else if (single) map.groupcol[size_t(g)] = last;
+      else s = aggregate_group(env, lp, first, last, &map.groupcol[size_t(g)], map, g);
+    }
+  }
+  if (s == 0 && (mode == 2 || mode == 3)) s = add_count_columns(env, lp, n, map);
+  if (s == 0) s = set_relaxed_objective(env, lp, mode, map);
+  return s;
+}
+
+int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
+  TimerRecord timer{};
+  zeit_timer_start(env, &timer);
+  const SavedParam pool = save_int(env, ZLV_PARAM_SOLNPOOLCAPACITY);
+  zlvparams_set_int(env, ZLV_PARAM_SOLNPOOLCAPACITY, 0);
+  const SavedParam cutup = save_dbl(env, ZLV_PARAM_CUTUP), cutlo = save_dbl(env, ZLV_PARAM_CUTLO),
+                   oul = save_dbl(env, ZLV_PARAM_OBJULIM), oll = save_dbl(env, ZLV_PARAM_OBJLLIM);
+  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_CUTLO, -1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
+  const FeasoptStatusTable *table = zlvfeasopt_status_table(lp->probtype);
+  const int32_t n = query_numcols(env, lp);
+  const bool odd = (mode % 2) == 1;
+
+  // The largest weight among the relaxable items.
+  double W = 0.0;
+  const int32_t m = query_numrows(env, lp);
+  auto take = [&](const double *p, int32_t cnt) {
+    if (p == nullptr) return;
+    for (int32_t i = 0; i < cnt; ++i)
+      if (p[i] > 0.0 && 1.0 / p[i] > W) W = 1.0 / p[i];
+  };
+  if (in.grppref == nullptr) {
+    take(in.rhspref, m);
+    take(in.rngpref, m);
+    take(in.lbpref, n);
+    take(in.ubpref, n);
+  } else {
+    for (int32_t g = 0; g < in.grpcnt; ++g) {
+      const double p = in.grppref[g];
+      const double w = p == 0.0 ? HUGE_VAL : std::fabs(1.0 / p);
+      if (w > W) W = w;
+    }
+  }
+
+  FeasoptMap map;
+  FeasoptSaved *saved = nullptr;
+  FeasoptResult *res = nullptr;
+  int result = 0;
+  bool phase1_unproven = false, phase2_done = false, relaxed = false;
+  try {
+    map.rhspref = in.rhspref;
+    map.rngpref = in.rngpref;
+    map.lbpref = in.lbpref;
+    map.ubpref = in.ubpref;
+    map.qpref = in.qpref;
+    map.grpcnt = in.grppref != nullptr ? in.grpcnt : 0;
+    map.concnt = in.concnt;
+    map.grppref = in.grppref;
+    map.grpbeg = in.grpbeg;
+    map.grpind = in.grpind;
+    map.grptype = in.grptype;
+    map.groupcol.assign(static_cast<size_t>(map.grpcnt), -1);
+    map.colkind.assign(static_cast<size_t>(n), 'O');
+    map.rowkind.assign(static_cast<size_t>(m), 'O');
+    map.colsrc.resize(static_cast<size_t>(n));
+    map.rowsrc.resize(static_cast<size_t>(m));
+    for (int32_t j = 0; j < n; ++j) map.colsrc[size_t(j)] = j;
+    for (int32_t i = 0; i < m; ++i) map.rowsrc[size_t(i)] = i;
+
+    const bool feasible = advind != 0 && holds_feasible(env, lp);
+    if (feasible) {
+      // Nothing to relax: the two-phase modes optimise the problem as given.
+      if (odd) result = optimize_by_type(env, lp, &timer);
+    } else {
+      load_prepare_for_change(env, lp);
+      saved = new FeasoptSaved;
+      result = save_problem(env, lp, *saved);
+      if (result == 0) {
+        relaxed = true;
+        result = build_relaxation(env, lp, in, map, mode);
+      }
+      int p1 = result;
+      if (result == 0) {
+        const SavedParam polish[6] = {
+            save_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP), save_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP),
+            save_int(env, ZLV_PARAM_POLISHAFTERNODE), save_int(env, ZLV_PARAM_POLISHAFTERINTSOL),
+            save_dbl(env, ZLV_PARAM_POLISHAFTERTIME), save_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME)};
+        if (odd) {
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0.0);
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, 0.0);
+          for (int k = 2; k < 6; ++k) zlvparams_set_max(env, polish[k].id);
+        }
+        p1 = phase1_solve(env, lp, &timer, table);
+        for (const SavedParam &p : polish) restore(env, p);
+      }
+      bool finish = false;
+      if (p1 == -2) {
+        result = 0;
+      } else if (p1 == -1) {
+        result = 0;
+        phase1_unproven = true;
+        finish = true;
+      } else if (p1 == 0) {
+        result = 0;
+        double z = 0.0;
+        solution_getobjval(env, lp, &z);
+        bool F = false;
+        if (double(saved->cols) * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) * W >= z)
+          F = check_solution(env, lp, *saved, true) != 0;
+        if (!odd) {
+          finish = true;
+        } else {
+          result = result_new(env, lp, lp->probtype, *saved, map, &res);
+          if (result == 0 && F) {
+            // The phase-I values satisfy the problem: phase II is a plain
+            // optimisation of the given problem started from them.
+            result = restore_problem(env, lp, saved);
+            relaxed = false;
+            if (result == 0) result = install_result(env, lp, false, res, true);
+          } else if (result == 0) {
+            result = fix_phase1(env, lp, mode, *saved);
+          }
+          if (result == 0) {
+            const int p2 = phase2_solve(env, lp, &timer, F, table);
+            if (p2 == -1) {
+              result = 0;
+              finish = relaxed;
+            } else if (p2 == 3019) {
+              result = 3019;
+              finish = relaxed;
+            } else {
+              result_free(res);
+              if (p2 == 0) {
+                phase2_done = true;
+                finish = relaxed;
+              } else {
+                result = p2;
+              }
+            }
+          }
+        }
+      } else {
+        result = p1;
+      }
+      if (finish && relaxed) {
+        int s = 0;
+        if (res != nullptr) result_objective(env, *res, lp);
+        else s = result_new(env, lp, lp->probtype, *saved, map, &res);
+        const bool P = s == 0 && check_solution(env, lp, *saved, false) != 0;
+        if (s == 0) s = restore_problem(env, lp, saved);
+        relaxed = false;
+        if (s == 0) s = install_result(env, lp, phase2_done, res, P && !phase1_unproven);
+        if (s != 0 && (result == 0 || result == 3019)) result = s;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    result = 1001;
+  }
+  restore(env, pool);
+  restore(env, cutup);
+  restore(env, cutlo);
+  restore(env, oul);
+  restore(env, oll);
+  if (saved != nullptr) {
+    const int s = restore_problem(env, lp, saved);
+    if (s == 1001 || (s != 0 && result == 0)) result = s;
+  }
+  result_free(res);
+  return result;
+}
+
+// The entry's saves, set for the call and put back on every path.
+struct EntryFrame {
+  ZLVENV *env;
+  ZLVLP *lp = nullptr;
+  int32_t benders;
+  char prefix0 = 0;
+  bool has_prefix = false;
+  RowTable *lazy = nullptr;
+  RowTable *cuts = nullptr;
+  LimitFrame frame{};
+
+  explicit EntryFrame(ZLVENV *e, ZLVLP *p) : env(e), benders(zlvparams_int_or(e, ZLV_PARAM_BENDERSSTRATEGY, 0)) {
+    zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
+    char *prefix = static_cast<char *>(zlvparams_value_ptr(env, ZLV_PARAM_INTSOLFILEPREFIX));
+    if (prefix != nullptr) {
+      has_prefix = true;
+      prefix0 = prefix[0];
+      prefix[0] = '\0';
+    }
+    if (ouris_is_problem(p) && p->lpdata != nullptr) {
+      lp = p;
+      lazy = lp->lpdata->lazycons;
+      cuts = lp->lpdata->usercuts;
+      lp->lpdata->lazycons = nullptr;
+      lp->lpdata->usercuts = nullptr;
+    }
+    callback_limits_push(env, &frame, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
+                         zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
+  }
+  ~EntryFrame() {
+    if (lp != nullptr && lp->lpdata != nullptr) {
+      if (lp->lpdata->usercuts != nullptr) mipucut_free(env, lp);
+      lp->lpdata->lazycons = lazy;
+      lp->lpdata->usercuts = cuts;
+    }
+    if (has_prefix) static_cast<char *>(zlvparams_value_ptr(env, ZLV_PARAM_INTSOLFILEPREFIX))[0] = prefix0;
+    callback_limits_pop(env);
+    zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, benders);
+  }
+};
+
+// Whether a lazy-constraint or user-cut callback is registered.
+bool cut_callbacks_installed(ZLVENV *env) {
+  const auto *b = static_cast<const ParamBlock2 *>(env->params2);
+  return b != nullptr && (b->lazyconstraint_callback.func != nullptr || b->usercut_callback.func != nullptr);
+}
+
+void warn_freed(ZLVENV *env, const EntryFrame &f, bool period) {
+  const char *end = period ? ".\n" : "\n";
+  if (f.lazy != nullptr) message_printf(env, env->chnl_warning, "Warning:  Lazy constraints freed during feasopt%s", end);
+  if (f.cuts != nullptr) message_printf(env, env->chnl_warning, "Warning:  User cuts freed during feasopt%s", end);
+  if (cut_callbacks_installed(env))
+    message_printf(env, env->chnl_warning, "Warning:  cut callbacks freed during feasopt%s", end);
+}
+
+// Checks of the problem shared by both entries.
+int check_problem(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  if (!ouris_is_single_problem(lp)) return 1023;
+  return cache_sync_lp(env, lp);
+}
+
+int preference_entry(ZLVENV *env, ZLVLP *lp, const double *rhspref, const double *rngpref,
+                     const double *lbpref, const double *ubpref, const double *qpref,
+                     bool period) {
+  EntryFrame f(env, lp);
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
+  int s = check_problem(env, lp);
+  if (s != 0) return s;
+  const int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
+  const int32_t nq = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, 4);
+  if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0) {
+    std::vector<char> sense(static_cast<size_t>(m));
+    if (m > 0) query_getsense(env, lp, sense.data(), 0, m - 1);
+    s = zlvcheck_finite(env, m, rhspref);
+    if (s == 0) s = zlvcheck_range_values(env, m, sense.data(), rngpref);
+    if (s == 0) s = zlvcheck_no_nan(env, n, lbpref);
+    if (s == 0) s = zlvcheck_no_nan(env, n, ubpref);
+    if (s == 0) s = zlvcheck_finite(env, nq, qpref);
+    if (s != 0) return s;
+  }
+  warn_freed(env, f, period);
+  return zlvfeasopt_solve_relaxation(env, lp, m, rhspref, rngpref, n, lbpref, ubpref, nq, qpref, mode);
+}
+
+}  // namespace
+
+int zlvfeasopt_solve_relaxation(ZLVENV *env, ZLVLP *lp, int32_t, const double *rhspref,
+                                const double *rngpref, int32_t, const double *lbpref,
+                                const double *ubpref, int32_t qcount, const double *qpref,
+                                int32_t mode) {
+  // The library holds no quadratic constraints, so there is nothing a
+  // quadratic-constraint preference can relax.
+  (void)qcount;
+  DriverInput in{rhspref, rngpref, lbpref, ubpref, qpref, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  return run_driver(env, lp, in, mode);
+}
+
+int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt,
+                            const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
+                            const char *grptype, int32_t mode) {
+  for (int64_t p = 0; p < concnt; ++p) {
+    const int k = grptype != nullptr ? grptype[p] : 3;
+    if (k == 5 || k == 7 || k == 8 || k == 9) return 1212;
+  }
+  DriverInput in{nullptr, nullptr, nullptr, nullptr, nullptr, grpcnt, concnt, grppref, grpbeg, grpind, grptype};
+  return run_driver(env, lp, in, mode);
+}
+
+int zlvfeasopt_feasopt(ZLVENV *env, ZLVLP *lp, const double *rhspref, const double *rngpref,
+                       const double *lbpref, const double *ubpref, const double *qpref) {
+  try {
+    return preference_entry(env, lp, rhspref, rngpref, lbpref, ubpref, qpref, false);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+namespace {
+int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const double *grppref,
+                const int64_t *grpbeg, const int32_t *grpind, const char *grptype);
+}  // namespace
+
+int zlvfeasopt_feasoptext(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt,
+                          const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
+                          const char *grptype) {
+  try {
+    return group_entry(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+namespace {
+int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const double *grppref,
+                const int64_t *grpbeg, const int32_t *grpind, const char *grptype) {
+  if (grppref == nullptr || grpbeg == nullptr || grpind == nullptr)
+    return preference_entry(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+  EntryFrame f(env, lp);
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
+  int s = check_problem(env, lp);
+  if (s != 0) return s;
+  if (grpcnt < 0 || concnt < 0) return 1003;
+  // The group arrays are always checked: their indices address the model.
+  s = zlvcheck_finite(env, grpcnt, grppref);
+  if (s == 0) {
+    int64_t elements[10] = {};
+    for (int k = 1; k <= 9; ++k) elements[k] = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
+    s = zlvcheck_feasopt_groups_counts(env, elements, grpcnt, concnt, grpbeg, grpind, grptype);
+  }
+  if (s != 0) return s;
+  warn_freed(env, f, true);
+  return zlvfeasopt_solve_groups(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype, mode);
+}
+}  // namespace

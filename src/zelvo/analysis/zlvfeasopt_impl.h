@@ -1,0 +1,107 @@
+// Records shared by the feasibility-relaxation sources: the relaxation
+// map, the saved problem data and the solution snapshot.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zelvo/analysis/zlvfeasopt.h"
+
+struct TimerRecord;
+struct ObjectiveSet;
+
+namespace feasopt {
+
+constexpr double kInf = 1e20;
+
+inline bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
+
+// What every column and row of the relaxed problem stands for: kind 'O'
+// for the given ones (source = own index), the added ones by the kind
+// letters of the relaxation ('L', 'R', 'r', 'l', 'u', 'Q', 'G', 'i').
+struct FeasoptMap {
+  const double *rhspref = nullptr;
+  const double *rngpref = nullptr;
+  const double *lbpref = nullptr;
+  const double *ubpref = nullptr;
+  const double *qpref = nullptr;
+  int32_t grpcnt = 0;
+  int64_t concnt = 0;
+  const double *grppref = nullptr;
+  const int64_t *grpbeg = nullptr;
+  const int32_t *grpind = nullptr;
+  const char *grptype = nullptr;
+  std::vector<int32_t> groupcol;
+  std::vector<int32_t> colsrc;
+  std::vector<char> colkind;
+  std::vector<int32_t> rowsrc;
+  std::vector<char> rowkind;
+};
+
+// The given problem's data that the relaxation changes.
+struct FeasoptSaved {
+  int32_t cols = 0;
+  int32_t rows = 0;
+  int32_t gccount[10] = {};  // constraint kinds 4..9
+  int32_t objsen = 1;
+  int32_t probtype = 0;
+  double offset = 0.0;
+  std::vector<double> lb, ub, obj;
+  std::vector<char> sense;
+  bool has_quad = false;
+  std::vector<int64_t> qbeg;
+  std::vector<int32_t> qcnt, qind;
+  std::vector<double> qval;
+  ZLVLP *empty = nullptr;  // same-named empty problem, for a failed restore
+  // The objective set of a multi-objective problem, set aside while the
+  // problem carries a single objective; put back with the objective.
+  mutable ObjectiveSet *objset = nullptr;
+};
+
+// A solution kept across the restore.
+struct FeasoptResult {
+  int32_t status = 0;
+  double objective = 0.0;
+  double bestbound = -1e75;
+  std::vector<double> x;
+  bool has_basis = false;
+  std::vector<int32_t> cstat, rstat;
+  int64_t itcnt = 0;
+};
+
+// Relaxation of one item; out column -1 when nothing was added.
+int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward, FeasoptMap &map,
+              int32_t group);
+int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
+                FeasoptMap &map, int32_t group);
+int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
+                    FeasoptMap &map, int32_t group);
+int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,
+                    FeasoptMap &map, int32_t group);
+// Count-mode 0-1 columns and indicators, then the relaxation objective and
+// type.
+int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map);
+int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap &map);
+int clear_quad(ZLVENV *env, ZLVLP *lp);
+int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &saved);
+
+// Phase II, the snapshot and the restore.
+int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved);
+int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved);
+int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
+                 const FeasoptStatusTable *table);
+int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
+               const FeasoptMap &map, FeasoptResult **out);
+double result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp);
+int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store);
+int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved);
+int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
+                   bool recompute);
+void result_free(FeasoptResult *&res);
+// Writes the problem to the relaxation file of the phase when the file
+// parameter names one.
+int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase);
+// Optimises the problem by its type with the optimiser of that type.
+int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+
+}  // namespace feasopt

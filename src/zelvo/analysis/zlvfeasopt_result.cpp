@@ -1,0 +1,522 @@
+// After phase I: keeping the phase-I optimum for phase II, phase II,
+// the solution snapshot, the check against the given problem, the restore
+// of the given problem and the install of the relaxed solution.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/analysis/zlvfeasopt_impl.h"
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/rwutil.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/constraints_ind.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/qp/qpqrychg.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace feasopt {
+
+namespace {
+
+double dparam(ZLVENV *env, int id) { return zlvparams_dbl_or(env, id, 0.0); }
+
+int32_t table_entry(const FeasoptStatusTable *t, int32_t mode, bool optimal) {
+  return t->code[(mode / 2) * 2 + (optimal ? 1 : 0)];
+}
+
+// Resets the problem's solution record to an empty one of the relaxation.
+void reset_solution(ZLVENV *env, ZLVLP *lp) {
+  if (lp->solution == nullptr) return;
+  load_set_solution(env, lp, 11);
+  load_link_factor_free(env, lp);
+}
+
+}  // namespace
+
+int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase) {
+  char value[1024] = {0}, file[1100] = {0};
+  if (zlvparams_get_str(env, 1106, value) != 0) return 0;
+  zlvfeasopt_phase_file(value, phase, file, sizeof file);
+  if (file[0] == '\0') return 0;
+  return rwutil_writeprob(env, lp, file, nullptr);
+}
+
+int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (zlvmultiobj_is_multiobj(lp)) return zlvmultiobj_optimize(env, lp, nullptr);
+  const int32_t t = lp->probtype;
+  if (is_mip_type(t)) return stubs_run_mipopt(env, lp, timer);
+  if (t == 10) return stubs_run_baropt(env, lp, timer);
+  if (t == 5) return stubs_solve_qp(env, lp, timer);
+  return stubs_solve_lp(env, lp, timer);
+}
+
+int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved) {
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  const int32_t t = lp->probtype;
+  int s = 0;
+  if (mode == 4 || mode == 5) {
+    // No violation may grow beyond its phase-I value.
+    const int32_t k = n - saved.cols;
+    if (k > 0) {
+      std::vector<double> v(static_cast<size_t>(k));
+      std::vector<int32_t> ind(static_cast<size_t>(k));
+      std::vector<char> lu(static_cast<size_t>(k), 'U');
+      s = solution_getx(env, lp, v.data(), saved.cols, n - 1);
+      for (int32_t j = 0; j < k; ++j) ind[size_t(j)] = saved.cols + j;
+      if (s == 0) s = uchange_chgbds(env, lp, k, ind.data(), lu.data(), v.data());
+    }
+  } else if (is_mip_type(t) || t == 10 || dparam(env, ZLV_PARAM_EPRHS) < dparam(env, ZLV_PARAM_EPRELAX)) {
+    double z = 0.0;
+    s = solution_getobjval(env, lp, &z);
+    if (s != 0) return s;
+    // One row bounds the weighted violation by its phase-I optimum.
+    std::vector<double> c(static_cast<size_t>(n));
+    if (n > 0 && (s = query_getobj(env, lp, c.data(), 0, n - 1)) != 0) return s;
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (c[size_t(j)] != 0.0) {
+        ind.push_back(j);
+        val.push_back(c[size_t(j)]);
+      }
+    const double rhs = z + 2.0 * dparam(env, ZLV_PARAM_EPRHS);
+    const char sense = 'L';
+    const int64_t beg = 0;
+    s = uchange_addrows(env, lp, 0, 1, int64_t(ind.size()), &rhs, &sense, &beg, ind.data(),
+                        val.data(), nullptr, nullptr);
+  } else {
+    // Keep phase II on the optimal face of phase I: columns with a nonzero
+    // reduced cost stay at their values, rows with a nonzero dual become
+    // equalities.
+    const double e = dparam(env, ZLV_PARAM_EPOPT);
+    std::vector<double> x(static_cast<size_t>(n)), dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m));
+    if (n > 0 && (s = solution_getx(env, lp, x.data(), 0, n - 1)) != 0) return s;
+    if (n > 0 && (s = solution_getdj(env, lp, dj.data(), 0, n - 1)) != 0) return s;
+    if (m > 0 && (s = solution_getpi(env, lp, pi.data(), 0, m - 1)) != 0) return s;
+    std::vector<int32_t> cind, rind;
+    std::vector<double> cval;
+    for (int32_t j = 0; j < n; ++j)
+      if (std::fabs(dj[size_t(j)]) > e) {
+        cind.push_back(j);
+        cval.push_back(x[size_t(j)]);
+      }
+    for (int32_t i = 0; i < m; ++i)
+      if (std::fabs(pi[size_t(i)]) > e) rind.push_back(i);
+    load_prepare_for_change(env, lp);
+    if (!cind.empty()) {
+      std::vector<char> lu(cind.size(), 'B');
+      s = uchange_chgbds(env, lp, int32_t(cind.size()), cind.data(), lu.data(), cval.data());
+    }
+    if (s == 0 && !rind.empty()) {
+      std::vector<char> eq(rind.size(), 'E');
+      s = uchange_chgsense(env, lp, int32_t(rind.size()), rind.data(), eq.data());
+    }
+  }
+  if (s != 0) return s;
+  return restore_objective(env, lp, saved);
+}
+
+int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
+  int s = uchange_chgobjsen(env, lp, saved.objsen);
+  const int32_t n = query_numcols(env, lp);
+  if (s == 0 && n > 0) {
+    std::vector<int32_t> ind(static_cast<size_t>(n));
+    std::vector<double> c(static_cast<size_t>(n), 0.0);
+    for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
+    for (int32_t j = 0; j < saved.cols && j < n; ++j) c[size_t(j)] = saved.obj[size_t(j)];
+    s = uchange_chgobj(env, lp, n, ind.data(), c.data());
+  }
+  if (s != 0) return s;
+  int32_t t = lp->probtype;
+  if (t == 5 || t == 7 || t == 10 || t == 11) {
+    if ((s = clear_quad(env, lp)) != 0) return s;
+    if (t == 5 && saved.probtype != 5) s = mipuchg_chgprobtype(env, lp, saved.probtype, nullptr);
+    else if (t == 7 && saved.probtype != 7 && saved.probtype != 5)
+      s = mipuchg_chgprobtype(env, lp, 1, nullptr);
+    if (s != 0) return s;
+  }
+  t = lp->probtype;
+  if (saved.has_quad) {
+    if (t == 0) s = mipuchg_chgprobtype(env, lp, 5, nullptr);
+    else if (t == 1) s = mipuchg_chgprobtype(env, lp, 7, nullptr);
+    if (s != 0) return s;
+    // The given quadratic part, with empty columns for the added ones.
+    std::vector<int64_t> beg(static_cast<size_t>(n) + 1);
+    std::vector<int32_t> cnt(static_cast<size_t>(n) + 1, 0);
+    for (int32_t j = 0; j < n; ++j) {
+      beg[size_t(j)] = j < saved.cols ? saved.qbeg[size_t(j)] : saved.qbeg[size_t(saved.cols)];
+      cnt[size_t(j)] = j < saved.cols ? saved.qcnt[size_t(j)] : 0;
+    }
+    s = qpload_copyquad(env, lp, beg.data(), cnt.data(), saved.qind.data(), saved.qval.data());
+    if (s != 0) return s;
+  }
+  s = uchange_setobjoffset(env, lp, saved.offset);
+  if (s == 0 && saved.objset != nullptr) {
+    zlvmultiobj_free(env, &lp->lpdata->objset);
+    lp->lpdata->objset = saved.objset;
+    saved.objset = nullptr;
+  }
+  return s;
+}
+
+int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
+                 const FeasoptStatusTable *table) {
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
+  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+  if (advind == 0) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  int s = write_phase_file(env, lp, 2);
+  if (s == 0) s = optimize_by_type(env, lp, timer);
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const bool mip = multi || is_mip_type(lp->probtype);
+  if (!plain && (s == 0 || (mip && s == 3019))) {
+    const int32_t st = lp->solstat;
+    const int32_t opt = table_entry(table, mode, true), feas = table_entry(table, mode, false);
+    bool fail = false, warn = false;
+    if (multi) {
+      switch (st) {
+        case 301: lp->solstat = opt; break;
+        case 305: case 306: lp->solstat = feas; break;
+        default: fail = true; warn = true;
+      }
+    } else if (mip) {
+      switch (st) {
+        case 101: case 102: case 115: lp->solstat = opt; break;
+        case 104: case 105: case 107: case 111: case 113: case 131: case 203:
+          lp->solstat = feas;
+          break;
+        case 109: case 116: lp->solstat = feas; warn = true; break;
+        default: fail = true; warn = true;
+      }
+    } else {
+      int pfeas = 0;
+      if (st == 1 || st == 12) {
+        lp->solstat = opt;
+      } else if ((st == 5 || st == 6) && solution_solninfo(env, lp, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas) {
+        lp->solstat = feas;
+        warn = true;
+      } else {
+        fail = true;
+        warn = true;
+      }
+    }
+    if (warn) {
+      char buf[128];
+      message_printf(env, env->chnl_warning,
+                     "Warning: feasopt phase II ended with unexpected status %d (%s)\n", st,
+                     query_getstatstring_short(st, buf));
+    }
+    if (fail) {
+      const bool had = lp->solution != nullptr;
+      reset_solution(env, lp);
+      if (!(s == 3019 && !had)) s = -1;
+    }
+  }
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+  return s;
+}
+
+int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
+               const FeasoptMap &map, FeasoptResult **out) {
+  *out = nullptr;
+  const int32_t n = saved.cols;
+  const bool mip = is_mip_type(probtype);
+  if (!mip && !ouris_has_solution(lp)) return 0;
+  if (mip && !mip_hasincumbent(lp)) return 0;
+  auto *r = new (std::nothrow) FeasoptResult;
+  if (r == nullptr) return 1001;
+  r->status = lp->solstat;
+  double z = 0.0;
+  solution_getobjval(env, lp, &z);
+  r->objective = z;
+  r->x.assign(static_cast<size_t>(n), 0.0);
+  int s = n > 0 ? solution_getx(env, lp, r->x.data(), 0, n - 1) : 0;
+  if (s == 0 && !mip && ouris_has_basis(lp)) {
+    // Statuses of the given columns and rows; a basic violation column makes
+    // the item it relaxes basic so that the basis keeps its size.
+    const int32_t rn = query_numcols(env, lp), rm = query_numrows(env, lp);
+    std::vector<int32_t> cs(static_cast<size_t>(rn)), rs(static_cast<size_t>(rm));
+    if (query_getbase(env, lp, cs.data(), rs.data()) == 0) {
+      for (int32_t j = rn - 1; j >= n; --j) {
+        if (cs[size_t(j)] != 1) continue;
+        const char k = map.colkind[size_t(j)];
+        const int32_t src = map.colsrc[size_t(j)];
+        if ((k == 'L' || k == 'R' || k == 'r') && src < saved.rows) rs[size_t(src)] = 1;
+        else if ((k == 'l' || k == 'u') && src < n) cs[size_t(src)] = 1;
+      }
+      int64_t basic = 0;
+      for (int32_t j = 0; j < n; ++j) basic += cs[size_t(j)] == 1;
+      for (int32_t i = 0; i < saved.rows; ++i) basic += rs[size_t(i)] == 1;
+      // Statuses that would not make a basis of the given problem are not
+      // kept; the values alone are installed.
+      if (basic == saved.rows) {
+        r->has_basis = true;
+        r->cstat.assign(cs.begin(), cs.begin() + n);
+        r->rstat.assign(rs.begin(), rs.begin() + saved.rows);
+      }
+    }
+    int st2 = 0;
+    r->itcnt = query_getitcnt(env, lp, &st2);
+  }
+  if (s != 0) {
+    delete r;
+    return s;
+  }
+  *out = r;
+  return 0;
+}
+
+double result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp) {
+  const int32_t n = int32_t(res.x.size());
+  double v = lp->lpdata->objoffset;
+  std::vector<double> c(static_cast<size_t>(n));
+  if (n > 0 && query_getobj(env, lp, c.data(), 0, n - 1) == 0)
+    for (int32_t j = 0; j < n; ++j) v += c[size_t(j)] * res.x[size_t(j)];
+  if (lp->qpdata != nullptr) {
+    int st = 0;
+    const int32_t cols = query_numcols(env, lp);
+    const int64_t qnz = qpqrychg_getnumqpnz(env, lp, &st);
+    if (qnz > 0 && cols >= n) {
+      std::vector<int64_t> beg(static_cast<size_t>(n) + 1);
+      std::vector<int32_t> ind(static_cast<size_t>(qnz));
+      std::vector<double> val(static_cast<size_t>(qnz));
+      int64_t got = 0, surplus = 0;
+      if (n > 0 && qpqrychg_getquad(env, lp, &got, beg.data(), ind.data(), val.data(), qnz, &surplus, 0, n - 1) == 0) {
+        beg[size_t(n)] = got;
+        double q = 0.0;
+        for (int32_t j = 0; j < n; ++j)
+          for (int64_t p = beg[size_t(j)]; p < beg[size_t(j) + 1]; ++p)
+            if (ind[size_t(p)] < n) q += res.x[size_t(j)] * val[size_t(p)] * res.x[size_t(ind[size_t(p)])];
+        v += 0.5 * q;
+      }
+    }
+  }
+  res.objective = v;
+  res.bestbound = -1e75;
+  return v;
+}
+
+int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store) {
+  const double t = dparam(env, ZLV_PARAM_EPRHS);
+  const int32_t n = saved.cols, m = saved.rows;
+  std::vector<double> x(static_cast<size_t>(n));
+  if (n > 0 && solution_getx(env, lp, x.data(), 0, n - 1) != 0) return 0;
+  const LpData *d = lp->lpdata;
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = x[size_t(j)];
+    if (v > saved.ub[size_t(j)] + t) return 0;
+    if (v < saved.lb[size_t(j)] - t) {
+      const char ct = d->ctype != nullptr && ouris_is_mip(lp) ? d->ctype[j] : 'C';
+      if (!((ct == 'S' || ct == 'N') && std::fabs(v) <= t)) return 0;
+    }
+  }
+  // Row activities over the given columns.
+  if (m > 0) {
+    std::vector<double> act(static_cast<size_t>(query_numrows(env, lp)), 0.0);
+    int64_t nz = 0, surplus = 0;
+    query_getcols(env, lp, &nz, nullptr, nullptr, nullptr, 0, &surplus, 0, n - 1);
+    const int64_t need = -surplus;
+    std::vector<int64_t> beg(static_cast<size_t>(n) + 1);
+    std::vector<int32_t> ind(static_cast<size_t>(need > 0 ? need : 1));
+    std::vector<double> val(static_cast<size_t>(need > 0 ? need : 1));
+    if (n > 0 && query_getcols(env, lp, &nz, beg.data(), ind.data(), val.data(), need, &surplus, 0, n - 1) != 0)
+      return 0;
+    beg[size_t(n)] = nz;
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = beg[size_t(j)]; p < beg[size_t(j) + 1]; ++p)
+        act[size_t(ind[size_t(p)])] += val[size_t(p)] * x[size_t(j)];
+    std::vector<double> rhs(static_cast<size_t>(m)), rng(static_cast<size_t>(m), 0.0);
+    if (query_getrhs(env, lp, rhs.data(), 0, m - 1) != 0) return 0;
+    query_getrngval(env, lp, rng.data(), 0, m - 1);
+    for (int32_t i = 0; i < m; ++i) {
+      const double s = rhs[size_t(i)] - act[size_t(i)];
+      switch (saved.sense[size_t(i)]) {
+        case 'G': if (s > t) return 0; break;
+        case 'L': if (s < -t) return 0; break;
+        case 'R': {
+          // Activity within rhs .. rhs + range (either sign of the range).
+          const double r = rng[size_t(i)];
+          const double lo = r >= 0 ? rhs[size_t(i)] : rhs[size_t(i)] + r;
+          const double hi = r >= 0 ? rhs[size_t(i)] + r : rhs[size_t(i)];
+          if (act[size_t(i)] < lo - t || act[size_t(i)] > hi + t) return 0;
+          break;
+        }
+        default: if (std::fabs(s) > t) return 0;
+      }
+    }
+  }
+  // Semi-continuous bounds against the saved lower bounds, indicators of
+  // the given problem.
+  if (d->ctype != nullptr && ouris_is_mip(lp))
+    for (int32_t j = 0; j < n; ++j) {
+      const char ct = d->ctype[j];
+      if ((ct == 'S' || ct == 'N') && std::fabs(x[size_t(j)]) > t && x[size_t(j)] < saved.lb[size_t(j)] - t)
+        return 0;
+    }
+  // Indicators of the given problem: an active one must hold its row.
+  for (int32_t k = 0; k < saved.gccount[6]; ++k) {
+    IndConstrView v{};
+    if (!constraints_ind_view(lp, k, &v) || v.indcol < 0 || v.indcol >= n) continue;
+    const bool on = v.complemented ? x[size_t(v.indcol)] < 0.5 : x[size_t(v.indcol)] > 0.5;
+    if (!on) continue;
+    double a = 0.0;
+    bool outside = false;
+    for (int32_t p = 0; p < v.nz; ++p) {
+      if (v.ind[p] >= n) outside = true;
+      else a += v.val[p] * x[size_t(v.ind[p])];
+    }
+    if (outside) continue;
+    if ((v.sense == 'L' && a > v.rhs + t) || (v.sense == 'G' && a < v.rhs - t) ||
+        (v.sense == 'E' && std::fabs(a - v.rhs) > t))
+      return 0;
+  }
+  lp->solstat = is_mip_type(saved.probtype) ? 127 : 23;
+  if (store) {
+    double v = saved.offset;
+    for (int32_t j = 0; j < n; ++j) v += saved.obj[size_t(j)] * x[size_t(j)];
+    if (saved.has_quad) {
+      double q = 0.0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (std::fabs(x[size_t(j)]) <= 1e-10) continue;
+        for (int64_t p = saved.qbeg[size_t(j)]; p < saved.qbeg[size_t(j) + 1]; ++p) {
+          const int32_t i = saved.qind[size_t(p)];
+          if (std::fabs(x[size_t(i)]) > 1e-10) q += x[size_t(j)] * saved.qval[size_t(p)] * x[size_t(i)];
+        }
+      }
+      v += 0.5 * q;
+    }
+    if (is_mip_type(lp->probtype) && mip_hasincumbent(lp)) {
+      mipincum_set_objective_locked(env, lp->mipdata->search->incumbent, 0, lp->lpdata->objsen * v);
+    } else if (lp->solution != nullptr) {
+      lp->solution->dscalar[0] = v;
+    }
+  }
+  return 1;
+}
+
+int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
+  if (saved == nullptr) return 0;
+  FeasoptSaved &sv = *saved;
+  const int32_t status = lp->solstat;
+  cache_sync_lp(env, lp);
+  load_prepare_for_change(env, lp);
+  int s = 0;
+  for (int32_t k = 9; k >= 4 && s == 0; --k) {
+    const int32_t now = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
+    if (now > sv.gccount[k]) s = mipbblin_gc_delete(env, lp, k, sv.gccount[k], now - 1);
+  }
+  int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
+  if (s == 0 && m > sv.rows) s = uchange_delrows(env, lp, sv.rows, m - 1);
+  if (s == 0 && n > sv.cols) s = uchange_delcols(env, lp, sv.cols, n - 1);
+  if (s == 0) s = restore_objective(env, lp, sv);
+  if (s == 0 && lp->probtype != sv.probtype) s = mipuchg_chgprobtype(env, lp, sv.probtype, nullptr);
+  if (s == 0 && sv.rows > 0) {
+    std::vector<int32_t> ind(static_cast<size_t>(sv.rows));
+    for (int32_t i = 0; i < sv.rows; ++i) ind[size_t(i)] = i;
+    s = uchange_chgsense(env, lp, sv.rows, ind.data(), sv.sense.data());
+  }
+  if (s == 0 && sv.cols > 0) {
+    std::vector<int32_t> ind(static_cast<size_t>(sv.cols));
+    for (int32_t j = 0; j < sv.cols; ++j) ind[size_t(j)] = j;
+    std::vector<char> l(static_cast<size_t>(sv.cols), 'L'), u(static_cast<size_t>(sv.cols), 'U');
+    s = uchange_chgbds(env, lp, sv.cols, ind.data(), l.data(), sv.lb.data());
+    if (s == 0) s = uchange_chgbds(env, lp, sv.cols, ind.data(), u.data(), sv.ub.data());
+  }
+  if (s == 0) lp->solstat = status;
+  // A restore that cannot finish leaves the empty problem of the same
+  // name, never a partly restored relaxation.
+  if (s != 0 && sv.empty != nullptr) load_swap_problems(env, lp, sv.empty);
+  if (sv.empty != nullptr) load_freeprob(env, &sv.empty);
+  if (sv.objset != nullptr) zlvmultiobj_free(env, &sv.objset);
+  delete saved;
+  saved = nullptr;
+  return s;
+}
+
+int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
+                   bool recompute) {
+  if (res == nullptr) return 0;
+  FeasoptResult &r = *res;
+  const int32_t n = int32_t(r.x.size());
+  int s = 0;
+  if (is_mip_type(lp->probtype)) {
+    if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
+    if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+    const double obj = recompute ? result_objective(env, r, lp) : r.objective;
+    MipSolution *sol = nullptr;
+    if (s == 0)
+      s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, r.x.data(), nullptr,
+                                nullptr, 3, &sol);
+    if (s == 0) {
+      mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+      MipSearchState *S = lp->mipdata->search;
+      int accepted = 0;
+      s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol,
+                                  1, 1, &accepted);
+    }
+    mipincum_solution_free(env, &sol);
+    // The values become the problem's only MIP start.
+    if (s == 0) {
+      int st = 0;
+      const int32_t k = mipstart_getnummipstarts(env, lp, &st);
+      if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
+      std::vector<int32_t> ind(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
+      const int64_t beg = 0;
+      if (s == 0 && n > 0)
+        s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), r.x.data(), nullptr, nullptr);
+    }
+    if (s == 0) lp->solstat = r.status;
+  } else {
+    const int32_t m = query_numrows(env, lp);
+    std::vector<double> slack(static_cast<size_t>(m));
+    s = preutil_slackfromx(env, lp, r.x.data(), slack.data(), 0);
+    if (s == 0 && r.has_basis)
+      s = oddutil_copystart(env, lp, r.cstat.data(), r.rstat.data(), r.x.data(), slack.data(),
+                            nullptr, nullptr);
+    if (s == 0) s = load_set_solution(env, lp, 11);
+    if (s == 0) {
+      SolutionRecord *sol = lp->solution;
+      const LpData *d = lp->lpdata;
+      const bool scaled = ouris_is_scaled(lp) != 0;
+      for (int32_t j = 0; j < n; ++j)
+        sol->colarr[j] = scaled ? r.x[size_t(j)] * d->act_colscale[j] : r.x[size_t(j)];
+      for (int32_t i = 0; i < m; ++i)
+        sol->rowarr[i] = scaled ? slack[size_t(i)] / d->act_rowscale[i] : slack[size_t(i)];
+      sol->x = sol->colarr;
+      sol->slack = sol->rowarr;
+      sol->dscalar[0] = recompute ? result_objective(env, r, lp) : r.objective;
+      sol->dfeas = phase2_done ? 1 : 0;
+      sol->pfeas = 0;
+      load_mark_solution_valid(lp);
+      lp->solstat = r.status;
+    }
+  }
+  result_free(res);
+  return s;
+}
+
+void result_free(FeasoptResult *&res) {
+  delete res;
+  res = nullptr;
+}
+
+}  // namespace feasopt

@@ -1,0 +1,342 @@
+// Feasibility relaxation on small infeasible models whose least violations
+// are worked out by hand: the violation measure of each mode, the phase-II
+// objective, the statuses, the problem given back unchanged, the parameters
+// put back, and the refusals of the group form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/analysis/zlvfeasopt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+struct Env {
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  Env() {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    lp = ZLVcreateprob(env, &st, "relax");
+  }
+  ~Env() {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+};
+
+// min x + 2y   r0: x + y <= 1   r1: x + y >= 3   r2: x - y = 0;  x, y in [0, 10].
+// Relaxing r0 and r1 costs 2 in total (x + y anywhere in [1, 3]); with
+// phase II the cheapest point is x = y = 0.5 (x + y = 1, r1 short by 2).
+void load_conflict(Env &e, bool integer) {
+  const double obj[2] = {1, 2}, lb[2] = {0, 0}, ub[2] = {10, 10};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 2, obj, lb, ub, integer ? "II" : nullptr, nullptr), 0);
+  const double rhs[3] = {1, 3, 0};
+  const char sense[3] = {'L', 'G', 'E'};
+  const int beg[3] = {0, 2, 4};
+  const int ind[6] = {0, 1, 0, 1, 0, 1};
+  const double val[6] = {1, 1, 1, 1, 1, -1};
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 3, 6, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+}
+
+struct Shape {
+  int cols, rows, type, objsen;
+  std::vector<double> lb, ub, obj;
+  std::string sense;
+};
+
+Shape shape(Env &e) {
+  Shape s;
+  s.cols = ZLVgetnumcols(e.env, e.lp);
+  s.rows = ZLVgetnumrows(e.env, e.lp);
+  s.type = ZLVgetprobtype(e.env, e.lp);
+  s.objsen = ZLVgetobjsen(e.env, e.lp);
+  s.lb.resize(size_t(s.cols));
+  s.ub.resize(size_t(s.cols));
+  s.obj.resize(size_t(s.cols));
+  s.sense.resize(size_t(s.rows));
+  ZLVgetlb(e.env, e.lp, s.lb.data(), 0, s.cols - 1);
+  ZLVgetub(e.env, e.lp, s.ub.data(), 0, s.cols - 1);
+  ZLVgetobj(e.env, e.lp, s.obj.data(), 0, s.cols - 1);
+  ZLVgetsense(e.env, e.lp, &s.sense[0], 0, s.rows - 1);
+  return s;
+}
+
+void expect_same(const Shape &a, const Shape &b) {
+  EXPECT_EQ(a.cols, b.cols);
+  EXPECT_EQ(a.rows, b.rows);
+  EXPECT_EQ(a.type, b.type);
+  EXPECT_EQ(a.objsen, b.objsen);
+  EXPECT_EQ(a.lb, b.lb);
+  EXPECT_EQ(a.ub, b.ub);
+  EXPECT_EQ(a.obj, b.obj);
+  EXPECT_EQ(a.sense, b.sense);
+}
+
+struct ModeCase {
+  int mode;
+  bool integer;
+  int status;
+  double objective;  // the phase-I measure, or the given objective after phase II
+};
+
+TEST(Feasopt, ModesOnRowPreferences) {
+  const ModeCase cases[] = {
+      {0, false, 14, 2.0}, {1, false, 15, 1.5}, {2, false, 16, 1.0}, {3, false, 17, 0.0},
+      {4, false, 18, 1.0}, {0, true, 120, 2.0}, {1, true, 121, 3.0}, {2, true, 122, 1.0},
+  };
+  for (const ModeCase &c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.integer ? " MILP" : " LP"));
+    Env e;
+    load_conflict(e, c.integer);
+    const Shape before = shape(e);
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, c.mode), 0);
+    const double rhspref[3] = {1, 1, 0};
+    ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), c.status);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+    std::vector<double> x(2);
+    ASSERT_EQ(ZLVgetx(e.env, e.lp, x.data(), 0, 1), 0);
+    // The hard equality holds; outside the count modes x + y lies between
+    // the two relaxed sides.
+    EXPECT_NEAR(x[0], x[1], 1e-6);
+    if (c.mode / 2 != 1) {
+      EXPECT_GE(x[0] + x[1], 1 - 1e-6);
+      EXPECT_LE(x[0] + x[1], 3 + 1e-6);
+    }
+    // Squares: 1/2 (v0^2 + v1^2) with v0 + v1 = 2, least at x + y = 2.
+    if (c.mode == 4) {
+      EXPECT_NEAR(x[0] + x[1], 2.0, 1e-4);
+    }
+    // Phase II keeps the least violation and minimises x + 2y: the LP at
+    // x + y = 1 (1.5); the MILP only at x = y = 1 (3); the count mode with
+    // only r1 relaxed at x = y = 0.
+    EXPECT_NEAR(z, c.objective, 1e-6);
+    expect_same(before, shape(e));
+  }
+}
+
+TEST(Feasopt, BoundPreferencesAndParametersPutBack) {
+  Env e;
+  load_conflict(e, false);
+  const Shape before = shape(e);
+  ZLVsetdblparam(e.env, ZLV_PARAM_CUTUP, 123.0);
+  ZLVsetintparam(e.env, ZLV_PARAM_SOLNPOOLCAPACITY, 7);
+  ZLVsetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, 1);
+  // Only the upper bounds may move: rows r0 and r1 stay hard, so no bound
+  // change helps and there is no relaxed solution.
+  const double ubpref[2] = {1, 1};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, nullptr, nullptr, nullptr, ubpref), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 3);
+  double v = 0;
+  int iv = 0;
+  ZLVgetdblparam(e.env, ZLV_PARAM_CUTUP, &v);
+  EXPECT_EQ(v, 123.0);
+  ZLVgetintparam(e.env, ZLV_PARAM_SOLNPOOLCAPACITY, &iv);
+  EXPECT_EQ(iv, 7);
+  ZLVgetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, &iv);
+  EXPECT_EQ(iv, 1);
+  expect_same(before, shape(e));
+}
+
+TEST(Feasopt, LowerBoundRelaxedAgainstHardRow) {
+  // min x   r0: x <= -2;  x >= 0 relaxable: the bound moves by 2.
+  Env e;
+  const double obj = 1, lb = 0, ub = kInf, rhs = -2;
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+  const int beg = 0, ind = 0;
+  const double val = 1;
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &rhs, "L", &beg, &ind, &val, nullptr, nullptr), 0);
+  const double lbpref = 0.5;  // weight 2
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, nullptr, nullptr, &lbpref, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 14);
+  double z = 0, x = 0, l = 1;
+  ZLVgetobjval(e.env, e.lp, &z);
+  ZLVgetx(e.env, e.lp, &x, 0, 0);
+  ZLVgetlb(e.env, e.lp, &l, 0, 0);
+  EXPECT_NEAR(z, 4.0, 1e-6);
+  EXPECT_NEAR(x, -2.0, 1e-6);
+  EXPECT_EQ(l, 0.0);
+}
+
+TEST(Feasopt, SemiContinuousLowerBoundFreeAtZero) {
+  // x semi-continuous in {0} u [4, 10], y >= 0;  r0: x + y <= 2,  r1: x >= 1.
+  // Only x's lower bound is relaxable: x = 0 breaks r1, so x = 2 at a
+  // violation of 2 below its bound (0 would have cost nothing).
+  Env e;
+  const double obj[2] = {0, -1}, lb[2] = {4, 0}, ub[2] = {10, 10};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 2, obj, lb, ub, "SC", nullptr), 0);
+  const double rhs[2] = {2, 1};
+  const int beg[2] = {0, 2};
+  const int ind[3] = {0, 1, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 2, 3, rhs, "LG", beg, ind, val, nullptr, nullptr), 0);
+  const Shape before = shape(e);
+  const double lbpref[2] = {1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, nullptr, nullptr, lbpref, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+  double z = 0;
+  std::vector<double> x(2);
+  ZLVgetobjval(e.env, e.lp, &z);
+  ZLVgetx(e.env, e.lp, x.data(), 0, 1);
+  EXPECT_NEAR(z, 2.0, 1e-6);
+  EXPECT_NEAR(x[0], 2.0, 1e-6);
+  expect_same(before, shape(e));
+}
+
+TEST(Feasopt, GroupForm) {
+  Env e;
+  load_conflict(e, false);
+  const Shape before = shape(e);
+  // One group of both inequality rows: its violation is their sum.
+  const double pref[1] = {0.5};
+  const int gbeg[1] = {0};
+  const int gind[2] = {0, 1};
+  const char gtype[2] = {3, 3};
+  ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, gind, gtype), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 14);
+  double z = 0;
+  ZLVgetobjval(e.env, e.lp, &z);
+  EXPECT_NEAR(z, 4.0, 1e-6);
+  expect_same(before, shape(e));
+  // Refusals before anything is relaxed: a special ordered set member.
+  const int sbeg = 0, sind[2] = {0, 1};
+  const double swt[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(e.env, e.lp, 1, 2, "1", &sbeg, sind, swt, nullptr), 0);
+  const Shape with_sos = shape(e);
+  const char sos[2] = {5, 3};
+  EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, gind, sos), 1212);
+  expect_same(with_sos, shape(e));
+  const int bad[2] = {0, 3};
+  EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, bad, gtype), 1200);
+  const int twice[2] = {1, 1};
+  EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, twice, gtype), 1222);
+}
+
+TEST(Feasopt, NothingRelaxable) {
+  Env e;
+  load_conflict(e, false);
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 3);
+  // A feasible problem: 23 "feasible solution".
+  Env f;
+  const double obj = 1, lb = 0, ub = 5;
+  ASSERT_EQ(ZLVnewcols(f.env, f.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVfeasopt(f.env, f.lp, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 23);
+}
+
+TEST(Feasopt, MultiObjectivePhaseTwo) {
+  // Two objectives on the conflicting MILP: min x + 2y first, then min -x.
+  // The least violation 2 needs x = y = 1; phase II solves both levels
+  // there and the objective set is back afterwards.
+  Env e;
+  load_conflict(e, true);
+  ZLVsetintparam(e.env, ZLV_PARAM_MULTIOBJDISPLAY, 0);
+  ASSERT_EQ(ZLVsetnumobjs(e.env, e.lp, 2), 0);
+  const int j0 = 0;
+  const double m1 = -1;
+  ASSERT_EQ(ZLVmultiobjchgattribs(e.env, e.lp, 0, 0, 1, 2, 0, 0, nullptr), 0);
+  ASSERT_EQ(ZLVmultiobjsetobj(e.env, e.lp, 1, 1, &j0, &m1, 0, 1, 1, 0, 0, nullptr), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, 1);
+  const double rhspref[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 121);
+  std::vector<double> x(2);
+  ASSERT_EQ(ZLVgetx(e.env, e.lp, x.data(), 0, 1), 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-6);
+  EXPECT_NEAR(x[1], 1.0, 1e-6);
+  EXPECT_EQ(ZLVgetnumobjs(e.env, e.lp), 2);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+  EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 3);
+}
+
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
+  for (bool ext : {false, true}) {
+    SCOPED_TRACE(ext ? "group form" : "preference form");
+    Env e;
+    load_conflict(e, true);
+    const double rhs = 5;
+    const int beg = 0, ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVaddlazyconstraints(e.env, e.lp, 1, 2, &rhs, "L", &beg, ind, val, nullptr), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+    Collected w;
+    ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &w, Collected::add), 0);
+    const double rhspref[3] = {1, 1, 0};
+    const double gpref[2] = {1, 1};
+    const int gbeg[2] = {0, 1}, gind[2] = {0, 1};
+    if (ext) ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 2, 2, gpref, gbeg, gind, nullptr), 0);
+    else ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+    ZLVdelfuncdest(e.env, warning, &w, Collected::add);
+    EXPECT_EQ(w.text, ext ? "Warning:  Lazy constraints freed during feasopt.\n"
+                          : "Warning:  Lazy constraints freed during feasopt\n");
+    EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+  }
+}
+
+TEST(Feasopt, RelaxationFilesOfBothPhases) {
+  Env e;
+  load_conflict(e, false);
+  const std::string dir = ::testing::TempDir();
+  ASSERT_EQ(ZLVsetstrparam(e.env, 1106, (dir + "relax.lp").c_str()), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, 1);
+  const double rhspref[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+  for (const char *f : {"relax_1.lp", "relax_2.lp"}) {
+    const std::string path = dir + f;
+    FILE *in = std::fopen(path.c_str(), "r");
+    EXPECT_NE(in, nullptr) << path;
+    if (in != nullptr) std::fclose(in);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(Feasopt, ParametersPutBackAfterError) {
+  Env e;
+  load_conflict(e, false);
+  const Shape before = shape(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_DATACHECK, 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, 2);
+  ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "sol");
+  const double bad[3] = {1, NAN, 0};
+  EXPECT_NE(ZLVfeasopt(e.env, e.lp, bad, nullptr, nullptr, nullptr), 0);
+  int iv = 0;
+  char prefix[600] = {0};
+  ZLVgetintparam(e.env, ZLV_PARAM_BENDERSSTRATEGY, &iv);
+  ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
+  EXPECT_EQ(iv, 2);
+  EXPECT_STREQ(prefix, "sol");
+  expect_same(before, shape(e));
+  EXPECT_EQ(ZLVfeasopt(e.env, nullptr, bad, nullptr, nullptr, nullptr), 1009);
+}
+
+TEST(Feasopt, PhaseFileNames) {
+  struct Case {
+    const char *value;
+    int phase;
+    const char *file;
+  } cases[] = {{"relax.lp", 1, "relax_1.lp"}, {"relax.lp", 2, "relax_2.lp"}, {"relax", 1, "relax_1.lp"},
+               {"a.b.mps", 2, "a.b_2.mps"}, {".lp", 1, ""}, {"", 1, ""}};
+  for (const Case &c : cases) {
+    char out[64];
+    zlvfeasopt_phase_file(c.value, c.phase, out, sizeof out);
+    EXPECT_STREQ(out, c.file) << c.value;
+  }
+}
+
+}  // namespace
