@@ -1,0 +1,456 @@
+// Quadratic constraints: storage in normal form, add and delete, reads
+// with their surpluses, names, slacks and infeasibilities, column deletion,
+// problem types and clones, the legacy file section.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "zelvo.h"
+#include "zelvo/fileio/savread.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+struct Terms {
+  std::vector<int> li;
+  std::vector<double> lv;
+  std::vector<int> qr, qc;
+  std::vector<double> qv;
+};
+
+class QconStore : public QpEnvLpTest {
+ protected:
+  QconStore() : QpEnvLpTest("qc") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    // Six free columns, one row x0 + x5 <= 10.
+    const double obj[6] = {0, 0, 0, 0, 0, 0}, lb[6] = {-kInf, -kInf, -kInf, -kInf, -kInf, -kInf};
+    const double ub[6] = {kInf, kInf, kInf, kInf, kInf, kInf}, rhs[1] = {10};
+    const char sense[1] = {'L'};
+    const int beg[6] = {0, 1, 1, 1, 1, 1}, cnt[6] = {1, 0, 0, 0, 0, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 6, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  }
+  // The quadratic arrays are required even when empty.
+  int add(const Terms &t, double rhs, char sense, const char *name = nullptr) {
+    static const int none_i[1] = {0};
+    static const double none_v[1] = {0};
+    const bool noq = t.qv.empty();
+    return ZLVaddqconstr(env, lp, int(t.li.size()), ZLVNNZ(t.qv.size()), rhs, sense,
+                         t.li.empty() ? nullptr : t.li.data(), t.lv.empty() ? nullptr : t.lv.data(),
+                         noq ? none_i : t.qr.data(), noq ? none_i : t.qc.data(),
+                         noq ? none_v : t.qv.data(), name);
+  }
+  Terms get(int which, double *rhs = nullptr, char *sense = nullptr) {
+    int lin = 0, ls = 0;
+    ZLVNNZ quad = 0, qs = 0;
+    EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, &ls,
+                            nullptr, nullptr, nullptr, 0, &qs, which) == 1207 ||
+                  (ls == 0 && qs == 0),
+              true);
+    Terms t;
+    t.li.resize(size_t(-ls) + 1);
+    t.lv.resize(size_t(-ls) + 1);
+    t.qr.resize(size_t(-qs) + 1);
+    t.qc.resize(size_t(-qs) + 1);
+    t.qv.resize(size_t(-qs) + 1);
+    double r = 0;
+    char c = 0;
+    EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, &r, &c, t.li.data(), t.lv.data(), -ls + 1, &ls,
+                            t.qr.data(), t.qc.data(), t.qv.data(), -qs + 1, &qs, which),
+              0);
+    t.li.resize(size_t(lin));
+    t.lv.resize(size_t(lin));
+    t.qr.resize(size_t(quad));
+    t.qc.resize(size_t(quad));
+    t.qv.resize(size_t(quad));
+    if (rhs) *rhs = r;
+    if (sense) *sense = c;
+    return t;
+  }
+  std::string name(int i) {
+    char buf[32] = {};
+    ZLVSIZE sur = 0;
+    const int s = ZLVgetqconstrname(env, lp, buf, sizeof buf, &sur, i);
+    return s == 0 ? std::string(buf) : "#" + std::to_string(s);
+  }
+};
+
+TEST_F(QconStore, TermsAreStoredInNormalForm) {
+  // (2,5) -> (5,2); (1,3)+(3,1) merge; linear 4,1,4 -> 4,1 with 4,2.
+  ASSERT_EQ(add({{4, 1, 4}, {1, 2, 3}, {2, 1, 3, 0}, {5, 3, 1, 0}, {1.5, 2, 4, 7}}, 3, 'L'), 0);
+  double rhs = 0;
+  char sense = 0;
+  const Terms t = get(0, &rhs, &sense);
+  EXPECT_EQ(rhs, 3);
+  EXPECT_EQ(sense, 'L');
+  EXPECT_EQ(t.li, (std::vector<int>{4, 1}));
+  EXPECT_EQ(t.lv, (std::vector<double>{4, 2}));
+  EXPECT_EQ(t.qr, (std::vector<int>{0, 3, 5}));
+  EXPECT_EQ(t.qc, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(t.qv, (std::vector<double>{7, 6, 1.5}));
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QCP);
+
+  // No terms at all is a constraint too.
+  ASSERT_EQ(add({}, 1, 'G'), 0);
+  const Terms e = get(1);
+  EXPECT_TRUE(e.li.empty());
+  EXPECT_TRUE(e.qv.empty());
+}
+
+TEST_F(QconStore, FullSymmetricInputNeedsEqualPairs) {
+  struct Case {
+    Terms t;
+    int status;
+    std::vector<double> values;
+  } cases[] = {
+      {{{}, {}, {1, 3}, {3, 1}, {2, 2}}, 0, {4}},
+      {{{}, {}, {1, 3}, {3, 1}, {2, 2.5}}, 5012, {}},
+      {{{}, {}, {1}, {3}, {2}}, 5012, {}},
+      {{{}, {}, {2, 2}, {2, 2}, {1, 1}}, 5012, {}},
+      {{{}, {}, {2, 1, 3}, {2, 3, 1}, {5, -1, -1}}, 0, {-2, 5}},  // (3,1) sorts first
+  };
+  for (const Case &c : cases) {
+    QConstrBlock *b = qcon_newblock(env);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(qcon_create(env, b, 1, 0, int64_t(c.t.qv.size()), 'L', 0, nullptr, nullptr,
+                          c.t.qr.data(), c.t.qc.data(), c.t.qv.data(), nullptr),
+              c.status);
+    if (c.status == 0) {
+      ASSERT_EQ(b->count, 1);
+      const QConstr *q = b->records[0];
+      EXPECT_EQ(std::vector<double>(q->quadval, q->quadval + q->quadcnt), c.values);
+    } else {
+      EXPECT_EQ(b->count, 0);
+    }
+    socpload_freeqconstrlist(env, &b);
+  }
+}
+
+TEST_F(QconStore, ReadsReportSurplusesAndRefuseMissingArrays) {
+  ASSERT_EQ(add({{0, 1, 2}, {1, 1, 1}, {0, 1}, {0, 1}, {1, 1}}, 5, 'G'), 0);
+  int lin = -1, ls = 7, li[5];
+  ZLVNNZ quad = -1, qs = 7;
+  int qr[5], qc[5];
+  double lv[5], qv[5], rhs = 0;
+  char sense = 0;
+  // Size query: 1207 with both surpluses, rhs and sense still written.
+  EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, &rhs, &sense, nullptr, nullptr, 0, &ls, nullptr,
+                          nullptr, nullptr, 0, &qs, 0),
+            1207);
+  EXPECT_EQ(ls, -3);
+  EXPECT_EQ(qs, -2);
+  EXPECT_EQ(lin, 0);
+  EXPECT_EQ(quad, 0);
+  EXPECT_EQ(rhs, 5);
+  EXPECT_EQ(sense, 'G');
+  struct Case {
+    int linspace, status, count, surplus;
+  } cases[] = {{2, 1207, 2, -1}, {5, 0, 3, 2}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, li, lv, c.linspace, &ls, qr,
+                            qc, qv, 5, &qs, 0),
+              c.status);
+    EXPECT_EQ(lin, c.count);
+    EXPECT_EQ(ls, c.surplus);
+    EXPECT_EQ(quad, 2);
+    EXPECT_EQ(qs, 3);
+  }
+  // A nonzero space with a null array fails even when the rest fits.
+  EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, li, lv, 5, &ls, qr, nullptr, qv,
+                          5, &qs, 0),
+            1004);
+  EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, li, lv, 5, &ls, qr, qc, qv, 5,
+                          &qs, 1),
+            1200);
+}
+
+TEST_F(QconStore, AddChecksItsArguments) {
+  const int bad[1] = {6}, ok[1] = {0};
+  const double v[1] = {1};
+  EXPECT_EQ(ZLVaddqconstr(env, lp, 0, 0, 1, 'L', nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr),
+            1004);
+  EXPECT_EQ(ZLVaddqconstr(env, lp, -1, 0, 1, 'L', ok, v, ok, ok, v, nullptr), 1003);
+  // Indices are checked whatever the data check says.
+  ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 0);
+  EXPECT_EQ(ZLVaddqconstr(env, lp, 1, 0, 1, 'L', bad, v, ok, ok, v, nullptr), 1201);
+  EXPECT_EQ(ZLVaddqconstr(env, lp, 0, 1, 1, 'L', nullptr, nullptr, ok, bad, v, nullptr), 1201);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP);
+}
+
+TEST_F(QconStore, NamesDefaultAndChange) {
+  const Terms t{{0}, {1}, {}, {}, {}};
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  int idx = -1;
+  // No names yet: lookups answer 1219, single names 1219.
+  EXPECT_EQ(ZLVgetqconstrindex(env, lp, "q1", &idx), 1219);
+  EXPECT_EQ(name(0), "#1219");
+  // A named third constraint gives the first two default names.
+  ASSERT_EQ(add(t, 1, 'L', "cone"), 0);
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  EXPECT_EQ(name(0), "q1");
+  EXPECT_EQ(name(1), "q2");
+  EXPECT_EQ(name(2), "cone");
+  EXPECT_EQ(name(3), "q4");
+  EXPECT_EQ(ZLVgetqconstrindex(env, lp, "cone", &idx), 0);
+  EXPECT_EQ(idx, 2);
+  EXPECT_EQ(ZLVgetqconstrindex(env, lp, "none", &idx), 1210);
+
+  int which[1] = {1};
+  char nm[] = "ball";
+  char *names[1] = {nm};
+  EXPECT_EQ(ZLVEchgqcname(env, lp, 1, which, names), 0);
+  EXPECT_EQ(name(1), "ball");
+  which[0] = 4;
+  EXPECT_EQ(ZLVEchgqcname(env, lp, 1, which, names), 1200);
+  EXPECT_EQ(name(1), "ball");
+
+  // A size query answers 1207 with a negative surplus.
+  ZLVSIZE sur = 0;
+  EXPECT_EQ(ZLVgetqconstrname(env, lp, nullptr, 0, &sur, 2), 1207);
+  EXPECT_LT(sur, -4);
+
+  // Deleting the middle constraints moves the names down.
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 1, 2), 0);
+  EXPECT_EQ(name(0), "q1");
+  EXPECT_EQ(name(1), "q4");
+}
+
+TEST_F(QconStore, ChangeOfNamesCreatesDefaults) {
+  const Terms t{{0}, {1}, {}, {}, {}};
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(add(t, 1, 'L'), 0);
+  int which[1] = {2};
+  char nm[] = "c";
+  char *names[1] = {nm};
+  ASSERT_EQ(ZLVEchgqcname(env, lp, 1, which, names), 0);
+  EXPECT_EQ(name(0), "q1");
+  EXPECT_EQ(name(1), "q2");
+  EXPECT_EQ(name(2), "c");
+  EXPECT_EQ(name(3), "q4");
+  // Deleting all names of the problem drops these too.
+  ASSERT_EQ(ZLVdelnames(env, lp), 0);
+  EXPECT_EQ(name(2), "#1219");
+}
+
+TEST_F(QconStore, DeleteRangesAndProblemType) {
+  EXPECT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 1200);
+  const Terms t{{0}, {1}, {1}, {1}, {1}};
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  ASSERT_EQ(add(t, 2, 'L'), 0);
+  EXPECT_EQ(ZLVdelqconstrs(env, lp, 1, 2), 1200);
+  EXPECT_EQ(ZLVdelqconstrs(env, lp, -1, 0), 1200);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 2);
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
+  double rhs = 0;
+  get(0, &rhs);
+  EXPECT_EQ(rhs, 2);
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP);
+}
+
+TEST_F(QconStore, SlackActivityAndInfeasibilitySigns) {
+  // q0: x0 + x1^2 >= 5, q1: x0 + x1^2 <= 5, q2: 2 x0 x1 + x1 x0 = 1 (stored once, merged).
+  const Terms a{{0}, {1}, {1}, {1}, {1}};
+  ASSERT_EQ(add(a, 5, 'G'), 0);
+  ASSERT_EQ(add(a, 5, 'L'), 0);
+  ASSERT_EQ(add({{}, {}, {0, 1}, {1, 0}, {2, 1}}, 1, 'E'), 0);
+  struct Case {
+    double x0, x1;
+    double slack[3], infeas[3];
+  } cases[] = {
+      {2, 1, {2, 2, -5}, {-2, 0, -5}},   // activity 3
+      {3, 2, {-2, -2, -17}, {0, 2, -17}},  // activity 7
+  };
+  for (const Case &c : cases) {
+    const double x[6] = {c.x0, c.x1, 0, 0, 0, 0};
+    double s[3] = {}, inf[3] = {};
+    ASSERT_EQ(ZLVqconstrslackfromx(env, lp, x, s), 0);
+    ASSERT_EQ(ZLVgetqconstrinfeas(env, lp, x, inf, 0, 2), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(s[i], c.slack[i]) << i;
+      EXPECT_DOUBLE_EQ(inf[i], c.infeas[i]) << i;
+    }
+  }
+  // A tight constraint reads negative zero for both senses.
+  const double tight[6] = {4, 1, 0, 0, 0, 0};
+  double inf[2] = {1, 1};
+  ASSERT_EQ(ZLVgetqconstrinfeas(env, lp, tight, inf, 0, 1), 0);
+  EXPECT_TRUE(inf[0] == 0 && std::signbit(inf[0]));
+  EXPECT_TRUE(inf[1] == 0 && std::signbit(inf[1]));
+  // Without a solution the queries at the current point answer 1217.
+  double out[3];
+  EXPECT_EQ(ZLVgetxqxax(env, lp, out, 0, 2), 1217);
+  EXPECT_EQ(ZLVgetqconstrslack(env, lp, out, 0, 2), 1217);
+  EXPECT_EQ(ZLVgetqconstrinfeas(env, lp, nullptr, out, 0, 2), 1217);
+  EXPECT_EQ(ZLVgetxqxax(env, lp, out, 0, 3), 1200);
+  EXPECT_EQ(ZLVgetxqxax(env, lp, nullptr, 0, 1), 1004);
+}
+
+TEST_F(QconStore, ColumnDeletionRenumbersTerms) {
+  // x0 + x3 + x5 + x1 x4 + x3^2 + x5 x2 <= 1.
+  ASSERT_EQ(add({{0, 3, 5}, {1, 2, 3}, {1, 3, 5}, {4, 3, 2}, {4, 5, 6}}, 1, 'L'), 0);
+  ASSERT_EQ(ZLVdelcols(env, lp, 1, 2), 0);  // x1, x2 go: x1 x4 and x5 x2 with them
+  Terms t = get(0);
+  EXPECT_EQ(t.li, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(t.lv, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(t.qr, (std::vector<int>{1}));
+  EXPECT_EQ(t.qc, (std::vector<int>{1}));
+  EXPECT_EQ(t.qv, (std::vector<double>{5}));
+  // Columns now 0..3 (old 0, 3, 4, 5); delete old 3 by set.
+  int del[4] = {0, 1, 0, 0};
+  ASSERT_EQ(ZLVdelsetcols(env, lp, del), 0);
+  t = get(0);
+  EXPECT_EQ(t.li, (std::vector<int>{0, 2}));
+  EXPECT_EQ(t.lv, (std::vector<double>{1, 3}));
+  EXPECT_TRUE(t.qv.empty());
+}
+
+TEST_F(QconStore, TypeChangesAndClonesKeepTheBlock) {
+  // Changing to QCP installs an empty block; the problem stays QCP.
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_QCP), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QCP);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  int status = 0;
+  ZLVLP *copy = ZLVcloneprob(env, lp, &status);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ZLVgetprobtype(env, copy), ZLV_PROB_QCP);
+  ZLVfreeprob(env, &copy);
+
+  ASSERT_EQ(add({{0}, {1}, {1}, {1}, {2}}, 4, 'L', "c0"), 0);
+  copy = ZLVcloneprob(env, lp, &status);
+  ASSERT_NE(copy, nullptr);
+  char buf[8];
+  ZLVSIZE sur = 0;
+  ASSERT_EQ(ZLVgetqconstrname(env, copy, buf, sizeof buf, &sur, 0), 0);
+  EXPECT_STREQ(buf, "c0");
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, copy), 1);
+  ZLVfreeprob(env, &copy);
+
+  // MIQCP, and back to LP: the block goes.
+  ASSERT_EQ(add({{0}, {1}, {1}, {1}, {2}}, 4, 'L'), 0);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_MIQCP), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_MIQCP);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_LP), 0);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP);
+}
+
+TEST_F(QconStore, OptimizersRefuseQuadraticConstraints) {
+  ASSERT_EQ(add({{0}, {1}, {1}, {1}, {1}}, 4, 'L'), 0);
+  EXPECT_EQ(ZLVlpopt(env, lp), 1031);  // the LP optimizers are not for QCPs
+  EXPECT_EQ(ZLVbaropt(env, lp), 1811);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_MIQCP), 0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 1811);
+}
+
+TEST_F(QconStore, AppendLinearAndSuspend) {
+  ASSERT_EQ(add({{0}, {1}, {1}, {1}, {1}}, 4, 'L'), 0);
+  const int32_t ind[2] = {2, 0};
+  const double val[2] = {3, 4};
+  ZLVLP *p = lp;
+  EXPECT_EQ(socpload_appendlinear(env, p, 1, 2, ind, val), 1200);
+  EXPECT_EQ(get(0).li.size(), 1u);
+  ASSERT_EQ(socpload_appendlinear(env, p, 0, 2, ind, val), 0);
+  const Terms t = get(0);
+  EXPECT_EQ(t.li, (std::vector<int>{0, 2, 0}));  // appended unmerged
+  int32_t lin = 0;
+  int64_t quad = 0;
+  double rhs = 0;
+  ASSERT_EQ(qcon_suspend(p->qcdata, 0, &lin, &quad, &rhs), 0);
+  const double x[6] = {1, 1, 1, 1, 1, 1};
+  double s = -1;
+  ASSERT_EQ(ZLVqconstrslackfromx(env, lp, x, &s), 0);
+  EXPECT_EQ(s, 0);
+  qcon_resume(p->qcdata, 0, lin, quad, rhs);
+  ASSERT_EQ(ZLVqconstrslackfromx(env, lp, x, &s), 0);
+  EXPECT_EQ(s, 4 - (1 + 3 + 4 + 1));
+}
+
+// ---- legacy binary section ------------------------------------------------
+
+void put32(std::string &b, int32_t v) { b.append(reinterpret_cast<const char *>(&v), 4); }
+void putd(std::string &b, double v) { b.append(reinterpret_cast<const char *>(&v), 8); }
+
+// Presence 1, keep K, one record with the given column and sense.
+std::string legacy_section(int32_t keep, int32_t col, char sense, bool truncate = false) {
+  std::string b;
+  put32(b, 1);
+  put32(b, keep);
+  put32(b, 1);
+  put32(b, 1);  // linear count
+  put32(b, 1);  // quadratic count
+  putd(b, 2.5);
+  put32(b, sense);
+  put32(b, col);
+  putd(b, 1.0);
+  put32(b, 1);
+  put32(b, 0);
+  if (!truncate) putd(b, -1.0);
+  if (keep != 0) put32(b, 0);  // no name set
+  return b;
+}
+
+TEST_F(QconStore, LegacySectionChecksItsRecords) {
+  struct Case {
+    std::string bytes;
+    int status;
+    bool installed;
+  } cases[] = {
+      {legacy_section(1, 3, 'G'), 0, true},
+      {legacy_section(0, 3, 'G'), 0, false},  // read, then dropped
+      {legacy_section(1, 6, 'G'), 1564, false},
+      {legacy_section(1, -1, 'L'), 1564, false},
+      {legacy_section(1, 3, 'E'), 1564, false},
+      {legacy_section(1, 3, 'L', true), 1561, false},
+      {std::string(4, '\0'), 0, false},  // presence 0
+  };
+  for (const Case &c : cases) {
+    ZLVFILE *f = nullptr;
+    ASSERT_EQ(zlvio_open_stream(env->allocator, nullptr, nullptr, c.bytes.data(), nullptr,
+                                nullptr, nullptr, "rb", nullptr, c.bytes.size(), nullptr,
+                                "no_encoding", ZLVIO_COMPRESS_NONE, &f),
+              0);
+    LegacySavReader lr{f, 0, nullptr};
+    ASSERT_EQ(zlvicu_open("ISO-8859-1", &lr.converter), 0);
+    // A block already in the slot stays unless a sound section replaces it.
+    QConstrBlock *slot = qcon_newblock(env);
+    const double one = 1;
+    const int32_t zero = 0;
+    ASSERT_EQ(qcon_create(env, slot, 0, 1, 0, 'L', 7, &zero, &one, nullptr, nullptr, nullptr,
+                          nullptr),
+              0);
+    EXPECT_EQ(socprw_readlegacy(env, &lr, &slot, 6), c.status);
+    if (c.installed) {
+      ASSERT_NE(slot, nullptr);
+      ASSERT_EQ(slot->count, 1);
+      EXPECT_EQ(slot->records[0]->sense, 'G');
+      EXPECT_EQ(slot->records[0]->linind[0], 3);
+      EXPECT_EQ(slot->records[0]->quadval[0], -1.0);
+    } else if (c.status != 0 || c.bytes.size() == 4) {
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(slot->records[0]->rhs, 7);
+    } else {
+      EXPECT_EQ(slot, nullptr);
+    }
+    socpload_freeqconstrlist(env, &slot);
+    zlvicu_close(lr.converter);
+    zlvio_close_stream(env->allocator, 0, &f);
+  }
+}
+
+}  // namespace
