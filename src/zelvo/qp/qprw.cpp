@@ -9,6 +9,7 @@
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -24,6 +25,7 @@ constexpr int64_t kTripletLimit = 1152921504599999999LL;
 constexpr int64_t kSectionLimit = 2100000000LL;
 constexpr int kTagObjectiveQ = 21;
 constexpr int kTagQConstrs = 17;
+constexpr int kTagQConstr = 18;
 
 template <class T>
 T *alloc_n(Allocator *a, int64_t n) {
@@ -284,8 +286,116 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
 
 // ---- SAV section ---------------------------------------------------------------------------
 
+int qprw_write_qconstr(SavWriter *w, int64_t index, void *user) {
+  const QConstr *q = static_cast<const QConstrBlock *>(user)->records[index];
+  int s = asn1_begin_element(w, kTagQConstr);
+  if (s == 0) s = asn1_write_sparse_vector(w, q->lincnt, q->linind, q->linval);
+  if (s == 0) s = asn1_write_sparse_matrix(w, q->quadcnt, q->quadrow, q->quadcol, q->quadval);
+  if (s == 0) s = asn1_write_char(w, q->sense);
+  if (s == 0) s = asn1_write_double(w, q->rhs);
+  if (s == 0) s = asn1_end_element(w, kTagQConstr);
+  return s;
+}
+
+int qprw_read_qconstr(SavReader *r, int64_t, void *user) {
+  auto *b = static_cast<QConstrReadTarget *>(user);
+  ZLVENV *env = r->env;
+  Allocator *a = env->allocator;
+  int32_t lin = 0;
+  int64_t quad = 0;
+  int32_t *li = nullptr, *qr = nullptr, *qc = nullptr;
+  double *lv = nullptr, *qv = nullptr, rhs = 0.0;
+  char sense = 0;
+  int s = asn1_enter_section(r, kTagQConstr);
+  if (s == 0) s = asn1_read_sparse_vector(r, &lin, &li, &lv);
+  if (s == 0) s = asn1_read_sparse_matrix(r, &quad, &qr, &qc, &qv);
+  if (s == 0) s = asn1_read_char(r, &sense);
+  if (s == 0) s = asn1_read_double(r, &rhs);
+  if (s == 0) s = asn1_leave_section(r, kTagQConstr);
+  if (lin < 0) lin = 0;
+  if (quad < 0) quad = 0;
+  // Terms index the problem's columns; the sense is one of the three.
+  if (s == 0 && sense != 'L' && sense != 'G' && sense != 'E') s = 1564;
+  for (int32_t k = 0; s == 0 && k < lin; ++k)
+    if (li[k] < 0 || li[k] >= b->ncols) s = 1564;
+  for (int64_t k = 0; s == 0 && k < quad; ++k)
+    if (qr[k] < 0 || qr[k] >= b->ncols || qc[k] < 0 || qc[k] >= b->ncols) s = 1564;
+  QConstr *q = nullptr;
+  if (s == 0 && (q = static_cast<QConstr *>(zlvsys_malloc(a, sizeof(QConstr)))) == nullptr) s = 1001;
+  if (s == 0) s = qcon_init(env, q, 0, 0);
+  if (s == 0) s = qcon_reserve(env, b->block, b->block->count + 1);
+  if (s != 0) {
+    if (q != nullptr) qcon_free(env, &q);
+    zlvsys_free(a, &li);
+    zlvsys_free(a, &lv);
+    zlvsys_free(a, &qr);
+    zlvsys_free(a, &qc);
+    zlvsys_free(a, &qv);
+    return s;
+  }
+  q->lincnt = lin;
+  q->linind = li;
+  q->linval = lv;
+  q->quadcnt = quad;
+  q->quadrow = qr;
+  q->quadcol = qc;
+  q->quadval = qv;
+  q->sense = sense;
+  q->rhs = rhs;
+  b->block->records[b->block->count++] = q;
+  return 0;
+}
+
+namespace {
+
+int write_qconstrs(SavWriter *w, QConstrBlock *b) {
+  int s = asn1_begin_element(w, kTagQConstrs);
+  if (s == 0) s = asn1_write_int(w, b->count);
+  if (s == 0) s = asn1_write_sequence(w, b->count, qprw_write_qconstr, b);
+  if (s == 0 && b->names != nullptr) s = nameset_write(w, b->names);
+  if (s == 0) s = asn1_end_element(w, kTagQConstrs);
+  return s;
+}
+
+// The constraints are read into a block of their own and put in place only
+// when the whole element is sound.
+int read_qconstrs(SavReader *r, ZLVLP *lp) {
+  ZLVENV *env = r->env;
+  QConstrReadTarget t{nullptr, lp->lpdata->cols};
+  int32_t count = 0, present = 0;
+  NameSet *names = nullptr;
+  int s = asn1_enter_section(r, kTagQConstrs);
+  if (s == 0) s = asn1_read_int(r, &count);
+  if (s == 0 && count < 0) s = 1564;
+  if (s == 0 && (t.block = qcon_newblock(env)) == nullptr) s = 1001;
+  if (s == 0) s = asn1_check_count(r, count, 2);
+  if (s == 0) s = qcon_reserve(env, t.block, count);
+  if (s == 0) s = asn1_read_sequence(r, count, qprw_read_qconstr, &t);
+  if (s == 0) s = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
+  if (s == 0 && present) s = nameset_read(r, &names);
+  if (s == 0 && names != nullptr && nameset_count(names) != t.block->count) s = 1564;
+  if (s == 0) s = asn1_leave_section(r, kTagQConstrs);
+  if (s == 0) {
+    t.block->names = names;
+    names = nullptr;
+    socpload_installqconstrs(env, lp, &t.block);
+  }
+  if (names != nullptr) nameset_free(env->allocator, &names);
+  socpload_freeqconstrlist(env, &t.block);
+  return s;
+}
+
+}  // namespace
+
 int qprw_write_stream(SavWriter *w, ZLVLP *lp) {
-  if (lp == nullptr || lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 0;
+  if (lp == nullptr) return 0;
+  if (lp->qpdata == nullptr || lp->qpdata->q == nullptr) {
+    if (lp->qcdata == nullptr) return 0;
+    int s = asn1_begin_element(w, ASN1_TAG_QP);
+    if (s == 0) s = write_qconstrs(w, lp->qcdata);
+    if (s == 0) s = asn1_end_element(w, ASN1_TAG_QP);
+    return s;
+  }
   ZLVENV *env = w->env;
   Allocator *a = env->allocator;
   const QMatrix *q = lp->qpdata->q;
@@ -345,6 +455,7 @@ int qprw_write_stream(SavWriter *w, ZLVLP *lp) {
   if (s == 0) s = asn1_write_int_array(w, q->diagonal ? 0 : nnz, ind);
   if (s == 0) s = asn1_write_double_array(w, nnz, val, -1);
   if (s == 0) s = asn1_end_element(w, kTagObjectiveQ);
+  if (s == 0 && lp->qcdata != nullptr) s = write_qconstrs(w, lp->qcdata);
   if (s == 0) s = asn1_end_element(w, ASN1_TAG_QP);
   return finish(s);
 }
@@ -412,12 +523,7 @@ int qprw_read_stream(SavReader *r, ZLVLP *lp) {
     if (s == 0) s = asn1_leave_section(r, kTagObjectiveQ);
   }
   if (s == 0) s = asn1_expect_int(r, kTagQConstrs, &present);
-  if (s == 0 && present) {
-    message_printf(env, env->chnl_error,
-                   "Error: the SAV file holds quadratic constraints, which this library does not "
-                   "handle.\n");
-    s = 1811;
-  }
+  if (s == 0 && present) s = read_qconstrs(r, lp);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_QP);
   return finish(s);
 }

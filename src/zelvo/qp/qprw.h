@@ -40,3 +40,15 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
 // otherwise). A malformed section gives 1564 and installs nothing.
 int qprw_write_stream(SavWriter *w, ZLVLP *lp);
 int qprw_read_stream(SavReader *r, ZLVLP *lp);
+
+// Item functions of the sequence of quadratic constraints: one constraint
+// of a block (user) written as one element; one element read into a new
+// record appended to the target's block (user is a QConstrReadTarget), its
+// terms checked against the target's column count (1564).
+struct QConstrBlock;
+struct QConstrReadTarget {
+  QConstrBlock *block;
+  int32_t ncols;
+};
+int qprw_write_qconstr(SavWriter *w, int64_t index, void *user);
+int qprw_read_qconstr(SavReader *r, int64_t index, void *user);
