@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -450,6 +452,130 @@ TEST_F(QconStore, LegacySectionChecksItsRecords) {
     socpload_freeqconstrlist(env, &slot);
     zlvicu_close(lr.converter);
     zlvio_close_stream(env->allocator, 0, &f);
+  }
+}
+
+}  // namespace
+
+// ---- files ------------------------------------------------------------------
+
+namespace {
+
+// A generated QCP: ball, rotated cone and a ranged-free mix of terms, with
+// names on some constraints.
+void build_qcp(ZLVENV *env, ZLVLP *lp, unsigned seed) {
+  std::srand(seed);
+  const int n = 5, m = 2;
+  double obj[n], lb[n], ub[n];
+  for (int j = 0; j < n; ++j) {
+    obj[j] = (std::rand() % 7) - 3;
+    lb[j] = j == 0 ? -kInf : 0;
+    ub[j] = j == 4 ? 8 : kInf;
+  }
+  const double rhs[m] = {4, -1};
+  const char sense[m] = {'L', 'G'};
+  const int beg[n] = {0, 2, 3, 4, 5}, cnt[n] = {2, 1, 1, 1, 1}, ind[6] = {0, 1, 0, 1, 0, 1};
+  const double val[6] = {1, -1, 2, 1, 1, 3};
+  ASSERT_EQ(ZLVcopylp(env, lp, n, m, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<int> li, qr, qc;
+    std::vector<double> lv, qv;
+    for (int j = 0; j < n; ++j)
+      if (std::rand() % 2) {
+        li.push_back(j);
+        lv.push_back((std::rand() % 9) - 4 + 0.5);
+      }
+    for (int t = 0; t < 3 + k; ++t) {
+      qr.push_back(std::rand() % n);
+      qc.push_back(std::rand() % n);
+      qv.push_back((std::rand() % 5) + 0.25);
+    }
+    const char s = k % 3 == 0 ? 'L' : k % 3 == 1 ? 'G' : 'E';
+    const std::string nm = "qc" + std::to_string(k);
+    ASSERT_EQ(ZLVaddqconstr(env, lp, int(li.size()), ZLVNNZ(qv.size()), 1.5 * k - 1, s,
+                            li.empty() ? nullptr : li.data(), lv.empty() ? nullptr : lv.data(),
+                            qr.data(), qc.data(), qv.data(), k == 2 ? nullptr : nm.c_str()),
+              0);
+  }
+}
+
+struct QcData {
+  std::vector<std::vector<double>> lin;  // dense per constraint
+  std::vector<std::vector<double>> quad;  // dense lower triangle
+  std::vector<double> rhs;
+  std::vector<char> sense;
+  std::vector<std::string> names;
+};
+
+QcData read_back(ZLVENV *env, ZLVLP *lp) {
+  QcData d;
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumqconstrs(env, lp);
+  for (int i = 0; i < m; ++i) {
+    int lin = 0, ls = 0, li[64], qr[64], qc[64];
+    ZLVNNZ quad = 0, qs = 0;
+    double lv[64], qv[64], rhs = 0;
+    char sense = 0;
+    EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, &rhs, &sense, li, lv, 64, &ls, qr, qc, qv, 64,
+                            &qs, i),
+              0);
+    std::vector<double> l(size_t(n), 0.0), q(size_t(n * n), 0.0);
+    for (int k = 0; k < lin; ++k) l[size_t(li[k])] += lv[k];
+    for (int k = 0; k < quad; ++k) q[size_t(qr[k] * n + qc[k])] += qv[k];
+    d.lin.push_back(l);
+    d.quad.push_back(q);
+    d.rhs.push_back(rhs);
+    d.sense.push_back(sense);
+    char buf[64] = {};
+    ZLVSIZE sur = 0;
+    d.names.push_back(ZLVgetqconstrname(env, lp, buf, 64, &sur, i) == 0 ? buf : "");
+  }
+  return d;
+}
+
+void expect_same(const QcData &a, const QcData &b, bool names) {
+  ASSERT_EQ(a.rhs.size(), b.rhs.size());
+  for (size_t i = 0; i < a.rhs.size(); ++i) {
+    EXPECT_EQ(a.rhs[i], b.rhs[i]) << i;
+    EXPECT_EQ(a.sense[i], b.sense[i]) << i;
+    for (size_t k = 0; k < a.lin[i].size(); ++k) EXPECT_DOUBLE_EQ(a.lin[i][k], b.lin[i][k]) << i;
+    for (size_t k = 0; k < a.quad[i].size(); ++k)
+      EXPECT_DOUBLE_EQ(a.quad[i][k], b.quad[i][k]) << i << " " << k;
+    if (names) {
+      EXPECT_EQ(a.names[i], b.names[i]) << i;
+    }
+  }
+}
+
+class QconFiles : public QpEnvLpTest {
+ protected:
+  QconFiles() : QpEnvLpTest("qcf") {}
+  std::string path(const char *ext) {
+    return ::testing::TempDir() + "qcon_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ext;
+  }
+};
+
+TEST_F(QconFiles, RoundTripsKeepTheConstraints) {
+  for (const char *kind : {"SAV", "MPS", "LP"}) {
+    for (unsigned seed : {1u, 7u, 19u}) {
+      ZLVfreeprob(env, &lp);
+      int status = 0;
+      lp = ZLVcreateprob(env, &status, "qcf");
+      build_qcp(env, lp, seed);
+      const QcData before = read_back(env, lp);
+      const std::string file = path((std::string(".") + kind).c_str());
+      ASSERT_EQ(ZLVwriteprob(env, lp, file.c_str(), kind), 0) << kind;
+      ZLVLP *back = ZLVcreateprob(env, &status, "back");
+      ASSERT_EQ(ZLVreadcopyprob(env, back, file.c_str(), kind), 0) << kind;
+      EXPECT_EQ(ZLVgetprobtype(env, back), ZLV_PROB_QCP) << kind;
+      EXPECT_EQ(ZLVgetnumrows(env, back), 2) << kind;
+      SCOPED_TRACE(kind);
+      // The unnamed constraint reads back under its default name from the
+      // text formats.
+      expect_same(before, read_back(env, back), std::string(kind) == "SAV");
+      ZLVfreeprob(env, &back);
+      std::remove(file.c_str());
+    }
   }
 }
 
