@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -476,7 +478,11 @@ void build_qcp(ZLVENV *env, ZLVLP *lp, unsigned seed) {
   const char sense[m] = {'L', 'G'};
   const int beg[n] = {0, 2, 3, 4, 5}, cnt[n] = {2, 1, 1, 1, 1}, ind[6] = {0, 1, 0, 1, 0, 1};
   const double val[6] = {1, -1, 2, 1, 1, 3};
-  ASSERT_EQ(ZLVcopylp(env, lp, n, m, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  char c1[] = "x1", c2[] = "x2", c3[] = "x3", c4[] = "x4", c5[] = "x5", r1[] = "r1", r2[] = "r2";
+  char *cn[n] = {c1, c2, c3, c4, c5}, *rn[m] = {r1, r2};
+  ASSERT_EQ(ZLVcopylpwnames(env, lp, n, m, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub,
+                            nullptr, cn, rn),
+            0);
   for (int k = 0; k < 4; ++k) {
     std::vector<int> li, qr, qc;
     std::vector<double> lv, qv;
@@ -499,17 +505,25 @@ void build_qcp(ZLVENV *env, ZLVLP *lp, unsigned seed) {
   }
 }
 
+// Constraint data keyed by column names, so that files which number the
+// columns in another order compare equal.
 struct QcData {
-  std::vector<std::vector<double>> lin;  // dense per constraint
-  std::vector<std::vector<double>> quad;  // dense lower triangle
+  std::vector<std::map<std::string, double>> lin;
+  std::vector<std::map<std::pair<std::string, std::string>, double>> quad;
   std::vector<double> rhs;
   std::vector<char> sense;
   std::vector<std::string> names;
 };
 
+std::string colname(ZLVENV *env, ZLVLP *lp, int j) {
+  char buf[64] = {}, *p[1] = {nullptr};
+  int sur = 0;
+  return ZLVgetcolname(env, lp, p, buf, 64, &sur, j, j) == 0 ? buf : "?";
+}
+
 QcData read_back(ZLVENV *env, ZLVLP *lp) {
   QcData d;
-  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumqconstrs(env, lp);
+  const int m = ZLVgetnumqconstrs(env, lp);
   for (int i = 0; i < m; ++i) {
     int lin = 0, ls = 0, li[64], qr[64], qc[64];
     ZLVNNZ quad = 0, qs = 0;
@@ -518,9 +532,15 @@ QcData read_back(ZLVENV *env, ZLVLP *lp) {
     EXPECT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, &rhs, &sense, li, lv, 64, &ls, qr, qc, qv, 64,
                             &qs, i),
               0);
-    std::vector<double> l(size_t(n), 0.0), q(size_t(n * n), 0.0);
-    for (int k = 0; k < lin; ++k) l[size_t(li[k])] += lv[k];
-    for (int k = 0; k < quad; ++k) q[size_t(qr[k] * n + qc[k])] += qv[k];
+    std::map<std::string, double> l;
+    std::map<std::pair<std::string, std::string>, double> q;
+    for (int k = 0; k < lin; ++k)
+      if (lv[k] != 0) l[colname(env, lp, li[k])] += lv[k];
+    for (int k = 0; k < quad; ++k) {
+      std::string a = colname(env, lp, qr[k]), b = colname(env, lp, qc[k]);
+      if (b < a) std::swap(a, b);
+      if (qv[k] != 0) q[{a, b}] += qv[k];
+    }
     d.lin.push_back(l);
     d.quad.push_back(q);
     d.rhs.push_back(rhs);
@@ -537,9 +557,8 @@ void expect_same(const QcData &a, const QcData &b, bool names) {
   for (size_t i = 0; i < a.rhs.size(); ++i) {
     EXPECT_EQ(a.rhs[i], b.rhs[i]) << i;
     EXPECT_EQ(a.sense[i], b.sense[i]) << i;
-    for (size_t k = 0; k < a.lin[i].size(); ++k) EXPECT_DOUBLE_EQ(a.lin[i][k], b.lin[i][k]) << i;
-    for (size_t k = 0; k < a.quad[i].size(); ++k)
-      EXPECT_DOUBLE_EQ(a.quad[i][k], b.quad[i][k]) << i << " " << k;
+    EXPECT_EQ(a.lin[i], b.lin[i]) << i;
+    EXPECT_EQ(a.quad[i], b.quad[i]) << i;
     if (names) {
       EXPECT_EQ(a.names[i], b.names[i]) << i;
     }
@@ -570,9 +589,8 @@ TEST_F(QconFiles, RoundTripsKeepTheConstraints) {
       EXPECT_EQ(ZLVgetprobtype(env, back), ZLV_PROB_QCP) << kind;
       EXPECT_EQ(ZLVgetnumrows(env, back), 2) << kind;
       SCOPED_TRACE(kind);
-      // The unnamed constraint reads back under its default name from the
-      // text formats.
-      expect_same(before, read_back(env, back), std::string(kind) == "SAV");
+      // The unnamed constraint keeps its default name "q3" through every format.
+      expect_same(before, read_back(env, back), true);
       ZLVfreeprob(env, &back);
       std::remove(file.c_str());
     }

@@ -27,31 +27,13 @@
 #include "zelvo/runtime/writedouble.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
 constexpr double kInf = 1e20;
-
-// Model data this library does not handle cannot be written: the file
-// would silently lose it.
-int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
-  const struct {
-    bool present;
-    const char *what;
-  } kinds[] = {
-      {lp->qcdata != nullptr, "quadratic constraints"},
-  };
-  for (const auto &k : kinds) {
-    if (!k.present) continue;
-    message_printf(env, env_error_channel(env),
-                   "Error:  No LP file is written for a problem with %s, which this library does not handle.\n",
-                   k.what);
-    return -1811;
-  }
-  return 0;
-}
 
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
@@ -333,7 +315,8 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   const int32_t nind = indicator_count(d);
   const int32_t npwl = pwl_count(d);
   s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
-  if (s == 0 && (m > 0 || nind > 0)) message_printf(env, c, "Subject To\n");
+  const int32_t nqc = socpqry_numqconstrs(env, lp);
+  if (s == 0 && (m > 0 || nind > 0 || nqc > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {
       s = lpwrite_rows(env, lp, c, 0, m - 1, 0);
@@ -342,6 +325,10 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
       if (s == 0) message_printf(env, c, "\\Sum of equality rows in the conflict:\n");
       if (s == 0) s = lpwrite_rows(env, lp, c, m - 1, m - 1, 1);
     }
+  }
+  if (s == 0 && nqc > 0) {
+    s = lpwrite_qconstrs(env, lp, c, 0, nqc - 1);
+    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && nind > 0) {
     s = block_indicators(d)
@@ -383,7 +370,6 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   if (!ouris_is_single_problem(lp)) return 1023;
   if (mode < LPWRITE_OWN_NAMES || mode > LPWRITE_ANNOTATED_NAMES) return 1003;
   int s = cache_sync_lp(env, lp);
-  if (s == 0) s = refuse_unbuilt(env, lp);
   if (s != 0) return s;
   if (name == nullptr || name[0] == 0) return 1421;
   // Min and max constraints are written linearised, from a working copy.
@@ -396,9 +382,6 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
     ZLVLP **copy;
     ~CopyGuard() { mipbblin_free_linearized_copy(env, original, copy); }
   } guard{env, original, &lp};
-  // The copy may hold constraints the original did not (the indicator
-  // constraints of a linearised min or max).
-  if (lp != original && (s = refuse_unbuilt(env, lp)) != 0) return s;
   ZLVFILE *stream = nullptr;
   s = open_output(env, name, device, &stream);
   if (s != 0) return s;
