@@ -575,7 +575,10 @@ class QconFiles : public QpEnvLpTest {
 };
 
 TEST_F(QconFiles, RoundTripsKeepTheConstraints) {
-  for (const char *kind : {"SAV", "MPS", "LP"}) {
+  // "LPG": the LP file read by the grammar-based reader (hidden parameter 1152).
+  for (const char *mode : {"SAV", "MPS", "LP", "LPG"}) {
+    const char *kind = std::strncmp(mode, "LP", 2) == 0 ? "LP" : mode;
+    ASSERT_EQ(ZLVsetintparam(env, 1152, std::strcmp(mode, "LPG") == 0 ? 1 : 0), 0);
     for (unsigned seed : {1u, 7u, 19u}) {
       ZLVfreeprob(env, &lp);
       int status = 0;
@@ -588,7 +591,7 @@ TEST_F(QconFiles, RoundTripsKeepTheConstraints) {
       ASSERT_EQ(ZLVreadcopyprob(env, back, file.c_str(), kind), 0) << kind;
       EXPECT_EQ(ZLVgetprobtype(env, back), ZLV_PROB_QCP) << kind;
       EXPECT_EQ(ZLVgetnumrows(env, back), 2) << kind;
-      SCOPED_TRACE(kind);
+      SCOPED_TRACE(mode);
       // The unnamed constraint keeps its default name "q3" through every format.
       expect_same(before, read_back(env, back), true);
       ZLVfreeprob(env, &back);
