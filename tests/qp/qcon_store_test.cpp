@@ -601,3 +601,66 @@ TEST_F(QconFiles, RoundTripsKeepTheConstraints) {
 }
 
 }  // namespace
+
+namespace {
+
+void write_text(const std::string &file, const std::string &text) {
+  FILE *f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+const char *const kMpsHead =
+    "NAME qc\nROWS\n N obj\n L r1\n L q1\nCOLUMNS\n    x obj 1 r1 1\n    x q1 2\n"
+    "    y obj 1 r1 1\nRHS\n    rhs r1 4 q1 9\nBOUNDS\n FR bnd x\nQCMATRIX";
+
+TEST_F(QconFiles, MalformedFilesLeaveTheProblemAsItWas) {
+  build_qcp(env, lp, 3);
+  const QcData before = read_back(env, lp);
+  // A SAV file whose constraint names a column the file does not have (the
+  // record is changed behind the library's back), then MPS files whose
+  // QCMATRIX section is wrong.
+  const std::string sav = path(".sav");
+  {
+    int status = 0;
+    ZLVLP *bad = ZLVcloneprob(env, lp, &status);
+    ASSERT_NE(bad, nullptr);
+    ASSERT_GT(bad->qcdata->records[0]->quadcnt, 0);
+    bad->qcdata->records[0]->quadcol[0] = 5;
+    ASSERT_EQ(ZLVwriteprob(env, bad, sav.c_str(), "SAV"), 0);
+    ZLVfreeprob(env, &bad);
+  }
+  const std::string mps = path(".mps");
+  struct Case {
+    std::string file, kind;
+    std::string text;  // empty: the file already written
+    int status;
+  } cases[] = {
+      {sav, "SAV", "", 1564},
+      {mps, "MPS", std::string(kMpsHead) + " q1\n    x y 1\n    y x 2\nENDATA\n", 5012},
+      {mps, "MPS", std::string(kMpsHead) + " q9\n    x x 1\nENDATA\n", 1448},
+      {mps, "MPS", std::string(kMpsHead) + "\n    x x 1\nENDATA\n", 1486},
+  };
+  for (const Case &c : cases) {
+    if (!c.text.empty()) write_text(c.file, c.text);
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, c.file.c_str(), c.kind.c_str()), c.status) << c.text;
+    expect_same(before, read_back(env, lp), true);
+    EXPECT_EQ(ZLVgetnumcols(env, lp), 5);
+  }
+  // The same MPS text with a symmetric matrix loads.
+  write_text(mps, std::string(kMpsHead) + " q1\n    x y 1\n    y x 1\n    y y 3\nENDATA\n");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, mps.c_str(), "MPS"), 0);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, lp), 1);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 1);
+  const QcData got = read_back(env, lp);
+  EXPECT_EQ(got.rhs[0], 9);
+  EXPECT_EQ(got.sense[0], 'L');
+  EXPECT_EQ(got.lin[0], (std::map<std::string, double>{{"x", 2}}));
+  EXPECT_EQ(got.quad[0], (std::map<std::pair<std::string, std::string>, double>{
+                             {{"x", "y"}, 2}, {{"y", "y"}, 3}}));
+  std::remove(sav.c_str());
+  std::remove(mps.c_str());
+}
+
+}  // namespace
