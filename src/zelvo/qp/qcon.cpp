@@ -1,6 +1,7 @@
 #include "zelvo/qp/qcon.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
@@ -70,6 +71,21 @@ int grow_records(ZLVENV *env, QConstrBlock *b, int64_t cap) {
   return 0;
 }
 
+}  // namespace
+
+int qcon_add_default_names(Allocator *a, NameSet *set, int32_t first, int32_t n) {
+  char buf[16];
+  int s = 0;
+  for (int32_t i = first; i < first + n && s == 0; ++i) {
+    std::snprintf(buf, sizeof buf, "q%lld", static_cast<long long>(i) + 1);
+    const char *one[1] = {buf};
+    s = nameset_add(a, set, 1, one);
+  }
+  return s;
+}
+
+namespace {
+
 // Names of a block after one more constraint: creates the set (with the
 // earlier constraints unnamed) when a name comes first. A failure leaves
 // the names as they were.
@@ -83,14 +99,15 @@ int add_name(ZLVENV *env, QConstrBlock *b, const char *name) {
     const int32_t room = std::max(b->count + 1, 1);
     created = nameset_create(a, room, 19 * int64_t(room), 'q', 1, &s);
     if (created == nullptr) return s != 0 ? s : 1001;
-    if (b->count > 0 && (s = nameset_add(a, created, b->count, nullptr)) != 0) {
+    if ((s = qcon_add_default_names(a, created, 0, b->count)) != 0) {
       nameset_free(a, &created);
       return s;
     }
     b->names = created;
   }
   const char *one[1] = {name};
-  const int s = nameset_add(a, b->names, 1, one);
+  const int s = name != nullptr ? nameset_add(a, b->names, 1, one)
+                                : qcon_add_default_names(a, b->names, b->count, 1);
   if (s != 0 && created != nullptr) {
     nameset_free(a, &b->names);
   } else if (s != 0 && nameset_count(b->names) > b->count) {

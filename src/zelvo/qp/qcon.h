@@ -53,6 +53,9 @@ struct QConstrBlock {
 };
 
 // ---- storage ----
+struct Allocator;
+// Appends the default names "q<i+1>" of constraints first .. first+n-1.
+int qcon_add_default_names(Allocator *a, NameSet *set, int32_t first, int32_t n);
 int qcon_create(ZLVENV *env, QConstrBlock *block, int fullsym, int32_t lincnt, int64_t quadcnt,
                 char sense, double rhs, const int32_t *linind, const double *linval,
                 const int32_t *quadrow, const int32_t *quadcol, const double *quadval,

@@ -336,7 +336,7 @@ int qcon_chgnames(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *indices,
     const int32_t room = count > 0 ? count : 1;
     NameSet *set = nameset_create(a, room, 19 * int64_t(room), 'q', 1, &s);
     if (set == nullptr) return s != 0 ? s : 1001;
-    if (count > 0 && (s = nameset_add(a, set, count, nullptr)) != 0) {
+    if ((s = qcon_add_default_names(a, set, 0, count)) != 0) {
       nameset_free(a, &set);
       return s;
     }
