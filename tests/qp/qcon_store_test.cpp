@@ -16,6 +16,7 @@
 #include "zelvo.h"
 #include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
@@ -661,6 +662,36 @@ TEST_F(QconFiles, MalformedFilesLeaveTheProblemAsItWas) {
                              {{"x", "y"}, 2}, {{"y", "y"}, 3}}));
   std::remove(sav.c_str());
   std::remove(mps.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// min t with t free and outside the rows, bounded by one quadratic
+// constraint x0^2 + x1^2 - t <= 0: an epigraph; t in a product is not.
+TEST_F(QconStore, EpigraphAndEqualityTests) {
+  ZLVLP *p = lp;
+  EXPECT_EQ(ouris_is_qcp_epigraph(p, nullptr), 0);
+  ASSERT_EQ(ZLVchgobj(env, lp, 1, std::vector<int>{2}.data(), std::vector<double>{1}.data()), 0);
+  struct Case {
+    Terms t;
+    char sense;
+    int epigraph, equality;
+  } cases[] = {
+      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 1, 0},
+      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'G', 1, 0},
+      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0},      // wrong sign
+      {{{2}, {-1}, {0, 2}, {0, 1}, {1, 1}}, 'L', 0, 0},     // t in a product
+      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'E', 1, 1},
+      {{{0}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0},     // t not in the constraint
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(add(c.t, 0, c.sense), 0);
+    EXPECT_EQ(ouris_is_qcp_epigraph(p, nullptr), c.epigraph);
+    EXPECT_EQ(ouris_has_equality_qconstraint(p, nullptr), c.equality);
+    ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
+  }
 }
 
 }  // namespace
