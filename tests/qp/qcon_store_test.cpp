@@ -14,6 +14,7 @@
 
 #include "qp_envlp.h"
 #include "zelvo.h"
+#include "zelvo/analysis/quality.h"
 #include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -692,6 +693,63 @@ TEST_F(QconStore, EpigraphAndEqualityTests) {
     EXPECT_EQ(ouris_has_equality_qconstraint(p, nullptr), c.equality);
     ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QconStore, CoefficientStatisticsKeepTheFirstExtreme) {
+  ZLVLP *p = lp;
+  double lo = 0, hi = 0;
+  int32_t lq = 0, lr = 0, lc = 0, hq = 0, hr = 0, hc = 0;
+  // All-zero entries count as none.
+  ASSERT_EQ(add({{0}, {0}, {1}, {1}, {0}}, 0, 'L'), 0);
+  socpqry_qcoefrange(p, &lo, &lq, &lr, &lc, &hi, &hq, &hr, &hc, nullptr);
+  EXPECT_EQ(lo, 1e75);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(lq, -1);
+  EXPECT_EQ(hq, -1);
+  ASSERT_EQ(add({{2, 3}, {-4, 0.5}, {1, 2}, {0, 2}, {-3, 0.25}}, -6, 'L'), 0);
+  ASSERT_EQ(add({{1}, {4}, {1}, {1}, {3}}, 2, 'G'), 0);
+  socpqry_qcoefrange(p, &lo, &lq, &lr, &lc, &hi, &hq, &hr, &hc, nullptr);
+  EXPECT_EQ(lo, 0.25);
+  EXPECT_EQ(lq, 1);
+  EXPECT_EQ(lr, 2);
+  EXPECT_EQ(lc, 2);
+  EXPECT_EQ(hi, 3);
+  EXPECT_EQ(hq, 1);  // the tie with constraint 2 keeps the first
+  EXPECT_EQ(hr, 1);
+  EXPECT_EQ(hc, 0);
+  socpqry_lincoefrange(p, &lo, &lq, &lc, &hi, &hq, &hc, nullptr);
+  EXPECT_EQ(lo, 0.5);
+  EXPECT_EQ(lc, 3);
+  EXPECT_EQ(hi, 4);
+  EXPECT_EQ(hq, 1);
+  EXPECT_EQ(socpqry_rhsrange(p, &lo, &lq, nullptr, nullptr, nullptr), 6);
+  EXPECT_EQ(lo, 2);
+  EXPECT_EQ(lq, 2);
+}
+
+TEST_F(QconStore, QualityMeasuresUseTheSlacksAtX) {
+  ZLVLP *p = lp;
+  // q0: x0^2 <= 1 (slack 1 - 4 = -3 at x0 = 2), q1: x1 >= 1 (slack 1 - 3 = -2 at x1 = 3).
+  ASSERT_EQ(add({{}, {}, {0}, {0}, {1}}, 1, 'L'), 0);
+  ASSERT_EQ(add({{1}, {1}, {}, {}, {}}, 1, 'G'), 0);
+  const double x[6] = {2, 3, 0, 0, 0, 0};
+  QualityStat abs, viol, res;
+  ASSERT_EQ(quality_qconstr_slack_measures(env, p, x, &abs, &viol), 0);
+  EXPECT_EQ(abs.total, 5);
+  EXPECT_EQ(abs.max, 3);
+  EXPECT_EQ(abs.index, 0);
+  EXPECT_EQ(viol.total, 3);  // q1 lies inside by 2
+  EXPECT_EQ(viol.max, 3);
+  EXPECT_EQ(viol.index, 0);
+  ASSERT_EQ(quality_qconstr_residual(env, p, x, &res), 0);
+  EXPECT_EQ(res.total, 0);
+  EXPECT_EQ(res.max, 0);
+  // Without a solution the current point is missing.
+  EXPECT_EQ(quality_qconstr_slack_measures(env, p, nullptr, &abs, &viol), 1217);
 }
 
 }  // namespace
