@@ -358,8 +358,13 @@ TEST_F(QconStore, TypeChangesAndClonesKeepTheBlock) {
 
 TEST_F(QconStore, OptimizersRefuseQuadraticConstraints) {
   ASSERT_EQ(add({{0}, {1}, {1}, {1}, {1}}, 4, 'L'), 0);
-  EXPECT_EQ(ZLVlpopt(env, lp), 1031);  // the LP optimizers are not for QCPs
+  // The LP optimizers are not for QCPs; the QP and barrier optimizers have
+  // no cone engine yet.
+  EXPECT_EQ(ZLVlpopt(env, lp), 1031);
+  EXPECT_EQ(ZLVprimopt(env, lp), 1031);
+  EXPECT_EQ(ZLVqpopt(env, lp), 1811);
   EXPECT_EQ(ZLVbaropt(env, lp), 1811);
+  EXPECT_EQ(ZLVhybbaropt(env, lp, 'n'), 1811);
   ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_MIQCP), 0);
   EXPECT_EQ(ZLVmipopt(env, lp), 1811);
 }
