@@ -18,6 +18,8 @@
 #include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
@@ -755,6 +757,43 @@ TEST_F(QconStore, QualityMeasuresUseTheSlacksAtX) {
   EXPECT_EQ(res.max, 0);
   // Without a solution the current point is missing.
   EXPECT_EQ(quality_qconstr_slack_measures(env, p, nullptr, &abs, &viol), 1217);
+}
+
+}  // namespace
+
+namespace {
+
+// The general-constraint entry points reach quadratic constraints as kind 4.
+TEST_F(QconStore, GeneralConstraintKindFourDeletes) {
+  ZLVLP *p = lp;
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(add({{0}, {1}, {}, {}, {}}, double(k), 'L'), 0);
+  EXPECT_EQ(ZLVEgetnumgconstrs(env, lp, 4), 5);
+  EXPECT_EQ(ZLVEdelgconstrs(env, lp, 4, 3, 5), 1200);
+  ASSERT_EQ(ZLVEdelgconstrs(env, lp, 4, 0, 0), 0);
+  // Left: rhs 1, 2, 3, 4; delete the first and the last two by flags.
+  int32_t flags[4] = {1, 0, 1, 1};
+  ASSERT_EQ(mipbblin_gc_delset(env, p, 4, flags), 0);
+  EXPECT_EQ(flags[0], -1);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_EQ(flags[2], -1);
+  EXPECT_EQ(flags[3], -1);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, lp), 1);
+  double rhs = 0;
+  get(0, &rhs);
+  EXPECT_EQ(rhs, 2);
+}
+
+// Clearing the objective of a QCP leaves an empty Q and keeps the type.
+TEST_F(QconStore, ObjectiveClearingKeepsTheQuadraticConstraints) {
+  ZLVLP *p = lp;
+  const int qb[6] = {0, 1, 1, 1, 1, 1}, qc[6] = {1, 0, 0, 0, 0, 0}, qi[1] = {0};
+  const double qv[1] = {2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(add({{0}, {1}, {1}, {1}, {1}}, 4, 'L'), 0);
+  ASSERT_EQ(uchange_replace_objective(env, p), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QCP);
+  EXPECT_EQ(ZLVgetnumqpnz(env, lp), 0);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 1);
 }
 
 }  // namespace
