@@ -261,7 +261,8 @@ void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
 
 // Notices for the kinds present that are written with default names, on
 // the names as prepared.
-void default_name_notices(ZLVENV *env, const LpData *d) {
+void default_name_notices(ZLVENV *env, const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
   ZLVCHNL *w = env_warning_channel(env);
   if (d->cols > 0 && nameset_count(d->colnames) <= 0)
     message_printf(env, w, "Default variable names x1, x2 ... being created.\n");
@@ -269,6 +270,8 @@ void default_name_notices(ZLVENV *env, const LpData *d) {
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
   if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
     message_printf(env, w, "Default sos names s1, s2 ... being created.\n");
+  if (socpqry_numqconstrs(env, lp) > 0 && !socpqry_hasnames(lp))
+    message_printf(env, w, "Default quadratic constraint names q1, q2 ... being created.\n");
   if (indicator_count(d) > 0) {
     const NameSet *names = block_indicators(d) ? d->gconstr->kinds[GC_KIND_INDICATOR].names
                                                : d->indset->names;
@@ -397,7 +400,7 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   NameSlots names;
   s = prepare_names(env, lp, mode, &names);
   if (s == 0) {
-    default_name_notices(env, lp->lpdata);
+    default_name_notices(env, lp);
     s = write_sections(env, lp, channel, stream, mode == LPWRITE_OWN_NAMES && conflict != 0);
   }
   restore_names(env, mode, &names);
