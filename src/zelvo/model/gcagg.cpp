@@ -584,10 +584,10 @@ int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const ch
   return s;
 }
 
-extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVENVptr envp, ZLVLPptr lp, int begin, int end,
+extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr envp, ZLVLPptr lp, int begin, int end,
                                            const char *rowflags) {
   if (envp == nullptr || !ouris_is_env(envp)) return 1002;
-  ZLVENV *env = envp;
+  ZLVENV *env = const_cast<ZLVENV *>(envp);
   if (!ouris_is_problem(lp)) return 1009;
   preutil_free_attachments(env, lp);
   int s = cache_flush(env, lp, 1);

@@ -30,5 +30,5 @@ void gcagg_def_evaluate(const GcAggDefinition &d, double *x);
 int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
                     std::vector<GcAggDefinition> *defs);
 
-extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVENVptr env, ZLVLPptr lp, int begin, int end,
+extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
                                            const char *rowflags);
