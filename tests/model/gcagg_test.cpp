@@ -211,4 +211,30 @@ TEST_F(GcAgg, NothingToAggregateStillRewrites) {
   EXPECT_EQ(lp->mode_word, 0);
 }
 
+// A column with one finite bound in one equality only is the equality's
+// slack: the row becomes an inequality and the column's value is the slack.
+TEST_F(GcAgg, SlackColumnTurnsTheEqualityIntoAnInequality) {
+  columns(1, {0, 1, 0}, 0, kInf);  // y >= 0
+  const double rhs[1] = {4};
+  const char sense[1] = {'E'};
+  const int rb[1] = {0}, ri[2] = {0, 1};
+  const double rv[2] = {2, 1};  // 2 y + x1 = 4
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  std::vector<GcAggDefinition> defs;
+  ASSERT_EQ(gcagg_aggregate(env, lp, 0, 3, nullptr, &defs), 0);
+  ASSERT_EQ(ZLVgetnumrows(env, lp), 1);
+  char s = 0;
+  double r = 0, coef = 0;
+  ASSERT_EQ(ZLVgetsense(env, lp, &s, 0, 0), 0);
+  ASSERT_EQ(ZLVgetrhs(env, lp, &r, 0, 0), 0);
+  ASSERT_EQ(ZLVgetcoef(env, lp, 0, 1, &coef), 0);
+  EXPECT_EQ(s, 'L');  // x1 / 2 <= 2
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(coef, 0.5);
+  ASSERT_EQ(defs.size(), 1u);
+  double x[3] = {0, 1, 0};
+  gcagg_def_evaluate(defs[0], x);
+  EXPECT_EQ(x[0], 1.5);  // (4 - 1) / 2
+}
+
 }  // namespace

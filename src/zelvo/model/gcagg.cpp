@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -231,6 +232,10 @@ int build(Model &m) {
     }
   for (int32_t j = 0; j < n && d->gconstr != nullptr; ++j)
     if (mipbblin_col_refcount(m.env, lp, j) > 0) m.cols[size_t(j)].state = kExcluded;
+  // So are the columns of the older indicator record.
+  for (int32_t i = 0; d->indset != nullptr && i < d->indset->count; ++i)
+    for (int32_t j : {d->indset->indcol[i], d->indset->lincol[i]})
+      if (j >= 0 && j < n) m.cols[size_t(j)].state = kExcluded;
   return 0;
 }
 
@@ -554,10 +559,13 @@ void gcagg_def_evaluate(const GcAggDefinition &d, double *x) {
 
 int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
                     std::vector<GcAggDefinition> *defs) {
+  // Pending changes first: the model is read from the problem's own data.
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
   Model m;
   m.env = env;
   m.lp = lp;
-  int s = build(m);
+  s = build(m);
   const int32_t rows = lp->lpdata->rows;
   for (int32_t i = 0; rowflags != nullptr && i < rows; ++i)
     if (rowflags[i] != 0) m.recs[size_t(i) + 1].state = kKept;
