@@ -1,13 +1,16 @@
 /* A user's program in plain C with quadratic constraints: a ball and a
  * rotated cone added by ZLVaddqconstr, read back, named, evaluated at a
  * point; the barrier and the MIP optimizer refuse the problem until the
- * cone barrier is built. Links only the shared library and includes only
- * the public header. */
+ * cone barrier is built; a product equality is aggregated away. Links only
+ * the shared library and includes only the public header. */
 #include <stdio.h>
 #include <string.h>
 
 #include "support/capi_check.h"
 #include "zelvo.h"
+
+/* Exported without a declaration in the public header. */
+int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end, const char *rowflags);
 
 int main(void) {
   int status = -1;
@@ -62,6 +65,20 @@ int main(void) {
   CHECK(ZLVgetnumqconstrs(env, lp) == 0);
   CHECK(ZLVgetprobtype(env, lp) == 1 /* MILP */);
 
+  CHECK(ZLVfreeprob(env, &lp) == 0);
+
+  /* min y + x0 with y = x0 x1: aggregated to x0 + x0 x1. */
+  lp = ZLVcreateprob(env, &status, "agg");
+  CHECK(lp != NULL);
+  double aobj[3] = {1, 1, 0}, alb[3] = {-1e20, 0, 0}, aub[3] = {1e20, 1, 1};
+  int abeg[3] = {0, 0, 0}, acnt[3] = {0, 0, 0};
+  CHECK(ZLVcopylp(env, lp, 3, 0, 1, aobj, NULL, NULL, abeg, acnt, NULL, NULL, alb, aub, NULL) == 0);
+  int yl[1] = {0}, pr[1] = {1}, pc[1] = {2};
+  double yv[1] = {1}, pv[1] = {-1};
+  CHECK(ZLVaddqconstr(env, lp, 1, 1, 0.0, 'E', yl, yv, pr, pc, pv, "def") == 0);
+  CHECK(ZLVEaggregatevars(env, lp, 0, 0, NULL) == 0);
+  CHECK(ZLVgetnumqconstrs(env, lp) == 0);
+  CHECK(ZLVgetnumqpnz(env, lp) == 2);
   CHECK(ZLVfreeprob(env, &lp) == 0);
   CHECK(ZLVcloseZELVO(&env) == 0);
   if (failures == 0) printf("qcon_capi: all checks passed\n");
