@@ -160,9 +160,8 @@ TEST_F(BodyChecks, UncrushPiNeedsBothVectors) {
 }
 
 // Quadratic objective and quadratic constraints: the arguments are checked
-// as for every body; the problem holds no quadratic data, so queries answer
-// the empty state, and the changes that would store quadratic constraints
-// are refused.
+// as for every body; a constraint added and deleted again leaves the empty
+// state, whose queries find no constraint.
 TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
   int one[1] = {0}, nz = -1, beg[2] = {7, 7}, sur = -5, ls = -5, idx = 0;
   ZLVNNZ qs = -5;
@@ -190,9 +189,10 @@ TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
       {"addqconstr, control character in the name",
        ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q\t"), 1236, 1},
       {"addqconstr", ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q"),
-       1811, 1},
-      {"delqconstrs, empty range", ZLVdelqconstrs(env, lp, 1, 0), 0, 0},
-      {"delqconstrs", ZLVdelqconstrs(env, lp, 0, 0), 1200, 2},
+       0, 0},
+      {"delqconstrs, empty range", ZLVdelqconstrs(env, lp, 1, 0), 1200, 1},
+      {"delqconstrs", ZLVdelqconstrs(env, lp, 0, 0), 0, 0},
+      {"delqconstrs, none left", ZLVdelqconstrs(env, lp, 0, 0), 1200, 1},
       {"getqconstr", ZLVgetqconstr(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    0, &ls, nullptr, nullptr, nullptr, 0, &qs, 0),
        1200, 2},

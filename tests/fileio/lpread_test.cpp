@@ -617,7 +617,6 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"min\n x + y\npwl\n p1: y = x 0 (0,0)\nend\n", 1213, ""},
       {"min\n x + y\npwl\n p1: y = x 0 (0,0) 1 w\n", -1537, "Illegal character"},
       {"min\n x + y\npwl\n p1: y = x (0,0) 1\n", -1434, "Line 4: Couldn't convert '(0,0) 1'"},
-      {"min\n x\nst\n c: x + y + [ x * y ] <= 3\n", 1811, "quadratic constraints"},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.text);
@@ -732,21 +731,31 @@ TEST_F(LpReadTest, SetsLoadIntoTheProblem) {
   EXPECT_EQ(wt[3], 2.0);  // default weights 1, 2
 }
 
-TEST_F(LpReadTest, DataThisBuildCannotLoadIsNamed) {
+// Rows with brackets become quadratic constraints with the terms as written.
+TEST_F(LpReadTest, BracketsMakeQuadraticConstraints) {
   const struct {
-    const char *text, *what;
+    const char *text;
+    int qconstrs, rows;
+    double value0;  // the first stored term's value
   } cases[] = {
-      {"min\n x\nst\n c1: [ x ^ 2 ] <= 1\nend\n", "quadratic constraints"},
+      {"min\n x\nst\n c1: [ x ^ 2 + 2 x * y ] <= 4\nend\n", 1, 0, 1},
+      {"min\n x\nst\n c1: x - [ y ^2 ] >= 1\nend\n", 1, 0, -1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    errors.clear();
     const std::string text = c.text;
-    EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "x.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+    ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "x.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
                                static_cast<ZLVLONG>(text.size()), nullptr),
-              1811);
-    EXPECT_NE(errors.find(c.what), std::string::npos) << errors;
-    EXPECT_EQ(ZLVgetnumcols(handle, lp), 0);
+              0);
+    EXPECT_EQ(ZLVgetnumqconstrs(handle, lp), c.qconstrs);
+    EXPECT_EQ(ZLVgetnumrows(handle, lp), c.rows);
+    int lin = 0, ls = 0, li[4], qr[4], qc[4];
+    ZLVNNZ quad = 0, qs = 0;
+    double lv[4], qv[4];
+    ASSERT_EQ(ZLVgetqconstr(handle, lp, &lin, &quad, nullptr, nullptr, li, lv, 4, &ls, qr, qc, qv,
+                            4, &qs, 0),
+              0);
+    EXPECT_EQ(qv[0], c.value0);
   }
 }
 

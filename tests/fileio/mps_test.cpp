@@ -261,7 +261,6 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    M 'MARKER' 'INTORG'\n    M 'MARKER' 'INTORG'\n", 1480, "Line 7"},
       {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
       {std::string(kGarbage, sizeof kGarbage - 1), 1472, "Line 5"},
-      {head + "    x r1 1\nQCMATRIX r1\n    x x 1\nENDATA\n", 1811, "this library does not handle quadratic constraints"},
       {head + "    x r1 1\nSOS\n S3 s\n    x 1\nENDATA\n", 1442, "Line 8: Unrecognized SOS type: S3"},
       {head + "    x r1 1\nSOS\n    x 1\nENDATA\n", 3301, "Line 8: Missing SOS type"},
       {head + "    x r1 1\nSOS\n S1 s\n x", 3301, "Line 9: Missing SOS type"},  // truncated

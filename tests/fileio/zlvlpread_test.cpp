@@ -395,8 +395,6 @@ TEST_F(GrammarLpTest, ErrorsCarryTheirLines) {
       {"x\nmin\n x\nend\n", -1427, "line 1 near 'x'"},
       {"min\n x\nlazy constraints\n c1: [ x ^ 2 ] <= 1\nend\n", -1605, "Line 4: Illegal quadratic"},
       {"min\n x\nuser cuts\n i: b = 1 -> x <= 1\nend\n", -1439, "Line 4: Illegal indicator"},
-      {"min\n x\nst\n c1: x + [ x ^ 2 ] <= 1\nend\n", 1811,
-       "does not handle quadratic constraints"},
       {"\x7f\x45LF\x02\x01\x01", -1427, "line 1"},
   };
   for (const auto &c : cases) {

@@ -30,7 +30,8 @@ TEST_F(ProbTypeTest, Changes) {
       {"negative type", "", -1, 1022, 0},
       {"MILP to QP", "ISC", 5, 0, 5},
       {"LP to MIQP", "", 7, 0, 7},
-      {"MILP to QCP", "ISC", 10, 1811, 1},
+      {"MILP to QCP", "ISC", 10, 0, 10},
+      {"LP to MIQCP", "", 11, 0, 11},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -188,10 +188,10 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
 // the deletion is refused before anything changes.
 TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
   int dummy = 0;
-  lp->qcdata = reinterpret_cast<QConstrBlock *>(&dummy);
+  lp->lpdata->indset = reinterpret_cast<IndicatorSet *>(&dummy);
   EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
   EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
-  lp->qcdata = nullptr;
+  lp->lpdata->indset = nullptr;
   EXPECT_EQ(lp->lpdata->cols, 4);
   EXPECT_EQ(lp->lpdata->rows, 4);
 }

@@ -23,6 +23,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
@@ -444,20 +445,77 @@ int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityS
   return 0;
 }
 
-int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *abs,
+namespace {
+
+// Slacks of every quadratic constraint at x, or at the current solution.
+int qc_slacks(ZLVENV *env, ZLVLP *lp, const double *x, int32_t count, double *s) {
+  if (x != nullptr) return socpqry_qconstrslackfromx(env, lp, x, s);
+  return socpqry_getqconstrslack(env, lp, s, 0, count - 1);
+}
+
+}  // namespace
+
+int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *abs,
                                    QualityStat *viol) {
   put(abs, {});
   put(viol, {});
   int st = check_problem(lp);
   if (st == 0) st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const int32_t count = socpqry_numqconstrs(env, lp);
+  if (count <= 0) return 0;
+  Allocator *a = alloc_of(env);
+  double *s = static_cast<double *>(zlvsys_malloc(a, size_t(count) * sizeof(double)));
+  if (s == nullptr) return 1001;
+  st = qc_slacks(env, lp, x, count, s);
+  if (st == 0) {
+    Acc mag(-1.0), vio(-1e75);
+    for (int32_t i = 0; i < count; ++i) {
+      const char sense = lp->qcdata->records[i]->sense;
+      const double v = sense == 'G' ? s[i] : sense == 'L' ? -s[i] : std::fabs(s[i]);
+      mag.add(std::fabs(s[i]), i);
+      if (v > 0.0) vio.total += v;
+      vio.offer(v, i);
+    }
+    charge(env, uint64_t(count) * 2);
+    put(abs, mag.stat());
+    put(viol, vio.stat());
+  }
+  zlvsys_free(a, &s);
   return st;
 }
 
-int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+// The slack is taken at the same point as the activity, so the residual
+// measures the rounding of the two evaluations.
+int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
   put(out, {});
   int st = check_problem(lp);
   if (st == 0) st = cache_sync_lp(env, lp);
-  return st;
+  if (st != 0) return st;
+  const int32_t count = socpqry_numqconstrs(env, lp);
+  if (count <= 0) return 0;
+  Point p;
+  st = load_point(env, lp, x, &p, false);
+  if (st != 0) return st;
+  Allocator *a = alloc_of(env);
+  double *s = static_cast<double *>(zlvsys_malloc(a, size_t(count) * sizeof(double)));
+  if (s == nullptr) return 1001;
+  socpqry_qconstrslackfromx(env, lp, p.x, s);
+  Acc acc(-1.0);
+  uint64_t work = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const QConstr *q = lp->qcdata->records[i];
+    double r = q->rhs - s[i];
+    for (int32_t k = 0; k < q->lincnt; ++k) r -= q->linval[k] * p.x[q->linind[k]];
+    for (int64_t k = 0; k < q->quadcnt; ++k)
+      r -= q->quadval[k] * p.x[q->quadrow[k]] * p.x[q->quadcol[k]];
+    acc.add(std::fabs(r), i);
+    work += uint64_t(q->lincnt) + uint64_t(q->quadcnt) + 1;
+  }
+  charge(env, work);
+  put(out, acc.stat());
+  zlvsys_free(a, &s);
+  return 0;
 }
 
 int quality_pwl_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {

@@ -275,6 +275,8 @@ typedef int (*ZLVnodecallbackfunction)(ZLVCENVptr env, void *cbdata,
                 continue
             out.append('/* %s, %s width. */' % (titles[g], PREFIX[w]))
             for o in wops:
+                if 'noheader' in o.flags:
+                    continue
                 st = o.flags.get('status')
                 st = int(st) if st else -1
                 out.append('ZLVLIBAPI %s;' % proto(result_type(o, w),

@@ -8,6 +8,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/analysis/zlvrunseeds.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -166,9 +167,16 @@ int chgqcname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const i
   int s = f.enter_single(lp);
   if (s == 0 && (indices == nullptr || names == nullptr)) s = 1004;
   if (s == 0 && cnt < 0) s = 1003;
-  if (s == 0 && cnt > 0 && f.in_names(names, cnt) == nullptr)
+  const char *const *use = nullptr;
+  if (s == 0 && cnt > 0 && (use = f.in_names(names, cnt)) == nullptr)
     s = f.status() != 0 ? f.status() : 1001;
-  if (s == 0 && cnt > 0) s = 1200;
+  // Every index names a quadratic constraint, whatever the data check says.
+  if (s == 0 && cnt > 0) {
+    const int32_t n = socpqry_numqconstrs(f.env(), lp);
+    for (int k = 0; k < cnt && s == 0; ++k)
+      if (indices[k] < 0 || indices[k] >= n) s = 1200;
+  }
+  if (s == 0 && cnt > 0) s = qcon_chgnames(f.env(), lp, cnt, indices, use);
   return f.finish(s);
 }
 

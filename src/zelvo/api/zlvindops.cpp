@@ -15,6 +15,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/qp/qpqrychg.h"
@@ -289,19 +291,21 @@ int api_getnumquad(ZLVCENVptr env, ZLVCLPptr lp) {
   return int(qp_count(env, lp, "ZLVgetnumquad", qpqrychg_getnumquad, false));
 }
 int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(api_empty_count(env, lp, "ZLVgetnumqconstrs"));
+  ApiFrame f(env, "ZLVgetnumqconstrs", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  if (int s = f.enter_data(lp, &p)) {
+    f.finish(s);
+    return 0;
+  }
+  return socpqry_numqconstrs(f.env(), p);
 }
 
 // ---- Quadratic objective and quadratic constraints ------------------------------
 // Every body checks its handles and arguments as the operation requires.
-// The bodies of Q call the quadratic objective's module. No problem holds
-// quadratic constraints yet: their queries answer the empty state (no
-// constraints, so every constraint index is out of range) and changes that
-// would store them fail with 1811.
+// The bodies of Q call the quadratic objective's module, those of
+// quadratic constraints their storage and query module.
 
 namespace {
-
-constexpr int kNoQuadratic = 1811;
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
@@ -318,9 +322,11 @@ int enter_read_synced(ApiFrame &f, ZLVCLPptr lp, ZLVLP **p) {
   return s;
 }
 
-// A range of quadratic constraints: only the empty range lies inside.
-int qc_range(ApiFrame &f, int begin, int end) {
-  return api_check_range(f.env(), f.routine(), begin, end, 0, 0) ? 0 : 1200;
+// A range of quadratic constraints against their count.
+int qc_range(ApiFrame &f, const ZLVLP *p, int begin, int end) {
+  return api_check_range(f.env(), f.routine(), begin, end, 0, socpqry_numqconstrs(f.env(), p))
+             ? 0
+             : 1200;
 }
 
 }  // namespace
@@ -457,139 +463,191 @@ int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *x) {
 
 namespace {
 template <class Nnz>
-int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, const int *linind,
-               const double *linval, const int *quadrow, const int *quadcol,
+int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, double rhs, int sense,
+               const int *linind, const double *linval, const int *quadrow, const int *quadcol,
                const double *quadval, const char *name) {
   ApiFrame f(env, "ZLVaddqconstr", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (linnzcnt < 0 || quadnzcnt < 0)) s = 1003;
   if (s == 0 && (quadrow == nullptr || quadcol == nullptr || quadval == nullptr)) s = 1004;
-  if (s == 0 && name != nullptr && f.in_string(name) == nullptr) s = f.status();
-  if (s == 0 && datacheck_on(f.env())) {
-    ZLVENV *e = f.env();
+  if (s == 0 && linnzcnt > 0 && (linind == nullptr || linval == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && name != nullptr && (use = f.in_string(name)) == nullptr) s = f.status();
+  ZLVENV *e = f.env();
+  if (s == 0) {
+    // Column indices are range-checked always: the terms index x directly.
     const int32_t n = query_numcols(e, lp);
     s = zlvcheck_indices(e, 'c', n, linnzcnt, linind);
-    if (s == 0) s = zlvcheck_finite(e, linnzcnt, linval);
+    if (s == 0 && datacheck_on(e)) s = zlvcheck_finite(e, linnzcnt, linval);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadrow);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadcol);
-    if (s == 0) s = zlvcheck_finite(e, int64_t(quadnzcnt), quadval);
+    if (s == 0 && datacheck_on(e)) s = zlvcheck_finite(e, int64_t(quadnzcnt), quadval);
   }
-  if (s == 0) s = kNoQuadratic;
+  if (s == 0)
+    s = socpload_addqconstr(e, lp, linnzcnt, int64_t(quadnzcnt), rhs, char(sense), linind, linval,
+                            quadrow, quadcol, quadval, use);
   return f.finish(s);
 }
 }  // namespace
 
-int api_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVNNZ quadnzcnt, double, int,
-                   const int *linind, const double *linval, const int *quadrow,
+int api_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVNNZ quadnzcnt, double rhs,
+                   int sense, const int *linind, const double *linval, const int *quadrow,
                    const int *quadcol, const double *quadval, const char *name) {
-  return addqconstr(env, lp, linnzcnt, quadnzcnt, linind, linval, quadrow, quadcol, quadval,
-                    name);
+  return addqconstr(env, lp, linnzcnt, quadnzcnt, rhs, sense, linind, linval, quadrow, quadcol,
+                    quadval, name);
 }
-int apiL_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVLNNZ quadnzcnt, double, int,
-                    const int *linind, const double *linval, const int *quadrow,
+int apiL_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVLNNZ quadnzcnt, double rhs,
+                    int sense, const int *linind, const double *linval, const int *quadrow,
                     const int *quadcol, const double *quadval, const char *name) {
-  return addqconstr(env, lp, linnzcnt, quadnzcnt, linind, linval, quadrow, quadcol, quadval,
-                    name);
+  return addqconstr(env, lp, linnzcnt, quadnzcnt, rhs, sense, linind, linval, quadrow, quadcol,
+                    quadval, name);
 }
 
 int api_delqconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
   ApiFrame f(env, "ZLVdelqconstrs", API_CHANGES);
   int s = f.enter_single(lp);
-  if (s == 0) s = qc_range(f, begin, end);
+  if (s == 0) s = socpload_delqconstrs(f.env(), lp, begin, end);
   return f.finish(s);
 }
 
 namespace {
 template <class Nnz>
-int getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *linsurplus, Nnz *quadsurplus, int which) {
+int getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *lincnt, Nnz *quadcnt, double *rhs, char *sense,
+               int *linind, double *linval, int linspace, int *linsurplus, int *quadrow,
+               int *quadcol, double *quadval, Nnz quadspace, Nnz *quadsurplus, int which) {
   if (linsurplus != nullptr) *linsurplus = 0;
   if (quadsurplus != nullptr) *quadsurplus = 0;
   ApiFrame f(env, "ZLVgetqconstr");
   ZLVLP *p = nullptr;
   int s = enter_read_synced(f, lp, &p);
-  if (s == 0) s = qc_range(f, which, which);
+  if (s == 0) s = qc_range(f, p, which, which);
+  if (s != 0) return f.finish(s);
+  int64_t qc = 0, qs = 0;
+  s = socpqry_getqconstr(f.env(), p, lincnt, quadcnt != nullptr ? &qc : nullptr, rhs, sense,
+                         linind, linval, linspace, linsurplus, quadrow, quadcol, quadval,
+                         int64_t(quadspace), quadsurplus != nullptr ? &qs : nullptr, which);
+  if (s == 0 || s == 1207) {
+    int n = 0;
+    if (quadcnt != nullptr) n = store(qc, quadcnt);
+    if (quadsurplus != nullptr && n == 0) n = store(qs, quadsurplus);
+    if (n != 0) s = n;
+  }
+  // Insufficient space is an answer here, never reported.
+  if (s == 1207) return 1207;
   return f.finish(s);
 }
 }  // namespace
 
-int api_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ *, double *, char *, int *,
-                   double *, int, int *linsurplus, int *, int *, double *, ZLVNNZ,
+int api_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *linnzcnt, ZLVNNZ *quadnzcnt, double *rhs,
+                   char *sense, int *linind, double *linval, int linspace, int *linsurplus,
+                   int *quadrow, int *quadcol, double *quadval, ZLVNNZ quadspace,
                    ZLVNNZ *quadsurplus, int which) {
-  return getqconstr(env, lp, linsurplus, quadsurplus, which);
+  return getqconstr(env, lp, linnzcnt, quadnzcnt, rhs, sense, linind, linval, linspace,
+                    linsurplus, quadrow, quadcol, quadval, quadspace, quadsurplus, which);
 }
-int apiL_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ *, double *, char *, int *,
-                    double *, int, int *linsurplus, int *, int *, double *, ZLVLNNZ,
-                    ZLVLNNZ *quadsurplus, int which) {
-  return getqconstr(env, lp, linsurplus, quadsurplus, which);
+int apiL_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *linnzcnt, ZLVLNNZ *quadnzcnt,
+                    double *rhs, char *sense, int *linind, double *linval, int linspace,
+                    int *linsurplus, int *quadrow, int *quadcol, double *quadval,
+                    ZLVLNNZ quadspace, ZLVLNNZ *quadsurplus, int which) {
+  return getqconstr(env, lp, linnzcnt, quadnzcnt, rhs, sense, linind, linval, linspace,
+                    linsurplus, quadrow, quadcol, quadval, quadspace, quadsurplus, which);
 }
 
-int api_getqconstrdslack(ZLVCENVptr env, ZLVCLPptr lp, int qind, int *, int *, double *, int,
-                         int *surplus) {
+int api_getqconstrdslack(ZLVCENVptr env, ZLVCLPptr lp, int qind, int *nz, int *ind,
+                         double *val, int space, int *surplus) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetqconstrdslack");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = qc_range(f, qind, qind);
-  return f.finish(s);
+  if (s == 0) s = solution_getqconstrdslack(f.env(), p, qind, nz, ind, val, space, surplus);
+  return f.finish(s, space == 0);
 }
 
-// Without quadratic constraints there are no names to look up.
-int api_getqconstrindex(ZLVCENVptr env, ZLVCLPptr lp, const char *, int *) {
+int api_getqconstrindex(ZLVCENVptr env, ZLVCLPptr lp, const char *lp_str, int *index) {
   ApiFrame f(env, "ZLVgetqconstrindex", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
   int s = enter_read_synced(f, lp, &p);
-  if (s == 0) s = 1219;
-  return f.finish(s);
+  if (s == 0 && !socpqry_hasnames(p)) s = 1219;
+  if (s == 0 && (lp_str == nullptr || index == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && (use = f.in_string(lp_str)) == nullptr) s = f.status();
+  int32_t i = -1;
+  if (s == 0) s = qcon_index(f.env(), p, use, &i);
+  if (s == 0) *index = i;
+  return f.finish_lookup(s);
 }
 
 namespace {
-// The range queries of quadratic constraints: only an empty range passes.
-int qc_values(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool sync, const double *out,
-              int begin, int end) {
+// The range queries of quadratic constraints.
+enum class QcValues { Slack, Infeas, Activity };
+
+int qc_values(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, QcValues what, const double *x,
+              double *out, int begin, int end) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = sync ? enter_read_synced(f, lp, &p) : f.enter_data(lp, &p);
+  int s = what == QcValues::Slack ? f.enter_data(lp, &p) : enter_read_synced(f, lp, &p);
   if (s == 0 && out == nullptr) s = 1004;
-  if (s == 0) s = qc_range(f, begin, end);
+  if (s == 0) s = qc_range(f, p, begin, end);
+  if (s == 0) {
+    switch (what) {
+      case QcValues::Slack: s = socpqry_getqconstrslack(f.env(), p, out, begin, end); break;
+      case QcValues::Infeas: s = qcon_getinfeas(f.env(), p, x, out, begin, end); break;
+      case QcValues::Activity: s = qcon_getxqxax(f.env(), p, out, begin, end); break;
+    }
+  }
   return f.finish(s);
 }
 }  // namespace
 
-int api_getqconstrinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *, double *infeasout,
+int api_getqconstrinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *infeasout,
                          int begin, int end) {
-  return qc_values(env, lp, "ZLVgetqconstrinfeas", true, infeasout, begin, end);
+  return qc_values(env, lp, "ZLVgetqconstrinfeas", QcValues::Infeas, x, infeasout, begin, end);
 }
 int api_getqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, double *slack, int begin, int end) {
-  return qc_values(env, lp, "ZLVgetqconstrslack", false, slack, begin, end);
+  return qc_values(env, lp, "ZLVgetqconstrslack", QcValues::Slack, nullptr, slack, begin, end);
 }
 int api_getxqxax(ZLVCENVptr env, ZLVCLPptr lp, double *xqxax, int begin, int end) {
-  return qc_values(env, lp, "ZLVgetxqxax", true, xqxax, begin, end);
+  return qc_values(env, lp, "ZLVgetxqxax", QcValues::Activity, nullptr, xqxax, begin, end);
 }
 
 namespace {
-template <class Size>
-int getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Size *surplus,
-                   int which) {
-  if (surplus != nullptr) *surplus = 0;
+int qc_name(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, char *buf, int64_t space,
+            int64_t *wide, int which) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = enter_read_synced(f, lp, &p);
-  if (s == 0) s = qc_range(f, which, which);
-  return f.finish(s);
+  if (s == 0) s = qc_range(f, p, which, which);
+  if (s == 0) s = api_name_to_caller(f, p, qcon_getname, buf, space, wide, which);
+  return f.finish(s, space == 0);
 }
 }  // namespace
 
-int api_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus,
-                       int which) {
-  return getqconstrname(env, lp, "ZLVgetqconstrname", surplus, which);
+int api_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE bufspace,
+                       ZLVSIZE *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  int s = qc_name("ZLVgetqconstrname", env, lp, buf, bufspace, &wide, which);
+  if ((s == 0 || s == 1207) && surplus != nullptr) {
+    const int r = store(wide, surplus);
+    if (r != 0) s = r;
+  }
+  return s;
 }
-int apiS_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZE *surplus,
-                        int which) {
-  return getqconstrname(env, lp, "ZLVSgetqconstrname", surplus, which);
+int apiS_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE bufspace,
+                        ZLVSSIZE *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  int s = qc_name("ZLVSgetqconstrname", env, lp, buf, bufspace, &wide, which);
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
+  return s;
 }
 
-// No quadratic constraint, so there is no slack to compute.
-int api_qconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *, double *) {
+int api_qconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *slack) {
   ApiFrame f(env, "ZLVqconstrslackfromx", API_ACCEPT_1804);
-  return f.finish(f.enter_single(lp));
+  int s = f.enter_single(lp);
+  const ZLVLP *p = lp;
+  if (s == 0 && socpqry_numqconstrs(f.env(), p) > 0 && (x == nullptr || slack == nullptr))
+    s = 1004;
+  if (s == 0) s = socpqry_qconstrslackfromx(f.env(), p, x, slack);
+  return f.finish(s);
 }

@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/socpfact.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -161,6 +162,8 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
     for (int32_t p = i; p < c; ++p) work[R[p]] = 0.0;
     if (req->qdata != nullptr)
       qpfactor_loadcol(req, j + i, work, clk);
+    else if (req->qcdata != nullptr)
+      socpfact_colvalues(req, j + i, work, clk);
     else
       baradat_column(req, j + i, work, clk);
     double x = work[j + i];

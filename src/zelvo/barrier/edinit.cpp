@@ -479,7 +479,8 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   const int32_t kchoice = !alone && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
     rec[k].kernelchoice = kchoice;
-    rec[k].guarded = zlvparams_int_or(env, 3024, 0) == 0 && (req->qdata != nullptr || req->conedata != nullptr);
+    rec[k].guarded = zlvparams_int_or(env, 3024, 0) == 0 && (req->qdata != nullptr || req->conedata != nullptr ||
+                                                              req->qcdata != nullptr);
     rec[k].sigma = zlvparams_dbl_or(env, 3031, 0.0);
     rec[k].runopts = opts;
     rec[k].commit = &acc;

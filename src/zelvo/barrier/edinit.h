@@ -23,6 +23,7 @@ struct FactorRequest {
   void *qdata = nullptr;     // Q column assembly (quadratic objective)
   double aux = 1.0;
   void *conedata = nullptr;  // cone column assembly
+  void *qcdata = nullptr;    // column assembly of a quadratic constraint's Q
 };
 
 constexpr int32_t kProdWork = 6272;

@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/zlvlpmem.h"
 #include "zelvo/fileio/zlvpwlmat.h"
 #include "zelvo/fileio/zlvquadinfo.h"
@@ -416,6 +417,7 @@ struct Reader {
   ReaderRowSet *rows = nullptr, *objs = nullptr, *cuts = nullptr, *lazy = nullptr;
   ReaderRowSet *inds = nullptr, *sos = nullptr;
   LpQuadInfo *qobj = nullptr, *qrow = nullptr;
+  QConstrBlock *qcons = nullptr;  // rows completed with bracket terms
   LpPwlMat *pwl = nullptr;
   BoundList bounds{};
   TypeList types{};
@@ -1178,11 +1180,25 @@ ReaderRowSet *section_rows(Reader &r, int tok) {
   return tok == LPTOK_USER_CUTS ? r.cuts : tok == LPTOK_LAZY ? r.lazy : r.rows;
 }
 
-int not_supported(Reader &r, const char *what) {
-  message_printf(r.env, env_error_channel(r.env),
-                 "Error, line %lld:  This library does not handle %s.\n",
-                 static_cast<long long>(r.line), what);
-  return 1811;
+// The row just completed with bracket terms leaves its accumulator as a
+// quadratic constraint: its entries, sense, right-hand side and label (none
+// for the placeholder), the terms as written.
+int take_qconstr(Reader &r, ReaderRowSet *rows) {
+  if (r.qcons == nullptr && (r.qcons = qcon_newblock(r.env)) == nullptr) return 1001;
+  const int32_t i = rows->row_count - 1;
+  const int64_t b = rows->row_starts[i], e = rows->row_starts[i + 1];
+  const char *label = nameset_getname(rows->names, i);
+  if (label != nullptr && std::strcmp(label, kPlaceholder) == 0) label = nullptr;
+  const LpQuadInfo *q = r.qrow;
+  int s = qcon_create(r.env, r.qcons, 0, int32_t(e - b), q->count, rows->senses[i], rows->rhs[i],
+                      rows->col_indices + b, rows->values + b, q->first, q->second, q->values,
+                      label);
+  if (s != 0) return s;
+  nameset_truncate(rows->names, i);
+  rows->nz_count = b;
+  rows->row_count = i;
+  r.qrow->count = 0;
+  return 0;
 }
 
 // The row just completed in `last` becomes the condition of an indicator;
@@ -1243,7 +1259,7 @@ int lpread_constraints_section(Reader &r, int tok, int *status) {
         row_set = r.inds;
       } else if (s == 0 && w.state == 6) {
         row_set = set;
-        if (r.qrow->count > 0) s = not_supported(r, "quadratic constraints");
+        if (r.qrow->count > 0) s = take_qconstr(r, w.completed);
       }
       if (s != 0) {
         *status = s;
@@ -2009,6 +2025,8 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (s == 0) s = hand_over_rowset(r, &r.lazy, &out->lazy_constraints, "Lazy Constraint", ncols);
   if (s == 0) s = hand_over_rowset(r, &r.inds, &out->indicators, "Indicator", ncols);
   if (s != 0) return s;
+  out->quad_constraints = r.qcons;
+  r.qcons = nullptr;
   // Bounds and types.
   out->lower_bounds = new_array<double>(a, out->col_capacity);
   out->upper_bounds = new_array<double>(a, out->col_capacity);
@@ -2150,6 +2168,7 @@ void release(Reader &r) {
     readmat_free_rowset(r.env, s);
   zlvquadinfo_free(r.env, &r.qobj);
   zlvquadinfo_free(r.env, &r.qrow);
+  socpload_freeqconstrlist(r.env, &r.qcons);
   zlvpwlmat_free(r.env, &r.pwl);
   zlvsys_free(r.a, &r.bounds.cols);
   zlvsys_free(r.a, &r.bounds.kinds);

@@ -27,31 +27,13 @@
 #include "zelvo/runtime/writedouble.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
 constexpr double kInf = 1e20;
-
-// Model data this library does not handle cannot be written: the file
-// would silently lose it.
-int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
-  const struct {
-    bool present;
-    const char *what;
-  } kinds[] = {
-      {lp->qcdata != nullptr, "quadratic constraints"},
-  };
-  for (const auto &k : kinds) {
-    if (!k.present) continue;
-    message_printf(env, env_error_channel(env),
-                   "Error:  No LP file is written for a problem with %s, which this library does not handle.\n",
-                   k.what);
-    return -1811;
-  }
-  return 0;
-}
 
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
@@ -279,7 +261,8 @@ void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
 
 // Notices for the kinds present that are written with default names, on
 // the names as prepared.
-void default_name_notices(ZLVENV *env, const LpData *d) {
+void default_name_notices(ZLVENV *env, const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
   ZLVCHNL *w = env_warning_channel(env);
   if (d->cols > 0 && nameset_count(d->colnames) <= 0)
     message_printf(env, w, "Default variable names x1, x2 ... being created.\n");
@@ -287,6 +270,8 @@ void default_name_notices(ZLVENV *env, const LpData *d) {
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
   if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
     message_printf(env, w, "Default sos names s1, s2 ... being created.\n");
+  if (socpqry_numqconstrs(env, lp) > 0 && !socpqry_hasnames(lp))
+    message_printf(env, w, "Default quadratic constraint names q1, q2 ... being created.\n");
   if (indicator_count(d) > 0) {
     const NameSet *names = block_indicators(d) ? d->gconstr->kinds[GC_KIND_INDICATOR].names
                                                : d->indset->names;
@@ -333,7 +318,8 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   const int32_t nind = indicator_count(d);
   const int32_t npwl = pwl_count(d);
   s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
-  if (s == 0 && (m > 0 || nind > 0)) message_printf(env, c, "Subject To\n");
+  const int32_t nqc = socpqry_numqconstrs(env, lp);
+  if (s == 0 && (m > 0 || nind > 0 || nqc > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {
       s = lpwrite_rows(env, lp, c, 0, m - 1, 0);
@@ -342,6 +328,10 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
       if (s == 0) message_printf(env, c, "\\Sum of equality rows in the conflict:\n");
       if (s == 0) s = lpwrite_rows(env, lp, c, m - 1, m - 1, 1);
     }
+  }
+  if (s == 0 && nqc > 0) {
+    s = lpwrite_qconstrs(env, lp, c, 0, nqc - 1);
+    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && nind > 0) {
     s = block_indicators(d)
@@ -383,7 +373,6 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   if (!ouris_is_single_problem(lp)) return 1023;
   if (mode < LPWRITE_OWN_NAMES || mode > LPWRITE_ANNOTATED_NAMES) return 1003;
   int s = cache_sync_lp(env, lp);
-  if (s == 0) s = refuse_unbuilt(env, lp);
   if (s != 0) return s;
   if (name == nullptr || name[0] == 0) return 1421;
   // Min and max constraints are written linearised, from a working copy.
@@ -396,9 +385,6 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
     ZLVLP **copy;
     ~CopyGuard() { mipbblin_free_linearized_copy(env, original, copy); }
   } guard{env, original, &lp};
-  // The copy may hold constraints the original did not (the indicator
-  // constraints of a linearised min or max).
-  if (lp != original && (s = refuse_unbuilt(env, lp)) != 0) return s;
   ZLVFILE *stream = nullptr;
   s = open_output(env, name, device, &stream);
   if (s != 0) return s;
@@ -414,7 +400,7 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   NameSlots names;
   s = prepare_names(env, lp, mode, &names);
   if (s == 0) {
-    default_name_notices(env, lp->lpdata);
+    default_name_notices(env, lp);
     s = write_sections(env, lp, channel, stream, mode == LPWRITE_OWN_NAMES && conflict != 0);
   }
   restore_names(env, mode, &names);

@@ -54,6 +54,9 @@ int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first
 // Constraints first..last of the problem's indicator set, one line each
 // (returns the code without printing it).
 int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
+// The quadratic constraints first..last; 1009 or 1200 for a bad problem or
+// range.
+int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
 // The condition, arrow and linear part of one indicator constraint
 // appended to the line buffer's current line (the label is the caller's).
 struct LpLineBuffer;

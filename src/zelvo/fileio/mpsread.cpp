@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qprw.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/mip/mipbbsos.h"
@@ -77,6 +78,9 @@ struct MpsReaderContext {
   ObjAttr *attrs = nullptr;
   int32_t attr_count = 0, attr_cap = 0;
   ObjectiveSet *objset = nullptr;
+  // Quadratic constraints of the QCMATRIX sections, completed from their
+  // rows when the file is closed.
+  QConstrBlock *qcons = nullptr;
   int32_t *obj_of_row = nullptr;
   int32_t *obj_caps = nullptr;
 
@@ -164,14 +168,6 @@ void results(MpsReaderContext &r, const char *format, ...) {
   va_start(ap, format);
   message_vprintf(r.env, env_results_channel(r.env), format, ap);
   va_end(ap);
-}
-
-// A section whose data this library does not handle: a clear message, then 1811.
-int not_supported(MpsReaderContext &r, const char *section, const char *what) {
-  message_printf(r.env, env_error_channel(r.env),
-                 "Error, line %lld:  %s section: this library does not handle %s.\n",
-                 static_cast<long long>(r.lineno), section, what);
-  return 1811;
 }
 
 bool starts_with(const char *text, const char *keyword) {
@@ -341,6 +337,7 @@ struct ClassicNames {
   }
 
   void release(MpsReaderContext &r) {
+  socpload_freeqconstrlist(r.env, &r.qcons);
     zlvsys_free(r.a, &rows);
     nameset_free(r.a, &names);
   }
@@ -1180,15 +1177,58 @@ int read_objective_q(MpsReaderContext &r) {
   return s;
 }
 
-// Sections whose data this library does not handle.
-int unsupported_section(MpsReaderContext &r) {
-  static const struct {
-    const char *key;
-    const char *what;
-  } kinds[] = {{"QCMATRIX", "quadratic constraints"}};
-  if (!r.have_line) return 0;
-  for (const auto &k : kinds)
-    if (starts_with(r.line, k.key)) return not_supported(r, k.key, k.what);
+// One QCMATRIX section: one more quadratic constraint, named by its row.
+int read_qconstr_q(MpsReaderContext &r) {
+  int empty = 0;
+  const int32_t ordinary = r.uc_end > r.uc_begin   ? r.uc_begin
+                           : r.lc_end > r.lc_begin ? r.lc_begin
+                                                   : r.row_count;
+  const int s = qprw_mpsread_qc(r.env, r.stream, r.col_count, r.cols, r.rows, ordinary, r.table,
+                                r.fixed ? 1 : 0, &r.qcons, r.line, &r.lineno, &empty);
+  if (empty) r.empty_field = true;
+  r.have_line = r.line[0] != 0;
+  return s;
+}
+
+// Each quadratic constraint takes its row's sense, right-hand side and
+// entries (in column order) as its linear part; the row leaves the linear
+// rows. A row that is not of sense E, G or L cannot carry one (1605).
+int complete_qconstrs(MpsReaderContext &r) {
+  QConstrBlock *b = r.qcons;
+  if (b == nullptr || b->count == 0) return 0;
+  for (int32_t q = 0; q < b->count; ++q) {
+    QConstr *c = b->records[q];
+    const int32_t i = nameset_find(r.rows, nameset_getname(b->names, q));
+    if (i < 0 || (r.senses[i] != 'E' && r.senses[i] != 'G' && r.senses[i] != 'L')) {
+      message_printf(r.env, env_error_channel(r.env), error_format(r.env, 1605),
+                     static_cast<long long>(r.lineno));
+      return -1605;
+    }
+    int32_t n = 0;
+    for (int32_t j = 0; j < r.col_count; ++j)
+      for (int64_t e = r.starts[j]; e < r.starts[j + 1]; ++e)
+        if (r.ind[e] == i) ++n;
+    zlvsys_free(r.a, &c->linind);
+    zlvsys_free(r.a, &c->linval);
+    c->lincnt = 0;
+    if (n > 0) {
+      c->linind = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(n) * sizeof(int32_t)));
+      c->linval = static_cast<double *>(zlvsys_malloc(r.a, size_t(n) * sizeof(double)));
+      if (c->linind == nullptr || c->linval == nullptr) return 1001;
+      for (int32_t j = 0; j < r.col_count; ++j)
+        for (int64_t e = r.starts[j]; e < r.starts[j + 1]; ++e)
+          if (r.ind[e] == i) {
+            c->linind[c->lincnt] = j;
+            c->linval[c->lincnt++] = r.val[e];
+          }
+    }
+    c->sense = r.senses[i];
+    c->rhs = r.rhs[i];
+    r.row_map[i] = -1;
+  }
+  int32_t k = 0;
+  for (int32_t i = 0; i < r.row_count; ++i)
+    if (r.row_map[i] >= 0) r.row_map[i] = k++;
   return 0;
 }
 
@@ -1581,7 +1621,9 @@ int shrink_output(MpsReaderContext &r, ReaderOutput *o) {
 
 int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   if (r.col_count > 2100000000) return 1432;
-  int s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
+  int s0 = complete_qconstrs(r);
+  if (s0 != 0) return s0;
+  s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
                         [&](int32_t i) { return i >= r.uc_begin && i < r.uc_end; },
                         &out->user_cuts);
   if (s0 == 0)
@@ -1649,6 +1691,7 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   out->lower_bounds = r.lb, r.lb = nullptr;
   out->upper_bounds = r.ub, r.ub = nullptr;
   out->col_types = r.types, r.types = nullptr;
+  out->quad_constraints = r.qcons, r.qcons = nullptr;
   if (r.ranged > 0)
     out->range_values = r.ranges, r.ranges = nullptr;
   if (r.sos_count > 0) {
@@ -1677,6 +1720,7 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
 }
 
 void release(MpsReaderContext &r) {
+  socpload_freeqconstrlist(r.env, &r.qcons);
   zlvsys_free(r.a, &r.q_beg);
   zlvsys_free(r.a, &r.q_cnt);
   zlvsys_free(r.a, &r.q_ind);
@@ -1811,9 +1855,10 @@ int read_all(MpsReaderContext &r, ReaderOutput *out) {
     if (s != 0) return s;
   }
   if (r.sos_nz == 0) r.sos_count = 0;
-  while (s == 0 && r.have_line && (starts_with(r.line, "QMATRIX") || starts_with(r.line, "QUADOBJ")))
-    s = read_objective_q(r);
-  if (s == 0) s = unsupported_section(r);
+  while (s == 0 && r.have_line &&
+         (starts_with(r.line, "QMATRIX") || starts_with(r.line, "QUADOBJ") ||
+          starts_with(r.line, "QCMATRIX")))
+    s = starts_with(r.line, "QCMATRIX") ? read_qconstr_q(r) : read_objective_q(r);
   if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) s = read_indicators(r);
   if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM")) s = mpsread_read_pwl(r, out);
   if (s != 0) return s;

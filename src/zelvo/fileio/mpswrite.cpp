@@ -26,6 +26,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preind.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -662,6 +663,27 @@ void mpswrite_qmatrix(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
   }
 }
 
+// QCMATRIX per quadratic constraint: its name, then its whole symmetric
+// matrix column by column.
+void write_qcmatrix(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                    const ZLVLP *lp, const MpsModel *m) {
+  const QConstrBlock *b = lp->qcdata;
+  QcSymmetric sym;
+  char num[64];
+  for (int32_t k = 0; k < m->nqc && *status == 0; ++k) {
+    const QConstr *q = b->records[k];
+    put(env, out, status, "QCMATRIX   %.255s\n", m->extranames[k]);
+    mpswrite_qc_symmetric(m->cols, q->quadcnt, q->quadrow, q->quadcol, q->quadval, &sym);
+    for (int32_t j = 0; j < m->cols && *status == 0; ++j)
+      for (int64_t t = sym.beg[size_t(j)]; t < sym.beg[size_t(j) + 1] && *status == 0; ++t) {
+        if (!value_text(env, long_form, f, status, sym.val[size_t(t)], num)) return;
+        fill(f, 0, m->colnames[j]);
+        fill(f, 1, m->colnames[sym.row[size_t(t)]]);
+        put(env, out, status, "    %.255s  %.255s  %s\n", f->buf[0], f->buf[1], num);
+      }
+  }
+}
+
 // Everything after the stream is open, section by section.
 int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp,
                const MpsModel *m, const char *rngname, const char *const *setnames,
@@ -682,27 +704,48 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
     write_sos(env, out, long_form, f, &status, d, m->colnames, setnames);
   if (lp->qpdata != nullptr && lp->qpdata->q != nullptr)
     mpswrite_qmatrix(env, out, long_form, f, &status, lp, m);
-  if (indicators) write_indicators(env, out, f, &status, lp, m->nextra, m->extranames, m->colnames);
+  if (m->nqc > 0) write_qcmatrix(env, out, long_form, f, &status, lp, m);
+  if (indicators)
+    write_indicators(env, out, f, &status, lp, m->nextra - m->nqc, m->extranames + m->nqc,
+                     m->colnames);
   const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
   if (npwl > 0 && status == 0) write_pwl(env, out, f, &status, lp, npwl, m->colnames);
   put(env, out, &status, "ENDATA\n");
   return status;
 }
 
-// Kinds of model data this library does not handle: the file would
-// silently lose them.
-int unsupported(ZLVENV *env, const ZLVLP *lp) {
-  const char *what = nullptr;
-  if (lp->qcdata != nullptr) what = "quadratic constraints";
-  if (what == nullptr) return 0;
-  message_printf(env, env_error_channel(env),
-                 "Error:  the problem holds %s, which this library does not handle.\n", what);
-  return 1811;
-}
-
 int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic);
 
 }  // namespace
+
+void mpswrite_qc_symmetric(int32_t ncols, int64_t nterms, const int32_t *rows,
+                           const int32_t *cols, const double *vals, QcSymmetric *out) {
+  out->beg.assign(size_t(ncols) + 1, 0);
+  int64_t total = 0;
+  for (int64_t t = 0; t < nterms; ++t) {
+    ++out->beg[size_t(cols[t]) + 1];
+    if (rows[t] != cols[t]) ++out->beg[size_t(rows[t]) + 1];
+  }
+  for (int32_t j = 0; j < ncols; ++j) out->beg[size_t(j) + 1] += out->beg[size_t(j)];
+  total = out->beg[size_t(ncols)];
+  if (out->row.size() < size_t(total)) {
+    out->row.resize(size_t(total));
+    out->val.resize(size_t(total));
+  }
+  std::vector<int64_t> at(out->beg.begin(), out->beg.end() - 1);
+  for (int64_t t = 0; t < nterms; ++t) {
+    const int32_t r = rows[t], c = cols[t];
+    if (r == c) {
+      out->row[size_t(at[size_t(c)])] = r;
+      out->val[size_t(at[size_t(c)]++)] = vals[t];
+      continue;
+    }
+    out->row[size_t(at[size_t(c)])] = r;
+    out->val[size_t(at[size_t(c)]++)] = vals[t] / 2;
+    out->row[size_t(at[size_t(r)])] = c;
+    out->val[size_t(at[size_t(r)]++)] = vals[t] / 2;
+  }
+}
 
 int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datacheck,
                           double value) {
@@ -733,8 +776,7 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   int s = mipbblin_linearized_copy(env, lp, &copy);
   if (s != 0) return s;
   // The copy also holds the rows that stand for min and max constraints.
-  s = unsupported(env, copy);
-  if (s == 0) s = write_linearised(env, copy, file_name, device, generic);
+  s = write_linearised(env, copy, file_name, device, generic);
   mipbblin_free_linearized_copy(env, lp, &copy);
   return s;
 }
@@ -807,6 +849,13 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
         cval[k][size_t(at[size_t(j)]++)] = t->value[q];
       }
   }
+  // Quadratic constraints: names and their linear parts turned column-wise.
+  const QConstrBlock *qcb = lp->qcdata;
+  const int32_t nqc = qcb != nullptr ? qcb->count : 0;
+  NameList qcnames;
+  if (s == 0 && nqc > 0)
+    s = make_names(w, qcb->names, nqc, 'q', "quadratic constraint", generic != 0, &qcnames,
+                   &repaired);
   if (s == 0 && repaired)
     message_printf(env, env_warning_channel(env),
                    "Warning:  Output names have been modified due to duplicate names.\n");
@@ -924,6 +973,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     m.objnames = objptrs.data();
     m.objset = d->objset;
     m.nextra = ind.count;
+    m.nqc = 0;
     m.extranames = ind.names.names;
     m.extrasenses = xsense;
     m.extrarhs = xrhs;
@@ -931,6 +981,59 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     m.xcnt = ind.ccnt;
     m.xrow = ind.crow;
     m.xval = ind.cval;
+    // With quadratic constraints the extra rows are theirs, then the
+    // indicator constraints', with the column-wise parts merged.
+    std::vector<const char *> xn;
+    std::vector<char> xs;
+    std::vector<double> xr, xv;
+    std::vector<int64_t> xb;
+    std::vector<int32_t> xc, xi;
+    if (nqc > 0) {
+      const int32_t n = d->cols, total = nqc + ind.count;
+      xn.assign(qcnames.names, qcnames.names + nqc);
+      for (int32_t i = 0; i < ind.count; ++i) xn.push_back(ind.names.names[i]);
+      xs.resize(size_t(total));
+      xr.resize(size_t(total));
+      xc.assign(size_t(n) + 1, 0);
+      for (int32_t i = 0; i < nqc; ++i) {
+        const QConstr *q = qcb->records[i];
+        xs[size_t(i)] = q->sense;
+        xr[size_t(i)] = q->rhs;
+        for (int32_t k = 0; k < q->lincnt; ++k) ++xc[size_t(q->linind[k])];
+      }
+      for (int32_t i = 0; i < ind.count; ++i) {
+        xs[size_t(nqc + i)] = xsense[i];
+        xr[size_t(nqc + i)] = xrhs[i];
+      }
+      for (int32_t j = 0; j < n && ind.count > 0; ++j) xc[size_t(j)] += ind.ccnt[j];
+      xb.assign(size_t(n) + 1, 0);
+      for (int32_t j = 0; j < n; ++j) xb[size_t(j) + 1] = xb[size_t(j)] + xc[size_t(j)];
+      xi.resize(size_t(xb[size_t(n)]) + 1);
+      xv.resize(size_t(xb[size_t(n)]) + 1);
+      std::vector<int64_t> at(xb.begin(), xb.end());
+      for (int32_t i = 0; i < nqc; ++i) {
+        const QConstr *q = qcb->records[i];
+        for (int32_t k = 0; k < q->lincnt; ++k) {
+          const size_t j = size_t(q->linind[k]);
+          xi[size_t(at[j])] = i;
+          xv[size_t(at[j]++)] = q->linval[k];
+        }
+      }
+      for (int32_t j = 0; j < n && ind.count > 0; ++j)
+        for (int64_t e = ind.cbeg[j]; e < ind.cbeg[j] + ind.ccnt[j]; ++e) {
+          xi[size_t(at[size_t(j)])] = nqc + ind.crow[e];
+          xv[size_t(at[size_t(j)]++)] = ind.cval[e];
+        }
+      m.nextra = total;
+      m.nqc = nqc;
+      m.extranames = xn.data();
+      m.extrasenses = xs.data();
+      m.extrarhs = xr.data();
+      m.xbeg = xb.data();
+      m.xcnt = xc.data();
+      m.xrow = xi.data();
+      m.xval = xv.data();
+    }
     m.rhsname = vecnames[0];
     m.bndname = vecnames[2];
     for (int k = 0; k < 2; ++k) {
@@ -951,6 +1054,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   free_names(w, &rows);
   free_names(w, &sets);
   free_names(w, &ind.names);
+  free_names(w, &qcnames);
   for (NameList &c : cutnames) free_names(w, &c);
   zlvsys_free(a, &ind.cbeg);
   zlvsys_free(a, &ind.ccnt);

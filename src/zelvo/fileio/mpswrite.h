@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 
@@ -67,7 +68,10 @@ struct MpsModel {
   const ObjectiveSet *objset;
   // Rows written after the ordinary ones (indicator constraints): names,
   // senses, right-hand sides, and the linear parts turned column-wise.
+  // The first nqc of them are the quadratic constraints, the rest the
+  // indicator constraints.
   int32_t nextra;
+  int32_t nqc;
   const char *const *extranames;
   const char *extrasenses;
   const double *extrarhs;
@@ -88,6 +92,18 @@ struct MpsModel {
     const double *cval;
   } cuts[2];
 };
+
+// The whole symmetric matrix of a quadratic constraint's terms, column-wise
+// over ncols columns: a square term once, a product (i, j, v) as v/2 in both
+// (i, j) and (j, i); each column's entries in the order of the terms. The
+// arrays are grown as needed and kept by the caller across constraints.
+struct QcSymmetric {
+  std::vector<int64_t> beg;
+  std::vector<int32_t> row;
+  std::vector<double> val;
+};
+void mpswrite_qc_symmetric(int32_t ncols, int64_t nterms, const int32_t *rows,
+                           const int32_t *cols, const double *vals, QcSymmetric *out);
 
 // The USERCUTS (which 0) or LAZYCONS (which 1) section of the cut rows'
 // senses and names; nothing for an empty table.

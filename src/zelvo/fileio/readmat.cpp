@@ -9,7 +9,7 @@
 
 // The quadratic-constraint list and the objective set belong to their own
 // modules; they are freed through them when those are linked in.
-void socpload_freeqconstrlist(ZLVENV *env, QConstrList **list)
+void socpload_freeqconstrlist(ZLVENV *env, QConstrBlock **list)
     __attribute__((weak, visibility("hidden")));
 void zlvmultiobj_free(ZLVENV *env, ObjectiveSet **set) __attribute__((weak, visibility("hidden")));
 

@@ -9,7 +9,7 @@
 
 struct NameSet;
 struct ObjectiveSet;
-struct QConstrList;
+struct QConstrBlock;
 
 // Row-set kinds.
 enum : int32_t {
@@ -119,7 +119,7 @@ struct ReaderOutput {
   int64_t q_nz;
   ReaderRowSet *user_cuts;
   ReaderRowSet *lazy_constraints;
-  QConstrList *quad_constraints;
+  QConstrBlock *quad_constraints;
   ReaderRowSet *indicators;
   int32_t pwl_count;
   PwlRecord *pwl_records;

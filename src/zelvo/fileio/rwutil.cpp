@@ -26,6 +26,7 @@
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netread.h"
 #include "zelvo/network/network.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -100,13 +101,6 @@ int64_t long_param(ZLVENV *env, int id) {
 }
 
 int savfile_version() { return asn1_savfile_version(); }
-
-// Prints why a read cannot be loaded and answers 1811.
-int not_supported(ZLVENV *env, const char *what) {
-  message_printf(env, env_error_channel(env),
-                 "Error: the file holds %s, which this library does not handle.\n", what);
-  return 1811;
-}
 
 // The name ends in a compression suffix: its length, else 0.
 uint64_t compression_suffix(const char *name, uint64_t *length) {
@@ -314,6 +308,23 @@ int install_q(ZLVENV *env, ZLVLP *p, const ReaderOutput *o) {
   return s;
 }
 
+// The reader's quadratic constraints go over to the problem once every
+// term names one of its columns.
+int install_qconstrs(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
+  const QConstrBlock *b = o->quad_constraints;
+  const int32_t n = p->lpdata->cols;
+  for (int32_t i = 0; i < b->count; ++i) {
+    const QConstr *q = b->records[i];
+    for (int32_t k = 0; k < q->lincnt; ++k)
+      if (q->linind[k] < 0 || q->linind[k] >= n) return 1003;
+    for (int64_t k = 0; k < q->quadcnt; ++k)
+      if (q->quadrow[k] < 0 || q->quadrow[k] >= n || q->quadcol[k] < 0 || q->quadcol[k] >= n)
+        return 1003;
+  }
+  socpload_installqconstrs(env, p, &o->quad_constraints);
+  return 0;
+}
+
 int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   int s = check_output(o);
   if (s == 0) s = check_types(env, o);
@@ -363,7 +374,10 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
     s = install_q(env, p, o);
     if (s != 0) return s;
   }
-  if (o->quad_constraints != nullptr) return not_supported(env, "quadratic constraints");
+  if (o->quad_constraints != nullptr) {
+    s = install_qconstrs(env, p, o);
+    if (s != 0) return s;
+  }
   if (rowset_has_rows(o->indicators)) {
     s = load_indicators(env, p, o->indicators);
     if (s != 0) return s;

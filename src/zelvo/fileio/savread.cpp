@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/error.h"
@@ -422,6 +423,7 @@ struct Legacy {
   int32_t *qcnt = nullptr, *qind = nullptr;
   double *qval = nullptr;
   ReaderRowSet *cuts = nullptr, *lazy = nullptr, *inds = nullptr;
+  QConstrBlock *qcons = nullptr;
 
   Allocator *a() const { return env->allocator; }
 
@@ -449,6 +451,7 @@ struct Legacy {
     readmat_free_rowset(env, &cuts);
     readmat_free_rowset(env, &lazy);
     readmat_free_rowset(env, &inds);
+    socpload_freeqconstrlist(env, &qcons);
   }
 };
 
@@ -758,17 +761,7 @@ int read_rest(Legacy &g) {
   if (s == 0 && g.quad) s = read_quadratic(g);
   if (s == 0 && g.cut) s = read_rowset(g, &g.cuts);
   if (s == 0 && g.cut) s = read_rowset(g, &g.lazy);
-  if (s == 0 && g.qcon) {
-    int32_t present = 0;
-    s = savread_read_int32(r, &present);
-    if (s == 0 && present != 0) {
-      // The library keeps no quadratic constraints.
-      message_printf(env, env_error_channel(env),
-                     "Error: the file holds quadratic constraints, which this library does not "
-                     "handle.\n");
-      s = 1811;
-    }
-  }
+  if (s == 0 && g.qcon) s = socprw_readlegacy(env, r, &g.qcons, g.ncols);
   if (s == 0 && g.ext) {
     s = read_rowset_names(g, g.cuts);
     if (s == 0) s = read_rowset_names(g, g.lazy);
@@ -824,6 +817,7 @@ void hand_over(Legacy &g, ReaderOutput *o) {
   o->indicators = g.inds, g.inds = nullptr;
   o->basis_col_status = g.cstat, g.cstat = nullptr;
   o->basis_row_status = g.rstat, g.rstat = nullptr;
+  o->quad_constraints = g.qcons, g.qcons = nullptr;
 }
 
 }  // namespace

@@ -140,7 +140,6 @@ int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   // Min and max constraints are stored linearised (from a working copy).
   if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_MIN].count + d->gconstr->kinds[GC_KIND_MAX].count > 0)
     return refuse(env, "min or max constraints");
-  if (lp->qcdata != nullptr) return refuse(env, "quadratic constraints");
   return 0;
 }
 

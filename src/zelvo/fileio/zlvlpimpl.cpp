@@ -10,6 +10,7 @@
 #include "zelvo/fileio/zlvlpind.h"
 #include "zelvo/fileio/zlvlplex.h"
 #include "zelvo/fileio/zlvlpmem.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/zlvlprhs.h"
 #include "zelvo/fileio/zlvlpterm.h"
 #include "zelvo/fileio/zlvpwlinfo.h"
@@ -254,12 +255,21 @@ int zlvlpimpl_add_qconstr(LpParseState *st, char sign, LpSenseValue *rhs, int64_
   if (s == 0 && st->quad_terms->count == 0) {
     s = append_row(st, st->rows, rhs);
   } else if (s == 0) {
-    (void)sign;
-    // The library keeps no quadratic constraints.
-    message_printf(st->env, env_error_channel(st->env),
-                   "Error, line %lld:  This library does not handle quadratic constraints.\n",
-                   static_cast<long long>(line));
-    s = 1811;
+    // The terms as written, negated for a bracket after '-'.
+    (void)line;
+    LpQuadInfo *q = st->quad_terms;
+    if (sign == '-')
+      for (int32_t k = 0; k < q->count; ++k) q->values[k] = -q->values[k];
+    QConstrBlock **dest = st->quad_constraints;
+    if (*dest == nullptr && (*dest = qcon_newblock(st->env)) == nullptr) s = 1001;
+    const LpLinInfo *l = st->terms;
+    if (s == 0)
+      s = qcon_create(st->env, *dest, 0, l->count, q->count, rhs->sense, rhs->value, l->columns,
+                      l->values, q->first, q->second, q->values, st->pending_name);
+    if (s == 0) {
+      zlvlininfo_clear(st->terms);
+      zlvquadinfo_clear(q);
+    }
   }
   free_pending(st);
   zlvlprhs_free(st->scratch, rhs);

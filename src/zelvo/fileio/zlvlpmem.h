@@ -16,7 +16,7 @@ struct LpQuadInfo;
 struct LpPwlPoints;
 struct LpPwlMat;
 struct ReaderRowSet;
-struct QConstrList;
+struct QConstrBlock;
 
 // Calls the allocator's own slots; null when memory runs out.
 void *zlvlpmem_alloc(Allocator *a, size_t size);
@@ -66,7 +66,7 @@ struct LpParseState {
   char **obj_name;
   ReaderRowSet **user_cuts;         // letter 'u'
   ReaderRowSet **lazy_constraints;  // letter 'l'
-  QConstrList **quad_constraints;
+  QConstrBlock **quad_constraints;
   ReaderRowSet **indicators;        // letter 'i'
   int32_t fatal;
   void *fatal_jump;         // the scanner's fatal exit, as the scanner keeps it

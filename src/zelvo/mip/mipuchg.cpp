@@ -27,6 +27,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -55,7 +56,7 @@ void drop_mip_parts(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The quadratic objective and quadratic constraints are released by their
-// owners' hooks (quadratic constraints have no constructor yet).
+// owners' hooks.
 void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
   load_link_qpdata_free(env, lp);
   load_link_qcdata_free(env, lp);
@@ -439,15 +440,20 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       if (lp->qpdata == nullptr && (s = qp_newq(env, lp)) != 0) return s;
       break;
     case ZLV_PROB_QCP:
+      // The problem keeps its quadratic constraints, or gets an empty block.
+      drop_mip_parts(env, lp);
+      freezer_invalidate(env, lp, 62);
+      if (lp->qcdata == nullptr && (s = socpload_resetqconstrs(env, lp)) != 0) return s;
+      break;
     case ZLV_PROB_MIQCP:
-      // These need an empty quadratic-constraint block, which this build
-      // cannot create.
-      if (type == ZLV_PROB_MIQCP &&
-          (current == ZLV_PROB_MIQCP || current == ZLV_PROB_FIXEDMIQCP)) {
+      if (current == ZLV_PROB_MIQCP || current == ZLV_PROB_FIXEDMIQCP) {
         load_free_fixed_form(env, lp);
         break;
       }
-      return 1811;
+      if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
+      freezer_invalidate(env, lp, 62);
+      if (lp->qcdata == nullptr && (s = socpload_resetqconstrs(env, lp)) != 0) return s;
+      break;
     default:
       return 1022;
   }

@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -225,9 +226,8 @@ int mipbblin_gc_delete(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int3
   switch (kind) {
     case GC_KIND_ROWS: s = uchange_delrows(env, lp, begin, end); break;
     case GC_KIND_QCONSTRS:
-      // The library has no quadratic constraints: the range is checked
-      // against a count of 0.
       if (!api_check_range(env, "ZLVdelgconstrs", begin, end, 0, load_link_qc_count(lp))) return 1200;
+      if (end >= begin) s = socpload_delqconstrs(env, lp, begin, end);
       break;
     case GC_KIND_SOS: {
       const int32_t n = sos_count(lp);
@@ -271,7 +271,21 @@ int mipbblin_gc_delset(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags) {
   } else if (kind == GC_KIND_SOS) {
     s = mipload_delsetsos(env, lp, flags);
   } else if (kind == GC_KIND_QCONSTRS) {
-    s = 0;
+    // Runs of flagged constraints go from the last one down, so that the
+    // earlier indices stay valid; the flags become the new indices.
+    const int32_t n = load_link_qc_count(lp);
+    for (int32_t i = n - 1; i >= 0 && s == 0;) {
+      if (flags[i] == 0) {
+        --i;
+        continue;
+      }
+      int32_t first = i;
+      while (first > 0 && flags[first - 1] != 0) --first;
+      s = socpload_delqconstrs(env, lp, first, i);
+      i = first - 1;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n && s == 0; ++i) flags[i] = flags[i] == 0 ? kept++ : -1;
   } else {
     GconstrBlock *b = block_of(lp);
     if (b == nullptr || kind < GC_KIND_INDICATOR || kind >= b->nkinds) return 1200;

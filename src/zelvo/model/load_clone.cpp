@@ -12,6 +12,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -156,8 +157,8 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   d->objoffset = s->objoffset;
   int r = zlvmultiobj_clone(env, &d->objset, s->objset, -1);
   if (r == 0) r = mipload_clone_mipdata(env, lp, src);
-  // The library has no quadratic constraints to copy.
   if (r == 0) r = qpload_cloneq(env, lp, src);
+  if (r == 0) r = socpload_cloneqconstrs(env, lp, src, 1);
   if (r == 0) lp->probtype = src->probtype;
   if (r == 0 && s->rowsym != nullptr) {
     d->rowsym = load_alloc<int32_t>(env->allocator, d->rows);

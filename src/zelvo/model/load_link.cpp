@@ -13,6 +13,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -58,11 +59,10 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The empty functions below are for records the library never makes
-// (quadratic constraints, clone links, the QP
-// simplex, quadratic linearisation, Benders decomposition, the
-// multi-objective working problem): there is nothing to release. An owner
-// that lands replaces its function with the call of its release.
-void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
+// (clone links, quadratic linearisation, Benders decomposition): there is
+// nothing to release. An owner that lands replaces its function with the
+// call of its release.
+void load_link_qcdata_free(ZLVENV *env, ZLVLP *lp) { socpload_freeqconstrs(env, lp); }
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
 void load_link_qpdata_free(ZLVENV *env, ZLVLP *lp) { qp_free(env, lp); }
 void load_link_objscale_free(ZLVENV *env, ZLVLP *lp) { qp_free_kktlink(env, lp); }
@@ -106,7 +106,7 @@ void load_link_pool_array_free(ZLVENV *env, ZLVLP *lp) {
 }
 int load_link_qp_is_diagonal(const ZLVLP *lp) { return qp_is_diagonal(lp); }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
-int32_t load_link_qc_count(const ZLVLP *) { return 0; }
+int32_t load_link_qc_count(const ZLVLP *lp) { return socpqry_numqconstrs(nullptr, lp); }
 int32_t load_link_gc_count(const ZLVLP *lp) {
   const int64_t n = mipbblin_gc_total(nullptr, lp);
   return n > INT32_MAX ? INT32_MAX : int32_t(n);

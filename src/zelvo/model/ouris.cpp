@@ -5,6 +5,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -110,10 +111,50 @@ int ouris_has_nodeqcp_problem(const ZLVLP *p) { return V(p) && p->nodeqcp != nul
 int ouris_has_qconstraints(const ZLVLP *p) {
   return p != nullptr && p->qcdata != nullptr && load_link_qc_count(p) != 0 ? 1 : 0;
 }
-// Both tests look at the senses and terms of quadratic constraints, which
-// the library does not have: no problem holds one, so both answer 0.
-int ouris_has_equality_qconstraint(const ZLVLP *, DetClock *) { return 0; }
-int ouris_is_qcp_epigraph(const ZLVLP *, DetClock *) { return 0; }
+int ouris_has_equality_qconstraint(const ZLVLP *p, DetClock *clock) {
+  if (p == nullptr || p->qcdata == nullptr) return 0;
+  const QConstrBlock *b = p->qcdata;
+  int32_t i = 0;
+  while (i < b->count && b->records[i]->sense != 'E') ++i;
+  if (clock != nullptr) detclock_charge(clock, static_cast<uint64_t>(i));
+  return i < b->count ? 1 : 0;
+}
+
+// A QCP whose objective is one free column b, outside the linear rows,
+// bounded by the single quadratic constraint through its linear part only.
+int ouris_is_qcp_epigraph(const ZLVLP *p, DetClock *clock) {
+  if (p == nullptr || p->qpdata != nullptr || p->qcdata == nullptr || p->qcdata->count != 1)
+    return 0;
+  const LpData *d = p->lpdata;
+  if (d == nullptr || d->cols < 1) return 0;
+  uint64_t work = 0;
+  int32_t b = -1;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double c = d->obj[j] < 0 ? -d->obj[j] : d->obj[j];
+    if (c > 1e-13) {
+      if (b >= 0) b = -2;
+      if (b == -1) b = j;
+    }
+  }
+  work += uint64_t(d->cols);
+  const QConstr *q = p->qcdata->records[0];
+  int ok = 0;
+  if (b >= 0 && d->matcnt[b] == 0 && d->ub[b] >= 1e20 && d->lb[b] <= -1e20) {
+    int32_t at = -1;
+    for (int32_t k = 0; k < q->lincnt && at < 0; ++k)
+      if (q->linind[k] == b) at = k;
+    work += uint64_t(q->lincnt);
+    if (at >= 0) {
+      const double a = q->linval[at], sc = double(d->objsen) * d->obj[b];
+      ok = q->sense == 'G' ? a == sc : -a == sc;
+      for (int64_t k = 0; k < q->quadcnt && ok; ++k)
+        if (q->quadrow[k] == b || q->quadcol[k] == b) ok = 0;
+      work += uint64_t(q->quadcnt);
+    }
+  }
+  if (clock != nullptr) detclock_charge(clock, work);
+  return ok;
+}
 int ouris_has_gc_or_semicont(const ZLVLP *p, DetClock *clock) {
   if (p == nullptr) return 0;
   if (p->lpdata != nullptr && p->lpdata->gconstr != nullptr && load_link_gc_count(p) > 0) return 1;

@@ -37,6 +37,8 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -49,7 +51,6 @@
 
 namespace {
 
-constexpr int kUnsupported = 1811;
 constexpr double kInf = 1e20;
 constexpr double kTiny = 1e-10;
 
@@ -324,10 +325,7 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // The library has no quadratic constraints, so no problem holds their
-  // names; one that claims to is refused before anything changes.
   LpData *d = lp->lpdata;
-  if (lp->qcdata != nullptr) return kUnsupported;
   s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 25);
@@ -335,6 +333,8 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
   zlvmultiobj_free_names(env, d->objset);
+  s = qcon_delnames(env, lp);
+  if (s != 0) return s;
   s = mipload_delsosnames(env, lp);
   if (s != 0) return s;
   mipbblin_gc_delnames(env, lp);
@@ -649,9 +649,6 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // A problem with quadratic constraints keeps an empty quadratic
-  // objective, which needs the constraint storage the library does not have.
-  if (lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
   const int32_t n = all_cols(lp);
   std::vector<int32_t> all(static_cast<size_t>(n > 0 ? n : 1));
@@ -678,8 +675,15 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
       b->dj[j] += d->objsen * (0.0 - d->obj[j]);
     d->obj[j] = 0.0;
   }
-  // The quadratic objective goes too: a QP becomes an LP, a MIQP a MILP.
-  if (ouris_has_qpdata(lp)) {
+  // The quadratic objective goes too: a QP becomes an LP, a MIQP a MILP;
+  // with quadratic constraints the type stays and Q becomes empty.
+  if (lp->qcdata != nullptr) {
+    const int32_t nc = d->cols;
+    std::vector<int64_t> beg(static_cast<size_t>(nc > 0 ? nc : 1), 0);
+    std::vector<int32_t> cnt(static_cast<size_t>(nc > 0 ? nc : 1), 0);
+    s = qpload_copyquad(env, lp, beg.data(), cnt.data(), nullptr, nullptr);
+    if (s != 0) return s;
+  } else if (ouris_has_qpdata(lp)) {
     const bool mip = lp->probtype == ZLV_PROB_MIQP || lp->probtype == ZLV_PROB_FIXEDMIQP;
     s = mipuchg_chgprobtype(env, lp, mip ? ZLV_PROB_MILP : ZLV_PROB_LP, nullptr);
     if (s != 0) return s;

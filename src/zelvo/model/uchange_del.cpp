@@ -27,6 +27,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -51,8 +52,9 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   // The general-constraint block renumbers its own references. The
   // indicator set of a presolved problem has no renumbering of columns:
-  // deleting columns would leave it pointing at other columns.
-  return d->indset != nullptr || lp->qcdata != nullptr;
+  // deleting columns would leave it pointing at other columns. Quadratic
+  // constraints renumber their own terms.
+  return d->indset != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -476,6 +478,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   mipbblin_delcols_range(env, lp, begin, end);
   if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
   qp_delcols(lp, begin, end, detmt_env_clock(env));
+  socputil_delcolrange(env, lp, begin, end);
 
   d->cols -= n;
   d->wcols -= n;
@@ -574,6 +577,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   });
   if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
   qp_delset(lp, delstat, delstat, detmt_env_clock(env));
+  socputil_delcolset(env, lp, delstat, delstat);
   if (d->gconstr != nullptr && mipbblin_delcols_set(env, lp, map) != 0) {
     // The block could not extend its map: renumber its nodes directly.
     for (int32_t j = ncols - 1; j >= 0; --j)

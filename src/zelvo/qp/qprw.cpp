@@ -9,6 +9,7 @@
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -24,6 +25,7 @@ constexpr int64_t kTripletLimit = 1152921504599999999LL;
 constexpr int64_t kSectionLimit = 2100000000LL;
 constexpr int kTagObjectiveQ = 21;
 constexpr int kTagQConstrs = 17;
+constexpr int kTagQConstr = 18;
 
 template <class T>
 T *alloc_n(Allocator *a, int64_t n) {
@@ -141,6 +143,85 @@ int qprw_grow_triplets(ZLVENV *env, int64_t capacity, int64_t *current, int32_t 
 
 // ---- MPS sections ------------------------------------------------------------------------
 
+namespace {
+
+// The data lines of one section as triplets (row = first name, column =
+// second name), growing the arrays by 1.2; a QUADOBJ line of two columns
+// also stores its mirror. Stops at the next header line or the end of the
+// input (the line buffer then holds an empty text).
+int read_triplets(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const NameSet *colnames,
+                  const unsigned char *table, int fixed, bool quadobj, char *line, int64_t *lineno,
+                  int *empty_field, int64_t *cap, int32_t **row, double **val, int32_t **col,
+                  int64_t *count, int64_t *warnings, char *name1, char *name2, char *num) {
+  int s = 0;
+  const char *p = line;
+  int64_t n = 0;
+  for (;;) {
+    int rs = 0;
+    if (!mpsutil_read_line(env, stream, line, table, lineno, &rs)) {
+      line[0] = 0;
+      if (rs != 0) {
+        *count = n;
+        return rs;
+      }
+      break;
+    }
+    if ((table[static_cast<unsigned char>(line[0])] & MPSUTIL_FIELD) != 0) break;
+    if (fixed) {
+      fixed_field(line, 5, 12, name1);
+      fixed_field(line, 15, 22, name2);
+      fixed_field(line, 25, 36, num);
+    } else {
+      p = mpsutil_read_name_field(env, line, name1, table, *lineno, warnings);
+    }
+    const int32_t i = nameset_find(colnames, name1);
+    if (i < 0 || i >= ncols) {
+      if (++*warnings <= 20)
+        message_printf(env, env->chnl_warning, "Warning, line %lld:  '%s' is not a variable.\n",
+                       static_cast<long long>(*lineno), name1);
+      continue;
+    }
+    if (!fixed) p = mpsutil_read_name_field(env, p, name2, table, *lineno, warnings);
+    const int32_t j = nameset_find(colnames, name2);
+    if (j < 0 || j >= ncols) {
+      if (++*warnings <= 20)
+        message_printf(env, env->chnl_warning, "Warning, line %lld:  '%s' is not a variable.\n",
+                       static_cast<long long>(*lineno), name2);
+      continue;
+    }
+    if (!fixed) mpsutil_read_short_field(env, p, num, table, *lineno, warnings);
+    double v = 0.0;
+    if (num[0] == 0) {
+      *empty_field = 1;
+    } else {
+      s = mpsutil_read_number(env, num, table, *lineno, &v);
+      if (s != 0) return s;
+    }
+    const int64_t need = n + (quadobj && i != j ? 2 : 1);
+    if (need >= kSectionLimit) return 1433;
+    if (need >= *cap) {
+      const double grown = double(*cap) * 1.2 + 2;
+      if (grown > 9.2e18) return 1012;
+      s = qprw_grow_triplets(env, std::max<int64_t>(int64_t(grown), need + 1), cap, row, val,
+                             col);
+      if (s != 0) return s;
+    }
+    (*row)[n] = i;
+    (*col)[n] = j;
+    (*val)[n++] = v;
+    if (quadobj && i != j) {
+      (*row)[n] = j;
+      (*col)[n] = i;
+      (*val)[n++] = v;
+    }
+  }
+  *count = n;
+  return 0;
+}
+
+}  // namespace
+
+
 int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
                    const NameSet *colnames, const unsigned char *table, int fixed,
                    int64_t *qcount, int64_t **begp, int32_t **cntp, int32_t **indp,
@@ -180,62 +261,9 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
     message_printf(env, env->chnl_warning, "Warning:  Line %lld row name ignored\n",
                    static_cast<long long>(*lineno));
   int64_t n = 0;
-  for (;;) {
-    int rs = 0;
-    if (!mpsutil_read_line(env, stream, line, table, lineno, &rs)) {
-      line[0] = 0;
-      if (rs != 0) return finish(rs);
-      break;
-    }
-    if ((table[static_cast<unsigned char>(line[0])] & MPSUTIL_FIELD) != 0) break;
-    if (fixed) {
-      fixed_field(line, 5, 12, name1);
-      fixed_field(line, 15, 22, name2);
-      fixed_field(line, 25, 36, num);
-    } else {
-      p = mpsutil_read_name_field(env, line, name1, table, *lineno, &warnings);
-    }
-    const int32_t i = nameset_find(colnames, name1);
-    if (i < 0 || i >= ncols) {
-      if (++warnings <= 20)
-        message_printf(env, env->chnl_warning, "Warning, line %lld:  '%s' is not a variable.\n",
-                       static_cast<long long>(*lineno), name1);
-      continue;
-    }
-    if (!fixed) p = mpsutil_read_name_field(env, p, name2, table, *lineno, &warnings);
-    const int32_t j = nameset_find(colnames, name2);
-    if (j < 0 || j >= ncols) {
-      if (++warnings <= 20)
-        message_printf(env, env->chnl_warning, "Warning, line %lld:  '%s' is not a variable.\n",
-                       static_cast<long long>(*lineno), name2);
-      continue;
-    }
-    if (!fixed) mpsutil_read_short_field(env, p, num, table, *lineno, &warnings);
-    double v = 0.0;
-    if (num[0] == 0) {
-      *empty_field = 1;
-    } else {
-      s = mpsutil_read_number(env, num, table, *lineno, &v);
-      if (s != 0) return finish(s);
-    }
-    const int64_t need = n + (quadobj && i != j ? 2 : 1);
-    if (need >= kSectionLimit) return finish(1433);
-    if (need >= cap) {
-      const double grown = double(cap) * 1.2 + 2;
-      if (grown > 9.2e18) return finish(1012);
-      s = qprw_grow_triplets(env, std::max<int64_t>(int64_t(grown), need + 1), &cap, &row, &val,
-                             &col);
-      if (s != 0) return finish(s);
-    }
-    row[n] = i;
-    col[n] = j;
-    val[n++] = v;
-    if (quadobj && i != j) {
-      row[n] = j;
-      col[n] = i;
-      val[n++] = v;
-    }
-  }
+  s = read_triplets(env, stream, ncols, colnames, table, fixed, quadobj, line, lineno, empty_field,
+                    &cap, &row, &val, &col, &n, &warnings, name1, name2, num);
+  if (s != 0) return finish(s);
   if (warnings > 20)
     message_printf(env, env->chnl_warning, "%lld quadratic matrix warnings not printed.\n",
                    static_cast<long long>(warnings - 20));
@@ -282,10 +310,182 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
   return finish(0);
 }
 
+int qprw_mpsread_qc(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const NameSet *colnames,
+                    const NameSet *rownames, int32_t ordinary_rows, const unsigned char *table,
+                    int fixed, QConstrBlock **block, char *line, int64_t *lineno,
+                    int *empty_field) {
+  Allocator *a = env->allocator;
+  const int64_t lim = zlvparams_long_or(env, ZLV_PARAM_QPNZREADLIM, 5000);
+  int64_t cap = 0;
+  int32_t *row = nullptr, *col = nullptr;
+  double *val = nullptr;
+  char *name1 = static_cast<char *>(zlvsys_malloc(a, MPSUTIL_NAME_FIELD + 1));
+  char *name2 = static_cast<char *>(zlvsys_malloc(a, MPSUTIL_NAME_FIELD + 1));
+  char *num = static_cast<char *>(zlvsys_malloc(a, MPSUTIL_SHORT_FIELD + 1));
+  char *rowname = static_cast<char *>(zlvsys_malloc(a, MPSUTIL_NAME_FIELD + 1));
+  auto finish = [&](int s) {
+    zlvsys_free(a, &name1);
+    zlvsys_free(a, &name2);
+    zlvsys_free(a, &num);
+    zlvsys_free(a, &rowname);
+    zlvsys_free(a, &row);
+    zlvsys_free(a, &col);
+    zlvsys_free(a, &val);
+    return s;
+  };
+  if (name1 == nullptr || name2 == nullptr || num == nullptr || rowname == nullptr)
+    return finish(1001);
+  int64_t warnings = 0;
+  // Header: the marker, then the name of the constraint's row.
+  const char *p = line;
+  while (*p != 0 && (table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) != 0) ++p;
+  mpsutil_read_name_field(env, p, rowname, table, *lineno, &warnings);
+  const long long at = static_cast<long long>(*lineno);
+  if (rowname[0] == 0) {
+    message_printf(env, env->chnl_error, error_format(env, 1486), at);
+    return finish(-1486);
+  }
+  const int32_t r = nameset_find(rownames, rowname);
+  if (r < 0) {
+    message_printf(env, env->chnl_error, error_format(env, 1448), at, rowname);
+    return finish(-1448);
+  }
+  if (r >= ordinary_rows) {
+    message_printf(env, env->chnl_error, error_format(env, 1605), at);
+    return finish(-1605);
+  }
+  int s = qprw_grow_triplets(env, std::max<int64_t>(lim, 1), &cap, &row, &val, &col);
+  if (s != 0) return finish(s);
+  int64_t n = 0;
+  s = read_triplets(env, stream, ncols, colnames, table, fixed, false, line, lineno, empty_field,
+                    &cap, &row, &val, &col, &n, &warnings, name1, name2, num);
+  if (s != 0) return finish(s);
+  if (warnings > 20)
+    message_printf(env, env->chnl_warning, "%lld quadratic matrix warnings not printed.\n",
+                   static_cast<long long>(warnings - 20));
+  if (*block == nullptr && (s = qcon_freearray(env, block)) != 0) return finish(s);
+  // The whole symmetric matrix: each off-diagonal pair is kept once, with
+  // the sum of the two entries as the product's coefficient.
+  s = qcon_create(env, *block, 1, 0, n, '?', 0.0, nullptr, nullptr, row, col, val, rowname);
+  if (s == 5012) {
+    message_printf(env, env->chnl_error, error_format(env, 5012));
+    s = -5012;
+  }
+  return finish(s);
+}
+
 // ---- SAV section ---------------------------------------------------------------------------
 
+int qprw_write_qconstr(SavWriter *w, int64_t index, void *user) {
+  const QConstr *q = static_cast<const QConstrBlock *>(user)->records[index];
+  int s = asn1_begin_element(w, kTagQConstr);
+  if (s == 0) s = asn1_write_sparse_vector(w, q->lincnt, q->linind, q->linval);
+  if (s == 0) s = asn1_write_sparse_matrix(w, q->quadcnt, q->quadrow, q->quadcol, q->quadval);
+  if (s == 0) s = asn1_write_char(w, q->sense);
+  if (s == 0) s = asn1_write_double(w, q->rhs);
+  if (s == 0) s = asn1_end_element(w, kTagQConstr);
+  return s;
+}
+
+int qprw_read_qconstr(SavReader *r, int64_t, void *user) {
+  auto *b = static_cast<QConstrReadTarget *>(user);
+  ZLVENV *env = r->env;
+  Allocator *a = env->allocator;
+  int32_t lin = 0;
+  int64_t quad = 0;
+  int32_t *li = nullptr, *qr = nullptr, *qc = nullptr;
+  double *lv = nullptr, *qv = nullptr, rhs = 0.0;
+  char sense = 0;
+  int s = asn1_enter_section(r, kTagQConstr);
+  if (s == 0) s = asn1_read_sparse_vector(r, &lin, &li, &lv);
+  if (s == 0) s = asn1_read_sparse_matrix(r, &quad, &qr, &qc, &qv);
+  if (s == 0) s = asn1_read_char(r, &sense);
+  if (s == 0) s = asn1_read_double(r, &rhs);
+  if (s == 0) s = asn1_leave_section(r, kTagQConstr);
+  if (lin < 0) lin = 0;
+  if (quad < 0) quad = 0;
+  // Terms index the problem's columns; the sense is one of the three.
+  if (s == 0 && sense != 'L' && sense != 'G' && sense != 'E') s = 1564;
+  for (int32_t k = 0; s == 0 && k < lin; ++k)
+    if (li[k] < 0 || li[k] >= b->ncols) s = 1564;
+  for (int64_t k = 0; s == 0 && k < quad; ++k)
+    if (qr[k] < 0 || qr[k] >= b->ncols || qc[k] < 0 || qc[k] >= b->ncols) s = 1564;
+  QConstr *q = nullptr;
+  if (s == 0 && (q = static_cast<QConstr *>(zlvsys_malloc(a, sizeof(QConstr)))) == nullptr) s = 1001;
+  if (s == 0) s = qcon_init(env, q, 0, 0);
+  if (s == 0) s = qcon_reserve(env, b->block, b->block->count + 1);
+  if (s != 0) {
+    if (q != nullptr) qcon_free(env, &q);
+    zlvsys_free(a, &li);
+    zlvsys_free(a, &lv);
+    zlvsys_free(a, &qr);
+    zlvsys_free(a, &qc);
+    zlvsys_free(a, &qv);
+    return s;
+  }
+  q->lincnt = lin;
+  q->linind = li;
+  q->linval = lv;
+  q->quadcnt = quad;
+  q->quadrow = qr;
+  q->quadcol = qc;
+  q->quadval = qv;
+  q->sense = sense;
+  q->rhs = rhs;
+  b->block->records[b->block->count++] = q;
+  return 0;
+}
+
+namespace {
+
+int write_qconstrs(SavWriter *w, QConstrBlock *b) {
+  int s = asn1_begin_element(w, kTagQConstrs);
+  if (s == 0) s = asn1_write_int(w, b->count);
+  if (s == 0) s = asn1_write_sequence(w, b->count, qprw_write_qconstr, b);
+  if (s == 0 && b->names != nullptr) s = nameset_write(w, b->names);
+  if (s == 0) s = asn1_end_element(w, kTagQConstrs);
+  return s;
+}
+
+// The constraints are read into a block of their own and put in place only
+// when the whole element is sound.
+int read_qconstrs(SavReader *r, ZLVLP *lp) {
+  ZLVENV *env = r->env;
+  QConstrReadTarget t{nullptr, lp->lpdata->cols};
+  int32_t count = 0, present = 0;
+  NameSet *names = nullptr;
+  int s = asn1_enter_section(r, kTagQConstrs);
+  if (s == 0) s = asn1_read_int(r, &count);
+  if (s == 0 && count < 0) s = 1564;
+  if (s == 0 && (t.block = qcon_newblock(env)) == nullptr) s = 1001;
+  if (s == 0) s = asn1_check_count(r, count, 2);
+  if (s == 0) s = qcon_reserve(env, t.block, count);
+  if (s == 0) s = asn1_read_sequence(r, count, qprw_read_qconstr, &t);
+  if (s == 0) s = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
+  if (s == 0 && present) s = nameset_read(r, &names);
+  if (s == 0 && names != nullptr && nameset_count(names) != t.block->count) s = 1564;
+  if (s == 0) s = asn1_leave_section(r, kTagQConstrs);
+  if (s == 0) {
+    t.block->names = names;
+    names = nullptr;
+    socpload_installqconstrs(env, lp, &t.block);
+  }
+  if (names != nullptr) nameset_free(env->allocator, &names);
+  socpload_freeqconstrlist(env, &t.block);
+  return s;
+}
+
+}  // namespace
+
 int qprw_write_stream(SavWriter *w, ZLVLP *lp) {
-  if (lp == nullptr || lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 0;
+  if (lp == nullptr) return 0;
+  if (lp->qpdata == nullptr || lp->qpdata->q == nullptr) {
+    if (lp->qcdata == nullptr) return 0;
+    int s = asn1_begin_element(w, ASN1_TAG_QP);
+    if (s == 0) s = write_qconstrs(w, lp->qcdata);
+    if (s == 0) s = asn1_end_element(w, ASN1_TAG_QP);
+    return s;
+  }
   ZLVENV *env = w->env;
   Allocator *a = env->allocator;
   const QMatrix *q = lp->qpdata->q;
@@ -345,6 +545,7 @@ int qprw_write_stream(SavWriter *w, ZLVLP *lp) {
   if (s == 0) s = asn1_write_int_array(w, q->diagonal ? 0 : nnz, ind);
   if (s == 0) s = asn1_write_double_array(w, nnz, val, -1);
   if (s == 0) s = asn1_end_element(w, kTagObjectiveQ);
+  if (s == 0 && lp->qcdata != nullptr) s = write_qconstrs(w, lp->qcdata);
   if (s == 0) s = asn1_end_element(w, ASN1_TAG_QP);
   return finish(s);
 }
@@ -412,12 +613,7 @@ int qprw_read_stream(SavReader *r, ZLVLP *lp) {
     if (s == 0) s = asn1_leave_section(r, kTagObjectiveQ);
   }
   if (s == 0) s = asn1_expect_int(r, kTagQConstrs, &present);
-  if (s == 0 && present) {
-    message_printf(env, env->chnl_error,
-                   "Error: the SAV file holds quadratic constraints, which this library does not "
-                   "handle.\n");
-    s = 1811;
-  }
+  if (s == 0 && present) s = read_qconstrs(r, lp);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_QP);
   return finish(s);
 }

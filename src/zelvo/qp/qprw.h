@@ -35,8 +35,31 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
                    int64_t *qcount, int64_t **beg, int32_t **cnt, int32_t **ind, double **val,
                    char *line, int64_t *lineno, int *empty_field);
 
+// Reads one QCMATRIX section: the header names an ordinary row (1486 when
+// missing, 1448 when not a row, 1605 when a cut or lazy row; reported and
+// negated), the data lines the whole symmetric Q of that constraint. The
+// constraint is appended to *block (created when null) under the row's
+// name with sense '?' and right-hand side 0 for the reader to complete;
+// -5012 when the matrix is not symmetric.
+struct QConstrBlock;
+int qprw_mpsread_qc(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const NameSet *colnames,
+                    const NameSet *rownames, int32_t ordinary_rows, const unsigned char *table,
+                    int fixed, QConstrBlock **block, char *line, int64_t *lineno,
+                    int *empty_field);
+
 // The QP section of a SAV file: written when the problem holds Q (nothing
 // otherwise), read when it is the next element (nothing consumed
 // otherwise). A malformed section gives 1564 and installs nothing.
 int qprw_write_stream(SavWriter *w, ZLVLP *lp);
 int qprw_read_stream(SavReader *r, ZLVLP *lp);
+
+// Item functions of the sequence of quadratic constraints: one constraint
+// of a block (user) written as one element; one element read into a new
+// record appended to the target's block (user is a QConstrReadTarget), its
+// terms checked against the target's column count (1564).
+struct QConstrReadTarget {
+  QConstrBlock *block;
+  int32_t ncols;
+};
+int qprw_write_qconstr(SavWriter *w, int64_t index, void *user);
+int qprw_read_qconstr(SavReader *r, int64_t index, void *user);

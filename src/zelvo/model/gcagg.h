@@ -1,0 +1,34 @@
+// Variable aggregation: a column defined by an equality (y = x1*x2 + 3*x3,
+// y - x'Qx = 0, or a linear equality) is substituted into the objective and
+// every other constraint, the defining equality leaves the problem and the
+// column is fixed at 0; its definition recomputes its value from a point.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "zelvo.h"
+
+// x[column] = constant - sum lin_val * x[lin_col] - sum quad_val * x[first] * x[second].
+struct GcAggDefinition {
+  int32_t column;
+  std::vector<int32_t> lin_col;
+  std::vector<double> lin_val;
+  std::vector<int32_t> quad_first, quad_second;
+  std::vector<double> quad_val;
+  double constant;
+};
+
+// Sets x[d.column] from the other columns of x.
+void gcagg_def_evaluate(const GcAggDefinition &d, double *x);
+
+// The aggregation of columns begin .. end-1 through linear equalities and of
+// every column a quadratic equality defines; rows whose rowflags byte is
+// nonzero define nothing. The problem is rewritten only when everything
+// succeeds. defs, when given, receives the definitions in the order made.
+// 0, -5002 (reported), 1 (a substitution would raise a degree), 1001, or a
+// change operation's failure.
+int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
+                    std::vector<GcAggDefinition> *defs);
+
+extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
+                                           const char *rowflags);

@@ -1,0 +1,240 @@
+// Variable aggregation: which column an equality defines, the rewritten
+// objective, rows and quadratic constraints, the definitions mapping values
+// back, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/model/gcagg.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+class GcAgg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    env = ZLVopenZELVO(&s);
+    ASSERT_NE(env, nullptr);
+    lp = ZLVcreateprob(env, &s, "agg");
+    ASSERT_NE(lp, nullptr);
+  }
+  void TearDown() override {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // Columns y, x1, x2 (y free, x in [0, 1]) with objective obj, no rows.
+  void columns(int objsen, const std::vector<double> &obj, double ylo = -kInf,
+               double yup = kInf) {
+    const double lb[3] = {ylo, 0, 0}, ub[3] = {yup, 1, 1};
+    char y[] = "y", a[] = "x1", b[] = "x2";
+    char *names[3] = {y, a, b};
+    ASSERT_EQ(ZLVcopylpwnames(env, lp, 3, 0, objsen, obj.data(), nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, lb, ub, nullptr, names, nullptr),
+              0);
+  }
+  // c y - x1 x2 = rhs as a quadratic constraint.
+  void product(double c, double rhs, const char *name = "def") {
+    const int li[1] = {0}, qr[1] = {1}, qc[1] = {2};
+    const double lv[1] = {c}, qv[1] = {-1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, rhs, 'E', li, lv, qr, qc, qv, name), 0);
+  }
+  double q(int i, int j) {
+    double v = 0;
+    EXPECT_EQ(ZLVgetqpcoef(env, lp, i, j, &v), 0);
+    return v;
+  }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+};
+
+TEST_F(GcAgg, ProductDefinesTheFreeColumn) {
+  for (int objsen : {1, -1}) {
+    SCOPED_TRACE(objsen);
+    columns(objsen, {1, 1, 0});
+    product(1, 0);
+    std::vector<GcAggDefinition> defs;
+    ASSERT_EQ(gcagg_aggregate(env, lp, 0, 0, nullptr, &defs), 0);
+    // min y + x1 with y = x1 x2: x1 + x1 x2, Q(x1, x2) = Q(x2, x1) = 1.
+    EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumrows(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumcols(env, lp), 3);
+    double obj[3];
+    ASSERT_EQ(ZLVgetobj(env, lp, obj, 0, 2), 0);
+    EXPECT_EQ(obj[0], 0);
+    EXPECT_EQ(obj[1], 1);
+    EXPECT_EQ(q(1, 2), 1);
+    EXPECT_EQ(q(2, 1), 1);
+    EXPECT_EQ(q(1, 1), 0);
+    double lb = -1, ub = -1;
+    ASSERT_EQ(ZLVgetlb(env, lp, &lb, 0, 0), 0);
+    ASSERT_EQ(ZLVgetub(env, lp, &ub, 0, 0), 0);
+    EXPECT_EQ(lb, 0);
+    EXPECT_EQ(ub, 0);
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].column, 0);
+    double x[3] = {0, 0.5, 0.25};
+    gcagg_def_evaluate(defs[0], x);
+    EXPECT_EQ(x[0], 0.125);
+  }
+}
+
+TEST_F(GcAgg, MovedConstantGoesToAColumnFixedAtOne) {
+  // min 4 y with 2 y - x1 x2 = 6: y = 3 + x1 x2 / 2, objective 12 + 2 x1 x2.
+  columns(1, {4, 0, 0});
+  product(2, 6);
+  std::vector<GcAggDefinition> defs;
+  ASSERT_EQ(gcagg_aggregate(env, lp, 0, 0, nullptr, &defs), 0);
+  ASSERT_EQ(ZLVgetnumcols(env, lp), 4);
+  double obj[4], lb = 0, ub = 0;
+  ASSERT_EQ(ZLVgetobj(env, lp, obj, 0, 3), 0);
+  EXPECT_EQ(obj[3], 12);
+  ASSERT_EQ(ZLVgetlb(env, lp, &lb, 3, 3), 0);
+  ASSERT_EQ(ZLVgetub(env, lp, &ub, 3, 3), 0);
+  EXPECT_EQ(lb, 1);
+  EXPECT_EQ(ub, 1);
+  EXPECT_EQ(q(1, 2), 2);
+  double x[3] = {0, 1, 0.5};
+  gcagg_def_evaluate(defs[0], x);
+  EXPECT_EQ(x[0], 3.25);
+}
+
+TEST_F(GcAgg, QuadraticEqualityWithoutEligibleColumnIsNotConvex) {
+  struct Case {
+    double ylo, yup;
+    double coef;
+  } cases[] = {
+      {-5, 5, 1},       // bounded on both sides
+      {-kInf, kInf, 1e-11},  // coefficient too small
+  };
+  for (const Case &c : cases) {
+    ZLVfreeprob(env, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "agg");
+    columns(1, {1, 1, 0}, c.ylo, c.yup);
+    product(c.coef, 0, "cone7");
+    EXPECT_EQ(gcagg_aggregate(env, lp, 0, 0, nullptr, nullptr), -5002);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 1);  // the problem is as it was
+    EXPECT_EQ(ZLVEaggregatevars(env, lp, 0, 0, nullptr), 5002);
+  }
+}
+
+TEST_F(GcAgg, SquareOfASubstitutedColumnExpandsExactly) {
+  // Rows: y - x1 = 0; quadratic constraint y^2 <= 4. Through the row, y = x1
+  // and the constraint becomes x1^2 <= 4.
+  columns(1, {0, 1, 0});
+  const double rhs[1] = {0};
+  const char sense[1] = {'E'};
+  const int rb[1] = {0}, ri[2] = {0, 1};
+  const double rv[2] = {1, -1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const int qi[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 4, 'L', nullptr, nullptr, qi, qi, qv, "ball"), 0);
+  std::vector<GcAggDefinition> defs;
+  ASSERT_EQ(gcagg_aggregate(env, lp, 0, 1, nullptr, &defs), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 0);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, lp), 1);
+  int lin = 0, ls = 0, li[2], qr[2], qc[2];
+  ZLVNNZ quad = 0, qs = 0;
+  double lv[2], qvals[2], r = 0;
+  char s = 0;
+  ASSERT_EQ(ZLVgetqconstr(env, lp, &lin, &quad, &r, &s, li, lv, 2, &ls, qr, qc, qvals, 2, &qs, 0),
+            0);
+  ASSERT_EQ(quad, 1);
+  EXPECT_EQ(qr[0], 1);
+  EXPECT_EQ(qc[0], 1);
+  EXPECT_EQ(qvals[0], 1);
+  EXPECT_EQ(r, 4);
+  // Row flags keep the row from defining y.
+  ZLVfreeprob(env, &lp);
+  int st = 0;
+  lp = ZLVcreateprob(env, &st, "agg");
+  columns(1, {0, 1, 0});
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const char keep[1] = {1};
+  ASSERT_EQ(ZLVEaggregatevars(env, lp, 0, 3, keep), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 1);
+}
+
+TEST_F(GcAgg, RangedRowReceivingQuadraticTermsSplits) {
+  // x1 + y in [1, 3] (ranged) with y = x1 x2 becomes two quadratic
+  // constraints, the second without a name of its own.
+  columns(1, {0, 1, 0});
+  const double rhs[1] = {1}, rng[1] = {2};
+  const char sense[1] = {'R'};
+  const int rb[1] = {0}, ri[2] = {0, 1}, ridx[1] = {0};
+  const double rv[2] = {1, 1};
+  char rn[] = "band";
+  char *rnames[1] = {rn};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, rnames), 0);
+  ASSERT_EQ(ZLVchgrngval(env, lp, 1, ridx, rng), 0);
+  product(1, 0);
+  ASSERT_EQ(ZLVEaggregatevars(env, lp, 0, 0, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 0);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, lp), 2);
+  const double x[3] = {0, 1, 1};
+  double slack[2];
+  ASSERT_EQ(ZLVqconstrslackfromx(env, lp, x, slack), 0);
+  EXPECT_EQ(slack[0], 1 - 2);  // 'G' at 1: x1 + x1 x2 = 2
+  EXPECT_EQ(slack[1], 3 - 2);  // 'L' at 3
+  char buf[16];
+  ZLVSIZE sur = 0;
+  ASSERT_EQ(ZLVgetqconstrname(env, lp, buf, sizeof buf, &sur, 0), 0);
+  EXPECT_EQ(std::string(buf), "band");
+}
+
+TEST_F(GcAgg, NothingToAggregateStillRewrites) {
+  // No quadratic equality and no column range: rows get explicit names and
+  // a quadratic constraint without quadratic terms comes back as a row.
+  columns(1, {1, 1, 1});
+  const double rhs[1] = {2};
+  const char sense[1] = {'L'};
+  const int rb[1] = {0}, ri[2] = {1, 2};
+  const double rv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const int li[1] = {1}, none[1] = {0};
+  const double lv[1] = {1}, nv[1] = {0};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 0, 1, 'G', li, lv, none, none, nv, nullptr), 0);
+  ASSERT_EQ(ZLVEaggregatevars(env, lp, 0, 0, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 2);
+  char store[32], *names[2] = {nullptr, nullptr};
+  int sur = 0;
+  ASSERT_EQ(ZLVgetrowname(env, lp, names, store, 32, &sur, 0, 1), 0);
+  EXPECT_EQ(std::string(names[0]), "c1");
+  EXPECT_EQ(std::string(names[1]), "q1");
+  EXPECT_EQ(lp->mode_word, 0);
+}
+
+// A column with one finite bound in one equality only is the equality's
+// slack: the row becomes an inequality and the column's value is the slack.
+TEST_F(GcAgg, SlackColumnTurnsTheEqualityIntoAnInequality) {
+  columns(1, {0, 1, 0}, 0, kInf);  // y >= 0
+  const double rhs[1] = {4};
+  const char sense[1] = {'E'};
+  const int rb[1] = {0}, ri[2] = {0, 1};
+  const double rv[2] = {2, 1};  // 2 y + x1 = 4
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  std::vector<GcAggDefinition> defs;
+  ASSERT_EQ(gcagg_aggregate(env, lp, 0, 3, nullptr, &defs), 0);
+  ASSERT_EQ(ZLVgetnumrows(env, lp), 1);
+  char s = 0;
+  double r = 0, coef = 0;
+  ASSERT_EQ(ZLVgetsense(env, lp, &s, 0, 0), 0);
+  ASSERT_EQ(ZLVgetrhs(env, lp, &r, 0, 0), 0);
+  ASSERT_EQ(ZLVgetcoef(env, lp, 0, 1, &coef), 0);
+  EXPECT_EQ(s, 'L');  // x1 / 2 <= 2
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(coef, 0.5);
+  ASSERT_EQ(defs.size(), 1u);
+  double x[3] = {0, 1, 0};
+  gcagg_def_evaluate(defs[0], x);
+  EXPECT_EQ(x[0], 1.5);  // (4 - 1) / 2
+}
+
+}  // namespace
