@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -296,6 +297,132 @@ TEST_F(CallbackRequests, NodeQueriesInsideTheSearch) {
   EXPECT_NEAR(p.pi[0], pi[0], 1e-9);
   EXPECT_NEAR(p.pi[1], pi[1], 1e-9);
   EXPECT_GT(std::fabs(pi[0]) + std::fabs(pi[1]), 0);
+}
+
+// Sets every column of a problem to [lo, hi].
+void set_all_bounds(ZLVENVptr h, ZLVLPptr lp, int n, double lo, double hi) {
+  std::vector<int> ind;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  for (int j = 0; j < n; ++j) {
+    ind.push_back(j), lu.push_back('L'), bd.push_back(lo);
+    ind.push_back(j), lu.push_back('U'), bd.push_back(hi);
+  }
+  ASSERT_EQ(ZLVchgbds(h, lp, 2 * n, ind.data(), lu.data(), bd.data()), 0);
+}
+
+TEST_F(CallbackRequests, RelaxationDualsOfAnInfeasibleNode) {
+  const int n = 4;
+  knapsack(handle, lp, n);
+  ASSERT_EQ(cache_flush(env, lp, 0), 0);
+  // The duals of the user's continuous relaxation.
+  int status = 0;
+  ZLVLPptr relax = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+  ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+  double want[2] = {0, 0};
+  ASSERT_EQ(ZLVgetpi(handle, relax, want, 0, 1), 0);
+  ZLVfreeprob(handle, &relax);
+
+  struct Case {
+    double lo, hi;
+    int status;  // 1811: the relaxation of the right-hand sides is not available
+  } cases[] = {{0.9, 1.0, 0}, {1.0, 1.0, 1811}};
+  for (const Case &c : cases) {
+    ZLVLPptr node = ZLVcloneprob(handle, lp, &status);
+    ASSERT_EQ(status, 0);
+    set_all_bounds(handle, node, n, c.lo, c.hi);
+    int dummy = 0;
+    RelaxationRecord rec{};
+    rec.worker = rec.node = &dummy;
+    CallbackContext q{};
+    q.env = env;
+    q.problem = q.search_problem = lp;
+    q.node_lp = node;
+    q.context_id = ZLVCB_CTX_RELAXATION;
+    q.record = &rec;
+    double pi[2] = {-7, -7}, tol = 0;
+    EXPECT_EQ(callback_getrelaxationpi(&q, pi, 0, 1, nullptr, nullptr, 0, -1, &tol), c.status) << c.lo;
+    if (c.status == 0) {
+      // Unfixed columns get the user's bounds back: the answer is the
+      // user's relaxation.
+      EXPECT_NEAR(pi[0], want[0], 1e-9);
+      EXPECT_NEAR(pi[1], want[1], 1e-9);
+    } else {
+      EXPECT_EQ(pi[0], -7);  // untouched
+      EXPECT_EQ(pi[1], -7);
+    }
+    ZLVfreeprob(handle, &node);
+  }
+}
+
+// A search on the presolved problem without the fixed first column: the
+// node's bounds reach the user's columns through the presolve maps, so the
+// duals are those of the user's relaxation with the node's bounds.
+TEST_F(CallbackRequests, RelaxationDualsOfAPresolvedSearch) {
+  const int n = 10;
+  knapsack(handle, lp, n);
+  // Column 0 fixed at 1 with a large weight; the same relaxation with it
+  // free has other duals.
+  const int zero = 0;
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &zero, "L", &one), 0);
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 0, 12.0), 0);
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 1, 0, 12.0), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *search = lp->presolve->presolved;
+  ASSERT_NE(search, nullptr);
+  ASSERT_LT(lp->presolve->col_code[0], 0);  // the fixed column is gone
+  int status = 0;
+  ZLVLPptr node = ZLVcloneprob(handle, search, &status);
+  ASSERT_EQ(status, 0);
+  // The node fixes the user's columns 4, 5 and 8 (the best ratios) at 0
+  // on their presolved columns.
+  for (const int j : {4, 5, 8}) {
+    const int c = lp->presolve->col_code[j];
+    ASSERT_GE(c, 0);
+    const double nought = 0.0;
+    ASSERT_EQ(ZLVchgbds(handle, node, 1, &c, "U", &nought), 0);
+  }
+  int dummy = 0;
+  RelaxationRecord rec{};
+  rec.worker = rec.node = &dummy;
+  CallbackContext q{};
+  q.env = env;
+  q.problem = lp;
+  q.search_problem = search;
+  q.node_lp = node;
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.record = &rec;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  ASSERT_EQ(callback_getlocallb(&q, lb.data(), 0, n - 1), 0);
+  ASSERT_EQ(callback_getlocalub(&q, ub.data(), 0, n - 1), 0);
+  EXPECT_EQ(lb[0], 1.0);
+  EXPECT_EQ(ub[4] + ub[5] + ub[8], 0.0);
+  double got[2] = {0, 0}, tol = 0;
+  ASSERT_EQ(callback_getrelaxationpi(&q, got, 0, 1, nullptr, nullptr, 0, -1, &tol), 0);
+  ZLVfreeprob(handle, &node);
+
+  ZLVLPptr relax = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+  std::vector<int> ind;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  for (int j = 0; j < n; ++j) {
+    ind.push_back(j), lu.push_back('L'), bd.push_back(lb[size_t(j)]);
+    ind.push_back(j), lu.push_back('U'), bd.push_back(ub[size_t(j)]);
+  }
+  ASSERT_EQ(ZLVchgbds(handle, relax, 2 * n, ind.data(), lu.data(), bd.data()), 0);
+  ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+  ASSERT_EQ(ZLVgetstat(handle, relax), 1);
+  double want[2] = {0, 0};
+  ASSERT_EQ(ZLVgetpi(handle, relax, want, 0, 1), 0);
+  ZLVfreeprob(handle, &relax);
+  EXPECT_NEAR(got[0], want[0], 1e-9);
+  EXPECT_NEAR(got[1], want[1], 1e-9);
 }
 
 struct PostProbe {

@@ -32,9 +32,9 @@ std::string show(const std::vector<Change> &v) {
 class MipBbUsrTest : public MipTest {};
 
 TEST_F(MipBbUsrTest, ChildBoundsAgainstTheNode) {
-  // x1, x2 binary, x3 integer in [0, 5], x4 continuous fixed at 2; the node
-  // has fixed x2 at 1.
-  load(4, "BBIC", {0, 0, 0, 2}, {1, 1, 5, 2});
+  // x1, x2 binary, x3 integer in [0, 5], x4 continuous fixed at 2, x5
+  // integer fixed at 5; the node has fixed x2 at 1.
+  load(5, "BBICI", {0, 0, 0, 2, 5}, {1, 1, 5, 2, 5});
   BoundChangeList local{};
   int32_t li[] = {1};
   char lk[] = {'L'};
@@ -58,6 +58,11 @@ TEST_F(MipBbUsrTest, ChildBoundsAgainstTheNode) {
       {"binary below its domain", {{0, 'U', -3}}, {{0, 'U', -1}}},
       {"fixed column at its value", {{3, 'L', 2}}, {}},
       {"fixed column moved", {{3, 'U', 1.5}}, {{3, 'U', 1}}},
+      {"fixed column, bounds its value meets", {{3, 'U', 3}, {3, 'L', -1}}, {}},
+      {"fixed integer, redundant bounds", {{4, 'U', 7}, {4, 'L', 3}, {4, 'B', 5}}, {}},
+      {"fixed integer, upper bound below its value", {{4, 'U', 4}}, {{4, 'U', 4}}},
+      {"fixed integer, lower bound above its value", {{4, 'L', 6}}, {{4, 'U', 4}}},
+      {"fixed integer, fixed elsewhere", {{4, 'B', 6}}, {{4, 'U', 4}}},
   };
   std::vector<char> mark;
   for (const Case &c : cases) {

@@ -361,6 +361,18 @@ TEST_F(CallbackActions, AtMostTwoChildrenPerCall) {
   EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 0, nullptr, nullptr, nullptr, 1.0, nullptr, nullptr), 0);
 }
 
+TEST_F(CallbackActions, ChildrenOnlyForTheNodeBeingBranched) {
+  int col = 1;
+  char lu = 'U';
+  double bd = 1;
+  // Node, heuristic, solve, cut and incumbent callbacks make no children.
+  for (const int where : {103, 104, 105, 106, 111, 115, 117}) {
+    EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, where, 1, &col, &lu, &bd, 0.0, nullptr, nullptr), 1003)
+        << where;
+    EXPECT_EQ(children(), 0) << where;
+  }
+}
+
 TEST_F(CallbackActions, BoundChangesAreRoundedAndChecked) {
   struct Case {
     const char *what;

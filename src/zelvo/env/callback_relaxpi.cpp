@@ -142,13 +142,24 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
       st = 1001;
       return;
     }
-    const int32_t n = std::min(ncopy->lpdata->cols, nl);
-    for (int32_t j = 0; j < n; ++j) {
-      double lb = 0, ub = 0;
-      bounds_of(ncopy, j, &lb, &ub);
-      work.add(j, lb, ub);
+    // The node's bounds in the user's space: through the presolve maps when
+    // the search runs on the presolved problem, a removed column keeping its
+    // fixed value or the user's bounds.
+    if (nl > 0) {
+      CallbackContext synced = *q;
+      synced.node_lp = ncopy;
+      double *nlb = load_alloc<double>(env->allocator, nl);
+      double *nub = load_alloc<double>(env->allocator, nl);
+      if (nlb == nullptr || nub == nullptr) st = 1001;
+      if (st == 0) st = callback_getlocallb(&synced, nlb, 0, nl - 1);
+      if (st == 0) st = callback_getlocalub(&synced, nub, 0, nl - 1);
+      if (st == 0)
+        for (int32_t j = 0; j < nl; ++j) work.add(j, nlb[j], nub[j]);
+      zlvsys_free(env->allocator, &nlb);
+      zlvsys_free(env->allocator, &nub);
+      if (st != 0) return;
     }
-    detclock_charge(detmt_env_clock(env), 3 * uint64_t(std::max(n, 0)));
+    detclock_charge(detmt_env_clock(env), 3 * uint64_t(std::max(nl, 0)));
     load_freeprob(env, &ncopy);
     if ((st = work.apply(child, first)) != 0) return;
     R = load_clone_problem_for_node(child, first, 0, &st);
@@ -181,7 +192,12 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
         if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
       }
     }
-    if (stopped(R->solstat)) return;
+    // No duals to give: an infeasible relaxation answers 1232, a stopped
+    // solve its status; the outputs stay untouched.
+    if (stopped(R->solstat)) {
+      st = R->solstat == 3 ? 1232 : R->solstat;
+      return;
+    }
     if (pi != nullptr && end >= begin) st = solution_getpi(child, R, pi, begin, end);
     if (st == 0 && asked > 0) {
       const double qtol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);

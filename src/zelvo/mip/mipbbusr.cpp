@@ -610,7 +610,11 @@ void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const 
     } else {
       const double lo = nlp->lpdata->lb[j], hi = nlp->lpdata->ub[j];
       if (std::fabs(hi - lo) <= 1e-10) {
-        if (std::fabs(b - hi) > 1e-10) {
+        // A fixed column: an entry the fixed value meets is implied and
+        // dropped; one that excludes it makes the child infeasible.
+        const bool excludes = (c == 'U' && b < hi - 1e-10) || (c == 'L' && b > hi + 1e-10) ||
+                              (c == 'B' && std::fabs(b - hi) > 1e-10);
+        if (excludes) {
           c = 'U';
           b = hi - 1;
           m = 'C';

@@ -246,11 +246,13 @@ int fill_child(UctrlCall &c, BranchRecord *r, int32_t bdcnt, const int32_t *cols
 
 }  // namespace
 
-int mipuctrl_branch(ZLVENV *env, void *cbdata, int /*context*/, int32_t bdcnt, const int32_t *cols, const char *lu,
+int mipuctrl_branch(ZLVENV *env, void *cbdata, int context, int32_t bdcnt, const int32_t *cols, const char *lu,
                     const double *bd, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                     const int64_t *beg, const int32_t *ind, const double *val, double estimate, void *handle,
                     int64_t *seq) {
   if (seq != nullptr) *seq = -1;
+  // Children are made only for the node being branched.
+  if (context != kMipCbBranch && context != kMipCbBranchNoSoln) return 1003;
   UctrlCall c;
   int st = mipuctrl_records(env, cbdata, &c, true);
   if (st != 0) return st;
