@@ -325,14 +325,44 @@ TEST_F(CallbackRequests, RelaxationDualsOfAnInfeasibleNode) {
   ASSERT_EQ(ZLVgetpi(handle, relax, want, 0, 1), 0);
   ZLVfreeprob(handle, &relax);
 
+  // The duals of the user's relaxation with columns 1 and 3 fixed at 1 and
+  // the capacity row raised to their weight 23: what the relaxation of the
+  // right-hand sides leaves when the fixed columns alone overfill it.
+  double want_raised[2] = {0, 0};
+  {
+    ZLVLPptr r = ZLVcloneprob(handle, lp, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, r, 0), 0);
+    const int ind[2] = {1, 3};
+    const char lu[2] = {'B', 'B'};
+    const double one[2] = {1, 1};
+    ASSERT_EQ(ZLVchgbds(handle, r, 2, ind, lu, one), 0);
+    const int row = 0;
+    const double rhs = 23;
+    ASSERT_EQ(ZLVchgrhs(handle, r, 1, &row, &rhs), 0);
+    ASSERT_EQ(ZLVdualopt(handle, r), 0);
+    ASSERT_EQ(ZLVgetpi(handle, r, want_raised, 0, 1), 0);
+    ZLVfreeprob(handle, &r);
+  }
+
+  // Every column fixed: each row takes the activity of the fixed point and
+  // is not relaxed, so the copy is feasible and has duals. Columns 1 and 3
+  // fixed, 0 and 2 free again: the capacity row is relaxed by the excess.
   struct Case {
     double lo, hi;
-    int status;  // 1811: the relaxation of the right-hand sides is not available
-  } cases[] = {{0.9, 1.0, 0}, {1.0, 1.0, 1811}};
+    bool pair;  // only columns 1 and 3 at [lo, hi], the others at [0.9, 1]
+    const double *expect;
+  } cases[] = {{0.9, 1.0, false, want}, {1.0, 1.0, false, nullptr}, {1.0, 1.0, true, want_raised}};
   for (const Case &c : cases) {
     ZLVLPptr node = ZLVcloneprob(handle, lp, &status);
     ASSERT_EQ(status, 0);
-    set_all_bounds(handle, node, n, c.lo, c.hi);
+    set_all_bounds(handle, node, n, c.pair ? 0.9 : c.lo, c.pair ? 1.0 : c.hi);
+    if (c.pair) {
+      const int ind[4] = {1, 1, 3, 3};
+      const char lu[4] = {'L', 'U', 'L', 'U'};
+      const double bd[4] = {c.lo, c.hi, c.lo, c.hi};
+      ASSERT_EQ(ZLVchgbds(handle, node, 4, ind, lu, bd), 0);
+    }
     int dummy = 0;
     RelaxationRecord rec{};
     rec.worker = rec.node = &dummy;
@@ -343,15 +373,13 @@ TEST_F(CallbackRequests, RelaxationDualsOfAnInfeasibleNode) {
     q.context_id = ZLVCB_CTX_RELAXATION;
     q.record = &rec;
     double pi[2] = {-7, -7}, tol = 0;
-    EXPECT_EQ(callback_getrelaxationpi(&q, pi, 0, 1, nullptr, nullptr, 0, -1, &tol), c.status) << c.lo;
-    if (c.status == 0) {
-      // Unfixed columns get the user's bounds back: the answer is the
-      // user's relaxation.
-      EXPECT_NEAR(pi[0], want[0], 1e-9);
-      EXPECT_NEAR(pi[1], want[1], 1e-9);
+    EXPECT_EQ(callback_getrelaxationpi(&q, pi, 0, 1, nullptr, nullptr, 0, -1, &tol), 0) << c.lo << c.pair;
+    if (c.expect != nullptr) {
+      EXPECT_NEAR(pi[0], c.expect[0], 1e-9) << c.lo << c.pair;
+      EXPECT_NEAR(pi[1], c.expect[1], 1e-9) << c.lo << c.pair;
     } else {
-      EXPECT_EQ(pi[0], -7);  // untouched
-      EXPECT_EQ(pi[1], -7);
+      EXPECT_TRUE(std::isfinite(pi[0]) && pi[0] != -7);
+      EXPECT_TRUE(std::isfinite(pi[1]) && pi[1] != -7);
     }
     ZLVfreeprob(handle, &node);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/env/callback_points.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
@@ -12,8 +13,10 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/lpsolve.h"
@@ -72,10 +75,81 @@ struct Work {
 
 bool stopped(int32_t solstat) { return solstat == 3 || solstat == 11 || solstat == 13 || solstat == 25; }
 
-// Relaxes the right-hand sides of an infeasible copy by the least amount
-// that makes it feasible. That amount comes from the feasibility
-// relaxation, which this library does not have yet.
-int relaxnode(ZLVENV *, ZLVLP *, ZLVLP *, const char *) { return 1811; }
+// Relaxes the right-hand sides of an infeasible copy R by the least amount
+// that makes it feasible, as the feasibility relaxation finds it. A row all
+// of whose columns are fixed takes its activity at R's lower bounds as its
+// right-hand side and is not relaxed; every other row and every quadratic
+// constraint may be. One pass over L's columns gives both.
+int relaxnode(ZLVENV *env, ZLVLP *L, ZLVLP *R, const char *fixed) {
+  const int32_t m = L->lpdata->rows, n = std::min(L->lpdata->cols, R->lpdata->cols);
+  const int32_t nqc = socpqry_numqconstrs(env, L);
+  Allocator *a = env->allocator;
+  int st = 0;
+  int64_t nz = n > 0 ? query_getnumnz(env, L, &st) : 0;
+  if (st != 0) return st;
+  double *act = load_alloc<double>(a, std::max(m, 1), true);
+  double *pref = load_alloc<double>(a, std::max(m, 1));
+  char *open = load_alloc<char>(a, std::max(m, 1), true);
+  double *qpref = nqc > 0 ? load_alloc<double>(a, nqc) : nullptr;
+  int64_t *beg = load_alloc<int64_t>(a, std::max(n, 1));
+  int32_t *ind = load_alloc<int32_t>(a, std::max<int64_t>(nz, 1));
+  double *val = load_alloc<double>(a, std::max<int64_t>(nz, 1));
+  double *x = load_alloc<double>(a, std::max(R->lpdata->cols, 1));
+  double *r = load_alloc<double>(a, std::max(m, 1));
+  int32_t *rows = load_alloc<int32_t>(a, std::max(m, 1));
+  if (act == nullptr || pref == nullptr || open == nullptr || (nqc > 0 && qpref == nullptr) || beg == nullptr ||
+      ind == nullptr || val == nullptr || x == nullptr || r == nullptr || rows == nullptr)
+    st = 1001;
+  if (st == 0 && n > 0) {
+    int64_t got = 0, surplus = 0;
+    st = query_getcols(env, L, &got, beg, ind, val, nz, &surplus, 0, n - 1);
+    nz = got;
+  }
+  if (st == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      double lb = 0, ub = 0;
+      bounds_of(R, j, &lb, &ub);
+      const int64_t end = j + 1 < n ? beg[j + 1] : nz;
+      for (int64_t k = beg[j]; k < end; ++k) {
+        const int32_t i = ind[k];
+        if (i < 0 || i >= m) continue;
+        if (!fixed[j]) open[i] = 1;
+        act[i] += val[k] * lb;
+      }
+    }
+    detclock_charge(detmt_env_clock(env), uint64_t(2 * nz + 3 * int64_t(m)));
+    int32_t cnt = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      pref[i] = open[i] ? 1.0 : -1.0;
+      if (!open[i]) rows[cnt] = i, r[cnt++] = act[i];
+    }
+    for (int32_t k = 0; k < nqc; ++k) qpref[k] = 1.0;
+    if (cnt > 0) st = uchange_chgrhs(env, R, cnt, rows, r);
+  }
+  if (st == 0) st = zlvfeasopt_feasopt(env, R, pref, nullptr, nullptr, nullptr, qpref);
+  if (st == 0 && !stopped(R->solstat) && m > 0) {
+    st = solution_getx(env, R, x, 0, R->lpdata->cols - 1);
+    if (st == 0) st = solution_getrowinfeas(env, R, x, r, 0, m - 1);
+    if (st == 0) {
+      double *rhs = act;  // reused: the right-hand sides of R
+      st = query_getrhs(env, R, rhs, 0, m - 1);
+      for (int32_t i = 0; st == 0 && i < m; ++i) rows[i] = i, rhs[i] += r[i];
+      if (st == 0) st = uchange_chgrhs(env, R, m, rows, rhs);
+    }
+    detclock_charge(detmt_env_clock(env), 4 * uint64_t(m));
+  }
+  zlvsys_free(a, &act);
+  zlvsys_free(a, &pref);
+  zlvsys_free(a, &open);
+  zlvsys_free(a, &qpref);
+  zlvsys_free(a, &beg);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  zlvsys_free(a, &x);
+  zlvsys_free(a, &r);
+  zlvsys_free(a, &rows);
+  return st;
+}
 
 }  // namespace
 
@@ -91,8 +165,7 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
   if (L == nullptr || L->lpdata == nullptr) return finish(1811);
   const int32_t rows = L->lpdata->rows;
   const bool miqcp = L->probtype == ZLV_PROB_MIQCP;
-  // Quadratic constraints are not stored by this library: none to address.
-  const int32_t nqc = 0;
+  const int32_t nqc = socpqry_numqconstrs(q->env, L);
   if (pi != nullptr && end >= begin && (begin < 0 || begin >= rows || end < 0 || end >= rows))
     return finish(1200);
   if (miqcp && qcpi != nullptr && qcmark != nullptr && qend >= qbegin &&
