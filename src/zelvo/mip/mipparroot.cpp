@@ -42,6 +42,8 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/simplex/multiopt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -80,6 +82,37 @@ void root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCont
 }
 
 }  // namespace
+
+int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent) {
+  (void)concurrent;
+  if (env == nullptr) return 0;
+  const int32_t p = zlvparams_int_or(env, ZLV_PARAM_AUXROOTTHREADS, 0);
+  if (p < 0) return 0;
+  if (env->team_context == nullptr) return 0;
+  const int32_t s = int32_t(par_team_thread_count(env)) - 1;
+  if (s <= 0) return 0;
+  int32_t n = p;
+  if (n == 0) {
+    int32_t a = alg != 0 ? alg : zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0);
+    if (a == 0) a = lp != nullptr && ouris_is_qcp(lp) ? 4 : 2;
+    if (a == 4) {
+      const int32_t b = zlvparams_int_or(env, 3016, 0);
+      n = b == 0 ? s + 1 : std::max(s + 1 - b, 1);
+    } else if (a == 6) {
+      int32_t k = 0;
+      multiopt_count_algorithms(env, lp, &k);
+      n = std::max(s + 1 - k, 1) + k / 8;
+    } else {
+      n = s;
+    }
+  }
+  return std::max(0, std::min(n, s));
+}
+
+int mipparroot_is_abort(int status, ZLVENV *, ZLVLP *lp) {
+  if (status == 113 || status == 114) return 1;
+  return lp != nullptr && (lp->solstat == 113 || lp->solstat == 114) ? 1 : 0;
+}
 
 int mipopt_restart_test(ZLVENV *, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,
                         DetClock *ticks) {

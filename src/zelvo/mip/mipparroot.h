@@ -27,6 +27,12 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
 // (null when it runs directly).
 int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md,
                         void *runrec, int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
+// Default number of auxiliary root threads for algorithm alg: the
+// parameter when set, else the team's spare threads by the algorithm, never
+// more than the team has beside the calling thread.
+int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent);
+// 1 when the status (113, 114) or lp's status says the solve was aborted.
+int mipparroot_is_abort(int status, ZLVENV *env, ZLVLP *lp);
 // 1 when the fixed and aggregated columns found so far (plus extra) justify
 // a restart; two work units per column are charged to ticks.
 int mipopt_restart_test(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,
