@@ -101,11 +101,12 @@ int progress_cb(ZLVENV *env, ZLVLP *lp, MipSearchState *priv, MipSearchState *sh
 
 // Solutions in both directions between a worker's state and the shared
 // one, under the queue lock held by the caller. *p gets the shared
-// objective read first.
-int exchange(ZLVENV *env, BeforeLpWorkers *W, MipSearchState *priv, double g, double *p) {
+// objective read first; before a stage the stores are merged only when
+// the two objectives differ.
+int exchange(ZLVENV *env, BeforeLpWorkers *W, MipSearchState *priv, double g, double *p, bool always) {
   MipSearchState *S = W->shared;
   *p = objective_of(S);
-  if (*p != g) mipincum_merge(env, priv->incumbent, S->incumbent);
+  if (always || *p != g) mipincum_merge(env, priv->incumbent, S->incumbent);
   S->info.heur_flags |= priv->info.heur_flags;
   const int st = progress_cb(env, W->lp, priv, S);
   mipincum_list_append(env, S->incumbent, priv->incumbent);
@@ -225,7 +226,7 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
       stage_done(env, W);
       break;
     }
-    st = exchange(env, W, priv, G, &P);
+    st = exchange(env, W, priv, G, &P, false);
     par_unlock(env, W->team);
     int flag = 0;
     if (st == 0) st = beforelpheur_run_stage(env, W->orig, copy, priv, int32_t(K), &V, &W->timer, &flag);
@@ -236,7 +237,7 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
         stage_done(env, W);
         break;
       }
-      st = exchange(env, W, priv, G, &P);
+      st = exchange(env, W, priv, G, &P, true);
       int w = 0;
       if (st == 113 || st == 114) w = st;
       else if (st == 0) {
