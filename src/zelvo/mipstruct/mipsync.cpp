@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -114,19 +115,18 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
     MipSolution *sol = *work;
     if (plan->force != 0) {
       const LpData *d = X->problem != nullptr ? X->problem->lpdata : nullptr;
-      if (d != nullptr && sol->x != nullptr && sol->x_len >= d->cols) {
-        double z = d->objoffset;
-        for (int32_t j = 0; j < d->cols; ++j) z += d->obj[j] * sol->x[j];
-        mipincum_solution_set_objective(sol, (d->objsen < 0 ? -1.0 : 1.0) * z);
-      }
+      if (d != nullptr && sol->x != nullptr && sol->x_len >= d->cols)
+        mipincum_solution_set_objective(
+            sol, double(d->objsen) * preutil_objective_value(X->problem, sol->x, detmt_env_clock(env)));
       sol->stale = 1;
     }
     if (objective_of(SX) > sol->objective) {
       mipincum_solution_setinfo(sol, plan->main ? sol->origin : kind, sol->seq, X->search->stats.nodes,
                                 sol->aux_count, now);
       int accepted = 0;
-      st = mipincum_offer_solution(SX, env, X->problem, static_cast<SolutionPool *>(X->search->pool), sol, 0, 0,
-                                   &accepted);
+      // The exchange's store keeps the incumbent only; pools are the
+      // participants' own.
+      st = mipincum_offer_solution(SX, env, X->problem, nullptr, sol, 0, 0, &accepted);
     }
     mipincum_solution_free(env, work);
   }
