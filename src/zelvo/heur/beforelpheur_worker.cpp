@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -456,6 +457,9 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
                                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
   auto *rec = static_cast<RootSetupArgs *>(record);
   if (env->team_context == nullptr) return 0;
+  // The private copies carry no candidate callback: a point it would
+  // refuse must not reach the shared store unjudged.
+  if (const GenericCallback *cg = generic_of(lp); wants(cg, ZLVCB_CTX_CANDIDATE)) return 0;
   int32_t n = std::min<int32_t>(mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_STARTALG, 0), 1), 4);
   if (n <= 0) return 0;
   MipSearchState *state = lp->mipdata->search;
@@ -554,6 +558,9 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     if (joins[k] != nullptr) par_join(env, joins[k]);
   st = beforelpheur_join(env, lp, root_ended, &W);
   if (rec != nullptr) rec->heur = nullptr;
+  // The set-up counted its threads while the workers held some.
+  if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr)
+    lp->mipdata->worker->threads = par_threads_for(env, 3, &lp->mipdata->worker->parallel_mode);
   if (st == 0 && back != 0) st = back;
   if (rec != nullptr && (h == 9034 || h == -9034) && root_ended != nullptr) *root_ended = 1;
   return st;

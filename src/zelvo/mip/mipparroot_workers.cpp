@@ -20,12 +20,10 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipparroot.h"
-#include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -69,11 +67,9 @@ struct ParallelRootRecord {
 
 namespace {
 
-double best_bound(const MipSearchState *s) { return s->tracker != nullptr ? mipzbest_get_bound(s->tracker) : -1e75; }
-
-// The worker's result into the exchange: its solution (checked on the
-// working problem through the store's offer) and, for the workers that
-// keep the objective, its proven bound.
+// The worker's result into the exchange: its solution, offered to the
+// exchange's store on the working problem. The sub-solve's bound is not
+// taken in: the master's search keeps its own.
 int give_result(ZLVENV *env, RootWorker *w) {
   ParallelRootRecord *R = w->rec;
   MipSyncExchange *X = R->exchange;
@@ -83,11 +79,6 @@ int give_result(ZLVENV *env, RootWorker *w) {
   if (x == nullptr) return 1001;
   const bool has = ouris_has_primal_solution(w->clone) != 0 && w->clone->lpdata->cols == n &&
                    (n == 0 || solution_getx(env, w->clone, x, 0, n - 1) == 0);
-  double bound = -1e75;
-  if (w->kind != kFeas && mipquery_getbestobjval(env, w->clone, &bound) == 0)
-    bound *= double(lp->lpdata->objsen);
-  else
-    bound = -1e75;
   int st = par_lock(env, X->lock);
   if (st == 0) {
     if (has) {
@@ -97,26 +88,20 @@ int give_result(ZLVENV *env, RootWorker *w) {
                                                       : 1e75))
         st = mipincum_offer_point(X->search->incumbent, env, lp, x, n, z, 0);
     }
-    if (st == 0 && std::isfinite(bound) && bound > best_bound(X->search) && X->search->tracker != nullptr)
-      mipzbest_set_own(X->search->tracker, bound);
     par_unlock(env, X->lock);
   }
   zlvsys_free(env->allocator, &x);
   return st;
 }
 
+// The worker's sub-solve and what it gives to the exchange. The user's
+// callbacks of the copy are the ones its registration keeps; the worker
+// itself announces no thread to them.
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
-  const GenericCallback *g = callback_problem_generic(w->clone);
-  const bool up = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0;
-  int st = up ? callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0) : 0;
-  if (st == 0) {
-    st = stubs_run_mipopt(env, w->clone, nullptr);
-    if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
-    else if (st == 9034 || st == -9034) st = 0;
-  }
-  if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
-    callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+  int st = stubs_run_mipopt(env, w->clone, nullptr);
+  if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
+  else if (st == 9034 || st == -9034) st = 0;
   w->status = st;
   return 0;
 }
@@ -129,6 +114,12 @@ bool side_conditions(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
   if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
   f = nullptr;
   if (mipuctrl_getincumbentcb(env, &f, nullptr) == 0 && f != nullptr) return true;
+  // Callbacks that steer the search (candidates, relaxations, branching)
+  // see the master's search only: a worker's copy would close the root
+  // behind their back, and a candidate rejection's rows would stay there.
+  const GenericCallback *g = callback_problem_generic(lp);
+  const uint64_t steer = uint64_t(ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
+  if (g != nullptr && g->func != nullptr && (g->mask & steer) != 0) return true;
   return zlvparams_int_or(env, 2112, 1) == 0;
 }
 
@@ -206,6 +197,17 @@ ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status) {
   if (c == nullptr) {
     if (status != nullptr) *status = st != 0 ? st : 1001;
     return nullptr;
+  }
+  // The copy keeps the generic callback without the global-progress,
+  // relaxation and branching contexts, which belong to the master's search.
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g != nullptr && g->func != nullptr) {
+    st = callback_callbacksetfunc(env, c, g->mask & ~uint64_t(0xd0), g->func, g->handle);
+    if (st != 0) {
+      load_freeprob(env, &c);
+      if (status != nullptr) *status = st;
+      return nullptr;
+    }
   }
   mippreso_lazyrestrict(env, c, zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3),
                         zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3));
