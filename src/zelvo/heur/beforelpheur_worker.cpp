@@ -359,10 +359,19 @@ int fill_queue(ZLVENV *env, BeforeLpWorkers *W, int f1) {
   return st;
 }
 
+// Sub-solves of a worker's stages stop once the launch has ended: what
+// they would find can no longer reach the shared state.
+int launch_over(ZLVENV *, void *handle) {
+  const auto *W = static_cast<const BeforeLpWorkers *>(handle);
+  return std::atomic_ref<const int32_t>(W->slot).load(std::memory_order_acquire) != -1 ? 1 : 0;
+}
+
 int open_child(ZLVENV *env, BeforeLpWorkers *W, ZLVENV **out) {
   int st = 0;
   ZLVENV *c = env_open_child(env, 0, &st);
   if (c == nullptr) return st != 0 ? st : 1001;
+  c->terminate_func = launch_over;
+  c->terminate_handle = W;
   if (W->mode == 0) env_copy_selected_params(c, env);
   zlvparams_set_int(c, ZLV_PARAM_SCRIND, 0);
   zlvparams_set_int(c, ZLV_PARAM_MIPDISPLAY, 0);

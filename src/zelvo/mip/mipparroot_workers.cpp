@@ -9,6 +9,7 @@
 // off) and gives what it found to the exchange when it ends; the master
 // takes it in when it joins them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "zelvo/env/callback.h"
@@ -51,6 +52,7 @@ struct RootWorker {
   int32_t started;
   int32_t status;
   int32_t threads;
+  int32_t stop;  // set once the master has taken in what the workers gave
 };
 
 }  // namespace
@@ -140,10 +142,20 @@ int64_t nonzeros(const ZLVLP *lp) {
 
 // The child of a worker: quiet, one thread, the parent's cutoffs, a seed of
 // its own and a deterministic budget.
-int open_child(ZLVENV *env, ParallelRootRecord *R, int32_t kind, int32_t started, uint64_t budget, ZLVENV **out) {
+// A worker's sub-solve stops once the master has synchronised for the
+// last time: nothing it finds afterwards is read.
+int worker_stopped(ZLVENV *, void *handle) {
+  return std::atomic_ref<int32_t>(static_cast<RootWorker *>(handle)->stop).load(std::memory_order_acquire);
+}
+
+int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t started, uint64_t budget,
+               ZLVENV **out) {
+  const int32_t kind = w->kind;
   ZLVENV *c = nullptr;
-  int st = kind == kCut ? mip_childenv_openplain(env, 0, &c) : mip_childenv_open(env, kind == kBc ? 0 : 0, &c);
+  int st = kind == kCut ? mip_childenv_openplain(env, 0, &c) : mip_childenv_open(env, 0, &c);
   if (st != 0 || c == nullptr) return st != 0 ? st : 1001;
+  c->terminate_func = worker_stopped;
+  c->terminate_handle = w;
   env_copy_selected_params(c, env);
   for (int id : {ZLV_PARAM_MIPDISPLAY, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
                  ZLV_PARAM_SIFTDISPLAY, ZLV_PARAM_SCRIND})
@@ -273,10 +285,12 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   if (side_conditions(env, user, lp)) return 0;
   const bool heur = zlvparams_long_or(env, ZLV_PARAM_HEURFREQ, 0) >= 0;
   const int64_t nz = nonzeros(lp);
-  // The workers' budget: a share of the work the root has taken so far,
-  // so that the master never waits long for them in deterministic time.
-  const uint64_t spent = detmt_env_clock(env)->count - uint64_t(state->timing.start_ticks);
-  const uint64_t budget = std::max<uint64_t>(uint64_t(200) << 20, spent);
+  // The workers' budget: the work the solve has taken so far, at least ten
+  // ticks. The master's synchronisation at the join waits for a worker
+  // that is still inside its sub-solve, so the budget bounds that wait.
+  const uint64_t now = detmt_env_clock(env)->count, begin = uint64_t(state->timing.start_ticks);
+  const uint64_t spent = now > begin ? now - begin : 0;
+  const uint64_t budget = std::max<uint64_t>(uint64_t(10) << 20, spent);
   auto *R = static_cast<ParallelRootRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(ParallelRootRecord)));
   if (R == nullptr) return 1001;
   R->saved_threads = mw->threads;
@@ -305,7 +319,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     RootWorker &w = R->workers[kind];
     w.rec = R;
     w.kind = kind;
-    if ((st = open_child(env, R, kind, started, budget, &w.child)) != 0) break;
+    if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
     if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
     if (st != 0) {
@@ -349,6 +363,7 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   for (int32_t kind : {kBc, kFeas, kCut}) {
     RootWorker &w = R->workers[kind];
     if (!w.started) continue;
+    std::atomic_ref<int32_t>(w.stop).store(1, std::memory_order_release);
     par_abort_team(env, 1, &w.task);
     par_join(env, w.task);
     w.task = nullptr;
