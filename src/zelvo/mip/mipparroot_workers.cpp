@@ -41,7 +41,6 @@
 namespace {
 
 enum RootWorkerKind : int32_t { kBc = 0, kFeas = 1, kCut = 2 };
-constexpr int32_t kWorkerCode[3] = {56, 58, 57};
 
 struct RootWorker {
   ParallelRootRecord *rec;
