@@ -52,11 +52,13 @@ struct RootWorker {
   int32_t status;
   int32_t threads;
   int32_t stop;  // set once the master has taken in what the workers gave
+  double *x;     // the point the worker found (working-problem columns); null none
 };
 
 }  // namespace
 
 struct ParallelRootRecord {
+  int32_t cols;  // of the working problem
   int32_t saved_threads;
   int32_t saved_mode;
   ZLVLP *user;
@@ -68,28 +70,23 @@ struct ParallelRootRecord {
 
 namespace {
 
-// The worker's result into the exchange: its solution, offered to the
-// exchange's store on the working problem. The sub-solve's bound is not
-// taken in: the master's search keeps its own.
+// The worker's result: its point, kept in the worker's record under the
+// exchange lock. The worker never touches the master's problem; the master
+// offers the points on its own thread when it joins.
 int give_result(ZLVENV *env, RootWorker *w) {
   ParallelRootRecord *R = w->rec;
-  MipSyncExchange *X = R->exchange;
-  ZLVLP *lp = R->lp;
-  const int32_t n = lp->lpdata->cols;
+  const int32_t n = R->cols;
+  if (w->clone->lpdata == nullptr || w->clone->lpdata->cols != n || ouris_has_primal_solution(w->clone) == 0) return 0;
   double *x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
   if (x == nullptr) return 1001;
-  const bool has = ouris_has_primal_solution(w->clone) != 0 && w->clone->lpdata->cols == n &&
-                   (n == 0 || solution_getx(env, w->clone, x, 0, n - 1) == 0);
-  int st = par_lock(env, X->lock);
+  if (n > 0 && solution_getx(env, w->clone, x, 0, n - 1) != 0) {
+    zlvsys_free(env->allocator, &x);
+    return 0;
+  }
+  int st = par_lock(env, R->exchange->lock);
   if (st == 0) {
-    if (has) {
-      const double z = double(lp->lpdata->objsen) * preutil_objective_value(lp, x, detmt_env_clock(env));
-      if (X->search->incumbent != nullptr && z < (mipincum_has_solution(X->search->incumbent)
-                                                      ? mipincum_get_sol_objective(X->search->incumbent)
-                                                      : 1e75))
-        st = mipincum_offer_point(X->search->incumbent, env, lp, x, n, z, 0);
-    }
-    par_unlock(env, X->lock);
+    std::swap(w->x, x);
+    par_unlock(env, R->exchange->lock);
   }
   zlvsys_free(env->allocator, &x);
   return st;
@@ -270,6 +267,9 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   ZLVLP *node = lp->presolved;
   if (node == nullptr || ouris_is_qp(node) || ouris_has_qconstraints(node) || ouris_is_miqp(lp) || ouris_is_miqcp(lp))
     return 0;
+  // Problems with special ordered sets keep their root to the master:
+  // workers beside it made its root LP fail now and then.
+  if (lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0) return 0;
   if (par_team_busy_count(env) >= 2 || lp->benders != nullptr || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1) == 0)
     return 0;
   void *f = nullptr;
@@ -296,6 +296,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->saved_mode = mw->parallel_mode;
   R->user = user;
   R->lp = lp;
+  R->cols = lp->lpdata->cols;
   int st = 0;
   MtTeam *team = lock != nullptr ? static_cast<MtTeam *>(lock) : mt_thread_team(env->team_context);
   R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
@@ -347,6 +348,25 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 
 namespace {
 
+// The workers' points into the exchange's store, offered on the working
+// problem by the master.
+int take_points(ZLVENV *env, ParallelRootRecord *R) {
+  MipSyncExchange *X = R->exchange;
+  ZLVLP *lp = R->lp;
+  if (X == nullptr || X->search == nullptr || X->search->incumbent == nullptr) return 0;
+  int st = par_lock(env, X->lock);
+  if (st != 0) return st;
+  for (RootWorker &w : R->workers) {
+    if (w.x == nullptr || st != 0) continue;
+    const double z = double(lp->lpdata->objsen) * preutil_objective_value(lp, w.x, detmt_env_clock(env));
+    const double best = mipincum_has_solution(X->search->incumbent) ? mipincum_get_sol_objective(X->search->incumbent)
+                                                                     : 1e75;
+    if (z < best) st = mipincum_offer_point(X->search->incumbent, env, lp, w.x, R->cols, z, 0);
+  }
+  par_unlock(env, X->lock);
+  return st;
+}
+
 int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   ParallelRootRecord *R = *rp;
   if (R == nullptr) return 0;
@@ -358,7 +378,8 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   }
   // What the workers gave before this point reaches the master; then they
   // are stopped.
-  if (merge && state != nullptr) st = mipparroot_sync_master(env, lp, state, nullptr, R);
+  if (merge && state != nullptr) st = take_points(env, R);
+  if (merge && state != nullptr && st == 0) st = mipparroot_sync_master(env, lp, state, nullptr, R);
   for (int32_t kind : {kBc, kFeas, kCut}) {
     RootWorker &w = R->workers[kind];
     if (!w.started) continue;
@@ -373,7 +394,10 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   }
   {
     DetUncostedScope uncosted(env);
-    for (RootWorker &w : R->workers) close_child(env, &w);
+    for (RootWorker &w : R->workers) {
+      close_child(env, &w);
+      zlvsys_free(env->allocator, &w.x);
+    }
     mipsync_plan_free(env, &R->master);
     mipsync_exchange_free(env, &R->exchange);
   }
