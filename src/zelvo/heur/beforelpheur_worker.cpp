@@ -189,6 +189,10 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
   // clones read the shared state one worker at a time.
   copy = load_clone_problem_for_node(env, W->lp, 1, &cs);
   if (copy == nullptr) st = cs != 0 ? cs : 1001;
+  // The copy keeps the link to the problem the working problem was
+  // presolved from, so that its solutions are read back in the original
+  // columns as the working problem's are.
+  if (copy != nullptr && W->lp->self2 != nullptr && W->lp->self2 != W->lp) copy->self2 = W->lp->self2;
   if (st == 0 && copy->solnpool == nullptr) st = solpool_ensure(&copy->solnpool, env, copy, 0);
   if (st == 0) {
     pthread_mutex_lock(&W->mutex);
