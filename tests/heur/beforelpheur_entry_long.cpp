@@ -22,9 +22,12 @@ struct First {
   double value = 1e75;
 };
 
+// The first solution the solving thread's own search takes: worker
+// threads accept into private stores in whatever order the threads run,
+// and their finds reach the solve through deterministic exchanges.
 void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int source) {
   auto *f = static_cast<First *>(h);
-  if (env->submip_depth > 0 || f->source >= 0) return;
+  if (env->submip_depth > 0 || env->parent != nullptr || f->source >= 0) return;
   f->source = source;
   f->value = mipincum_get_sol_objective(state->incumbent);
 }

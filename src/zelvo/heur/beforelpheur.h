@@ -220,12 +220,27 @@ struct RootSetupArgs {
   void *setup;               // the root phase's own data
 };
 
-// The hook's state step: the root set-up has begun (value 1) and the
-// workers may take stages. Nothing without workers.
+// The hook's state step: writes the workers' start word (1: the root
+// set-up has begun and the workers may take stages; -1: leave) and wakes
+// them. Nothing without workers.
 void beforelpheur_set_state(BeforeLpWorkers *workers, int32_t value);
-// The hook's status step: a status the workers left for the root set-up
-// (a worker that ended the solve), 0 when none or without workers.
+// The hook's status step: claims the end for the root set-up when no
+// worker has, stopping the workers, and returns the status with which a
+// worker ended the solve (0 when none or without workers).
 int beforelpheur_take_status(BeforeLpWorkers *workers);
+// Claims the completion for the root set-up and stops the worker tasks;
+// a later claim changes nothing. 0 or the status of the queue lock.
+int beforelpheur_root_done(ZLVENV *env, BeforeLpWorkers *workers);
+// Hands the workers' solutions to lp's search state (all of them when a
+// worker ended the solve, then *root_ended is 1) and frees the workers.
+// The completion status, the first worker's error, or 0.
+int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers **workers);
+// Starts up to four worker threads on the stage queue (stage 4 first when
+// f1 is set), runs the hook on the calling thread beside them and joins
+// them. 0 without starting anything when no thread is free; *hook_called
+// is 1 once the hook has run.
+int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int f1,
+                                    BeforeLpHook hook, void *record, int *root_ended, int *hook_called);
 
 // Runs the sequential before-LP stages (hidden parameter 2149: -1 none, 1
 // none, 2 stage 1, 0 or 3 and above stages 1, 6 and 11) on lp when

@@ -1,5 +1,5 @@
 // The before-LP phase: the sequential stages on the calling thread, then
-// the root set-up hook; the launcher decides which stages run.
+// the worker threads beside the root set-up hook, or the hook alone.
 #include <initializer_list>
 
 #include "zelvo/env/callback.h"
@@ -52,20 +52,8 @@ bool carries_solution(ZLVLP *orig, ZLVLP *lp) {
 
 }  // namespace
 
-void beforelpheur_set_state(BeforeLpWorkers *workers, int32_t value) {
-  (void)workers;
-  (void)value;
-}
-
-int beforelpheur_take_status(BeforeLpWorkers *workers) {
-  (void)workers;
-  return 0;
-}
-
 int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int allow_workers,
                      BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
-  (void)hook;
-  (void)root_ended;
   if (hook_called != nullptr) *hook_called = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
   int32_t level = zlvparams_int_or(env, 2149, 0);
@@ -74,10 +62,12 @@ int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *tim
   MipSearchState *state = lp->mipdata->search;
   const int64_t limit = zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
   static const int32_t kSequential[3] = {1, 6, 11};
+  int f1 = 0;
   for (int k = 0; k < 3; ++k) {
     if (level < (k == 0 ? 2 : 3) || carries_solution(orig, lp)) break;
     int flag = 0;
     int st = beforelpheur_run_stage(env, orig, lp, state, kSequential[k], nullptr, timer, &flag);
+    if (k == 0) f1 = flag;
     if (st == 0) st = heurmgr_check_stop(env, lp, state, limit);
     if (st != 0) return st;
   }
@@ -85,11 +75,16 @@ int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *tim
   // sequential stage; the solve's parameter snapshot restores the value.
   int changed = 0;
   zlvparams_set_int_if_default(env, 2149, nullptr, 1, &changed);
-  // Worker threads beside the root set-up are not started: the hook runs
-  // on the calling thread after the sequential stages.
-  (void)allow_workers;
-  if (auto *rec = static_cast<RootSetupArgs *>(record)) rec->workers = 0;
-  return 0;
+  auto *rec = static_cast<RootSetupArgs *>(record);
+  if (rec != nullptr) rec->workers = 0;
+  // Worker threads beside the root set-up, when threads are free.
+  const int32_t t2138 = zlvparams_int_or(env, 2138, 0);
+  if (hook == nullptr || !allow_workers || zlvparams_int_or(env, 2190, 0) == 3 || !(t2138 == 0 || (t2138 & 1) != 0))
+    return 0;
+  int called = 0;
+  const int st = beforelpheur_launch_workers(env, orig, lp, timer, f1, hook, record, root_ended, &called);
+  if (hook_called != nullptr) *hook_called = called;
+  return st;
 }
 
 int beforelpheur_entry(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int allow_workers,

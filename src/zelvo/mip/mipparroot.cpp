@@ -42,6 +42,8 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/simplex/multiopt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -80,6 +82,37 @@ void root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCont
 }
 
 }  // namespace
+
+int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent) {
+  (void)concurrent;
+  if (env == nullptr) return 0;
+  const int32_t p = zlvparams_int_or(env, ZLV_PARAM_AUXROOTTHREADS, 0);
+  if (p < 0) return 0;
+  if (env->team_context == nullptr) return 0;
+  const int32_t s = int32_t(par_team_thread_count(env)) - 1;
+  if (s <= 0) return 0;
+  int32_t n = p;
+  if (n == 0) {
+    int32_t a = alg != 0 ? alg : zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0);
+    if (a == 0) a = lp != nullptr && ouris_is_qcp(lp) ? 4 : 2;
+    if (a == 4) {
+      const int32_t b = zlvparams_int_or(env, 3016, 0);
+      n = b == 0 ? s + 1 : std::max(s + 1 - b, 1);
+    } else if (a == 6) {
+      int32_t k = 0;
+      multiopt_count_algorithms(env, lp, &k);
+      n = std::max(s + 1 - k, 1) + k / 8;
+    } else {
+      n = s;
+    }
+  }
+  return std::max(0, std::min(n, s));
+}
+
+int mipparroot_is_abort(int status, ZLVENV *, ZLVLP *lp) {
+  if (status == 113 || status == 114) return 1;
+  return lp != nullptr && (lp->solstat == 113 || lp->solstat == 114) ? 1 : 0;
+}
 
 int mipopt_restart_test(ZLVENV *, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,
                         DetClock *ticks) {
@@ -243,7 +276,7 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   return st;
 }
 
-int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *,
+int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *,
                         int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *) {
   if (env == nullptr || lp == nullptr || state == nullptr || md == nullptr || md->worker == nullptr ||
       lp->presolved == nullptr)
@@ -258,6 +291,7 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     w->display = 3;
   }
   NodeLpOutcome trouble{0, -1};
+  ParallelRootRecord *parroot = nullptr;
   // The root node record of the pass.
   int st = 0;
   if (state->root == nullptr) {
@@ -320,9 +354,9 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
       active = active || (g != nullptr && g->func != nullptr && (g->mask & 0x40) != 0);
     }
     cuts_active = active;
-    // Parallel-root workers are not started: with none, their start, the
-    // synchronisations and the join below have nothing to do.
-    if (active && state->root != nullptr) {
+    // Workers beside the root processing, when threads are free.
+    if (active && state->root != nullptr) st = mipparroot_start_workers(env, lock, user, lp, 1, &parroot);
+    if (st == 0 && active && state->root != nullptr) {
       // Parity triangle cuts go to the search state's cut list under the
       // lift-and-project type.
       if (cs.landp >= 0 && (zlvparams_long_or(env, 2200, 0) & (int64_t(1) << 16)) == 0)
@@ -330,6 +364,13 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     }
     if (st == 0 && active && state->root != nullptr) {
       st = mipbb_rootnode(env, user, lp, nullptr, nullptr, restart_allowed, nullptr, &state->root, &restart, &symfix);
+      if (parroot != nullptr) {
+        // What the workers found joins the master's root; an error of the
+        // root processing wins.
+        const int j = st == 0 || st < 1000 ? mipparroot_join_workers(env, lp, nullptr, &parroot)
+                                           : mipparroot_abort_workers(env, lp, nullptr, &parroot);
+        if (st == 0) st = j;
+      }
       w->held_node = state->root;
       const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
       if (state->root != nullptr && prune <= w->node_obj) {
@@ -454,6 +495,7 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
 end:
+  if (parroot != nullptr) (void)mipparroot_abort_workers(env, lp, nullptr, &parroot);
   if (state->root != nullptr && (st == 0 || st < 1000)) {
     int32_t outcome = 0;
     const int s = mipbb_evalnodelp(env, state, node, w, nullptr, 1, mipbb_cutoff_locked(env, state),

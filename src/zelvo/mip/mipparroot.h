@@ -27,6 +27,36 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
 // (null when it runs directly).
 int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md,
                         void *runrec, int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
+// Default number of auxiliary root threads for algorithm alg: the
+// parameter when set, else the team's spare threads by the algorithm, never
+// more than the team has beside the calling thread.
+int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent);
+// 1 when the status (113, 114) or lp's status says the solve was aborted.
+int mipparroot_is_abort(int status, ZLVENV *env, ZLVLP *lp);
+// ---- Workers beside the root ------------------------------------------------
+struct ParallelRootRecord;
+// Starts the feasibility, root-cut and b&c workers that hidden 2138 and
+// the threads allow (lock: the thread team whose ordered lock guards the
+// exchange; null for the calling thread's). *out is null when none starts.
+int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, int cuts_active,
+                             ParallelRootRecord **out);
+// Takes in what the workers gave, stops them and frees the record; with a
+// run record the stop test follows.
+int mipparroot_join_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **record);
+// Stops the workers and frees the record without taking anything in.
+int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **record);
+// The master's state against the exchange, then its bounds into the node LP.
+int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record);
+// A copy of lp in env with its generic-callback registration, reductions
+// restricted for lazy constraints. Null with *status on failure.
+ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);
+// The generic callback's global-progress context for state; 0 or its status.
+int mipparroot_progress_callback(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipSearchState *other);
+// A clone of state (mask 15) made without charging ticks, stored in *out
+// and, when given, in *target.
+int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipSearchState **target,
+                                 MipSearchState **out);
+
 // 1 when the fixed and aggregated columns found so far (plus extra) justify
 // a restart; two work units per column are charged to ticks.
 int mipopt_restart_test(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,

@@ -1,0 +1,420 @@
+// Workers beside the root processing: a feasibility worker, a root-cut
+// worker and a b&c worker, each solving its own copy of the working
+// problem on a child environment under a deterministic budget, and the
+// exchange through which their incumbents and bounds reach the master.
+//
+// Each worker runs its copy as a sub-solve of its own (the feasibility
+// worker with a zero objective and a solution limit of one, the root-cut
+// worker on the root only with a seed of its own, the b&c worker with cuts
+// off) and gives what it found to the exchange when it ends; the master
+// takes it in when it joins them.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/mipsync.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+enum RootWorkerKind : int32_t { kBc = 0, kFeas = 1, kCut = 2 };
+
+struct RootWorker {
+  ParallelRootRecord *rec;
+  int32_t kind;
+  ZLVENV *child;
+  ZLVLP *clone;
+  MtTeam *task;
+  int32_t started;
+  int32_t status;
+  int32_t threads;
+  int32_t stop;  // set once the master has taken in what the workers gave
+  double *x;     // the point the worker found (working-problem columns); null none
+};
+
+}  // namespace
+
+struct ParallelRootRecord {
+  int32_t cols;  // of the working problem
+  int32_t saved_threads;
+  int32_t saved_mode;
+  ZLVLP *user;
+  ZLVLP *lp;
+  MipSyncExchange *exchange;
+  MipSyncPlan *master;
+  RootWorker workers[3];
+};
+
+namespace {
+
+// The worker's result: its point, kept in the worker's record under the
+// exchange lock. The worker never touches the master's problem; the master
+// offers the points on its own thread when it joins.
+int give_result(ZLVENV *env, RootWorker *w) {
+  ParallelRootRecord *R = w->rec;
+  const int32_t n = R->cols;
+  if (w->clone->lpdata == nullptr || w->clone->lpdata->cols != n || ouris_has_primal_solution(w->clone) == 0) return 0;
+  double *x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (x == nullptr) return 1001;
+  if (n > 0 && solution_getx(env, w->clone, x, 0, n - 1) != 0) {
+    zlvsys_free(env->allocator, &x);
+    return 0;
+  }
+  int st = par_lock(env, R->exchange->lock);
+  if (st == 0) {
+    std::swap(w->x, x);
+    par_unlock(env, R->exchange->lock);
+  }
+  zlvsys_free(env->allocator, &x);
+  return st;
+}
+
+// The worker's sub-solve and what it gives to the exchange. The user's
+// callbacks of the copy are the ones its registration keeps; the worker
+// itself announces no thread to them.
+int worker_task(ZLVENV *env, void *data) {
+  auto *w = static_cast<RootWorker *>(data);
+  int st = stubs_run_mipopt(env, w->clone, nullptr);
+  if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
+  else if (st == 9034 || st == -9034) st = 0;
+  w->status = st;
+  return 0;
+}
+
+bool side_conditions(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
+  for (ZLVLP *p : {user, lp})
+    if (p != nullptr && ((p->lpdata != nullptr && p->lpdata->lazycons != nullptr) || p->benders != nullptr))
+      return true;
+  void *f = nullptr;
+  if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
+  f = nullptr;
+  if (mipuctrl_getincumbentcb(env, &f, nullptr) == 0 && f != nullptr) return true;
+  // Callbacks that steer the search (candidates, relaxations, branching)
+  // see the master's search only: a worker's copy would close the root
+  // behind their back, and a candidate rejection's rows would stay there.
+  const GenericCallback *g = callback_problem_generic(lp);
+  const uint64_t steer = uint64_t(ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
+  if (g != nullptr && g->func != nullptr && (g->mask & steer) != 0) return true;
+  return zlvparams_int_or(env, 2112, 1) == 0;
+}
+
+bool all_cuts_off(ZLVENV *env) {
+  for (int id : {ZLV_PARAM_CLIQUES, ZLV_PARAM_COVERS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_FRACCUTS, ZLV_PARAM_GUBCOVERS,
+                 ZLV_PARAM_MCFCUTS, ZLV_PARAM_LANDPCUTS, ZLV_PARAM_MIRCUTS, 2211, ZLV_PARAM_ZEROHALFCUTS})
+    if (zlvparams_int_or(env, id, 0) != -1) return false;
+  for (int id : {ZLV_PARAM_DISJCUTS, 2075, 2081, 2080})
+    if (zlvparams_int_or(env, id, 0) > 0) return false;
+  return true;
+}
+
+int64_t nonzeros(const ZLVLP *lp) {
+  int64_t nz = 0;
+  for (int32_t j = 0; j < lp->lpdata->cols; ++j) nz += lp->lpdata->matcnt[j];
+  return nz;
+}
+
+// The child of a worker: quiet, one thread, the parent's cutoffs, a seed of
+// its own and a deterministic budget.
+// A worker's sub-solve stops once the master has synchronised for the
+// last time: nothing it finds afterwards is read.
+int worker_stopped(ZLVENV *, void *handle) {
+  return std::atomic_ref<int32_t>(static_cast<RootWorker *>(handle)->stop).load(std::memory_order_acquire);
+}
+
+int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t started, uint64_t budget,
+               ZLVENV **out) {
+  const int32_t kind = w->kind;
+  ZLVENV *c = nullptr;
+  int st = kind == kCut ? mip_childenv_openplain(env, 0, &c) : mip_childenv_open(env, 0, &c);
+  if (st != 0 || c == nullptr) return st != 0 ? st : 1001;
+  c->terminate_func = worker_stopped;
+  c->terminate_handle = w;
+  env_copy_selected_params(c, env);
+  for (int id : {ZLV_PARAM_MIPDISPLAY, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+                 ZLV_PARAM_SIFTDISPLAY, ZLV_PARAM_SCRIND})
+    zlvparams_set_int(c, id, 0);
+  zlvparams_set_long(c, 2189, zlvparams_long_or(env, 2189, 0) | 0x1000);
+  zlvparams_set_dbl(c, ZLV_PARAM_CUTLO, zlvparams_dbl_or(env, ZLV_PARAM_CUTLO, -1e75));
+  zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, zlvparams_dbl_or(env, ZLV_PARAM_CUTUP, 1e75));
+  zlvparams_set_int(c, ZLV_PARAM_RANDOMSEED,
+                    int32_t(uint32_t(R->lp->mipdata->search->random.state) + uint32_t(started) + 1u) & 0x7fffffff);
+  zlvparams_set_int(c, ZLV_PARAM_THREADS, 1);
+  zlvparams_set_int(c, 2220, 0);
+  const int32_t reduce = zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3);
+  zlvparams_set_int(c, ZLV_PARAM_REDUCE, kind == kFeas ? reduce : reduce == 3 ? 1 : reduce == 2 ? 0 : std::min(reduce, 1));
+  zlvparams_set_dbl(c, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget));
+  zlvparams_set_int(c, ZLV_PARAM_SOLNPOOLCAPACITY, 0);
+  if (kind == kFeas) {
+    zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1);
+    zlvparams_set_int(c, ZLV_PARAM_STARTALG, 1);
+    zlvparams_set_long(c, ZLV_PARAM_CUTPASS, -1);
+    zlvparams_set_dbl(c, ZLV_PARAM_CUTLO, -1e75);
+    zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, 1e75);
+  } else if (kind == kCut) {
+    zlvparams_set_long(c, ZLV_PARAM_NODELIM, 0);
+  } else {
+    zlvparams_set_int(c, ZLV_PARAM_MIPSEARCH, 1);
+    zlvparams_set_long(c, ZLV_PARAM_STRONGITLIM, 1);
+    zlvparams_set_long(c, ZLV_PARAM_CUTPASS, -1);
+    for (int id : {ZLV_PARAM_CLIQUES, ZLV_PARAM_COVERS, ZLV_PARAM_DISJCUTS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_FRACCUTS,
+                   ZLV_PARAM_GUBCOVERS, ZLV_PARAM_IMPLBD, ZLV_PARAM_LOCALIMPLBD, 2075, ZLV_PARAM_MCFCUTS, 2214,
+                   ZLV_PARAM_LANDPCUTS, ZLV_PARAM_MIRCUTS, 2211, 2081, ZLV_PARAM_FLOWPATHS, 2080,
+                   ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_BQPCUTS, ZLV_PARAM_RLTCUTS})
+      zlvparams_set_int(c, id, -1);
+  }
+  *out = c;
+  return 0;
+}
+
+void close_child(ZLVENV *env, RootWorker *w) {
+  if (w->clone != nullptr) load_freeprob(w->child, &w->clone);
+  if (w->child != nullptr) {
+    if (w->kind == kCut) mip_childenv_closeplain(env, &w->child);
+    else mip_childenv_close(env, &w->child);
+  }
+}
+
+}  // namespace
+
+ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status) {
+  int st = 0;
+  ZLVLP *c = load_clone_problem_for_node(env, lp, 1, &st);
+  if (c == nullptr) {
+    if (status != nullptr) *status = st != 0 ? st : 1001;
+    return nullptr;
+  }
+  // The copy keeps the generic callback without the global-progress,
+  // relaxation and branching contexts, which belong to the master's search.
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g != nullptr && g->func != nullptr) {
+    st = callback_callbacksetfunc(env, c, g->mask & ~uint64_t(0xd0), g->func, g->handle);
+    if (st != 0) {
+      load_freeprob(env, &c);
+      if (status != nullptr) *status = st;
+      return nullptr;
+    }
+  }
+  mippreso_lazyrestrict(env, c, zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3),
+                        zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3));
+  if (status != nullptr) *status = 0;
+  return c;
+}
+
+int mipparroot_progress_callback(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipSearchState *other) {
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) == 0) return 0;
+  PostedList posted{nullptr, nullptr, 0};
+  const int st = callback_invoke_ctx16(env, lp, state, other, g->func, g->handle, &env->cb_context, &posted,
+                                       ZLVCB_FLAG_MIP);
+  callback_free_ctx8_list_untimed(env, &posted);
+  return st;
+}
+
+int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipSearchState **target,
+                                 MipSearchState **out) {
+  int st = 0;
+  MipSearchState *c = nullptr;
+  {
+    DetUncostedScope uncosted(env);
+    c = mipsoln_clonesearchstate(env, env, lp, state, 15, &st);
+  }
+  if (c == nullptr && st == 0) st = 1001;
+  if (out != nullptr) *out = c;
+  if (target != nullptr) *target = c;
+  return st;
+}
+
+int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
+  (void)runrec;
+  if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
+  int st = mipsync_synchronize(env, R->exchange, state, lp, nullptr, R->master, nullptr, 0, -1);
+  if (st == 0 && lp->presolved != nullptr && state->glb != nullptr)
+    st = mipbb_installbounds(env, lp->presolved, 0, state->glb, state->gub, nullptr);
+  return st;
+}
+
+int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, int cuts_active,
+                             ParallelRootRecord **out) {
+  *out = nullptr;
+  if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->worker == nullptr ||
+      lp->mipdata->search == nullptr || env->team_context == nullptr)
+    return 0;
+  MipWorkerContext *mw = lp->mipdata->worker;
+  MipSearchState *state = lp->mipdata->search;
+  ZLVLP *node = lp->presolved;
+  if (node == nullptr || ouris_is_qp(node) || ouris_has_qconstraints(node) || ouris_is_miqp(lp) || ouris_is_miqcp(lp))
+    return 0;
+  // Problems with special ordered sets keep their root to the master:
+  // workers beside it made its root LP fail now and then.
+  if (lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0) return 0;
+  if (par_team_busy_count(env) >= 2 || lp->benders != nullptr || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1) == 0)
+    return 0;
+  void *f = nullptr;
+  if (mipuctrl_getincumbentcb(env, &f, nullptr) == 0 && f != nullptr) return 0;
+  const int32_t h = zlvparams_int_or(env, 2138, 0);
+  if (h < 0) return 0;
+  const bool feas_ok = zlvparams_int_or(env, 2209, 0) >= 0;
+  bool bc = h == 0 || (h & 2) != 0, feas = (h == 0 || (h & 4) != 0) && feas_ok, cut = h == 0 || (h & 8) != 0;
+  int32_t n = mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_STARTALG, 0), 0);
+  n = std::min(n, mw->threads - 1);
+  if (n <= 0 || !cuts_active || par_team_busy_count(env) != 1) return 0;
+  if (side_conditions(env, user, lp)) return 0;
+  const bool heur = zlvparams_long_or(env, ZLV_PARAM_HEURFREQ, 0) >= 0;
+  const int64_t nz = nonzeros(lp);
+  // The workers' budget: the work the solve has taken so far, at least ten
+  // ticks. The master's synchronisation at the join waits for a worker
+  // that is still inside its sub-solve, so the budget bounds that wait.
+  const uint64_t now = detmt_env_clock(env)->count, begin = uint64_t(state->timing.start_ticks);
+  const uint64_t spent = now > begin ? now - begin : 0;
+  const uint64_t budget = std::max<uint64_t>(uint64_t(10) << 20, spent);
+  auto *R = static_cast<ParallelRootRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(ParallelRootRecord)));
+  if (R == nullptr) return 1001;
+  R->saved_threads = mw->threads;
+  R->saved_mode = mw->parallel_mode;
+  R->user = user;
+  R->lp = lp;
+  R->cols = lp->lpdata->cols;
+  int st = 0;
+  MtTeam *team = lock != nullptr ? static_cast<MtTeam *>(lock) : mt_thread_team(env->team_context);
+  R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
+  if (st == 0) R->master = mipsync_plan_new(env, nullptr, &st);
+  if (st == 0) {
+    mipsync_plan_set_items(R->master, 47);
+    mipsync_plan_set_main(R->master, 1);
+  }
+  const int locked = st == 0 ? par_team_lock(env) : 1;
+  int32_t started = 0;
+  const bool want[3] = {bc && heur, feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
+                        cut && heur && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 &&
+                            nz < (state->info.pass_index > 0 ? 200001 : 100001) &&
+                            zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && !all_cuts_off(env)};
+  // Start order: feasibility, root cut, b&c; the b&c worker takes what is
+  // left.
+  for (int32_t kind : {kFeas, kCut, kBc}) {
+    if (st != 0 || !want[kind] || n <= 0) continue;
+    if (kind != kBc && want[kBc] && n <= 1) continue;
+    RootWorker &w = R->workers[kind];
+    w.rec = R;
+    w.kind = kind;
+    if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
+    w.clone = mipparroot_clone_problem(w.child, lp, &st);
+    if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
+    if (st != 0) {
+      close_child(env, &w);
+      break;
+    }
+    const int rc = par_start_async(env, worker_task, w.child, &w, 1, 0, 0, &w.task);
+    if (rc != 0) {
+      close_child(env, &w);
+      continue;
+    }
+    w.started = 1;
+    w.threads = 1;
+    ++started;
+    --n;
+    mw->threads -= 1;
+  }
+  if (locked == 0) par_team_unlock(env);
+  if (st != 0 || started == 0) {
+    const int a = mipparroot_abort_workers(env, lp, nullptr, &R);
+    return st != 0 ? st : a;
+  }
+  *out = R;
+  return 0;
+}
+
+namespace {
+
+// The workers' points into the exchange's store, offered on the working
+// problem by the master.
+int take_points(ZLVENV *env, ParallelRootRecord *R) {
+  MipSyncExchange *X = R->exchange;
+  ZLVLP *lp = R->lp;
+  if (X == nullptr || X->search == nullptr || X->search->incumbent == nullptr) return 0;
+  int st = par_lock(env, X->lock);
+  if (st != 0) return st;
+  for (RootWorker &w : R->workers) {
+    if (w.x == nullptr || st != 0) continue;
+    const double z = double(lp->lpdata->objsen) * preutil_objective_value(lp, w.x, detmt_env_clock(env));
+    const double best = mipincum_has_solution(X->search->incumbent) ? mipincum_get_sol_objective(X->search->incumbent)
+                                                                     : 1e75;
+    if (z < best) st = mipincum_offer_point(X->search->incumbent, env, lp, w.x, R->cols, z, 0);
+  }
+  par_unlock(env, X->lock);
+  return st;
+}
+
+int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
+  ParallelRootRecord *R = *rp;
+  if (R == nullptr) return 0;
+  int st = 0;
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr) {
+    lp->mipdata->worker->threads = R->saved_threads;
+    lp->mipdata->worker->parallel_mode = R->saved_mode;
+  }
+  // What the workers gave before this point reaches the master; then they
+  // are stopped.
+  if (merge && state != nullptr) st = take_points(env, R);
+  if (merge && state != nullptr && st == 0) st = mipparroot_sync_master(env, lp, state, nullptr, R);
+  for (int32_t kind : {kBc, kFeas, kCut}) {
+    RootWorker &w = R->workers[kind];
+    if (!w.started) continue;
+    std::atomic_ref<int32_t>(w.stop).store(1, std::memory_order_release);
+    par_abort_team(env, 1, &w.task);
+    par_join(env, w.task);
+    w.task = nullptr;
+    w.started = 0;
+    if (merge && st == 0 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) && w.status != 9034 &&
+        w.status != -9034)
+      st = w.status;
+  }
+  {
+    DetUncostedScope uncosted(env);
+    for (RootWorker &w : R->workers) {
+      close_child(env, &w);
+      zlvsys_free(env->allocator, &w.x);
+    }
+    mipsync_plan_free(env, &R->master);
+    mipsync_exchange_free(env, &R->exchange);
+  }
+  zlvsys_free(env->allocator, rp);
+  return st;
+}
+
+}  // namespace
+
+int mipparroot_join_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **rp) {
+  int st = finish(env, lp, rp, true);
+  if (st == 0 && runrec != nullptr && lp->mipdata != nullptr && lp->mipdata->search != nullptr)
+    st = mipbb_check_stop(env, lp, lp->mipdata->search, nullptr, -1, 0);
+  return st;
+}
+
+int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **rp) {
+  (void)runrec;
+  return finish(env, lp, rp, false);
+}

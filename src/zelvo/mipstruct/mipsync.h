@@ -1,0 +1,82 @@
+// Synchronisation of the participants of a parallel root: one shared
+// exchange area (a copy of the master's search state with its incumbent
+// store, bound tracker, global bounds and counters, a cut list and two
+// published root bounds) and one plan per participant saying what it
+// exchanges, in which direction and how often.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct MipRunStats;
+struct CutList;
+struct MtTeam;
+
+struct MipSyncExchange {
+  ZLVENV *env;
+  ZLVLP *problem;
+  MtTeam *lock;            // its ordered lock guards every synchronisation; null: none
+  MipSearchState *search;  // the exchanged values
+  MipRunStats *stats;      // installed as the copy's statistics
+  CutList *cuts;
+  double main_root_bound;      // published by the main participant
+  double supplier_root_bound;  // published by the cut supplier
+  int32_t stop;                // an abort was requested: every later call answers 114
+};
+
+// Direction bits of a plan.
+inline constexpr int32_t MIPSYNC_PUSH = 1;
+inline constexpr int32_t MIPSYNC_PULL = 2;
+// Item bits of a plan.
+inline constexpr int32_t MIPSYNC_INCUMBENTS = 1;
+inline constexpr int32_t MIPSYNC_BOUNDS = 2;
+inline constexpr int32_t MIPSYNC_BESTBOUND = 4;
+inline constexpr int32_t MIPSYNC_COUNTERS = 8;
+inline constexpr int32_t MIPSYNC_CUTS = 16;
+inline constexpr int32_t MIPSYNC_TAKE_PENDING = 32;  // the exchange's pending list to the participant
+inline constexpr int32_t MIPSYNC_GIVE_PENDING = 64;  // the participant's pending list to the exchange
+
+struct MipSyncPlan {
+  int32_t direction;
+  int32_t items;
+  int64_t interval;  // ticks between two synchronisations; 0 every call
+  int64_t last;      // tick count at the last synchronisation
+  int32_t force;     // exchange incumbents without comparing objectives
+  int32_t supplier;  // supplies cuts, publishes the supplier root bound
+  int32_t main;      // publishes the main root bound, pulls the supplier's cuts
+  int32_t cut_start;
+  MipSearchState *search;  // optional copy whose bound follows the exchange's
+};
+
+// An exchange over a copy of master (share mask 15). Null with *status on
+// failure (1001 when the record cannot be allocated).
+MipSyncExchange *mipsync_exchange_new(ZLVENV *env, ZLVLP *problem, MtTeam *lock, MipSearchState *master,
+                                      int *status);
+void mipsync_exchange_free(ZLVENV *env, MipSyncExchange **exchange);
+
+// A plan with the defaults (both directions, items 15); with a problem a
+// copy of its search state rides along. Null with *status on failure.
+MipSyncPlan *mipsync_plan_new(ZLVENV *env, ZLVLP *problem, int *status);
+void mipsync_plan_free(ZLVENV *env, MipSyncPlan **plan);
+
+int32_t mipsync_plan_items(const MipSyncPlan *plan);
+void mipsync_plan_set_items(MipSyncPlan *plan, int32_t items);
+int32_t mipsync_plan_direction(const MipSyncPlan *plan);
+void mipsync_plan_set_direction(MipSyncPlan *plan, int32_t direction);
+void mipsync_plan_set_force(MipSyncPlan *plan, int32_t force);
+void mipsync_plan_set_supplier(MipSyncPlan *plan, int32_t supplier);
+void mipsync_plan_set_main(MipSyncPlan *plan, int32_t main);
+void mipsync_plan_set_cut_start(MipSyncPlan *plan, int32_t start);
+int64_t mipsync_plan_interval(const MipSyncPlan *plan);
+void mipsync_plan_set_interval(MipSyncPlan *plan, int64_t interval);
+
+// One synchronisation of the participant's state under the plan: its
+// incumbent, bounds, counters and cuts against the exchange's, then the
+// progress callback and the pending lists. problem (may be null) is the
+// participant's problem on which pulled solutions are checked; kind the
+// source code stamped into pushed solutions. 0, an error status, or 114
+// once any participant asked for an abort (stop_request or a callback).
+int mipsync_synchronize(ZLVENV *env, MipSyncExchange *exchange, MipSearchState *state, ZLVLP *problem, void *aux,
+                        MipSyncPlan *plan, void *spare, int32_t stop_request, int32_t kind);

@@ -1,0 +1,189 @@
+// Before-LP workers beside the root set-up in a deterministic team: the
+// hook runs once whatever the workers or the callback do, a refused
+// thread-up callback after the set-up is returned, a worker whose solution
+// reaches the solution limit ends the solve, and the workers' solutions
+// reach the problem's store when the set-up ends first.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../mipstruct/bruteforce.h"
+#include "heur_nodelp.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/beforelpheur.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
+
+namespace {
+
+// A set-partitioning model with many feasible points: rows cover
+// {0,1,2,3,4,5} exactly once by columns of two or three elements.
+bruteforce::Mip partition() {
+  bruteforce::Mip m;
+  const std::vector<std::vector<int>> cols = {{0, 1}, {2, 3}, {4, 5}, {0, 1, 2}, {3, 4, 5}, {0, 3},
+                                              {1, 4}, {2, 5}, {1, 2}, {0, 4, 5}, {3, 5}, {0, 2, 4}};
+  const int n = int(cols.size());
+  m.obj = {4, 3, 5, 6, 6, 2, 3, 4, 3, 7, 2, 5};
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 1);
+  m.ctype.assign(size_t(n), 'B');
+  for (int r = 0; r < 6; ++r) {
+    bruteforce::Row row{'E', 1, 0, {}, {}};
+    for (int j = 0; j < n; ++j)
+      for (int e : cols[size_t(j)])
+        if (e == r) {
+          row.cols.push_back(j);
+          row.vals.push_back(1);
+        }
+    m.rows.push_back(row);
+  }
+  return m;
+}
+
+struct Hook {
+  int calls = 0;
+  int workers = 0;
+  int pending = 0;
+  uint64_t work = 0;  // charged inside the set-up so that workers get turns
+};
+
+int setup_hook(ZLVENV *env, void *r) {
+  auto *args = static_cast<RootSetupArgs *>(r);
+  auto *h = static_cast<Hook *>(args->setup);
+  ++h->calls;
+  h->workers = args->workers;
+  beforelpheur_set_state(args->heur, 1);
+  for (int k = 0; k < 100; ++k) detmt_charge(env, h->work / 100);
+  h->pending = beforelpheur_take_status(args->heur);
+  return h->pending;
+}
+
+struct Call {
+  ZLVLP *lp;
+  Hook *hook;
+  int status = -1;
+  int ended = -1;
+};
+
+int run_entry(ZLVENV *env, ParallelCall *run) {
+  auto *c = static_cast<Call *>(run->args);
+  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, c->hook};
+  c->status = beforelpheur_entry(env, c->lp, c->lp, nullptr, 1, setup_hook, &rec, &c->ended);
+  return 0;
+}
+
+int refuse_thread_up(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *h) {
+  if (id == ZLVCB_CTX_THREAD_UP) ++*static_cast<int *>(h);
+  return id == ZLVCB_CTX_THREAD_UP ? 1 : 0;
+}
+
+class BeforeLpWorkers : public heurfix::WithAcceptHook<heurfix::EnvTest> {
+ protected:
+  void load(const bruteforce::Mip &m) {
+    ASSERT_NO_FATAL_FAILURE(create_problem("blpw"));
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, lp->mipdata->search), 0);
+    seen = heurfix::Seen{};
+  }
+  Call run(Hook *h, int threads) {
+    Call c{lp, h};
+    ParallelCall call{nullptr, 0, &c};
+    EXPECT_EQ(par_run_parallel(env, &call, run_entry, threads, 1), 0);
+    return c;
+  }
+  double store_objective() {
+    const MipIncumbentStore *s = lp->mipdata->search->incumbent;
+    return mipincum_has_solution(s) ? mipincum_get_sol_objective(s) : 1e75;
+  }
+};
+
+TEST_F(BeforeLpWorkers, RootFirstMergesWorkerSolutions) {
+  const bruteforce::Mip m = partition();
+  const bruteforce::Result best = bruteforce::solve(m);
+  ASSERT_TRUE(best.feasible);
+  // No sequential stage: whatever the problem's store holds came from the
+  // workers through the merge.
+  ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+  std::vector<double> objs;
+  for (int rep = 0; rep < 2; ++rep) {
+    load(m);
+    Hook h;
+    h.work = uint64_t(1) << 34;
+    const Call c = run(&h, 4);
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.ended, 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(h.workers, 3);
+    for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(m, x));
+    objs.push_back(store_objective());
+    EXPECT_LT(objs.back(), 1e75) << "the workers found a point";
+    EXPECT_GE(objs.back(), best.objective - 1e-9);
+  }
+  EXPECT_EQ(objs[0], objs[1]) << "deterministic runs repeat";
+}
+
+TEST_F(BeforeLpWorkers, SolutionLimitEndsTheSolve) {
+  const bruteforce::Mip m = partition();
+  ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  load(m);
+  Hook h;
+  h.work = uint64_t(1) << 34;
+  const Call c = run(&h, 3);
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_EQ(c.status, 104);
+  EXPECT_EQ(c.ended, 1);
+  EXPECT_EQ(h.pending, 104) << "the set-up learns that a worker ended the solve";
+  EXPECT_LT(store_objective(), 1e75);
+}
+
+// Issue decision: the thread-up callback after a finished set-up refuses;
+// the set-up has run and is not run again, and the refusal is returned.
+TEST_F(BeforeLpWorkers, RefusedThreadUpRunsSetupOnce) {
+  const bruteforce::Mip m = partition();
+  ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+  load(m);
+  int refusals = 0;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_THREAD_UP | ZLVCB_CTX_THREAD_DOWN, refuse_thread_up, &refusals),
+            0);
+  Hook h;
+  const Call c = run(&h, 2);
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_NE(c.status, 0);
+  EXPECT_GE(refusals, 1);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr), 0);
+}
+
+// Without free threads, with hidden 2190 at 3 or 2138 even, no worker
+// starts and the hook runs on its own.
+TEST_F(BeforeLpWorkers, GatesKeepWorkersOff) {
+  const bruteforce::Mip m = partition();
+  struct Case {
+    int threads, p2190, p2138;
+  } const cases[] = {{1, 0, 0}, {4, 3, 0}, {4, 0, 2}, {4, 0, 8}, {4, 0, 9}};
+  for (const Case &k : cases) {
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2190, k.p2190), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2138, k.p2138), 0);
+    load(m);
+    Hook h;
+    const Call c = run(&h, k.threads);
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(h.calls, 1);
+    const bool expect = k.threads > 1 && k.p2190 != 3 && (k.p2138 == 0 || (k.p2138 & 1) != 0);
+    EXPECT_EQ(h.workers > 0, expect) << k.threads << " " << k.p2190 << " " << k.p2138;
+  }
+}
+
+}  // namespace

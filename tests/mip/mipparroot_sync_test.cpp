@@ -1,0 +1,148 @@
+// The parallel root's exchange area: incumbents move only towards the
+// worse side, column bounds are intersected only into a side whose cutoff
+// is not looser, an abort stays in the exchange for every later caller,
+// and a plan's interval thins its calls out by ticks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../heur/heur_nodelp.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipsync.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// min -x0 - 2 x1 - 3 x2 subject to x0 + x1 + x2 <= 2 over binaries.
+const double kObj[3] = {-1, -2, -3};
+
+int load_small(ZLVENVptr env, ZLVLPptr lp) {
+  const double lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1}, rhs[1] = {2};
+  const char ctype[3] = {'B', 'B', 'B'}, sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  int st = ZLVcopylp(env, lp, 3, 1, 1, kObj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr);
+  if (st == 0) st = ZLVcopyctype(env, lp, ctype);
+  return st;
+}
+
+class MipSync : public heurfix::EnvTest {
+ protected:
+  void SetUp() override {
+    heurfix::EnvTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(create_problem("sync"));
+    ASSERT_EQ(load_small(handle, lp), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, lp->mipdata->search), 0);
+    int st = 0;
+    X = mipsync_exchange_new(env, lp, nullptr, lp->mipdata->search, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_NE(X, nullptr);
+    for (MipSearchState *&p : parts) {
+      p = mipsoln_clonesearchstate(env, env, lp, lp->mipdata->search, 0, &st);
+      ASSERT_EQ(st, 0);
+    }
+    plan = mipsync_plan_new(env, nullptr, &st);
+    ASSERT_EQ(st, 0);
+  }
+  void drop_problem() override {
+    mipsync_plan_free(env, &plan);
+    for (MipSearchState *&p : parts)
+      if (p != nullptr) mipsoln_freesearchstate(env, &p);
+    mipsync_exchange_free(env, &X);
+    heurfix::EnvTest::drop_problem();
+  }
+  void give(MipSearchState *s, std::vector<double> x) {
+    double z = 0;
+    for (size_t j = 0; j < x.size(); ++j) z += kObj[j] * x[j];
+    ASSERT_EQ(mipincum_offer_point(s->incumbent, env, lp, x.data(), int32_t(x.size()), z, 0), 0);
+  }
+  static double obj(const MipSearchState *s) {
+    return mipincum_has_solution(s->incumbent) ? mipincum_get_sol_objective(s->incumbent) : 1e75;
+  }
+  int sync(MipSearchState *s, int32_t stop = 0, ZLVLP *problem = nullptr) {
+    return mipsync_synchronize(env, X, s, problem != nullptr ? problem : lp, nullptr, plan, nullptr, stop, 57);
+  }
+
+  MipSyncExchange *X = nullptr;
+  MipSyncPlan *plan = nullptr;
+  MipSearchState *parts[2] = {nullptr, nullptr};
+};
+
+TEST_F(MipSync, IncumbentsMoveToTheWorseSide) {
+  MipSearchState *a = parts[0], *b = parts[1];
+  give(a, {1, 0, 0});  // -1
+  EXPECT_EQ(sync(a), 0);
+  EXPECT_EQ(obj(X->search), -1) << "a better participant gives";
+  give(b, {0, 1, 1});  // -5
+  EXPECT_EQ(sync(b), 0);
+  EXPECT_EQ(obj(X->search), -5);
+  EXPECT_EQ(sync(a), 0);
+  EXPECT_EQ(obj(a), -5) << "a worse participant receives";
+  const int64_t count = mipincum_get_update_count(a->incumbent);
+  EXPECT_EQ(sync(a), 0);
+  EXPECT_EQ(mipincum_get_update_count(a->incumbent), count) << "equal objectives move nothing";
+}
+
+TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
+  MipSearchState *p = nullptr;
+  struct Case {
+    bool exchange_incumbent, participant_incumbent;
+    bool exchange_tightened, participant_tightened;
+  } const cases[] = {
+      {true, false, true, false},   // participant's cutoff looser: push only
+      {false, true, false, true},   // exchange's looser: pull only
+      {false, false, true, true},   // equal: both
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    mipsync_plan_set_items(plan, MIPSYNC_BOUNDS);
+    p = parts[0];
+    if (c.exchange_incumbent) give(X->search, {0, 1, 1});
+    if (c.participant_incumbent) give(p, {0, 1, 1});
+    X->search->gub[0] = 0;  // the exchange fixed column 0
+    p->glb[2] = 1;          // the participant fixed column 2
+    EXPECT_EQ(sync(p), 0);
+    EXPECT_EQ(X->search->glb[2] == 1, c.exchange_tightened);
+    EXPECT_EQ(p->gub[0] == 0, c.participant_tightened);
+    drop_problem();
+  }
+}
+
+TEST_F(MipSync, AbortStaysForEveryLaterCaller) {
+  give(parts[0], {1, 0, 0});
+  EXPECT_EQ(sync(parts[0], 1), 114);
+  EXPECT_EQ(sync(parts[1]), 114);
+  EXPECT_EQ(sync(parts[0]), 114);
+  EXPECT_EQ(obj(X->search), -1) << "the aborting call still exchanged";
+}
+
+TEST_F(MipSync, IntervalThinsCallsOut) {
+  const int64_t every = 100000000;
+  mipsync_plan_set_interval(plan, every);
+  DetClock *clk = detmt_env_clock(env);
+  clk->count += uint64_t(2 * every);
+  give(parts[0], {1, 0, 0});
+  EXPECT_EQ(sync(parts[0]), 0);
+  EXPECT_EQ(obj(X->search), -1) << "the first call synchronises";
+  give(parts[0], {0, 1, 1});
+  clk->count += uint64_t(every / 2);
+  EXPECT_EQ(sync(parts[0]), 0);
+  EXPECT_EQ(obj(X->search), -1) << "too early";
+  clk->count += uint64_t(every / 2);
+  EXPECT_EQ(sync(parts[0]), 0);
+  EXPECT_EQ(obj(X->search), -5);
+}
+
+TEST(MipSyncArgs, MissingPartsDoNothing) {
+  EXPECT_EQ(mipsync_synchronize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
+}
+
+}  // namespace
