@@ -135,6 +135,9 @@ RootResult run_root(const std::string &name, Force *f, int threads = 0, RootResu
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
   } else {
+    // One thread: the forcing hook holds its lock across the heuristics it
+    // runs, whose sub-MIPs would otherwise start workers that call it.
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
     EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
   }
   EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 20000), 0);

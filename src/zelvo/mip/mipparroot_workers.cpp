@@ -98,8 +98,11 @@ int give_result(ZLVENV *env, RootWorker *w) {
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
   int st = stubs_run_mipopt(env, w->clone, nullptr);
+  // A stop by the master can end a node LP without a solution, which the
+  // sub-solve reports as a failure: once stopped, a worker ends quietly.
+  const bool stopped = std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0;
   if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
-  else if (st == 9034 || st == -9034) st = 0;
+  else if (st == 9034 || st == -9034 || stopped) st = 0;
   w->status = st;
   return 0;
 }
