@@ -126,7 +126,9 @@ miplib3::Outcome forced_solve(const miplib3::Case &c, int threads, Force *f) {
   EXPECT_EQ(ZLVreadcopyprob(f->env, f->model, path.c_str(), nullptr), 0);
   HeurTestHooks hooks{f, on_accepted, nullptr, after_run};
   heurmgr_set_test_hooks(&hooks);
-  miplib3::Outcome out = miplib3::solve_and_check(c.name, c.dettilim, threads);
+  // The hooks read every accepting search's incumbent in the model's
+  // columns; a parallel-root worker's sub-solve (hidden 2138) keeps its own.
+  miplib3::Outcome out = miplib3::solve_and_check(c.name, c.dettilim, threads, -1, {{2138, -1}});
   heurmgr_set_test_hooks(nullptr);
   EXPECT_EQ(f->infeasible, 0) << f->first_problem;
   EXPECT_EQ(f->not_restored, 0) << f->first_problem;

@@ -44,7 +44,9 @@ void before_run(void *h, const HeurCall *c) {
   if (c->code >= 38 && c->code <= 40) ++static_cast<Watch *>(h)->runs[c->code - 38];
 }
 
-const std::vector<std::pair<int, int>> kStageList = {{2220, 0x2}};
+// The hooks read every accepting search's incumbent in the model's
+// columns; a parallel-root worker's sub-solve (hidden 2138) keeps its own.
+const std::vector<std::pair<int, int>> kStageList = {{2220, 0x2}, {2138, -1}};
 
 class SetCoverGroupMiplib : public ::testing::TestWithParam<miplib3::Case> {};
 
@@ -89,6 +91,7 @@ TEST_P(SetCoverGroupMiplib, AloneFeasibleAndRight) {
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, c.dettilim), 0);
   ASSERT_EQ(ZLVsetintparam(env, 2220, 0x2), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2138, -1), 0);
   ASSERT_EQ(ZLVsetintparam(env, 2148, 0), 0);
   const ZLVLONG ours = (ZLVLONG(1) << 38) | (ZLVLONG(1) << 39) | (ZLVLONG(1) << 40);
   ASSERT_EQ(ZLVsetlongparam(env, 2229, ~ours & INT64_MAX), 0);
