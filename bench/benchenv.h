@@ -6,7 +6,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelvo.h"
@@ -85,6 +90,54 @@ double seconds_of(F &&f) {
   const auto w0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+}
+
+// Sets "ID=VALUE" in the environment (a value with '.', 'e' or 'E' as a
+// double); false when it does not parse or the library refuses it.
+inline bool set_param(ZLVENVptr env, const char *text) {
+  char *end = nullptr;
+  const long id = std::strtol(text, &end, 10);
+  if (end == text || *end != '=') return false;
+  const char *value = end + 1;
+  if (std::strpbrk(value, ".eE") != nullptr) return ZLVsetdblparam(env, int(id), std::strtod(value, nullptr)) == 0;
+  return ZLVsetintparam(env, int(id), int(std::strtol(value, nullptr, 10))) == 0;
+}
+
+// The set-up of a process runner's child (argv[0] the model path or none,
+// argv[1] the method, argv[2..] "ID=VALUE" parameters): opens the
+// environment and, with a model, sets one thread, the given integer
+// defaults and then the parameters, and reads the model. -1 with *env and
+// *lp open for the solve; otherwise the child's exit code, with its line
+// printed ("empty", "bad-parameter ...", "read-failed") and nothing left
+// open.
+inline int child_setup(int argc, char **argv, std::initializer_list<std::pair<int, int>> defaults,
+                       ZLVENVptr *env, ZLVLPptr *lp) {
+  const char *path = argc >= 1 ? argv[0] : nullptr;
+  int status = 0;
+  *lp = nullptr;
+  *env = ZLVopenZELVO(&status);
+  if (*env == nullptr) return 2;
+  if (path == nullptr) {
+    ZLVcloseZELVO(env);
+    std::printf("empty\n");
+    return 0;
+  }
+  ZLVsetintparam(*env, ZLVPARAM_Threads, 1);
+  for (const auto &d : defaults) ZLVsetintparam(*env, d.first, d.second);
+  for (int k = 2; k < argc; ++k)
+    if (!set_param(*env, argv[k])) {
+      std::printf("bad-parameter %s\n", argv[k]);
+      ZLVcloseZELVO(env);
+      return 1;
+    }
+  *lp = ZLVcreateprob(*env, &status, "model");
+  if (*lp == nullptr || ZLVreadcopyprob(*env, *lp, path, nullptr) != 0) {
+    std::printf("read-failed\n");
+    if (*lp != nullptr) ZLVfreeprob(*env, lp);
+    ZLVcloseZELVO(env);
+    return 1;
+  }
+  return -1;
 }
 
 }  // namespace benchenv

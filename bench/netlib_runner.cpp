@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "benchenv.h"
 #include "process_runner.h"
 #include "zelvo.h"
 
@@ -55,67 +56,38 @@ int wrap_factorize(zlvenv *env, zlvlp *lp, double *markowitz, int32_t repair, do
 
 namespace {
 
-// Sets "ID=VALUE" in the environment; false when it does not parse or the
-// library refuses it.
-bool set_param(ZLVENVptr env, const char *text) {
-  char *end = nullptr;
-  const long id = std::strtol(text, &end, 10);
-  if (end == text || *end != '=') return false;
-  const char *value = end + 1;
-  if (std::strpbrk(value, ".eE") != nullptr) return ZLVsetdblparam(env, int(id), std::strtod(value, nullptr)) == 0;
-  return ZLVsetintparam(env, int(id), int(std::strtol(value, nullptr, 10))) == 0;
-}
-
 // Child: one model (or none) with the method and parameters, one line on
 // stdout.
 int run_child(int argc, char **argv) {
-  const char *path = argc >= 1 ? argv[0] : nullptr;
   const std::string method = argc >= 2 ? argv[1] : "lp";
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  const int rc = benchenv::child_setup(argc, argv, {}, &env, &lp);
+  if (rc >= 0) return rc;
   int status = 0;
-  ZLVENVptr env = ZLVopenZELVO(&status);
-  if (env == nullptr) return 2;
-  if (path == nullptr) {
-    ZLVcloseZELVO(&env);
-    std::printf("empty\n");
-    return 0;
-  }
-  ZLVsetintparam(env, ZLVPARAM_Threads, 1);
-  for (int k = 2; k < argc; ++k)
-    if (!set_param(env, argv[k])) {
-      std::printf("bad-parameter %s\n", argv[k]);
-      ZLVcloseZELVO(&env);
-      return 1;
-    }
-  ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
-  int rc = 0;
-  if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
-    std::printf("read-failed\n");
-    rc = 1;
-  } else {
-    double ticks0 = 0.0, ticks1 = 0.0;
-    ZLVgetdettime(env, &ticks0);
-    const double t0 = bench::now_seconds();
-    if (method == "primal")
-      status = ZLVprimopt(env, lp);
-    else if (method == "dual")
-      status = ZLVdualopt(env, lp);
-    else if (method == "barrier")
-      status = ZLVbaropt(env, lp);
-    else if (method == "hybp" || method == "hybd")
-      status = ZLVhybbaropt(env, lp, method == "hybp" ? 'p' : 'd');
-    else
-      status = ZLVlpopt(env, lp);
-    const double t1 = bench::now_seconds();
-    ZLVgetdettime(env, &ticks1);
-    double obj = std::nan("");
-    ZLVgetobjval(env, lp, &obj);
-    std::printf("%d %d %.12g %d %d %ld %.6f %lld %.1f\n", status, ZLVgetstat(env, lp), obj,
-                ZLVgetitcnt(env, lp), ZLVgetphase1cnt(env, lp), g_factorisations, t1 - t0,
-                static_cast<long long>(ZLVgetbaritcnt(env, lp)), ticks1 - ticks0);
-  }
-  if (lp != nullptr) ZLVfreeprob(env, &lp);
+  double ticks0 = 0.0, ticks1 = 0.0;
+  ZLVgetdettime(env, &ticks0);
+  const double t0 = bench::now_seconds();
+  if (method == "primal")
+    status = ZLVprimopt(env, lp);
+  else if (method == "dual")
+    status = ZLVdualopt(env, lp);
+  else if (method == "barrier")
+    status = ZLVbaropt(env, lp);
+  else if (method == "hybp" || method == "hybd")
+    status = ZLVhybbaropt(env, lp, method == "hybp" ? 'p' : 'd');
+  else
+    status = ZLVlpopt(env, lp);
+  const double t1 = bench::now_seconds();
+  ZLVgetdettime(env, &ticks1);
+  double obj = std::nan("");
+  ZLVgetobjval(env, lp, &obj);
+  std::printf("%d %d %.12g %d %d %ld %.6f %lld %.1f\n", status, ZLVgetstat(env, lp), obj,
+              ZLVgetitcnt(env, lp), ZLVgetphase1cnt(env, lp), g_factorisations, t1 - t0,
+              static_cast<long long>(ZLVgetbaritcnt(env, lp)), ticks1 - ticks0);
+  ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
-  return rc;
+  return 0;
 }
 
 }  // namespace

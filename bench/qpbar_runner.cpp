@@ -29,61 +29,34 @@
 #include <string>
 #include <vector>
 
+#include "benchenv.h"
 #include "process_runner.h"
 #include "zelvo.h"
 
 namespace {
 
-bool set_param(ZLVENVptr env, const char *text) {
-  char *end = nullptr;
-  const long id = std::strtol(text, &end, 10);
-  if (end == text || *end != '=') return false;
-  const char *value = end + 1;
-  if (std::strpbrk(value, ".eE") != nullptr) return ZLVsetdblparam(env, int(id), std::strtod(value, nullptr)) == 0;
-  return ZLVsetintparam(env, int(id), int(std::strtol(value, nullptr, 10))) == 0;
-}
-
 int run_child(int argc, char **argv) {
-  const char *path = argc >= 1 ? argv[0] : nullptr;
   const std::string method = argc >= 2 ? argv[1] : "baropt";
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  const int rc = benchenv::child_setup(argc, argv, {{ZLVPARAM_Barrier_Display, 0}}, &env, &lp);
+  if (rc >= 0) return rc;
   int status = 0;
-  ZLVENVptr env = ZLVopenZELVO(&status);
-  if (env == nullptr) return 2;
-  if (path == nullptr) {
-    ZLVcloseZELVO(&env);
-    std::printf("empty\n");
-    return 0;
-  }
-  ZLVsetintparam(env, ZLVPARAM_Threads, 1);
-  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
-  for (int k = 2; k < argc; ++k)
-    if (!set_param(env, argv[k])) {
-      std::printf("bad-parameter %s\n", argv[k]);
-      ZLVcloseZELVO(&env);
-      return 1;
-    }
-  ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
-  int rc = 0;
-  if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
-    std::printf("read-failed\n");
-    rc = 1;
+  const double t0 = bench::now_seconds();
+  if (method == "qpopt") {
+    ZLVsetintparam(env, ZLVPARAM_QPMethod, 4);
+    status = ZLVqpopt(env, lp);
   } else {
-    const double t0 = bench::now_seconds();
-    if (method == "qpopt") {
-      ZLVsetintparam(env, ZLVPARAM_QPMethod, 4);
-      status = ZLVqpopt(env, lp);
-    } else {
-      status = ZLVbaropt(env, lp);
-    }
-    const double t1 = bench::now_seconds();
-    double obj = std::nan("");
-    ZLVgetobjval(env, lp, &obj);
-    std::printf("%d %d %.12g %lld %.6f\n", status, ZLVgetstat(env, lp), obj,
-                static_cast<long long>(ZLVgetbaritcnt(env, lp)), t1 - t0);
+    status = ZLVbaropt(env, lp);
   }
-  if (lp != nullptr) ZLVfreeprob(env, &lp);
+  const double t1 = bench::now_seconds();
+  double obj = std::nan("");
+  ZLVgetobjval(env, lp, &obj);
+  std::printf("%d %d %.12g %lld %.6f\n", status, ZLVgetstat(env, lp), obj,
+              static_cast<long long>(ZLVgetbaritcnt(env, lp)), t1 - t0);
+  ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
-  return rc;
+  return 0;
 }
 
 std::map<std::string, double> optima(const std::string &dir) {

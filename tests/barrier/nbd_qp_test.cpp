@@ -94,19 +94,7 @@ struct AugCase {
       for (int i = j + 1; i < n; ++i)
         if (rng() % 6 == 0) Q[i][j] = Q[j][i] = val(rng);
     }
-    std::vector<ZLVNNZ> qb(n);
-    std::vector<int> qc(n), qi;
-    std::vector<double> qv;
-    for (int j = 0; j < n; ++j) {
-      qb[j] = ZLVNNZ(qi.size());
-      for (int i = 0; i < n; ++i)
-        if (Q[i][j] != 0.0) {
-          qi.push_back(i);
-          qv.push_back(Q[i][j]);
-        }
-      qc[j] = int(ZLVNNZ(qi.size()) - qb[j]);
-    }
-    EXPECT_EQ(ZLVcopyquad(run.env, run.lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+    EXPECT_EQ(zelvo_test::copy_dense_q(run.env, run.lp, Q), 0);
     ZLVLP *lp = run.lp;
     load_prepare_for_change(run.env, lp);
     if (lp->lpdata->matend == nullptr) {

@@ -128,19 +128,7 @@ void nonconvex_box_qp(ZLVENV *env, ZLVLP *lp, int n, int m, unsigned seed) {
     Q[j][j] = j % 2 == 0 ? -1.0 - std::fabs(val(rng)) : std::fabs(val(rng));
     if (j + 1 < n) Q[j][j + 1] = Q[j + 1][j] = 0.5 * val(rng);
   }
-  std::vector<ZLVNNZ> qb(n);
-  std::vector<int> qc(n), qi;
-  std::vector<double> qv;
-  for (int j = 0; j < n; ++j) {
-    qb[j] = ZLVNNZ(qi.size());
-    for (int i = 0; i < n; ++i)
-      if (Q[i][j] != 0.0) {
-        qi.push_back(i);
-        qv.push_back(Q[i][j]);
-      }
-    qc[j] = int(ZLVNNZ(qi.size()) - qb[j]);
-  }
-  ASSERT_EQ(ZLVcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+  ASSERT_EQ(copy_dense_q(env, lp, Q), 0);
 }
 
 }  // namespace zelvo_test

@@ -196,6 +196,68 @@ TEST(MipRestart, ComposedGeneratorsNameTheNewestColumns) {
 
 namespace {
 
+// A MIPLIB 3 model presolved through the exports; r its presolved problem.
+struct Restart {
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLPptr lp = nullptr;
+  ZLVLP *r = nullptr;
+  MipData *md = nullptr;
+  MipSearchState *ws = nullptr;
+  Restart() = default;
+  Restart(const Restart &) = delete;
+  Restart &operator=(const Restart &) = delete;
+  ~Restart() {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    if (handle != nullptr) ZLVcloseZELVO(&handle);
+  }
+};
+
+void presolve_model(const std::string &model, Restart *t) {
+  int st = 0;
+  t->handle = ZLVopenZELVO(&st);
+  ASSERT_NE(t->handle, nullptr);
+  ZLVsetintparam(t->handle, ZLV_PARAM_SCRIND, 0);
+  t->env = api_inner_env(t->handle);
+  t->lp = ZLVcreateprob(t->handle, &st, model.c_str());
+  ASSERT_EQ(ZLVreadcopyprob(t->handle, t->lp, zelvo_test::data_path("miplib3/" + model + ".mps.gz").c_str(), nullptr),
+            0);
+  ASSERT_EQ(ZLVpresolve(t->handle, t->lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(t->handle, t->lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  t->r = const_cast<ZLVLP *>(red);
+}
+
+// The search state of the user problem and of r, as the driver has them
+// at a restart.
+void setup_search(Restart *t) {
+  ASSERT_EQ(mip_resetmipdata(t->env, t->lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(t->env, t->lp, 0, 1, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(t->env, t->r, &t->md, &t->ws));
+}
+
+// An optimum of r, from a copy of it.
+void optimum_of(ZLVENVptr handle, ZLVLP *r, std::vector<double> *x) {
+  int st = 0;
+  ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
+  ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+  const int32_t n = r->lpdata->cols;
+  x->assign(static_cast<size_t>(n), 0.0);
+  ASSERT_EQ(ZLVgetx(handle, copy, x->data(), 0, n - 1), 0);
+  ZLVfreeprob(handle, &copy);
+}
+
+// One represolve of r after a pass, as the driver makes it.
+void represolve(Restart *t, MipPassCarry *carry, ZLVLP **working, int *outcome) {
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(t->env, &snap);
+  mipopt_carry_start(carry, -1);
+  *working = t->r;
+  *outcome = -1;
+  ASSERT_EQ(mipopt_represolve(t->env, t->lp, working, carry, &snap, 0, outcome), 0);
+}
+
 // The represolve step on a presolved model whose search proved bounds: all
 // columns fixed at an optimum leave presolve nothing to search, and the
 // records alone give the user problem that optimum; bounds the search did
@@ -209,42 +271,24 @@ TEST(MipRestart, RepresolveOutcomes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.model);
     const bool fix_all = c.fix_all;
-    int st = 0;
-    ZLVENVptr handle = ZLVopenZELVO(&st);
-    ASSERT_NE(handle, nullptr);
-    ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
-    ZLVENV *env = api_inner_env(handle);
-    ZLVLPptr lp = ZLVcreateprob(handle, &st, c.model);
-    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(std::string("miplib3/") + c.model + ".mps.gz").c_str(),
-                              nullptr),
-              0);
-    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
-    ZLVCLPptr red = nullptr;
-    ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
-    ASSERT_NE(red, nullptr);
-    ZLVLP *r = const_cast<ZLVLP *>(red);
+    Restart t;
+    ASSERT_NO_FATAL_FAILURE(presolve_model(c.model, &t));
+    ZLVENVptr handle = t.handle;
+    ZLVENV *env = t.env;
+    ZLVLPptr lp = t.lp;
+    ZLVLP *r = t.r;
     const int32_t n = r->lpdata->cols;
     std::vector<double> lb(r->lpdata->lb, r->lpdata->lb + n), ub(r->lpdata->ub, r->lpdata->ub + n);
-    // An optimum of the presolved problem, from a copy of it.
-    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
-    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
-    std::vector<double> xs(static_cast<size_t>(n));
-    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, n - 1), 0);
-    ZLVfreeprob(handle, &copy);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
-    MipData *md = nullptr;
-    MipSearchState *ws = nullptr;
-    ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+    std::vector<double> xs;
+    ASSERT_NO_FATAL_FAILURE(optimum_of(handle, r, &xs));
+    ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+    MipSearchState *ws = t.ws;
     if (fix_all)
       for (int32_t j = 0; j < n; ++j) ws->glb[j] = ws->gub[j] = r->lpdata->ctype[j] == 'C' ? xs[j] : std::round(xs[j]);
-    MipDriverSnapshot snap;
-    mipopt_driver_snapshot(env, &snap);
     MipPassCarry carry;
-    mipopt_carry_start(&carry, -1);
-    ZLVLP *working = r;
+    ZLVLP *working = nullptr;
     int outcome = -1;
-    ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+    ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
     if (fix_all) {
       EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_DECIDED);
       EXPECT_EQ(working, nullptr);
@@ -266,8 +310,6 @@ TEST(MipRestart, RepresolveOutcomes) {
         EXPECT_EQ(r->lpdata->ub[j], ub[size_t(j)]);
       }
     }
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
   }
 }
 
@@ -280,24 +322,14 @@ namespace {
 // (the next root derives them again), and every carried clique names new
 // columns of members of one clique of the pass.
 TEST(MipRestart, CliquesCarryOverTheRepresolve) {
-  int st = 0;
-  ZLVENVptr handle = ZLVopenZELVO(&st);
-  ASSERT_NE(handle, nullptr);
-  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
-  ZLVENV *env = api_inner_env(handle);
-  ZLVLPptr lp = ZLVcreateprob(handle, &st, "p0201");
-  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
-  ZLVCLPptr red = nullptr;
-  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  ZLVLP *r = const_cast<ZLVLP *>(red);
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ZLVENV *env = t.env;
+  ZLVLPptr lp = t.lp;
+  ZLVLP *r = t.r;
   const int32_t n = r->lpdata->cols;
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
-  MipData *md = nullptr;
-  MipSearchState *ws = nullptr;
-  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  MipSearchState *ws = t.ws;
   std::vector<int32_t> bin;
   for (int32_t j = 0; j < n; ++j)
     if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
@@ -321,13 +353,10 @@ TEST(MipRestart, CliquesCarryOverTheRepresolve) {
   std::vector<int32_t> user_of(static_cast<size_t>(n), -1);
   for (int32_t j = 0; j < P->ncols; ++j)
     if (P->col_code[j] >= 0 && P->col_code[j] < n) user_of[size_t(P->col_code[j])] = j;
-  MipDriverSnapshot snap;
-  mipopt_driver_snapshot(env, &snap);
   MipPassCarry carry;
-  mipopt_carry_start(&carry, -1);
-  ZLVLP *working = r;
+  ZLVLP *working = nullptr;
   int outcome = -1;
-  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
   ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
   ASSERT_FALSE(carry.clique_sizes.empty());
   // New columns back to the user problem's, and the literals of each pass
@@ -367,8 +396,6 @@ TEST(MipRestart, CliquesCarryOverTheRepresolve) {
       within = within || std::includes(s.begin(), s.end(), got.begin(), got.end());
     EXPECT_TRUE(within) << "clique " << k;
   }
-  ZLVfreeprob(handle, &lp);
-  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace
@@ -379,24 +406,14 @@ namespace {
 // tighten the target's bound there: the trigger and the target named by
 // the new problem's columns of the same user columns.
 TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
-  int st = 0;
-  ZLVENVptr handle = ZLVopenZELVO(&st);
-  ASSERT_NE(handle, nullptr);
-  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
-  ZLVENV *env = api_inner_env(handle);
-  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bell5");
-  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/bell5.mps.gz").c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
-  ZLVCLPptr red = nullptr;
-  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  ZLVLP *r = const_cast<ZLVLP *>(red);
+  Restart rs;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &rs));
+  ZLVENV *env = rs.env;
+  ZLVLPptr lp = rs.lp;
+  ZLVLP *r = rs.r;
   const LpData *d = r->lpdata;
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
-  MipData *md = nullptr;
-  MipSearchState *ws = nullptr;
-  ASSERT_NO_FATAL_FAILURE(heurfix::setup_search(env, r, &md, &ws));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&rs));
+  MipSearchState *ws = rs.ws;
   int32_t b = -1, c = -1;
   for (int32_t j = d->cols - 1; j >= 0; --j) {
     if (d->ctype[j] == 'B' && b < 0) b = j;
@@ -407,11 +424,8 @@ TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
   // As at a restart: binaries fixed at an optimum, so that the second
   // presolve has work.
   {
-    ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
-    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
-    std::vector<double> xs(static_cast<size_t>(d->cols));
-    ASSERT_EQ(ZLVgetx(handle, copy, xs.data(), 0, d->cols - 1), 0);
-    ZLVfreeprob(handle, &copy);
+    std::vector<double> xs;
+    ASSERT_NO_FATAL_FAILURE(optimum_of(rs.handle, r, &xs));
     for (int32_t j = 0, k = 0; j < d->cols && k < 3; ++j)
       if (d->ctype[j] == 'B' && j != b) {
         ws->glb[j] = ws->gub[j] = std::round(xs[size_t(j)]);
@@ -432,13 +446,10 @@ TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
     if (P->col_code[j] == b) ub = j;
     if (P->col_code[j] == c) uc = j;
   }
-  MipDriverSnapshot snap;
-  mipopt_driver_snapshot(env, &snap);
   MipPassCarry carry;
-  mipopt_carry_start(&carry, -1);
-  ZLVLP *working = r;
+  ZLVLP *working = nullptr;
   int outcome = -1;
-  ASSERT_EQ(mipopt_represolve(env, lp, &working, &carry, &snap, 0, &outcome), 0);
+  ASSERT_NO_FATAL_FAILURE(represolve(&rs, &carry, &working, &outcome));
   ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
   ASSERT_EQ(carry.implications.size(), 1u);
   const MipCarriedImplication &m = carry.implications[0];
@@ -447,8 +458,6 @@ TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
   EXPECT_EQ(m.trigger_value, 1);
   EXPECT_EQ(m.sense, 'U');
   EXPECT_EQ(m.bound, mid);
-  ZLVfreeprob(handle, &lp);
-  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // measures: primal feasibility of x and of the row activities,
 // stationarity c + Qx - A'pi - d = 0, the signs of d and pi, and their
 // complementarity with the bounds and rows. Tolerances are relative to the
-// magnitudes involved.
+// magnitudes involved. The model is read by zelvo_test::kkt_model.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -11,96 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "barrier/kkt_check.h"
 #include "zelvo.h"
 
 namespace qpcheck {
 
 constexpr double kInf = 1e20;
 
-struct Model {
-  int n = 0, m = 0;
-  double sense = 1.0;
-  std::vector<double> c, lb, ub, rhs, rng;
-  std::vector<char> sen;
-  std::vector<ZLVNNZ> abeg, qbeg;
-  std::vector<int> aind, qind;
-  std::vector<double> aval, qval;
-};
-
-inline Model read_model(ZLVENV *env, ZLVLP *lp) {
-  Model md;
-  md.n = ZLVgetnumcols(env, lp);
-  md.m = ZLVgetnumrows(env, lp);
-  md.sense = ZLVgetobjsen(env, lp) < 0 ? -1.0 : 1.0;
-  const int n = md.n, m = md.m;
-  md.c.resize(size_t(n) + 1);
-  md.lb.resize(size_t(n) + 1);
-  md.ub.resize(size_t(n) + 1);
-  md.rhs.resize(size_t(m) + 1);
-  md.rng.resize(size_t(m) + 1);
-  md.sen.resize(size_t(m) + 1);
-  if (n > 0) {
-    ZLVgetobj(env, lp, md.c.data(), 0, n - 1);
-    ZLVgetlb(env, lp, md.lb.data(), 0, n - 1);
-    ZLVgetub(env, lp, md.ub.data(), 0, n - 1);
-  }
-  if (m > 0) {
-    ZLVgetrhs(env, lp, md.rhs.data(), 0, m - 1);
-    ZLVgetsense(env, lp, md.sen.data(), 0, m - 1);
-    ZLVgetrngval(env, lp, md.rng.data(), 0, m - 1);
-  }
-  md.abeg.assign(size_t(n) + 1, 0);
-  md.qbeg.assign(size_t(n) + 1, 0);
-  ZLVNNZ nz = 0, surplus = 0;
-  if (n > 0) {
-    ZLVgetcols(env, lp, &nz, md.abeg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
-    md.aind.resize(size_t(-surplus) + 1);
-    md.aval.resize(size_t(-surplus) + 1);
-    ZLVgetcols(env, lp, &nz, md.abeg.data(), md.aind.data(), md.aval.data(), -surplus, &surplus, 0,
-               n - 1);
-    md.abeg[size_t(n)] = nz;
-    surplus = 0;
-    ZLVgetquad(env, lp, &nz, md.qbeg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
-    md.qind.resize(size_t(-surplus) + 1);
-    md.qval.resize(size_t(-surplus) + 1);
-    nz = 0;
-    if (surplus < 0)
-      ZLVgetquad(env, lp, &nz, md.qbeg.data(), md.qind.data(), md.qval.data(), -surplus, &surplus,
-                 0, n - 1);
-    md.qbeg[size_t(n)] = nz;
-  }
-  return md;
-}
-
-// Row i's range [lo, hi] of A_i x.
-inline void row_range(const Model &md, int i, double *lo, double *hi) {
-  const double b = md.rhs[size_t(i)];
-  switch (md.sen[size_t(i)]) {
-    case 'L': *lo = -kInf, *hi = b; break;
-    case 'G': *lo = b, *hi = kInf; break;
-    case 'E': *lo = *hi = b; break;
-    default: {
-      const double r = md.rng[size_t(i)];
-      *lo = r >= 0 ? b : b + r;
-      *hi = r >= 0 ? b + r : b;
-    }
-  }
-}
-
-// ½x'Qx + c'x (without the objective constant).
-inline double objective(const Model &md, const std::vector<double> &x) {
-  double v = 0.0;
-  for (int j = 0; j < md.n; ++j) {
-    v += md.c[size_t(j)] * x[size_t(j)];
-    for (ZLVNNZ k = md.qbeg[size_t(j)]; k < md.qbeg[size_t(j) + 1]; ++k)
-      v += 0.5 * x[size_t(md.qind[size_t(k)])] * md.qval[size_t(k)] * x[size_t(j)];
-  }
-  return v;
-}
-
 // Empty when x, pi, d satisfy the conditions at tolerance tol; otherwise
 // the first violations found.
-inline std::string check(const Model &md, const std::vector<double> &x,
+inline std::string check(const zelvo_test::KktModel &md, const std::vector<double> &x,
                          const std::vector<double> &pi, const std::vector<double> &d,
                          double tol = 1e-6) {
   std::string out;
@@ -112,7 +32,7 @@ inline std::string check(const Model &md, const std::vector<double> &x,
     out += buf;
   };
   const int n = md.n, m = md.m;
-  const double s = md.sense;
+  const double s = md.sense < 0 ? -1.0 : 1.0;
   std::vector<double> ax(size_t(m) + 1, 0.0), atpi(size_t(n) + 1, 0.0), qx(size_t(n) + 1, 0.0),
       amag(size_t(n) + 1, 0.0), rmag(size_t(m) + 1, 0.0);
   for (int j = 0; j < n; ++j) {
@@ -147,7 +67,7 @@ inline std::string check(const Model &md, const std::vector<double> &x,
   }
   for (int i = 0; i < m; ++i) {
     double lo, hi;
-    row_range(md, i, &lo, &hi);
+    zelvo_test::kkt_row_range(md, i, &lo, &hi);
     const double a = ax[size_t(i)];
     const double rt = tol * (1.0 + std::max(rmag[size_t(i)], std::fabs(md.rhs[size_t(i)])));
     if (lo > -kInf && a < lo - rt) fail("row below range", i, lo - a, rt);

@@ -651,13 +651,7 @@ TEST_F(QpPresolve, SeparableColumnsFixedAtTheirMinimiser) {
 
 // The schedule's log: with presolve off one pass and no aggregator run.
 TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
-  struct Sink {
-    std::string text;
-    static void collect(void *h, const char *t) { static_cast<Sink *>(h)->text += t; }
-  } sink;
-  ZLVCHANNELptr res, warn, err, log;
-  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
-  ASSERT_EQ(ZLVaddfuncdest(env, res, &sink, Sink::collect), 0);
+  ASSERT_NO_FATAL_FAILURE(collect_results());
   ZLVsetintparam(env, 1043, 1);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
   const double obj[2] = {1, -4}, lb[2] = {0, 0}, ub[2] = {5, 10}, rhs[1] = {1};
@@ -668,9 +662,8 @@ TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
   const double diag[2] = {0, 2};
   ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
   ASSERT_EQ(qppreso_run(env, lp), 0);
-  EXPECT_NE(sink.text.find("Tried aggregator 0 times.\n"), std::string::npos) << sink.text;
-  EXPECT_NE(sink.text.find("Presolve time = "), std::string::npos) << sink.text;
-  ZLVdelfuncdest(env, res, &sink, Sink::collect);
+  EXPECT_NE(results_text.find("Tried aggregator 0 times.\n"), std::string::npos) << results_text;
+  EXPECT_NE(results_text.find("Presolve time = "), std::string::npos) << results_text;
 }
 
 TEST_F(QpPresolve, SharedQpModelsRoundTrip) {

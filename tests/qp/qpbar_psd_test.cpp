@@ -26,23 +26,6 @@ class QpPsd : public QpEnvLpTest {
                         lb.data(), ub.data(), nullptr),
               0);
   }
-  void dense_q(const std::vector<std::vector<double>> &Q) {
-    const int n = int(Q.size());
-    std::vector<ZLVNNZ> beg(n);
-    std::vector<int> cnt(n), ind;
-    std::vector<double> val;
-    for (int j = 0; j < n; ++j) {
-      beg[j] = ZLVNNZ(ind.size());
-      for (int i = 0; i < n; ++i)
-        if (Q[i][j] != 0.0) {
-          ind.push_back(i);
-          val.push_back(Q[i][j]);
-        }
-      cnt[j] = int(ZLVNNZ(ind.size()) - beg[j]);
-    }
-    ASSERT_EQ(ZLVcopyquad(env, lp, beg.data(), cnt.data(), ind.data(), val.data()), 0);
-    load_prepare_for_change(env, lp);
-  }
   double q(int i, int j) {
     double v = NAN;
     EXPECT_EQ(ZLVgetqpcoef(env, lp, i, j, &v), 0);
@@ -106,23 +89,17 @@ TEST_F(QpPsd, ContinuousWrongSignIsRefusedUnchanged) {
 // convex afterwards, the same value at every binary point, the line
 // printed.
 TEST_F(QpPsd, GeneralBinaryQIsRepaired) {
-  struct Sink {
-    std::string text;
-    static void collect(void *h, const char *t) { static_cast<Sink *>(h)->text += t; }
-  } sink;
-  ZLVCHANNELptr res, warn, err, log;
-  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
-  ASSERT_EQ(ZLVaddfuncdest(env, res, &sink, Sink::collect), 0);
+  ASSERT_NO_FATAL_FAILURE(collect_results());
   ZLVsetintparam(env, 1043, 1);
   for (const char *types : {"BBB", "III"}) {
-    sink.text.clear();
+    results_text.clear();
     columns({1, -2, 0.5}, {0, 0, 0}, {1, 1, 1});
-    dense_q({{-1, 3, 0}, {3, 2, -1}, {0, -1, 0}});
+    copy_dense_q({{-1, 3, 0}, {3, 2, -1}, {0, -1, 0}});
     ASSERT_EQ(ZLVcopyctype(env, lp, types), 0);
     load_prepare_for_change(env, lp);
     const std::vector<double> before = binary_values();
     ASSERT_EQ(qppsd_makepsd(env, lp), 0) << types;
-    EXPECT_NE(sink.text.find("Repairing indefinite Q in the objective.\n"), std::string::npos);
+    EXPECT_NE(results_text.find("Repairing indefinite Q in the objective.\n"), std::string::npos);
     const std::vector<double> after = binary_values();
     ASSERT_EQ(after.size(), before.size());
     for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
@@ -132,12 +109,11 @@ TEST_F(QpPsd, GeneralBinaryQIsRepaired) {
     EXPECT_EQ(q(1, 2), -1);
     EXPECT_EQ(lp->qpdata->factor, nullptr);
   }
-  ZLVdelfuncdest(env, res, &sink, Sink::collect);
 }
 
 TEST_F(QpPsd, GeneralQWithAContinuousColumnIsJudgedOnly) {
   columns({1, -2}, {0, 0}, {1, 1});
-  dense_q({{-1, 3}, {3, 2}});
+  copy_dense_q({{-1, 3}, {3, 2}});
   ASSERT_EQ(ZLVcopyctype(env, lp, "BC"), 0);
   load_prepare_for_change(env, lp);
   EXPECT_EQ(qppsd_makepsd(env, lp), 5002);
@@ -147,7 +123,7 @@ TEST_F(QpPsd, GeneralQWithAContinuousColumnIsJudgedOnly) {
 
 TEST_F(QpPsd, SetDiagonalInsertsAndRemoves) {
   columns({0, 0, 0}, {0, 0, 0}, {1, 1, 1});
-  dense_q({{0, 1, 0}, {1, 0, 2}, {0, 2, 5}});
+  copy_dense_q({{0, 1, 0}, {1, 0, 2}, {0, 2, 5}});
   QMatrix *qm = lp->qpdata->q;
   // Room at the end of column 1 for its diagonal entry.
   const int64_t b1 = qm->beg[1];
@@ -175,10 +151,10 @@ TEST_F(QpPsd, SetDiagonalInsertsAndRemoves) {
 TEST_F(QpPsd, AllFixedShortcut) {
   // Q joins column 0 (fixed at 5) with the free columns 1 and 2.
   columns({0, 0, 0}, {5, -1e20, -1e20}, {5, 1e20, 1e20});
-  dense_q({{0, 1, 2}, {1, 0, 0}, {2, 0, 0}});
+  copy_dense_q({{0, 1, 2}, {1, 0, 0}, {2, 0, 0}});
   EXPECT_TRUE(qp_q_allfixed(lp, nullptr));
   columns({0, 0, 0}, {5, -1e20, -1e20}, {5, 1e20, 1e20});
-  dense_q({{0, 1, 0}, {1, 3, 0}, {0, 0, 0}});
+  copy_dense_q({{0, 1, 0}, {1, 3, 0}, {0, 0, 0}});
   EXPECT_FALSE(qp_q_allfixed(lp, nullptr));
 }
 

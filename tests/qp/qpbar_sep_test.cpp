@@ -118,20 +118,7 @@ class QpSeparable : public QpEnvLpTest {
     ASSERT_EQ(ZLVcopylp(env, lp, n, 0, 1, c.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                         lb.data(), ub.data(), nullptr),
               0);
-    std::vector<ZLVNNZ> beg(n);
-    std::vector<int> cnt(n), ind;
-    std::vector<double> val;
-    for (int j = 0; j < n; ++j) {
-      beg[j] = ZLVNNZ(ind.size());
-      for (int i = 0; i < n; ++i)
-        if (Q[i][j] != 0.0) {
-          ind.push_back(i);
-          val.push_back(Q[i][j]);
-        }
-      cnt[j] = int(ZLVNNZ(ind.size()) - beg[j]);
-    }
-    ASSERT_EQ(ZLVcopyquad(env, lp, beg.data(), cnt.data(), ind.data(), val.data()), 0);
-    load_prepare_for_change(env, lp);
+    ASSERT_NO_FATAL_FAILURE(copy_dense_q(Q));
     Q_ = Q;
   }
   double xqx(const std::vector<double> &x) const {

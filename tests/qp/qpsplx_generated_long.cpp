@@ -32,7 +32,7 @@ TEST_P(QpGeneratedLong, BothMethodsOptimalWithKkt) {
     ASSERT_EQ(qpgen::load(env, lp, n, n / 2, sense, unsigned(n) + 7u), 0);
     ASSERT_EQ(ZLVqpopt(env, lp), 0);
     ASSERT_EQ(ZLVgetstat(env, lp), 1);
-    const qpcheck::Model md = qpcheck::read_model(env, lp);
+    const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
     std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
     ASSERT_EQ(ZLVsolution(env, lp, &st, &objs[method - 1], x.data(), pi.data(), nullptr, d.data()), 0);
     EXPECT_EQ(qpcheck::check(md, x, pi, d), "");

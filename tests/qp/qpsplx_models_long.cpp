@@ -32,7 +32,7 @@ TEST_P(QpSetLong, SolvesAtKnownOptimumWithKkt) {
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("qp/" + name + ".qps.gz").c_str(), nullptr), 0);
   EXPECT_EQ(ZLVqpopt(env, lp), 0);
   ASSERT_EQ(ZLVgetstat(env, lp), 1);
-  const qpcheck::Model md = qpcheck::read_model(env, lp);
+  const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
   std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
   double obj = 0.0;
   ASSERT_EQ(ZLVsolution(env, lp, &st, &obj, x.data(), pi.data(), nullptr, d.data()), 0);

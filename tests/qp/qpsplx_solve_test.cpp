@@ -49,14 +49,14 @@ Outcome solve(ZLVENV *env, ZLVLP *lp, int method, int preind) {
   o.status = ZLVqpopt(env, lp);
   o.solstat = ZLVgetstat(env, lp);
   if (o.status != 0 || o.solstat != 1) return o;
-  const qpcheck::Model md = qpcheck::read_model(env, lp);
+  const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
   std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
   int st = 0;
   ZLVsolution(env, lp, &st, &o.obj, x.data(), pi.data(), nullptr, d.data());
   o.kkt = qpcheck::check(md, x, pi, d);
   double offset = 0.0;
   ZLVgetobjoffset(env, lp, &offset);
-  const double direct = qpcheck::objective(md, x) + offset;
+  const double direct = zelvo_test::kkt_objective(md, x) + offset;
   if (std::fabs(direct - o.obj) > 1e-6 * (1.0 + std::fabs(direct))) o.kkt += "objective value differs";
   return o;
 }
@@ -259,7 +259,7 @@ TEST(QpSimplexWarm, BoundChangeKeepsKktProblemOutOfStep) {
     ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
     ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
     EXPECT_EQ(qppreso_layout(lp->qpdata->kkt)->in_sync, 1);
-    const qpcheck::Model md = qpcheck::read_model(e.env, lp);
+    const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
     std::vector<double> xs(4), pi(4), d(4);
     double obj = 0;
     ZLVsolution(e.env, lp, &st, &obj, xs.data(), pi.data(), nullptr, d.data());
@@ -380,7 +380,7 @@ TEST(QpSimplexPostsolve, BasisStartReducedCostsCarryQTerm) {
     const BasisRecord *b = lp->basis;
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b->dj, nullptr);
-    const qpcheck::Model md = qpcheck::read_model(e.env, lp);
+    const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
     std::vector<double> x(b->x, b->x + md.n), pi(b->pi, b->pi + md.m), d(b->dj, b->dj + md.n);
     x.push_back(0), pi.push_back(0), d.push_back(0);
     std::vector<double> r(md.c.begin(), md.c.begin() + md.n);

@@ -134,4 +134,21 @@ bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::str
   return true;
 }
 
+int copy_dense_q(ZLVENVptr env, ZLVLPptr lp, const std::vector<std::vector<double>> &Q) {
+  const int n = int(Q.size());
+  std::vector<ZLVNNZ> beg(size_t(n) + 1, 0);
+  std::vector<int> cnt(size_t(n) + 1, 0), ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg[size_t(j)] = ZLVNNZ(ind.size());
+    for (int i = 0; i < n; ++i)
+      if (Q[size_t(i)][size_t(j)] != 0.0) {
+        ind.push_back(i);
+        val.push_back(Q[size_t(i)][size_t(j)]);
+      }
+    cnt[size_t(j)] = int(ZLVNNZ(ind.size()) - beg[size_t(j)]);
+  }
+  return ZLVcopyquad(env, lp, beg.data(), cnt.data(), ind.data(), val.data());
+}
+
 }  // namespace zelvo_test

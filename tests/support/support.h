@@ -31,4 +31,8 @@ double known_optimum(const std::string &folder, const std::string &model);
 // detail, when given, says what failed.
 bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail = nullptr);
 
+// Copies the dense matrix Q (Q[i][j] the entry of row i, column j; only
+// its nonzeros stored) as lp's objective Q; ZLVcopyquad's status.
+int copy_dense_q(ZLVENVptr env, ZLVLPptr lp, const std::vector<std::vector<double>> &Q);
+
 }  // namespace zelvo_test

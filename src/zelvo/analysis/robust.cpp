@@ -8,13 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -24,7 +22,6 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -228,33 +225,7 @@ int install(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
   if (s != 0) return s;
   if (r != 0) return r;
   load_prepare_for_change(env, lp);
-  if (mip) {
-    if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
-    if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
-    MipSolution *sol = nullptr;
-    if (s == 0)
-      s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, x.data(), nullptr,
-                                nullptr, 3, &sol);
-    if (s == 0) {
-      mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
-      MipSearchState *S = lp->mipdata->search;
-      int accepted = 0;
-      s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol,
-                                  1, 1, &accepted);
-    }
-    mipincum_solution_free(env, &sol);
-    if (s == 0) {
-      int st = 0;
-      const int32_t k = mipstart_getnummipstarts(env, lp, &st);
-      if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
-      std::vector<int32_t> ind(static_cast<size_t>(n));
-      for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
-      const int64_t beg = 0;
-      if (s == 0 && n > 0)
-        s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), x.data(), nullptr, nullptr);
-    }
-    return s;
-  }
+  if (mip) return zlvfeasopt_install_mippoint(env, lp, n, obj, x.data());
   const int32_t m = lp->lpdata->rows;
   std::vector<double> slack(static_cast<size_t>(m > 0 ? m : 1));
   if ((s = load_set_solution(env, lp, 15)) != 0) return s;

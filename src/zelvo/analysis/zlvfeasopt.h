@@ -50,3 +50,7 @@ int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t conc
 // appended when there is none; empty when the last '.' is the first
 // character or the value is empty. out has room for size characters.
 void zlvfeasopt_phase_file(const char *value, int phase, char *out, size_t size);
+
+// Installs a point of a MIP's own n columns (objective obj, in the
+// problem's sense) as its incumbent and as its only MIP start.
+int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x);

@@ -33,6 +33,37 @@
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
+// The incumbent goes through the problem's own store so that its pool and
+// cutoff follow; the values then become the problem's only MIP start.
+int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x) {
+  int s = 0;
+  if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
+  if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+  MipSolution *sol = nullptr;
+  if (s == 0)
+    s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, x, nullptr, nullptr,
+                              3, &sol);
+  if (s == 0) {
+    mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+    MipSearchState *S = lp->mipdata->search;
+    int accepted = 0;
+    s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol, 1,
+                                1, &accepted);
+  }
+  mipincum_solution_free(env, &sol);
+  if (s == 0) {
+    int st = 0;
+    const int32_t k = mipstart_getnummipstarts(env, lp, &st);
+    if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
+    std::vector<int32_t> ind(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
+    const int64_t beg = 0;
+    if (s == 0 && n > 0)
+      s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), x, nullptr, nullptr);
+  }
+  return s;
+}
+
 namespace feasopt {
 
 namespace {
@@ -458,32 +489,8 @@ int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res
   const int32_t n = int32_t(r.x.size());
   int s = 0;
   if (is_mip_type(lp->probtype)) {
-    if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
-    if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
     const double obj = recompute ? result_objective(env, r, lp) : r.objective;
-    MipSolution *sol = nullptr;
-    if (s == 0)
-      s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, r.x.data(), nullptr,
-                                nullptr, 3, &sol);
-    if (s == 0) {
-      mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
-      MipSearchState *S = lp->mipdata->search;
-      int accepted = 0;
-      s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol,
-                                  1, 1, &accepted);
-    }
-    mipincum_solution_free(env, &sol);
-    // The values become the problem's only MIP start.
-    if (s == 0) {
-      int st = 0;
-      const int32_t k = mipstart_getnummipstarts(env, lp, &st);
-      if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
-      std::vector<int32_t> ind(static_cast<size_t>(n));
-      for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
-      const int64_t beg = 0;
-      if (s == 0 && n > 0)
-        s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), r.x.data(), nullptr, nullptr);
-    }
+    s = zlvfeasopt_install_mippoint(env, lp, n, obj, r.x.data());
     if (s == 0) lp->solstat = r.status;
   } else {
     const int32_t m = query_numrows(env, lp);

@@ -137,6 +137,17 @@ int64_t lpwrite_format_term(Allocator *alloc, char *dest, int32_t datacheck, con
   return n;
 }
 
+int lpwrite_column_names(ZLVENV *env, const LpData *d, const char ***names) {
+  *names = nullptr;
+  if (d->colnames == nullptr || nameset_count(d->colnames) <= 0 || d->cols <= 0) return 0;
+  auto **out = static_cast<const char **>(
+      zlvsys_calloc(env->allocator, static_cast<size_t>(d->cols), sizeof(char *)));
+  if (out == nullptr) return 1001;
+  for (int32_t j = 0; j < d->cols; ++j) out[j] = nameset_getname(d->colnames, j);
+  *names = out;
+  return 0;
+}
+
 int lpwrite_terms(ZLVENV *env, LpLineBuffer *b, int32_t ncols, const int32_t *indices,
                   const double *coefs, int64_t count, const char *const *col_names,
                   const char *row_name) {

@@ -9,6 +9,7 @@
 #include "zelvo.h"
 
 struct Allocator;
+struct LpData;
 
 constexpr int64_t LPTEXT_LINE_BYTES = 2048;
 constexpr int64_t LPTEXT_SCRATCH_BYTES = 1024;
@@ -39,6 +40,11 @@ int lpwrite_linebuf_rhs(ZLVENV *env, LpLineBuffer *buffer, char sense, double va
 int lpwrite_terms(ZLVENV *env, LpLineBuffer *buffer, int32_t ncols, const int32_t *indices,
                   const double *coefs, int64_t count, const char *const *col_names,
                   const char *row_name);
+// Pointers to the structural column names of d into a new array *names
+// (freed with zlvsys_free on the env's allocator; entries null where a
+// column has a default name), or *names null when d carries no column
+// names. 0 or 1001.
+int lpwrite_column_names(ZLVENV *env, const LpData *d, const char ***names);
 // One term into dest; returns its length.
 int64_t lpwrite_format_term(Allocator *alloc, char *dest, int32_t datacheck, const char *name,
                             int32_t *started, int *status, double coef);

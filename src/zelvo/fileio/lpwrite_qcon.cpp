@@ -68,12 +68,7 @@ int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, in
   const int64_t width = longest + 2 < kMaxLabelWidth ? longest + 2 : kMaxLabelWidth;
   int s = 0;
   const char **names = nullptr;
-  if (d->colnames != nullptr && nameset_count(d->colnames) > 0 && d->cols > 0) {
-    names = static_cast<const char **>(
-        zlvsys_calloc(env->allocator, size_t(d->cols), sizeof(char *)));
-    if (names == nullptr) return 1001;
-    for (int32_t j = 0; j < d->cols; ++j) names[j] = nameset_getname(d->colnames, j);
-  }
+  if (lpwrite_column_names(env, d, &names) != 0) return 1001;
   LpLineBuffer *b = lpwrite_linebuf_new(env, channel, width, &s);
   for (int32_t i = first; s == 0 && i <= last; ++i) {
     const QConstr *q = lp->qcdata->records[i];

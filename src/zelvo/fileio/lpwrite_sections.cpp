@@ -63,12 +63,7 @@ struct ColumnNames {
 };
 
 int column_names(ZLVENV *env, const LpData *d, ColumnNames *out) {
-  if (d->colnames == nullptr || nameset_count(d->colnames) <= 0 || d->cols <= 0) return 0;
-  out->names = static_cast<const char **>(
-      zlvsys_calloc(env->allocator, static_cast<size_t>(d->cols), sizeof(char *)));
-  if (out->names == nullptr) return 1001;
-  for (int32_t j = 0; j < d->cols; ++j) out->names[j] = nameset_getname(d->colnames, j);
-  return 0;
+  return lpwrite_column_names(env, d, &out->names);
 }
 
 // Name of row i, default c<i+1> (buffer of 16 bytes).

@@ -254,15 +254,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     if (st != 0) break;
     detclock_charge(clock, uint64_t(mlp));
     int64_t rank = 1;
-    bool eligible = true;
-    for (int32_t i = ctx->model_rows; i < mlp; ++i) {
-      if (std::fabs(z[size_t(i)]) <= 1e-10) continue;
-      if (!ctx->own_rows || i >= m) {
-        eligible = false;
-        break;
-      }
-      rank = std::max<int64_t>(rank, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
-    }
+    const bool eligible = mipcsfrac_row_rank(ctx, z.data(), m, mlp, &rank);
     if (!eligible || !mipcsfrac_rank_allowed(setting, passlim, rank)) {
       hand(c);
       continue;

@@ -32,6 +32,13 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
 // setting and pass limit.
 bool mipcsfrac_rank_allowed(int32_t setting, int64_t passlim, int64_t rank);
 
+// Rank of a tableau row from its row multipliers mult (mlp of them, the
+// first m the model's own): one above the highest level of a cut row it
+// uses. False when it uses a row the context cannot rank (a borrowing
+// context's cut rows, rows past m).
+bool mipcsfrac_row_rank(const SeparationContext *ctx, const double *mult, int32_t m, int32_t mlp,
+                        int64_t *rank);
+
 // The extended pass on the indicator constraints of mip: lpstat holds the
 // node LP's basis statuses (columns, then rows), tab and cut are work rows
 // of the context. Cuts (type 4) go to target and count in *added and *nz

@@ -32,6 +32,18 @@ constexpr double kAtBound = 1e-9;
 
 }  // namespace
 
+bool mipcsfrac_row_rank(const SeparationContext *ctx, const double *mult, int32_t m, int32_t mlp,
+                        int64_t *rank) {
+  int64_t r = 1;
+  for (int32_t i = ctx->model_rows; i < mlp; ++i) {
+    if (std::fabs(mult[i]) <= 1e-10) continue;
+    if (!ctx->own_rows || i >= m) return false;
+    r = std::max<int64_t>(r, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
+  }
+  *rank = r;
+  return true;
+}
+
 bool mipcsfrac_rank_allowed(int32_t setting, int64_t passlim, int64_t rank) {
   if (rank >= kCckLocalLevel) return false;
   if (setting == 0 && passlim > 0) return true;
@@ -139,15 +151,7 @@ int mipcsfrac_indicator_pass(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchS
     detclock_charge(clock, uint64_t(mlp));
     // Rank as for the Gomory cuts; a borrowing context knows no cut rows.
     int64_t rank = 1;
-    bool eligible = true;
-    for (int32_t i = ctx->model_rows; i < mlp; ++i) {
-      if (std::fabs(mult[size_t(i)]) <= 1e-10) continue;
-      if (!ctx->own_rows || i >= m) {
-        eligible = false;
-        break;
-      }
-      rank = std::max<int64_t>(rank, int64_t(ctx->row_level != nullptr ? ctx->row_level[i] : 0) + 1);
-    }
+    const bool eligible = mipcsfrac_row_rank(ctx, mult.data(), m, mlp, &rank);
     if (!eligible || !mipcsfrac_rank_allowed(setting, passlim, rank)) continue;
     mipcck_cutrow_clear(tab);
     for (int32_t i = 0; i < m; ++i)

@@ -546,17 +546,20 @@ int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp
     redcost_limits(e, v - e.K, lo, up);
     return finite(*lo) || finite(*up);
   };
+  // Step at which basic position p, moving at the given rate, meets the
+  // limit it moves towards, that limit widened by shift.
+  auto ratio = [&](int32_t p, double rate, double lo, double up, double shift) {
+    if (rate < 0.0 && finite(lo)) return (e.xb[p] - lo + shift) / -rate;
+    if (rate > 0.0 && finite(up)) return (up - e.xb[p] + shift) / rate;
+    return kNone;
+  };
   for (int32_t t = 0; t < e.nnz; ++t) {
     const int32_t p = e.nzlist[t];
     const double a = e.alpha[p];
     if (std::fabs(a) <= kPivTol) continue;
     double lo, up;
     if (!limits(p, &lo, &up)) continue;
-    const double rate = -dir * a;
-    double r = kNone;
-    if (rate < 0.0 && finite(lo)) r = (e.xb[p] - lo + htol) / -rate;
-    if (rate > 0.0 && finite(up)) r = (up - e.xb[p] + htol) / rate;
-    theta = std::min(theta, r);
+    theta = std::min(theta, ratio(p, -dir * a, lo, up, htol));
   }
   detclock_charge(e.clock, 3 * uint64_t(e.nnz));
   double step;
@@ -577,10 +580,7 @@ int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp
       if (std::fabs(a) <= kPivTol) continue;
       double lo, up;
       if (!limits(p, &lo, &up)) continue;
-      const double rate = -dir * a;
-      double r = kNone;
-      if (rate < 0.0 && finite(lo)) r = (e.xb[p] - lo) / -rate;
-      if (rate > 0.0 && finite(up)) r = (up - e.xb[p]) / rate;
+      const double r = ratio(p, -dir * a, lo, up, 0.0);
       if (r <= theta && std::fabs(a) > best) {
         best = std::fabs(a);
         bp = p;
