@@ -210,6 +210,7 @@ PartitionRun solve_partition(int threads, Force *f) {
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
   if (threads > 1) ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+  ZLVsetintparam(env, 2138, -1);  // the hooks watch the master's searches only
   ZLVLPptr lp = ZLVcreateprob(env, &st, "partition");
   build_partition(env, lp);
   HeurTestHooks hooks{f, on_accepted, nullptr, after_run};
