@@ -98,11 +98,12 @@ int give_result(ZLVENV *env, RootWorker *w) {
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
   int st = stubs_run_mipopt(env, w->clone, nullptr);
-  // A stop by the master can end a node LP without a solution, which the
-  // sub-solve reports as a failure: once stopped, a worker ends quietly.
-  const bool stopped = std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0;
+  // A worker only offers the master a point: a sub-solve that fails (a stop
+  // by the master can end a node LP without a solution, which the sub-solve
+  // reports as 3019) gives nothing, and only running out of memory reaches
+  // the master.
   if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
-  else if (st == 9034 || st == -9034 || stopped) st = 0;
+  else if (st != 1001 && st != -1001 && st != 9012 && st != -9012) st = 0;
   w->status = st;
   return 0;
 }
