@@ -394,8 +394,9 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const int32_t nq = mipbblin_gc_count(env, lp, 4), nsos = mipbblin_gc_count(env, lp, 5),
                 nind = mipbblin_gc_count(env, lp, 6), npwl = mipbblin_gc_count(env, lp, 7);
-  // Carrying quadratic, SOS, indicator and piecewise-linear constraints
-  // into the conflict problem is not built.
+  // The conflict problem is written from rows and bounds only: a problem
+  // with quadratic, SOS, indicator or piecewise-linear constraints is
+  // refused.
   if (nq + nsos + nind + npwl > 0) return 1811;
   const LpData *d = lp->lpdata;
   std::vector<int32_t> rowst(size_t(m), 0);

@@ -107,8 +107,8 @@ struct RowBuffer {
   }
 };
 
-// The parts of column j: the column standing for its positive part and the
-// one for its negative part (-1 when absent); a column of both signs is
+// Column j's positive and negative columns: the column standing for its
+// positive values and the one for its negative values (-1 when absent); a column of both signs is
 // split once into two columns joined by an equality row.
 int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
                  std::vector<int32_t> &split, RowBuffer &rows) {

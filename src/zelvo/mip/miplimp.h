@@ -51,8 +51,8 @@ void miplimp_free_posmap(ZLVENV *env, void **map);
 // _local adds pending entries index[0..k-1] and records each added row in
 // the worker's local list, the other adds every pending entry and records
 // nothing. An entry whose implication was deleted since gives no row;
-// indices outside the pending list, or positions outside the table, give
-// 1200. A failing row addition stops with the rows added so far recorded.
+// indices outside the pending list, or positions outside the table, answer
+// error 1200. A failing row addition stops with the rows added so far recorded.
 int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
                           MipWorkerContext *ctx, const PendingImplicationList *pending, int32_t k,
                           const int32_t *index);

@@ -361,7 +361,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
                            MipPassCarry *c, int32_t *mode) {
   const int32_t k = c->pass_index;  // restarts done, this one included
   const bool inc = has_solution(s);
-  // 1. Horizon and the carried counters.
+  // Horizon and the carried counters.
   const int64_t h2116 = lp_(env, 2116);
   int64_t horizon = int64_t(uint64_t(h2116) * uint64_t(wrap_pow(inc ? 20 : 2, k)));
   c->restart_reason = s->info.restart_reason;
@@ -379,7 +379,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   c->bc_extra = s->info.bc_extra;
   c->bound_at_restart = best_bound(s);
   s->info.bound_at_restart = c->bound_at_restart;
-  // 3. Root statistics of the pass.
+  // Root statistics of the pass.
   auto *rs = static_cast<MipRunStats *>(s->runstats);
   double R0 = 0, R1 = 0, B = 0;
   int64_t N = 0;
@@ -390,7 +390,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
     B = rs->latest_node_value;
     if (std::fabs(R1 - B) < 0.01 || std::fabs(R1 - B) < 1e-5 * std::fabs(R1)) c->stats_unusable = 1;
   }
-  // 4. The first restart caps the horizon by the nodes of the pass and
+  // The first restart caps the horizon by the nodes of the pass and
   // defers the rest; later restarts switch the schedule off.
   c->deferred_horizon = 0;
   if (k == 1) {
@@ -407,7 +407,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   c->node_horizon = horizon;
   tune_int(env, snap, ZLV_PARAM_PROBE, k == 1 ? 2 : 3);
   tune_int(env, snap, 1071, 3);
-  // 5. Cut levels.
+  // Cut levels.
   if (ip(env, ZLV_PARAM_FRACCUTS) != -1) tune_int(env, snap, ZLV_PARAM_FRACCUTS, 2);
   if (ip(env, ZLV_PARAM_FLOWCOVERS) != -1) tune_int(env, snap, ZLV_PARAM_FLOWCOVERS, 1);
   if (ip(env, ZLV_PARAM_MIRCUTS) != -1) tune_int(env, snap, ZLV_PARAM_MIRCUTS, 1);
@@ -426,7 +426,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   }
   if (k >= 2 && c->second_restart == 0) tune_int(env, snap, ZLV_PARAM_PRESLVND, 2);
   zlvparams_set_dbl(env, 2144, snap->dbls[slot_of(kTunedDbl, 2144)]);
-  // 6. Rules read from the root statistics.
+  // Rules read from the root statistics.
   if (rs == nullptr) return;
   const double e = 1e-6 * std::max({std::fabs(B), std::fabs(R0), 1.0});
   if (e > std::fabs(B - R1) && snap_long(snap, ZLV_PARAM_RINSHEUR) == 0 && lp_(env, ZLV_PARAM_HEURFREQ) != -1)

@@ -38,8 +38,8 @@ struct SplitCandidates {
 
 // Presolve mode (ps given): appends x_k + U_k·z <= U_k for every pair found,
 // one per equality row. The analysis mode over the problem's own data
-// (ps null) answers 1811: it needs the scan of split candidates over the
-// problem's own data, which is not built.
+// (ps null) answers 1811: split candidates are found only in a presolve
+// state.
 // records and total are for that mode. 0, 1001, 1811 or a
 // service's status.
 int mipprecomp_split_complementarity(ZLVENV *env, PresolveState *ps, ZLVLP *lp,
