@@ -115,16 +115,19 @@ TEST_F(GcFile, MinIsWrittenLinearised) {
   ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, "G", &rb, &wc, &one, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 3.0, 1, 2, beg, ind, val, "m"), 0);
   ASSERT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
-  const std::string path = temp("gcmin.lp");
-  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
-  // The problem itself is unchanged.
-  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
-  EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
-  ZLVLPptr q = read(path);
-  EXPECT_EQ(ZLVEgetnumgconstrs(handle, q, 8), 0);
-  EXPECT_EQ(ZLVgetnumcols(handle, q), 10);
-  EXPECT_EQ(ZLVgetnumrows(handle, q), 3);  // w >= 0, w <= 3, x0 + x2 - w >= 0
-  ZLVfreeprob(handle, &q);
+  // Every file kind takes the same linearised copy.
+  for (const char *name : {"gcmin.lp", "gcmin.mps", "gcmin.sav"}) {
+    const std::string path = temp(name);
+    ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << name << errors;
+    // The problem itself is unchanged.
+    EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+    EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
+    ZLVLPptr q = read(path);
+    EXPECT_EQ(ZLVEgetnumgconstrs(handle, q, 8), 0) << name;
+    EXPECT_EQ(ZLVgetnumcols(handle, q), 10) << name;
+    EXPECT_EQ(ZLVgetnumrows(handle, q), 3) << name;  // w >= 0, w <= 3, x0 + x2 - w >= 0
+    ZLVfreeprob(handle, &q);
+  }
 }
 
 TEST_F(GcFile, MinWithSelectorsIsWrittenWithItsIndicators) {
@@ -137,15 +140,17 @@ TEST_F(GcFile, MinWithSelectorsIsWrittenWithItsIndicators) {
   const double one[] = {1, 1}, rhs[] = {0, 5};
   ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, "GL", rb, wc, one, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 3.0, 1, 2, beg, ind, val, nullptr), 0);
-  const std::string path = temp("gcsel.lp");
-  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
-  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
-  EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
-  ZLVLPptr q = read(path);
-  EXPECT_EQ(ZLVEgetnumgconstrs(handle, q, 8), 0);
-  EXPECT_GT(ZLVgetnumindconstrs(handle, q), 0);
-  EXPECT_GT(ZLVgetnumbin(handle, q), 0);
-  ZLVfreeprob(handle, &q);
+  for (const char *name : {"gcsel.lp", "gcsel.sav"}) {
+    const std::string path = temp(name);
+    ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << name << errors;
+    EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+    EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
+    ZLVLPptr q = read(path);
+    EXPECT_EQ(ZLVEgetnumgconstrs(handle, q, 8), 0) << name;
+    EXPECT_GT(ZLVgetnumindconstrs(handle, q), 0) << name;
+    EXPECT_GT(ZLVgetnumbin(handle, q), 0) << name;
+    ZLVfreeprob(handle, &q);
+  }
 }
 
 TEST_F(GcFile, MissingPwlColumnsEndWith1210) {

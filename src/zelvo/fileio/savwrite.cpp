@@ -94,13 +94,6 @@ void clear_gaps(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(alloc_of(env), &idx);
 }
 
-int refuse(ZLVENV *env, const char *what) {
-  message_printf(env, env_error_channel(env),
-                 "Error: the problem holds %s, which this library does not store in a SAV file.\n",
-                 what);
-  return 1811;
-}
-
 int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device);
 
 int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
@@ -114,8 +107,6 @@ int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
 }
 
 int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
-  int s = savwrite_check_supported(env, lp);
-  if (s != 0) return s;
   int compression = ZLVIO_COMPRESS_DETECT;
   if (device != nullptr) {
     uint64_t length = 0, suffix = 0;
@@ -123,7 +114,7 @@ int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
     compression = kind > 0 ? kind : ZLVIO_COMPRESS_NONE;
   }
   ZLVFILE *out = nullptr;
-  s = zlvio_open_stream(alloc_of(env), env, device != nullptr ? nullptr : path, nullptr,
+  int s = zlvio_open_stream(alloc_of(env), env, device != nullptr ? nullptr : path, nullptr,
                         nullptr, nullptr, device, device != nullptr ? "w" : "wb", nullptr, 0,
                         nullptr, "no_encoding", compression, &out);
   // A failure the stream layer has reported already stays negated.
@@ -134,14 +125,6 @@ int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
 }
 
 }  // namespace
-
-int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  // Min and max constraints are stored linearised (from a working copy).
-  if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_MIN].count + d->gconstr->kinds[GC_KIND_MAX].count > 0)
-    return refuse(env, "min or max constraints");
-  return 0;
-}
 
 int savwrite_write_file(ZLVENV *env, ZLVLP *lp, const char *path) {
   if (path == nullptr) return 1004;

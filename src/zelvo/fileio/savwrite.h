@@ -16,11 +16,7 @@ int savwrite_read_lp(SavReader *r, ZLVLP *lp);
 int savwrite_write_start(SavWriter *w, ZLVLP *lp);
 int savwrite_read_start(SavReader *r, ZLVLP *lp);
 
-// Problem data that a SAV file of this build cannot hold (special ordered
-// sets, cuts, quadratic data, indicator and general constraints, several
-// objectives): 1811 with a message saying what, else 0.
-int savwrite_check_supported(ZLVENV *env, ZLVLP *lp);
-
-// Whole files: the compression follows the path's (or name's) suffix.
+// Whole files: the compression follows the path's (or name's) suffix. Min
+// and max constraints are written linearised, from a working copy.
 int savwrite_write_file(ZLVENV *env, ZLVLP *lp, const char *path);
 int savwrite_write_device(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device);
