@@ -276,4 +276,36 @@ TEST(Postsolve, FailedAllocationsReportTheirArrays) {
   EXPECT_TRUE(seen1114);
 }
 
+// A column added to the solved presolved problem waits in its change cache
+// and is flushed when the basis is fetched: a failed flush prints 1115 and
+// the postsolve returns the flush's status.
+TEST(Postsolve, FailedBasisFetchPrints1115) {
+  const std::string k1115 = "Failed to find basis in presolved LP";
+  bool seen = false;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Session s(fa.get());
+    s.read("afiro");
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(s.env, s.lp, &red), 0);
+    ZLVLP *q = const_cast<ZLVLP *>(red);
+    ASSERT_EQ(ZLVdualopt(s.env, q), 0);
+    ASSERT_EQ(ZLVnewcols(s.env, q, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(ouris_has_basis(q));
+    s.errors.all.clear();
+    fa.set_fail_at(fa.requests() + k);
+    const int r = unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC);
+    fa.set_fail_at(0);
+    if (fa.failures() == 0) {
+      EXPECT_EQ(r, 0);
+      break;
+    }
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r, 1001);
+    if (s.errors.all.find(k1115) != std::string::npos) seen = true;
+  }
+  EXPECT_TRUE(seen);
+}
+
 }  // namespace
