@@ -217,8 +217,10 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   const double before = s->dscalar[0];
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // The phase-2 objective follows the step (the phase-1 sum is kept by
-  // the iteration).
-  if (st == 0 && w->phase == 2) s->dscalar[0] = before + double(lp->lpdata->objsen) * *objchange;
+  // the iteration); a step that points the wrong way has it measured again.
+  if (st == 0 && w->phase == 2)
+    s->dscalar[0] = *objchange > 1e-6 ? poptutil_primal_infeasibility(lp, 1, 2, clock)
+                                      : before + double(lp->lpdata->objsen) * *objchange;
   // A basis change that refactorised leaves the basic values to us.
   if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0) {
     st = poptutil_refresh_basis(env, lp);
