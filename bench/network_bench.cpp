@@ -1,7 +1,9 @@
 // The network simplex per pricing rule beside the dual simplex on the
 // network's LP, on generated min-cost-flow networks of 10^3 to 10^6 arcs
-// (fixed seeds), and NET and DIMACS read throughput. Counters: ticks and
-// iterations of the solve; bytes per second for the readers.
+// (fixed seeds; two families: capacitated arcs over a ring, and
+// uncapacitated transportation networks), and NET and DIMACS read
+// throughput. Counters: ticks and iterations of the solve; bytes per second
+// for the readers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +50,38 @@ Gen generate(int arcs, unsigned seed) {
   return g;
 }
 
+// Transportation: supply and demand nodes in equal numbers, uncapacitated
+// arcs from supplies to demands with random costs; each supply node also
+// has an arc to the demand node that takes its supply, so every instance is
+// feasible.
+Gen generate_transport(int arcs, unsigned seed) {
+  std::mt19937 rng(seed);
+  Gen g;
+  const int half = arcs / 16 > 2 ? arcs / 16 : 2;
+  g.nodes = 2 * half;
+  g.supply.assign(size_t(g.nodes), 0.0);
+  auto add = [&](int t, int h, double c) {
+    g.tail.push_back(t);
+    g.head.push_back(h);
+    g.lb.push_back(0);
+    g.ub.push_back(ZLV_INFBOUND);
+    g.cost.push_back(c);
+  };
+  for (int i = 0; i < half; ++i) {
+    const double v = double(1 + rng() % 100);
+    g.supply[size_t(i)] += v;
+    g.supply[size_t(half + i)] -= v;
+    add(i, half + i, double(1 + rng() % 1000));
+  }
+  while (int(g.tail.size()) < arcs)
+    add(int(rng() % unsigned(half)), half + int(rng() % unsigned(half)), double(1 + rng() % 1000));
+  return g;
+}
+
+Gen generate_family(int arcs, int family, unsigned seed) {
+  return family == 1 ? generate_transport(arcs, seed) : generate(arcs, seed);
+}
+
 ZLVNETptr make_net(ZLVENVptr env, const Gen &g) {
   int status = 0;
   ZLVNETptr net = ZLVNETcreateprob(env, &status, "bench");
@@ -64,7 +98,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_NETDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
-  const Gen g = generate(arcs, 42);
+  const Gen g = generate_family(arcs, int(state.range(2)), 42);
   double ticks = 0, iters = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -91,7 +125,7 @@ void BM_DualSimplexOnNetworkLp(benchmark::State &state) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
-  const Gen g = generate(arcs, 42);
+  const Gen g = generate_family(arcs, int(state.range(1)), 42);
   ZLVNETptr net = make_net(env, g);
   double ticks = 0, iters = 0;
   for (auto _ : state) {
@@ -145,13 +179,11 @@ void BM_ReadNetworkFile(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_NetworkSimplex)
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_DualSimplexOnNetworkLp)
-    ->Args({1000})
-    ->Args({10000})
-    ->Args({100000})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ReadNetworkFile)
