@@ -205,6 +205,35 @@ TEST_P(PostsolveNetlibLong, CrushRoundTripsKeepTheSolution) {
   EXPECT_NEAR(zu, zp, 1e-6 * (1 + std::fabs(zp)));
 }
 
+// Sum of |distance from the bound a multiplier points at| * |multiplier|
+// over the columns (reduced costs) and rows (duals).
+double interior_gap(const zelvo_test::ModelCopy &M, const std::vector<double> &x,
+                    const std::vector<double> &pi, const std::vector<double> &dj) {
+  std::vector<double> ax(size_t(M.m), 0.0);
+  for (int j = 0; j < M.n; ++j)
+    for (int k = M.beg[size_t(j)]; k < M.beg[size_t(j) + 1]; ++k)
+      ax[size_t(M.ind[size_t(k)])] += M.val[size_t(k)] * x[size_t(j)];
+  double sum = 0;
+  for (int j = 0; j < M.n; ++j) {
+    const double d = M.sense * dj[size_t(j)], l = M.lb[size_t(j)], u = M.ub[size_t(j)];
+    if (d > 0 && l > -1e20) sum += d * std::fabs(x[size_t(j)] - l);
+    if (d < 0 && u < 1e20) sum += -d * std::fabs(u - x[size_t(j)]);
+  }
+  for (int i = 0; i < M.m; ++i) {
+    const double b = M.rhs[size_t(i)], a = ax[size_t(i)];
+    double lo = b, hi = b;
+    if (M.rsense[size_t(i)] == 'L') lo = -1e30;
+    if (M.rsense[size_t(i)] == 'G') hi = 1e30;
+    if (M.rsense[size_t(i)] == 'R') {
+      lo = std::min(b, b + M.rng[size_t(i)]);
+      hi = std::max(b, b + M.rng[size_t(i)]);
+    }
+    const double gap = std::min(lo > -1e29 ? a - lo : 1e30, hi < 1e29 ? hi - a : 1e30);
+    sum += std::fabs(pi[size_t(i)]) * std::fabs(gap);
+  }
+  return sum;
+}
+
 // The barrier without crossover on the presolved model: its values come
 // back without a basis and meet the optimum and the check on the caller's
 // model as closely as the barrier meets it without presolve.
@@ -226,9 +255,14 @@ TEST_P(PostsolveNetlibLong, BarrierWithoutCrossoverIsPostsolved) {
   ASSERT_EQ(ZLVsolution(o.env, o.lp, &s, &z, x.data(), pi.data(), slack.data(), dj.data()), 0);
   const auto c = zelvo_test::check_solution(M, x, pi, slack, dj, 1e-6);
   // An interior point: residuals near the barrier's own (israel 4e-4
-  // relative), complementarity up to its final gap (nesm 2e-2).
+  // relative). Its columns and rows are strictly inside their bounds, so
+  // complementarity is measured by the sum of the products of each distance
+  // from a bound with its reduced cost or dual: the duality gap, relative to
+  // the objective. (The check's per-column measure, the smaller of the two
+  // relative factors, is about the square root of the final barrier
+  // parameter at such a point.)
   EXPECT_LT(std::max({c.bound, c.row, c.slack, c.dual_sign, c.reduced}), 1e-3) << c.worst;
-  EXPECT_LT(c.comp, 5e-2) << c.worst;
+  EXPECT_LT(interior_gap(M, x, pi, dj) / (1 + std::fabs(z)), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PostsolveNetlibLong, ::testing::ValuesIn(names()),
