@@ -226,6 +226,8 @@ struct KaSource {
     }
     return KaColumn{unit_row + (v - wcols), unit_coef + (v - wcols), 1};
   }
+  // A slack position: its coefficient is +1 or -1.
+  bool unit(int32_t p) const { return list != nullptr && list[p] >= wcols; }
 };
 
 // Working state of one kernel run. The row file is the record's pair of
@@ -841,7 +843,9 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
         break;
       }
     }
-    if (r < 0 || rabs(a) < Real(K.tol)) continue;  // left for the Markowitz phase
+    // Below tol a matrix column is left for the Markowitz phase; a unit
+    // column is always taken.
+    if (r < 0 || (rabs(a) < Real(K.tol) && !K.src.unit(p))) continue;
     const Real rec = Real(1) / a;
     begin_step(K, r, p, rec);
     int32_t *pos = K.P();
