@@ -1260,6 +1260,7 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     args.sing_tol = run.tol;
     args.growth_limit = run.growth_limit;
     args.row_mask = run.row_mask;
+    args.column_mode = 1;  // also when the columns happen to number m
     double ratio = 0.0;
     args.pivot_ratio = &ratio;  // column mode: no ratio test here
     args.rfilemul = run.f->row_file_factor;
