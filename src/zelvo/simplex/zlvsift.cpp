@@ -453,6 +453,16 @@ int zlvsift_reload_work_lp(ZLVENV *env, SiftState *s) {
 
 // ---- Solves and iterations ------------------------------------------------------------------
 
+namespace {
+
+int32_t full_structure_class(SiftState *s) {
+  LpData *d = s->full_lp->lpdata;
+  if (d->structure_class < 0) load_structure_class(s->full_lp);
+  return d->structure_class;
+}
+
+}  // namespace
+
 int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
   const SavedParam disp = save_int(env, kHiddenDisplay);
   put_int(env, kHiddenDisplay, 0);
@@ -464,6 +474,11 @@ int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
   }
   int32_t saved_method = ip(env, ZLV_PARAM_LPMETHOD, 0);
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
+  // The work LP inherits the full problem's structure class when it has
+  // none of its own yet.
+  const int32_t full_class = full_structure_class(s);
+  if (s->work_lp->lpdata->structure_class < 0 && full_class >= 1 && full_class <= 3)
+    s->work_lp->lpdata->structure_class = full_class;
   st = stubs_lpopt(env, s->work_lp, nullptr);
   if (st == 0) {
     const int t = callback_check_termination(env);
@@ -828,6 +843,10 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
     put_int(env, ZLV_PARAM_REDUCE, 3);
     put_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
     put_int(env, kHidden1097, -1);
+    if (ip(env, ZLV_PARAM_PPRIIND, 0) == 0) {
+      const int32_t c = full_structure_class(s);
+      if (c >= 1 && c <= 3) put_int(env, ZLV_PARAM_PPRIIND, 3);
+    }
     if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) < 2) {
       put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
       put_int(env, ZLV_PARAM_BARDISPLAY, 0);
