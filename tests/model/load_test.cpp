@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,96 @@ TEST_F(LoadTest, PermutationCarriesSpecialOrderedSets) {
   EXPECT_EQ(name_of(ind[0]), "x0");
   EXPECT_EQ(name_of(ind[1]), "x2");
   EXPECT_EQ(wt[1], 2.0);
+  load_freeprob(env, &lp);
+}
+
+// The quadratic objective, quadratic constraints, indicator constraints,
+// lazy constraints and user cuts come through a permutation with the model:
+// every index still names the column it named.
+TEST_F(LoadTest, PermutationCarriesTheOtherModelParts) {
+  ModelSpec s = small_model();
+  s.ctype = "CIB";
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  // Q: x0^2 + x0 x2 (both halves) + 3 x2^2.
+  const ZLVNNZ qbeg[] = {0, 2, 2};
+  const int qcnt[] = {2, 0, 2};
+  const int qind[] = {0, 2, 0, 2};
+  const double qval[] = {1, 0.5, 0.5, 3};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  const int li[] = {1};
+  const double lv[] = {2};
+  const int qr[] = {0}, qc[] = {2};
+  const double qv[] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 1, 9, 'L', li, lv, qr, qc, qv, "qc"), 0);
+  const int ii[] = {0, 1};
+  const double iv[] = {1, -1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 4, 'L', ii, iv, "ind"), 0);
+  const ZLVNNZ rb[] = {0};
+  const int ri[] = {2, 0};
+  const double rv[] = {1, 1};
+  char lname[] = "lz", uname[] = "uc";
+  char *ln[] = {lname}, *un[] = {uname};
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, rv, "L", rb, ri, rv, ln), 0);
+  ASSERT_EQ(ZLVaddusercuts(handle, lp, 1, 2, rv, "G", rb, ri, rv, un), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 1088, 3), 0);
+  ASSERT_EQ(load_permute(env, lp), 0);
+  auto name_of = [&](int j) { return std::string(nameset_getname(lp->lpdata->colnames, j)); };
+  auto col = [&](const std::string &name) {
+    for (int j = 0; j < 3; ++j)
+      if (name_of(j) == name) return j;
+    return -1;
+  };
+  int moved = 0;
+  for (int j = 0; j < 3; ++j) moved += name_of(j) != "x" + std::to_string(j);
+  EXPECT_GT(moved, 0);
+  // Q(x0, x2) = 0.5 and Q(x2, x2) = 3 wherever the columns went.
+  ZLVNNZ beg[3] = {0, 0, 0}, surplus = 0;
+  int ind[8] = {};
+  double val[8] = {};
+  ZLVNNZ nzcnt = 0;
+  ASSERT_EQ(ZLVgetquad(handle, lp, &nzcnt, beg, ind, val, 8, &surplus, 0, 2), 0);
+  ASSERT_EQ(nzcnt, 4);
+  std::map<std::pair<std::string, std::string>, double> q;
+  for (int j = 0; j < 3; ++j)
+    for (ZLVNNZ t = beg[j]; t < (j < 2 ? beg[j + 1] : nzcnt); ++t) q[{name_of(ind[t]), name_of(j)}] = val[t];
+  EXPECT_EQ(q[std::make_pair(std::string("x0"), std::string("x2"))], 0.5);
+  EXPECT_EQ(q[std::make_pair(std::string("x2"), std::string("x2"))], 3.0);
+  EXPECT_EQ(q[std::make_pair(std::string("x0"), std::string("x0"))], 1.0);
+  // The quadratic constraint: 2 x1 + x0 x2 <= 9.
+  int lin = 0, lind[2] = {}, qrow[2] = {}, qcol[2] = {}, lsur = 0;
+  ZLVNNZ quad = 0, qsur = 0;
+  double rhs = 0, lval[2] = {}, qvl[2] = {};
+  char sense = 0;
+  ASSERT_EQ(ZLVgetqconstr(handle, lp, &lin, &quad, &rhs, &sense, lind, lval, 2, &lsur, qrow, qcol, qvl, 2, &qsur, 0), 0);
+  ASSERT_EQ(lin, 1);
+  EXPECT_EQ(name_of(lind[0]), "x1");
+  ASSERT_EQ(quad, 1);
+  std::set<std::string> pair{name_of(qrow[0]), name_of(qcol[0])};
+  EXPECT_EQ(pair, (std::set<std::string>{"x0", "x2"}));
+  // The indicator: x2 = 1 -> x0 - x1 <= 4.
+  int indvar = -1, comp = -1, nz = 0, isur = 0, iind[2] = {};
+  double irhs = 0, ival[2] = {};
+  char isense = 0;
+  ASSERT_EQ(ZLVgetindconstr(handle, lp, &indvar, &comp, &nz, &irhs, &isense, iind, ival, 2, &isur, 0), 0);
+  EXPECT_EQ(indvar, col("x2"));
+  ASSERT_EQ(nz, 2);
+  for (int t = 0; t < 2; ++t) EXPECT_EQ(ival[t], name_of(iind[t]) == "x0" ? 1.0 : -1.0);
+  // Lazy constraints and user cuts: x2 + x0, names kept.
+  for (int which = 0; which < 2; ++which) {
+    int kind = 0;
+    ZLVLONG rows = 0, nnz = 0;
+    const double *r = nullptr, *v = nullptr;
+    const char *sn = nullptr;
+    const ZLVLONG *b = nullptr;
+    const int *ix = nullptr;
+    ASSERT_EQ((which == 0 ? ZLVEgetlazyconstraints : ZLVEgetusercuts)(handle, lp, &kind, &rows, &nnz, &r,
+                                                                       &sn, &b, &ix, &v),
+              0);
+    ASSERT_EQ(rows, 1);
+    ASSERT_EQ(nnz, 2);
+    EXPECT_EQ((std::set<std::string>{name_of(ix[0]), name_of(ix[1])}), (std::set<std::string>{"x0", "x2"}));
+  }
   load_freeprob(env, &lp);
 }
 

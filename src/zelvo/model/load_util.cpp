@@ -1,8 +1,11 @@
 // Whole-problem utilities: random permutation and perturbation, network
 // copy, clean-up of tiny entries, problem type and structure class, the
 // refactorisation interval, discarding advanced starts and name sets.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -12,11 +15,15 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netfind.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -79,13 +86,106 @@ int permute_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *src, const int32_t *new
 
 }  // namespace
 
+// The quadratic objective of src on dst, columns renumbered (each new
+// column's entries sorted by index).
+int permute_quadratic(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, const int32_t *newcol, int32_t n) {
+  const QMatrix *q = src->qpdata != nullptr ? src->qpdata->q : nullptr;
+  if (q == nullptr || q->nnz == 0) return 0;
+  if (q->diagonal) {
+    std::vector<double> diag(size_t(n), 0.0);
+    for (int32_t j = 0; j < n; ++j) diag[size_t(newcol[j])] = q->diag[j];
+    return qpload_copyqpsep(env, dst, diag.data());
+  }
+  std::vector<int64_t> beg(size_t(n) + 1, 0);
+  std::vector<int32_t> cnt(size_t(n), 0);
+  for (int32_t j = 0; j < n; ++j) cnt[size_t(newcol[j])] = q->cnt[j];
+  for (int32_t k = 0; k < n; ++k) beg[size_t(k) + 1] = beg[size_t(k)] + cnt[size_t(k)];
+  std::vector<std::pair<int32_t, double>> e(size_t(beg[size_t(n)]));
+  for (int32_t j = 0; j < n; ++j) {
+    int64_t at = beg[size_t(newcol[j])];
+    for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) e[size_t(at++)] = {newcol[q->rowind[t]], q->val[t]};
+  }
+  std::vector<int32_t> ind(e.size());
+  std::vector<double> val(e.size());
+  for (int32_t k = 0; k < n; ++k) {
+    std::sort(e.begin() + beg[size_t(k)], e.begin() + beg[size_t(k) + 1]);
+    for (int64_t t = beg[size_t(k)]; t < beg[size_t(k) + 1]; ++t) {
+      ind[size_t(t)] = e[size_t(t)].first;
+      val[size_t(t)] = e[size_t(t)].second;
+    }
+  }
+  return qpload_copyquad(env, dst, beg.data(), cnt.data(), ind.data(), val.data());
+}
+
+// Quadratic constraints in their order, linear and quadratic indices
+// renumbered, names kept.
+int permute_qconstrs(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, const int32_t *newcol) {
+  const QConstrBlock *b = src->qcdata;
+  if (b == nullptr) return 0;
+  for (int32_t i = 0; i < b->count; ++i) {
+    const QConstr *c = b->records[i];
+    std::vector<int32_t> li(size_t(c->lincnt)), qr(size_t(c->quadcnt)), qc(size_t(c->quadcnt));
+    for (int32_t t = 0; t < c->lincnt; ++t) li[size_t(t)] = newcol[c->linind[t]];
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      qr[size_t(t)] = newcol[c->quadrow[t]];
+      qc[size_t(t)] = newcol[c->quadcol[t]];
+    }
+    const char *name = b->names != nullptr ? nameset_getname(b->names, i) : nullptr;
+    const int r = socpload_addqconstr(env, dst, c->lincnt, c->quadcnt, c->rhs, c->sense, li.data(),
+                                      c->linval, qr.data(), qc.data(), c->quadval, name);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+// Indicator constraints in their order: indicator column (unless none) and
+// linear indices renumbered, names kept.
+int permute_indicators(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, const int32_t *newcol) {
+  const int32_t count = constraints_ind_count(src);
+  const NameSet *names = constraints_ind_names(src);
+  for (int32_t i = 0; i < count; ++i) {
+    IndConstrView v{};
+    if (!constraints_ind_view(src, i, &v)) return 1200;
+    std::vector<int32_t> ind(size_t(v.nz));
+    for (int32_t t = 0; t < v.nz; ++t) ind[size_t(t)] = newcol[v.ind[t]];
+    const int types[1] = {v.type};
+    const int32_t col[1] = {v.indcol >= 0 ? newcol[v.indcol] : -1};
+    const int comp[1] = {v.complemented};
+    const int64_t begins[1] = {0};
+    const char sense[1] = {v.sense};
+    const char *name[1] = {names != nullptr ? nameset_getname(names, i) : nullptr};
+    const int r = constraints_addindconstraints(env, dst, 1, types, col, comp, v.nz, &v.rhs, sense, begins,
+                                      ind.data(), v.val, &v.extra, names != nullptr ? name : nullptr);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+// Lazy constraints (which 0) or user cuts (1), column indices renumbered,
+// names kept.
+int permute_rowtable(ZLVENV *env, ZLVLP *dst, ZLVLP *src, const int32_t *newcol, int which) {
+  const RowTable *t = *miplazy_table_slot(src, which);
+  if (t == nullptr || t->count == 0) return 0;
+  const int64_t nnz = t->begin[t->count];
+  std::vector<int32_t> ind(static_cast<size_t>(nnz));
+  for (int64_t k = 0; k < nnz; ++k) ind[size_t(k)] = newcol[t->index[k]];
+  std::vector<const char *> names;
+  if (t->names != nullptr)
+    for (int32_t i = 0; i < t->count; ++i) names.push_back(nameset_getname(t->names, i));
+  return miplazy_add_kind(env, dst, which, t->count, nnz, t->rhs, t->sense, t->begin, ind.data(),
+                          t->value, t->names != nullptr ? names.data() : nullptr);
+}
+
 int load_permute(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;
   LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (m == 0 || n == 0) return 0;
   load_prepare_for_change(env, lp);
-  if (d->gconstr != nullptr && load_link_gc_count(lp) > 0) {
+  if (d->gconstr != nullptr && mipbblin_gc_count(env, lp, GC_KIND_PWL) +
+                                   mipbblin_gc_count(env, lp, GC_KIND_MIN) +
+                                   mipbblin_gc_count(env, lp, GC_KIND_MAX) >
+                               0) {
     message_printf(env, env_warning_channel(env),
                    "Warning: cannot permute problem with general constraints.\n");
     return 0;
@@ -209,6 +309,12 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   // follow the columns.
   load_update_probtype(fresh);
   if (d->sos != nullptr && d->sos->count > 0) r = permute_sos(env, fresh, d->sos, newcol);
+  // The other parts of the model follow their columns.
+  if (r == 0) r = permute_quadratic(env, fresh, lp, newcol, n);
+  if (r == 0) r = permute_qconstrs(env, fresh, lp, newcol);
+  if (r == 0) r = permute_indicators(env, fresh, lp, newcol);
+  if (r == 0) r = permute_rowtable(env, fresh, lp, newcol, 0);
+  if (r == 0) r = permute_rowtable(env, fresh, lp, newcol, 1);
   if (r != 0) {
     zlvsys_free(a, &newcol);
     load_freeprob(env, &fresh);
