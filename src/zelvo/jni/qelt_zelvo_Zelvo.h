@@ -295,4 +295,28 @@ int64_t problem_pwls(jlong env, jlong lp);
 // begin + count over the first n columns.
 int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n);
 
+// Required arrays: exports that write their results without testing the
+// pointer get no null (1004) and no short array (1003).
+inline constexpr int kNullPointer = 1004;
+class RequiredIntArray : public JIntArray {
+ public:
+  RequiredIntArray(Frame &fr, jintArray a, int64_t need) : JIntArray(require(fr, a), a, need) {}
+  static Frame &require(Frame &fr, jarray a) {
+    if (a == nullptr) fr.raise(kNullPointer);
+    return fr;
+  }
+};
+class RequiredDoubleElems : public DoubleElems {
+ public:
+  RequiredDoubleElems(Frame &fr, jdoubleArray a, int64_t need)
+      : DoubleElems(RequiredIntArray::require(fr, a), a, need) {}
+};
+
+// Counts of a problem's or a network's items through their count export;
+// 0 when the handles do not denote one (the export rejects them itself).
+int64_t problem_count(jlong env, jlong lp, int (*count)(ZLVCENVptr, ZLVCLPptr));
+int64_t network_count(jlong env, jlong net, int (*count)(ZLVCENVptr, ZLVCNETptr));
+// Cells the histogram of key 'c' (rows + 1) or 'r' (columns + 1) fills.
+int64_t hist_need(jlong env, jlong lp, jint key);
+
 }  // namespace zjni
