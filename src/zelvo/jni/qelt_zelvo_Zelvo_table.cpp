@@ -186,9 +186,12 @@ jlong handle_result(T *p) {
       ZJ_EACHS(ZJ_TAKE, __VA_ARGS__)                                                             \
       if (fr.ok()) {                                                                             \
         rv = ZJ_WRAP_##R(name(ZJ_EACHC(ZJ_ARG, __VA_ARGS__)));                                   \
+        fr.called = true;                                                                        \
+        fr.result = int64_t(rv);                                                                 \
         ZJ_EACHS(ZJ_MARK, __VA_ARGS__)                                                           \
       }                                                                                          \
     }                                                                                            \
+    zjni::throw_deferred(je, jlong(a0));                                                         \
     return ZJ_FINISH_##R(fr, rv);                                                                \
   }
 
@@ -444,6 +447,9 @@ ZPS(writeprob, ST, ENV, LP, BYTES(0), BYTES(0))
 
 // Words of the callback natives and the required arrays.
 #define ZJ_JT_CBD jlong
+#define ZJ_JT_NODEH jobject
+#define ZJ_HOLDER_NODEH zjni::NodeHandle
+#define ZJ_NEED_NODEH
 #define ZJ_JT_CTX jlong
 #define ZJ_JT_REQINTS(n) jintArray
 #define ZJ_JT_REQDBLS(n) jdoubleArray
@@ -750,3 +756,13 @@ ZPS(callbackpostheursoln, ST, CTX, INT, INTS(a1), DBLS(a1), DBL, INT)
 ZPS(callbackprunenode, ST, CTX)
 ZPS(callbackrejectcandidate, ST, CTX, INT, INT, DBLS(a1), BYTES(a1), INTS(a1), INTS(a2), DBLS(a2))
 ZPS(callbackrejectcandidatelocal, ST, CTX, INT, INT, DBLS(a1), BYTES(a1), INTS(a1), INTS(a2), DBLS(a2))
+
+// ---- legacy branch natives: the Object is the new node's user handle ----
+ZP(branchcallbackbranchasZELVO, ST, ENV, CBD, INT, INT, NODEH, INTS(1))
+ZS(branchcallbackbranchasZELVO, ST, ENV, CBD, INT, INT, NODEH, LONGS(1))
+ZP(branchcallbackbranchbds, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchbds, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), DBL, NODEH, LONGS(1))
+ZP(branchcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), DBL, NODEH, LONGS(1))
+ZP(branchcallbackbranchgeneral, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), INT, INT, DBLS(a7), BYTES(a7), INTS(a7), INTS(a8), DBLS(a8), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchgeneral, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), INT, INT, DBLS(a7), BYTES(a7), INTS(a7), INTS(a8), DBLS(a8), DBL, NODEH, LONGS(1))
