@@ -120,6 +120,7 @@ public final class Zelvo {
   public static native int ZLVgetintparam(long env, int which, int[] v);
   public static native int ZLVSgetintparam(long env, int which, int[] v);
   public static native int ZLVgetlongparam(long env, int which, long[] v);
+  public static native int ZLVsetlongparam(long env, int which, long v);
   public static native int ZLVsetdblparam(long env, int which, double v);
   public static native int ZLVgetdblparam(long env, int which, double[] v);
   public static native int ZLVsetstrparam(long env, int which, byte[] v);
