@@ -560,6 +560,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cl
     }
   }
   if (!fr.ok()) return fr.err;
+  zjni::drop_deferred(je, saved);
   jmethodID clean = je->GetStaticMethodID(cls, "CleanCallbacks", "(J)V");
   if (clean == nullptr) {
     je->ExceptionClear();

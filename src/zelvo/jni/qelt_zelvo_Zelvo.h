@@ -358,6 +358,8 @@ class NodeHandle {
 // and raised again by the next native of that environment that returns.
 void defer_exception(JNIEnv *je, jlong env);
 void throw_deferred(JNIEnv *je, jlong env);
+// Forgets the kept exception of env (its environment is gone).
+void drop_deferred(JNIEnv *je, jlong env);
 
 // True on a worker thread that the thread hooks attached for its task.
 bool attached_by_hooks();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "zelvo.h"
 #include "zelvo/jni/qelt_zelvo_Zelvo.h"
@@ -131,6 +132,8 @@ Deferred g_deferred[kDeferredSlots] = {};
 pthread_mutex_t g_deferred_lock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<int> g_deferred_count{0};
 
+void take_deferred(JNIEnv *je, jlong env, bool raise);
+
 }  // namespace
 
 void defer_exception(JNIEnv *je, jlong env) {
@@ -159,7 +162,12 @@ void defer_exception(JNIEnv *je, jlong env) {
   if (!kept) je->DeleteGlobalRef(global);
 }
 
-void throw_deferred(JNIEnv *je, jlong env) {
+void throw_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, true); }
+
+void drop_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, false); }
+
+namespace {
+void take_deferred(JNIEnv *je, jlong env, bool raise) {
   if (g_deferred_count.load(std::memory_order_acquire) == 0 || env == 0) return;
   jthrowable t = nullptr;
   pthread_mutex_lock(&g_deferred_lock);
@@ -174,9 +182,10 @@ void throw_deferred(JNIEnv *je, jlong env) {
   }
   pthread_mutex_unlock(&g_deferred_lock);
   if (t == nullptr) return;
-  if (!je->ExceptionCheck()) je->Throw(t);
+  if (raise && !je->ExceptionCheck()) je->Throw(t);
   je->DeleteGlobalRef(t);
 }
+}  // namespace
 
 // ---- the attach rule ------------------------------------------------------------
 
@@ -386,12 +395,9 @@ int callback_columns(ZLVCENVptr env, void *cbdata, int wherefrom, int *status) {
   return c;
 }
 
-int ZLVPheuristiccallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double *objval, double *x,
-                           int *checkfeas, int *useraction) {
-  const CallbackData *d = static_cast<const CallbackData *>(handle);
-  int st = 0;
-  const int c = callback_columns(env, cbdata, wherefrom, &st);
-  if (st != 0) return st;
+// The heuristic call into Java once the point's length c is known.
+int heuristic_call(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
+                   double *x, int *checkfeas, int *useraction) {
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
@@ -418,6 +424,15 @@ int ZLVPheuristiccallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *ha
     if (a != nullptr) je->DeleteLocalRef(a);
   t.leave();
   return r;
+}
+
+int ZLVPheuristiccallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double *objval, double *x,
+                           int *checkfeas, int *useraction) {
+  int st = 0;
+  const int c = callback_columns(env, cbdata, wherefrom, &st);
+  if (st != 0) return st;
+  return heuristic_call(static_cast<const CallbackData *>(handle), env, cbdata, wherefrom, c, objval, x, checkfeas,
+                        useraction);
 }
 
 int ZLVPincumbentcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double objval, double *x,
@@ -745,8 +760,15 @@ jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray han
 
 // Callbacks as C code installs them, for the tests: they never touch their
 // handle.
-int foreign_legacy(ZLVCENVptr, void *, int, void *) { return 0; }
-int foreign_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+std::atomic<int64_t> g_foreign_calls{0};
+int foreign_legacy(ZLVCENVptr, void *, int, void *) {
+  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+int foreign_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) {
+  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
 
 }  // namespace
 
@@ -844,14 +866,58 @@ JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testTrampolineAttaches(JNIEnv *je, 
 }
 
 // Test hook: installs C callbacks whose handles are no records of the
-// bridge (the MIP kind of env and the generic callback of lp).
-JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testInstallForeignCallbacks(JNIEnv *, jclass, jlong env, jlong lp) {
+// bridge: the MIP kind of env when lp is 0, else the generic callback of lp
+// for the contexts of mask.
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testInstallForeignCallbacks(JNIEnv *, jclass, jlong env, jlong lp,
+                                                                        jlong mask) {
   void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
-  int s = ZLVSsetmipcallbackfunc(as_env(env), foreign_legacy, foreign);
-  if (s == 0 && lp != 0)
-    s = ZLVcallbacksetfunc(as_env(env), reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp)), 8, foreign_generic,
-                           foreign);
-  return s;
+  if (lp == 0) return ZLVSsetmipcallbackfunc(as_env(env), foreign_legacy, foreign);
+  return ZLVcallbacksetfunc(as_env(env), reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp)), mask,
+                            foreign_generic, foreign);
 }
+
+// Benchmark hook: n calls of one callback as the engine makes them, with
+// no search behind them; the elapsed nanoseconds. which: 0 the C generic
+// callback, 1 the generic callback registered on lp, 2 the C legacy
+// callback, 3 the legacy MIP callback registered on env, 4 the heuristic
+// callback registered on env with a point of lp's columns.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_benchCallbackLoop(JNIEnv *, jclass, jlong env, jlong lp, jint which,
+                                                               jint n) {
+  ZLVENVptr e = as_env(env);
+  ZLVLPptr p = reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp));
+  void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
+  ZLVLONG mask = 0;
+  ZLVcallbackfunction gfn = nullptr;
+  void *gh = nullptr, *lfn = nullptr, *lh = nullptr;
+  if (which == 1 && (ZLVcallbackgetfunc(e, p, &mask, &gfn, &gh) != 0 || gfn == nullptr)) return -1;
+  if (which == 3 && (get_mip(e, &lfn, &lh) != 0 || lfn == nullptr)) return -1;
+  if (which == 4 && (get_heuristic(e, &lfn, &lh) != 0 || lfn != kHeuristicOps.trampoline)) return -1;
+  const int cols = which == 4 ? ZLVgetnumcols(e, p) : 0;
+  double *x = which == 4 ? static_cast<double *>(zjni::bridge_alloc(sizeof(double) * size_t(cols > 0 ? cols : 1)))
+                         : nullptr;
+  if (which == 4 && x == nullptr) return -1;
+  for (int i = 0; which == 4 && i < cols; ++i) x[i] = 0.5;
+  timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  int sink = 0, a = 0, b = 0;
+  double obj = 0;
+  for (int i = 0; i < n; ++i) {
+    switch (which) {
+      case 0: sink |= foreign_generic(nullptr, 8, foreign); break;
+      case 1: sink |= gfn(nullptr, 8, gh); break;
+      case 2: sink |= foreign_legacy(e, nullptr, 101, foreign); break;
+      case 3: sink |= reinterpret_cast<ZLVcallbackfunctionlegacy>(lfn)(e, nullptr, 101, lh); break;
+      default:
+        sink |= heuristic_call(static_cast<const CallbackData *>(lh), e, nullptr, 104, cols, &obj, x, &a, &b);
+    }
+  }
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  zjni::bridge_free(x);
+  if (sink != 0) return -1;
+  return jlong(t1.tv_sec - t0.tv_sec) * 1000000000 + (t1.tv_nsec - t0.tv_nsec);
+}
+
+// Test hook: calls of those C callbacks so far.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_testForeignCalls(JNIEnv *, jclass) { return g_foreign_calls.load(); }
 
 }  // extern "C"

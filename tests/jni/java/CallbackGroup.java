@@ -366,7 +366,8 @@ public class CallbackGroup {
   static void foreign() {
     long env = Check.open();
     long lp = MipGroup.buildKnapsack(env);
-    Check.eq("C callbacks installed", 0, Zelvo.testInstallForeignCallbacks(env, lp));
+    Check.eq("C MIP callback installed", 0, Zelvo.testInstallForeignCallbacks(env, 0, 0));
+    Check.eq("C generic callback installed", 0, Zelvo.testInstallForeignCallbacks(env, lp, LOCAL_PROGRESS));
     Object[] cb = {"x"}, h = {"y"};
     Check.eq("getmipcallbackfunc", 0, Zelvo.ZLVgetmipcallbackfunc(env, cb, h));
     Check.yes("a C callback is none of Java's", cb[0] == null && h[0] == null);

@@ -151,8 +151,11 @@ public final class Zelvo {
       double[] obj, double[] rhs, byte[] sense, int[] matbeg, int[] matcnt, int[] matind,
       double[] matval, double[] lb, double[] ub, double[] rngval, String[] colname, String[] rowname);
   public static native int ZLVchgobj(long env, long lp, int cnt, int[] ind, double[] val);
+  public static native int ZLVnewcols(long env, long lp, int cnt, double[] obj, double[] lb, double[] ub,
+      byte[] ctype, String[] names);
   public static native int ZLVchgcolname(long env, long lp, int cnt, int[] ind, String[] names);
   public static native int ZLVgetnumcols(long env, long lp);
+  public static native int ZLVgetobj(long env, long lp, double[] obj, int first, int last);
   public static native int ZLVgetnumrows(long env, long lp);
   public static native int ZLVgetcols(long env, long lp, int[] nzcnt, int[] beg, int[] ind, double[] val,
       int space, int[] surplus, int first, int last);
@@ -876,5 +879,7 @@ public final class Zelvo {
   public static native void threadHookCounts(long[] out);
   public static native long testHandleCount();
   public static native void testTrampolineAttaches(long[] out);
-  public static native int testInstallForeignCallbacks(long env, long lp);
+  public static native int testInstallForeignCallbacks(long env, long lp, long mask);
+  public static native long testForeignCalls();
+  public static native long benchCallbackLoop(long env, long lp, int which, int n);
 }
