@@ -273,6 +273,18 @@ public class CallbackGroup {
         int[] action) {
       inc.incrementAndGet();
       seen.add(Thread.currentThread().getId());
+      // Each element type of the information family; a 64-bit item read into
+      // an int[] lands in the bridge's 8-byte cell, not past the element.
+      double[] best = {0};
+      int[] nodes = {-1}, wide = {-1};
+      long[] lnodes = {-1};
+      Object[] none = {"x"};
+      if (Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 101, best) != 0
+          || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 103, nodes) != 0 || nodes[0] < 0
+          || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 140, lnodes) != 0 || lnodes[0] != nodes[0]
+          || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 140, wide) != 0 || wide[0] != nodes[0]
+          || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 103, none) != 1003)
+        bad.incrementAndGet();
       double v = 0;
       for (int j = 0; j < x.length; j++) v += MipGroup.VALUE[j] * x[j];
       if (x.length != MipGroup.WEIGHT.length || Math.abs(v - objval) > 1e-6) bad.incrementAndGet();
