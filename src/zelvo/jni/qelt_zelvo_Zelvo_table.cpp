@@ -201,9 +201,12 @@ jlong handle_result(T *p) {
 #define ZS(stem, R, ...) ZJ_NATIVE(R, ZLVS##stem, __VA_ARGS__)
 #define ZPS(stem, R, ...) ZP(stem, R, __VA_ARGS__) ZS(stem, R, __VA_ARGS__)
 
-// The natives of their own shape (open, close, texts, version, names) are in
-// qelt_zelvo_Zelvo.cpp; cells, the terminate flag and threadInit in
-// qelt_zelvo_ZlvThread.cpp.
+// The natives of their own shape (open, close, texts, version, names, the
+// problem statistics) are in qelt_zelvo_Zelvo.cpp; cells, the terminate
+// flag and threadInit in qelt_zelvo_ZlvThread.cpp; legacy callback
+// registration in qelt_zelvo_Zelvo_callback.cpp; generic and
+// model-assistance callbacks, user handles and the information families in
+// qelt_zelvo_Zelvo_generic.cpp.
 
 // ---- environment, channels, parameters, parameter sets, tuning ----
 ZPS(disconnectchannel, ST, ENV, CHAN)
