@@ -638,17 +638,35 @@ const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningc
 const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
 const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
 
-// Kinds whose callbacks can give nodes user handles.
-bool makes_node_handles(int kind) {
-  return kind == kBranch || kind == kBranchNoSoln || kind == kNode || kind == kHeuristic || kind == kSolve ||
-         kind == kIncumbent || kind == kUserCut || kind == kLazy || kind == kMip;
+// The kinds that control the search; their callbacks can give nodes user
+// handles.
+const KindOps *const kControlKinds[] = {&kBranchOps, &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                        &kSolveOps, &kIncumbentOps, &kUserCutOps, &kLazyOps};
+
+bool is_control_kind(int kind) {
+  for (const KindOps *k : kControlKinds)
+    if (k->kind == kind) return true;
+  return false;
 }
 
-// With no delete-node callback installed, installs the bridge's release
-// record so that the user handles of deleted nodes are released.
-void ensure_node_release(JNIEnv *je, ZLVENVptr env) {
+// While a search-control callback is installed and no delete-node callback
+// is, the bridge's release record takes the delete-node slot, so that the
+// user handles of deleted nodes are released; it leaves the slot when the
+// last control callback goes (a delete-node callback alone would count as
+// one, and refuse generic callbacks).
+void sync_node_release(JNIEnv *je, ZLVENVptr env) {
+  bool any = false;
+  for (const KindOps *k : kControlKinds) {
+    void *f = nullptr, *h = nullptr;
+    if (k->get(env, &f, &h) == 0 && f != nullptr) any = true;
+  }
   void *f = nullptr, *h = nullptr;
-  if (get_deletenode(env, &f, &h) != 0 || f != nullptr) return;
+  if (get_deletenode(env, &f, &h) != 0) return;
+  if (!any) {
+    if (f == kDeleteNodeOps.trampoline && h == &g_node_release) set_deletenode(env, nullptr, nullptr);
+    return;
+  }
+  if (f != nullptr) return;
   if (g_node_release.vm == nullptr) {
     JavaVM *vm = nullptr;
     if (je->GetJavaVM(&vm) != 0 || vm == nullptr) return;
@@ -725,7 +743,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   }
   if (clearing) {
     je->DeleteLocalRef(cls);
-    if (ops.kind == kDeleteNode && cleared == 0) ensure_node_release(je, as_env(env));
+    if (cleared == 0 && (ops.kind == kDeleteNode || is_control_kind(ops.kind))) sync_node_release(je, as_env(env));
     return cleared;
   }
   int err = 0;
@@ -733,7 +751,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   je->DeleteLocalRef(cls);
   if (d == nullptr) return err;
   const int s = ops.set(as_env(env), ops.trampoline, d);
-  if (s == 0 && makes_node_handles(ops.kind)) ensure_node_release(je, as_env(env));
+  if (s == 0 && is_control_kind(ops.kind)) sync_node_release(je, as_env(env));
   return s;
 }
 

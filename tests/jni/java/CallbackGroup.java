@@ -312,8 +312,43 @@ public class CallbackGroup {
     Check.eq("attached threads detached", after[0] - before[0], after[1] - before[1]);
     System.out.println("legacy callback threads: " + p.seen.size() + ", trampoline attaches: "
         + (after[0] - before[0]));
+
+    // A legacy callback that throws: the search ends and the exception
+    // reaches the caller, from whichever thread it was raised on.
+    Check.eq("setincumbentcallbackfunc thrower", 0, Zelvo.ZLVsetincumbentcallbackfunc(env, new Thrower(), null));
+    Check.eq("no heuristic callback", 0, Zelvo.ZLVsetheuristiccallbackfunc(env, null, null));
+    Check.free(env, lp);
+    lp = MipGroup.buildKnapsack(env);
+    String seen = null;
+    int rc = -1;
+    try {
+      rc = Zelvo.ZLVmipopt(env, lp);
+    } catch (IllegalArgumentException e) {
+      seen = e.getMessage();
+    }
+    if (seen == null) System.out.println("mipopt gave " + rc);
+    Check.same("legacy exception reaches the caller", "no incumbent wanted", seen);
+    Zelvo.testTrampolineAttaches(after);
+    Check.eq("attached threads detached after the exception", after[0], after[1]);
+
+    // Generic callbacks on threads the hooks did not attach.
+    Check.eq("clear incumbent", 0, Zelvo.ZLVsetincumbentcallbackfunc(env, null, null));
+    Generic g = new Generic(false, 0);
+    Check.eq("setGenericCallback", 0, Zelvo.setGenericCallback(env, lp, g, LOCAL_PROGRESS | RELAXATION));
+    Zelvo.testTrampolineAttaches(before);
+    Check.eq("mipopt with generic", 0, Zelvo.ZLVmipopt(env, lp));
+    Zelvo.testTrampolineAttaches(after);
+    Check.yes("generic calls", g.calls.get() > 0);
+    Check.eq("generic attaches detached", after[0] - before[0], after[1] - before[1]);
     Check.free(env, lp);
     Check.close(env);
+  }
+
+  static final class Thrower {
+    public int callIt(long env, long cbdata, int wherefrom, Object handle, double objval, double[] x, int[] feas,
+        int[] action) {
+      throw new IllegalArgumentException("no incumbent wanted");
+    }
   }
 
   /** A message destination. */
