@@ -183,6 +183,7 @@ public class CallbackGroup {
   /** Reads the nodes it may select, with their 64-bit numbers and user handles. */
   static final class Selector {
     final AtomicInteger calls = new AtomicInteger(), handles = new AtomicInteger(), bad = new AtomicInteger();
+    final AtomicInteger swapped = new AtomicInteger();
 
     void bad(String what) {
       if (bad.incrementAndGet() < 3) System.out.println("node callback: " + what);
@@ -201,8 +202,18 @@ public class CallbackGroup {
         Object[] user = {"none"};
         s = Zelvo.ZLVgetcallbacknodeinfo(env, cbdata, wherefrom, (int) k, 210, user);
         if (s != 0) bad("handle " + s);
-        if (user[0] instanceof Integer) handles.incrementAndGet();
-        else if (user[0] != null) bad("handle object " + user[0]);
+        if (user[0] instanceof Integer) {
+          handles.incrementAndGet();
+          // Replace the handle once: the previous object comes back.
+          if (swapped.get() == 0) {
+            Object[] previous = {null};
+            s = Zelvo.ZLVScallbacksetnodeuserhandle(env, cbdata, wherefrom, k, Integer.valueOf(100), previous);
+            if (s != 0 || previous[0] != user[0]) bad("swap " + s + " " + previous[0]);
+            else swapped.incrementAndGet();
+          }
+        } else if (user[0] != null) {
+          bad("handle object " + user[0]);
+        }
         // The Object[] overload serves only the user-handle item.
         s = Zelvo.ZLVgetcallbacknodeinfo(env, cbdata, wherefrom, (int) k, 209, user);
         if (s != 1003) bad("item 209 " + s);
@@ -243,6 +254,7 @@ public class CallbackGroup {
     Check.yes("node callback called" + tag, sel.calls.get() > 0);
     Check.eq("node reads" + tag, 0, sel.bad.get());
     Check.yes("node user handles seen" + tag, sel.handles.get() > 0);
+    Check.eq("a node's handle replaced" + tag, 1, sel.swapped.get());
     if (withDeleter) Check.yes("deleted nodes with handles", del.withHandle.get() > 0);
     Check.eq("every node user handle released" + tag, handlesBefore, Zelvo.testHandleCount());
     // Registering a kind again leaves one record of it to the Java side.
@@ -416,6 +428,10 @@ public class CallbackGroup {
     Check.eq("C MIP callback installed", 0, Zelvo.testInstallForeignCallbacks(env, 0, 0));
     Check.eq("C generic callback installed", 0, Zelvo.testInstallForeignCallbacks(env, lp, LOCAL_PROGRESS));
     Object[] cb = {"x"}, h = {"y"};
+    Check.eq("query without an environment", 1002, Zelvo.ZLVgetmipcallbackfunc(0, cb, h));
+    Check.yes("nothing reported", cb[0] == null && h[0] == null);
+    cb[0] = "x";
+    h[0] = "y";
     Check.eq("getmipcallbackfunc", 0, Zelvo.ZLVgetmipcallbackfunc(env, cb, h));
     Check.yes("a C callback is none of Java's", cb[0] == null && h[0] == null);
     Check.eq("clear the C MIP callback", 0, Zelvo.ZLVsetmipcallbackfunc(env, null, null));
