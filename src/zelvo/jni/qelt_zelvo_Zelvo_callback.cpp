@@ -141,8 +141,13 @@ void defer_exception(JNIEnv *je, jlong env) {
   if (t == nullptr) return;
   je->ExceptionClear();
   jthrowable global = static_cast<jthrowable>(je->NewGlobalRef(t));
-  je->DeleteLocalRef(t);
-  if (global == nullptr) return;
+  if (global == nullptr) {  // cannot be kept: printed, as on a thread that ends
+    je->ExceptionClear();
+    je->Throw(t);
+    je->ExceptionDescribe();
+    je->DeleteLocalRef(t);
+    return;
+  }
   bool kept = false;
   pthread_mutex_lock(&g_deferred_lock);
   bool have_env = false;
@@ -159,7 +164,12 @@ void defer_exception(JNIEnv *je, jlong env) {
     }
   }
   pthread_mutex_unlock(&g_deferred_lock);
-  if (!kept) je->DeleteGlobalRef(global);
+  if (!kept) {  // the first exception of this environment is kept; this one is printed
+    je->Throw(t);
+    je->ExceptionDescribe();
+    je->DeleteGlobalRef(global);
+  }
+  je->DeleteLocalRef(t);
 }
 
 void throw_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, true); }
