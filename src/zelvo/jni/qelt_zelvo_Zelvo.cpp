@@ -339,6 +339,26 @@ int64_t problem_pwls(jlong env, jlong lp) {
   return problem_of(env, lp, &e, &p) ? constraints_numpwl(e, p) : 0;
 }
 
+int64_t problem_count(jlong env, jlong lp, int (*count)(ZLVCENVptr, ZLVCLPptr)) {
+  ZLVENV *e;
+  ZLVLP *p;
+  if (!problem_of(env, lp, &e, &p)) return 0;
+  return count(e, reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(lp)));
+}
+
+int64_t network_count(jlong env, jlong net, int (*count)(ZLVCENVptr, ZLVCNETptr)) {
+  ZLVENV *e = reinterpret_cast<ZLVENV *>(static_cast<intptr_t>(env));
+  if (e == nullptr || e->magic != ZLVENV_MAGIC || net == 0) return 0;
+  const int n = count(e, reinterpret_cast<ZLVNET *>(static_cast<intptr_t>(net)));
+  return n > 0 ? n : 0;
+}
+
+int64_t hist_need(jlong env, jlong lp, jint key) {
+  if (key == 'c') return problem_rows(env, lp) + 1;
+  if (key == 'r') return problem_cols(env, lp) + 1;
+  return 0;
+}
+
 int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n) {
   if (beg.get() == nullptr || cnt.get() == nullptr) return 0;
   if (n > beg.length() || n > cnt.length()) return 0;
@@ -403,9 +423,11 @@ jlong code_text(JNIEnv *je, jlong env, jint code, jbyteArray buffer,
   return 1;
 }
 
-// Column and row names: a sizing call, then the names into one buffer.
+// Names of items first..last of a problem or a network: a sizing call, then
+// the names into one buffer. A negative count is refused with 1001.
+template <class Handle>
 jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, jintArray status,
-                      int (*get)(ZLVCENVptr, ZLVCLPptr, char **, char *, ZLVSIZE, ZLVSIZE *, int, int)) {
+                      int (*get)(ZLVCENVptr, Handle, char **, char *, ZLVSIZE, ZLVSIZE *, int, int)) {
   int err = 0;
   char **table = nullptr;
   char *store = nullptr;
@@ -422,7 +444,8 @@ jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, ji
       break;
     }
     ZLVSIZE surplus = 0;
-    int s = get(as_env(env), as_lp(lp), table, nullptr, 0, &surplus, first, last);
+    const Handle h = reinterpret_cast<Handle>(static_cast<intptr_t>(lp));
+    int s = get(as_env(env), h, table, nullptr, 0, &surplus, first, last);
     if (surplus >= 0) {
       err = s;
       break;
@@ -433,7 +456,7 @@ jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, ji
       err = zjni::kOutOfMemory;
       break;
     }
-    s = get(as_env(env), as_lp(lp), table, store, space, &surplus, first, last);
+    s = get(as_env(env), h, table, store, space, &surplus, first, last);
     if (s != 0) {
       err = s;
       break;
@@ -537,6 +560,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cl
     }
   }
   if (!fr.ok()) return fr.err;
+  zjni::drop_deferred(je, saved);
   jmethodID clean = je->GetStaticMethodID(cls, "CleanCallbacks", "(J)V");
   if (clean == nullptr) {
     je->ExceptionClear();
@@ -609,6 +633,195 @@ JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetpwlname(JNIEnv *je, jclass
   });
   zjni::store_status(je, status, err);
   return name;
+}
+
+// ---- names of the MIP, pool, network, quadratic and annotation items ----
+
+namespace {
+
+// One indexed name as a String, its status in element 0 of the int[].
+jstring indexed_name(JNIEnv *je, jlong env, jlong lp, jint index, jintArray status,
+                     int (*get)(ZLVCENVptr, ZLVCLPptr, char *, ZLVSIZE, ZLVSIZE *, int)) {
+  int err = 0;
+  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+    return get(as_env(env), as_lp(lp), buf, size, surplus, index);
+  });
+  zjni::store_status(je, status, err);
+  return name;
+}
+
+// One indexed name into element 0 of a String[] (the name or null on every
+// path); the status is the result. With only_sizing_errors, a first-call
+// status of 1207 with nothing to fetch counts as success.
+jint indexed_name_into(JNIEnv *je, jlong env, jlong lp, jint index, jobjectArray out,
+                       int (*get)(ZLVCENVptr, ZLVCLPptr, int, char *, ZLVSIZE, ZLVSIZE *),
+                       bool only_sizing_errors) {
+  int err = 0;
+  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+    int s = get(as_env(env), as_lp(lp), index, buf, size, surplus);
+    if (only_sizing_errors && buf == nullptr && s == 1207 && *surplus >= 0) s = 0;
+    return s;
+  });
+  if (out != nullptr && je->GetArrayLength(out) > 0) je->SetObjectArrayElement(out, 0, name);
+  return err;
+}
+
+}  // namespace
+
+JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetindconstrname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                   jint index, jintArray status) {
+  return indexed_name(je, env, lp, index, status, ZLVgetindconstrname);
+}
+
+JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetsolnpoolfiltername(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                        jint index, jintArray status) {
+  return indexed_name(je, env, lp, index, status, ZLVgetsolnpoolfiltername);
+}
+
+JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetsolnpoolsolnname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                      jint index, jintArray status) {
+  return indexed_name(je, env, lp, index, status, ZLVgetsolnpoolsolnname);
+}
+
+JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetqconstrname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                 jint index, jintArray status) {
+  return indexed_name(je, env, lp, index, status, ZLVgetqconstrname);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qelt_zelvo_Zelvo_ZLVgetmipstartname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                       jint first, jint last, jintArray status) {
+  return names_of(je, env, lp, first, last, status, ZLVgetmipstartname);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qelt_zelvo_Zelvo_ZLVgetsosname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                  jint first, jint last, jintArray status) {
+  return names_of(je, env, lp, first, last, status, ZLVgetsosname);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qelt_zelvo_Zelvo_ZLVNETgetarcname(JNIEnv *je, jclass, jlong env, jlong net,
+                                                                     jint first, jint last, jintArray status) {
+  return names_of(je, env, net, first, last, status, ZLVNETgetarcname);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qelt_zelvo_Zelvo_ZLVNETgetnodename(JNIEnv *je, jclass, jlong env, jlong net,
+                                                                      jint first, jint last, jintArray status) {
+  return names_of(je, env, net, first, last, status, ZLVNETgetnodename);
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVNETgetprobname(JNIEnv *je, jclass, jlong env, jlong net,
+                                                              jobjectArray out) {
+  int err = 0;
+  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+    return ZLVNETgetprobname(as_env(env), reinterpret_cast<ZLVCNETptr>(static_cast<intptr_t>(net)), buf, size,
+                             surplus);
+  });
+  if (out != nullptr && je->GetArrayLength(out) > 0) je->SetObjectArrayElement(out, 0, name);
+  return err;
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVgetdblannotationname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                    jint index, jobjectArray out) {
+  return indexed_name_into(je, env, lp, index, out, ZLVgetdblannotationname, false);
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVgetlongannotationname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                                     jint index, jobjectArray out) {
+  return indexed_name_into(je, env, lp, index, out, ZLVgetlongannotationname, false);
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVmultiobjgetname(JNIEnv *je, jclass, jlong env, jlong lp,
+                                                               jint index, jobjectArray out) {
+  return indexed_name_into(je, env, lp, index, out, ZLVmultiobjgetname, true);
+}
+
+// ---- extension natives of their own shape ----
+
+// The large number of the library; the environment is not needed.
+JNIEXPORT jdouble JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetbigreal(JNIEnv *, jclass, jlong) { return ZLVEgetbigreal(); }
+
+// The objective at a point: the export finds the environment through the
+// problem and reads one value per column, so the array must cover them.
+JNIEXPORT jdouble JNICALL Java_qelt_zelvo_Zelvo_ZLVEobjfromx(JNIEnv *je, jclass, jlong lp, jdoubleArray x) {
+  ZLVLP *p = reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(lp));
+  if (p == nullptr || !ouris_is_problem(p) || x == nullptr) return 0.0;
+  ZLVLP *fixed = p;
+  if (ouris_lp_of(p, &fixed) == 0 || fixed == nullptr) return 0.0;
+  if (int64_t(je->GetArrayLength(x)) < int64_t(query_numcols(nullptr, fixed))) return 0.0;
+  double *elems = je->GetDoubleArrayElements(x, nullptr);
+  if (elems == nullptr) {
+    je->ExceptionClear();
+    return 0.0;
+  }
+  const double v = ZLVEobjfromx(p, elems);
+  je->ReleaseDoubleArrayElements(x, elems, 0);
+  return v;
+}
+
+// Statistics of a problem: 34 ints, 30 doubles, 21 ints, one per array.
+// The export writes every cell without testing it, so it writes into the
+// bridge's own cells, and each Java array must have an element.
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetprobstats(JNIEnv *je, jclass, jlong env, jlong lp,
+    jintArray s0, jintArray s1, jintArray s2, jintArray s3,
+    jintArray s4, jintArray s5, jintArray s6, jintArray s7,
+    jintArray s8, jintArray s9, jintArray s10, jintArray s11,
+    jintArray s12, jintArray s13, jintArray s14, jintArray s15,
+    jintArray s16, jintArray s17, jintArray s18, jintArray s19,
+    jintArray s20, jintArray s21, jintArray s22, jintArray s23,
+    jintArray s24, jintArray s25, jintArray s26, jintArray s27,
+    jintArray s28, jintArray s29, jintArray s30, jintArray s31,
+    jintArray s32, jintArray s33, jdoubleArray s34, jdoubleArray s35,
+    jdoubleArray s36, jdoubleArray s37, jdoubleArray s38, jdoubleArray s39,
+    jdoubleArray s40, jdoubleArray s41, jdoubleArray s42, jdoubleArray s43,
+    jdoubleArray s44, jdoubleArray s45, jdoubleArray s46, jdoubleArray s47,
+    jdoubleArray s48, jdoubleArray s49, jdoubleArray s50, jdoubleArray s51,
+    jdoubleArray s52, jdoubleArray s53, jdoubleArray s54, jdoubleArray s55,
+    jdoubleArray s56, jdoubleArray s57, jdoubleArray s58, jdoubleArray s59,
+    jdoubleArray s60, jdoubleArray s61, jdoubleArray s62, jdoubleArray s63,
+    jintArray s64, jintArray s65, jintArray s66, jintArray s67,
+    jintArray s68, jintArray s69, jintArray s70, jintArray s71,
+    jintArray s72, jintArray s73, jintArray s74, jintArray s75,
+    jintArray s76, jintArray s77, jintArray s78, jintArray s79,
+    jintArray s80, jintArray s81, jintArray s82, jintArray s83,
+    jintArray s84) {
+  jarray arrays[85] = {
+      s0, s1, s2, s3, s4, s5, s6, s7, s8, s9,
+      s10, s11, s12, s13, s14, s15, s16, s17, s18, s19,
+      s20, s21, s22, s23, s24, s25, s26, s27, s28, s29,
+      s30, s31, s32, s33, s34, s35, s36, s37, s38, s39,
+      s40, s41, s42, s43, s44, s45, s46, s47, s48, s49,
+      s50, s51, s52, s53, s54, s55, s56, s57, s58, s59,
+      s60, s61, s62, s63, s64, s65, s66, s67, s68, s69,
+      s70, s71, s72, s73, s74, s75, s76, s77, s78, s79,
+      s80, s81, s82, s83, s84
+  };
+  for (jarray a : arrays) {
+    if (a == nullptr) return zjni::kNullPointer;
+    if (je->GetArrayLength(a) < 1) return zjni::kShortArray;
+  }
+  int ic[55] = {};
+  double dc[30] = {};
+  const int status = ZLVEgetprobstats(
+      as_env(env), as_lp(lp),
+      &ic[0], &ic[1], &ic[2], &ic[3], &ic[4], &ic[5], &ic[6], &ic[7], &ic[8], &ic[9],
+      &ic[10], &ic[11], &ic[12], &ic[13], &ic[14], &ic[15], &ic[16], &ic[17], &ic[18], &ic[19],
+      &ic[20], &ic[21], &ic[22], &ic[23], &ic[24], &ic[25], &ic[26], &ic[27], &ic[28], &ic[29],
+      &ic[30], &ic[31], &ic[32], &ic[33], &dc[0], &dc[1], &dc[2], &dc[3], &dc[4], &dc[5],
+      &dc[6], &dc[7], &dc[8], &dc[9], &dc[10], &dc[11], &dc[12], &dc[13], &dc[14], &dc[15],
+      &dc[16], &dc[17], &dc[18], &dc[19], &dc[20], &dc[21], &dc[22], &dc[23], &dc[24], &dc[25],
+      &dc[26], &dc[27], &dc[28], &dc[29], &ic[34], &ic[35], &ic[36], &ic[37], &ic[38], &ic[39],
+      &ic[40], &ic[41], &ic[42], &ic[43], &ic[44], &ic[45], &ic[46], &ic[47], &ic[48], &ic[49],
+      &ic[50], &ic[51], &ic[52], &ic[53], &ic[54]);
+  int i = 0, d = 0;
+  for (int k = 0; k < 85; ++k) {
+    const bool is_double = k >= 34 && k < 64;
+    if (is_double) {
+      je->SetDoubleArrayRegion(static_cast<jdoubleArray>(arrays[k]), 0, 1, &dc[d++]);
+    } else {
+      jint v = ic[i++];
+      je->SetIntArrayRegion(static_cast<jintArray>(arrays[k]), 0, 1, &v);
+    }
+  }
+  return status;
 }
 
 // Test hook: raises the code as the natives that throw do.

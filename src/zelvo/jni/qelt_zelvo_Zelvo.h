@@ -24,6 +24,8 @@ struct Frame {
   JNIEnv *je;
   int err = 0;
   jintArray status_array = nullptr;  // element 0 receives a raised code
+  bool called = false;               // the export ran and returned result
+  int64_t result = 0;
   void raise(int code) {
     if (err == 0) err = code;
   }
@@ -294,5 +296,72 @@ int64_t problem_pwls(jlong env, jlong lp);
 // Entries of a column-wise matrix given by begins and counts: the largest
 // begin + count over the first n columns.
 int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n);
+
+// Required arrays: exports that write their results without testing the
+// pointer get no null (1004) and no short array (1003).
+inline constexpr int kNullPointer = 1004;
+class RequiredIntArray : public JIntArray {
+ public:
+  RequiredIntArray(Frame &fr, jintArray a, int64_t need) : JIntArray(require(fr, a), a, need) {}
+  static Frame &require(Frame &fr, jarray a) {
+    if (a == nullptr) fr.raise(kNullPointer);
+    return fr;
+  }
+};
+class RequiredDoubleElems : public DoubleElems {
+ public:
+  RequiredDoubleElems(Frame &fr, jdoubleArray a, int64_t need)
+      : DoubleElems(RequiredIntArray::require(fr, a), a, need) {}
+};
+
+// Counts of a problem's or a network's items through their count export;
+// 0 when the handles do not denote one (the export rejects them itself).
+int64_t problem_count(jlong env, jlong lp, int (*count)(ZLVCENVptr, ZLVCLPptr));
+int64_t network_count(jlong env, jlong net, int (*count)(ZLVCENVptr, ZLVCNETptr));
+// Cells the histogram of key 'c' (rows + 1) or 'r' (columns + 1) fills.
+int64_t hist_need(jlong env, jlong lp, jint key);
+
+// ---- handles the bridge makes for the engine -----------------------------------
+// Global references that the bridge hands the engine as user handles (of
+// nodes and of callbacks) are kept in a registry: only a registered handle
+// is ever dereferenced or released, so handles that C code installed are
+// passed over. register_handle fails (false) only when memory runs out.
+bool register_handle(jobject ref);
+bool known_handle(jobject ref);
+// Unregisters and deletes a registered reference; false (nothing done) for
+// any other pointer.
+bool release_handle(JNIEnv *je, void *ref);
+int64_t handle_count();
+// A registered global reference for a Java user handle (null for null);
+// raises 1001 in the frame when it cannot be made or registered.
+jobject make_handle(Frame &fr, jobject obj);
+
+// A node's user handle given by Java: a registered global reference (null
+// for a null object) that stays with the engine only when the export
+// succeeded; on any other outcome it is released.
+class NodeHandle {
+ public:
+  NodeHandle(Frame &fr, jobject obj);
+  ~NodeHandle();
+  NodeHandle(const NodeHandle &) = delete;
+  NodeHandle &operator=(const NodeHandle &) = delete;
+  void *get() const { return ref_; }
+  void mark() {}
+
+ private:
+  Frame *fr_;
+  jobject ref_ = nullptr;
+};
+
+// A Java exception raised in a callback on a thread other than the Java
+// caller's is kept here (with the environment its registration belongs to)
+// and raised again by the next native of that environment that returns.
+void defer_exception(JNIEnv *je, jlong env);
+void throw_deferred(JNIEnv *je, jlong env);
+// Forgets the kept exception of env (its environment is gone).
+void drop_deferred(JNIEnv *je, jlong env);
+
+// True on a worker thread that the thread hooks attached for its task.
+bool attached_by_hooks();
 
 }  // namespace zjni

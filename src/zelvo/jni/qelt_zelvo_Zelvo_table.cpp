@@ -17,6 +17,7 @@
 
 #include "zelvo.h"
 #include "zelvo/jni/qelt_zelvo_Zelvo.h"
+#include "zelvo/model/gcagg.h"
 
 namespace zjni {
 namespace {
@@ -185,9 +186,12 @@ jlong handle_result(T *p) {
       ZJ_EACHS(ZJ_TAKE, __VA_ARGS__)                                                             \
       if (fr.ok()) {                                                                             \
         rv = ZJ_WRAP_##R(name(ZJ_EACHC(ZJ_ARG, __VA_ARGS__)));                                   \
+        fr.called = true;                                                                        \
+        fr.result = int64_t(rv);                                                                 \
         ZJ_EACHS(ZJ_MARK, __VA_ARGS__)                                                           \
       }                                                                                          \
     }                                                                                            \
+    zjni::throw_deferred(je, jlong(a0));                                                         \
     return ZJ_FINISH_##R(fr, rv);                                                                \
   }
 
@@ -197,9 +201,12 @@ jlong handle_result(T *p) {
 #define ZS(stem, R, ...) ZJ_NATIVE(R, ZLVS##stem, __VA_ARGS__)
 #define ZPS(stem, R, ...) ZP(stem, R, __VA_ARGS__) ZS(stem, R, __VA_ARGS__)
 
-// The natives of their own shape (open, close, texts, version, names) are in
-// qelt_zelvo_Zelvo.cpp; cells, the terminate flag and threadInit in
-// qelt_zelvo_ZlvThread.cpp.
+// The natives of their own shape (open, close, texts, version, names, the
+// problem statistics) are in qelt_zelvo_Zelvo.cpp; cells, the terminate
+// flag and threadInit in qelt_zelvo_ZlvThread.cpp; legacy callback
+// registration in qelt_zelvo_Zelvo_callback.cpp; generic and
+// model-assistance callbacks, user handles and the information families in
+// qelt_zelvo_Zelvo_generic.cpp.
 
 // ---- environment, channels, parameters, parameter sets, tuning ----
 ZPS(disconnectchannel, ST, ENV, CHAN)
@@ -440,3 +447,325 @@ ZPS(readcopysol, ST, ENV, LP, BYTES(0))
 ZPS(readcopystartinfo, ST, ENV, LP, BYTES(0))
 ZPS(solwrite, ST, ENV, LP, BYTES(0))
 ZPS(writeprob, ST, ENV, LP, BYTES(0), BYTES(0))
+
+// Words of the callback natives and the required arrays.
+#define ZJ_JT_CBD jlong
+#define ZJ_JT_NODEH jobject
+#define ZJ_HOLDER_NODEH zjni::NodeHandle
+#define ZJ_NEED_NODEH
+#define ZJ_JT_CTX jlong
+#define ZJ_JT_REQINTS(n) jintArray
+#define ZJ_JT_REQDBLS(n) jdoubleArray
+#define ZJ_HOLDER_CBD zjni::AnyHandle
+#define ZJ_HOLDER_CTX zjni::HandleVal<ZLVCALLBACKCONTEXT>
+#define ZJ_HOLDER_REQINTS(n) zjni::RequiredIntArray
+#define ZJ_HOLDER_REQDBLS(n) zjni::RequiredDoubleElems
+#define ZJ_NEED_CBD
+#define ZJ_NEED_CTX
+#define ZJ_NEED_REQINTS(n) , int64_t(n)
+#define ZJ_NEED_REQDBLS(n) , int64_t(n)
+
+// Counts of the problem's own items, for the marks arrays and per-item
+// results; 0 when the handles do not denote a problem.
+#define NMIPSTARTS zjni::problem_count(a0, a1, ZLVgetnummipstarts)
+#define NSOS zjni::problem_count(a0, a1, ZLVgetnumsos)
+#define NINDS zjni::problem_count(a0, a1, ZLVgetnumindconstrs)
+#define NQCS zjni::problem_count(a0, a1, ZLVgetnumqconstrs)
+#define NFILTERS zjni::problem_count(a0, a1, ZLVgetsolnpoolnumfilters)
+#define NPOOL zjni::problem_count(a0, a1, ZLVgetsolnpoolnumsolns)
+#define NPRIOS zjni::problem_count(a0, a1, ZLVEgetnumprios)
+#define NARCS zjni::network_count(a0, a1, ZLVNETgetnumarcs)
+#define NNODES zjni::network_count(a0, a1, ZLVNETgetnumnodes)
+
+// ---- MIP data ----
+ZPS(addindconstr, ST, ENV, LP, INT, INT, INT, DBL, INT, INTS(a4), DBLS(a4), STR)
+ZPS(addindconstraints, ST, ENV, LP, INT, INTS(a2), INTS(a2), INTS(a2), INT, DBLS(a2), BYTES(a2), INTS(a2), INTS(a6), DBLS(a6), STRS(a2))
+ZPS(addlazyconstraints, ST, ENV, LP, INT, INT, DBLS(a2), BYTES(a2), INTS(a2), INTS(a3), DBLS(a3), STRS(a2))
+ZP(addmipstarts, ST, ENV, LP, INT, INT, INTS(a2), INTS(a3), DBLS(a3), INTS(a2), STRS(a2))
+ZP(addsos, ST, ENV, LP, INT, INT, BYTES(a2), INTS(a2), INTS(a3), DBLS(a3), STRS(a2))
+ZPS(addusercuts, ST, ENV, LP, INT, INT, DBLS(a2), BYTES(a2), INTS(a2), INTS(a3), DBLS(a3), STRS(a2))
+ZPS(chgctype, ST, ENV, LP, INT, INTS(a2), BYTES(a2))
+ZPS(chgmipstarts, ST, ENV, LP, INT, INTS(a2), INT, INTS(a2), INTS(a4), DBLS(a4), INTS(a2))
+ZPS(copyctype, ST, ENV, LP, BYTES(NCOLS))
+ZPS(copyorder, ST, ENV, LP, INT, INTS(a2), INTS(a2), INTS(a2))
+ZP(copysos, ST, ENV, LP, INT, INT, BYTES(a2), INTS(a2), INTS(a3), DBLS(a3), STRS(a2))
+ZPS(delindconstrs, ST, ENV, LP, INT, INT)
+ZPS(delmipstarts, ST, ENV, LP, INT, INT)
+ZPS(delsetmipstarts, ST, ENV, LP, INTS(NMIPSTARTS))
+ZPS(delsetsos, ST, ENV, LP, INTS(NSOS))
+ZPS(delsos, ST, ENV, LP, INT, INT)
+ZPS(freelazyconstraints, ST, ENV, LP)
+ZPS(freeusercuts, ST, ENV, LP)
+ZPS(getctype, ST, ENV, LP, BYTES(RANGE(a3, a4)), INT, INT)
+ZPS(getindconstr, ST, ENV, LP, INTS(1), INTS(1), INTS(1), DBLS(1), BYTES(1), INTS(a9), DBLS(a9), INT, INTS(1), INT)
+ZPS(getindconstraints, ST, ENV, LP, INTS(RANGE(a13, a14)), INTS(RANGE(a13, a14)), INTS(RANGE(a13, a14)), INTS(1), DBLS(RANGE(a13, a14)), BYTES(RANGE(a13, a14)), INTS(RANGE(a13, a14)), INTS(a11), DBLS(a11), INT, INTS(1), INT, INT)
+ZP(getindconstrindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getindconstrinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getindconstrslack, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZP(getmipstartindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getmipstarts, ST, ENV, LP, INTS(1), INTS(RANGE(a9, a10)), INTS(a7), DBLS(a7), INTS(RANGE(a9, a10)), INT, INTS(1), INT, INT)
+ZPS(getnumindconstrs, ST, ENV, LP)
+ZPS(getnumlazyconstraints, ST, ENV, LP)
+ZPS(getnummipstarts, ST, ENV, LP)
+ZPS(getnumsos, ST, ENV, LP)
+ZPS(getnumusercuts, ST, ENV, LP)
+ZPS(getorder, ST, ENV, LP, INTS(1), INTS(a6), INTS(a6), INTS(a6), INT, INTS(1))
+ZPS(getsos, ST, ENV, LP, INTS(1), BYTES(RANGE(a9, a10)), INTS(RANGE(a9, a10)), INTS(a7), DBLS(a7), INT, INTS(1), INT, INT)
+ZP(getsosindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getsosinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(indconstrslackfromx, ST, ENV, LP, DBLS(NCOLS), DBLS(NINDS))
+ZPS(ordwrite, ST, ENV, LP, BYTES(0))
+ZPS(readcopymipstarts, ST, ENV, LP, BYTES(0))
+ZP(readcopyorder, ST, ENV, LP, BYTES(0))
+ZPS(refinemipstartconflict, ST, ENV, LP, INT, INTS(1), INTS(1))
+ZPS(refinemipstartconflictext, ST, ENV, LP, INT, INT, INT, DBLS(a3), INTS(a3), INTS(a4), BYTES(a4))
+ZPS(writemipstarts, ST, ENV, LP, BYTES(0), INT, INT)
+
+// ---- MIP optimisation, solution pool, MIP counters ----
+ZP(addsolnpooldivfilter, ST, ENV, LP, DBL, DBL, INT, INTS(a4), DBLS(a4), DBLS(a4), STR)
+ZP(addsolnpoolrngfilter, ST, ENV, LP, DBL, DBL, INT, INTS(a4), DBLS(a4), STR)
+ZPS(bendersopt, ST, ENV, LP)
+ZPS(chgprobtypesolnpool, ST, ENV, LP, INT, INT)
+ZPS(delsetsolnpoolfilters, ST, ENV, LP, INTS(NFILTERS))
+ZPS(delsetsolnpoolsolns, ST, ENV, LP, INTS(NPOOL))
+ZPS(delsolnpoolfilters, ST, ENV, LP, INT, INT)
+ZPS(delsolnpoolsolns, ST, ENV, LP, INT, INT)
+ZPS(fltwrite, ST, ENV, LP, BYTES(0))
+ZPS(getbestobjval, ST, ENV, LP, DBLS(1))
+ZPS(getcutoff, ST, ENV, LP, DBLS(1))
+ZP(getmipitcnt, ST, ENV, LP)
+ZS(getmipitcnt, LONGT, ENV, LP)
+ZPS(getmiprelgap, ST, ENV, LP, DBLS(1))
+ZP(getnodecnt, ST, ENV, LP)
+ZS(getnodecnt, LONGT, ENV, LP)
+ZP(getnodeint, ST, ENV, LP)
+ZS(getnodeint, LONGT, ENV, LP)
+ZP(getnodeleftcnt, ST, ENV, LP)
+ZS(getnodeleftcnt, LONGT, ENV, LP)
+ZPS(getnumbin, ST, ENV, LP)
+ZPS(getnumcuts, ST, ENV, LP, INT, INTS(1))
+ZPS(getnumint, ST, ENV, LP)
+ZPS(getnumsemicont, ST, ENV, LP)
+ZPS(getnumsemiint, ST, ENV, LP)
+ZPS(getsolnpooldblquality, ST, ENV, LP, INT, DBLS(1), INT)
+ZPS(getsolnpooldivfilter, ST, ENV, LP, DBLS(1), DBLS(1), INTS(1), INTS(a8), DBLS(a8), DBLS(a8), INT, INTS(1), INT)
+ZP(getsolnpoolfilterindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getsolnpoolfiltertype, ST, ENV, LP, INTS(1), INT)
+ZPS(getsolnpoolintquality, ST, ENV, LP, INT, INTS(1), INT)
+ZPS(getsolnpoolmeanobjval, ST, ENV, LP, DBLS(1))
+ZPS(getsolnpoolnumfilters, ST, ENV, LP)
+ZPS(getsolnpoolnumreplaced, ST, ENV, LP)
+ZPS(getsolnpoolnumsolns, ST, ENV, LP)
+ZPS(getsolnpoolobjval, ST, ENV, LP, INT, DBLS(1))
+ZPS(getsolnpoolqconstrslack, ST, ENV, LP, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getsolnpoolrngfilter, ST, ENV, LP, DBLS(1), DBLS(1), INTS(1), INTS(a7), DBLS(a7), INT, INTS(1), INT)
+ZPS(getsolnpoolslack, ST, ENV, LP, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZP(getsolnpoolsolnindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getsolnpoolx, ST, ENV, LP, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getsubmethod, ST, ENV, LP)
+ZPS(getsubstat, ST, ENV, LP)
+ZPS(mipopt, ST, ENV, LP)
+ZPS(populate, ST, ENV, LP)
+ZPS(readcopysolnpoolfilters, ST, ENV, LP, BYTES(0))
+ZPS(solwritesolnpool, ST, ENV, LP, INT, BYTES(0))
+ZPS(solwritesolnpoolall, ST, ENV, LP, BYTES(0))
+
+// ---- networks (a1 is the network) ----
+ZP(NETaddarcs, ST, ENV, NET, INT, INTS(a2), INTS(a2), DBLS(a2), DBLS(a2), DBLS(a2), STRS(a2))
+ZP(NETaddnodes, ST, ENV, NET, INT, DBLS(a2), STRS(a2))
+ZPS(NETbasewrite, ST, ENV, NET, BYTES(0))
+ZP(NETchgarcname, ST, ENV, NET, INT, INTS(a2), STRS(a2))
+ZPS(NETchgarcnodes, ST, ENV, NET, INT, INTS(a2), INTS(a2), INTS(a2))
+ZPS(NETchgbds, ST, ENV, NET, INT, INTS(a2), BYTES(a2), DBLS(a2))
+ZPS(NETchgname, ST, ENV, NET, INT, INT, STR)
+ZP(NETchgnodename, ST, ENV, NET, INT, INTS(a2), STRS(a2))
+ZPS(NETchgobj, ST, ENV, NET, INT, INTS(a2), DBLS(a2))
+ZPS(NETchgobjsen, ST, ENV, NET, INT)
+ZPS(NETchgsupply, ST, ENV, NET, INT, INTS(a2), DBLS(a2))
+ZPS(NETcopybase, ST, ENV, NET, INTS(NARCS), INTS(NNODES))
+ZP(NETcopynet, ST, ENV, NET, INT, INT, DBLS(a3), STRS(a3), INT, INTS(a6), INTS(a6), DBLS(a6), DBLS(a6), DBLS(a6), STRS(a6))
+ZPS(NETcreateprob, HST, ENV, STATUS, STR)
+ZPS(NETdelarcs, ST, ENV, NET, INT, INT)
+ZPS(NETdelnodes, ST, ENV, NET, INT, INT)
+ZPS(NETdelset, ST, ENV, NET, INTS(NNODES), INTS(NARCS))
+ZPS(NETextract, ST, ENV, NET, LP, INTS(zjni::problem_cols(a0, a2)), INTS(zjni::problem_rows(a0, a2) + 1))
+ZPS(NETfreeprob, ST, ENV, HANDLES(1))
+ZPS(NETgetarcindex, ST, ENV, NET, STR, INTS(1))
+ZPS(NETgetarcnodes, ST, ENV, NET, INTS(RANGE(a4, a5)), INTS(RANGE(a4, a5)), INT, INT)
+ZPS(NETgetbase, ST, ENV, NET, INTS(NARCS), INTS(NNODES))
+ZPS(NETgetdj, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZP(NETgetitcnt, ST, ENV, NET)
+ZS(NETgetitcnt, LONGT, ENV, NET)
+ZPS(NETgetlb, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetnodearcs, ST, ENV, NET, INTS(1), INTS(RANGE(a7, a8)), INTS(a5), INT, INTS(1), INT, INT)
+ZPS(NETgetnodeindex, ST, ENV, NET, STR, INTS(1))
+ZPS(NETgetnumarcs, ST, ENV, NET)
+ZPS(NETgetnumnodes, ST, ENV, NET)
+ZPS(NETgetobj, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetobjsen, ST, ENV, NET)
+ZPS(NETgetobjval, ST, ENV, NET, DBLS(1))
+ZP(NETgetphase1cnt, ST, ENV, NET)
+ZS(NETgetphase1cnt, LONGT, ENV, NET)
+ZPS(NETgetpi, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetslack, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetstat, ST, ENV, NET)
+ZPS(NETgetsupply, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetub, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETgetx, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(NETprimopt, ST, ENV, NET)
+ZPS(NETreadcopybase, ST, ENV, NET, BYTES(0))
+ZPS(NETreadcopyprob, ST, ENV, NET, BYTES(0))
+ZPS(NETsolninfo, ST, ENV, NET, INTS(1), INTS(1))
+ZPS(NETsolution, ST, ENV, NET, INTS(1), DBLS(1), DBLS(NARCS), DBLS(NNODES), DBLS(NNODES), DBLS(NARCS))
+ZPS(NETwriteprob, ST, ENV, NET, BYTES(0), BYTES(0))
+
+// ---- quadratic objective and constraints ----
+ZPS(addqconstr, ST, ENV, LP, INT, INT, DBL, INT, INTS(a2), DBLS(a2), INTS(a3), INTS(a3), DBLS(a3), STR)
+ZPS(chgqpcoef, ST, ENV, LP, INT, INT, DBL)
+ZPS(copyqpsep, ST, ENV, LP, DBLS(NCOLS))
+ZPS(copyquad, ST, ENV, LP, INTS(NCOLS), INTS(NCOLS), INTS(SPAN(h2, h3, int(NCOLS))), DBLS(SPAN(h2, h3, int(NCOLS))))
+ZPS(delqconstrs, ST, ENV, LP, INT, INT)
+ZPS(getnumqconstrs, ST, ENV, LP)
+ZPS(getnumqpnz, ST, ENV, LP)
+ZPS(getnumquad, ST, ENV, LP)
+ZPS(getqconstr, ST, ENV, LP, INTS(1), INTS(1), DBLS(1), BYTES(1), INTS(a8), DBLS(a8), INT, INTS(1), INTS(a13), INTS(a13), DBLS(a13), INT, INTS(1), INT)
+ZPS(getqconstrdslack, ST, ENV, LP, INT, INTS(1), INTS(a6), DBLS(a6), INT, INTS(1))
+ZPS(getqconstrindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getqconstrinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getqconstrslack, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(getqpcoef, ST, ENV, LP, INT, INT, DBLS(1))
+ZPS(getquad, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
+ZPS(getxqxax, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
+ZPS(qconstrslackfromx, ST, ENV, LP, DBLS(NCOLS), DBLS(NQCS))
+ZPS(qpdjfrompi, ST, ENV, LP, DBLS(NROWS), DBLS(NCOLS), DBLS(NCOLS))
+ZPS(qpindefcertificate, ST, ENV, LP, DBLS(NCOLS))
+ZPS(qpopt, ST, ENV, LP)
+ZPS(qpuncrushpi, ST, ENV, LP, DBLS(0), DBLS(0), DBLS(0))
+
+// ---- annotations and multiple objectives ----
+ZPS(deldblannotation, ST, ENV, LP, INT)
+ZPS(deldblannotations, ST, ENV, LP, INT, INT)
+ZPS(dellongannotation, ST, ENV, LP, INT)
+ZPS(dellongannotations, ST, ENV, LP, INT, INT)
+ZPS(getdblannotationdefval, ST, ENV, LP, INT, DBLS(1))
+ZPS(getdblannotationindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getdblannotations, ST, ENV, LP, INT, INT, DBLS(RANGE(a5, a6)), INT, INT)
+ZPS(getlongannotationdefval, ST, ENV, LP, INT, LONGS(1))
+ZPS(getlongannotationindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getlongannotations, ST, ENV, LP, INT, INT, LONGS(RANGE(a5, a6)), INT, INT)
+ZPS(getnumdblannotations, ST, ENV, LP)
+ZPS(getnumlongannotations, ST, ENV, LP)
+ZPS(getnumobjs, ST, ENV, LP)
+ZPS(multiobjchgattribs, ST, ENV, LP, INT, DBL, DBL, INT, DBL, DBL, STR)
+ZS(multiobjgetcntinfo, ST, ENV, LP, INT, LONGS(1), INT)
+ZPS(multiobjgetdblinfo, ST, ENV, LP, INT, DBLS(1), INT)
+ZS(multiobjgetdiminfo, ST, ENV, LP, INT, INTS(1), INT)
+ZPS(multiobjgetindex, ST, ENV, LP, STR, INTS(1))
+ZPS(multiobjgetintinfo, ST, ENV, LP, INT, INTS(1), INT)
+ZPS(multiobjgetlonginfo, ST, ENV, LP, INT, LONGS(1), INT)
+ZPS(multiobjgetnumsolves, ST, ENV, LP)
+ZPS(multiobjgetobj, ST, ENV, LP, INT, DBLS(RANGE(a4, a5)), INT, INT, DBLS(1), DBLS(1), INTS(1), DBLS(1), DBLS(1))
+ZPS(multiobjgetobjval, ST, ENV, LP, INT, DBLS(1))
+ZPS(multiobjgetobjvalbypriority, ST, ENV, LP, INT, DBLS(1))
+ZP(multiobjopt, ST, ENV, LP, HANDLES(NPRIOS))
+ZPS(multiobjsetobj, ST, ENV, LP, INT, INT, INTS(a3), DBLS(a3), DBL, DBL, INT, DBL, DBL, STR)
+ZPS(newdblannotation, ST, ENV, LP, STR, DBL)
+ZPS(newlongannotation, ST, ENV, LP, STR, LONG)
+ZPS(readcopyannotations, ST, ENV, LP, BYTES(0))
+ZPS(setdblannotations, ST, ENV, LP, INT, INT, INT, INTS(a4), DBLS(a4))
+ZPS(setlongannotations, ST, ENV, LP, INT, INT, INT, INTS(a4), LONGS(a4))
+ZPS(setnumobjs, ST, ENV, LP, INT)
+ZPS(writeannotations, ST, ENV, LP, BYTES(0))
+ZPS(writebendersannotation, ST, ENV, LP, BYTES(0))
+
+// ---- extension group (plain width only) ----
+// The exports write their one-element and fixed-size results without
+// testing the pointers: those arrays are required (REQ words, 1004 for a
+// null array, 1003 for a short one).
+ZP(Eaddabs, ST, ENV, LP, INT, INT, STR)
+ZP(Eaddmaxexpr, ST, ENV, LP, INT, DBL, INT, INT, INTS(a4), INTS(a5), DBLS(a5), STR)
+ZP(Eaddminexpr, ST, ENV, LP, INT, DBL, INT, INT, INTS(a4), INTS(a5), DBLS(a5), STR)
+ZP(Eaddpwl, ST, ENV, LP, INT, INT, DBLS(a3), INT, DBLS(a5), DBL, DBL, INT, STR)
+ZP(Eaggregatevars, ST, ENV, LP, INT, INT, BYTES(NCOLS))
+ZP(EcacheNewCols, ST, ENV, LP, INT, DBLS(a2), DBLS(a2), DBLS(a2), BYTES(a2), STRS(a2))
+ZP(EcacheNewNZsByNZ, ST, ENV, LP, INT, INTS(a2), INTS(a2), DBLS(a2))
+ZP(EcacheNewRows, ST, ENV, LP, INT, DBLS(a2), BYTES(a2), DBLS(a2), STRS(a2))
+ZP(Ecangetbase, ST, ENV, LP)
+ZP(Echgqcname, ST, ENV, LP, INT, INTS(a2), STRS(a2))
+ZP(Echgsosname, ST, ENV, LP, INT, INTS(a2), STRS(a2))
+ZP(Edelgconstrs, ST, ENV, LP, INT, INT, INT)
+ZP(Eencodedstrparam, ST, ENV, INT, REQINTS(1))
+ZP(Efeasopt, ST, ENV, LP, DBLS(NROWS), DBLS(NROWS), DBLS(NCOLS), DBLS(NCOLS), DBLS(NQCS))
+ZP(Efixparam, ST, ENV, INT)
+ZP(Egethist, ST, ENV, LP, INT, REQINTS(zjni::hist_need(a0, a1, a2)))
+ZP(Egetmaxthreads, ST, ENV)
+ZP(Egetnulbytes, ST, ENV, REQINTS(1))
+ZP(Egetnumgconstrs, ST, ENV, LP, INT)
+ZP(Egetnumprios, ST, ENV, LP)
+ZP(Egetnumrownz, ST, ENV, LP, INTS(NROWS))
+ZP(Egetorigcolind, ST, ENV, LP, INT)
+ZP(Egetorigrowind, ST, ENV, LP, INT)
+ZP(Egetqualitymetrics, ST, ENV, LP, INT, REQDBLS(26), REQINTS(10))
+ZP(Egetrootticks, ST, ENV, LP, REQDBLS(1), REQDBLS(1))
+ZP(Egetsolnpoolfilter, ST, ENV, LP, INTS(1), DBLS(1), DBLS(1), INTS(1), INTS(a9), DBLS(a9), DBLS(a9), INT, INTS(1), INT)
+ZP(EgetThreadNumber, ST, ENV)
+ZP(Eismultiobj, ST, ENV, LP)
+ZP(Erangesa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
+ZP(Erunseeds, ST, ENV, LP, INT)
+ZP(Esetnamedef, ST, ENV, BYTES(0), INT)
+ZP(Esetobjoffset, ST, ENV, LP, DBL)
+ZP(Eshowquality, ST, ENV, LP, INT)
+
+// ---- legacy callback context (env and callback data of the running call) ----
+ZPS(cutcallbackadd, ST, ENV, CBD, INT, INT, DBL, INT, INTS(a3), DBLS(a3), INT)
+ZPS(cutcallbackaddlocal, ST, ENV, CBD, INT, INT, DBL, INT, INTS(a3), DBLS(a3))
+ZPS(getcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INTS(1), INTS(1), DBLS(0), BYTES(0), INTS(0), INTS(a11), DBLS(a11), INT, INTS(1))
+ZPS(getcallbackctype, ST, ENV, CBD, INT, BYTES(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbackgloballb, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbackglobalub, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbackincumbent, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbacklp, ST, ENV, CBD, INT, HANDLES(1))
+ZPS(getcallbacknodeintfeas, ST, ENV, CBD, INT, INTS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbacknodelb, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZP(getcallbacknodelp, ST, ENV, CBD, INT, HANDLES(1))
+ZPS(getcallbacknodeobjval, ST, ENV, CBD, INT, DBLS(1))
+ZPS(getcallbacknodestat, ST, ENV, CBD, INT, INTS(1))
+ZPS(getcallbacknodeub, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbacknodex, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
+ZPS(getcallbackorder, ST, ENV, CBD, INT, INTS(RANGE(a5, a6)), INTS(RANGE(a5, a6)), INT, INT)
+ZPS(getcallbackpseudocosts, ST, ENV, CBD, INT, DBLS(RANGE(a5, a6)), DBLS(RANGE(a5, a6)), INT, INT)
+
+// ---- generic callback context (a0 is the context of the running call) ----
+ZPS(callbackaddusercuts, ST, CTX, INT, INT, DBLS(a1), BYTES(a1), INTS(a1), INTS(a2), DBLS(a2), INTS(a1), INTS(a1))
+ZPS(callbackcandidateispoint, ST, CTX, INTS(1))
+ZPS(callbackcandidateisray, ST, CTX, INTS(1))
+ZPS(callbackexitcutloop, ST, CTX)
+ZPS(callbackgetcandidatepoint, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(1))
+ZPS(callbackgetcandidateray, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
+ZPS(callbackgetgloballb, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
+ZPS(callbackgetglobalub, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
+ZPS(callbackgetincumbent, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(1))
+ZPS(callbackgetinfodbl, ST, CTX, INT, DBLS(1))
+ZPS(callbackgetinfoint, ST, CTX, INT, INTS(1))
+ZPS(callbackgetinfolong, ST, CTX, INT, LONGS(1))
+ZPS(callbackgetlocallb, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
+ZPS(callbackgetlocalub, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
+ZPS(callbackgetrelaxationpi, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(0), INTS(0), INT, INT, DBLS(0))
+ZPS(callbackgetrelaxationpoint, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(1))
+ZPS(callbackgetrelaxationstatus, ST, CTX, INTS(1), LONG)
+ZP(callbackmakebranch, ST, CTX, INT, INTS(a1), BYTES(a1), DBLS(a1), INT, INT, DBLS(a5), BYTES(a5), INTS(a5), INTS(a6), DBLS(a6), DBL, INTS(1))
+ZS(callbackmakebranch, ST, CTX, INT, INTS(a1), BYTES(a1), DBLS(a1), INT, INT, DBLS(a5), BYTES(a5), INTS(a5), INTS(a6), DBLS(a6), DBL, LONGS(1))
+ZPS(callbackpostheursoln, ST, CTX, INT, INTS(a1), DBLS(a1), DBL, INT)
+ZPS(callbackprunenode, ST, CTX)
+ZPS(callbackrejectcandidate, ST, CTX, INT, INT, DBLS(a1), BYTES(a1), INTS(a1), INTS(a2), DBLS(a2))
+ZPS(callbackrejectcandidatelocal, ST, CTX, INT, INT, DBLS(a1), BYTES(a1), INTS(a1), INTS(a2), DBLS(a2))
+
+// ---- legacy branch natives: the Object is the new node's user handle ----
+ZP(branchcallbackbranchasZELVO, ST, ENV, CBD, INT, INT, NODEH, INTS(1))
+ZS(branchcallbackbranchasZELVO, ST, ENV, CBD, INT, INT, NODEH, LONGS(1))
+ZP(branchcallbackbranchbds, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchbds, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), DBL, NODEH, LONGS(1))
+ZP(branchcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INT, DBLS(a3), BYTES(a3), INTS(a3), INTS(a4), DBLS(a4), DBL, NODEH, LONGS(1))
+ZP(branchcallbackbranchgeneral, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), INT, INT, DBLS(a7), BYTES(a7), INTS(a7), INTS(a8), DBLS(a8), DBL, NODEH, INTS(1))
+ZS(branchcallbackbranchgeneral, ST, ENV, CBD, INT, INT, INTS(a3), BYTES(a3), DBLS(a3), INT, INT, DBLS(a7), BYTES(a7), INTS(a7), INTS(a8), DBLS(a8), DBL, NODEH, LONGS(1))

@@ -17,6 +17,7 @@ namespace zjni {
 namespace {
 
 JniThreadHooks parJNI = {nullptr, nullptr, nullptr};
+thread_local bool t_hook_attached = false;
 
 // Counts of the hooks' calls, read by the tests through threadHookCounts.
 std::atomic<int64_t> g_attaches{0}, g_detaches{0}, g_on_init_thread{0};
@@ -34,19 +35,24 @@ int callAttach(JniThreadHooks *hooks) {
   if (vm == nullptr) return JNI_ERR;
   count_call(&g_attaches);
   void *je = nullptr;
-  return vm->AttachCurrentThread(&je, nullptr);
+  const int r = vm->AttachCurrentThread(&je, nullptr);
+  t_hook_attached = r == JNI_OK;
+  return r;
 }
 
 int callDetach(JniThreadHooks *hooks) {
   JavaVM *vm = static_cast<JavaVM *>(hooks->jvm);
   if (vm == nullptr) return JNI_ERR;
   count_call(&g_detaches);
+  t_hook_attached = false;
   return vm->DetachCurrentThread();
 }
 
 }  // namespace
 
 JniThreadHooks *thread_hooks() { return &parJNI; }
+
+bool attached_by_hooks() { return t_hook_attached; }
 
 }  // namespace zjni
 

@@ -1,0 +1,951 @@
+// Java native bridge: what the engine's callbacks need from Java. The
+// registry of the user handles the bridge makes, the deferred exceptions of
+// callbacks, the one attach rule, and the legacy callbacks: registration,
+// the trampolines that call "callIt", and the context natives of their own
+// shape (information families and user handles).
+#include <jni.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "zelvo.h"
+#include "zelvo/jni/qelt_zelvo_Zelvo.h"
+#include "zelvo/jni/qelt_zelvo_Zelvo_callback.h"
+
+namespace zjni {
+
+// ---- registry of user handles ---------------------------------------------------
+// A chained hash set of the global references in the engine's hands.
+
+namespace {
+
+struct HandleEntry {
+  jobject ref;
+  HandleEntry *next;
+};
+
+constexpr size_t kBuckets = 1024;
+HandleEntry *g_buckets[kBuckets] = {};
+pthread_mutex_t g_handles_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int64_t> g_handle_count{0};
+
+size_t bucket_of(const void *p) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(p);
+  v ^= v >> 17;
+  v *= 0x9E3779B97F4A7C15ull;
+  return size_t(v >> 54) % kBuckets;
+}
+
+// Removes ref from the set; true when it was there.
+bool unregister(void *ref) {
+  bool found = false;
+  pthread_mutex_lock(&g_handles_lock);
+  for (HandleEntry **e = &g_buckets[bucket_of(ref)]; *e != nullptr; e = &(*e)->next) {
+    if ((*e)->ref == ref) {
+      HandleEntry *gone = *e;
+      *e = gone->next;
+      bridge_free(gone);
+      found = true;
+      break;
+    }
+  }
+  pthread_mutex_unlock(&g_handles_lock);
+  if (found) g_handle_count.fetch_sub(1, std::memory_order_relaxed);
+  return found;
+}
+
+}  // namespace
+
+bool register_handle(jobject ref) {
+  HandleEntry *e = static_cast<HandleEntry *>(bridge_alloc(sizeof(HandleEntry)));
+  if (e == nullptr) return false;
+  e->ref = ref;
+  pthread_mutex_lock(&g_handles_lock);
+  HandleEntry *&head = g_buckets[bucket_of(ref)];
+  e->next = head;
+  head = e;
+  pthread_mutex_unlock(&g_handles_lock);
+  g_handle_count.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+bool known_handle(jobject ref) {
+  if (ref == nullptr) return false;
+  bool found = false;
+  pthread_mutex_lock(&g_handles_lock);
+  for (HandleEntry *e = g_buckets[bucket_of(ref)]; e != nullptr; e = e->next) {
+    if (e->ref == ref) {
+      found = true;
+      break;
+    }
+  }
+  pthread_mutex_unlock(&g_handles_lock);
+  return found;
+}
+
+bool release_handle(JNIEnv *je, void *ref) {
+  if (ref == nullptr || !unregister(ref)) return false;
+  DeleteGlobalRef(je, static_cast<jobject>(ref));
+  return true;
+}
+
+int64_t handle_count() { return g_handle_count.load(std::memory_order_relaxed); }
+
+// A registered global reference for a Java user handle; null for null.
+// Raises 1001 when it cannot be made or registered.
+jobject make_handle(Frame &fr, jobject obj) {
+  if (!fr.ok() || fr.je->IsSameObject(obj, nullptr)) return nullptr;
+  jobject ref = NewGlobalRef(fr.je, obj);
+  if (ref == nullptr) {
+    fr.je->ExceptionClear();
+    fr.raise(kOutOfMemory);
+    return nullptr;
+  }
+  if (!register_handle(ref)) {
+    DeleteGlobalRef(fr.je, ref);
+    fr.raise(kOutOfMemory);
+    return nullptr;
+  }
+  return ref;
+}
+
+NodeHandle::NodeHandle(Frame &fr, jobject obj) : fr_(&fr) { ref_ = make_handle(fr, obj); }
+
+NodeHandle::~NodeHandle() {
+  if (ref_ != nullptr && !(fr_->called && fr_->result == 0)) release_handle(fr_->je, ref_);
+}
+
+// ---- deferred exceptions --------------------------------------------------------
+
+namespace {
+
+constexpr int kDeferredSlots = 16;
+struct Deferred {
+  jlong env;
+  jthrowable exception;  // global reference
+};
+Deferred g_deferred[kDeferredSlots] = {};
+pthread_mutex_t g_deferred_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> g_deferred_count{0};
+
+void take_deferred(JNIEnv *je, jlong env, bool raise);
+
+}  // namespace
+
+void defer_exception(JNIEnv *je, jlong env) {
+  jthrowable t = je->ExceptionOccurred();
+  if (t == nullptr) return;
+  je->ExceptionClear();
+  jthrowable global = static_cast<jthrowable>(je->NewGlobalRef(t));
+  if (global == nullptr) {  // cannot be kept: printed, as on a thread that ends
+    je->ExceptionClear();
+    je->Throw(t);
+    je->ExceptionDescribe();
+    je->DeleteLocalRef(t);
+    return;
+  }
+  bool kept = false;
+  pthread_mutex_lock(&g_deferred_lock);
+  bool have_env = false;
+  for (const Deferred &d : g_deferred) have_env = have_env || (d.exception != nullptr && d.env == env);
+  if (!have_env) {  // the first exception of a solve is the one reported
+    for (Deferred &d : g_deferred) {
+      if (d.exception == nullptr) {
+        d.env = env;
+        d.exception = global;
+        kept = true;
+        g_deferred_count.fetch_add(1, std::memory_order_release);
+        break;
+      }
+    }
+  }
+  pthread_mutex_unlock(&g_deferred_lock);
+  if (!kept) {  // the first exception of this environment is kept; this one is printed
+    je->Throw(t);
+    je->ExceptionDescribe();
+    je->DeleteGlobalRef(global);
+  }
+  je->DeleteLocalRef(t);
+}
+
+void throw_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, true); }
+
+void drop_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, false); }
+
+namespace {
+void take_deferred(JNIEnv *je, jlong env, bool raise) {
+  if (g_deferred_count.load(std::memory_order_acquire) == 0 || env == 0) return;
+  jthrowable t = nullptr;
+  pthread_mutex_lock(&g_deferred_lock);
+  for (Deferred &d : g_deferred) {
+    if (d.exception != nullptr && d.env == env) {
+      t = d.exception;
+      d.exception = nullptr;
+      d.env = 0;
+      g_deferred_count.fetch_sub(1, std::memory_order_release);
+      break;
+    }
+  }
+  pthread_mutex_unlock(&g_deferred_lock);
+  if (t == nullptr) return;
+  if (raise && !je->ExceptionCheck()) je->Throw(t);
+  je->DeleteGlobalRef(t);
+}
+}  // namespace
+
+// ---- the attach rule ------------------------------------------------------------
+
+namespace {
+std::atomic<int64_t> g_cb_attaches{0}, g_cb_detaches{0};
+}  // namespace
+
+bool CallbackThread::enter(JavaVM *vm_) {
+  vm = vm_;
+  je = nullptr;
+  attached = false;
+  if (vm == nullptr) return false;
+  void *e = nullptr;
+  if (vm->GetEnv(&e, JNI_VERSION_1_2) == JNI_OK) {
+    je = static_cast<JNIEnv *>(e);
+    return true;
+  }
+  if (vm->AttachCurrentThread(&e, nullptr) != JNI_OK) return false;
+  je = static_cast<JNIEnv *>(e);
+  attached = true;
+  g_cb_attaches.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+int CallbackThread::after_call(jlong env) {
+  if (!je->ExceptionCheck()) return 0;
+  // On the Java caller's own thread the exception stays pending and reaches
+  // it when the solve returns; elsewhere it is kept for that caller.
+  if (attached || attached_by_hooks()) defer_exception(je, env);
+  return kCallbackError;
+}
+
+void CallbackThread::leave() {
+  if (!attached) return;
+  if (je->ExceptionCheck()) je->ExceptionDescribe();
+  vm->DetachCurrentThread();
+  attached = false;
+  g_cb_detaches.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace zjni
+
+// ---- legacy callbacks -------------------------------------------------------------
+
+using zjni::CallbackData;
+using zjni::CallbackThread;
+using zjni::kCallbackError;
+
+namespace {
+
+jlong as_long(const void *p) { return jlong(reinterpret_cast<intptr_t>(p)); }
+ZLVENVptr as_env(jlong v) { return reinterpret_cast<ZLVENVptr>(static_cast<intptr_t>(v)); }
+
+// Releases the references of a record and frees it.
+void free_record(CallbackData *d) {
+  if (d == nullptr) return;
+  if (d->vm != nullptr) {
+    CallbackThread t;
+    if (t.enter(d->vm)) {
+      zjni::DeleteGlobalRef(t.je, d->handleRef);
+      if (d->refs != nullptr) {
+        for (int i = 0; i < d->nbRefs; ++i) zjni::DeleteGlobalRef(t.je, d->refs[i]);
+      }
+      t.leave();
+    }
+  }
+  zjni::bridge_free(d->refs);
+  zjni::bridge_free(d);
+}
+
+// The record behind the delete-node trampoline that the bridge installs
+// when Java registered no delete-node callback: it calls no Java and only
+// releases the user handles of deleted nodes.
+CallbackData g_node_release = {nullptr, nullptr, 0, nullptr, 0};
+
+// Calls "callIt" of the record's object with the signature and arguments;
+// the int result, or 1006 when Java raised an exception (before or during
+// the call). Nothing is cached: the method is looked up at every call.
+template <class... Args>
+int call_it(CallbackThread &t, const CallbackData *d, const char *sig, Args... args) {
+  JNIEnv *je = t.je;
+  if (je->ExceptionCheck()) return kCallbackError;
+  jobject obj = d->refs != nullptr ? d->refs[0] : nullptr;
+  if (obj == nullptr) return kCallbackError;
+  jclass cls = je->GetObjectClass(obj);
+  if (cls == nullptr) {
+    t.after_call(d->env);
+    return kCallbackError;
+  }
+  jmethodID m = je->GetMethodID(cls, "callIt", sig);
+  int r = kCallbackError;
+  if (m != nullptr) r = je->CallIntMethod(obj, m, args...);
+  je->DeleteLocalRef(cls);
+  if (t.after_call(d->env) != 0) return kCallbackError;
+  return r;
+}
+
+// Stores element 0 of a one-element int[] into the engine's cell.
+void copy_out(JNIEnv *je, jintArray a, int *cell) {
+  if (a == nullptr || cell == nullptr) return;
+  jint v = 0;
+  je->GetIntArrayRegion(a, 0, 1, &v);
+  *cell = v;
+}
+
+// ---- trampolines ----
+
+// LP, network, tuning, informational and MIP kinds.
+int ZLVPsimplecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  const int r = call_it(t, d, "(JJILjava/lang/Object;)I", as_long(env), as_long(cbdata), jint(wherefrom),
+                        d->handleRef);
+  t.leave();
+  return r;
+}
+
+int ZLVPlpcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  return ZLVPsimplecallback0(env, cbdata, wherefrom, handle);
+}
+int ZLVPnetcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  return ZLVPsimplecallback0(env, cbdata, wherefrom, handle);
+}
+int ZLVPtuningcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  return ZLVPsimplecallback0(env, cbdata, wherefrom, handle);
+}
+int ZLVPinfocallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  return ZLVPsimplecallback0(env, cbdata, wherefrom, handle);
+}
+int ZLVPmipcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  return ZLVPsimplecallback0(env, cbdata, wherefrom, handle);
+}
+
+// User-cut, lazy-constraint and solve kinds: one int cell back.
+int ZLVPcutcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  int r = kCallbackError;
+  jintArray action = je->ExceptionCheck() ? nullptr : je->NewIntArray(1);
+  if (action != nullptr) {
+    r = call_it(t, d, "(JJILjava/lang/Object;[I)I", as_long(env), as_long(cbdata), jint(wherefrom), d->handleRef,
+                action);
+    if (!je->ExceptionCheck()) copy_out(je, action, useraction);
+    je->DeleteLocalRef(action);
+  } else {
+    t.after_call(d->env);
+  }
+  t.leave();
+  return r;
+}
+
+int ZLVPusercutcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  return ZLVPcutcallback0(env, cbdata, wherefrom, handle, useraction);
+}
+int ZLVPlazyconstraintcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  return ZLVPcutcallback0(env, cbdata, wherefrom, handle, useraction);
+}
+int ZLVPsolvecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  return ZLVPcutcallback0(env, cbdata, wherefrom, handle, useraction);
+}
+
+// Node kind, registered in the 64-bit form: the node index cell is 64-bit.
+int ZLVPnodecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int64_t *nodeindex,
+                      int *useraction) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  int r = kCallbackError;
+  jintArray action = nullptr;
+  jlongArray index = nullptr;
+  if (!je->ExceptionCheck()) {
+    action = je->NewIntArray(1);
+    if (action != nullptr) index = je->NewLongArray(1);
+  }
+  if (action != nullptr && index != nullptr) {
+    r = call_it(t, d, "(JJILjava/lang/Object;[J[I)I", as_long(env), as_long(cbdata), jint(wherefrom),
+                d->handleRef, index, action);
+    if (!je->ExceptionCheck()) {
+      copy_out(je, action, useraction);
+      if (nodeindex != nullptr) {
+        jlong v = 0;
+        je->GetLongArrayRegion(index, 0, 1, &v);
+        *nodeindex = v;
+      }
+    }
+  } else {
+    t.after_call(d->env);
+  }
+  if (action != nullptr) je->DeleteLocalRef(action);
+  if (index != nullptr) je->DeleteLocalRef(index);
+  t.leave();
+  return r;
+}
+
+// The column count of the callback's problem; 0 with a status in *status
+// when it cannot be had.
+int callback_columns(ZLVCENVptr env, void *cbdata, int wherefrom, int *status) {
+  ZLVCLPptr lp = nullptr;
+  *status = ZLVgetcallbacklp(env, cbdata, wherefrom, &lp);
+  if (*status != 0) return 0;
+  const int c = ZLVgetnumcols(env, lp);
+  if (c <= 0) *status = kCallbackError;
+  return c;
+}
+
+// The heuristic call into Java once the point's length c is known.
+int heuristic_call(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
+                   double *x, int *checkfeas, int *useraction) {
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  int r = kCallbackError;
+  jdoubleArray obj = nullptr, point = nullptr;
+  jintArray first = nullptr, second = nullptr;
+  if (!je->ExceptionCheck() && (obj = je->NewDoubleArray(1)) != nullptr &&
+      (point = je->NewDoubleArray(c)) != nullptr && (first = je->NewIntArray(1)) != nullptr &&
+      (second = je->NewIntArray(1)) != nullptr) {
+    je->SetDoubleArrayRegion(point, 0, c, x);
+    r = call_it(t, d, "(JJILjava/lang/Object;[D[D[I[I)I", as_long(env), as_long(cbdata), jint(wherefrom),
+                d->handleRef, obj, point, first, second);
+    if (!je->ExceptionCheck()) {
+      je->GetDoubleArrayRegion(point, 0, c, x);
+      if (objval != nullptr) je->GetDoubleArrayRegion(obj, 0, 1, objval);
+      copy_out(je, first, checkfeas);
+      copy_out(je, second, useraction);
+    }
+  } else {
+    t.after_call(d->env);
+  }
+  for (jobject a : {static_cast<jobject>(obj), static_cast<jobject>(point), static_cast<jobject>(first),
+                    static_cast<jobject>(second)})
+    if (a != nullptr) je->DeleteLocalRef(a);
+  t.leave();
+  return r;
+}
+
+int ZLVPheuristiccallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double *objval, double *x,
+                           int *checkfeas, int *useraction) {
+  int st = 0;
+  const int c = callback_columns(env, cbdata, wherefrom, &st);
+  if (st != 0) return st;
+  return heuristic_call(static_cast<const CallbackData *>(handle), env, cbdata, wherefrom, c, objval, x, checkfeas,
+                        useraction);
+}
+
+int ZLVPincumbentcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double objval, double *x,
+                           int *isfeas, int *useraction) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  int st = 0;
+  const int c = callback_columns(env, cbdata, wherefrom, &st);
+  if (st != 0) return st;
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  int r = kCallbackError;
+  jdoubleArray point = nullptr;
+  jintArray first = nullptr, second = nullptr;
+  if (!je->ExceptionCheck() && (point = je->NewDoubleArray(c)) != nullptr &&
+      (first = je->NewIntArray(1)) != nullptr && (second = je->NewIntArray(1)) != nullptr) {
+    je->SetDoubleArrayRegion(point, 0, c, x);
+    r = call_it(t, d, "(JJILjava/lang/Object;D[D[I[I)I", as_long(env), as_long(cbdata), jint(wherefrom),
+                d->handleRef, jdouble(objval), point, first, second);
+    if (!je->ExceptionCheck()) {
+      copy_out(je, first, isfeas);
+      copy_out(je, second, useraction);
+    }
+  } else {
+    t.after_call(d->env);
+  }
+  for (jobject a : {static_cast<jobject>(point), static_cast<jobject>(first), static_cast<jobject>(second)})
+    if (a != nullptr) je->DeleteLocalRef(a);
+  t.leave();
+  return r;
+}
+
+int branch_trampoline(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int sos, int n, int m,
+                      const int *nodebeg, const int *indices, const char *lu, const double *bd, const double *nodeest,
+                      int *useraction) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  if (n < 0) n = 0;
+  if (m < 0) m = 0;
+  int r = kCallbackError;
+  jdoubleArray est = nullptr, bounds = nullptr;
+  jintArray beg = nullptr, ind = nullptr, action = nullptr;
+  jbyteArray kinds = nullptr;
+  if (!je->ExceptionCheck() && (est = je->NewDoubleArray(n)) != nullptr && (beg = je->NewIntArray(n)) != nullptr &&
+      (ind = je->NewIntArray(m)) != nullptr && (kinds = je->NewByteArray(m)) != nullptr &&
+      (bounds = je->NewDoubleArray(m)) != nullptr && (action = je->NewIntArray(1)) != nullptr) {
+    if (n > 0 && nodeest != nullptr) je->SetDoubleArrayRegion(est, 0, n, nodeest);
+    if (n > 0 && nodebeg != nullptr) je->SetIntArrayRegion(beg, 0, n, reinterpret_cast<const jint *>(nodebeg));
+    if (m > 0 && indices != nullptr) je->SetIntArrayRegion(ind, 0, m, reinterpret_cast<const jint *>(indices));
+    if (m > 0 && lu != nullptr) je->SetByteArrayRegion(kinds, 0, m, reinterpret_cast<const jbyte *>(lu));
+    if (m > 0 && bd != nullptr) je->SetDoubleArrayRegion(bounds, 0, m, bd);
+    r = call_it(t, d, "(JJILjava/lang/Object;IIII[I[I[B[D[D[I)I", as_long(env), as_long(cbdata), jint(wherefrom),
+                d->handleRef, jint(brtype), jint(sos), jint(n), jint(m), beg, ind, kinds, bounds, est, action);
+    if (!je->ExceptionCheck()) copy_out(je, action, useraction);
+  } else {
+    t.after_call(d->env);
+  }
+  for (jobject a : {static_cast<jobject>(est), static_cast<jobject>(beg), static_cast<jobject>(ind),
+                    static_cast<jobject>(kinds), static_cast<jobject>(bounds), static_cast<jobject>(action)})
+    if (a != nullptr) je->DeleteLocalRef(a);
+  t.leave();
+  return r;
+}
+
+int ZLVPbranchcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int sos, int n, int m,
+                        const int *nodebeg, const int *indices, const char *lu, const double *bd,
+                        const double *nodeest, int *useraction) {
+  return branch_trampoline(env, cbdata, wherefrom, handle, brtype, sos, n, m, nodebeg, indices, lu, bd, nodeest,
+                           useraction);
+}
+
+int ZLVPbranchnosolncallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int sos, int n,
+                              int m, const int *nodebeg, const int *indices, const char *lu, const double *bd,
+                              const double *nodeest, int *useraction) {
+  return branch_trampoline(env, cbdata, wherefrom, handle, brtype, sos, n, m, nodebeg, indices, lu, bd, nodeest,
+                           useraction);
+}
+
+// Message destinations: (handle object, text bytes without the 0 byte).
+void ZLVPmsgfunction0(void *handle, const char *text) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return;
+  JNIEnv *je = t.je;
+  if (!je->ExceptionCheck() && d->refs != nullptr && d->refs[0] != nullptr) {
+    const jsize n = text != nullptr ? jsize(std::strlen(text)) : 0;
+    jbyteArray bytes = je->NewByteArray(n);
+    if (bytes != nullptr) {
+      if (n > 0) je->SetByteArrayRegion(bytes, 0, n, reinterpret_cast<const jbyte *>(text));
+      jclass cls = je->GetObjectClass(d->refs[0]);
+      jmethodID m = cls != nullptr ? je->GetMethodID(cls, "callIt", "(Ljava/lang/Object;[B)V") : nullptr;
+      if (m != nullptr) je->CallVoidMethod(d->refs[0], m, d->handleRef, bytes);
+      if (cls != nullptr) je->DeleteLocalRef(cls);
+      je->DeleteLocalRef(bytes);
+    }
+  }
+  t.after_call(d->env);
+  t.leave();
+}
+
+// Delete-node kind, registered in the 64-bit form. Java is called when the
+// record has a callback object; the node's user handle is released after
+// that when it is one the bridge made.
+int ZLVPdeletenodecallback0(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum, void *nodehandle) {
+  const CallbackData *d = static_cast<const CallbackData *>(handle);
+  CallbackThread t;
+  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
+  jobject node = nodehandle != nullptr && zjni::known_handle(static_cast<jobject>(nodehandle))
+                     ? static_cast<jobject>(nodehandle)
+                     : nullptr;
+  if (!je->ExceptionCheck() && d->refs != nullptr && d->refs[0] != nullptr) {
+    jclass cls = je->GetObjectClass(d->refs[0]);
+    jmethodID m = cls != nullptr ? je->GetMethodID(cls, "callIt", "(JILjava/lang/Object;JLjava/lang/Object;)V")
+                                 : nullptr;
+    if (m != nullptr) je->CallVoidMethod(d->refs[0], m, as_long(env), jint(wherefrom), d->handleRef, jlong(seqnum), node);
+    if (cls != nullptr) je->DeleteLocalRef(cls);
+  }
+  int r = t.after_call(d->env);
+  zjni::release_handle(je, node);
+  t.leave();
+  return r;
+}
+
+// ---- registration ----
+
+enum Kind {
+  kMsg = -1,
+  kLp = 0,
+  kNet = 1,
+  kMip = 2,
+  kBranch = 3,
+  kBranchNoSoln = 4,
+  kNode = 5,
+  kHeuristic = 6,
+  kSolve = 7,
+  kIncumbent = 9,
+  kDeleteNode = 10,
+  kInfo = 14,
+  kTuning = 15,
+  kUserCut = 16,
+  kLazy = 17,
+};
+
+// A kind's engine setter and getter, with the trampoline as a plain address.
+struct KindOps {
+  int kind;
+  int (*set)(ZLVENVptr, void *, void *);
+  int (*get)(ZLVCENVptr, void **, void **);
+  void *trampoline;
+};
+
+template <class F>
+void *fn_address(F f) {
+  return reinterpret_cast<void *>(f);
+}
+
+// The setters and getters take typed function pointers; these wrappers give
+// them one shape. The trampolines of the node and delete-node kinds have the
+// 64-bit form that the ZLVS registration stores.
+#define ZJ_KIND_OPS(stem, FnType, getter)                                                       \
+  int set_##stem(ZLVENVptr env, void *f, void *h) {                                             \
+    return ZLVSset##stem##callbackfunc(env, reinterpret_cast<FnType>(f), h);                    \
+  }                                                                                             \
+  int get_##stem(ZLVCENVptr env, void **f, void **h) {                                          \
+    FnType fn = nullptr;                                                                        \
+    int s = getter(env, &fn, h);                                                                \
+    *f = reinterpret_cast<void *>(fn);                                                          \
+    return s;                                                                                   \
+  }
+
+ZJ_KIND_OPS(lp, ZLVlpcallbackfunction, ZLVgetlpcallbackfunc)
+ZJ_KIND_OPS(net, ZLVnetcallbackfunction, ZLVgetnetcallbackfunc)
+ZJ_KIND_OPS(mip, ZLVcallbackfunctionlegacy, ZLVgetmipcallbackfunc)
+ZJ_KIND_OPS(branch, ZLVbranchcallbackfunction, ZLVgetbranchcallbackfunc)
+ZJ_KIND_OPS(branchnosoln, ZLVbranchcallbackfunction, ZLVgetbranchnosolncallbackfunc)
+ZJ_KIND_OPS(node, ZLVnodecallbackfunction, ZLVSgetnodecallbackfunc)
+ZJ_KIND_OPS(heuristic, ZLVheuristiccallbackfunction, ZLVgetheuristiccallbackfunc)
+ZJ_KIND_OPS(solve, ZLVsolvecallbackfunction, ZLVgetsolvecallbackfunc)
+ZJ_KIND_OPS(incumbent, ZLVincumbentcallbackfunction, ZLVgetincumbentcallbackfunc)
+ZJ_KIND_OPS(deletenode, ZLVdeletenodecallbackfunction, ZLVSgetdeletenodecallbackfunc)
+ZJ_KIND_OPS(info, ZLVcallbackfunctionlegacy, ZLVgetinfocallbackfunc)
+ZJ_KIND_OPS(tuning, ZLVtuningcallbackfunction, ZLVgettuningcallbackfunc)
+ZJ_KIND_OPS(usercut, ZLVcutcallbackfunction, ZLVgetusercutcallbackfunc)
+ZJ_KIND_OPS(lazyconstraint, ZLVcutcallbackfunction, ZLVgetlazyconstraintcallbackfunc)
+#undef ZJ_KIND_OPS
+
+const KindOps kLpOps{kLp, set_lp, get_lp, fn_address(ZLVPlpcallback0)};
+const KindOps kNetOps{kNet, set_net, get_net, fn_address(ZLVPnetcallback0)};
+const KindOps kMipOps{kMip, set_mip, get_mip, fn_address(ZLVPmipcallback0)};
+const KindOps kBranchOps{kBranch, set_branch, get_branch, fn_address(ZLVPbranchcallback0)};
+const KindOps kBranchNoSolnOps{kBranchNoSoln, set_branchnosoln, get_branchnosoln,
+                               fn_address(ZLVPbranchnosolncallback0)};
+const KindOps kNodeOps{kNode, set_node, get_node, fn_address(ZLVPnodecallback0)};
+const KindOps kHeuristicOps{kHeuristic, set_heuristic, get_heuristic, fn_address(ZLVPheuristiccallback0)};
+const KindOps kSolveOps{kSolve, set_solve, get_solve, fn_address(ZLVPsolvecallback0)};
+const KindOps kIncumbentOps{kIncumbent, set_incumbent, get_incumbent, fn_address(ZLVPincumbentcallback0)};
+const KindOps kDeleteNodeOps{kDeleteNode, set_deletenode, get_deletenode, fn_address(ZLVPdeletenodecallback0)};
+const KindOps kInfoOps{kInfo, set_info, get_info, fn_address(ZLVPinfocallback0)};
+const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningcallback0)};
+const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
+const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
+
+// The kinds that control the search; their callbacks can give nodes user
+// handles.
+const KindOps *const kControlKinds[] = {&kBranchOps, &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                        &kSolveOps, &kIncumbentOps, &kUserCutOps, &kLazyOps};
+
+bool is_control_kind(int kind) {
+  for (const KindOps *k : kControlKinds)
+    if (k->kind == kind) return true;
+  return false;
+}
+
+// While a search-control callback is installed and no delete-node callback
+// is, the bridge's release record takes the delete-node slot, so that the
+// user handles of deleted nodes are released; it leaves the slot when the
+// last control callback goes (a delete-node callback alone would count as
+// one, and refuse generic callbacks).
+void sync_node_release(JNIEnv *je, ZLVENVptr env) {
+  bool any = false;
+  for (const KindOps *k : kControlKinds) {
+    void *f = nullptr, *h = nullptr;
+    if (k->get(env, &f, &h) == 0 && f != nullptr) any = true;
+  }
+  void *f = nullptr, *h = nullptr;
+  if (get_deletenode(env, &f, &h) != 0) return;
+  if (!any) {
+    if (f == kDeleteNodeOps.trampoline && h == &g_node_release) set_deletenode(env, nullptr, nullptr);
+    return;
+  }
+  if (f != nullptr) return;
+  if (g_node_release.vm == nullptr) {
+    JavaVM *vm = nullptr;
+    if (je->GetJavaVM(&vm) != 0 || vm == nullptr) return;
+    g_node_release.vm = vm;
+  }
+  set_deletenode(env, kDeleteNodeOps.trampoline, &g_node_release);
+}
+
+jclass callback_class(JNIEnv *je, jmethodID *ctor) {
+  jclass cls = je->FindClass("qelt/zelvo/Zelvo$Callback");
+  if (cls == nullptr) {
+    je->ExceptionClear();
+    return nullptr;
+  }
+  *ctor = je->GetMethodID(cls, "<init>", "(JILjava/lang/Object;Ljava/lang/Object;JJ)V");
+  if (*ctor == nullptr) {
+    je->ExceptionClear();
+    je->DeleteLocalRef(cls);
+    return nullptr;
+  }
+  return cls;
+}
+
+void tell_set_callback(JNIEnv *je, jclass zelvo, jlong env, int kind) {
+  jmethodID m = je->GetStaticMethodID(zelvo, "SetCallback", "(Lqelt/zelvo/Zelvo$Callback;JI)V");
+  if (m == nullptr) {
+    je->ExceptionClear();
+    return;
+  }
+  je->CallStaticVoidMethod(zelvo, m, static_cast<jobject>(nullptr), env, jint(kind));
+}
+
+// A new record {vm, [callback], 1, handle} and its Java Callback object;
+// null with *err set on failure (nothing left behind).
+CallbackData *new_record(JNIEnv *je, jclass cls, jmethodID ctor, jlong env, int kind, jobject callback,
+                         jobject handle, jlong channel, int *err) {
+  *err = zjni::kOutOfMemory;
+  jobject *refs = static_cast<jobject *>(zjni::bridge_alloc(sizeof(jobject)));
+  if (refs == nullptr) return nullptr;
+  refs[0] = zjni::NewGlobalRef(je, callback);
+  jobject href = zjni::NewGlobalRef(je, handle);
+  JavaVM *vm = nullptr;
+  CallbackData *d = nullptr;
+  if (refs[0] == nullptr || (handle != nullptr && href == nullptr) || je->GetJavaVM(&vm) != 0 ||
+      (d = static_cast<CallbackData *>(zjni::bridge_alloc(sizeof(CallbackData)))) == nullptr) {
+    je->ExceptionClear();
+    zjni::DeleteGlobalRef(je, href);
+    zjni::DeleteGlobalRef(je, refs[0]);
+    zjni::bridge_free(refs);
+    return nullptr;
+  }
+  *d = CallbackData{vm, refs, 1, href, env};
+  jobject obj = je->NewObject(cls, ctor, env, jint(kind), refs[0], handle, channel, as_long(d));
+  if (obj == nullptr) {
+    je->ExceptionClear();
+    free_record(d);
+    return nullptr;
+  }
+  je->DeleteLocalRef(obj);
+  *err = 0;
+  return d;
+}
+
+jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobject handle, const KindOps &ops) {
+  jmethodID ctor = nullptr;
+  jclass cls = callback_class(je, &ctor);
+  if (cls == nullptr) return zjni::kOutOfMemory;
+  const bool clearing = je->IsSameObject(callback, nullptr);
+  const int cleared = ops.set(as_env(env), nullptr, nullptr);
+  tell_set_callback(je, zelvo, env, ops.kind);
+  if (je->ExceptionCheck()) {  // the Java layer failed; its exception stays pending
+    je->DeleteLocalRef(cls);
+    return kCallbackError;
+  }
+  if (clearing) {
+    je->DeleteLocalRef(cls);
+    if (cleared == 0 && (ops.kind == kDeleteNode || is_control_kind(ops.kind))) sync_node_release(je, as_env(env));
+    return cleared;
+  }
+  int err = 0;
+  CallbackData *d = new_record(je, cls, ctor, env, ops.kind, callback, handle, 0, &err);
+  je->DeleteLocalRef(cls);
+  if (d == nullptr) return err;
+  const int s = ops.set(as_env(env), ops.trampoline, d);
+  if (s == 0 && is_control_kind(ops.kind)) sync_node_release(je, as_env(env));
+  return s;
+}
+
+// The registered objects of a kind: only a record behind the bridge's own
+// trampoline is read; a callback installed from C is reported as none.
+jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray handle, const KindOps &ops) {
+  zjni::Frame fr{je};
+  int status = 0;
+  {
+    zjni::JObjectArray cb(fr, callback, 0);
+    zjni::JObjectArray h(fr, handle, 0);
+    if (!fr.ok()) return fr.err;
+    void *f = nullptr, *rec = nullptr;
+    status = ops.get(as_env(env), &f, &rec);
+    const CallbackData *d = f == ops.trampoline && rec != &g_node_release ? static_cast<CallbackData *>(rec) : nullptr;
+    if (cb.get() != nullptr && je->GetArrayLength(callback) > 0)
+      cb.get()[0] = d != nullptr && d->refs != nullptr ? d->refs[0] : nullptr;
+    if (h.get() != nullptr && je->GetArrayLength(handle) > 0) h.get()[0] = d != nullptr ? d->handleRef : nullptr;
+    cb.mark();
+    h.mark();
+  }
+  return status;
+}
+
+// Callbacks as C code installs them, for the tests: they never touch their
+// handle.
+std::atomic<int64_t> g_foreign_calls{0};
+int foreign_legacy(ZLVCENVptr, void *, int, void *) {
+  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+int foreign_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) {
+  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_CleanCallback(JNIEnv *, jclass, jlong record) {
+  if (record == 0) return;
+  free_record(reinterpret_cast<CallbackData *>(static_cast<intptr_t>(record)));
+}
+
+#define ZJ_LEGACY(stem, ops)                                                                              \
+  JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVset##stem##callbackfunc(JNIEnv *je, jclass zelvo,       \
+                                                                         jlong env, jobject callback,     \
+                                                                         jobject handle) {                \
+    return register_legacy(je, zelvo, env, callback, handle, ops);                                        \
+  }
+#define ZJ_LEGACY_QUERY(stem, ops)                                                                        \
+  JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVget##stem##callbackfunc(JNIEnv *je, jclass, jlong env, \
+                                                                         jobjectArray callback,           \
+                                                                         jobjectArray handle) {           \
+    return query_legacy(je, env, callback, handle, ops);                                                  \
+  }
+
+ZJ_LEGACY(lp, kLpOps)
+ZJ_LEGACY(net, kNetOps)
+ZJ_LEGACY(mip, kMipOps)
+ZJ_LEGACY(branch, kBranchOps)
+ZJ_LEGACY(branchnosoln, kBranchNoSolnOps)
+ZJ_LEGACY(node, kNodeOps)
+ZJ_LEGACY(heuristic, kHeuristicOps)
+ZJ_LEGACY(solve, kSolveOps)
+ZJ_LEGACY(incumbent, kIncumbentOps)
+ZJ_LEGACY(deletenode, kDeleteNodeOps)
+ZJ_LEGACY(info, kInfoOps)
+ZJ_LEGACY(tuning, kTuningOps)
+ZJ_LEGACY(usercut, kUserCutOps)
+ZJ_LEGACY(lazyconstraint, kLazyOps)
+
+ZJ_LEGACY_QUERY(lp, kLpOps)
+ZJ_LEGACY_QUERY(net, kNetOps)
+ZJ_LEGACY_QUERY(mip, kMipOps)
+ZJ_LEGACY_QUERY(branch, kBranchOps)
+ZJ_LEGACY_QUERY(branchnosoln, kBranchNoSolnOps)
+ZJ_LEGACY_QUERY(node, kNodeOps)
+ZJ_LEGACY_QUERY(heuristic, kHeuristicOps)
+ZJ_LEGACY_QUERY(solve, kSolveOps)
+ZJ_LEGACY_QUERY(incumbent, kIncumbentOps)
+ZJ_LEGACY_QUERY(deletenode, kDeleteNodeOps)
+ZJ_LEGACY_QUERY(usercut, kUserCutOps)
+ZJ_LEGACY_QUERY(lazyconstraint, kLazyOps)
+#undef ZJ_LEGACY
+#undef ZJ_LEGACY_QUERY
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVaddfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
+                                                           jobject handle, jobject callback) {
+  ZLVCHANNELptr channel = reinterpret_cast<ZLVCHANNELptr>(static_cast<intptr_t>(chan));
+  jmethodID ctor = nullptr;
+  jclass cls = callback_class(je, &ctor);
+  if (cls == nullptr) return zjni::kOutOfMemory;
+  if (je->IsSameObject(callback, nullptr)) {
+    je->DeleteLocalRef(cls);
+    tell_set_callback(je, zelvo, env, kMsg);
+    if (je->ExceptionCheck()) return kCallbackError;
+    return ZLVaddfuncdest(as_env(env), channel, nullptr, nullptr);
+  }
+  int err = 0;
+  CallbackData *d = new_record(je, cls, ctor, env, kMsg, callback, handle, chan, &err);
+  je->DeleteLocalRef(cls);
+  if (d == nullptr) return err;
+  return ZLVaddfuncdest(as_env(env), channel, d, ZLVPmsgfunction0);
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVdelfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
+                                                           jobject handle, jobject callback) {
+  jmethodID m = je->GetStaticMethodID(zelvo, "DelCallback", "(JLjava/lang/Object;Ljava/lang/Object;J)J");
+  if (m == nullptr) {
+    je->ExceptionClear();
+    return zjni::kOutOfMemory;
+  }
+  const jlong rec = je->CallStaticLongMethod(zelvo, m, env, callback, handle, chan);
+  if (je->ExceptionCheck()) return kCallbackError;
+  if (rec == 0) return 0;
+  return ZLVdelfuncdest(as_env(env), reinterpret_cast<ZLVCHANNELptr>(static_cast<intptr_t>(chan)),
+                        reinterpret_cast<void *>(static_cast<intptr_t>(rec)), ZLVPmsgfunction0);
+}
+
+// Test hook: user handles the bridge holds for the engine.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_testHandleCount(JNIEnv *, jclass) { return zjni::handle_count(); }
+
+// Test hook: threads the trampolines attached and detached.
+JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testTrampolineAttaches(JNIEnv *je, jclass, jlongArray out) {
+  if (out == nullptr || je->GetArrayLength(out) < 2) return;
+  jlong v[2] = {zjni::g_cb_attaches.load(), zjni::g_cb_detaches.load()};
+  je->SetLongArrayRegion(out, 0, 2, v);
+}
+
+// Test hook: installs C callbacks whose handles are no records of the
+// bridge: the MIP kind of env when lp is 0, else the generic callback of lp
+// for the contexts of mask.
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testInstallForeignCallbacks(JNIEnv *, jclass, jlong env, jlong lp,
+                                                                        jlong mask) {
+  void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
+  if (lp == 0) return ZLVSsetmipcallbackfunc(as_env(env), foreign_legacy, foreign);
+  return ZLVcallbacksetfunc(as_env(env), reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp)), mask,
+                            foreign_generic, foreign);
+}
+
+// Benchmark hook: n calls of one callback as the engine makes them, with
+// no search behind them; the elapsed nanoseconds. which: 0 the C generic
+// callback, 1 the generic callback registered on lp, 2 the C legacy
+// callback, 3 the legacy MIP callback registered on env, 4 the heuristic
+// callback registered on env with a point of lp's columns.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_benchCallbackLoop(JNIEnv *, jclass, jlong env, jlong lp, jint which,
+                                                               jint n) {
+  ZLVENVptr e = as_env(env);
+  ZLVLPptr p = reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp));
+  void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
+  ZLVLONG mask = 0;
+  ZLVcallbackfunction gfn = nullptr;
+  void *gh = nullptr, *lfn = nullptr, *lh = nullptr;
+  if (which == 1 && (ZLVcallbackgetfunc(e, p, &mask, &gfn, &gh) != 0 || gfn == nullptr)) return -1;
+  if (which == 3 && (get_mip(e, &lfn, &lh) != 0 || lfn == nullptr)) return -1;
+  if (which == 4 && (get_heuristic(e, &lfn, &lh) != 0 || lfn != kHeuristicOps.trampoline)) return -1;
+  const int cols = which == 4 ? ZLVgetnumcols(e, p) : 0;
+  double *x = which == 4 ? static_cast<double *>(zjni::bridge_alloc(sizeof(double) * size_t(cols > 0 ? cols : 1)))
+                         : nullptr;
+  if (which == 4 && x == nullptr) return -1;
+  for (int i = 0; which == 4 && i < cols; ++i) x[i] = 0.5;
+  timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  int sink = 0, a = 0, b = 0;
+  double obj = 0;
+  for (int i = 0; i < n; ++i) {
+    switch (which) {
+      case 0: sink |= foreign_generic(nullptr, 8, foreign); break;
+      case 1: sink |= gfn(nullptr, 8, gh); break;
+      case 2: sink |= foreign_legacy(e, nullptr, 101, foreign); break;
+      case 3: sink |= reinterpret_cast<ZLVcallbackfunctionlegacy>(lfn)(e, nullptr, 101, lh); break;
+      default:
+        sink |= heuristic_call(static_cast<const CallbackData *>(lh), e, nullptr, 104, cols, &obj, x, &a, &b);
+    }
+  }
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  zjni::bridge_free(x);
+  if (sink != 0) return -1;
+  return jlong(t1.tv_sec - t0.tv_sec) * 1000000000 + (t1.tv_nsec - t0.tv_nsec);
+}
+
+// Test hook: calls of those C callbacks so far.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_testForeignCalls(JNIEnv *, jclass) { return g_foreign_calls.load(); }
+
+}  // extern "C"

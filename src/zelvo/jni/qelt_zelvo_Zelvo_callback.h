@@ -1,0 +1,51 @@
+// Java native bridge: the records of callback registrations and the rule by
+// which a callback obtains its thread's JNIEnv.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+namespace zjni {
+
+inline constexpr int kCallbackError = 1006;  // "Error during callback"
+inline constexpr int kAttachFailure = 1813;  // the thread cannot reach the VM
+
+// One legacy registration: refs[0] is the object whose "callIt" runs;
+// handleRef the user handle object (null for none); env the environment
+// the registration belongs to, which a deferred exception is raised on.
+struct CallbackData {
+  JavaVM *vm;
+  jobject *refs;
+  int nbRefs;
+  jobject handleRef;
+  jlong env;
+};
+
+// One generic or model-assistance registration: the object, its class and
+// the method resolved once at registration.
+struct JavaCallbackRef {
+  JavaVM *vm;
+  jobject object;
+  jclass cls;
+  jmethodID method;
+  jlong env;
+};
+
+// The attach rule of every trampoline: GetEnv first, attach only a thread
+// that is not attached, and detach after the call only when this call
+// attached it.
+struct CallbackThread {
+  JavaVM *vm = nullptr;
+  JNIEnv *je = nullptr;
+  bool attached = false;
+  // False when the thread cannot be attached.
+  bool enter(JavaVM *vm);
+  // After a Java call: 0, or 1006 when an exception is pending. On a thread
+  // that this call or the thread hooks attached, the exception is taken off
+  // the thread and kept for the Java caller of env.
+  int after_call(jlong env);
+  void leave();
+};
+
+}  // namespace zjni
