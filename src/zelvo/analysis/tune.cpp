@@ -51,6 +51,7 @@ int build_fixed(ZLVENV *env, int intcnt, const int *intnum, const int *intval, i
   int st = 0;
   *fixed = paramset_from_arrays(env, intcnt, intnum, intval, 0, nullptr, nullptr, dblcnt, dblnum, dblval,
                                 strcnt, strnum, strval, &st);
+  if (st != 0) paramset_free(env, fixed);
   if (*fixed == nullptr) return st != 0 ? st : 1001;
   return 0;
 }
@@ -64,10 +65,12 @@ int check_counts(int intcnt, const int *intnum, const int *intval, int dblcnt, c
   return 0;
 }
 
-// Installs the tuning's outcome: defaults, then the fixed set, then the
-// winner's set.
+// Installs the tuning's outcome: every parameter at its default but the
+// screen output, then the fixed set, then the winner's set.
 int install_result(ZLVENV *env, ZLVCPARAMSETptr fixed, ZLVCPARAMSETptr result) {
-  int s = uset_reset_for_tuning(env);
+  const int32_t screen = zlvparams_int_or(env, ZLV_PARAM_SCRIND, 0);
+  int s = uset_setdefaults(env);
+  if (s == 0) s = zlvparams_set_int(env, ZLV_PARAM_SCRIND, screen);
   if (s == 0) s = paramset_apply(env, fixed);
   if (s == 0) s = paramset_apply(env, result);
   return s;
