@@ -115,6 +115,26 @@ TEST(Tune, LpWithTheMethodFixedTriesTheDualPricings) {
   EXPECT_EQ(e.ip(ZLV_PARAM_LPMETHOD), 2);
 }
 
+TEST(Tune, FixedTimeLimitMeasuresSeconds) {
+  Env e;
+  e.read("netlib/afiro.mps.gz");
+  const int dnum[1] = {ZLV_PARAM_TILIM};
+  const double dval[1] = {100.0};
+  int tunestat = -1;
+  ASSERT_EQ(ZLVtuneparam(e.env, e.lp, 0, nullptr, nullptr, 1, dnum, dval, 0, nullptr, nullptr, &tunestat), 0);
+  EXPECT_EQ(tunestat, 0);
+  EXPECT_NE(e.out.text.find("Default test: Time = "), std::string::npos) << e.out.text;
+  double v = 0;
+  ASSERT_EQ(ZLVgetdblparam(e.env, ZLV_PARAM_TILIM, &v), 0);
+  EXPECT_EQ(v, 100.0);
+  // The whole call's time limit reached at once: tuning status 2.
+  Env g;
+  g.read("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVsetdblparam(g.env, ZLV_PARAM_TILIM, 0.0), 0);
+  ASSERT_EQ(tune(g, &tunestat), 0);
+  EXPECT_EQ(tunestat, 2);
+}
+
 TEST(Tune, MipSetByTheFileEntryWithATickCap) {
   Env e;
   ASSERT_EQ(ZLVsetdblparam(e.env, ZLV_PARAM_TUNINGDETTILIM, 5.0), 0);
@@ -261,6 +281,9 @@ TEST(Tune, Refusals) {
   }
   EXPECT_EQ(ZLVtuneparam(e.env, e.lp, 1, bad, one, 0, nullptr, nullptr, 0, nullptr, nullptr, &tunestat), 1013);
 
+  // Benders fixed on for a problem it does not apply to: the run fails.
+  const int bnum[1] = {ZLV_PARAM_BENDERSSTRATEGY}, bval[1] = {1};
+  EXPECT_EQ(tune(e, &tunestat, 1, bnum, bval), 2004);
   // An empty set tunes nothing.
   EXPECT_EQ(tune_files(e, {}, &tunestat), 0);
   EXPECT_EQ(tunestat, 0);
