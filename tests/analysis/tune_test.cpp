@@ -74,6 +74,20 @@ TEST(Tune, LpByTheProblemEntry) {
   EXPECT_EQ(tunestat, 0);
   EXPECT_EQ(e.ip(ZLV_PARAM_SIMDISPLAY), 1);
   EXPECT_EQ(e.ip(ZLV_PARAM_DPRIIND), 1);
+  // Nothing but the fixed parameter and the winner's settings differs from
+  // the defaults.
+  int cnt = 0, surplus = 0;
+  std::vector<int> changed(64);
+  ASSERT_EQ(ZLVgetchgparam(e.env, &cnt, changed.data(), 64, &surplus), 0);
+  bool fixed_seen = false;
+  for (int k = 0; k < cnt; ++k) {
+    const int id = changed[size_t(k)];
+    fixed_seen = fixed_seen || id == ZLV_PARAM_DPRIIND;
+    EXPECT_TRUE(id == ZLV_PARAM_DPRIIND || id == ZLV_PARAM_LPMETHOD || id == ZLV_PARAM_PPRIIND ||
+                id == ZLV_PARAM_PERIND)
+        << id;
+  }
+  EXPECT_TRUE(fixed_seen);
   const std::string &t = e.out.text;
   EXPECT_NE(t.find("Tuning on problem"), std::string::npos) << t;
   for (const char *name : {"'dual'", "'primal'", "'barrier'", "'network'"})
@@ -94,6 +108,15 @@ int tune_files(Env &e, const std::vector<std::string> &files, int *tunestat) {
   for (const std::string &f : files) names.push_back(const_cast<char *>(f.c_str()));
   return ZLVtuneparamprobset(e.env, int(files.size()), names.data(), nullptr, 0, nullptr, nullptr, 0, nullptr,
                              nullptr, 0, nullptr, nullptr, tunestat);
+}
+
+TEST(Tune, LpByTheFileEntry) {
+  Env e;
+  int tunestat = -1;
+  ASSERT_EQ(tune_files(e, {path("netlib/adlittle.mps.gz")}, &tunestat), 0) << e.err.text;
+  EXPECT_EQ(tunestat, 0);
+  EXPECT_NE(e.out.text.find("Reading problem '"), std::string::npos);
+  EXPECT_NE(e.out.text.find("Best test: '"), std::string::npos) << e.out.text;
 }
 
 TEST(Tune, LpWithTheMethodFixedTriesTheDualPricings) {
@@ -386,6 +409,48 @@ TEST(TuneCompare, Rules) {
       ZLVparamsetfree(t.env, &result);
     }
   }
+}
+
+TEST(TuneCompare, RunLimits) {
+  struct Case {
+    const char *what;
+    int n, measure;
+    double R, Y, acc, cap;
+    bool run;
+    double limit;
+  };
+  const Case cases[] = {
+      {"one problem: 1.1 times the best finished time", 1, 1, 10, 10, 0, 1000, true, 11},
+      {"one problem: capped", 1, 1, 10, 10, 0, 5, true, 5},
+      {"one problem: nothing finished yet", 1, 1, 1e75, 1e75, 0, 1000, true, 1000},
+      {"one problem: a best time of 0.1 or less", 1, 1, 0.05, 0.05, 0, 1000, true, 1000},
+      {"sum: the slack left", 2, 1, 0, 30, 20, 1000, true, 11},
+      {"sum: no slack left skips", 2, 1, 0, 30, 30, 1000, false, 0},
+      {"worst: 1.1 times the best worst time", 2, 2, 0, 30, 20, 1000, true, 33},
+      {"worst: already as slow skips", 2, 2, 0, 30, 30, 1000, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double L = -1;
+    EXPECT_EQ(tune_run_limit(c.n, c.measure, c.R, c.Y, c.acc, c.cap, &L), c.run);
+    if (c.run) {
+      EXPECT_NEAR(L, c.limit, 1e-9);
+    }
+  }
+}
+
+TEST(TuneCompare, BestCompleteMeasure) {
+  Table t(3, 2);
+  t.run(0, 0, 101, 3.0);
+  t.run(0, 1, 101, 4.0);
+  t.run(1, 0, 101, 1.0);
+  t.run(1, 1, 107, 1.0);  // not finished: test 1 is not complete
+  t.run(2, 0, 101, 2.0);
+  t.run(2, 1, 101, 2.5);
+  EXPECT_EQ(tune_best_complete(&t.res, 0, 1), 1e75);
+  EXPECT_EQ(tune_best_complete(&t.res, 2, 1), 7.0);
+  EXPECT_EQ(tune_best_complete(&t.res, 3, 1), 4.5);
+  EXPECT_EQ(tune_best_complete(&t.res, 3, 2), 2.5);
 }
 
 TEST(TuneCompare, ReportLinesAndSimplexRuns) {

@@ -125,6 +125,12 @@ int tune_compare(ZLVENV *env, const TuneResults *results, int32_t nprob, bool ti
 // problem; 1e75 when none did.
 double tune_best_complete(const TuneResults *results, int32_t start, int32_t measure);
 void tune_results_free(TuneResults **results);
+// The limit of a run from the best finished time R (one problem), or from
+// the best complete measure Y and the test's accumulated measure (several
+// problems); false when the test can no longer beat Y and the run is
+// skipped.
+bool tune_run_limit(int32_t nprob, int32_t measure, double R, double Y, double accumulated, double cap,
+                    double *limit);
 
 // The comparison's winner without the result set and report: -1 for none.
 int32_t tune_winner(const TuneResults *results, int32_t nprob, int32_t measure, int32_t goal);

@@ -293,6 +293,20 @@ int call_tuning_callback(ZLVENV *env, const TuneRunEnv *run) {
 
 }  // namespace
 
+bool tune_run_limit(int32_t n, int32_t measure, double R, double Y, double accumulated, double cap, double *limit) {
+  if (n == 1) {
+    *limit = R > 0.1 ? std::min(1.1 * R, cap) : cap;
+  } else if (measure == 1) {
+    const double slack = Y - accumulated;
+    if (slack <= 0) return false;
+    *limit = slack > 0.1 ? std::min(1.1 * slack, cap) : cap;
+  } else {
+    if (accumulated >= Y) return false;
+    *limit = Y > 0.1 ? std::min(1.1 * Y, cap) : cap;
+  }
+  return true;
+}
+
 double tune_best_complete(const TuneResults *results, int32_t start, int32_t measure) {
   double best = 1e75;
   if (results == nullptr) return best;
@@ -348,18 +362,8 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
         if (first_call) message_printf(env, out, "\nTuning on %sproblem '%s'\n", "", entry_name(env, e).c_str());
         else if (n > 1) message_printf(env, out, "\nMore tuning on %sproblem '%s'\n", "", entry_name(env, e).c_str());
       }
-      const double cap = run->cap;
-      double L = cap;
-      if (n == 1) {
-        L = R > 0.1 ? std::min(1.1 * R, cap) : cap;
-      } else if (run->measure == 1) {
-        const double slack = Y - acc[size_t(t)];
-        if (slack <= 0) continue;
-        L = slack > 0.1 ? std::min(1.1 * slack, cap) : cap;
-      } else {
-        if (acc[size_t(t)] >= Y) continue;
-        L = Y > 0.1 ? std::min(1.1 * Y, cap) : cap;
-      }
+      double L = run->cap;
+      if (!tune_run_limit(n, run->measure, R, Y, acc[size_t(t)], run->cap, &L)) continue;
       zlvparams_set_dbl(env, run->ticks ? ZLV_PARAM_DETTILIM : ZLV_PARAM_TILIM, L);
       update_progress(env, run, progress_kind, n, m, s0, t, F, R, Y, acc);
       if (run->display >= 1) {
