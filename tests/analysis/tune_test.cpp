@@ -158,6 +158,26 @@ TEST(Tune, FixedTimeLimitMeasuresSeconds) {
   EXPECT_EQ(tunestat, 2);
 }
 
+TEST(Tune, QpTestsAndMixedSets) {
+  {
+    Env e;
+    e.read("qp/hs35.qps.gz");
+    int tunestat = -1;
+    ASSERT_EQ(tune(e, &tunestat), 0) << e.err.text;
+    for (const char *name : {"'barrier'", "'dual'", "'primal'"})
+      EXPECT_EQ(count_of(e.out.text, std::string("Test ") + name), 1) << name;
+    // The method fixed: the defaults alone.
+    e.out.text.clear();
+    const int inum[1] = {ZLV_PARAM_QPMETHOD}, ival[1] = {1};
+    ASSERT_EQ(tune(e, &tunestat, 1, inum, ival), 0) << e.err.text;
+    EXPECT_EQ(count_of(e.out.text, "Test '"), 1) << e.out.text;
+    EXPECT_EQ(count_of(e.out.text, "Test 'defaults'"), 1);
+  }
+  Env e;
+  int tunestat = -1;
+  EXPECT_EQ(tune_files(e, {path("qp/hs35.qps.gz"), path("netlib/afiro.mps.gz")}, &tunestat), 1730);
+}
+
 TEST(Tune, MipSetByTheFileEntryWithATickCap) {
   Env e;
   ASSERT_EQ(ZLVsetdblparam(e.env, ZLV_PARAM_TUNINGDETTILIM, 5.0), 0);
