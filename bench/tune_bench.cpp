@@ -83,6 +83,7 @@ void BM_Tune(benchmark::State &state) {
   state.counters["tune_sec"] = tune_secs;
   state.counters["tune_ticks"] = tune_ticks;
   state.counters["tests"] = tests;
+  state.counters["sec_per_test"] = tests > 0 ? tune_secs / tests : 0.0;
   state.counters["tunestat"] = tunestat;
   state.counters["gain"] = gain;
 }
