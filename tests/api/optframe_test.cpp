@@ -422,9 +422,9 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
 
 namespace {
 
-// The tuning operations check their arguments before they refuse the work,
-// so a caller learns of a bad count or pointer first.
-TEST_F(OptFrame, TuningArgumentsCheckedBeforeTheRefusal) {
+// The tuning operations check their arguments before they do the work, so
+// a caller learns of a bad count or pointer first; good arguments tune.
+TEST_F(OptFrame, TuningArgumentsCheckedFirst) {
   int stat = -1;
   struct Case {
     int files, ints, dbls, strs;
@@ -432,7 +432,7 @@ TEST_F(OptFrame, TuningArgumentsCheckedBeforeTheRefusal) {
     int want;
   } cases[] = {
       {-1, 0, 0, 0, &stat, 1003}, {0, -1, 0, 0, &stat, 1003}, {0, 0, -1, 0, &stat, 1003},
-      {0, 0, 0, -1, &stat, 1003}, {0, 0, 0, 0, nullptr, 1004}, {0, 0, 0, 0, &stat, 1811},
+      {0, 0, 0, -1, &stat, 1003}, {0, 0, 0, 0, nullptr, 1004}, {0, 0, 0, 0, &stat, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.want);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/analysis/tune.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/model/cache.h"
@@ -283,9 +284,12 @@ TEST(PivotBodies, TuningRestoresTheParallelMode) {
   ASSERT_EQ(ZLVparamsetaddint(p.env, fixed, ZLV_PARAM_THREADS, 2), 0);
   ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_PARALLELMODE, 0), 0);
   ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_THREADS, 1), 0);
-  ZLVLP *problems[1] = {p.lp};
+  // An empty problem list runs no test.
+  TuneProblemList list;
+  ZLVPARAMSET *result = nullptr;
   int32_t tunestat = 0;
-  EXPECT_EQ(stubs_tune(p.env, problems, 1, fixed, nullptr, &tunestat), 1811);
+  EXPECT_EQ(stubs_tune(p.env, &list, fixed, &result, &tunestat), 0);
+  EXPECT_EQ(tunestat, 0);
   int v = -5;
   ASSERT_EQ(ZLVgetintparam(p.env, ZLV_PARAM_PARALLELMODE, &v), 0);
   EXPECT_EQ(v, 0);

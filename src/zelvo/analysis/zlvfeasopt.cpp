@@ -22,6 +22,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/oddutil.h"
@@ -389,6 +390,9 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   } catch (const std::bad_alloc &) {
     result = 1001;
   }
+  // The driver's own loops over the rows, columns and groups.
+  detmt_charge(env, uint64_t(in.grppref == nullptr ? 2 * int64_t(m) + 2 * int64_t(n) : in.grpcnt) +
+                        uint64_t(n) + uint64_t(m));
   restore(env, pool);
   restore(env, cutup);
   restore(env, cutlo);

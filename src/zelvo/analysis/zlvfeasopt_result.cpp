@@ -88,6 +88,9 @@ int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase) {
   if (zlvparams_get_str(env, 1106, value) != 0) return 0;
   zlvfeasopt_phase_file(value, phase, file, sizeof file);
   if (file[0] == '\0') return 0;
+  // Writing costs no ticks: the dummy counter stands in while the file is
+  // written.
+  DetUncostedScope uncosted(env);
   return rwutil_writeprob(env, lp, file, nullptr);
 }
 

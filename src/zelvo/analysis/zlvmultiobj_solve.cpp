@@ -25,6 +25,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/env/paramrw.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -92,6 +95,7 @@ bool compare_priority(const ObjectiveRecord *a, const ObjectiveRecord *b) {
 struct Level {
   int32_t priority = 0;
   int32_t blended = 0;
+  int64_t stored = 0;  // coefficients of the blended records
   double offset = 0.0;
   double abstol = 0.0;
   double reltol = 0.0;
@@ -114,6 +118,7 @@ Level blend_level(int32_t n, const std::vector<const ObjectiveRecord *> &sorted,
         if (r->ind[k] >= 0 && r->ind[k] < n) out[size_t(r->ind[k])] += w * r->val[k];
       lv.offset += w * r->offset;
     }
+    lv.stored += r == obj0 ? 0 : r->nzcnt;
     lv.abstol += std::fabs(w) * r->abstol;
     lv.reltol += std::fabs(w) * r->reltol;
     ++lv.blended;
@@ -206,6 +211,7 @@ int offer_incumbent(ZLVENV *env, ZLVLP *lp, ZLVLP *copy) {
   s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol, 1,
                               1, &accepted);
   mipincum_solution_free(env, &sol);
+  if (s == 0) s = solpool_reset(env, lp, 0);
   return s;
 }
 
@@ -322,6 +328,78 @@ const char *mip_objective_text(int32_t s, double v, char *buf, size_t size) {
   return buf;
 }
 
+// What the log prints of one level.
+struct LevelLog {
+  int64_t number, priority, blended;
+  int rc;
+  int32_t status;
+  int64_t iterations, nodes;
+  double objective, seconds, ticks;
+};
+
+void log_cumulative(ZLVENV *env, ZLVCHNL *out, ZLVLP *lp, TimerRecord *timer) {
+  message_printf(env, out, "Cumulative statistics:  Nodes = %lld,  Time %.2f sec. (%.2f ticks)\n",
+                 (long long)mipquery_getnodecnt(env, lp), zeit_elapsed(env, timer), zeit_ticks_elapsed(env, timer));
+}
+
+void log_non_optimal(ZLVENV *env, ZLVCHNL *out, int32_t status) {
+  char buf[128];
+  message_printf(env, out, "Terminated with: Non-optimal status: %s\n", query_getstatstring_short(status, buf));
+}
+
+// The level's lines: a table row at display 1, the finishing lines at
+// display 2; solved counts the levels of this call.
+void log_level(ZLVENV *env, ZLVCHNL *out, int32_t display, bool mip, const LevelLog &L, ZLVLP *lp,
+               TimerRecord *timer, int64_t solved) {
+  char obj[64];
+  const bool lp_ok = L.status == 1 || L.status == 5 || L.status == 6;
+  const bool mip_ok = L.status == 101 || L.status == 102 || L.status == 115;
+  if (mip) mip_objective_text(L.status, L.objective, obj, sizeof obj);
+  else if (lp_ok) std::snprintf(obj, sizeof obj, "%20.6f", L.objective);
+  else std::snprintf(obj, sizeof obj, "%20s", "---");
+  if (display == 1) {
+    if (mip) {
+      message_printf(env, out, "%5lld  %8lld  %5lld  %17s  %9lld  %11.2f  %15.2f\n", (long long)L.number,
+                     (long long)L.priority, (long long)L.blended, obj, (long long)L.nodes, L.seconds, L.ticks);
+      if (L.rc != 0)
+        message_printf(env, out, "Terminated with: Error %d,  Time %.2f sec (%.2f ticks)\n", L.rc, L.seconds, L.ticks);
+      else if (!mip_ok)
+        log_non_optimal(env, out, L.status);
+      if (solved % 10 == 0) log_cumulative(env, out, lp, timer);
+    } else {
+      message_printf(env, out, "%5lld %8lld %5lld %10lld %20s %11.2f %15.2f\n", (long long)L.number,
+                     (long long)L.priority, (long long)L.blended, (long long)L.iterations, obj, L.seconds, L.ticks);
+      if (!lp_ok) log_non_optimal(env, out, L.status);
+    }
+    return;
+  }
+  if (L.blended > 1)
+    message_printf(env, out, "\nFinished optimization #%lld of %lld blended objectives with priority %lld.\n",
+                   (long long)L.number, (long long)L.blended, (long long)L.priority);
+  else
+    message_printf(env, out, "\nFinished optimization #%lld with priority %lld.\n", (long long)L.number,
+                   (long long)L.priority);
+  if (L.rc != 0) {
+    message_printf(env, out, "Terminated with: Error %d,  Time %.2f sec (%.2f ticks)\n", L.rc, L.seconds, L.ticks);
+  } else if (mip) {
+    if (!mip_ok) log_non_optimal(env, out, L.status);
+    if (std::fabs(L.objective) < 1e75) message_printf(env, out, "Objective = %s,  ", obj);
+    message_printf(env, out, "Nodes = %lld,  Time = %.2f sec. (%.2f ticks)\n", (long long)L.nodes, L.seconds,
+                   L.ticks);
+  } else if (lp_ok) {
+    message_printf(env, out, "Iterations = %5lld  Objective = %20.6f  Time %.2f sec (%.2f ticks)\n",
+                   (long long)L.iterations, L.objective, L.seconds, L.ticks);
+  } else {
+    log_non_optimal(env, out, L.status);
+    message_printf(env, out, "Iterations = %5lld  Time %.2f sec (%.2f ticks)\n", (long long)L.iterations, L.seconds,
+                   L.ticks);
+  }
+  if (mip) {
+    log_cumulative(env, out, lp, timer);
+    message_printf(env, out, "\n\n");
+  }
+}
+
 int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecord *timer, bool mip) {
   ObjectiveSet *set = lp->lpdata->objset;
   const int32_t n = lp->lpdata->cols;
@@ -384,9 +462,26 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     while (pos < sorted.size() && sorted[pos]->priority != st->resume) ++pos;
   }
   ZLVLP *copy = st->copy;
+  bool merged = false;
   if (!done_before && mip) {
     if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
-    if (s == 0 && !mip_hassearchstate(lp)) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+    SolutionPool *main_pool = nullptr;
+    if (s == 0) s = solpool_ensure(&main_pool, env, lp, 1);
+    if (s == 0) {
+      if (mip_hassearchstate(lp)) mipincum_load_params(lp->mipdata->search->incumbent, env);
+      else s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+    }
+    if (s == 0) {
+      MipSearchState *S = lp->mipdata->search;
+      if (S->tracker != nullptr) mipzbest_set_own(S->tracker, -1e75);
+      // What the problem's search pool holds joins its solution pool, and
+      // the search pool starts empty.
+      if (main_pool != nullptr) {
+        s = solpool_merge_run_pool(env, lp, 1);
+        if (s == 0) s = solpool_reset(env, lp, 0);
+        merged = s == 0;
+      }
+    }
   }
   if (!done_before && !mip && s == 0) {
     lp->solstat = st->saved_status;
@@ -405,16 +500,30 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
   const bool has_itbudget = itbudget != itmax, has_nodebudget = nodebudget != nodemax;
   int error = 0;
 
-  if (s == 0 && pos < sorted.size()) {
-    if (stubs_entry_mark(env)) stubs_set_entry_mark(env, 0);
-    if (display > 0) message_printf(env, results, "\nMulti-objective solve log . . .\n\n");
-    if (display == 1) {
-      if (mip)
-        message_printf(env, results, "%5s  %8s  %5s  %17s  %9s  %11s  %15s\n", "Index", "Priority",
-                       "Blend", "Objective", "Nodes", "Time (sec.)", "DetTime (ticks)");
-      else
-        message_printf(env, results, "%5s %8s %5s %10s %20s %11s %15s\n", "Index", "Priority",
-                       "Blend", "Iterations", "Objective", "Time (sec.)", "DetTime (ticks)");
+  bool generic_up = false, stopped_at_start = false;
+  if (s == 0 && pos < sorted.size() && stubs_entry_mark(env)) {
+    // The call entered at the root: the generic callback hears of the
+    // calling thread once for the whole solve, not once per level.
+    stubs_set_entry_mark(env, 0);
+    const GenericCallback *g = callback_problem_generic(lp);
+    generic_up = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0;
+    int cs = 0;
+    if (callback_invoke_ctx2_incumbent(env, lp, ZLVCB_FLAG_MULTIOBJ, &cs) != 0) stopped_at_start = true;
+    else if (cs != 0) s = cs;
+  }
+  if (s == 0 && pos < sorted.size() && !stopped_at_start) {
+    {
+      // Logging costs no ticks.
+      DetUncostedScope uncosted(env);
+      if (display > 0) message_printf(env, results, "\nMulti-objective solve log . . .\n\n");
+      if (display == 1) {
+        if (mip)
+          message_printf(env, results, "%5s  %8s  %5s  %17s  %9s  %11s  %15s\n", "Index", "Priority",
+                         "Blend", "Objective", "Nodes", "Time (sec.)", "DetTime (ticks)");
+        else
+          message_printf(env, results, "%5s %8s %5s %10s %20s %11s %15s\n", "Index", "Priority",
+                         "Blend", "Iterations", "Objective", "Time (sec.)", "DetTime (ticks)");
+      }
     }
     // The ordinal of the start level among the levels.
     int32_t ordinal = 0;
@@ -430,6 +539,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         break;
       }
       Level lv = blend_level(n, sorted, obj0, c0, off0, blended, &pos);
+      detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + 3 * uint64_t(lv.stored));
       if (!continued) {
         std::vector<int32_t> ind(static_cast<size_t>(n));
         for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
@@ -462,7 +572,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
       }
       MultiObjSolveInfo &in = st->info;
       int32_t rec = in.count - 1;
-      int64_t prev_it = 0, prev_nodes = 0;
+      int64_t prev_it = 0, prev_nodes = 0, prev_left = 0;
       if (!continued) {
         rec = in.count++;
         in.priority[size_t(rec)] = lv.priority;
@@ -471,9 +581,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
       } else if (mip) {
         prev_it = in.valid[size_t(rec) * kItems + 8] ? get_int(in, rec, 8) : 0;
         prev_nodes = in.valid[size_t(rec) * kItems + 16] ? get_int(in, rec, 16) : 0;
+        prev_left = in.valid[size_t(rec) * kItems + 19] ? get_int(in, rec, 19) : 0;
       }
       const int64_t level_no = int64_t(ordinal) + i + 1;
       if (display == 2) {
+        DetUncostedScope uncosted(env);
         if (lv.blended > 1)
           message_printf(env, results,
                          "Starting optimization #%lld blending %lld objectives with priority %lld.\n\n",
@@ -481,6 +593,10 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         else
           message_printf(env, results, "Starting optimization #%lld with priority %lld.\n\n",
                          (long long)level_no, (long long)lv.priority);
+        if (env->worker_nesting == 1) {
+          paramrw_log_nondefault(env, results, 0, 1, 0, nullptr);
+          message_printf(env, results, "\n");
+        }
       }
       const double t0 = zeit_elapsed(env, timer), k0 = zeit_ticks_elapsed(env, timer);
       const int rc = mip ? stubs_run_mipopt(env, copy, nullptr) : stubs_solve_lp(env, copy, nullptr);
@@ -503,6 +619,13 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         level_it = mipquery_getmipitcnt(env, copy, &qs);
         level_nodes = mipquery_getnodecnt(env, copy);
         const int64_t left = mipquery_getnodeleftcnt(env, copy, &qs);
+        // The level's counts join the problem's own search statistics.
+        if (lp->mipdata != nullptr && lp->mipdata->search != nullptr) {
+          MipStatsBlock &stats = lp->mipdata->search->stats;
+          stats.nodes += level_nodes - prev_nodes;
+          stats.lp_iterations += level_it - prev_it;
+          stats.open_nodes += left - prev_left;
+        }
         put_int(in, rec, 8, level_it);
         put_int(in, rec, 16, level_nodes);
         put_int(in, rec, 19, left);
@@ -534,38 +657,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         if (rc != 0 && error == 0) error = 0;  // the optimiser's code is item 0
         if (error != 0) go_on = false;
       }
-      if (display == 1) {
-        char obj[64];
-        if (mip) {
-          mip_objective_text(cs, get_dbl(in, rec, 14), obj, sizeof obj);
-          message_printf(env, results, "%5lld  %8lld  %5lld  %17s  %9lld  %11.2f  %15.2f\n",
-                         (long long)level_no, (long long)lv.priority, (long long)lv.blended, obj,
-                         (long long)level_nodes, secs, ticks);
-          char buf[128];
-          if (rc != 0)
-            message_printf(env, results, "Terminated with: Error %d,  Time %.2f sec (%.2f ticks)\n", rc, secs, ticks);
-          else if (cs != 101 && cs != 102 && cs != 115)
-            message_printf(env, results, "Terminated with: Non-optimal status: %s\n",
-                           query_getstatstring_short(cs, buf));
-        } else {
-          const bool ok = cs == 1 || cs == 5 || cs == 6;
-          if (ok) std::snprintf(obj, sizeof obj, "%20.6f", get_dbl(in, rec, 14));
-          else std::snprintf(obj, sizeof obj, "%20s", "---");
-          message_printf(env, results, "%5lld %8lld %5lld %10lld %20s %11.2f %15.2f\n",
-                         (long long)level_no, (long long)lv.priority, (long long)lv.blended,
-                         (long long)level_it, obj, secs, ticks);
-          char buf[128];
-          if (!ok)
-            message_printf(env, results, "Terminated with: Non-optimal status: %s\n",
-                           query_getstatstring_short(cs, buf));
-        }
-      } else if (display == 2) {
-        if (lv.blended > 1)
-          message_printf(env, results, "\nFinished optimization #%lld of %lld blended objectives with priority %lld.\n",
-                         (long long)level_no, (long long)lv.blended, (long long)lv.priority);
-        else
-          message_printf(env, results, "\nFinished optimization #%lld with priority %lld.\n",
-                         (long long)level_no, (long long)lv.priority);
+      if (display > 0) {
+        DetUncostedScope uncosted(env);
+        log_level(env, results, display, mip, LevelLog{level_no, lv.priority, lv.blended, rc, cs, level_it,
+                                                      level_nodes, get_dbl(in, rec, 14), secs, ticks},
+                  lp, timer, int64_t(i) + 1);
       }
       callback_call_info_hook(env, 25);
       if (!go_on) break;
@@ -590,7 +686,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
   if (mip && !done_before && lp->mipdata != nullptr) {
     // The levels' incumbents become the problem's MIP starts; without
     // memory for them the problem keeps none.
-    int r = s == 1001 ? 1001 : mipstart_from_solutions(env, lp);
+    // The incumbent takes its place in the solution pool the set-up merged.
+    int r = s == 1001 ? 1001 : 0;
+    SolutionPool *main_pool = merged ? solpool_get_main_pool(lp, nullptr) : nullptr;
+    if (r == 0 && main_pool != nullptr) r = solpool_offer_incumbent(env, lp, main_pool);
+    if (r == 0) r = mipstart_from_solutions(env, lp);
     if (r == 1001) {
       mipstart_freeset(env, &lp->mipdata->starts);
       message_printf(env, env->chnl_warning,
@@ -603,6 +703,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
   env_restore_params(env, saved);
   env_free_param_snapshot(env, &saved);
   callback_call_info_hook(env, 23);
+  if (generic_up) {
+    const GenericCallback *g = callback_problem_generic(lp);
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+      callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, ZLVCB_FLAG_MULTIOBJ);
+  }
   if (!complete && (lp->solstat == 301 || lp->solstat == 305)) lp->solstat = 306;
   return s;
 }

@@ -1,9 +1,13 @@
 // Default bodies of the presolve operations: presolve and its queries,
 // basic presolve, slacks, reduced costs and objective values of given
 // vectors, protected columns.
+#include <vector>
+
+#include "zelvo/analysis/tune.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/api/zlvoptops.h"
+#include "zelvo/env/uset.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -158,57 +162,84 @@ int api_Egetorigrowind(ZLVCENVptr env, ZLVCLPptr lp, int i) {
 }
 
 // ---- Tuning ------------------------------------------------------------------------
-// The bodies check their arguments as for every other operation; this
-// library has no tuning engine, so a call that passes the checks fails
-// with 1811.
+// The bodies check their counts (one 1003 for any negative count, before
+// the status pointer) and hand the arrays to the tuning tool. String values
+// of encoded-text parameters are converted to the internal encoding first.
 
 namespace {
-
-constexpr int kNoTuning = 1811;
 
 int tune_counts(int intcnt, int dblcnt, int strcnt, const int *tunestat) {
   if (intcnt < 0 || dblcnt < 0 || strcnt < 0) return 1003;
   if (tunestat == nullptr) return 1004;
-  return kNoTuning;
+  return 0;
 }
 
-int tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, int dblcnt, int strcnt,
-              const int *tunestat) {
+// The string values as the tuning tool takes them; null with the status
+// set when a conversion fails.
+const char *const *tune_strings(ApiFrame &f, int strcnt, const int *strnum, const char *const *strval,
+                                std::vector<const char *> &out, int *status) {
+  if (strcnt <= 0 || strnum == nullptr || strval == nullptr) return strval;
+  out.assign(strval, strval + strcnt);
+  for (int k = 0; k < strcnt; ++k) {
+    if (!uset_is_encoded_param(strnum[k]) || strval[k] == nullptr) continue;
+    out[size_t(k)] = f.in_string(strval[k], status);
+    if (out[size_t(k)] == nullptr) return nullptr;
+  }
+  return out.data();
+}
+
+int tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *intnum, const int *intval, int dblcnt,
+              const int *dblnum, const double *dblval, int strcnt, const int *strnum,
+              const char *const *strval, int *tunestat) {
   ApiFrame f(env, "ZLVtuneparam");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);
+  std::vector<const char *> conv;
+  const char *const *sv = s == 0 ? tune_strings(f, strcnt, strnum, strval, conv, &s) : nullptr;
+  if (s == 0)
+    s = tune_tuneparam(f.env(), p, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, sv, tunestat);
   return f.finish(s);
 }
 
-int tuneparamprobset(ZLVENVptr env, int filecnt, int intcnt, int dblcnt, int strcnt,
-                     const int *tunestat) {
+int tuneparamprobset(ZLVENVptr env, int filecnt, const char *const *filename, const char *const *filetype,
+                     int intcnt, const int *intnum, const int *intval, int dblcnt, const int *dblnum,
+                     const double *dblval, int strcnt, const int *strnum, const char *const *strval,
+                     int *tunestat) {
   ApiFrame f(env, "ZLVtuneparamprobset");
   int s = f.enter();
   if (s == 0 && filecnt < 0) s = 1003;
   if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);
+  std::vector<const char *> conv;
+  const char *const *sv = s == 0 ? tune_strings(f, strcnt, strnum, strval, conv, &s) : nullptr;
+  if (s == 0)
+    s = tune_tuneparamprobset(f.env(), filecnt, filename, filetype, intcnt, intnum, intval, dblcnt, dblnum,
+                              dblval, strcnt, strnum, sv, tunestat);
   return f.finish(s);
 }
 
 }  // namespace
 
-int api_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *, const int *, int dblcnt,
-                  const int *, const double *, int strcnt, const int *, char **, int *tunestat) {
-  return tuneparam(env, lp, intcnt, dblcnt, strcnt, tunestat);
+int api_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *intnum, const int *intval, int dblcnt,
+                  const int *dblnum, const double *dblval, int strcnt, const int *strnum, char **strval,
+                  int *tunestat) {
+  return tuneparam(env, lp, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, tunestat);
 }
-int apiS_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *, const int *, int dblcnt,
-                   const int *, const double *, int strcnt, const int *, const char *const *,
-                   int *tunestat) {
-  return tuneparam(env, lp, intcnt, dblcnt, strcnt, tunestat);
+int apiS_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *intnum, const int *intval, int dblcnt,
+                   const int *dblnum, const double *dblval, int strcnt, const int *strnum,
+                   const char *const *strval, int *tunestat) {
+  return tuneparam(env, lp, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, tunestat);
 }
-int api_tuneparamprobset(ZLVENVptr env, int filecnt, char **, char **, int intcnt, const int *,
-                         const int *, int dblcnt, const int *, const double *, int strcnt,
-                         const int *, char **, int *tunestat) {
-  return tuneparamprobset(env, filecnt, intcnt, dblcnt, strcnt, tunestat);
+int api_tuneparamprobset(ZLVENVptr env, int filecnt, char **filename, char **filetype, int intcnt,
+                         const int *intnum, const int *intval, int dblcnt, const int *dblnum,
+                         const double *dblval, int strcnt, const int *strnum, char **strval, int *tunestat) {
+  return tuneparamprobset(env, filecnt, filename, filetype, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt,
+                          strnum, strval, tunestat);
 }
-int apiS_tuneparamprobset(ZLVENVptr env, int filecnt, const char *const *, const char *const *,
-                          int intcnt, const int *, const int *, int dblcnt, const int *,
-                          const double *, int strcnt, const int *, const char *const *,
+int apiS_tuneparamprobset(ZLVENVptr env, int filecnt, const char *const *filename, const char *const *filetype,
+                          int intcnt, const int *intnum, const int *intval, int dblcnt, const int *dblnum,
+                          const double *dblval, int strcnt, const int *strnum, const char *const *strval,
                           int *tunestat) {
-  return tuneparamprobset(env, filecnt, intcnt, dblcnt, strcnt, tunestat);
+  return tuneparamprobset(env, filecnt, filename, filetype, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt,
+                          strnum, strval, tunestat);
 }

@@ -3,6 +3,7 @@
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/robust.h"
+#include "zelvo/analysis/tune.h"
 #include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/barrier/hybopt.h"
@@ -273,6 +274,10 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
   // A no frees the partition record; no problem holds one.
   return yes ? 1 : 0;
 }
+
+// Whether the decomposition applies to a problem the tuning tool runs: the
+// same rule as for an optimising call.
+int stubs_benders_applies(ZLVENV *env, ZLVLP *lp) { return stubs_benders_wanted(env, lp); }
 
 // ---- Runners -------------------------------------------------------------------------
 
@@ -576,9 +581,9 @@ int core_netprimopt(ZLVENV *env, ZLVNET *net) {
   const int s = netprim_opt(env, net, nullptr);
   return s == 9034 ? 0 : s;
 }
-int core_tune(ZLVENV *, ZLVLP *const * /*problems*/, int32_t /*count*/, ZLVCPARAMSETptr /*fixed*/,
-              ZLVPARAMSETptr /*result*/, int32_t * /*tunestat*/) {
-  return kUnsupported;
+int core_tune(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed, ZLVPARAMSET **result,
+              int32_t *tunestat) {
+  return tune_driver(env, list, fixed, result, tunestat);
 }
 
 // A region function over a closure: the call's args point at it.
@@ -736,9 +741,9 @@ int stubs_netprimopt(ZLVENV *env, ZLVNET *net) {
   return par_run_parallel(env, &call, closure_thunk<decltype(work)>, 1, par_is_deterministic(env));
 }
 
-int stubs_tune(ZLVENV *env, ZLVLP *const *problems, int32_t count, ZLVCPARAMSETptr fixed,
-               ZLVPARAMSETptr result, int32_t *tunestat) {
-  auto work = [&](ZLVENV *e) { return core_tune(e, problems, count, fixed, result, tunestat); };
+int stubs_tune(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed, ZLVPARAMSET **result,
+               int32_t *tunestat) {
+  auto work = [&](ZLVENV *e) { return core_tune(e, list, fixed, result, tunestat); };
   if (!ouris_is_env(env) || !is_root(env)) return work(env);
   int32_t mode = 0, threads = -1;
   const bool opportunistic = fixed != nullptr &&

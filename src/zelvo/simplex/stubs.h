@@ -9,6 +9,7 @@
 #include "zelvo.h"
 
 struct TimerRecord;
+struct TuneProblemList;
 
 // Bodies of the optimising operations. The timer is the start timer of an
 // enclosing operation (null from the callable interface). Each returns 0,
@@ -39,6 +40,8 @@ int stubs_run_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // 1 when the problem is to be solved by the decomposition; a no frees the
 // problem's partition record.
 int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp);
+// 1 when the decomposition applies to a problem the tuning tool runs.
+int stubs_benders_applies(ZLVENV *env, ZLVLP *lp);
 
 // A parameter of the environment, or the fallback without one.
 int32_t stubs_int_param(ZLVENV *env, int id, int32_t fallback = 0);
@@ -102,7 +105,7 @@ int stubs_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *args);
 // The network primal simplex: no advanced start dropped, no busy count (the
 // object is a network problem); a one-thread region at the root.
 int stubs_netprimopt(ZLVENV *env, ZLVNET *net);
-// The tuning tool over the problems with the fixed parameter set; the
+// The tuning tool over the problem list with the fixed parameter set; the
 // parallel mode is written for the run and restored on every path.
-int stubs_tune(ZLVENV *env, ZLVLP *const *problems, int32_t count, ZLVCPARAMSETptr fixed,
-               ZLVPARAMSETptr result, int32_t *tunestat);
+int stubs_tune(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed, ZLVPARAMSET **result,
+               int32_t *tunestat);
