@@ -89,6 +89,7 @@ struct MipBcShared {
   int64_t nodes_done;        // node work of all batches
   int64_t ticks_done;        // ticks of all batches
   uint64_t horizon;          // tick count up to which batches were granted
+  int32_t logged_cuts[30];   // the master's cut counts by type the node log last reported
 };
 
 // Where workers without work sleep until another worker wakes them.
