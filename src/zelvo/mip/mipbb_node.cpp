@@ -559,6 +559,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
   int64_t dive_nodes = 0;
   const uint64_t tick0 = detmt_env_clock(env)->count;
+  // The worker environment's pricing rules come back as they were at entry
+  // whatever the node's solves and heuristics set.
+  const int32_t ppricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  const int32_t dpricing = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
   // The limits of the batch; on a team a new incumbent or too many open
   // nodes of the worker end the dive as well, so that the worker shares
   // them at its next synchronisation.
@@ -1105,5 +1109,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   mipbb_setworkerslot(w, nullptr);
+  if (zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0) != ppricing) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, ppricing);
+  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) != dpricing) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpricing);
   return st;
 }
