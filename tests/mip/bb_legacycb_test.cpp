@@ -67,6 +67,17 @@ struct Seen {
   // Callbacks in progress: the callback mutex never lets two overlap.
   std::atomic<int> inflight{0};
   std::atomic<bool> overlap{false};
+  // With track: (kind, processed-node count) of the branch and heuristic
+  // callbacks in calling order.
+  bool track = false;
+  std::vector<std::pair<char, int64_t>> order;
+  void at_node(ZLVCENVptr env, void *cbdata, int where, char kind) {
+    if (!track) return;
+    ZLVCNT n = -1;
+    ZLVgetcallbackinfo(env, cbdata, where, 140, &n);
+    std::lock_guard<std::mutex> g(lock);
+    order.push_back({kind, int64_t(n)});
+  }
   void note(const std::string &kind, int code) {
     if (++inflight > 1) overlap = true;
     std::this_thread::yield();
@@ -146,6 +157,7 @@ int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objec
                  int *action) {
   Seen *s = seen_of(h);
   s->note("heuristic", where);
+  s->at_node(env, cbdata, where, 'h');
   // The callback data serves the queries: the node LP's objective is the
   // value handed over.
   double z = 0;
@@ -193,6 +205,7 @@ int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int type, int, i
               const int *begins, const int *cols, const char *lu, const double *bd, const double *est, int *action) {
   Seen *s = seen_of(h);
   s->note("branch", where);
+  s->at_node(env, cbdata, where, 'b');
   *action = 0;
   ZLVCNT seq = -1;
   if (s->branch_mode == 1 && type == '0' && nodes == 2) {
@@ -378,6 +391,26 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
   std::vector<double> x(kN);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
   for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
+}
+
+// At a fractional node of the tree the branches are made before the node
+// heuristics run: the branch callback sees the node before the heuristic
+// callback does.
+TEST_F(LegacyCbTest, BranchingComesBeforeTheNodeHeuristics) {
+  p0033();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  seen.track = true;
+  attach("hb");
+  EXPECT_NEAR(solve_optimal(), zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+  int pairs = 0;
+  for (size_t k = 0; k + 1 < seen.order.size(); ++k) {
+    const auto &a = seen.order[k], &b = seen.order[k + 1];
+    if (a.second != b.second || a.second < 1 || a.first == b.first) continue;
+    EXPECT_EQ(a.first, 'b') << "node " << a.second;
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 0);
 }
 
 TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {

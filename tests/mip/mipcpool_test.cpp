@@ -110,6 +110,12 @@ TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
   pools.push_back(b);
   ASSERT_EQ(mipcpool_setdeferred(env, a, 2), 0);
   ASSERT_EQ(mipcpool_setdeferred(env, b, 2), 0);
+  auto total = [](const CutPool *c) {
+    int32_t sum = 0;
+    for (int k = 0; k < kMipCutTypes; ++k) sum += mipcpool_typecounts(c)[k];
+    return sum;
+  };
+  const int32_t cloned = total(a) + total(b);
   CutList *common = mipcpool_commonlist(p);
   auto rhs_at = [&](int32_t e) { return common->rows[mipcpool_activelist(p)->positions[e]]->indices[0]; };
 
@@ -142,6 +148,9 @@ TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
   ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 4);
   EXPECT_EQ(rhs_at(2), 3);
   EXPECT_EQ(rhs_at(3), 2);
+  // Row 2, staged by both, counts once: the children's type counts add up
+  // to the rows they made active.
+  EXPECT_EQ(total(a) + total(b) - cloned, 2);
   // a's LP receives b's row only; its own is there already.
   ASSERT_EQ(mipcpool_cutcount(a->pending[0]), 2);
   EXPECT_EQ(a->pending[0]->rows[1]->indices[0], 3);

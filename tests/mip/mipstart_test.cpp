@@ -426,4 +426,34 @@ TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
   EXPECT_LT(ZLVgetnodecnt(handle, lp), plain_nodes);
 }
 
+
+// After a solve the starts are the solutions it left, dense over every
+// column: the incumbent first, then the pool's solutions behind its first,
+// each with effort 0 and a default name; solving again reads them back.
+TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
+  build();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  const int k = ZLVgetsolnpoolnumsolns(handle, lp);
+  ASSERT_EQ(ZLVgetnummipstarts(handle, lp), std::max(k, 1));
+  std::vector<double> inc(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, inc.data(), 0, n - 1), 0);
+  std::vector<int> all(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) all[size_t(j)] = j;
+  for (int q = 0; q < ZLVgetnummipstarts(handle, lp); ++q) {
+    SCOPED_TRACE(q);
+    const Start s = get(q);
+    EXPECT_EQ(s.ind, all);
+    EXPECT_EQ(s.effort, 0);
+    EXPECT_EQ(name(q), "m" + std::to_string(q + 1));
+    std::vector<double> want = inc;
+    if (q > 0) {
+      ASSERT_EQ(ZLVgetsolnpoolx(handle, lp, q, want.data(), 0, n - 1), 0);
+    }
+    EXPECT_EQ(s.val, want);
+  }
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+}
+
 }  // namespace

@@ -19,8 +19,12 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/simplex/strongbr.h"
 
 // Basis factorisations of the whole binary, counted at the factorisation
@@ -494,6 +498,163 @@ TEST(StrongEngine, Blocks) {
         EXPECT_EQ(start, c.blocks[size_t(b)].first);
       }
     }
+}
+
+
+// Installing a branch under the stored basis: a column the branch fixes at
+// a nonzero value leaves the LP (bounds 0, its value in the right-hand side
+// and the objective constant, false); one fixed at 0 leaves nothing to
+// move; a nonbasic column whose bound became infinite changes status.
+TEST(StrongEngine, InstallSettlesFixedColumns) {
+  Model m = covering();
+  ZLVLP *lp = m.lp;
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols, rows = d->rows;
+  std::vector<int32_t> posmap(size_t(d->icols_art), -1);
+  const int32_t *head = solution_head(lp->solution);
+  for (int32_t i = 0; i < rows; ++i) posmap[size_t(head[i])] = i;
+  int32_t basic = -1;
+  for (int32_t j = 0; j < n && basic < 0; ++j)
+    if (posmap[size_t(j)] >= 0) basic = j;
+  ASSERT_GE(basic, 0);
+  const std::vector<double> rhs0(d->rhs, d->rhs + rows);
+  const double off0 = d->objoffset;
+  EXPECT_FALSE(strong_install_branch(m.env, lp, basic, posmap.data(), nullptr, nullptr, nullptr, 2.0, 2.0, nullptr));
+  EXPECT_EQ(d->lb[basic], 0.0);
+  EXPECT_EQ(d->ub[basic], 0.0);
+  EXPECT_EQ(lp->simplex->counter[0], 0);
+  const int32_t p = posmap[size_t(basic)];
+  EXPECT_EQ(lp->solution->drow[3][p], 0.0);
+  EXPECT_EQ(lp->solution->drow[4][p], 0.0);
+  for (int32_t i = 0; i < rows; ++i) {
+    double a = 0;
+    for (int64_t q = d->matbeg[basic]; q < d->matbeg[basic] + d->matcnt[basic]; ++q)
+      if (d->matind[q] == i) a = d->matval[q];
+    EXPECT_DOUBLE_EQ(d->rhs[i], rhs0[size_t(i)] - 2.0 * a) << i;
+  }
+  EXPECT_DOUBLE_EQ(d->objoffset, off0 + 2.0 * d->obj[basic]);
+  // A list change fixing another column at 0 moves nothing; its old
+  // bounds are saved.
+  const int32_t other = basic == 0 ? 1 : 0;
+  int32_t idx[1] = {other};
+  char kind[1] = {'U'};
+  double val[1] = {0.0};
+  BoundChangeList list{};
+  mipbdchg_wrap(&list, 1, idx, kind, val);
+  list.count = 1;
+  double slo[1] = {-1}, shi[1] = {-1};
+  const double lo_other = d->lb[other], hi_other = d->ub[other];
+  EXPECT_TRUE(strong_install_branch(m.env, lp, -1, posmap.data(), &list, slo, shi, 0, 0, nullptr));
+  EXPECT_EQ(slo[0], lo_other);
+  EXPECT_EQ(shi[0], hi_other);
+  EXPECT_EQ(d->ub[other], 0.0);
+  // Status of a nonbasic column whose bound became infinite.
+  int32_t nonbasic = -1;
+  for (int32_t j = 0; j < n && nonbasic < 0; ++j)
+    if (posmap[size_t(j)] < 0 && j != basic && j != other) nonbasic = j;
+  if (nonbasic >= 0) {
+    struct Case {
+      int32_t before;
+      double lo, hi;
+      int32_t after;
+    };
+    const Case cases[] = {
+        {0, -1e20, 5.0, 2}, {0, -1e20, 1e20, 3}, {2, 0.0, 1e20, 0},
+        {2, -1e20, 1e20, 3}, {3, -1e20, 4.0, 2}, {3, 1.0, 1e20, 0},
+    };
+    int32_t *cs = solution_colstat(lp->solution);
+    for (const Case &c : cases) {
+      cs[nonbasic] = c.before;
+      strong_install_branch(m.env, lp, nonbasic, posmap.data(), nullptr, nullptr, nullptr, c.lo, c.hi, nullptr);
+      EXPECT_EQ(cs[nonbasic], c.after) << c.before << " [" << c.lo << ", " << c.hi << "]";
+    }
+  }
+}
+
+// Columns bounded just above their value: every up child fixes its column
+// at a nonzero bound, which the trial moves into the right-hand side. The
+// trials still equal full solves of the children, on one thread and on a
+// team whose workers re-solve their copies.
+TEST(StrongEngine, TrialsFixingColumnsEqualFullSolves) {
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  auto bounded = [&](Model &m, std::vector<double> *x) {
+    const int n = ZLVgetnumcols(m.env, m.lp);
+    x->assign(size_t(n), 0.0);
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x->data(), 0, n - 1), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const double u = std::floor((*x)[size_t(j)]) + 1.0;
+      const char c = 'U';
+      ASSERT_EQ(ZLVchgbds(m.env, m.lp, 1, &j, &c, &u), 0);
+    }
+    ASSERT_EQ(ZLVdualopt(m.env, m.lp), 0);
+    ASSERT_EQ(ZLVgetstat(m.env, m.lp), 1);
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x->data(), 0, n - 1), 0);
+  };
+  Model m(path);
+  std::vector<double> x;
+  bounded(m, &x);
+  const int n = ZLVgetnumcols(m.env, m.lp);
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < n; ++j) cand.push_back(j);
+  std::vector<double> down, up, pdown, pup;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, 100000, nullptr)), 0);
+  // The parallel driver inside a team of three threads.
+  struct Par {
+    ZLVLP *lp;
+    StrongRequest req;
+  } par{m.lp, request(cand, &pdown, &pup, 100000, nullptr)};
+  ParallelCall run{nullptr, 0, &par};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *c) -> int {
+    auto *p = static_cast<Par *>(c->args);
+    return strong_run_parallel(env, p->lp, p->req, 3);
+  };
+  ASSERT_EQ(par_run_parallel(m.env, &run, fn, 3, 1), 0);
+  int compared = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (down[size_t(j)] == -1e20) continue;
+    for (int side = 0; side < 2; ++side) {
+      Model child(path);
+      std::vector<double> cx;
+      bounded(child, &cx);
+      const double v = std::floor(x[size_t(j)]);
+      const char lu = side == 0 ? 'U' : 'L';
+      const double bound = side == 0 ? v : v + 1.0;
+      ASSERT_EQ(ZLVchgbds(child.env, child.lp, 1, &j, &lu, &bound), 0);
+      ASSERT_EQ(ZLVdualopt(child.env, child.lp), 0);
+      const int stat = ZLVgetstat(child.env, child.lp);
+      SCOPED_TRACE(testing::Message() << "column " << j << (side == 0 ? " down" : " up"));
+      for (const std::vector<double> *est : {side == 0 ? &down : &up, side == 0 ? &pdown : &pup}) {
+        const double got = (*est)[size_t(j)];
+        if (stat == 3) {
+          EXPECT_EQ(got, 1e75);
+        } else {
+          ASSERT_EQ(stat, 1);
+          const double z = child.objective();
+          EXPECT_NEAR(got, z, 1e-7 * (1.0 + std::fabs(z)));
+        }
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
+// The workers' copy: the problem's data and optimal basis, re-solved
+// without iterations; a copy given is replaced; an invalid source frees it.
+TEST(StrongEngine, SolveCopy) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  ZLVLP *copy = nullptr;
+  ASSERT_EQ(mipclone_solve_copy(m.env, m.lp, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(m.env, copy, &z), 0);
+  EXPECT_NEAR(z, m.objective(), 1e-9);
+  EXPECT_EQ(ZLVgetitcnt(m.env, copy), 0);
+  EXPECT_EQ(ZLVgetnumcols(m.env, copy), ZLVgetnumcols(m.env, m.lp));
+  ASSERT_EQ(mipclone_solve_copy(m.env, m.lp, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(mipclone_solve_copy(m.env, nullptr, &copy), 1009);
+  EXPECT_EQ(copy, nullptr);
 }
 
 }  // namespace

@@ -84,21 +84,6 @@ bool has_basis(const ZLVLP *lp) {
   return lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
 }
 
-// Saves the LP's pricing norms into the node data's norms record.
-int save_norms(ZLVENV *env, ZLVLP *lp, MipNodeData *d, int force) {
-  const BasisRecord *b = lp->basis;
-  if (b == nullptr) return 0;
-  const int32_t rows = lp->lpdata->rows;
-  const int32_t dg = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
-  const int32_t pg = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
-  int st = 0;
-  if ((force || dg == 2 || dg == 3) && b->dnorm != nullptr && b->rowint != nullptr && b->last_word == rows)
-    st = mipnorms_set_dual(env, &d->norms, rows, b->dnorm, b->rowint);
-  if (st == 0 && (force || pg == 2) && b->pcnorm != nullptr && b->prnorm != nullptr && b->norm_word > 0)
-    st = mipnorms_set_primal(env, &d->norms, b->norm_word, b->pcnorm, rows, b->prnorm);
-  return st;
-}
-
 // Restores the norms a node saved, when they fit the LP as it is now.
 void restore_norms(ZLVLP *lp, const MipNodeData *d) {
   BasisRecord *b = lp->basis;
@@ -463,7 +448,7 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
     if (st != 0) return st;
   }
   MipNodeData *nd = node->data;
-  st = save_norms(env, lp, nd, force_norms);
+  st = mipnorms_save(env, lp, force_norms, &nd->norms);
   if (st != 0) return st;
   const int32_t rows = lp->lpdata->rows;
   node->packed_rows = rows;

@@ -89,6 +89,7 @@ struct MipBcShared {
   int64_t nodes_done;        // node work of all batches
   int64_t ticks_done;        // ticks of all batches
   uint64_t horizon;          // tick count up to which batches were granted
+  int32_t logged_cuts[30];   // the master's cut counts by type the node log last reported
 };
 
 // Where workers without work sleep until another worker wakes them.
@@ -221,6 +222,12 @@ struct MipNodeModes {
 };
 // Whether the schedule's check is due at the search state's node count.
 bool mipbb_schedule_due(const MipSearchState *s);
+// Node state from the node LP's status: 1 (infeasible) for status 3, 2
+// (cut off) for status 12; any other status leaves *state as it is.
+void mipbb_lpstatus_state(const ZLVLP *node_lp, int32_t *state);
+// Summary of a held node: depth, estimate base (at least 0), bound, LP
+// objective plus estimate; -1, 0, 0, 0 without a node.
+void mipbb_node_summary(const MipNode *node, double out[4]);
 // One decision on the master search state M by a worker with context w
 // and children holder (null: none) on a team of threads. Called under
 // the team lock with no special heuristic in flight.

@@ -67,6 +67,24 @@ void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
 
 }  // namespace
 
+void mipbb_lpstatus_state(const ZLVLP *node_lp, int32_t *state) {
+  if (node_lp == nullptr) return;
+  if (node_lp->solstat == 3) *state = 1;
+  else if (node_lp->solstat == 12) *state = 2;
+}
+
+void mipbb_node_summary(const MipNode *node, double out[4]) {
+  if (node == nullptr) {
+    out[0] = -1;
+    out[1] = out[2] = out[3] = 0;
+    return;
+  }
+  out[0] = double(node->depth);
+  out[1] = std::max(node->estimate_base, 0.0);
+  out[2] = node->bound;
+  out[3] = node->lpobj + node->estimate;
+}
+
 int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
   return mipincum_offer_point(state->incumbent, env, lp, x, n, objective, state->stats.nodes);
 }
@@ -541,6 +559,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
   int64_t dive_nodes = 0;
   const uint64_t tick0 = detmt_env_clock(env)->count;
+  // The worker environment's pricing rules come back as they were at entry
+  // whatever the node's solves and heuristics set.
+  const int32_t ppricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  const int32_t dpricing = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
   // The limits of the batch; on a team a new incumbent or too many open
   // nodes of the worker end the dive as well, so that the worker shares
   // them at its next synchronisation.
@@ -884,6 +906,61 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       return false;
     };
+    // Branching: the node's branches before its heuristics run, so that a
+    // solution they find can still cut the node off.
+    callback_call_info_hook(env, 18);
+    // The generic callback's branching context: a prune cuts the node off
+    // without branching; branches the callback made (in the worker's
+    // record array) are the node's children.
+    int32_t nrec = 0;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
+      BranchingRecord brec;
+      std::memset(&brec, 0, sizeof brec);
+      void *branches = *records;
+      int32_t bcount = 0;
+      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
+                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
+      *records = static_cast<BranchRecord *>(branches);
+      const bool pruned = brec.prune != 0;
+      callback_free_branching_list_untimed(env, &brec);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+      if (pruned) {
+        callback_call_info_hook(env, 19);
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        continue;
+      }
+      nrec = bcount;
+    }
+    const bool user_branches = nrec > 0;
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
+    if (!user_branches) {
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
+      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    }
+    if (st != 0) break;
+    if (!user_branches)
+      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    // The branch callbacks see the proposal and may keep it, replace it or
+    // leave the node without children.
+    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+      w->node_estimate = node->estimate;
+      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
+      if (st != 0) break;
+      if (nrec == 0) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 2);
+        callback_call_info_hook(env, 19);
+        continue;
+      }
+    }
+    callback_call_info_hook(env, 19);
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
     if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
@@ -959,42 +1036,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       if (cut) continue;
     }
-    // The generic callback's branching context: a prune cuts the node off
-    // without branching; branches the callback made (in the worker's
-    // record array) are the node's children.
-    int32_t nrec = 0;
-    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
-      BranchingRecord brec;
-      std::memset(&brec, 0, sizeof brec);
-      void *branches = *records;
-      int32_t bcount = 0;
-      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
-                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
-      *records = static_cast<BranchRecord *>(branches);
-      const bool pruned = brec.prune != 0;
-      callback_free_branching_list_untimed(env, &brec);
-      if (st != 0) {
-        st = mipbb_stop_twin(s, st);
-        break;
-      }
-      if (pruned) {
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
-        if (st != 0) break;
-        continue;
-      }
-      nrec = bcount;
+    // The node LP's status after the heuristics: one that left it
+    // infeasible or at its objective limit ends the node.
+    mipbb_lpstatus_state(node_lp, &eval);
+    if (eval == kEvalInfeasible || eval == kEvalCutoff) {
+      mipbb_holder_pop(h);
+      st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
+      node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
+      if (st != 0) break;
+      continue;
     }
-    const bool user_branches = nrec > 0;
-    // Fractional: branch on a variable chosen by the selection rules; the
-    // fallback split covers a point the candidate list leaves empty.
-    if (!user_branches) {
-      callback_call_info_hook(env, 18);
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
-      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
-      callback_call_info_hook(env, 19);
-    }
+    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -1003,8 +1055,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 4);
       continue;
     }
-    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
-    if (st != 0) break;
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
     if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
@@ -1015,20 +1065,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
             miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
           st = miprcfix_fromglobal(env, lp, node_lp, s, w);
         if (st != 0) break;
-      }
-    }
-    if (!user_branches)
-      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
-    // The branch callbacks see the proposal and may keep it, replace it or
-    // leave the node without children.
-    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
-      w->node_estimate = node->estimate;
-      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
-      if (st != 0) break;
-      if (nrec == 0) {
-        mipbb_holder_pop(h);
-        node_done(env, s, &node, 2);
-        continue;
       }
     }
     mipbb_holder_pop(h);
@@ -1073,5 +1109,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   mipbb_setworkerslot(w, nullptr);
+  if (zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0) != ppricing) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, ppricing);
+  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) != dpricing) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpricing);
   return st;
 }

@@ -360,6 +360,24 @@ int merge_staged_cuts(MipBcMonitor *m, bool flush) {
   return st;
 }
 
+// After a worker's merge: a node-log record of the cuts the master's pool
+// gained by type since the last record, once for the whole team.
+int log_new_cuts(MipBcMonitor *m) {
+  MipBcShared *sh = m->shared;
+  MipSearchState *M = m->master;
+  if (sh == nullptr || m->search == nullptr || m->search == M) return 0;
+  const int32_t *c = mipcpool_typecounts(M->cutpool1);
+  if (c == nullptr) return 0;
+  int32_t since[30];
+  bool grew = false;
+  for (int k = 0; k < 30; ++k) {
+    since[k] = std::max(0, c[k] - sh->logged_cuts[k]);
+    grew = grew || since[k] > 0;
+    sh->logged_cuts[k] = c[k];
+  }
+  return grew ? mipnodelog_cutrecord(m->worker_env, M, m->lp, m->worker, since) : 0;
+}
+
 int team_lock(MipBcMonitor *m) {
   const double t0 = zeit_wallclock();
   const int st = par_lock(m->worker_env, m->team);
@@ -542,9 +560,12 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
+    // The staged cuts first, so that the worker's cut counts the merge
+    // carries over leave out rows another worker made active first.
+    st = mip_merge_status(st, merge_staged_cuts(m, true));
     st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
     merge_runstats(slot);
-    st = mip_merge_status(st, merge_staged_cuts(m, true));
+    st = mip_merge_status(st, log_new_cuts(m));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -648,9 +669,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
+      st = mip_merge_status(st, merge_staged_cuts(m, false));
       st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
       merge_runstats(slot);
-      st = mip_merge_status(st, merge_staged_cuts(m, false));
+      st = mip_merge_status(st, log_new_cuts(m));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
     if (cur != nullptr) {
@@ -977,6 +999,8 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       sh->granted = reinterpret_cast<int64_t *>(sh->states + n);
       sh->threads = n;
       sh->master = s;
+      if (const int32_t *c = mipcpool_typecounts(s->cutpool1); c != nullptr)
+        for (int k = 0; k < 30; ++k) sh->logged_cuts[k] = c[k];
       if (zlvlock_rw_init(env, &sh->setup) != 0) st = 1234;
       else sh->setup_ready = 1;
     }

@@ -704,6 +704,32 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   return st;
 }
 
+int mipclone_solve_copy(ZLVENV *env, ZLVLP *source, ZLVLP **copy) {
+  if (copy == nullptr) return 1004;
+  if (*copy != nullptr) load_freeprob(env, copy);
+  if (!ouris_is_problem(source) || source->lpdata == nullptr) return 1009;
+  int st = 0;
+  ZLVLP *c = load_clone_problem_for_node(env, source, 0, &st);
+  if (c == nullptr) return st != 0 ? st : 1001;
+  if (ouris_has_basis_record(source)) st = oddutil_transfer_basis(env, source, c);
+  if (st == 0) st = load_copy_solution(env, c, source);
+  if (st == 0) {
+    const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+    const int32_t s1017 = zlvparams_int_or(env, 1017, 0);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+    zlvparams_set_int(env, 1017, 0);
+    st = stubs_run_dual(env, c, nullptr);
+    zlvparams_set_int(env, 1017, s1017);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+  }
+  if (st != 0) {
+    load_freeprob(env, &c);
+    return st;
+  }
+  *copy = c;
+  return 0;
+}
+
 int mipclone_copysos(ZLVENV *env, const SosRecord *s, SosRecord **out) {
   *out = nullptr;
   if (s == nullptr || s->count <= 0) return 0;

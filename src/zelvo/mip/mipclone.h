@@ -96,6 +96,12 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count);
 // solved by the dual simplex; *clone is refreshed when it is given. 1009
 // for an invalid source; on error the clone is freed and *clone null.
 int mipclone_solclone(ZLVENV *env, ZLVLP *source, ZLVLP **clone);
+// A worker problem with the source's data, scaling, quadratic parts, basis
+// and solution, re-solved by the dual simplex in its plain mode (hidden
+// 1017 at 0, advanced start on). A worker problem given in *copy is
+// replaced by the fresh copy. On error *copy is freed and null; a re-solve
+// that stops at a limit returns 0 with the copy's status telling it.
+int mipclone_solve_copy(ZLVENV *env, ZLVLP *source, ZLVLP **copy);
 // Deep copy of a set record; sets without weights get 1, 2, 3, ... per
 // set. No sets gives a null copy.
 int mipclone_copysos(ZLVENV *env, const SosRecord *source, SosRecord **out);

@@ -495,7 +495,12 @@ int mipcpool_mergestaged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
     st = mipcpool_insertcut(env, common, r, &dup, &q);
     if (st != 0 || q < 0) continue;
     own[nown++] = q;
-    if (dup && mipcpool_indexlist_contains(active, q)) continue;
+    if (dup && mipcpool_indexlist_contains(active, q)) {
+      // Another worker's synchronisation made the row active since this
+      // worker staged it: the row counts there, not here a second time.
+      mipcpool_addtypecount(p, r->type, -1, 0);
+      continue;
+    }
     st = mipcpool_indexlist_append(env, active, q);
   }
   std::sort(own, own + nown);

@@ -1150,6 +1150,11 @@ void mipincum_delete_basis_entries(ZLVENV *env, MipIncumbentStore *s, int32_t r0
   unlock(s);
 }
 
+void mipincum_trim_rows(ZLVENV *env, MipIncumbentStore *s, int32_t first, int32_t last, int32_t c0, int32_t c1) {
+  if (s == nullptr || s->record == nullptr || first < 0 || last < first) return;
+  mipincum_delete_basis_entries(env, s, first, last, c0, c1);
+}
+
 void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s) { rdlock(env, s); }
 void mipincum_unlock(MipIncumbentStore *s) { unlock(s); }
 

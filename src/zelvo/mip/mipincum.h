@@ -180,6 +180,11 @@ double mipincum_max_int_violation(ZLVENV *env, MipIncumbentStore *s, const char 
                                   double tolerance);
 void mipincum_delete_basis_entries(ZLVENV *env, MipIncumbentStore *s, int32_t r0, int32_t r1,
                                    int32_t c0, int32_t c1);
+// Drops the incumbent's row entries (statuses and the rows' warm-start
+// norms) of rows first..last, and its column entries c0..c1 (none for -1);
+// under the write lock. The search's completion calls it with the model's
+// row count as first so that no cut row outlives the search.
+void mipincum_trim_rows(ZLVENV *env, MipIncumbentStore *s, int32_t first, int32_t last, int32_t c0, int32_t c1);
 void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s);
 void mipincum_unlock(MipIncumbentStore *s);
 

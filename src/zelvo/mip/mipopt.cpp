@@ -1184,6 +1184,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     const int32_t display = w != nullptr ? w->display : ip(env, ZLV_PARAM_MIPDISPLAY);
     if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)
       print_cut_summary(env, state);
+    // The cut rows end with the search: the incumbent keeps the entries
+    // of the model's rows only.
+    if (node != nullptr && state->incumbent != nullptr)
+      mipincum_trim_rows(env, state->incumbent, lp->lpdata->rows, INT32_MAX - 1, -1, -1);
   }
   if (state != nullptr) {
     // The run pool's solutions go to the main pool, then the search's own

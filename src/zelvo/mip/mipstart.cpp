@@ -226,6 +226,41 @@ int mipstart_newset(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
+int mipstart_dense_set(ZLVENV *env, int32_t count, int32_t n, MipStartSet **out) {
+  *out = nullptr;
+  if (count < 0 || n < 0) return 1003;
+  MipStartSet *set = nullptr;
+  int s = new_set(env, &set);
+  if (s == 0) s = grow_starts(env, set, count);
+  Allocator *a = alloc_of(env);
+  const size_t len = size_t(n > 0 ? n : 1);
+  for (int32_t q = 0; s == 0 && q < count; ++q) {
+    set->indices[q] = static_cast<int32_t *>(zlvsys_malloc(a, len * sizeof(int32_t)));
+    set->values[q] = static_cast<double *>(zlvsys_calloc(a, len, sizeof(double)));
+    if (set->indices[q] == nullptr || set->values[q] == nullptr) {
+      s = 1001;
+      break;
+    }
+    for (int32_t j = 0; j < n; ++j) set->indices[q][j] = j;
+    set->entries[q] = n;
+    set->entry_cap[q] = n;
+    set->effort[q] = -1;
+    set->count = q + 1;
+  }
+  if (s == 0) {
+    set->names = nameset_create(a, count, int64_t(19) * count, 'm', 1, &s);
+    if (s == 0 && set->names == nullptr) s = 1001;
+    if (s == 0 && count > 0) s = nameset_add(a, set->names, count, nullptr);
+  }
+  detmt_charge(env, uint64_t(count) * (uint64_t(n) + 1));
+  if (s != 0) {
+    mipstart_freeset(env, &set);
+    return s;
+  }
+  *out = set;
+  return 0;
+}
+
 MipStartSet *mipstart_of(const ZLVLP *lp) {
   return lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->starts : nullptr;
 }

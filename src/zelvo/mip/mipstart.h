@@ -103,6 +103,10 @@ int mipstart_is_stop_status(int status);
 // an error.
 int mipstart_entry(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool had_search, double epint,
                    double polish_time, double polish_dettime);
+// A set of count dense starts over n columns: each start's entries are
+// the columns 0..n-1 in order with values 0 (for the caller to fill),
+// effort -1, and the set has count default names. 0 or 1001 (*out null).
+int mipstart_dense_set(ZLVENV *env, int32_t count, int32_t n, MipStartSet **out);
 // Rebuilds the set from the incumbent and the solution pool.
 int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp);
 // Carries the delayed starts of the original into the presolved problem.

@@ -554,51 +554,23 @@ int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp) {
                  rec->solution.x_len >= n;
   if (!v && k <= 0) return 0;
   const int32_t dcount = k > 0 ? k : 1;
-  Allocator *a = alloc_of(env);
-  int32_t *ind = alloc_n<int32_t>(a, n);
-  double *vals = alloc_n<double>(a, int64_t(n) * dcount);
-  int64_t *beg = alloc_n<int64_t>(a, dcount);
-  int32_t *effort = alloc_n<int32_t>(a, dcount);
-  int s = ind == nullptr || vals == nullptr || beg == nullptr || effort == nullptr ? 1001 : 0;
-  // Dense starts: every column, index order.
-  int32_t *allind = s == 0 ? alloc_n<int32_t>(a, int64_t(n) * dcount) : nullptr;
-  if (s == 0 && allind == nullptr) s = 1001;
+  // Dense starts, every column in index order, straight into a new set:
+  // the incumbent first, then the pool's solutions behind its first.
+  MipStartSet *set = nullptr;
+  int s = mipstart_dense_set(env, dcount, n, &set);
   for (int32_t q = 0; s == 0 && q < dcount; ++q) {
-    beg[q] = int64_t(q) * n;
-    effort[q] = 0;
-    for (int32_t j = 0; j < n; ++j) allind[beg[q] + j] = j;
-    double *x = vals + beg[q];
+    double *x = set->values[q];
     if (q == 0 && v) {
-      std::memcpy(x, rec->solution.x, sizeof(double) * size_t(n));
+      if (n > 0) std::memcpy(x, rec->solution.x, sizeof(double) * size_t(n));
     } else if (n > 0) {
       s = solpool_get_x(env, lp, q, x, 0, n - 1);
     }
   }
-  if (s == 0) {
-    s = mipstart_addmipstarts(env, lp, dcount, int64_t(n) * dcount, beg, allind, vals, effort,
-                              nullptr);
-  }
-  MipStartSet *set = mipstart_of(lp);
-  if (s == 0 && set != nullptr) {
-    // Starts made from solutions carry the unset effort and default names.
-    for (int32_t q = 0; q < dcount; ++q) set->effort[q] = -1;
-    set->names = nameset_create(a, dcount, int64_t(19) * dcount, 'm', 1, &s);
-    if (s == 0 && set->names == nullptr) s = 1001;
-    for (int32_t q = 0; s == 0 && q < dcount; ++q) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "m%d", q + 1);
-      const char *p = buf;
-      s = nameset_add(a, set->names, 1, &p);
-    }
-  }
+  if (s == 0) lp->mipdata->starts = set;
+  else mipstart_freeset(env, &set);
   // Hidden parameter 1085 at 2: the incumbent is also the primal start.
   if (s == 0 && v && ip(env, kHiddenStartFromIncumbent) == 2)
     s = oddutil_install_start(env, lp, nullptr, nullptr, rec->solution.x, nullptr, nullptr, nullptr, 2);
   if (s != 0) mipstart_freeset(env, &lp->mipdata->starts);
-  zlvsys_free(a, &ind);
-  zlvsys_free(a, &vals);
-  zlvsys_free(a, &beg);
-  zlvsys_free(a, &effort);
-  zlvsys_free(a, &allind);
   return s;
 }

@@ -40,6 +40,8 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -145,6 +147,14 @@ struct Pass {
   uint64_t ticks_at_start = 0;
   // Fixed columns of the working copy taken out once for all trials.
   SimpFixedColumns fold{};
+  // The working copy's right-hand side and objective constant once the
+  // fixed columns are out; a trial that settles a fixed column shifts them
+  // (rhs_dirty) and the next trial starts from these again.
+  std::vector<double> work_rhs;
+  double work_offset = 0.0;
+  bool rhs_dirty = false;
+  // Columns the current trial fixes, with their values.
+  const std::vector<std::pair<int32_t, double>> *fixed_at = nullptr;
   Pass(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
   ~Pass() {
     simputil_fixed_free(env, &fold);
@@ -261,6 +271,8 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
     // Folded columns sit at their saved value.
     for (int32_t c = 0; c < ps.fold.count; ++c)
       if (ps.fold.index[c] < n) x[ps.fold.index[c]] = ps.fold.lower[c];
+    if (ps.fixed_at != nullptr)
+      for (const auto &f : *ps.fixed_at) x[f.first] = f.second;
     const double tol = req.int_tolerance;
     int32_t cnt = 0;
     for (int32_t j = 0; req.ctype != nullptr && j < n; ++j) {
@@ -332,20 +344,47 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
   }
   const double old_lo = j >= 0 ? d->lb[j] : 0.0, old_hi = j >= 0 ? d->ub[j] : 0.0;
   DetClock *clock = detmt_env_clock(env);
-  if (j >= 0) strong_set_bounds(w, j, 1, clock, lo, hi);
-  bool crossed = j >= 0 && lo > hi + 1e-10;
-  for (int32_t k = 0; k < nl; ++k) {
-    const int32_t c = list->indices[k];
-    saved_lo[k] = c >= 0 && c < d->cols ? d->lb[c] : 0.0;
-    saved_hi[k] = c >= 0 && c < d->cols ? d->ub[c] : 0.0;
-    if (c < 0 || c >= d->cols) continue;
-    const double v = list->values[k] * (div != nullptr ? div[c] : 1.0);
-    double nlo = d->lb[c], nhi = d->ub[c];
-    const char kind = list->kinds[k];
-    if (kind == 'L' || kind == 'B') nlo = std::fmax(v, nlo);
-    if (kind == 'U' || kind == 'B') nhi = std::fmin(v, nhi);
-    strong_set_bounds(w, c, 1, clock, nlo, nhi);
-    if (nlo > nhi + 1e-10) crossed = true;
+  // A trial that moved a fixed column into the right-hand side leaves it
+  // shifted: the next one starts from the pass's shifted right-hand side.
+  if (ps.rhs_dirty) {
+    for (int32_t i = 0; i < d->rows; ++i) d->rhs[i] = ps.work_rhs[size_t(i)];
+    d->objoffset = ps.work_offset;
+    ps.rhs_dirty = false;
+    detclock_charge(clock, uint64_t(d->rows));
+  }
+  // The branch's final bounds per changed column decide whether it is
+  // empty, before anything is installed; columns it fixes keep their
+  // value for the trial's point (the settled LP holds them at 0).
+  std::vector<std::pair<int32_t, double>> fixed_at;
+  bool crossed = false;
+  {
+    std::vector<std::pair<int32_t, std::pair<double, double>>> box;
+    auto entry = [&](int32_t c) -> std::pair<double, double> & {
+      for (auto &e : box)
+        if (e.first == c) return e.second;
+      box.push_back({c, {d->lb[c], d->ub[c]}});
+      return box.back().second;
+    };
+    if (j >= 0 && j < d->wcols) entry(j) = {lo, hi};
+    for (int32_t k = 0; k < nl; ++k) {
+      const int32_t c = list->indices[k];
+      if (c < 0 || c >= d->wcols) continue;
+      const double v = list->values[k] * (div != nullptr && c < d->cols ? div[c] : 1.0);
+      auto &b = entry(c);
+      const char kind = list->kinds[k];
+      if (kind == 'L' || kind == 'B') b.first = std::fmax(v, b.first);
+      if (kind == 'U' || kind == 'B') b.second = std::fmin(v, b.second);
+    }
+    for (const auto &e : box) {
+      if (e.second.first > e.second.second + 1e-10) crossed = true;
+      else if (e.second.second - e.second.first < 1e-10 && e.first < d->cols)
+        fixed_at.push_back({e.first, e.second.second / (div != nullptr ? div[e.first] : 1.0)});
+    }
+    detclock_charge(clock, uint64_t(box.size()) * (box.size() + 1));
+  }
+  if (!crossed) {
+    ps.rhs_dirty = !strong_install_branch(env, w, j, ps.posmap, list, saved_lo, saved_hi, lo, hi, div);
+    ps.fixed_at = &fixed_at;
   }
   int64_t *total = ps.req.iteration_total;
   if (crossed) {
@@ -385,11 +424,14 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
       if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
     }
   }
-  for (int32_t k = nl - 1; k >= 0; --k) {
-    const int32_t c = list->indices[k];
-    if (c >= 0 && c < d->cols) strong_set_bounds(w, c, 0, clock, saved_lo[k], saved_hi[k]);
+  ps.fixed_at = nullptr;
+  if (!crossed) {
+    for (int32_t k = nl - 1; k >= 0; --k) {
+      const int32_t c = list->indices[k];
+      if (c >= 0 && c < d->wcols) strong_set_bounds(w, c, 0, clock, saved_lo[k], saved_hi[k]);
+    }
+    if (j >= 0) strong_set_bounds(w, j, 0, clock, old_lo, old_hi);
   }
-  if (j >= 0) strong_set_bounds(w, j, 0, clock, old_lo, old_hi);
   zlvsys_free(env->allocator, &saved_lo);
   return t;
 }
@@ -659,6 +701,83 @@ void strong_set_bounds(ZLVLP *lp, int32_t j, int32_t keep_rowcopy, DetClock *clo
   }
 }
 
+namespace {
+
+// The status of column j after its bounds became [lo, hi]: a nonbasic
+// column resting on a bound that is now infinite moves to the other bound,
+// or becomes free without one.
+void adjust_status(ZLVLP *lp, int32_t j, double lo, double hi) {
+  if (lp->solution == nullptr) return;
+  int32_t *cs = solution_colstat(lp->solution);
+  if (cs == nullptr) return;
+  int32_t &c = cs[j];
+  const bool lo_inf = lo <= -kInf, hi_inf = hi >= kInf;
+  if (c == 2 && hi_inf) c = lo_inf ? 3 : 0;
+  else if (c == 3) c = !hi_inf ? 2 : !lo_inf ? 0 : 3;
+  else if (c == 0 && lo_inf) c = !hi_inf ? 2 : 3;
+}
+
+}  // namespace
+
+bool strong_settle_column(ZLVLP *lp, int32_t j, const int32_t *posmap, DetClock *clock) {
+  LpData *d = lp->lpdata;
+  if (d == nullptr || j < 0 || j >= d->wcols) return true;
+  const SimplexWork *w = lp->simplex != nullptr && lp->simplex->valid ? lp->simplex : nullptr;
+  const bool fixed = w != nullptr && w->icol[j] == kStateFixed;
+  SolutionRecord *s = lp->solution;
+  if (posmap != nullptr && posmap[j] >= 0 && s != nullptr && posmap[j] < d->rows) {
+    pricecore::basic_lower(s)[posmap[j]] = fixed ? 0.0 : d->lb[j];
+    pricecore::basic_upper(s)[posmap[j]] = fixed ? 0.0 : d->ub[j];
+  }
+  if (!fixed) return true;
+  const double b = d->ub[j];
+  d->lb[j] = 0.0;
+  d->ub[j] = 0.0;
+  if (b == 0.0 || std::fabs(b) >= kInf) return true;
+  SparseVec col{};
+  sparse_get_column(lp, j, &col);
+  for (int32_t q = 0; q < col.count; ++q)
+    if (col.indices[q] >= 0 && col.indices[q] < d->rows) d->rhs[col.indices[q]] -= b * col.values[q];
+  d->objoffset += d->obj[j] * b;
+  detclock_charge(clock, uint64_t(col.count) + 1);
+  return false;
+}
+
+bool strong_install_branch(ZLVENV *env, ZLVLP *lp, int32_t j, const int32_t *posmap,
+                           const BoundChangeList *list, double *save_lo, double *save_hi, double lower,
+                           double upper, const double *divisors) {
+  LpData *d = lp->lpdata;
+  DetClock *clock = detmt_env_clock(env);
+  bool untouched = true;
+  if (j >= 0 && j < d->wcols) {
+    strong_set_bounds(lp, j, 1, clock, lower, upper);
+    adjust_status(lp, j, d->lb[j], d->ub[j]);
+    untouched = strong_settle_column(lp, j, posmap, clock) && untouched;
+  }
+  const int32_t nl = list != nullptr ? list->count : 0;
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t c = list->indices[k];
+    save_lo[k] = c >= 0 && c < d->wcols ? d->lb[c] : 0.0;
+    save_hi[k] = c >= 0 && c < d->wcols ? d->ub[c] : 0.0;
+    if (c < 0 || c >= d->wcols) continue;
+    const double v = list->values[k] * (divisors != nullptr && c < d->cols ? divisors[c] : 1.0);
+    double nlo = d->lb[c], nhi = d->ub[c];
+    const char kind = list->kinds[k];
+    if (kind == 'L' || kind == 'B') nlo = std::fmax(v, nlo);
+    if (kind == 'U' || kind == 'B') nhi = std::fmin(v, nhi);
+    strong_set_bounds(lp, c, 1, clock, nlo, nhi);
+  }
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t c = list->indices[k];
+    if (c < 0 || c >= d->wcols) continue;
+    adjust_status(lp, c, d->lb[c], d->ub[c]);
+    untouched = strong_settle_column(lp, c, posmap, clock) && untouched;
+  }
+  if (lp->simplex != nullptr && lp->simplex->valid) lp->simplex->counter[kWorkFixedCols] = 0;
+  detclock_charge(clock, uint64_t(nl) + 1);
+  return untouched;
+}
+
 int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   if (req.iteration_total != nullptr) *req.iteration_total = 0;
   if (!ouris_is_env(env)) return 1002;
@@ -735,6 +854,11 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
     st = build_posmap(ps);
     if (st == 0) st = make_work(ps);
     if (st == 0) st = fold_fixed(ps);
+    if (st == 0) {
+      const LpData *wd = ps.work->lpdata;
+      ps.work_rhs.assign(wd->rhs, wd->rhs + wd->rows);
+      ps.work_offset = wd->objoffset;
+    }
     if (st == 0) st = run_pass(ps, saved);
   }
   // Sides never evaluated keep the relaxation's value.

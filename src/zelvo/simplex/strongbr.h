@@ -15,6 +15,7 @@
 struct DetClock;
 struct SosRecord;
 struct ImplicationTable;
+struct BoundChangeList;
 
 // Mark of an evaluated branch whose solve did not end optimal.
 constexpr int32_t kStrongMarkUnsolved = 2147483647;
@@ -62,6 +63,22 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
 // also enters or leaves the row-wise copy when its fixed state changes.
 void strong_set_bounds(ZLVLP *lp, int32_t j, int32_t keep_rowcopy, DetClock *clock, double lower,
                        double upper);
+
+// Installs one branch under the stored basis of lp: column j (or -1) gets
+// [lower, upper] (as held), then every change of the list (values unscaled,
+// multiplied by the column divisors when given) tightens its column, whose
+// bounds before are saved in save_lo/save_hi (list order). Each changed
+// column's status follows a bound it rested on that became infinite, and
+// the column is settled (strong_settle_column). The simplex work's fixed
+// count is left 0. True when no column was moved into the right-hand side.
+bool strong_install_branch(ZLVENV *env, ZLVLP *lp, int32_t j, const int32_t *posmap,
+                           const BoundChangeList *list, double *save_lo, double *save_hi, double lower,
+                           double upper, const double *divisors);
+// Settles column j after its bounds changed: a basic column's basic bounds
+// become its bounds; a fixed column (simplex state 2) gets bounds 0 and its
+// value b moves into the right-hand side and the objective constant (false
+// then when b is nonzero). True otherwise.
+bool strong_settle_column(ZLVLP *lp, int32_t j, const int32_t *posmap, DetClock *clock);
 
 // Checks of a status after a solve: a nonzero incoming status is kept;
 // else 1263 when the problem was aborted, else the termination poll

@@ -9,6 +9,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -99,30 +100,13 @@ struct StrongTask {
 };
 
 // Copies the problem into the worker's own problem and re-solves the copy
-// by the dual simplex from the problem's solution and stored start.
+// by the dual simplex; a re-solve stopped by a limit ends the task.
 ZLVLP *worker_copy(ZLVENV *env, ZLVLP *lp, int *status) {
-  ZLVLP *copy = load_clone_problem_for_node(env, lp, 0, status);
-  if (copy == nullptr) {
-    if (*status == 0) *status = kOutOfMemory;
-    return nullptr;
-  }
-  int st = 0;
-  if (ouris_has_basis_record(lp)) st = oddutil_transfer_basis(env, lp, copy);
-  if (st == 0) st = load_copy_solution(env, copy, lp);
-  if (st == 0) {
-    // The re-solve is a plain dual solve, not one in strong-branching mode.
-    int32_t advind = 1, mode = 0;
-    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
-    zlvparams_get_int(env, kHiddenSimplexMode, &mode);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-    zlvparams_set_int(env, kHiddenSimplexMode, 0);
-    st = stubs_run_dual(env, copy, nullptr);
-    zlvparams_set_int(env, kHiddenSimplexMode, mode);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
-  }
+  ZLVLP *copy = nullptr;
+  int st = mipclone_solve_copy(env, lp, &copy);
   if (st == 0 && copy->solstat == 11) st = kTimeLimit;
   if (st == 0 && copy->solstat == 25) st = kTickLimit;
-  if (st != 0) load_freeprob(env, &copy);
+  if (st != 0 && copy != nullptr) load_freeprob(env, &copy);
   *status = st;
   return copy;
 }
