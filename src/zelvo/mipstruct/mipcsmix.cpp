@@ -60,7 +60,7 @@ int run(Separation &sp) {
     for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e)
       if (ctx->row_col[e] < nc) ++cbeg[size_t(ctx->row_col[e]) + 1];
   for (int32_t j = 0; j < nc; ++j) cbeg[size_t(j) + 1] += cbeg[size_t(j)];
-  std::vector<int32_t> crow(size_t(cbeg[size_t(nc)]));
+  std::vector<int32_t> crow(static_cast<size_t>(cbeg[size_t(nc)]));
   std::vector<double> cval(crow.size());
   {
     std::vector<int64_t> fill(cbeg.begin(), cbeg.end() - 1);
