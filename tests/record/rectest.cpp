@@ -146,8 +146,10 @@ std::vector<std::string> RecDb::listing(const std::map<int64_t, std::string> &na
         for (size_t i = 0; i < vals.size(); ++i) v += (i ? "," : "") + vals[i];
         line += scalar ? " " + v : " [" + v + "]";
       }
-      out.push_back(line);
-      (void)outputs;
+      if (sqlite3_column_int64(ps, 3) == 1)
+        out.push_back(line);
+      else
+        outputs.push_back(line);
     }
     sqlite3_finalize(ps);
     sqlite3_stmt *rs = nullptr;
@@ -164,6 +166,7 @@ std::vector<std::string> RecDb::listing(const std::map<int64_t, std::string> &na
                     " " + value_text(rs, col, kind, names));
     }
     sqlite3_finalize(rs);
+    out.insert(out.end(), outputs.begin(), outputs.end());
   }
   sqlite3_finalize(calls);
   return out;

@@ -37,7 +37,7 @@ class RecDb {
   // Every call, in call order: a line "NAME" followed by one line per
   // recorded parameter, "p3 DBL_CONST_PTR in DBL [0,1.5]" (scalars without
   // brackets, nulls as "p2 INT_PTR out NULL", texts quoted) and the return
-  // row "ret INT 0". Integer values equal to a key of names print as it.
+  // row "ret INT 0" between inputs and outputs. Integer values equal to a key of names print as it.
   std::vector<std::string> listing(const std::map<int64_t, std::string> &names = {}) const;
 
  private:

@@ -7399,8 +7399,7 @@ ZLVPARAMSETptr rw1_paramsetcreate(ZLVCENVptr p0, int *p1) {
   ZLVPARAMSETptr r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVPARAMSET_PTR, r);
-    const bool done = true;
-    f.out_val(1, DT_INT_PTR, done, p1);
+    f.out_val(1, DT_INT_PTR, true, p1);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -7533,7 +7532,7 @@ int rw1_paramsetgetids(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int *p2, int *p3, int 
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_count_at(p2));
-    f.out_val(5, DT_INT_PTR, done, p5);
+    f.out_val(5, DT_INT_PTR, true, p5);
   }
   (void)f.end();
   zlvrecord_leave();
