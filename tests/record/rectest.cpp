@@ -172,6 +172,17 @@ std::vector<std::string> RecDb::listing(const std::map<int64_t, std::string> &na
   return out;
 }
 
+std::string RecDb::last_call(const std::map<int64_t, std::string> &names) const {
+  auto all = listing(names);
+  size_t start = all.size();
+  for (size_t i = all.size(); i-- > 0;)
+    if (all[i].rfind("ZLV", 0) == 0) {
+      start = i;
+      break;
+    }
+  return join_lines(std::vector<std::string>(all.begin() + long(start), all.end()));
+}
+
 std::string join_lines(const std::vector<std::string> &lines) {
   std::string s;
   for (const auto &l : lines) s += l + "\n";

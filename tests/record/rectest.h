@@ -39,6 +39,8 @@ class RecDb {
   // brackets, nulls as "p2 INT_PTR out NULL", texts quoted) and the return
   // row "ret INT 0" between inputs and outputs. Integer values equal to a key of names print as it.
   std::vector<std::string> listing(const std::map<int64_t, std::string> &names = {}) const;
+  // The listing of the last call alone.
+  std::string last_call(const std::map<int64_t, std::string> &names = {}) const;
 
  private:
   sqlite3 *db_ = nullptr;
