@@ -31,8 +31,12 @@ class Recorded : public ::testing::Test {
     ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
   }
   void TearDown() override {
-    if (lp != nullptr) EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
-    if (env != nullptr) EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+    if (lp != nullptr) {
+      EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    }
+    if (env != nullptr) {
+      EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+    }
     EXPECT_EQ(zlvrecord_depth(), 0);
   }
   // Runs one SQL statement on a connection of the test's own.

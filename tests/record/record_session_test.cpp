@@ -47,7 +47,9 @@ Results run_session(bool record, Handles *h) {
   env = ZLVopenZELVO(&st);
   h->env = env;
   h->env_var = &env;
-  if (record) EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+  if (record) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+  }
   ZLVLPptr lp = ZLVcreateprob(env, &r.status[0], "afiro");
   h->lp = lp;
   r.status[1] = ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr);
