@@ -162,4 +162,33 @@ TEST_F(Recorded, NullArraysToSizingQueriesGiveTheOperationsOwnError) {
   EXPECT_EQ(calls_of("ZLVgetweight"), 1);
 }
 
+// The maps of a network extraction are recorded with one entry per arc and
+// per node of the network made, the entries the call writes.
+TEST_F(Recorded, NetworkExtractionRecordsItsMapsByTheNetworksSize) {
+  int st = -1;
+  ZLVLPptr g = ZLVcreateprob(env, &st, "g");
+  double obj[2] = {1, 1}, rhs[3] = {1, 0, -1}, val[4] = {1, -1, 1, -1};
+  char sense[3] = {'E', 'E', 'E'};
+  int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 1, 2};
+  double lb[2] = {0, 0}, ub[2] = {5, 5};
+  ASSERT_EQ(ZLVcopylp(env, g, 2, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ZLVNETptr net = ZLVNETcreateprob(env, &st, "net");
+  ASSERT_NE(net, nullptr);
+  int colmap[8], rowmap[8];
+  ASSERT_EQ(ZLVNETextract(env, net, g, colmap, rowmap), 0);
+  int arcs = ZLVNETgetnumarcs(env, net), nodes = ZLVNETgetnumnodes(env, net);
+  EXPECT_GT(arcs, 0);
+  {
+    RecDb db(file);
+    const std::string last = "(SELECT MAX(id) FROM calls c WHERE c.func_id = (SELECT id FROM functions "
+                             "WHERE name = 'ZLVNETextract'))";
+    const std::string of = "SELECT COUNT(*) FROM arguments a JOIN parameters p ON p.id = a.param_id WHERE "
+                           "a.call_id = " + last + " AND p.param_type = 2 AND p.number = ";
+    EXPECT_EQ(db.count(of + "3"), arcs);
+    EXPECT_EQ(db.count(of + "4"), nodes);
+  }
+  EXPECT_EQ(ZLVNETfreeprob(env, &net), 0);
+  EXPECT_EQ(ZLVfreeprob(env, &g), 0);
+}
+
 }  // namespace
