@@ -100,7 +100,7 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
        },
        "ZLVSaddcols\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 1\n"
        "p3 ZLVINT in INT 1\np4 DBL_CONST_PTR in DBL [0]\np5 ZLVINT_CONST_PTR in INT [0]\n"
-       "p6 INT_CONST_PTR in INT [0]\np7 DBL_CONST_PTR in DBL [2]\np8 DBL_CONST_PTR in DBL [0]\n"
+       "p6 ZLVINT_CONST_PTR in INT [0]\np7 DBL_CONST_PTR in DBL [2]\np8 DBL_CONST_PTR in DBL [0]\n"
        "p9 DBL_CONST_PTR in DBL [1]\np10 CHR_CONST_PTR_CONST_PTR in NULL\nret INT 0\n"},
       {"the L width's 64-bit nonzero counts and begins",
        [](Signatures *t) {
@@ -113,7 +113,7 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
        },
        "ZLVLaddcols\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 1\n"
        "p3 ZLVLONG in INT 1\np4 DBL_CONST_PTR in DBL [0]\np5 ZLVLONG_CONST_PTR in INT [0]\n"
-       "p6 INT_CONST_PTR in INT [1]\np7 DBL_CONST_PTR in DBL [3]\np8 DBL_CONST_PTR in DBL [0]\n"
+       "p6 ZLVINT_CONST_PTR in INT [1]\np7 DBL_CONST_PTR in DBL [3]\np8 DBL_CONST_PTR in DBL [0]\n"
        "p9 DBL_CONST_PTR in DBL [1]\np10 CHR_CONST_PTR_CONST_PTR in TXT [\"c\"]\nret INT 0\n"},
       {"a value operation of the L width",
        [](Signatures *t) { EXPECT_EQ(ZLVLgetnumnz(t->env, t->lp), 6); },

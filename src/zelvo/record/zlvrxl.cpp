@@ -31,7 +31,7 @@ int rw2_addcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double *p4
     f.val(3, DT_ZLVLONG, REC_IN, p3);
     f.arr(4, DT_DBL_CONST_PTR, REC_IN, p4, int64_t(p2));
     f.arr(5, DT_ZLVLONG_CONST_PTR, REC_IN, p5, int64_t(p2));
-    f.arr(6, DT_INT_CONST_PTR, REC_IN, p6, int64_t(p3));
+    f.arr(6, DT_ZLVINT_CONST_PTR, REC_IN, p6, int64_t(p3));
     f.arr(7, DT_DBL_CONST_PTR, REC_IN, p7, int64_t(p3));
     f.arr(8, DT_DBL_CONST_PTR, REC_IN, p8, int64_t(p2));
     f.arr(9, DT_DBL_CONST_PTR, REC_IN, p9, int64_t(p2));
@@ -100,8 +100,8 @@ int rw2_addpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4, double p5,
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
-    f.val(3, DT_INT, REC_IN, p3);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
+    f.val(3, DT_ZLVINT, REC_IN, p3);
     f.val(4, DT_DBL, REC_IN, p4);
     f.val(5, DT_DBL, REC_IN, p5);
     f.val(6, DT_ZLVINT, REC_IN, p6);
@@ -145,7 +145,7 @@ int rw2_addrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, ZLVLNNZ p4, const do
     f.arr(5, DT_DBL_CONST_PTR, REC_IN, p5, int64_t(p3));
     f.arr(6, DT_CHR_CONST_PTR, REC_IN, p6, int64_t(p3));
     f.arr(7, DT_ZLVLONG_CONST_PTR, REC_IN, p7, int64_t(p3));
-    f.arr(8, DT_INT_CONST_PTR, REC_IN, p8, int64_t(p4));
+    f.arr(8, DT_ZLVINT_CONST_PTR, REC_IN, p8, int64_t(p4));
     f.arr(9, DT_DBL_CONST_PTR, REC_IN, p9, int64_t(p4));
     f.arr(10, DT_CHR_CONST_PTR_CONST_PTR, REC_IN, p10, int64_t(p2));
     f.arr(11, DT_CHR_CONST_PTR_CONST_PTR, REC_IN, p11, int64_t(p3));
@@ -218,7 +218,7 @@ int rw2_binvacol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -253,7 +253,7 @@ int rw2_binvarow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -288,7 +288,7 @@ int rw2_binvcol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -323,7 +323,7 @@ int rw2_binvrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -599,7 +599,7 @@ int rw2_chgbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *p4
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
     f.val(2, DT_ZLVINT, REC_IN, p2);
-    f.arr(3, DT_INT_CONST_PTR, REC_IN, p3, int64_t(p2));
+    f.arr(3, DT_ZLVINT_CONST_PTR, REC_IN, p3, int64_t(p2));
     f.arr(4, DT_CHR_CONST_PTR, REC_IN, p4, int64_t(p2));
     f.arr(5, DT_DBL_CONST_PTR, REC_IN, p5, int64_t(p2));
   }
@@ -633,8 +633,8 @@ int rw2_chgcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
-    f.val(3, DT_INT, REC_IN, p3);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
+    f.val(3, DT_ZLVINT, REC_IN, p3);
     f.val(4, DT_DBL, REC_IN, p4);
   }
   if (int e = f.end(); e != 0) {
@@ -668,8 +668,8 @@ int rw2_chgcoeflist(ZLVCENVptr p0, ZLVLPptr p1, ZLVLNNZ p2, const int *p3, const
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
     f.val(2, DT_ZLVLONG, REC_IN, p2);
-    f.arr(3, DT_INT_CONST_PTR, REC_IN, p3, int64_t(p2));
-    f.arr(4, DT_INT_CONST_PTR, REC_IN, p4, int64_t(p2));
+    f.arr(3, DT_ZLVINT_CONST_PTR, REC_IN, p3, int64_t(p2));
+    f.arr(4, DT_ZLVINT_CONST_PTR, REC_IN, p4, int64_t(p2));
     f.arr(5, DT_DBL_CONST_PTR, REC_IN, p5, int64_t(p2));
   }
   if (int e = f.end(); e != 0) {
@@ -703,7 +703,7 @@ int rw2_chgcolname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
     f.val(2, DT_ZLVINT, REC_IN, p2);
-    f.arr(3, DT_INT_CONST_PTR, REC_IN, p3, int64_t(p2));
+    f.arr(3, DT_ZLVINT_CONST_PTR, REC_IN, p3, int64_t(p2));
     f.arr(4, DT_CHR_CONST_PTR_CONST_PTR, REC_IN, p4, int64_t(p2));
   }
   if (int e = f.end(); e != 0) {
@@ -4983,7 +4983,7 @@ int rw2_getpnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3, int *p4) 
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, zlvrecord_count_at(p4));
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
-    f.out_val(4, DT_INT_PTR, done, p4);
+    f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -5124,9 +5124,9 @@ int rw2_getprotected(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int p4, int 
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(2, DT_INT_PTR, done, p2);
-    f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_min_at(p2,p4));
-    f.out_val(5, DT_INT_PTR, true, p5);
+    f.out_val(2, DT_ZLVINT_PTR, done, p2);
+    f.out_arr(3, DT_ZLVINT_PTR, done, p3, zlvrecord_min_at(p2,p4));
+    f.out_val(5, DT_ZLVINT_PTR, true, p5);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -5181,8 +5181,8 @@ int rw2_getpwl(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, double *p5
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
-    f.val(10, DT_INT, REC_IN, p10);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
+    f.val(10, DT_ZLVINT, REC_IN, p10);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -5192,14 +5192,14 @@ int rw2_getpwl(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, double *p5
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(3, DT_INT_PTR, done, p3);
-    f.out_val(4, DT_INT_PTR, done, p4);
+    f.out_val(3, DT_ZLVINT_PTR, done, p3);
+    f.out_val(4, DT_ZLVINT_PTR, done, p4);
     f.out_val(5, DT_DBL_PTR, done, p5);
     f.out_val(6, DT_DBL_PTR, done, p6);
-    f.out_val(7, DT_INT_PTR, done, p7);
+    f.out_val(7, DT_ZLVINT_PTR, done, p7);
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p7));
     f.out_arr(9, DT_DBL_PTR, done, p9, zlvrecord_count_at(p7));
-    f.out_val(11, DT_INT_PTR, true, p11);
+    f.out_val(11, DT_ZLVINT_PTR, true, p11);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -5233,7 +5233,7 @@ int rw2_getpwlindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(3, DT_INT_PTR, done, p3);
+    f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -5258,7 +5258,7 @@ int rw2_getpwlname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLSIZE 
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
     f.val(3, DT_ZLVSIZE, REC_IN, p3);
-    f.val(5, DT_INT, REC_IN, p5);
+    f.val(5, DT_ZLVINT, REC_IN, p5);
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
@@ -5440,7 +5440,7 @@ int rw2_getrowindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(3, DT_INT_PTR, done, p3);
+    f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
   (void)f.end();
   zlvrecord_leave();
@@ -5553,7 +5553,7 @@ int rw2_getrows(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int *p4, 
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLONG_PTR, done, p2);
     f.out_arr(3, DT_ZLVLONG_PTR, done, p3, int64_t(p9)-int64_t(p8)+1);
-    f.out_arr(4, DT_INT_PTR, done, p4, zlvrecord_count_at(p2));
+    f.out_arr(4, DT_ZLVINT_PTR, done, p4, zlvrecord_count_at(p2));
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVLONG_PTR, true, p7);
   }
@@ -5711,7 +5711,7 @@ int rw2_getsolnpooldblquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, i
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
     f.val(4, DT_INT, REC_IN, p4);
   }
   if (int e = f.end(); e != 0) {
@@ -5746,7 +5746,7 @@ int rw2_getsolnpoolintquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int 
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
-    f.val(2, DT_INT, REC_IN, p2);
+    f.val(2, DT_ZLVINT, REC_IN, p2);
     f.val(4, DT_INT, REC_IN, p4);
   }
   if (int e = f.end(); e != 0) {
@@ -5983,7 +5983,7 @@ int rw2_getweight(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const ZLVLNNZ *p3, const 
     f.val(1, DT_ZLVLP_CONST_PTR, REC_IN, p1);
     f.val(2, DT_ZLVINT, REC_IN, p2);
     f.arr(3, DT_ZLVLONG_CONST_PTR, REC_IN, p3, int64_t(p2));
-    f.arr(4, DT_INT_CONST_PTR, REC_IN, p4, n);
+    f.arr(4, DT_ZLVINT_CONST_PTR, REC_IN, p4, n);
     f.arr(5, DT_DBL_CONST_PTR, REC_IN, p5, n);
     f.val(7, DT_INT, REC_IN, p7);
   }
@@ -6349,7 +6349,7 @@ int rw2_mdleave(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *p4, d
   if (f.begin1()) {
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
-    f.arr(2, DT_INT_CONST_PTR, REC_IN, p2, int64_t(p3));
+    f.arr(2, DT_ZLVINT_CONST_PTR, REC_IN, p2, int64_t(p3));
     f.val(3, DT_ZLVINT, REC_IN, p3);
   }
   if (int e = f.end(); e != 0) {
