@@ -506,12 +506,20 @@ TEST(EnvLibrary, StaticLinkRegistersTheFinaliserAndInitialisesOnce) {
   EXPECT_EQ(env_library_init_result(), 0);
 }
 
-TEST(EnvLibrary, RecordingIsNotSwitchedOn) {
+TEST(EnvLibrary, RecordingThatCannotCreateItsDatabaseIsNotSwitchedOn) {
+  // A working directory that is gone takes no database file.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  char dir[] = "/tmp/zelvo_envrec_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(rmdir(dir), 0);
   ZLVENV *env = open_top();
-  EXPECT_EQ(env_set_recording(env), 1811);
+  EXPECT_EQ(env_set_recording(env), 1422);
   EXPECT_EQ(env_is_recording(env), 0);
   EXPECT_EQ(env->tables, &api_normal_set);
   EXPECT_EQ(env_close(&env), 0);
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(EnvReport, PrintsThroughTheHandlesTables) {

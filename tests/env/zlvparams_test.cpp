@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -367,18 +369,23 @@ TEST_F(ParamTable, IntSetterSideEffects) {
   EXPECT_EQ(env->random_seed, 77u);
   EXPECT_EQ(env->random_state, 77u);
 
-  // Recording cannot start in this build: the setter fails and leaves the
-  // parameter and the table set as they were.
+  // Recording cannot start where no database file can be made (a working
+  // directory that is gone): the setter fails and leaves the parameter and
+  // the table set as they were.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  char dir[] = "/tmp/zelvo_paramrec_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(rmdir(dir), 0);
   const ApiTableSet *tables = env->tables;
   int rc = zlvparams_set_int(env, 1162, 1);
+  ASSERT_EQ(chdir(cwd), 0);
   int32_t rec = -1;
   zlvparams_get_int(env, 1162, &rec);
-  if (rc != 0) {
-    EXPECT_EQ(rec, 0);
-    EXPECT_EQ(env->tables, tables);
-  } else {
-    EXPECT_EQ(rec, 1);
-  }
+  EXPECT_EQ(rc, 1422);
+  EXPECT_EQ(rec, 0);
+  EXPECT_EQ(env->tables, tables);
   EXPECT_EQ(zlvparams_set_int(env, 1162, 0), 0);
 }
 

@@ -4,7 +4,10 @@
 Reads oplist.txt beside this script and writes
   - the section "operations" of include/zelvo.h (between its markers),
   - src/zelvo/api/apitables.h  (typed group tables, ApiTableSet, bodies),
-  - src/zelvo/api/dispatch.cpp (the exported dispatchers, the normal set).
+  - src/zelvo/api/dispatch.cpp (the exported dispatchers, the normal set),
+and from reclist.txt (the recording list) the recording wrappers of the
+recorded groups in the three widths (src/zelvo/record/zlvr_base.cpp,
+zlvrxs.cpp and zlvrxl.cpp for the base group).
 
   genapi.py            rewrite the outputs
   genapi.py --check    exit 1 when an output differs from what the list gives
@@ -471,15 +474,349 @@ def splice_header(text, section):
     return text[:b] + section + text[e + len(END):]
 
 
+# ---- The recording wrappers ------------------------------------------------
+#
+# reclist.txt holds one row per recorded operation; its head gives the
+# format. A row names the int-width data types and, where they differ,
+# those of the ZLVS and ZLVL widths (TYPE/SL for both, TYPE/S/L apiece).
+
+RECLIST = os.path.join(HERE, 'reclist.txt')
+REC_DIR = os.path.join(ROOT, 'src', 'zelvo', 'record')
+# The recorded groups and the modules of their wrappers, per width; the
+# list must give a row for every operation of a recorded group.
+REC_MODULES = {'base': ('zlvr_base', 'zlvrxs', 'zlvrxl')}
+REC_GROUPS = [g for g in GROUPS if g in REC_MODULES]
+DATA_TYPES = '''
+ZLVENV_PTR INT ZLVINT INT_PTR CHR_CONST_PTR ZLVLP_PTR ZLVDIM DBL_CONST_PTR
+CHR_CONST_PTR_CONST_PTR CHR_PTR_PTR ZLVNNZ ZLVNNZ_CONST_PTR ZLVDIM_CONST_PTR
+DBL_PTR INT_CONST_PTR ZLVLP_PTR_PTR ZLVENV_PTR_PTR ZLVCHNL_PTR ZLVFILE_PTR
+VOID_PTR VOID_PTR_PTR FUNC_PTR FUNC_PTR_PTR DBL ZLVNET_PTR ZLVNET_CONST_PTR
+ZLVCHNL_PTR_PTR CHR_PTR ZLVSIZE ZLVSIZE_PTR ZLVINT_PTR ZLVFILE_PTR_PTR ZLVLONG
+ZLVLONG_PTR ZLVLONG_CONST_PTR ELLIPSIS INT_VOL_PTR ZLVNET_PTR_PTR ZLVDIM_PTR
+ZLVNNZ_PTR ZLVIODEV_PTR ZLVBYTE_CONST_PTR ZLVENV_CONST_PTR ZLVLP_CONST_PTR
+ZLVLP_CONST_PTR_PTR ZLVCNT ZLVCNT_PTR ZLVCNT_CONST_PTR ZLVSIZE_CONST_PTR
+ZLVINT_CONST_PTR ZLVPARAMSET_PTR ZLVPARAMSET_CONST_PTR ZLVPARAMSET_PTR_PTR
+ZLVPARAMSET_CONST_PTR_CONST_PTR'''.split()
+IN_KINDS = {'int', 'dbl', 'chr', 'txt', 'raw', 'hnd'}
+OUT_KINDS = {'val', 'addr', 'buf'}
+ARRAY_KINDS = {'int', 'long', 'dbl', 'chr', 'str', 'byte', 'pset'}
+ITEM = re.compile(r'^(\d+)\s+(\S+)\s+([a-z]+)(?:\[(.+?)\])?((?:\s+[a-z]+)*)$')
+
+
+class RecItem:
+    pass
+
+
+class Rec:
+    pass
+
+
+def rec_types(text, where):
+    parts = text.split('/')
+    for p in parts:
+        if p not in DATA_TYPES:
+            sys.exit('%s: unknown data type %s' % (where, p))
+    if len(parts) == 1:
+        return parts * 3
+    if len(parts) == 2:
+        return [parts[0], parts[1], parts[1]]
+    if len(parts) == 3:
+        return parts
+    sys.exit('%s: too many widths in %s' % (where, text))
+
+
+def rec_items(text, where, phase):
+    items = []
+    text = text.strip()
+    if text == '-':
+        return items
+    for raw in text.split(';'):
+        m = ITEM.match(raw.strip())
+        if not m:
+            sys.exit('%s: cannot read the item "%s"' % (where, raw.strip()))
+        it = RecItem()
+        it.num = int(m.group(1))
+        it.types = rec_types(m.group(2), where)
+        it.kind = m.group(3)
+        it.count = m.group(4)
+        it.flags = m.group(5).split()
+        it.phase = phase
+        if it.count:
+            ok = it.kind in ARRAY_KINDS or (it.kind == 'buf' and phase == 2)
+        else:
+            ok = it.kind in (IN_KINDS if phase == 1 else OUT_KINDS)
+        if not ok or any(f != 'always' for f in it.flags) or \
+                (it.flags and phase == 1):
+            sys.exit('%s: item "%s" is not of its phase' % (where, raw.strip()))
+        items.append(it)
+    return items
+
+
+def read_reclist(ops):
+    """Rows of the recording list, checked against the operation list."""
+    by_stem = {o.stem: o for o in ops if o.group != 'noslot'}
+    recs = {}
+    for n, raw in enumerate(open(RECLIST), 1):
+        line = raw.strip()
+        if not line or line.startswith('#'):
+            continue
+        where = '%s:%d' % (RECLIST, n)
+        cols = [c.strip() for c in line.split('|')]
+        if len(cols) != 5:
+            sys.exit('%s: a row has five columns' % where)
+        head = cols[0].split()
+        if len(head) != 2:
+            sys.exit('%s: the first column is group and stem' % where)
+        r = Rec()
+        r.group, r.stem = head
+        o = by_stem.get(r.stem)
+        if o is None or o.group != r.group:
+            sys.exit('%s: %s is no operation of group %s' % (where, r.stem, r.group))
+        if r.stem in recs:
+            sys.exit('%s: %s has a row already' % (where, r.stem))
+        r.op = o
+        r.ret = rec_types(cols[1], where)
+        r.items = rec_items(cols[2], where, 1) + rec_items(cols[3], where, 2)
+        r.lets = []
+        r.early = None
+        for e in cols[4].split():
+            if e == '-':
+                continue
+            k, _, v = e.partition('=')
+            if k == 'early':
+                fn, _, names = v.partition(':')
+                r.early = (fn, names.split(','))
+            elif v:
+                r.lets.append((k, v))
+            else:
+                sys.exit('%s: unknown extra %s' % (where, e))
+        seen = set()
+        for it in r.items:
+            if it.num >= len(o.params) or it.num in seen:
+                sys.exit('%s: parameter %d is not a parameter or is given twice'
+                         % (where, it.num))
+            seen.add(it.num)
+        recs[r.stem] = r
+    for o in ops:
+        if o.group in REC_GROUPS and o.stem not in recs:
+            sys.exit('%s: no row for %s' % (RECLIST, o.stem))
+    return recs
+
+
+def rec_count(expr, w):
+    """C++ of a count: pK is the argument, *pK what it points to (0 for a
+    null pointer), G.op(pK) the normal set's count query of group G of the
+    wrapper's width, zlvrecord_xxx(pA, ...) a sizing helper of the
+    recording module called with the arguments as they are."""
+    held = []
+
+    def hold(text):
+        held.append(text)
+        return '@%d@' % (len(held) - 1)
+
+    e = re.sub(r'\b([a-z]+)\.(\w+)\((p\d+)\)', lambda m: hold(
+        'int64_t(zlvrecord_db.normal->%s%d->%s(p0, %s))'
+        % (m.group(1), w, m.group(2), m.group(3))), expr)
+    e = re.sub(r'\bzlvrecord_\w+\([^)]*\)', lambda m: hold(m.group(0)), e)
+    e = re.sub(r'\*p(\d+)', lambda m: hold('zlvrecord_count_at(p%s)' % m.group(1)), e)
+    e = re.sub(r'\bp(\d+)\b', r'int64_t(p\1)', e)
+    return re.sub(r'@(\d+)@', lambda m: held[int(m.group(1))], e)
+
+
+def rec_zero(ret):
+    if ret == 'double':
+        return '0.0'
+    if ret.endswith('*') or ret.endswith('ptr'):
+        return 'nullptr'
+    return '0'
+
+
+def rec_local(ret):
+    return ret + ('r' if ret.endswith('*') else ' r')
+
+
+def rec_forward(L, ret, args):
+    L.append('    %s = fn(%s);' % (rec_local(ret), args))
+    L.append('    zlvrecord_leave();')
+    L.append('    return r;')
+    L.append('  }')
+
+
+def gen_wrapper(r, w):
+    o = r.op
+    ps = slot_params(o, w)
+    ret = result_type(o, w)
+    name = 'rw%d_%s' % (w, o.stem)
+    args = ', '.join('p%d' % i for i in range(len(ps)))
+    fn = 'zlvrecord_db.normal->%s%d->%s' % (o.group, w, o.stem)
+    recname = PREFIX[w] + o.stem
+    if o.shape == 'envptr':
+        return gen_close_wrapper(r, w, name, ps, ret, fn, recname)
+    L = ['%s {' % proto(ret, name, ps, names=True)]
+    for c in o.clear:
+        L.append('  if (p%d != nullptr) *p%d = nullptr;' % (c, c))
+    if o.shape == 'object':
+        st = int(o.flags['status'])
+        L.append('  if (p0 == nullptr) {')
+        L.append('    if (p%d != nullptr) *p%d = 1002;' % (st, st))
+        L.append('    return nullptr;')
+        L.append('  }')
+    elif o.shape in ('status', 'problem'):
+        L.append('  if (p0 == nullptr) return 1002;')
+    else:
+        L.append('  if (p0 == nullptr) return %s;' % rec_zero(ret))
+    if r.early:
+        fname, names = r.early
+        L.append('  int64_t %s;' % ', '.join('%s = 0' % n for n in names))
+        L.append('  if (int s = %s(p0, p1, %s); s != 0) return s;'
+                 % (fname, ', '.join('&' + n for n in names)))
+    for k, v in r.lets:
+        L.append('  const int64_t %s = %s;' % (k, rec_count(v, w)))
+    L.append('  auto *const fn = %s;' % fn)
+    L.append('  if (!zlvrecord_enter()) {')
+    rec_forward(L, ret, args)
+    L.append('  RecordCall f;')
+    L.append('  if (!f.bind(p0, "%s")) {' % recname)
+    rec_forward(L, ret, args)
+    L.append('  if (f.begin1()) {')
+    for it in r.items:
+        if it.phase == 1:
+            L.append('    ' + rec_item(it, w))
+    L.append('  }')
+    L.append('  if (int e = f.end(); e != 0) {')
+    L.append('    zlvrecord_leave();')
+    if o.shape == 'object':
+        st = int(o.flags['status'])
+        L.append('    if (p%d != nullptr) *p%d = e;' % (st, st))
+        L.append('    return nullptr;')
+    elif o.shape in ('status', 'problem', 'channel'):
+        L.append('    return e;')
+    else:
+        L.append('    return %s;' % rec_zero(ret))
+    L.append('  }')
+    L.append('  %s = fn(%s);' % (rec_local(ret), args))
+    L.append('  if (f.begin2()) {')
+    dt = 'DT_' + r.ret[w]
+    if ret in ('char *', 'const char *'):
+        L.append('    f.ret_txt(%s, r);' % dt)
+        done = 'r != nullptr'
+    else:
+        L.append('    f.ret(%s, r);' % dt)
+        done = 'r == 0' if o.shape in ('status', 'problem', 'channel') else 'true'
+    outs = [it for it in r.items if it.phase == 2]
+    if any('always' not in it.flags for it in outs):
+        L.append('    const bool done = %s;' % done)
+    for it in outs:
+        L.append('    ' + rec_item(it, w))
+    L.append('  }')
+    L.append('  (void)f.end();')
+    L.append('  zlvrecord_leave();')
+    L.append('  return r;')
+    L.append('}')
+    L.append('')
+    return '\n'.join(L)
+
+
+def rec_item(it, w):
+    n = it.num
+    dt = 'DT_' + it.types[w]
+    c = rec_count(it.count, w) if it.count else None
+    if it.phase == 1:
+        d = 'REC_IN'
+        if c is not None:
+            f = 'bytes' if it.kind == 'byte' else 'arr'
+            return 'f.%s(%d, %s, %s, p%d, %s);' % (f, n, dt, d, n, c)
+        if it.kind in ('int', 'dbl'):
+            return 'f.val(%d, %s, %s, p%d);' % (n, dt, d, n)
+        if it.kind in ('chr', 'txt', 'raw'):
+            return 'f.%s(%d, %s, %s, p%d);' % (it.kind, n, dt, d, n)
+        return 'f.hnd(%d, %s, p%d);' % (n, dt, n)
+    cond = 'true' if 'always' in it.flags else 'done'
+    if it.kind == 'buf':
+        extra = ', %s' % c if c is not None else ''
+        return 'f.out_buf(%d, %s, %s, p%d%s);' % (n, dt, cond, n, extra)
+    if c is not None:
+        return 'f.out_arr(%d, %s, %s, p%d, %s);' % (n, dt, cond, n, c)
+    return 'f.out_%s(%d, %s, %s, p%d);' % (it.kind, n, dt, cond, n)
+
+
+def gen_close_wrapper(r, w, name, ps, ret, fn, recname):
+    L = ['%s {' % proto(ret, name, ps, names=True)]
+    L.append('  if (p0 == nullptr || *p0 == nullptr) return 0;')
+    L.append('  // The operation frees the environment: both phases use a copy')
+    L.append('  // of its path and the process default allocator.')
+    L.append('  char path[RECORD_PATH_SIZE] = "";')
+    L.append('  if (ZLVENV *in = env_inner(*p0); in != nullptr)')
+    L.append('    std::memcpy(path, zlvrecord_path(in), RECORD_PATH_SIZE);')
+    L.append('  auto *const fn = %s;' % fn)
+    L.append('  if (!zlvrecord_enter()) {')
+    rec_forward(L, ret, 'p0')
+    L.append('  RecordCall f;')
+    L.append('  f.bind_closing("%s", path);' % recname)
+    L.append('  if (f.begin1()) {')
+    for it in r.items:
+        if it.phase == 1:
+            L.append('    f.fn(%d, DT_%s, REC_IN, p%d);' % (it.num, it.types[w], it.num))
+    L.append('  }')
+    L.append('  if (int e = f.end(); e != 0) {')
+    L.append('    zlvrecord_leave();')
+    L.append('    return e;')
+    L.append('  }')
+    L.append('  int r = fn(p0);')
+    L.append('  if (f.begin2()) f.ret(DT_%s, r);' % r.ret[w])
+    L.append('  (void)f.end();')
+    L.append('  zlvrecord_leave();')
+    L.append('  return r;')
+    L.append('}')
+    L.append('')
+    return '\n'.join(L)
+
+
+def gen_recording(ops, recs, g, w):
+    out = ['''// Generated by genapi.py from reclist.txt; do not edit.
+//
+// The recording wrappers of the %s group in the %s width: each logs the
+// outermost call of the process in two phases around the same slot of the
+// normal set. The table below is typed: a wrapper whose signature differs
+// from its slot's does not compile.
+#include <cstring>
+
+#include "zelvo/record/zlvr.h"
+
+namespace {
+''' % (g, PREFIX[w])]
+    gops = sorted((o for o in ops if o.group == g), key=lambda o: o.slot)
+    for o in gops:
+        if w in o.widths:
+            out.append(gen_wrapper(recs[o.stem], w))
+    out.append('}  // namespace')
+    out.append('')
+    byslot = {o.slot: o for o in gops}
+    out.append('const %s zlvr_%s_%d = {' % (table_name(g, w), g, w))
+    for s in range(GROUP_SLOTS[g]):
+        o = byslot.get(s)
+        if o is None or w not in o.widths or 'body' not in o.flags:
+            out.append('    nullptr,')
+        else:
+            out.append('    rw%d_%s,' % (w, o.stem))
+    out.append('};')
+    out.append('')
+    return '\n'.join(out)
+
 def main():
     check = '--check' in sys.argv[1:]
     ops = read_list()
     check_list(ops)
+    recs = read_reclist(ops)
     outputs = {
         TABLES_H: gen_tables_h(ops),
         DISPATCH: gen_dispatch(ops),
         HEADER: splice_header(open(HEADER).read(), gen_header(ops)),
     }
+    for g in REC_GROUPS:
+        for w in (0, 1, 2):
+            path = os.path.join(REC_DIR, REC_MODULES[g][w] + '.cpp')
+            outputs[path] = gen_recording(ops, recs, g, w)
     stale = []
     for path, text in outputs.items():
         old = open(path).read() if os.path.exists(path) else None

@@ -255,7 +255,8 @@ void env_library_init();
 void env_library_fini();
 ZLVENV *env_openzelvo(int *status);
 int env_is_recording(ZLVENV *env);
-// The library has no call recording: answers 1811 and switches nothing.
+// Switches the environment to the recording table set and creates its
+// recording database; on failure (the code) it stays with the normal set.
 int env_set_recording(ZLVENV *env);
 
 // ---- Child environments and parameter snapshots -------------------------

@@ -10,6 +10,7 @@
 #include <unicode/uclean.h>
 
 #include "zelvo/api/apitables.h"
+#include "zelvo/record/zlvrecord.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
 #include "zelvo/runtime/zlvallocator.h"
@@ -91,10 +92,16 @@ ZLVENV *env_openzelvo(int *status) {
 
 int env_is_recording(ZLVENV *env) { return env != nullptr && env->record_db != nullptr ? 1 : 0; }
 
-int env_set_recording(ZLVENV *) {
-  // The library has no call recording: nothing is switched, so the
-  // environment keeps calling the normal tables.
-  return 1811;
+int env_set_recording(ZLVENV *env) {
+  env->tables = zlvrecord_db.recording;
+  env->record_db = &zlvrecord_db;
+  int rc = zlvrecord_create_db(env);
+  if (rc != 0) {
+    // No database: the environment goes on unrecorded, as before.
+    env->tables = zlvrecord_db.normal;
+    env->record_db = nullptr;
+  }
+  return rc;
 }
 
 extern "C" {

@@ -81,6 +81,9 @@ struct ParamBlock1 {
   ParamCallbackSlot tuning_callback;
   ParamCallbackSlot modelasst_func;
   ParamValues<111, 8, 23, 7> v;
+  // Name of the environment's call-recording database; empty when none
+  // was made. No parameter: resets leave it, block copies carry it.
+  char record_path[512];
 };
 
 // Block 2: MIP (133 int, 27 long, 42 double, 2 string). The legacy MIP

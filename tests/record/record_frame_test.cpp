@@ -1,0 +1,194 @@
+// The recording frame: which calls are recorded (depth), and what recording
+// failures do to a call's result.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "rectest.h"
+#include "zelvo.h"
+#include "zelvo/record/zlvr.h"
+
+namespace {
+
+const std::string kModel = std::string(ZELVO_SHARED_DATA) + "/netlib/afiro.mps.gz";
+
+// An environment recording into a database of a private directory, with
+// afiro read in (the setup calls are recorded too).
+class Recorded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = -1;
+    env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+    auto files = cwd.databases();
+    ASSERT_EQ(files.size(), 1u);
+    file = files[0];
+    lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
+  }
+  void TearDown() override {
+    if (lp != nullptr) {
+      EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    }
+    if (env != nullptr) {
+      EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+    }
+    EXPECT_EQ(zlvrecord_depth(), 0);
+  }
+  // Runs one SQL statement on a connection of the test's own.
+  void sql(const char *text) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char *err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+  int64_t calls_of(const std::string &name) {
+    RecDb db(file);
+    return db.count("SELECT COUNT(*) FROM calls c JOIN functions f ON f.id = c.func_id WHERE f.name = '" +
+                    name + "'");
+  }
+  TempCwd cwd;
+  std::string file;
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+};
+
+struct CallbackLog {
+  ZLVENVptr env;
+  std::atomic<int> calls{0};
+  std::atomic<int> depth_seen{-1};
+  int cores_thread = -1;
+};
+
+int lp_callback(ZLVCENVptr env, void *, int, void *handle) {
+  auto *log = static_cast<CallbackLog *>(handle);
+  int n = 0;
+  // An API call from inside the recorded optimisation ...
+  (void)ZLVgetnumcores(env, &n);
+  log->depth_seen = zlvrecord_depth();
+  // ... and one from a second thread while it runs.
+  if (log->calls++ == 0) {
+    std::thread t([log] { (void)ZLVgetnumcores(log->env, &log->cores_thread); });
+    t.join();
+  }
+  return 0;
+}
+
+TEST_F(Recorded, CallsFromCallbacksAndOtherThreadsDuringARecordedCallAreNotRecorded) {
+  CallbackLog log;
+  log.env = env;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, lp_callback, &log), 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  ASSERT_GT(log.calls.load(), 0);
+  EXPECT_EQ(log.depth_seen.load(), 1);  // the recorded call still runs
+  EXPECT_GT(log.cores_thread, 0);       // the other thread's call was performed
+  EXPECT_EQ(calls_of("ZLVgetnumcores"), 0);
+  EXPECT_EQ(calls_of("ZLVlpopt"), 1);
+  // Outside the recorded call the same query is recorded.
+  int n = 0;
+  EXPECT_EQ(ZLVgetnumcores(env, &n), 0);
+  EXPECT_EQ(calls_of("ZLVgetnumcores"), 1);
+  EXPECT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// Failure injection: what a broken database does to status and value
+// operations, and that the depth is back at 0 after each.
+TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
+  ASSERT_EQ(ZLVgetobjsen(env, lp), 1);
+  // Phase 1 fails: without the arguments table a status operation returns
+  // 1813 unperformed and a value operation 0.
+  sql("DROP TABLE arguments;");
+  EXPECT_EQ(ZLVchgobjsen(env, lp, -1), 1813);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  EXPECT_EQ(ZLVgetnumcols(env, lp), 0);
+  EXPECT_EQ(ZLVSgetnumcols(env, lp), 0);
+  sql("CREATE TABLE arguments ( call_id INTEGER NOT NULL, param_id INTEGER NOT NULL, param_index "
+      "INTEGER NOT NULL CHECK (param_index >= -1), chr_value INTEGER, dbl_value REAL, int_value "
+      "INTEGER, txt_value TEXT, PRIMARY KEY(call_id,param_id,param_index));");
+  EXPECT_EQ(ZLVgetobjsen(env, lp), 1);  // the change was not made
+  EXPECT_EQ(calls_of("ZLVchgobjsen"), 0);
+
+  // Phase 2 fails: without the return table the executed result stands.
+  sql("DROP TABLE return_values;");
+  const int rows = 27;
+  double rhs = 1.0;
+  char sense = 'L';
+  EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 0, &rhs, &sense, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), rows + 1);
+  EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);
+  EXPECT_EQ(calls_of("ZLVaddrows"), 1);  // its inputs stay
+  sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
+      "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");
+
+  // A text that cannot be converted (an environment without its API
+  // converter takes only ASCII): phase 1 fails with 1235, unperformed.
+  char before[512] = "", after[512] = "";
+  int surplus = 0;
+  ASSERT_EQ(ZLVgetprobname(env, lp, before, sizeof before, &surplus), 0);
+  ZLVENV *inner = env_inner(env);
+  UConverter *conv = inner->api_converter;
+  inner->api_converter = nullptr;
+  EXPECT_EQ(ZLVchgprobname(env, lp, "caf\xe9"), 1235);
+  inner->api_converter = conv;
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  EXPECT_EQ(ZLVgetprobname(env, lp, after, sizeof after, &surplus), 0);
+  EXPECT_STREQ(after, before);
+
+  // A create operation whose phase 1 fails: null and the code.
+  sql("DROP TABLE parameters;");
+  int st = -1;
+  EXPECT_EQ(ZLVcreateprob(env, &st, "q"), nullptr);
+  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  sql("CREATE TABLE parameters ( id INTEGER NOT NULL, number INTEGER NOT NULL, data_type INTEGER NOT "
+      "NULL, param_type INTEGER NOT NULL, arg_type INTEGER NOT NULL, PRIMARY KEY(id));");
+}
+
+// Sizing queries meet null arrays: the operation reports its own error.
+TEST_F(Recorded, NullArraysToSizingQueriesGiveTheOperationsOwnError) {
+  double x = 0.0;
+  int ind = 0;
+  double w = 0.0;
+  EXPECT_EQ(ZLVcopylp(env, lp, 2, 2, 1, &x, &x, "LL", nullptr, nullptr, &ind, &x, &x, &x, &x), 1004);
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, nullptr, &ind, &x, &w, 0), 1004);
+  EXPECT_EQ(calls_of("ZLVcopylp"), 1);
+  EXPECT_EQ(calls_of("ZLVgetweight"), 1);
+}
+
+// The maps of a network extraction are recorded with one entry per arc and
+// per node of the network made, the entries the call writes.
+TEST_F(Recorded, NetworkExtractionRecordsItsMapsByTheNetworksSize) {
+  int st = -1;
+  ZLVLPptr g = ZLVcreateprob(env, &st, "g");
+  double obj[2] = {1, 1}, rhs[3] = {1, 0, -1}, val[4] = {1, -1, 1, -1};
+  char sense[3] = {'E', 'E', 'E'};
+  int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 1, 2};
+  double lb[2] = {0, 0}, ub[2] = {5, 5};
+  ASSERT_EQ(ZLVcopylp(env, g, 2, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ZLVNETptr net = ZLVNETcreateprob(env, &st, "net");
+  ASSERT_NE(net, nullptr);
+  int colmap[8], rowmap[8];
+  ASSERT_EQ(ZLVNETextract(env, net, g, colmap, rowmap), 0);
+  int arcs = ZLVNETgetnumarcs(env, net), nodes = ZLVNETgetnumnodes(env, net);
+  EXPECT_GT(arcs, 0);
+  {
+    RecDb db(file);
+    const std::string last = "(SELECT MAX(id) FROM calls c WHERE c.func_id = (SELECT id FROM functions "
+                             "WHERE name = 'ZLVNETextract'))";
+    const std::string of = "SELECT COUNT(*) FROM arguments a JOIN parameters p ON p.id = a.param_id WHERE "
+                           "a.call_id = " + last + " AND p.param_type = 2 AND p.number = ";
+    EXPECT_EQ(db.count(of + "3"), arcs);
+    EXPECT_EQ(db.count(of + "4"), nodes);
+  }
+  EXPECT_EQ(ZLVNETfreeprob(env, &net), 0);
+  EXPECT_EQ(ZLVfreeprob(env, &g), 0);
+}
+
+}  // namespace

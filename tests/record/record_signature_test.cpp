@@ -1,0 +1,176 @@
+// One representative call per way a wrapper departs from the plain rule,
+// its rows written out by hand.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "rectest.h"
+#include "zelvo.h"
+#include "zelvo/record/zlvr.h"
+
+namespace {
+
+// A recording environment with a problem of 2 rows and 3 columns.
+class Signatures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = -1;
+    env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+    file = cwd.databases().at(0);
+    lp = ZLVcreateprob(env, &st, "small");
+    double obj[3] = {1, 2, 3}, rhs[2] = {4, 5}, val[4] = {1, 1, 1, 1};
+    char sense[2] = {'L', 'G'};
+    int beg[3] = {0, 2, 3}, cnt[3] = {2, 1, 1}, ind[4] = {0, 1, 0, 1};
+    double lb[3] = {0, 0, 0}, ub[3] = {10, 10, 10};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVcopyobjname(env, lp, "cost"), 0);
+    names = {{addr(env), "ENV"}, {addr(lp), "LP"}};
+  }
+  void TearDown() override {
+    EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+  }
+  std::string last() { return RecDb(file).last_call(names); }
+
+ public:
+  TempCwd cwd;
+  std::string file;
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  std::map<int64_t, std::string> names;
+};
+
+struct Case {
+  const char *what;
+  std::function<void(Signatures *)> call;
+  std::string rows;
+};
+
+TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
+  static char store[4];
+  static int surplus;
+  static char errtext[512];
+  static ZLVCHANNELptr ch[4];
+  static int st;
+  static double x[3];
+  const Case cases[] = {
+      {"arrays sized by count queries",
+       [](Signatures *t) {
+         int cstat[3] = {1, 0, 1}, rstat[2] = {1, 1};
+         EXPECT_EQ(ZLVcopybase(t->env, t->lp, cstat, rstat), 0);
+       },
+       "ZLVcopybase\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+       "p2 INT_CONST_PTR in INT [1,0,1]\np3 INT_CONST_PTR in INT [1,1]\nret INT 0\n"},
+      {"a surplus output after a failure",
+       [](Signatures *t) { EXPECT_NE(ZLVgetobjname(t->env, t->lp, store, sizeof store, &surplus), 0); },
+       ""},
+      {"a text result",
+       [](Signatures *t) { EXPECT_NE(ZLVgeterrorstring(t->env, 1001, errtext), nullptr); },
+       "ZLVgeterrorstring\np0 ZLVENV_CONST_PTR in INT ENV\np1 INT in INT 1001\n"
+       "ret CHR_CONST_PTR \"" + std::string("ERRTEXT") + "\"\np2 CHR_PTR out TXT \"ERRTEXT\"\n"},
+      {"an object result with its status output",
+       [](Signatures *t) {
+         ZLVLPptr c = ZLVcloneprob(t->env, t->lp, &st);
+         t->names[addr(c)] = "CLONE";
+         EXPECT_NE(c, nullptr);
+         ZLVLPptr keep = c;
+         // Free the clone unrecorded so that the clone's call stays last.
+         zlvrecord_enter();
+         EXPECT_EQ(ZLVfreeprob(t->env, &keep), 0);
+         zlvrecord_leave();
+       },
+       "ZLVcloneprob\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+       "ret ZLVLP_PTR CLONE\np2 INT_PTR out INT 0\n"},
+      {"outputs recorded by their own addresses",
+       [](Signatures *t) {
+         EXPECT_EQ(ZLVgetchannels(t->env, &ch[0], &ch[1], &ch[2], &ch[3]), 0);
+         for (int i = 0; i < 4; ++i) t->names[addr(&ch[i])] = "CH" + std::to_string(i);
+       },
+       "ZLVgetchannels\np0 ZLVENV_CONST_PTR in INT ENV\nret INT 0\np1 ZLVCHNL_PTR_PTR out INT CH0\n"
+       "p2 ZLVCHNL_PTR_PTR out INT CH1\np3 ZLVCHNL_PTR_PTR out INT CH2\np4 ZLVCHNL_PTR_PTR out INT CH3\n"},
+      {"the S width's own name and data types",
+       [](Signatures *t) {
+         double o = 0, l = 0, u = 1;
+         ZLVSNNZ b = 0;
+         int i = 0;
+         double v = 2;
+         EXPECT_EQ(ZLVSaddcols(t->env, t->lp, 1, 1, &o, &b, &i, &v, &l, &u, nullptr), 0);
+       },
+       "ZLVSaddcols\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 1\n"
+       "p3 ZLVINT in INT 1\np4 DBL_CONST_PTR in DBL [0]\np5 ZLVINT_CONST_PTR in INT [0]\n"
+       "p6 ZLVINT_CONST_PTR in INT [0]\np7 DBL_CONST_PTR in DBL [2]\np8 DBL_CONST_PTR in DBL [0]\n"
+       "p9 DBL_CONST_PTR in DBL [1]\np10 CHR_CONST_PTR_CONST_PTR in NULL\nret INT 0\n"},
+      {"the L width's 64-bit nonzero counts and begins",
+       [](Signatures *t) {
+         double o = 0, l = 0, u = 1;
+         ZLVLNNZ b = 0;
+         int i = 1;
+         double v = 3;
+         const char *nm[1] = {"c"};
+         EXPECT_EQ(ZLVLaddcols(t->env, t->lp, 1, 1, &o, &b, &i, &v, &l, &u, nm), 0);
+       },
+       "ZLVLaddcols\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 1\n"
+       "p3 ZLVLONG in INT 1\np4 DBL_CONST_PTR in DBL [0]\np5 ZLVLONG_CONST_PTR in INT [0]\n"
+       "p6 ZLVINT_CONST_PTR in INT [1]\np7 DBL_CONST_PTR in DBL [3]\np8 DBL_CONST_PTR in DBL [0]\n"
+       "p9 DBL_CONST_PTR in DBL [1]\np10 CHR_CONST_PTR_CONST_PTR in TXT [\"c\"]\nret INT 0\n"},
+      {"a value operation of the L width",
+       [](Signatures *t) { EXPECT_EQ(ZLVLgetnumnz(t->env, t->lp), 6); },
+       "ZLVLgetnumnz\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\nret ZLVLONG 6\n"},
+      {"a range whose outputs follow a failure",
+       [](Signatures *t) { EXPECT_NE(ZLVgetx(t->env, t->lp, x, 0, 2), 0); },
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.call(this);
+    std::string rows = c.rows;
+    if (std::string(c.what) == "a surplus output after a failure") {
+      // The buffer is too short: the text is a null row, the surplus is
+      // recorded with the value the call left.
+      rows = "ZLVgetobjname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+             "p3 INT in INT 4\nret INT 1207\np2 CHR_PTR out NULL\np4 INT_PTR out INT " +
+             std::to_string(surplus) + "\n";
+      EXPECT_LT(surplus, 0);
+    }
+    if (std::string(c.what) == "a text result") {
+      for (size_t p; (p = rows.find("ERRTEXT")) != std::string::npos;) rows.replace(p, 7, errtext);
+    }
+    if (std::string(c.what) == "a range whose outputs follow a failure") {
+      int code = 0;
+      {
+        RecDb db(file);
+        code = int(db.count("SELECT int_value FROM return_values ORDER BY call_id DESC LIMIT 1"));
+      }
+      EXPECT_NE(code, 0);
+      rows = "ZLVgetx\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\np3 INT in INT 0\n"
+             "p4 INT in INT 2\nret INT " + std::to_string(code) + "\np2 DBL_PTR out NULL\n";
+    }
+    EXPECT_EQ(last(), rows);
+  }
+}
+
+TEST_F(Signatures, ConflictQueryWithoutConflictReturnsEarlyWithoutACallRow) {
+  int64_t before = RecDb(file).count("SELECT COUNT(*) FROM calls");
+  int stat = 0, rows[2], cols[3], nr = 0, nc = 0, rs[2], cs[3];
+  EXPECT_EQ(ZLVgetconflict(env, lp, &stat, rows, rs, &nr, cols, cs, &nc), 1719);
+  EXPECT_EQ(RecDb(file).count("SELECT COUNT(*) FROM calls"), before);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+}
+
+TEST_F(Signatures, NullEnvironmentTouchesNothingAndClearsCallbackOutputs) {
+  int64_t before = RecDb(file).count("SELECT COUNT(*) FROM calls");
+  ZLVlpcallbackfunction f = reinterpret_cast<ZLVlpcallbackfunction>(1);
+  void *h = &f;
+  EXPECT_EQ(ZLVgetlpcallbackfunc(nullptr, &f, &h), 1002);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(h, nullptr);
+  int st = 0;
+  EXPECT_EQ(ZLVcreateprob(nullptr, &st, "x"), nullptr);
+  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(ZLVgetnumcols(nullptr, lp), 0);
+  EXPECT_EQ(RecDb(file).count("SELECT COUNT(*) FROM calls"), before);
+}
+
+}  // namespace
