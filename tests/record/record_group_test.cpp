@@ -294,3 +294,66 @@ TEST_F(Groups, RepresentativeCallsRecordTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The branch-constraint query checks its callback data before anything
+// else: refused, it records nothing, touches no output and returns what
+// the operation itself returns.
+TEST_F(Groups, BranchConstraintQueryRefusedBeforeRecordingReturnsTheOperationsCode) {
+  struct Ask {
+    const char *what;
+    int context;
+    int branch;
+  };
+  for (const Ask &a : {Ask{"not a branch context", 101, 0}, Ask{"no search behind the data", 102, 0}}) {
+    SCOPED_TRACE(a.what);
+    int rows = 7, nz = 8, ind[2] = {5, 5}, beg[2] = {6, 6}, surplus = 9;
+    double rhs[2] = {1, 1}, val[2] = {2, 2};
+    char sense[2] = {'x', 'x'};
+    const int64_t before = calls();
+    // The operation itself, called unrecorded, may set its outputs.
+    const int own = zlvrecord_db.normal->mip0->getcallbackbranchconstraints(
+        env, nullptr, a.context, a.branch, &rows, &nz, rhs, sense, beg, ind, val, 2, &surplus);
+    ASSERT_NE(own, 0);
+    rows = 7, nz = 8, surplus = 9;
+    EXPECT_EQ(ZLVgetcallbackbranchconstraints(env, nullptr, a.context, a.branch, &rows, &nz, rhs, sense, beg, ind,
+                                              val, 2, &surplus),
+              own);
+    EXPECT_EQ(calls(), before);
+    EXPECT_EQ(zlvrecord_depth(), 0);
+    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(nz, 8);
+    EXPECT_EQ(surplus, 9);
+    EXPECT_EQ(sense[0], 'x');
+  }
+}
+
+// A name store is recorded as its p4 bytes as the caller's buffer holds
+// them, also where the API encoding has to be converted: the converted copy
+// would cover the first name only.
+TEST_F(Groups, NameStoresAreRecordedWholeAndUnconvertedUnderAConvertingEncoding) {
+  ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_APIENCODING, "ISO-8859-1"), 0);
+  int beg[2] = {0, 2}, ind[4] = {0, 1, 1, 2};
+  double wt[4] = {1, 2, 1, 2};
+  char n0[] = "s\xe9", n1[] = "t";
+  char *sosnames[2] = {n0, n1};
+  ASSERT_EQ(ZLVaddsos(env, lp, 2, 4, "12", beg, ind, wt, sosnames), 0);
+  char store[12] = {};
+  char *got[2] = {};
+  ZLVSIZE surplus = -1;
+  ASSERT_EQ(ZLVgetsosname(env, lp, got, store, sizeof store, &surplus, 0, 1), 0);
+  ASSERT_STREQ(got[0], "s\xe9");
+  const std::string bytes("s\xe9\0t\0\0\0\0\0\0\0\0", 12);
+  EXPECT_EQ(last(), "ZLVgetsosname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p4 INT in INT 12\np6 INT in INT 0\np7 INT in INT 1\nret INT 0\n"
+                    "p2 CHR_PTR_PTR out TXT [\"s\xe9\",\"t\"]\np3 CHR_PTR out TXT \"" + bytes + "\"\n"
+                    "p5 INT_PTR out INT 7\n");
+  // A single text row is converted: the Latin-1 byte arrives as UTF-8.
+  int index = -1;
+  ASSERT_EQ(ZLVgetsosindex(env, lp, "s\xe9", &index), 0);
+  EXPECT_EQ(last(), "ZLVgetsosindex\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p2 CHR_CONST_PTR in TXT \"s\xc3\xa9\"\nret INT 0\np3 INT_PTR out INT 0\n");
+}
+
+}  // namespace
