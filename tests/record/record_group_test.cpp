@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string dbl(double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", v);
-  return b;
-}
-
 // The slots of the group at position g of the table set, in every width.
 size_t group_slots(int g) {
   static const size_t sizes[8] = {sizeof(ApiTable_ext_0), sizeof(ApiTable_bar_0), sizeof(ApiTable_base_0),
