@@ -7,6 +7,7 @@
 
 #include "rectest.h"
 #include "zelvo.h"
+#include "zelvo/record/zlvr.h"
 
 namespace {
 
@@ -200,6 +201,100 @@ TEST(RecordGroupMip, SessionRowsEqualTheWrittenListingAndResultsTheUnrecordedOne
   for (auto &l : lines)
     if (l.rfind("p0 ZLVENV_PTR_PTR in INT ", 0) == 0) l = "p0 ZLVENV_PTR_PTR in INT ENVVAR";
   EXPECT_EQ(join_lines(lines), expected);
+}
+
+// A search run through the normal slot leaves the depth at 0, so the calls
+// that its branch callback makes are the outermost ones and are recorded:
+// the 64-bit family's branch maker with its sequence number, while the
+// branch-constraint query for a child that does not exist records nothing.
+struct Branching {
+  int calls = 0;
+  int refused = 0;
+  int untouched = 0;
+  int made = 0;
+  void *cbdata = nullptr;
+  int where = 0;
+  int first_cnt = 0;
+  ZLVLCNT first_seq = -1;
+};
+
+int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int nodecnt, int bdcnt,
+              const int *nodebeg, const int *ind, const char *lu, const double *bd, const double *est,
+              int *action) {
+  *action = 0;
+  auto *b = static_cast<Branching *>(h);
+  if (b->calls++ > 0 || nodecnt < 1) return 0;
+  b->cbdata = cbdata;
+  b->where = where;
+  int rows = -1;
+  ZLVNNZ nz = -1, surplus = -1;
+  b->refused = ZLVgetcallbackbranchconstraints(env, cbdata, where, nodecnt, &rows, &nz, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, 0, &surplus);
+  b->untouched = rows == -1 && nz == -1 && surplus == -1;
+  // The default children, made again.
+  for (int k = 0; k < nodecnt; ++k) {
+    const int from = nodebeg[k], to = k + 1 < nodecnt ? nodebeg[k + 1] : bdcnt;
+    ZLVLCNT seq = -1;
+    if (ZLVLbranchcallbackbranchbds(env, cbdata, where, to - from, ind + from, lu + from, bd + from, est[k], nullptr,
+                                    &seq) == 0)
+      ++b->made;
+    if (k == 0) {
+      b->first_cnt = to - from;
+      b->first_seq = seq;
+    }
+  }
+  *action = 2;
+  return 0;
+}
+
+TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
+  TempCwd cwd;
+  int st = -1;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
+  Branching b;
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(env, branch_cb, &b), 0);
+  ASSERT_EQ(zlvrecord_db.normal->mip0->mipopt(env, lp), 0);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_EQ(obj, 3089.0);
+  ASSERT_GT(b.calls, 0);
+  EXPECT_NE(b.refused, 0);
+  EXPECT_TRUE(b.untouched);
+  ASSERT_EQ(b.first_cnt, 1);
+  {
+    RecDb db(cwd.databases().at(0));
+    auto count = [&](const char *name) {
+      return db.count(std::string("SELECT COUNT(*) FROM calls c JOIN functions f ON f.id = c.func_id WHERE "
+                                  "f.name = '") + name + "'");
+    };
+    EXPECT_EQ(count("ZLVmipopt"), 0);
+    EXPECT_EQ(count("ZLVgetcallbackbranchconstraints"), 0);
+    EXPECT_EQ(count("ZLVLbranchcallbackbranchbds"), b.made);
+    const std::map<int64_t, std::string> names = {{addr(env), "ENV"}, {addr(b.cbdata), "CBDATA"}};
+    std::vector<std::string> lines = db.listing(names);
+    size_t at = 0;
+    while (at < lines.size() && lines[at] != "ZLVLbranchcallbackbranchbds") ++at;
+    ASSERT_LT(at + 12, lines.size());
+    // The child's one bound, as the default branching gave it.
+    const std::string bound = lines[at + 5], code = lines[at + 6], value = lines[at + 7];
+    EXPECT_EQ(join_lines(std::vector<std::string>(lines.begin() + long(at), lines.begin() + long(at) + 12)),
+              "ZLVLbranchcallbackbranchbds\np0 ZLVENV_CONST_PTR in INT ENV\np1 VOID_PTR in INT CBDATA\n"
+              "p2 INT in INT " + std::to_string(b.where) + "\np3 ZLVINT in INT 1\n" + bound + "\n" + code + "\n" +
+                  value + "\n" + lines[at + 8] + "\np8 VOID_PTR in INT 0\nret INT 0\n"
+              "p9 ZLVLONG_PTR out INT " + std::to_string(b.first_seq) + "\n");
+    EXPECT_EQ(bound.rfind("p4 ZLVINT_CONST_PTR in INT [", 0), 0u);
+    EXPECT_EQ(code.rfind("p5 CHR_CONST_PTR in CHR [", 0), 0u);
+    EXPECT_EQ(value.rfind("p6 DBL_CONST_PTR in DBL [", 0), 0u);
+    EXPECT_EQ(lines[at + 8].rfind("p7 DBL in DBL ", 0), 0u);
+  }
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 
 }  // namespace
