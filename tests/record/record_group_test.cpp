@@ -132,6 +132,19 @@ TEST_F(Groups, RepresentativeCallsRecordTheirRows) {
        [](Groups *) {
          return std::string("ZLVNETprimopt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVNET_PTR in INT NET\nret INT 0\n");
        }},
+      {"a network's solution: arrays sized by the arcs and nodes the record holds",
+       [](Groups *t) {
+         static int stat;
+         static double obj, flow[3];
+         EXPECT_EQ(ZLVNETsolution(t->env, net, &stat, &obj, flow, nullptr, nullptr, nullptr), 0);
+       },
+       [](Groups *) {
+         // Two units along 0 -> 1 -> 2 at 1 + 1 beat the direct arc at 5.
+         return std::string("ZLVNETsolution\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVNET_CONST_PTR in INT NET\n"
+                            "ret INT 0\np2 INT_PTR out INT 1\np3 DBL_PTR out DBL 4\n"
+                            "p4 DBL_PTR out DBL [2,2,0]\np5 DBL_PTR out NULL\np6 DBL_PTR out NULL\n"
+                            "p7 DBL_PTR out NULL\n");
+       }},
       {"node arcs into too little room: null rows, then the shortfall",
        [](Groups *t) { EXPECT_EQ(ZLVNETgetnodearcs(t->env, net, &cnt, beg, arcs, 1, &surplus, 1, 1), 1207); },
        [](Groups *) {
@@ -161,6 +174,12 @@ TEST_F(Groups, RepresentativeCallsRecordTheirRows) {
          return std::string("ZLVcopyquad\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
                             "p2 INT_CONST_PTR in INT [0,1,2]\np3 INT_CONST_PTR in INT [1,1,1]\n"
                             "p4 INT_CONST_PTR in INT [0,1,2]\np5 DBL_CONST_PTR in DBL [2,3,4]\nret INT 0\n");
+       }},
+      {"a 64-bit count in the wide family: a ZLVLONG result row",
+       [](Groups *t) { EXPECT_EQ(ZLVLgetnumqpnz(t->env, t->lp), 3); },
+       [](Groups *) {
+         return std::string("ZLVLgetnumqpnz\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                            "ret ZLVLONG 3\n");
        }},
       {"a quadratic matrix without begins: no entries, neither array read",
        [](Groups *t) { EXPECT_NE(ZLVcopyquad(t->env, t->lp, nullptr, nullptr, qind, qval), 0); },
@@ -348,6 +367,35 @@ TEST_F(Groups, NameStoresAreRecordedWholeAndUnconvertedUnderAConvertingEncoding)
   ASSERT_EQ(ZLVgetsosindex(env, lp, "s\xe9", &index), 0);
   EXPECT_EQ(last(), "ZLVgetsosindex\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
                     "p2 CHR_CONST_PTR in TXT \"s\xc3\xa9\"\nret INT 0\np3 INT_PTR out INT 0\n");
+}
+
+// A network made with a status output: nothing recorded without an
+// environment, the code and no network when its first phase fails.
+TEST_F(Groups, NetworkCreationReportsThroughItsStatusOutput) {
+  int st = -1;
+  const int64_t before = calls();
+  EXPECT_EQ(ZLVNETcreateprob(nullptr, &st, "n"), nullptr);
+  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(calls(), before);
+  {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE parameters;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  st = -1;
+  EXPECT_EQ(ZLVNETcreateprob(env, &st, "n"), nullptr);
+  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE parameters ( id INTEGER NOT NULL, number INTEGER NOT NULL, data_type "
+                         "INTEGER NOT NULL, param_type INTEGER NOT NULL, arg_type INTEGER NOT NULL, PRIMARY "
+                         "KEY(id));",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
 }
 
 }  // namespace
