@@ -101,4 +101,27 @@ TEST(RecordDb, UnwritableDirectoryFailsWithoutRecordingAndEnvironmentCloses) {
   EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 
+TEST(RecordDb, TwoRecordingEnvironmentsWriteTwoFiles) {
+  TempCwd cwd;
+  int st = -1;
+  ZLVENVptr a = ZLVopenZELVO(&st);
+  ZLVENVptr b = ZLVopenZELVO(&st);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(ZLVsetintparam(a, ZLV_PARAM_RECORD, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(b, ZLV_PARAM_RECORD, 1), 0);
+  int n = 0;
+  EXPECT_EQ(ZLVgetnumcores(a, &n), 0);
+  EXPECT_EQ(ZLVgetnumcores(b, &n), 0);
+  EXPECT_EQ(ZLVgetnumcores(b, &n), 0);
+  auto files = cwd.databases();
+  ASSERT_EQ(files.size(), 2u);
+  int64_t calls[2] = {RecDb(files[0]).count("SELECT COUNT(*) FROM calls"),
+                      RecDb(files[1]).count("SELECT COUNT(*) FROM calls")};
+  EXPECT_EQ(calls[0] + calls[1], 3);
+  EXPECT_EQ(calls[0] * calls[1], 2);
+  EXPECT_EQ(ZLVcloseZELVO(&a), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&b), 0);
+}
+
 }  // namespace

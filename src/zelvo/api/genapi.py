@@ -644,8 +644,12 @@ def rec_zero(ret):
     return '0'
 
 
+def rec_local(ret):
+    return ret + ('r' if ret.endswith('*') else ' r')
+
+
 def rec_forward(L, ret, args):
-    L.append('    %s r = fn(%s);' % (ret, args))
+    L.append('    %s = fn(%s);' % (rec_local(ret), args))
     L.append('    zlvrecord_leave();')
     L.append('    return r;')
     L.append('  }')
@@ -708,7 +712,7 @@ def gen_wrapper(r, w):
     else:
         L.append('    return %s;' % rec_zero(ret))
     L.append('  }')
-    L.append('  %s r = fn(%s);' % (ret, args))
+    L.append('  %s = fn(%s);' % (rec_local(ret), args))
     L.append('  if (f.begin2()) {')
     dt = 'DT_' + r.ret[w]
     if ret in ('char *', 'const char *'):

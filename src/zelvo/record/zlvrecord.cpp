@@ -79,7 +79,7 @@ const RecordEnumRow zlvrecord_data_types[54] = {
     {54, "DATA_TYPE_ZLVPARAMSET_CONST_PTR_CONST_PTR"},
 };
 
-char *zlvrecord_path(ZLVENV *env) { return static_cast<ParamBlock1 *>(env->params1)->record_path; }
+char *zlvrecord_path(ZLVENV *env) { return zlvparams_block1(env)->record_path; }
 
 namespace {
 

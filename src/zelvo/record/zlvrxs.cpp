@@ -3764,13 +3764,13 @@ char *rw1_geterrorstring(ZLVCENVptr p0, int p1, char *p2) {
   if (p0 == nullptr) return nullptr;
   auto *const fn = zlvrecord_db.normal->base1->geterrorstring;
   if (!zlvrecord_enter()) {
-    char * r = fn(p0, p1, p2);
+    char *r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
   }
   RecordCall f;
   if (!f.bind(p0, "ZLVSgeterrorstring")) {
-    char * r = fn(p0, p1, p2);
+    char *r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
   }
@@ -3782,7 +3782,7 @@ char *rw1_geterrorstring(ZLVCENVptr p0, int p1, char *p2) {
     zlvrecord_leave();
     return nullptr;
   }
-  char * r = fn(p0, p1, p2);
+  char *r = fn(p0, p1, p2);
   if (f.begin2()) {
     f.ret_txt(DT_CHR_CONST_PTR, r);
     const bool done = r != nullptr;
@@ -5799,13 +5799,13 @@ char *rw1_getstatstring(ZLVCENVptr p0, int p1, char *p2) {
   if (p0 == nullptr) return nullptr;
   auto *const fn = zlvrecord_db.normal->base1->getstatstring;
   if (!zlvrecord_enter()) {
-    char * r = fn(p0, p1, p2);
+    char *r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
   }
   RecordCall f;
   if (!f.bind(p0, "ZLVSgetstatstring")) {
-    char * r = fn(p0, p1, p2);
+    char *r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
   }
@@ -5817,7 +5817,7 @@ char *rw1_getstatstring(ZLVCENVptr p0, int p1, char *p2) {
     zlvrecord_leave();
     return nullptr;
   }
-  char * r = fn(p0, p1, p2);
+  char *r = fn(p0, p1, p2);
   if (f.begin2()) {
     f.ret_txt(DT_CHR_PTR, r);
     const bool done = r != nullptr;
@@ -9488,13 +9488,13 @@ const char *rw1_version(ZLVCENVptr p0) {
   if (p0 == nullptr) return nullptr;
   auto *const fn = zlvrecord_db.normal->base1->version;
   if (!zlvrecord_enter()) {
-    const char * r = fn(p0);
+    const char *r = fn(p0);
     zlvrecord_leave();
     return r;
   }
   RecordCall f;
   if (!f.bind(p0, "ZLVSversion")) {
-    const char * r = fn(p0);
+    const char *r = fn(p0);
     zlvrecord_leave();
     return r;
   }
@@ -9505,7 +9505,7 @@ const char *rw1_version(ZLVCENVptr p0) {
     zlvrecord_leave();
     return nullptr;
   }
-  const char * r = fn(p0);
+  const char *r = fn(p0);
   if (f.begin2()) {
     f.ret_txt(DT_CHR_CONST_PTR, r);
   }
