@@ -512,13 +512,13 @@ void *rw2_EgetCache(ZLVENVptr p0, ZLVLPptr p1) {
   if (p0 == nullptr) return nullptr;
   auto *const fn = zlvrecord_db.normal->ext2->EgetCache;
   if (!zlvrecord_enter()) {
-    void * r = fn(p0, p1);
+    void *r = fn(p0, p1);
     zlvrecord_leave();
     return r;
   }
   RecordCall f;
   if (!f.bind(p0, "ZLVLEgetCache")) {
-    void * r = fn(p0, p1);
+    void *r = fn(p0, p1);
     zlvrecord_leave();
     return r;
   }
@@ -530,7 +530,7 @@ void *rw2_EgetCache(ZLVENVptr p0, ZLVLPptr p1) {
     zlvrecord_leave();
     return nullptr;
   }
-  void * r = fn(p0, p1);
+  void *r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_VOID_PTR, r);
   }
