@@ -4,19 +4,18 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/zlvallocator.h"
+#include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/zlvrxl.h"
 #include "zelvo/record/zlvrxs.h"
 
-// The base groups record; the other groups forward to the normal tables
-// until they have recording wrappers of their own. (Initialised at load,
-// after the normal set, which is a constant.)
+// Every group of the three widths records through its generated wrappers.
 const ApiTableSet zlvrecord_recording_set = {
-    api_normal_set.ext0, api_normal_set.bar0, &zlvr_base_0, api_normal_set.ind0,
-    api_normal_set.mip0, api_normal_set.net0, api_normal_set.qp0, api_normal_set.qc0,
-    api_normal_set.ext1, api_normal_set.bar1, &zlvr_base_1, api_normal_set.ind1,
-    api_normal_set.mip1, api_normal_set.net1, api_normal_set.qp1, api_normal_set.qc1,
-    api_normal_set.ext2, api_normal_set.bar2, &zlvr_base_2, api_normal_set.ind2,
-    api_normal_set.mip2, api_normal_set.net2, api_normal_set.qp2, api_normal_set.qc2,
+    &zlvr_ext_0, &zlvr_bar_0, &zlvr_base_0, &zlvr_ind_0,
+    &zlvr_mip_0, &zlvr_net_0, &zlvr_qp_0, &zlvr_qc_0,
+    &zlvr_ext_1, &zlvr_bar_1, &zlvr_base_1, &zlvr_ind_1,
+    &zlvr_mip_1, &zlvr_net_1, &zlvr_qp_1, &zlvr_qc_1,
+    &zlvr_ext_2, &zlvr_bar_2, &zlvr_base_2, &zlvr_ind_2,
+    &zlvr_mip_2, &zlvr_net_2, &zlvr_qp_2, &zlvr_qc_2,
 };
 
 int32_t zlvrecord_depth() {

@@ -1,10 +1,10 @@
 // The recording wrapper frame and the recording table set.
 //
 // A recording environment dispatches through zlvrecording_set. The wrappers
-// in its base group are generated from the recording list
+// of all its groups are generated from the recording list
 // (src/zelvo/api/reclist.txt); each one logs the outermost call of the
 // process into the environment's database in two phases around the same
-// slot of the normal set. The other groups forward to the normal tables.
+// slot of the normal set (the group wrappers' helpers: zlvrgroup.h).
 #pragma once
 
 #include <pthread.h>
