@@ -1,0 +1,79 @@
+// Mixed-integer problems with a quadratic objective solved by the search
+// against enumeration of their integer columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "miqpgen.h"
+#include "zelvo.h"
+
+namespace {
+
+class MiqpSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+
+  struct Outcome {
+    int status = -1;
+    int stat = 0;
+    double obj = 0, bound = 0;
+    std::vector<double> x;
+  };
+  Outcome solve(const miqpgen::Problem &p) {
+    Outcome o;
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqp");
+    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
+    o.status = ZLVmipopt(env, lp);
+    o.stat = ZLVgetstat(env, lp);
+    o.x.assign(size_t(p.cols()), 0.0);
+    ZLVgetobjval(env, lp, &o.obj);
+    ZLVgetbestobjval(env, lp, &o.bound);
+    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
+    ZLVfreeprob(env, &lp);
+    return o;
+  }
+  void check(const miqpgen::Problem &p, const std::string &what) {
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    const Outcome got = solve(p);
+    ASSERT_EQ(got.status, 0) << what;
+    if (!want.feasible) {
+      EXPECT_EQ(got.stat, 103) << what;
+      return;
+    }
+    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+    EXPECT_LE(miqpgen::violation(p, got.x), 1e-6) << what;
+    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+    EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
+  }
+  ZLVENVptr env = nullptr;
+};
+
+TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
+  struct Case {
+    miqpgen::Shape shape;
+    int seeds;
+  };
+  const Case cases[] = {
+      {{6, 0, true, true, 2, 0}, 6},  {{8, 2, true, true, 3, 0}, 5},  {{4, 2, false, true, 2, 0}, 5},
+      {{12, 0, true, true, 3, 0}, 2}, {{5, 0, false, true, 3, 0}, 4},
+  };
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 31 + uint64_t(c.shape.nint), c.shape);
+      check(p, "int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
+                   std::to_string(s));
+    }
+}
+
+}  // namespace
