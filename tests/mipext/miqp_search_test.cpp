@@ -76,4 +76,23 @@ TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
     }
 }
 
+// An indefinite Q has no convex node relaxation: the search refuses it
+// rather than answering a local optimum.
+TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
+  for (const char *types : {"II", "BB"}) {
+    miqpgen::Problem p;
+    p.obj = {0, 0};
+    p.lb = {-2, -2};
+    p.ub = {3, 3};
+    if (types[0] == 'B') p.lb = {0, 0}, p.ub = {1, 1};
+    p.ctype = types;
+    p.q = {0, -1, -1, 0};  // -x1 x2
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
+    ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 5002) << types;
+    ZLVfreeprob(env, &lp);
+  }
+}
+
 }  // namespace
