@@ -1,0 +1,42 @@
+// The feasibility check of a candidate point covers quadratic rows.
+#include <gtest/gtest.h>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipincum.h"
+
+namespace {
+
+TEST(MiqpCheck, QuadraticRowsAtCandidate) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qc");
+  const double obj[2] = {1, 1}, lb[2] = {-5, -5}, ub[2] = {5, 5};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "II", nullptr), 0);
+  // x1^2 + x2^2 - x1 <= 3  and  x1 x2 >= -1
+  const int qr[2] = {0, 1}, qc[2] = {0, 1}, li[1] = {0};
+  const double qv[2] = {1, 1}, lv[1] = {-1};
+  ASSERT_EQ(
+      ZLVaddqconstr(handle, lp, 1, 2, 3.0, 'L', li, lv, qr, qc, qv, "disc"), 0);
+  const int br[1] = {0}, bc[1] = {1};
+  const double bv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, -1.0, 'G', nullptr, nullptr, br, bc,
+                          bv, "prod"),
+            0);
+  struct Case {
+    double x[2];
+    int feasible;
+  } cases[] = {
+      {{1, 1}, 1}, {{2, 2}, 0}, {{2, -1}, 0}, {{-1, 1}, 1}, {{2, 0}, 1}};
+  for (const Case &c : cases) {
+    int feasible = -1;
+    ASSERT_EQ(mip_checkfeasibility(env, lp, 2, "II", 0.0, c.x, &feasible), 0);
+    EXPECT_EQ(feasible, c.feasible) << c.x[0] << " " << c.x[1];
+  }
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+} // namespace
