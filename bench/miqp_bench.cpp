@@ -28,19 +28,15 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
   Gen g{uint64_t(n) * 977};
   const int k = n / 2, m = 3;
   const size_t cols = static_cast<size_t>(n), rows = static_cast<size_t>(m);
-  std::vector<double> obj(cols), lb(cols, 0.0), ub(cols, 1.0),
-      b(cols * static_cast<size_t>(k));
-  for (double &c : obj)
-    c = g.range(-12, 4);
-  for (double &v : b)
-    v = g.range(-1, 1);
+  std::vector<double> obj(cols), lb(cols, 0.0), ub(cols, 1.0), b(cols * static_cast<size_t>(k));
+  for (double &c : obj) c = g.range(-12, 4);
+  for (double &v : b) v = g.range(-1, 1);
   std::vector<int> beg, cnt, ind;
   std::vector<double> val, rhs(rows);
   std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
   for (int i = 0; i < m; ++i) {
     double s = 0;
-    for (int j = 0; j < n; ++j)
-      s += a[size_t(i)][size_t(j)] = g.range(1, 9);
+    for (int j = 0; j < n; ++j) s += a[size_t(i)][size_t(j)] = g.range(1, 9);
     rhs[size_t(i)] = std::floor(s / 3);
   }
   for (int j = 0; j < n; ++j) {
@@ -52,8 +48,8 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
     cnt.push_back(m);
   }
   std::string sense(rows, 'L');
-  ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
-            cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr);
+  ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
+            lb.data(), ub.data(), nullptr);
   std::vector<ZLVNNZ> qbeg;
   std::vector<int> qcnt, qind;
   std::vector<double> qval;
@@ -61,8 +57,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
     qbeg.push_back(ZLVNNZ(qind.size()));
     for (int i = 0; i < n; ++i) {
       double v = i == j ? 1.0 : 0.0;
-      for (int t = 0; t < k; ++t)
-        v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
+      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
       if (v != 0) {
         qind.push_back(i);
         qval.push_back(v);
@@ -71,8 +66,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
     qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
   }
   ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
-  if (!relax)
-    ZLVcopyctype(env, lp, std::string(size_t(n), 'B').c_str());
+  if (!relax) ZLVcopyctype(env, lp, std::string(size_t(n), 'B').c_str());
 }
 
 void BM_BinaryMiqp(benchmark::State &state) {
@@ -104,15 +98,11 @@ void BM_BinaryMiqp(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["nodes"] = nodes;
-  state.counters["root_gap"] =
-      std::fabs(z - root) / std::max(1.0, std::fabs(z));
+  state.counters["root_gap"] = std::fabs(z - root) / std::max(1.0, std::fabs(z));
   ZLVcloseZELVO(&env);
 }
-BENCHMARK(BM_BinaryMiqp)
-    ->ArgsProduct({{10, 20, 30, 40}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_BinaryMiqp)->ArgsProduct({{10, 20, 30, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

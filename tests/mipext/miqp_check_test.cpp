@@ -4,6 +4,8 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipview.h"
+#include "zelvo/model/cache.h"
 
 namespace {
 
@@ -18,18 +20,14 @@ TEST(MiqpCheck, QuadraticRowsAtCandidate) {
   // x1^2 + x2^2 - x1 <= 3  and  x1 x2 >= -1
   const int qr[2] = {0, 1}, qc[2] = {0, 1}, li[1] = {0};
   const double qv[2] = {1, 1}, lv[1] = {-1};
-  ASSERT_EQ(
-      ZLVaddqconstr(handle, lp, 1, 2, 3.0, 'L', li, lv, qr, qc, qv, "disc"), 0);
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 2, 3.0, 'L', li, lv, qr, qc, qv, "disc"), 0);
   const int br[1] = {0}, bc[1] = {1};
   const double bv[1] = {1};
-  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, -1.0, 'G', nullptr, nullptr, br, bc,
-                          bv, "prod"),
-            0);
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, -1.0, 'G', nullptr, nullptr, br, bc, bv, "prod"), 0);
   struct Case {
     double x[2];
     int feasible;
-  } cases[] = {
-      {{1, 1}, 1}, {{2, 2}, 0}, {{2, -1}, 0}, {{-1, 1}, 1}, {{2, 0}, 1}};
+  } cases[] = {{{1, 1}, 1}, {{2, 2}, 0}, {{2, -1}, 0}, {{-1, 1}, 1}, {{2, 0}, 1}};
   for (const Case &c : cases) {
     int feasible = -1;
     ASSERT_EQ(mip_checkfeasibility(env, lp, 2, "II", 0.0, c.x, &feasible), 0);
@@ -39,4 +37,28 @@ TEST(MiqpCheck, QuadraticRowsAtCandidate) {
   ZLVcloseZELVO(&handle);
 }
 
-} // namespace
+// The problem view of a MIQP lends its Q record; without Q the view holds
+// none and its flag says so.
+TEST(MiqpCheck, ProblemViewLendsQ) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "view");
+  const double obj[3] = {1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "BBB", nullptr), 0);
+  MipProblemView v{};
+  mipsoln_problemview(&v, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(v.qflag, 1);
+  EXPECT_EQ(v.q[3], nullptr);
+  ASSERT_EQ(ZLVchgqpcoef(handle, lp, 0, 2, 1.5), 0);
+  ASSERT_EQ(cache_sync_lp(api_inner_env(handle), lp), 0);
+  v = MipProblemView{};
+  mipsoln_problemview(&v, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(v.qflag, 0);
+  EXPECT_EQ(v.qint, 2);
+  ASSERT_NE(v.q[3], nullptr);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+}  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 class MiqpSearch : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     int st = 0;
     env = ZLVopenZELVO(&st);
@@ -51,14 +51,10 @@ protected:
       EXPECT_EQ(got.stat, 103) << what;
       return;
     }
-    ASSERT_TRUE(got.stat == 101 || got.stat == 102)
-        << what << " stat " << got.stat;
-    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)))
-        << what;
+    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
     EXPECT_LE(miqpgen::violation(p, got.x), 1e-6) << what;
-    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj,
-                1e-5 * (1 + std::fabs(got.obj)))
-        << what;
+    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
     EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
   }
   ZLVENVptr env = nullptr;
@@ -70,16 +66,13 @@ TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
     int seeds;
   };
   const Case cases[] = {
-      {{6, 0, true, true, 2, 0}, 6},  {{8, 2, true, true, 3, 0}, 5},
-      {{4, 2, false, true, 2, 0}, 5}, {{12, 0, true, true, 3, 0}, 2},
-      {{5, 0, false, true, 3, 0}, 4},
+      {{6, 0, true, true, 2, 0}, 6},  {{8, 2, true, true, 3, 0}, 5},  {{4, 2, false, true, 2, 0}, 5},
+      {{12, 0, true, true, 3, 0}, 2}, {{5, 0, false, true, 3, 0}, 4},
   };
   for (const Case &c : cases)
     for (int s = 1; s <= c.seeds; ++s) {
-      const miqpgen::Problem p =
-          miqpgen::generate(uint64_t(s) * 31 + uint64_t(c.shape.nint), c.shape);
-      check(p, "int " + std::to_string(c.shape.nint) + " cont " +
-                   std::to_string(c.shape.ncont) + " seed " +
+      const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 31 + uint64_t(c.shape.nint), c.shape);
+      check(p, "int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
                    std::to_string(s));
     }
 }
@@ -92,10 +85,9 @@ TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
     p.obj = {0, 0};
     p.lb = {-2, -2};
     p.ub = {3, 3};
-    if (types[0] == 'B')
-      p.lb = {0, 0}, p.ub = {1, 1};
+    if (types[0] == 'B') p.lb = {0, 0}, p.ub = {1, 1};
     p.ctype = types;
-    p.q = {0, -1, -1, 0}; // -x1 x2
+    p.q = {0, -1, -1, 0};  // -x1 x2
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
     ASSERT_EQ(miqpgen::load(env, lp, p), 0);
@@ -113,16 +105,14 @@ struct PiProbe {
 
 int pi_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   auto *p = static_cast<PiProbe *>(h);
-  if (id != ZLVCB_CTX_RELAXATION || p->calls++ > 0)
-    return 0;
+  if (id != ZLVCB_CTX_RELAXATION || p->calls++ > 0) return 0;
   p->lb.assign(size_t(p->n), 0.0);
   p->ub.assign(size_t(p->n), 0.0);
   p->pi.assign(size_t(p->m), 0.0);
   ZLVcallbackgetlocallb(ctx, p->lb.data(), 0, p->n - 1);
   ZLVcallbackgetlocalub(ctx, p->ub.data(), 0, p->n - 1);
   double tol = 0;
-  p->rc = ZLVcallbackgetrelaxationpi(ctx, p->pi.data(), 0, p->m - 1, nullptr,
-                                     nullptr, 0, -1, &tol);
+  p->rc = ZLVcallbackgetrelaxationpi(ctx, p->pi.data(), 0, p->m - 1, nullptr, nullptr, 0, -1, &tol);
   return 0;
 }
 
@@ -134,16 +124,14 @@ TEST_F(MiqpSearch, RelaxationDualsInCallback) {
   PiProbe probe;
   probe.n = p.cols();
   probe.m = int(p.a.size());
-  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_RELAXATION, pi_cb, &probe),
-            0);
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_RELAXATION, pi_cb, &probe), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   ZLVfreeprob(env, &lp);
   ASSERT_GT(probe.calls, 0);
   ASSERT_EQ(probe.rc, 0);
   // The same node by a fresh continuous solve.
   miqpgen::Problem c = p;
-  for (char &t : c.ctype)
-    t = 'C';
+  for (char &t : c.ctype) t = 'C';
   c.lb = probe.lb;
   c.ub = probe.ub;
   lp = ZLVcreateprob(env, &st, "node");
@@ -152,9 +140,8 @@ TEST_F(MiqpSearch, RelaxationDualsInCallback) {
   ASSERT_EQ(ZLVqpopt(env, lp), 0);
   std::vector<double> pi(size_t(probe.m));
   ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
-  for (int i = 0; i < probe.m; ++i)
-    EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-6) << "row " << i;
+  for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-6) << "row " << i;
   ZLVfreeprob(env, &lp);
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 class MiqpStrong : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     int st = 0;
     handle = ZLVopenZELVO(&st);
@@ -32,8 +32,7 @@ protected:
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(handle, &st, "rel");
     miqpgen::Problem c = p;
-    for (char &t : c.ctype)
-      t = 'C';
+    for (char &t : c.ctype) t = 'C';
     EXPECT_EQ(miqpgen::load(handle, lp, c), 0);
     EXPECT_EQ(ZLVchgprobtype(handle, lp, 5), 0);
     EXPECT_EQ(ZLVqpopt(handle, lp), 0);
@@ -45,8 +44,7 @@ protected:
     EXPECT_EQ(ZLVchgbds(handle, lp, 1, &j, &side, &bound), 0);
     EXPECT_EQ(ZLVqpopt(handle, lp), 0);
     double z = 1e75;
-    if (ZLVgetstat(handle, lp) != 3)
-      ZLVgetobjval(handle, lp, &z);
+    if (ZLVgetstat(handle, lp) != 3) ZLVgetobjval(handle, lp, &z);
     ZLVfreeprob(handle, &lp);
     return z;
   }
@@ -57,8 +55,7 @@ protected:
 TEST_F(MiqpStrong, EstimatesEqualChildResolves) {
   int checked = 0;
   for (int seed = 1; seed <= 6; ++seed) {
-    const miqpgen::Problem p =
-        miqpgen::generate(uint64_t(seed) * 7, {6, 2, false, true, 3, 0});
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 7, {6, 2, false, true, 3, 0});
     ZLVLPptr lp = relaxation(p);
     ASSERT_EQ(ZLVgetstat(handle, lp), 1);
     const int n = p.cols();
@@ -68,8 +65,7 @@ TEST_F(MiqpStrong, EstimatesEqualChildResolves) {
     ZLVgetobjval(handle, lp, &z0);
     std::vector<int32_t> cand;
     for (int j = 0; j < 6; ++j)
-      if (std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-4)
-        cand.push_back(j);
+      if (std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-4) cand.push_back(j);
     if (cand.empty()) {
       ZLVfreeprob(handle, &lp);
       continue;
@@ -98,12 +94,9 @@ TEST_F(MiqpStrong, EstimatesEqualChildResolves) {
     for (size_t k = 0; k < cand.size(); ++k) {
       const int j = cand[k];
       const double v = x[size_t(j)];
-      const double d = child(p, j, 'U', std::floor(v)),
-                   u = child(p, j, 'L', std::floor(v) + 1);
-      EXPECT_NEAR(down[k], d, 1e-6 * (1 + std::fabs(d)))
-          << "seed " << seed << " col " << j;
-      EXPECT_NEAR(up[k], u, 1e-6 * (1 + std::fabs(u)))
-          << "seed " << seed << " col " << j;
+      const double d = child(p, j, 'U', std::floor(v)), u = child(p, j, 'L', std::floor(v) + 1);
+      EXPECT_NEAR(down[k], d, 1e-6 * (1 + std::fabs(d))) << "seed " << seed << " col " << j;
+      EXPECT_NEAR(up[k], u, 1e-6 * (1 + std::fabs(u))) << "seed " << seed << " col " << j;
       EXPECT_GE(down[k], z0 - 1e-6);
       EXPECT_GE(up[k], z0 - 1e-6);
       ++checked;
@@ -123,4 +116,4 @@ TEST_F(MiqpStrong, EstimatesEqualChildResolves) {
   EXPECT_GT(checked, 3);
 }
 
-} // namespace
+}  // namespace

@@ -115,8 +115,8 @@ int load(ZLVCENVptr env, ZLVLPptr lp, const Problem &p) {
   }
   for (const QRow &q : p.qrows) {
     st = ZLVaddqconstr(env, lp, int(q.lind.size()), ZLVNNZ(q.qi.size()), q.rhs, 'L',
-                       q.lind.empty() ? nullptr : q.lind.data(), q.lval.empty() ? nullptr : q.lval.data(),
-                       q.qi.data(), q.qj.data(), q.qv.data(), nullptr);
+                       q.lind.empty() ? nullptr : q.lind.data(), q.lval.empty() ? nullptr : q.lval.data(), q.qi.data(),
+                       q.qj.data(), q.qv.data(), nullptr);
     if (st != 0) return st;
   }
   return ZLVcopyctype(env, lp, p.ctype.data());

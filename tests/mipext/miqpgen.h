@@ -49,7 +49,7 @@ struct Shape {
   bool binary = true;  // binary, else general integers in [-2, 3]
   bool convex = true;  // Q = B'B + I, else random symmetric
   int rows = 2;
-  int qrows = 0;       // convex quadratic rows sum (x_j - c_j)^2 <= r
+  int qrows = 0;  // convex quadratic rows sum (x_j - c_j)^2 <= r
 };
 
 Problem generate(uint64_t seed, const Shape &shape);

@@ -10,40 +10,32 @@
 
 namespace {
 
-const QMatrix *qmatrix(const ZLVLP *p) {
-  return p != nullptr && p->qpdata != nullptr ? p->qpdata->q : nullptr;
-}
+const QMatrix *qmatrix(const ZLVLP *p) { return p != nullptr && p->qpdata != nullptr ? p->qpdata->q : nullptr; }
 
 // Visits every stored entry (i, j, value) of Q.
-template <class F> void each_entry(const QMatrix *q, int32_t n, F &&f) {
+template <class F>
+void each_entry(const QMatrix *q, int32_t n, F &&f) {
   if (q->diagonal) {
     for (int32_t j = 0; j < n && j < q->colcap; ++j)
-      if (q->diag[j] != 0.0)
-        f(j, j, q->diag[j]);
+      if (q->diag[j] != 0.0) f(j, j, q->diag[j]);
     return;
   }
   for (int32_t j = 0; j < n && j < q->colcap; ++j)
-    for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t)
-      f(q->rowind[t], j, q->val[t]);
+    for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) f(q->rowind[t], j, q->val[t]);
 }
 
-} // namespace
+}  // namespace
 
-int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
-                      const int32_t *map, const int8_t *keep,
-                      const double *fixed, int32_t nsub, double *subobj,
-                      double *offset) {
+int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                      const double *fixed, int32_t nsub, double *subobj, double *offset) {
   const QMatrix *q = qmatrix(p);
-  if (q == nullptr || nsub <= 0)
-    return 0;
+  if (q == nullptr || nsub <= 0) return 0;
   const int32_t n = p->lpdata->cols;
   auto value = [&](int32_t j) { return keep[j] != 0 ? fixed[j] : 0.0; };
   Allocator *a = child->allocator;
   // First pass: fixed parts and the entry count of every sub-column.
-  int64_t *beg = static_cast<int64_t *>(
-      zlvsys_calloc(a, size_t(nsub) + 1, sizeof(int64_t)));
-  int32_t *cnt =
-      static_cast<int32_t *>(zlvsys_calloc(a, size_t(nsub), sizeof(int32_t)));
+  int64_t *beg = static_cast<int64_t *>(zlvsys_calloc(a, size_t(nsub) + 1, sizeof(int64_t)));
+  int32_t *cnt = static_cast<int32_t *>(zlvsys_calloc(a, size_t(nsub), sizeof(int32_t)));
   if (beg == nullptr || cnt == nullptr) {
     zlvsys_free(a, &beg);
     zlvsys_free(a, &cnt);
@@ -51,8 +43,7 @@ int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
   }
   int64_t nz = 0;
   each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-    if (i < 0 || i >= n)
-      return;
+    if (i < 0 || i >= n) return;
     const int32_t ci = map[i], cj = map[j];
     if (ci >= 0 && cj >= 0) {
       ++cnt[cj];
@@ -67,21 +58,16 @@ int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
   });
   int st = 0;
   if (nz > 0) {
-    for (int32_t c = 0; c < nsub; ++c)
-      beg[c + 1] = beg[c] + cnt[c];
-    int32_t *ind =
-        static_cast<int32_t *>(zlvsys_malloc(a, size_t(nz) * sizeof(int32_t)));
-    double *val =
-        static_cast<double *>(zlvsys_malloc(a, size_t(nz) * sizeof(double)));
+    for (int32_t c = 0; c < nsub; ++c) beg[c + 1] = beg[c] + cnt[c];
+    int32_t *ind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(nz) * sizeof(int32_t)));
+    double *val = static_cast<double *>(zlvsys_malloc(a, size_t(nz) * sizeof(double)));
     if (ind == nullptr || val == nullptr) {
       st = 1001;
     } else {
       // Second pass: the free-by-free entries at the mapped positions.
-      for (int32_t c = 0; c < nsub; ++c)
-        cnt[c] = 0;
+      for (int32_t c = 0; c < nsub; ++c) cnt[c] = 0;
       each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-        if (i < 0 || i >= n || map[i] < 0 || map[j] < 0)
-          return;
+        if (i < 0 || i >= n || map[i] < 0 || map[j] < 0) return;
         const int32_t cj = map[j];
         const int64_t at = beg[cj] + cnt[cj]++;
         ind[at] = map[i];
@@ -93,14 +79,10 @@ int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
     zlvsys_free(a, &val);
   }
   // The linear objective the fixed products changed.
-  int32_t *all = st == 0 ? static_cast<int32_t *>(
-                               zlvsys_malloc(a, size_t(nsub) * sizeof(int32_t)))
-                         : nullptr;
-  if (st == 0 && all == nullptr)
-    st = 1001;
+  int32_t *all = st == 0 ? static_cast<int32_t *>(zlvsys_malloc(a, size_t(nsub) * sizeof(int32_t))) : nullptr;
+  if (st == 0 && all == nullptr) st = 1001;
   if (st == 0) {
-    for (int32_t c = 0; c < nsub; ++c)
-      all[c] = c;
+    for (int32_t c = 0; c < nsub; ++c) all[c] = c;
     st = uchange_chgobj(child, sub, nsub, all, subobj);
   }
   zlvsys_free(a, &all);
@@ -111,10 +93,8 @@ int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
 
 double mipqprod_value(const ZLVLP *p, const double *x) {
   const QMatrix *q = qmatrix(p);
-  if (q == nullptr || x == nullptr)
-    return 0.0;
+  if (q == nullptr || x == nullptr) return 0.0;
   double s = 0.0;
-  each_entry(q, p->lpdata->cols,
-             [&](int32_t i, int32_t j, double v) { s += x[i] * v * x[j]; });
+  each_entry(q, p->lpdata->cols, [&](int32_t i, int32_t j, double v) { s += x[i] * v * x[j]; });
   return 0.5 * s;
 }

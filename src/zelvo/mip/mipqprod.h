@@ -12,10 +12,8 @@
 // fixed and a free column to subobj (the sub-problem's linear objective,
 // one entry per sub-column, updated and set), of two free columns into
 // the sub-problem's Q. 0, 1001 or the status of the load.
-int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p,
-                      const int32_t *map, const int8_t *keep,
-                      const double *fixed, int32_t nsub, double *subobj,
-                      double *offset);
+int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                      const double *fixed, int32_t nsub, double *subobj, double *offset);
 
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
 // without one.
