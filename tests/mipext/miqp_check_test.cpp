@@ -3,9 +3,12 @@
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -57,6 +60,35 @@ TEST(MiqpCheck, ProblemViewLendsQ) {
   EXPECT_EQ(v.qflag, 0);
   EXPECT_EQ(v.qint, 2);
   ASSERT_NE(v.q[3], nullptr);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+// The solution clone of a node QP carries its Q and solves to its optimum.
+TEST(MiqpCheck, SolutionCloneOfNodeQp) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qp");
+  // min x1^2 + x1 x2 + x2^2 - x1 - 3 x2  s.t.  x1 + x2 <= 1, x >= 0: -2 at (0, 1)
+  const double obj[2] = {-1, -3}, lb[2] = {0, 0}, ub[2] = {1e20, 1e20}, rhs[1] = {1};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double qval[4] = {2, 1, 1, 2};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  ZLVLP *clone = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, lp, &clone), 0);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->solstat, 1);
+  double z = 0;
+  EXPECT_EQ(solution_getobjval(env, clone, &z), 0);
+  EXPECT_NEAR(z, -2.0, 1e-9);
+  load_freeprob(env, &clone);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
 }
