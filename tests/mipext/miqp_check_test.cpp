@@ -1,10 +1,14 @@
 // The feasibility check of a candidate point covers quadratic rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -90,6 +94,50 @@ TEST(MiqpCheck, SolutionCloneOfNodeQp) {
   EXPECT_NEAR(z, -2.0, 1e-9);
   load_freeprob(env, &clone);
   ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+// The objective floor of a MIQP over the column bounds counts the
+// quadratic terms, in diagonal and general form.
+TEST(MiqpCheck, ObjectiveFloorWithProducts) {
+  struct Case {
+    const char *what;
+    int sense;
+    std::vector<double> lb, ub;
+    std::vector<double> q;  // full 2x2, column-major
+    bool diagonal;
+    double want;
+  } cases[] = {
+      {"convex square at the bound nearest 0", 1, {1, 0}, {3, 0}, {2, 0, 0, 0}, true, 1},
+      {"concave square at the farther bound", 1, {-1, 0}, {3, 0}, {-2, 0, 0, 0}, true, -9},
+      {"concave square unbounded", 1, {-1, 0}, {1e20, 0}, {-2, 0, 0, 0}, true, -1e75},
+      {"concave square maximised", -1, {1, 0}, {3, 0}, {-2, 0, 0, 0}, true, 1},
+      {"product at its least bound product", 1, {-1, 0}, {2, 3}, {0, 1, 1, 0}, false, -3},
+      {"product unbounded", 1, {-1, 0}, {2, 1e20}, {0, 1, 1, 0}, false, -1e75},
+      {"product against a zero bound", 1, {0, 0}, {2, 1e20}, {0, 1, 1, 0}, false, 0},
+  };
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "floor");
+    const double obj[2] = {0, 0};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, c.lb.data(), c.ub.data(), "CC", nullptr), 0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, c.sense), 0);
+    if (c.diagonal) {
+      const double d[2] = {c.q[0], c.q[3]};
+      ASSERT_EQ(ZLVcopyqpsep(handle, lp, d), 0);
+    } else {
+      const ZLVNNZ qbeg[2] = {0, 2};
+      const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+      ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, c.q.data()), 0);
+    }
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    EXPECT_EQ(mipsoln_objective_floor(env, lp), c.want);
+    ZLVfreeprob(handle, &lp);
+  }
   ZLVcloseZELVO(&handle);
 }
 

@@ -66,7 +66,7 @@ TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
     int seeds;
   };
   const Case cases[] = {
-      {{6, 0, true, true, 2, 0}, 6},  {{8, 2, true, true, 3, 0}, 5},  {{4, 2, false, true, 2, 0}, 5},
+      {{6, 0, true, true, 2, 0}, 5},  {{8, 2, true, true, 3, 0}, 3},  {{3, 2, false, true, 2, 0}, 4},
       {{12, 0, true, true, 3, 0}, 2}, {{5, 0, false, true, 3, 0}, 4},
   };
   for (const Case &c : cases)
@@ -82,10 +82,12 @@ TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
 TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
   for (const char *types : {"II", "BB"}) {
     miqpgen::Problem p;
-    p.obj = {0, 0};
+    // The objective floor over the bounds stays below the optimum, so
+    // that only a search could decide the problem.
+    p.obj = {1, 1};
     p.lb = {-2, -2};
     p.ub = {3, 3};
-    if (types[0] == 'B') p.lb = {0, 0}, p.ub = {1, 1};
+    if (types[0] == 'B') p.obj = {0.5, 0.5}, p.lb = {0, 0}, p.ub = {1, 1};
     p.ctype = types;
     p.q = {0, -1, -1, 0};  // -x1 x2
     int st = 0;

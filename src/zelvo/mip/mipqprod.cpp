@@ -1,5 +1,8 @@
 #include "zelvo/mip/mipqprod.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -97,4 +100,61 @@ double mipqprod_value(const ZLVLP *p, const double *x) {
   double s = 0.0;
   each_entry(q, p->lpdata->cols, [&](int32_t i, int32_t j, double v) { s += x[i] * v * x[j]; });
   return 0.5 * s;
+}
+
+namespace {
+
+// The product of two bounds: 0 against a zero factor even when the other
+// is infinite, +-1e20 when a factor is infinite.
+double bound_product(double a, double b) {
+  if (a == 0.0 || b == 0.0) return 0.0;
+  if (std::fabs(a) >= 1e20 || std::fabs(b) >= 1e20) return (a > 0) == (b > 0) ? 1e20 : -1e20;
+  return a * b;
+}
+
+}  // namespace
+
+double mipqprod_floor(const ZLVLP *p, double sense) {
+  const QMatrix *q = qmatrix(p);
+  if (q == nullptr) return 0.0;
+  const LpData *d = p->lpdata;
+  const int32_t n = d->cols;
+  double f = 0.0;
+  if (q->diagonal) {
+    for (int32_t j = 0; j < n && j < q->colcap; ++j) {
+      const double v = sense * q->diag[j];
+      if (v == 0.0) continue;
+      const double lb = d->lb[j], ub = d->ub[j];
+      if (v > 0) {
+        const double near = lb > 0 ? lb : ub < 0 ? ub : 0.0;
+        f += 0.5 * v * near * near;
+      } else {
+        if (lb <= -1e20 || ub >= 1e20) return -1e75;
+        const double far = std::max(std::fabs(lb), std::fabs(ub));
+        f += 0.5 * v * far * far;
+      }
+    }
+    return f;
+  }
+  bool unbounded = false;
+  each_entry(q, n, [&](int32_t h, int32_t k, double value) {
+    const double v = sense * value;
+    if (unbounded || v == 0.0 || h < 0 || h >= n) return;
+    const double pr[4] = {bound_product(d->lb[h], d->lb[k]), bound_product(d->lb[h], d->ub[k]),
+                          bound_product(d->ub[h], d->lb[k]), bound_product(d->ub[h], d->ub[k])};
+    if (v > 0) {
+      const double m = std::min(std::min(pr[0], pr[1]), std::min(pr[2], pr[3]));
+      if (m <= -1e20)
+        unbounded = true;
+      else
+        f += 0.5 * v * m;
+    } else {
+      const double m = std::max(std::max(pr[0], pr[1]), std::max(pr[2], pr[3]));
+      if (m >= 1e20)
+        unbounded = true;
+      else
+        f += 0.5 * v * m;
+    }
+  });
+  return unbounded ? -1e75 : f;
 }

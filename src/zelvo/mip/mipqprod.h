@@ -18,3 +18,10 @@ int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
 // without one.
 double mipqprod_value(const ZLVLP *p, const double *x);
+
+// The least value of x'Qx/2 times sense over the column bounds of p, term
+// by term: a convex diagonal term at the bound nearest 0, a concave one at
+// the farther bound, an entry of a general Q at the least (q > 0) or
+// largest (q < 0) product of its two columns' bounds. -1e75 when a term is
+// unbounded below; 0 without Q.
+double mipqprod_floor(const ZLVLP *p, double sense);
