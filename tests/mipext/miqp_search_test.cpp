@@ -77,6 +77,24 @@ TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
     }
 }
 
+// Products linearised, kept, or left to the automatic choice: the same
+// optimum on binary problems.
+TEST_F(MiqpSearch, LinearisationSettingsAgree) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 101, {8, 0, true, true, 3, 0});
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    for (int lin : {0, 1, -1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      const Outcome got = solve(p);
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(got.stat, 101) << "seed " << seed << " QToLin " << lin;
+      EXPECT_NEAR(got.obj, want.objective, 1e-6 * (1 + std::fabs(want.objective)))
+          << "seed " << seed << " QToLin " << lin;
+    }
+  }
+}
+
 // An indefinite Q has no convex node relaxation: the search refuses it
 // rather than answering a local optimum.
 TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
