@@ -97,4 +97,24 @@ TEST_F(MiqpRecord, CopyForNode) {
   load_freeprob(env, &clone);
 }
 
+// The quadratic form's sign along a direction, in both storage forms.
+TEST_F(MiqpRecord, QuadraticFormAlongDirection) {
+  const double r1[2] = {1, 1}, r2[2] = {1, -1};
+  // Q = [[0, 1], [1, 0]]: r'Qr/2 = r1 r2.
+  const ZLVNNZ qbeg[2] = {0, 1};
+  const int qcnt[2] = {1, 1}, qind[2] = {1, 0};
+  const double qval[2] = {1, 1};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 5), 0);
+  uint64_t work = 0;
+  EXPECT_DOUBLE_EQ(mipqload_quad_form(lp, r1, &work), 1.0);
+  EXPECT_DOUBLE_EQ(mipqload_quad_form(lp, r2, &work), -1.0);
+  EXPECT_GT(work, 0u);
+  const double d[2] = {2, -1};
+  ASSERT_EQ(ZLVcopyqpsep(handle, lp, d), 0);
+  EXPECT_DOUBLE_EQ(mipqload_quad_form(lp, r1, nullptr), 1.0);
+  const double r3[2] = {0, 2};
+  EXPECT_DOUBLE_EQ(mipqload_quad_form(lp, r3, nullptr), -4.0);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "zelvo/mipext/mipqload.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -8,6 +9,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -138,4 +140,26 @@ int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source) {
     return 1001;
   }
   return 0;
+}
+
+double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work) {
+  const QMatrix *q = lp != nullptr && lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (q == nullptr || r == nullptr) return 0.0;
+  const int32_t n = std::min(lp->lpdata->cols, q->colcap);
+  double v = 0.0;
+  uint64_t w = 0;
+  if (q->diagonal) {
+    for (int32_t j = 0; j < n; ++j) v += q->diag[j] * r[j] * r[j];
+    w = uint64_t(n);
+  } else {
+    for (int32_t j = 0; j < n; ++j) {
+      double s = 0.0;
+      for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) s += q->val[t] * r[q->rowind[t]];
+      v += r[j] * s;
+      w += uint64_t(q->cnt[j]) + 1;
+    }
+    v *= 0.5;
+  }
+  if (work != nullptr) *work += w;
+  return v;
 }

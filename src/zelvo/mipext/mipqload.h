@@ -38,3 +38,8 @@ ZLVLP *mipqload_kkt_problem(const ZLVLP *lp);
 // its own "kkt" problem; otherwise the clone's record goes. A failure frees
 // the clone's record and returns 1001 or the load's status.
 int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source);
+
+// The problem's quadratic objective form along the direction r (one entry
+// per column): sum of d_j r_j^2 for a diagonal Q, else r'Qr/2; only its
+// sign is used. *work receives the entries visited.
+double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work);
