@@ -1,7 +1,7 @@
 /* A user's program in plain C with a quadratic objective: a QP built by
  * ZLVcopylp and ZLVcopyquad, its Q read back, its optimum by the QP
  * optimizer's default method (the barrier) and by the dual QP simplex
- * (status, objective, x, pi, basis), and a MIQP refused by ZLVmipopt.
+ * (status, objective, x, pi, basis), and a MIQP solved by ZLVmipopt.
  * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
@@ -77,12 +77,13 @@ int main(void) {
   CHECK(ZLVgetquad(env, lp, &nz, rb, ri, rv, 4, &surplus, 0, 1) == 0);
   CHECK(nz == 4 && rv[0] == 2 && rv[1] == 0.5 && rv[2] == 0.5 && rv[3] == 4);
 
-  /* A MIQP: ZLVmipopt refuses it before the search. */
+  /* A MIQP: ZLVmipopt solves it. */
   char type[1] = {'I'};
   int idx[1] = {0};
   CHECK(ZLVchgctype(env, lp, 1, idx, type) == 0);
   CHECK(ZLVgetprobtype(env, lp) == 7) /* MIQP */;
-  CHECK(ZLVmipopt(env, lp) == 1811);
+  CHECK(ZLVmipopt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 101);
 
   CHECK(ZLVfreeprob(env, &lp) == 0);
   CHECK(ZLVcloseZELVO(&env) == 0);

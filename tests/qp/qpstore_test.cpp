@@ -435,7 +435,9 @@ TEST_F(QpStore, SimplexOptimizersSolveQ) {
   int idx[2] = {0, 1};
   ASSERT_EQ(ZLVchgctype(env, lp, 2, idx, type), 0);
   EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_MIQP);
-  EXPECT_EQ(ZLVmipopt(env, lp), 1811);
+  // The search solves the MIQP.
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
 }
 
 // Changing the problem type keeps or creates Q; clearing the objective

@@ -20,6 +20,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/lpsolve.h"
+#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -186,8 +187,13 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
     case ZLV_PROB_MIQCP: rtype = ZLV_PROB_QCP; break;
     default: return finish(1);
   }
-  // Quadratic relaxations need the QP simplex or the cone barrier.
-  if (rtype != ZLV_PROB_LP) return finish(1811);
+  // Quadratically constrained relaxations need the cone barrier.
+  if (rtype == ZLV_PROB_QCP) return finish(1811);
+  // A quadratic objective's relaxation is solved by the dual QP simplex.
+  auto solve = [rtype](ZLVENV *e, ZLVLP *p) {
+    const int s = rtype == ZLV_PROB_QP ? stubs_run_dual(e, p, nullptr) : lpsolve_dual(e, p, nullptr);
+    return s < 0 ? -s : s;
+  };
 
   ZLVENV *env = q->env;
   DetUncostedScope u(env);
@@ -241,7 +247,7 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
       return;
     }
     load_freeprob(child, &first);
-    if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+    if ((st = solve(child, R)) != 0) return;
     if (R->solstat == 3) {
       // Infeasible at the node: keep the fixed integer columns, give every
       // other column the user's bounds back.
@@ -259,10 +265,10 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
         work.add(j, ll, lu);
       }
       if ((st = work.apply(child, R)) != 0) return;
-      if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+      if ((st = solve(child, R)) != 0) return;
       if (R->solstat == 3) {
         if ((st = relaxnode(child, L, R, work.fixed)) != 0) return;
-        if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+        if ((st = solve(child, R)) != 0) return;
       }
     }
     // No duals to give: an infeasible relaxation answers 1232, a stopped

@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints_ind.h"
@@ -74,9 +75,9 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   };
   ZLVLP *p = lp != nullptr ? lp : source;
   if (p == nullptr || p->lpdata == nullptr || source == nullptr || source->lpdata == nullptr) return finish(1004);
-  // Quadratic objectives and quadratic constraints would have to be carried
-  // over; sub-MIPs are not built for such problems.
-  if ((obj != nullptr && ouris_has_qpdata(p)) || ouris_has_qconstraints(p)) return finish(1811);
+  // Quadratic constraints would have to be carried over; sub-MIPs are not
+  // built for such problems.
+  if (ouris_has_qconstraints(p)) return finish(1811);
   if (load_has_scale_factors(p)) {
     const int s = load_unscale(env, p);
     if (s != 0) return finish(s);
@@ -319,6 +320,9 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   for (int32_t j = 0; j < n; ++j) map[j] = -1;
   for (int32_t c = 0; c < nsub; ++c) map[back[c]] = c;
   if (revmap != nullptr) std::copy(back, back + nsub, revmap);
+  // The quadratic objective under the fixings, with the linear objective
+  // it changes.
+  if (st == 0 && obj != nullptr && ouris_has_qpdata(p)) st = mipqprod_restrict(child, s, p, map, mark, lb, nsub, sobj, &offset);
 
   // Sets with at least two members left.
   for (int32_t q = 0; st == 0 && have_sets && q < sos->count; ++q) {

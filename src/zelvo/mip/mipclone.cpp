@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
@@ -669,7 +670,8 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
 
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
-  if (ouris_is_qp(src) || ouris_is_qcp(src) || src->nodeqcp != nullptr) return 1811;
+  // Quadratic constraints need the continuous cone solve.
+  if (ouris_is_qcp(src) || src->nodeqcp != nullptr) return 1811;
   int st = cache_sync_lp(env, src);
   if (st != 0) return st;
   if (*clone == nullptr) {
@@ -691,6 +693,7 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   zlvparams_set_int(env, 1046, s1046);
   zlvparams_set_int(env, 1047, s1047);
   zlvparams_set_long(env, 1048, s1048);
+  if (st == 0) st = qpload_cloneq(env, c, src);
   if (st == 0 && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
   if (st == 0) st = mipclone_copysolution(env, src, c);
   if (st == 0 && c->lpdata != nullptr) c->lpdata->objoffset = d->objoffset;

@@ -21,6 +21,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -1770,7 +1771,22 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
       return 0;
     }
   }
-  if ((mask & 2) && ouris_has_qconstraints(lp)) return 1811;  // no quadratic constraints in the library
+  if ((mask & 2) && ouris_has_qconstraints(lp)) {
+    // Quadratic rows: each one's violation at x (signed by the row's
+    // sense) within the feasibility tolerance.
+    const int32_t nq = socpqry_numqconstrs(env, lp);
+    double *viol = nq > 0 ? static_cast<double *>(zlvsys_malloc(alloc_of(env), sizeof(double) * size_t(nq))) : nullptr;
+    if (nq > 0 && viol == nullptr) return 1001;
+    const int q = nq > 0 ? qcon_getinfeas(env, lp, x, viol, 0, nq - 1) : 0;
+    bool bad = false;
+    for (int32_t i = 0; q == 0 && i < nq && !bad; ++i) bad = std::fabs(viol[i]) > t;
+    zlvsys_free(alloc_of(env), &viol);
+    if (q != 0) return q;
+    if (bad) {
+      *feasible = 0;
+      return 0;
+    }
+  }
   if ((mask & 4) && d->lazycons != nullptr && rowtable_satisfied(d->lazycons, x, t) == 0) {
     *feasible = 0;
     return 0;

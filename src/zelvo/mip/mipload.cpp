@@ -22,6 +22,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -364,9 +365,8 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
   if (s != 0) return s;
   load_free_presolve_link(env, lp);
-  // The library has no quadratic objectives or constraints, so the node
-  // problem is always a node LP without the "nodeqcp" and "indefqp"
-  // copies.
+  // A quadratic objective goes into the node problem itself (a node QP);
+  // quadratic constraints are refused by the search before it gets here.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, true);
@@ -379,6 +379,8 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // The stored basis carries over to the node problem, whose rows and
   // columns are the problem's.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
+  const bool quad = ouris_has_qpdata(lp) != 0;
+  if (s == 0 && quad) s = qpload_cloneq(env, node, lp);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   // A problem solved as a MIP links its node problem to its search.
   MipData *b = lp->mipdata;
@@ -399,7 +401,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
     load_freeprob(env, &node);
     return s;
   }
-  node->probtype = ZLV_PROB_NODELP;
+  node->probtype = quad ? ZLV_PROB_NODEQP : ZLV_PROB_NODELP;
   lp->presolved = node;
   return 0;
 }

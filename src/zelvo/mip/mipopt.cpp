@@ -1455,11 +1455,6 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 3003;
     goto done;
   }
-  // The search has no quadratic objective: a MIQP is never solved as its MILP.
-  if (ouris_has_qpdata(lp)) {
-    st = 1811;
-    goto done;
-  }
   {
     // The main solution pool: without the advanced start (and outside
     // populate) the solutions of earlier runs go; pending model changes

@@ -139,7 +139,11 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
         st = stubs_lpopt(env, lp, nullptr);
         if (st > 0) st = -st;
       } else if (qp) {
-        st = stubs_hybbaropt(env, lp, nullptr, 1);
+        // Node QPs are solved by the QP simplex, which restarts from the
+        // parent's basis; the QP barrier has no crossover.
+        st = stubs_dualopt(env, lp, nullptr);
+        if (st == 0 && has_solution(env, lp)) *k = simplex_its(env, lp);
+        return st;
       } else {
         SavedInt m(env, ZLV_PARAM_LPMETHOD);
         SavedDbl h(env, kHiddenAutoLp);

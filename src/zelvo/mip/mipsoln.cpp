@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
@@ -240,9 +241,12 @@ double mipsoln_objective_floor(ZLVENV *, ZLVLP *lp) {
       floor += c * ub;
     }
   }
-  // The quadratic objective's storage is not readable here: with one
-  // present no floor is claimed, which is still a valid bound.
-  if (ouris_has_qpdata(lp)) return -1e75;
+  // The quadratic terms over the same bounds.
+  if (ouris_has_qpdata(lp)) {
+    const double q = mipqprod_floor(lp, s);
+    if (q <= -1e75) return -1e75;
+    floor += q;
+  }
   return floor;
 }
 

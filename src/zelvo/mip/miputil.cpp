@@ -621,7 +621,8 @@ int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, 
   *step = 0;
   *offset = 0;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
-  if (lp->qcdata != nullptr) return 0;
+  // Products of a quadratic objective leave the linear lattice.
+  if (lp->qcdata != nullptr || ouris_has_qpdata(lp)) return 0;
   const int32_t n = lp->lpdata->cols;
   const char *types = lp->lpdata->ctype;
   auto *buf = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(2 * n + 1)));

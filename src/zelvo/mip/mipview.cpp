@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/mipext/mipivar.h"
 
 namespace {
@@ -76,8 +77,18 @@ void mipsoln_problemview(MipProblemView *v, ZLVLP *lp, MipSearchState *s, void *
   v->objrow_val = slot(s, MIPSLOT_PROP_OBJVAL);
   v->lower_sentinel = -1e75;
   v->upper_sentinel = 1e75;
-  // The quadratic objective keeps no arrays a view could borrow.
-  v->qflag = lp != nullptr && ouris_is_qp(lp) ? 0 : 1;
+  // The quadratic objective's Q record: column starts, counts, row
+  // indices, values and diagonal, the count of quadratic columns and their
+  // list.
+  const QMatrix *qm = lp != nullptr && lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  v->q[0] = qm != nullptr ? qm->beg : nullptr;
+  v->q[1] = qm != nullptr ? qm->cnt : nullptr;
+  v->q[2] = qm != nullptr ? qm->rowind : nullptr;
+  v->q[3] = qm != nullptr ? qm->val : nullptr;
+  v->q[4] = qm != nullptr ? qm->diag : nullptr;
+  v->qint = qm != nullptr ? qm->nquad : 0;
+  v->qextra = qm != nullptr ? qm->qlist : nullptr;
+  v->qflag = qm != nullptr && ouris_is_qp(lp) ? 0 : 1;
   v->search_ctypes = static_cast<const char *>(slot(s, MIPSLOT_CTYPE));
   v->ext_ctypes = static_cast<const char *>(slot(s, MIPSLOT_CTYPE_EXT));
   v->lattice = slot(s, MIPSLOT_LATTICE);

@@ -61,7 +61,9 @@ struct MipProblemView {
   double lower_sentinel;  // -1e75
   double upper_sentinel;  // 1e75
   int32_t zero_int;
-  // Quadratic objective (null without one; qflag 1 when the problem is not a QP).
+  // Quadratic objective: Q's column starts, counts, row indices, values and
+  // diagonal, its quadratic column count and list (null and 0 without one;
+  // qflag 1 when the problem is not a QP).
   const void *q[5];
   int32_t qint;
   int32_t qflag;

@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -275,7 +276,8 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
     r = qpload_cloneq(env, copy->indefqp, src->indefqp);
     copy->indefqp->probtype = ZLV_PROB_NODEQP;
   }
-  // The library has no quadratic linearisation, so no record to copy.
+  // The record of a linearised quadratic objective, with its KKT problem.
+  if (r == 0) r = mipqload_copy_for_node(env, copy, src);
   if (r == 0 && ouris_is_scaled(src)) r = copy_active_factors(env, copy, src);
   if (r == 0) {
     copy->probtype = src->probtype;

@@ -7,6 +7,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -59,7 +60,7 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 }
 
 // The empty functions below are for records the library never makes
-// (clone links, quadratic linearisation, Benders decomposition): there is
+// (clone links, Benders decomposition): there is
 // nothing to release. An owner that lands replaces its function with the
 // call of its release.
 void load_link_qcdata_free(ZLVENV *env, ZLVLP *lp) { socpload_freeqconstrs(env, lp); }
@@ -81,7 +82,7 @@ void load_link_qpsimplex_free(ZLVENV *env, ZLVLP *lp) { qpsplx_free_state(env, l
 void load_link_pool_record_free(ZLVENV *env, PoolRecord **slot) {
   if (slot != nullptr) solpool_filters_free(env, reinterpret_cast<PoolFilterSet **>(slot));
 }
-void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
+void load_link_linearisation_free(ZLVENV *env, ZLVLP *lp) { mipqload_free(env, lp); }
 void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *env, ZLVLP *lp) { zlvmultiobj_free_data(env, lp); }
@@ -105,7 +106,7 @@ void load_link_pool_array_free(ZLVENV *env, ZLVLP *lp) {
   solpool_filters_drop_ctypes(env, reinterpret_cast<PoolFilterSet *>(lp->pool_rec));
 }
 int load_link_qp_is_diagonal(const ZLVLP *lp) { return qp_is_diagonal(lp); }
-int load_link_qlin_active(const ZLVLP *) { return 0; }
+int load_link_qlin_active(const ZLVLP *lp) { return mipqload_has_data(lp) ? 1 : 0; }
 int32_t load_link_qc_count(const ZLVLP *lp) { return socpqry_numqconstrs(nullptr, lp); }
 int32_t load_link_gc_count(const ZLVLP *lp) {
   const int64_t n = mipbblin_gc_total(nullptr, lp);

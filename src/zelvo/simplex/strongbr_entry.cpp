@@ -13,6 +13,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qpstrong.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kOutOfMemory = 1001;
-constexpr int kUnsupported = 1811;
 constexpr int kColumnRange = 1201;
 constexpr int kTimeLimit = 1266;
 constexpr int kTickLimit = 1270;
@@ -146,9 +146,8 @@ int strong_worker(ZLVENV *env, void *data) {
     r.lookahead = kStrongNoLookahead;
     int64_t its = 0;
     r.iteration_total = &its;
-    // Quadratic programs have their own strong branching, not part of the
-    // build.
-    st = ouris_is_qp(copy) ? kUnsupported : strong_evaluate(env, copy, r);
+    // Quadratic programs have their own strong branching.
+    st = ouris_is_qp(copy) ? qpstrong_branch(env, copy, r) : strong_evaluate(env, copy, r);
     task->iterations += its;
   }
   if (copy != nullptr) load_freeprob(env, &copy);
@@ -165,7 +164,7 @@ int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, 
     // does the work alone.
     if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
   }
-  if (ouris_is_qp(lp)) return kUnsupported;
+  if (ouris_is_qp(lp)) return qpstrong_branch(env, lp, req);
   if (!mask) return strong_evaluate(env, lp, req);
   CallbacksOff off(lp);
   return strong_evaluate(env, lp, req);

@@ -1,0 +1,108 @@
+// The MIP search on generated binary problems with a convex quadratic
+// objective (Q = B'B + I over n binaries, a few knapsack rows), of growing
+// size, with the products linearised (QToLin 1) and kept (QToLin 0). The
+// counters give the node count and the root gap: the distance of the
+// continuous relaxation's optimum from the optimum found, relative to the
+// latter.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+
+namespace {
+
+struct Gen {
+  uint64_t s;
+  int range(int lo, int hi) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+  }
+};
+
+// Loads the problem of n binaries; continuous when relax is set.
+void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
+  Gen g{uint64_t(n) * 977};
+  const int k = n / 2, m = 3;
+  const size_t cols = static_cast<size_t>(n), rows = static_cast<size_t>(m);
+  std::vector<double> obj(cols), lb(cols, 0.0), ub(cols, 1.0), b(cols * static_cast<size_t>(k));
+  for (double &c : obj) c = g.range(-12, 4);
+  for (double &v : b) v = g.range(-1, 1);
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val, rhs(rows);
+  std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
+  for (int i = 0; i < m; ++i) {
+    double s = 0;
+    for (int j = 0; j < n; ++j) s += a[size_t(i)][size_t(j)] = g.range(1, 9);
+    rhs[size_t(i)] = std::floor(s / 3);
+  }
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < m; ++i) {
+      ind.push_back(i);
+      val.push_back(a[size_t(i)][size_t(j)]);
+    }
+    cnt.push_back(m);
+  }
+  std::string sense(rows, 'L');
+  ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
+            lb.data(), ub.data(), nullptr);
+  std::vector<ZLVNNZ> qbeg;
+  std::vector<int> qcnt, qind;
+  std::vector<double> qval;
+  for (int j = 0; j < n; ++j) {
+    qbeg.push_back(ZLVNNZ(qind.size()));
+    for (int i = 0; i < n; ++i) {
+      double v = i == j ? 1.0 : 0.0;
+      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
+      if (v != 0) {
+        qind.push_back(i);
+        qval.push_back(v);
+      }
+    }
+    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
+  }
+  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  if (!relax) ZLVcopyctype(env, lp, std::string(size_t(n), 'B').c_str());
+}
+
+void BM_BinaryMiqp(benchmark::State &state) {
+  const int n = int(state.range(0));
+  const int lin = int(state.range(1));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin);
+  double root = 0;
+  {
+    ZLVLPptr rel = ZLVcreateprob(env, &status, "rel");
+    load(env, rel, n, true);
+    ZLVqpopt(env, rel);
+    ZLVgetobjval(env, rel, &root);
+    ZLVfreeprob(env, &rel);
+  }
+  double nodes = 0, z = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqp");
+    load(env, lp, n, false);
+    state.ResumeTiming();
+    ZLVmipopt(env, lp);
+    state.PauseTiming();
+    nodes = double(ZLVgetnodecnt(env, lp));
+    ZLVgetobjval(env, lp, &z);
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["root_gap"] = std::fabs(z - root) / std::max(1.0, std::fabs(z));
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_BinaryMiqp)->ArgsProduct({{10, 20, 30, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+// Products of a quadratic objective in the MIP search: their restriction
+// to sub-problems under fixings, and their values at points.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// Carries the quadratic objective of p (unscaled) over to the sub-problem
+// sub, whose column c is p's column back[c]. map[j] is the sub-column of
+// column j or -1; an unmapped column with keep[j] nonzero stands at value
+// fixed[j], others at 0. Products of two fixed columns go to *offset, of a
+// fixed and a free column to subobj (the sub-problem's linear objective,
+// one entry per sub-column, updated and set), of two free columns into
+// the sub-problem's Q. 0, 1001 or the status of the load.
+int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                      const double *fixed, int32_t nsub, double *subobj, double *offset);
+
+// x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
+// without one.
+double mipqprod_value(const ZLVLP *p, const double *x);
+
+// The least value of x'Qx/2 times sense over the column bounds of p, term
+// by term: a convex diagonal term at the bound nearest 0, a concave one at
+// the farther bound, an entry of a general Q at the least (q > 0) or
+// largest (q < 0) product of its two columns' bounds. -1e75 when a term is
+// unbounded below; 0 without Q.
+double mipqprod_floor(const ZLVLP *p, double sense);

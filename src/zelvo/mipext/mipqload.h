@@ -1,0 +1,45 @@
+// The record of a quadratic objective whose nonconvex terms presolve
+// replaced by added columns (products and concave squares): what was
+// replaced, for the search, its separators and bound tightening, and the
+// KKT problem of the optimality system. Owned by its problem.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct LinearisationRecord {
+  double *diag;       // [ncols] the objective's diagonal coefficient per column, or null
+  int32_t ncols;      // columns described (the presolved ones before the added)
+  int32_t *sqcols;    // [nsq] columns with a concave diagonal term
+  int32_t *sqimages;  // [nsq] the added column standing for each one's square
+  int32_t nsq;
+  int64_t *qbeg;        // [ncols + 1] starts of each column's Q entries; null: no data
+  int32_t *qcnt;        // [ncols]
+  int32_t *prodimages;  // [nq] the added column of each entry's product, or -1
+  int32_t *qrows;       // [nq] the other column of each entry
+  double *qvals;        // [nq]
+  int64_t nq;
+  int32_t nproducts;  // added product columns
+  ZLVLP *kkt;         // the attached KKT problem (owned), or null
+};
+using QuadLinRecord = LinearisationRecord;
+
+// An all-empty record on the problem (an existing one is cleared); 1001.
+int mipqload_new(ZLVENV *env, ZLVLP *lp);
+// Frees every array and the KKT problem, zeroes the counts; keeps the record.
+void mipqload_clear(ZLVENV *env, ZLVLP *lp);
+// Clears and frees the record; a problem without one is accepted.
+void mipqload_free(ZLVENV *env, ZLVLP *lp);
+bool mipqload_has_data(const ZLVLP *lp);
+bool mipqload_is_empty(const ZLVLP *lp);
+ZLVLP *mipqload_kkt_problem(const ZLVLP *lp);
+// For a node or clone copy of source: when source carries its quadratic
+// reference problem, the clone's record becomes a copy of source's with
+// its own "kkt" problem; otherwise the clone's record goes. A failure frees
+// the clone's record and returns 1001 or the load's status.
+int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source);
+
+// The problem's quadratic objective form along the direction r (one entry
+// per column): sum of d_j r_j^2 for a diagonal Q, else r'Qr/2; only its
+// sign is used. *work receives the entries visited.
+double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work);

@@ -1,0 +1,69 @@
+/* A user's program in plain C: a mixed-integer problem with a quadratic
+ * objective built by the exports,
+ *   min (x1 - 1.4)^2 + (x2 - 2.6)^2 - 8.72  s.t.  x1 + x2 <= 3,
+ *   x1, x2 integer in [0, 5],
+ * solved by ZLVmipopt: status 101, objective -8.2 at x = (1, 2), a best
+ * bound at or below it. The same problem with the quadratic row
+ * x1^2 + x2^2 <= 4 (optimum -6.4 at (0, 2)) is solved when the library
+ * has a continuous solver for quadratic rows, and refused with 1811
+ * otherwise. Links only the shared library and includes only the public
+ * header. */
+#include <math.h>
+#include <stdio.h>
+
+#include "zelvo.h"
+#include "support/capi_check.h"
+
+static ZLVLPptr build(ZLVENVptr env) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "miqp");
+  CHECK(lp != NULL);
+  const double obj[2] = {-2.8, -5.2}, lb[2] = {0, 0}, ub[2] = {5, 5}, rhs[1] = {3};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  CHECK(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, NULL) == 0);
+  const ZLVNNZ qbeg[2] = {0, 1};
+  const int qcnt[2] = {1, 1}, qind[2] = {0, 1};
+  const double qval[2] = {2, 2};
+  CHECK(ZLVcopyquad(env, lp, qbeg, qcnt, qind, qval) == 0);
+  CHECK(ZLVcopyctype(env, lp, "II") == 0);
+  return lp;
+}
+
+int main(void) {
+  int status = -1;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  CHECK(env != NULL && status == 0);
+  if (env == NULL) return 1;
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  ZLVLPptr lp = build(env);
+  CHECK(ZLVmipopt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 101);
+  double z = 0, x[2] = {-1, -1}, bound = 0;
+  CHECK(ZLVgetobjval(env, lp, &z) == 0);
+  CHECK(fabs(z + 8.2) <= 1e-6);
+  CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
+  CHECK(fabs(x[0] - 1) <= 1e-6 && fabs(x[1] - 2) <= 1e-6);
+  CHECK(ZLVgetbestobjval(env, lp, &bound) == 0);
+  CHECK(bound <= z + 1e-6 && bound >= z - 1e-4 * (1 + fabs(z)));
+  ZLVfreeprob(env, &lp);
+
+  lp = build(env);
+  const int qr[2] = {0, 1}, qc[2] = {0, 1};
+  const double qv[2] = {1, 1};
+  CHECK(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', NULL, NULL, qr, qc, qv, "disc") == 0);
+  const int st = ZLVmipopt(env, lp);
+  CHECK(st == 0 || st == 1811);
+  if (st == 0) {
+    CHECK(ZLVgetstat(env, lp) == 101);
+    CHECK(ZLVgetobjval(env, lp, &z) == 0);
+    CHECK(fabs(z + 6.4) <= 1e-6);
+  } else {
+    printf("quadratic rows in the search not available: skipped\n");
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  if (failures == 0) printf("ok\n");
+  return failures == 0 ? 0 : 1;
+}

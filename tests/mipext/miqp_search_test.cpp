@@ -1,0 +1,167 @@
+// Mixed-integer problems with a quadratic objective solved by the search
+// against enumeration of their integer columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "miqpgen.h"
+#include "zelvo.h"
+#include "zelvo/env/callback.h"
+
+namespace {
+
+class MiqpSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+
+  struct Outcome {
+    int status = -1;
+    int stat = 0;
+    double obj = 0, bound = 0;
+    std::vector<double> x;
+  };
+  Outcome solve(const miqpgen::Problem &p) {
+    Outcome o;
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqp");
+    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
+    o.status = ZLVmipopt(env, lp);
+    o.stat = ZLVgetstat(env, lp);
+    o.x.assign(size_t(p.cols()), 0.0);
+    ZLVgetobjval(env, lp, &o.obj);
+    ZLVgetbestobjval(env, lp, &o.bound);
+    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
+    ZLVfreeprob(env, &lp);
+    return o;
+  }
+  void check(const miqpgen::Problem &p, const std::string &what) {
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    const Outcome got = solve(p);
+    ASSERT_EQ(got.status, 0) << what;
+    if (!want.feasible) {
+      EXPECT_EQ(got.stat, 103) << what;
+      return;
+    }
+    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+    EXPECT_LE(miqpgen::violation(p, got.x), 1e-6) << what;
+    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+    EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
+  }
+  ZLVENVptr env = nullptr;
+};
+
+TEST_F(MiqpSearch, ConvexMatchesEnumeration) {
+  struct Case {
+    miqpgen::Shape shape;
+    int seeds;
+  };
+  const Case cases[] = {
+      {{6, 0, true, true, 2, 0}, 5},  {{8, 2, true, true, 3, 0}, 3},  {{3, 2, false, true, 2, 0}, 4},
+      {{12, 0, true, true, 3, 0}, 2}, {{5, 0, false, true, 3, 0}, 4},
+  };
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 31 + uint64_t(c.shape.nint), c.shape);
+      check(p, "int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
+                   std::to_string(s));
+    }
+}
+
+// Products linearised, kept, or left to the automatic choice: the same
+// optimum on binary problems.
+TEST_F(MiqpSearch, LinearisationSettingsAgree) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 101, {8, 0, true, true, 3, 0});
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    for (int lin : {0, 1, -1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      const Outcome got = solve(p);
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(got.stat, 101) << "seed " << seed << " QToLin " << lin;
+      EXPECT_NEAR(got.obj, want.objective, 1e-6 * (1 + std::fabs(want.objective)))
+          << "seed " << seed << " QToLin " << lin;
+    }
+  }
+}
+
+// An indefinite Q has no convex node relaxation: the search refuses it
+// rather than answering a local optimum.
+TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
+  for (const char *types : {"II", "BB"}) {
+    miqpgen::Problem p;
+    // The objective floor over the bounds stays below the optimum, so
+    // that only a search could decide the problem.
+    p.obj = {1, 1};
+    p.lb = {-2, -2};
+    p.ub = {3, 3};
+    if (types[0] == 'B') p.obj = {0.5, 0.5}, p.lb = {0, 0}, p.ub = {1, 1};
+    p.ctype = types;
+    p.q = {0, -1, -1, 0};  // -x1 x2
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
+    ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 5002) << types;
+    ZLVfreeprob(env, &lp);
+  }
+}
+
+// The relaxation duals a callback asks for in a MIQP search are those of
+// the node's continuous QP.
+struct PiProbe {
+  int n = 0, m = 0, calls = 0, rc = -1;
+  std::vector<double> lb, ub, pi;
+};
+
+int pi_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<PiProbe *>(h);
+  if (id != ZLVCB_CTX_RELAXATION || p->calls++ > 0) return 0;
+  p->lb.assign(size_t(p->n), 0.0);
+  p->ub.assign(size_t(p->n), 0.0);
+  p->pi.assign(size_t(p->m), 0.0);
+  ZLVcallbackgetlocallb(ctx, p->lb.data(), 0, p->n - 1);
+  ZLVcallbackgetlocalub(ctx, p->ub.data(), 0, p->n - 1);
+  double tol = 0;
+  p->rc = ZLVcallbackgetrelaxationpi(ctx, p->pi.data(), 0, p->m - 1, nullptr, nullptr, 0, -1, &tol);
+  return 0;
+}
+
+TEST_F(MiqpSearch, RelaxationDualsInCallback) {
+  const miqpgen::Problem p = miqpgen::generate(5, {6, 2, false, true, 3, 0});
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "cb");
+  ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+  PiProbe probe;
+  probe.n = p.cols();
+  probe.m = int(p.a.size());
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_RELAXATION, pi_cb, &probe), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVfreeprob(env, &lp);
+  ASSERT_GT(probe.calls, 0);
+  ASSERT_EQ(probe.rc, 0);
+  // The same node by a fresh continuous solve.
+  miqpgen::Problem c = p;
+  for (char &t : c.ctype) t = 'C';
+  c.lb = probe.lb;
+  c.ub = probe.ub;
+  lp = ZLVcreateprob(env, &st, "node");
+  ASSERT_EQ(miqpgen::load(env, lp, c), 0);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 5), 0);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  std::vector<double> pi(size_t(probe.m));
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
+  for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-6) << "row " << i;
+  ZLVfreeprob(env, &lp);
+}
+
+}  // namespace
