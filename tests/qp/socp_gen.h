@@ -95,6 +95,8 @@ inline void load(ZLVENVptr env, ZLVLPptr lp, const Problem &p) {
 // (relative to 1 + the magnitude of what is compared).
 inline void check_solution(ZLVENVptr env, ZLVLPptr lp, const Problem &p, double tol = 1e-6) {
   const int n = int(p.c.size()), m = int(p.rows.size()), nq = int(p.qcs.size());
+  ASSERT_EQ(ZLVgetnumcols(env, lp), n);
+  ASSERT_EQ(ZLVgetnumrows(env, lp), m);
   int stat = 0;
   double obj = 0.0;
   std::vector<double> x(static_cast<size_t>(n)), pi(static_cast<size_t>(std::max(m, 1))), dj(static_cast<size_t>(n));

@@ -22,9 +22,11 @@ void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *c
       coef = sw->w[j];
     } else {
       // Member of a cone: the head scalar, negated for the head itself.
+      // Members of a big cone all take +d: the head's -2d a_h a_h' goes with
+      // the cone's low-rank correction.
       const int32_t h = ~cmap[j];
       const double d = sw->cd[h];
-      coef = h == j ? -d : d;
+      coef = h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
     }
     const double g = coef * bp->colval[p];
     v[k] += bp->colval[p] * g;

@@ -28,6 +28,7 @@
 #include "zelvo/qp/socppre.h"
 #include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -118,6 +119,35 @@ void mark_ranges(BarrierProblem *bp, char letter) {
   }
 }
 
+// The dual vector of each cone constraint: the cone's part of the dual
+// slacks; the members' reduced costs are then 0.
+int cone_duals(ZLVENV *env, ZLVLP *lp) {
+  SolutionRecord *s = lp->solution;
+  const QConstrBlock *qb = lp->qcdata;
+  const int32_t nq = qb != nullptr ? qb->count : 0;
+  if (nq == 0) return 0;
+  Allocator *a = env->allocator;
+  s->qcvec = static_cast<SparseVec *>(zlvsys_calloc(a, size_t(nq), sizeof(SparseVec)));
+  if (s->qcvec == nullptr) return 1001;
+  s->qcvec_count = nq;
+  for (int32_t k = 0; k < nq; ++k) {
+    const QConstr *q = qb->records[k];
+    SparseVec &v = s->qcvec[k];
+    const int64_t cnt = q->quadcnt;
+    v.indices = alloc_n<int32_t>(a, cnt);
+    v.values = alloc_n<double>(a, cnt);
+    if (v.indices == nullptr || v.values == nullptr) return 1001;
+    v.count = int32_t(cnt);
+    for (int64_t e = 0; e < cnt; ++e) {
+      const int32_t j = q->quadrow[e];
+      v.indices[e] = j;
+      v.values[e] = s->dcol[j];
+    }
+    for (int64_t e = 0; e < cnt; ++e) s->dcol[q->quadrow[e]] = 0.0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
@@ -160,6 +190,13 @@ void socpopt_work_free(ZLVENV *env, SocpWork **slot) {
   zlvsys_free(a, &sw->rowconebeg);
   zlvsys_free(a, &sw->rowcone);
   zlvsys_free(a, &sw->rowconepos);
+  zlvsys_free(a, &sw->isbig);
+  zlvsys_free(a, &sw->headbig);
+  zlvsys_free(a, &sw->bigcone);
+  for (double **v : {&sw->U, &sw->Z, &sw->cap, &sw->cdiag}) zlvsys_free(a, v);
+  zlvsys_free(a, &sw->cappiv);
+  zlvsys_free(a, &sw->solvebuf);
+  zlvsys_free(a, &sw->dirbuf);
   zlvsys_free(a, slot);
 }
 
@@ -290,6 +327,7 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   bp->objoffset = d->objoffset;
   const int32_t m = bp->rows;
   bool keep = false, permuted = false, ranged = false, copied = false;
+  int st2 = 0;
   int32_t pfeas = 0, dfeas = 0;
   int64_t itcnt = 0;
   double obj = 0.0;
@@ -375,6 +413,8 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   } else {
     zlvbar_link_model(model, lp);
   }
+  if (st >= 1 && st <= 999 && copied) st2 = cone_duals(env, lp);
+  if (st2 != 0) st = st2;
   if (st >= 1 && st <= 999) {
     sol->pfeas = pfeas;
     sol->dfeas = dfeas;

@@ -51,6 +51,20 @@ struct SocpWork {
   double minres[4];
   int64_t degree = 0;
   double *scratch = nullptr;  // m: gather of row vectors
+  // Big cones: their term u u' - 2 d a_h a_h' stays out of the factor and
+  // is added to every solve as a low-rank correction (Woodbury), from the
+  // dense columns U (m each, two per big cone), Z = F^-1 U and the LU
+  // factor of the capacitance C^-1 + U'Z.
+  int32_t nbig = 0;
+  int32_t *bigcone = nullptr;  // the big cones' indices
+  char *isbig = nullptr;       // per cone
+  char *headbig = nullptr;     // per column: head of a big cone
+  double *U = nullptr, *Z = nullptr, *cap = nullptr, *cdiag = nullptr;
+  int32_t *cappiv = nullptr;
+  // Work vectors of the normal solve and of the direction, kept between
+  // calls (9 and 7 vectors of the lengths below).
+  double *solvebuf = nullptr, *dirbuf = nullptr;
+  int64_t solvelen = 0, dirlen = 0;
 };
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
@@ -103,6 +117,11 @@ void socpopt_max_step(const BarrierProblem *bp, const BarrierIterate *it, const 
 void socpopt_neighbourhood_search(BarrierModel *model, double *alpha, DetClock *clk);
 // x = W*lam and z = W^-1*lam into the iterate.
 void socpopt_rebuild_point(BarrierModel *model, DetClock *clk);
+// Solves with the normal matrix: the factor and the big cones' correction
+// (out may equal in).
+int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *in);
+// After each factorisation: the big cones' correction for the solves.
+int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model);
 // The exact product M*p of the scaled normal matrix (p, out: m entries).
 void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out,
                             double *work);

@@ -34,23 +34,24 @@ double norminf(const double *v, int64_t n) {
   return s;
 }
 
-// Work vectors of one call, released on every way out.
+// Work vectors of a call, carved from a buffer the work record keeps.
 struct Vectors {
-  Allocator *a;
   double *v[9] = {};
-  int count;
-  Vectors(Allocator *al, int c, int64_t len) : a(al), count(c) {
-    for (int k = 0; k < count; ++k)
-      v[k] = static_cast<double *>(zlvsys_calloc(a, size_t(len > 0 ? len : 1), sizeof(double)));
+  bool good = false;
+  Vectors(ZLVENV *env, double **buf, int64_t *have, int count, int64_t len) {
+    len = len > 0 ? len : 1;
+    if (*have < len * count) {
+      Allocator *a = barinit_alloc(env);
+      zlvsys_free(a, buf);
+      *have = 0;
+      *buf = static_cast<double *>(zlvsys_malloc(a, size_t(len * count) * sizeof(double)));
+      if (*buf == nullptr) return;
+      *have = len * count;
+    }
+    for (int k = 0; k < count; ++k) v[k] = *buf + k * len;
+    good = true;
   }
-  bool ok() const {
-    for (int k = 0; k < count; ++k)
-      if (v[k] == nullptr) return false;
-    return true;
-  }
-  ~Vectors() {
-    for (int k = 0; k < count; ++k) zlvsys_free(a, &v[k]);
-  }
+  bool ok() const { return good; }
 };
 
 struct Level {
@@ -197,7 +198,8 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   const int32_t m = bp->rows;
   const int64_t N = int64_t(bp->ncols) + m;
   const int64_t len = std::max<int64_t>(N, m) * 2;
-  Vectors vec(barinit_alloc(env), 9, len);
+  SocpWork *swm = model->work->socp;
+  Vectors vec(env, &swm->solvebuf, &swm->solvelen, 9, len);
   if (!vec.ok()) return 1001;
   double *r = vec.v[0], *t = vec.v[1], *e = vec.v[2], *yb = vec.v[3], *xb = vec.v[4];
   double *p = vec.v[5], *q = vec.v[6], *zz = vec.v[7], *work = vec.v[8];
@@ -207,7 +209,7 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   for (int32_t i = 0; i < m; ++i) r[i] += g[i];
   const double rn = norm1(r, m);
   if (!(rn <= 1e50)) return 42;
-  int st = barengin_solve(env, model, y, r);
+  int st = socpopt_msolve(env, model, y, r);
   if (st != 0) return st;
   // Residual of the normal equations e = r - M*y for a candidate y.
   auto residual = [&](const double *yy, double *out) {
@@ -231,14 +233,14 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   // Refinement by preconditioned conjugate gradients when the factor is
   // ill-conditioned for the level.
   const Level L = level_settings(socpopt_solve_level(env));
-  if (model->factor->pivratio >= L.threshold) {
+  if (model->factor->pivratio >= L.threshold || sw->nbig > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));
     double best = en;
     for (int pass = 0; pass < L.steps && en > L.tolerance * rn; ++pass) {
       const double start = en;
       // delta in xb, preconditioned residual in zz, direction in p.
       std::fill(xb, xb + m, 0.0);
-      st = barengin_solve(env, model, zz, e);
+      st = socpopt_msolve(env, model, zz, e);
       if (st != 0) return st;
       std::memcpy(p, zz, size_t(m) * sizeof(double));
       double rz = socpopt_dot(m, e, zz, clk);
@@ -256,7 +258,7 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
         const double now = norm1(e, m);
         if (now <= L.tolerance * rn || (k >= 2 && !(now < 0.99 * prev))) break;
         prev = now;
-        st = barengin_solve(env, model, zz, e);
+        st = socpopt_msolve(env, model, zz, e);
         if (st != 0) return st;
         const double rz2 = socpopt_dot(m, e, zz, clk);
         const double bet = rz2 / rz;
@@ -291,7 +293,7 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
   const int32_t n = bp->ncols, m = bp->rows;
   const int64_t N = int64_t(n) + m;
   const double s = double(bp->objsense), tau = it->tau, kappa = it->kappa;
-  Vectors vec(barinit_alloc(env), 7, std::max<int64_t>(N, m));
+  Vectors vec(env, &sw->dirbuf, &sw->dirlen, 7, std::max<int64_t>(N, m));
   if (!vec.ok()) return 1001;
   double *v = vec.v[0], *h = vec.v[1], *g = vec.v[2], *x1 = vec.v[3], *y1 = vec.v[4];
   double *x2 = vec.v[5], *y2 = vec.v[6];
@@ -352,5 +354,77 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
   sw->dtau = dtau;
   sw->dkappa = sw->homogeneous ? (sw->rtk - kappa * dtau) / tau : 0.0;
   detclock_charge(clk, uint64_t(8 * N));
+  return 0;
+}
+
+int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  SocpWork *sw = model->work->socp;
+  if (sw->nbig == 0) return 0;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = bp->rows, B2 = 2 * sw->nbig;
+  std::fill(sw->U, sw->U + int64_t(B2) * m, 0.0);
+  for (int32_t b = 0; b < sw->nbig; ++b) {
+    const int32_t c = sw->bigcone[b];
+    const int32_t h = bp->conemembers[bp->conebeg[c]];
+    double *u = sw->U + int64_t(2 * b) * m, *ah = u + m;
+    for (int64_t p = sw->patbeg[c]; p < sw->patbeg[c + 1]; ++p) u[sw->patrow[p]] = sw->patval[p];
+    for (int64_t p = bp->colbeg[h]; p < bp->colend[h]; ++p) ah[bp->rowind[p]] = bp->colval[p];
+    sw->cdiag[2 * b] = 1.0;
+    sw->cdiag[2 * b + 1] = -1.0 / (2.0 * sw->cd[h]);
+  }
+  for (int32_t k = 0; k < B2; ++k) {
+    const int st = barengin_solve(env, model, sw->Z + int64_t(k) * m, sw->U + int64_t(k) * m);
+    if (st != 0) return st;
+  }
+  // Capacitance C^-1 + U'Z and its LU factor with partial pivoting.
+  double *S = sw->cap;
+  for (int32_t r = 0; r < B2; ++r)
+    for (int32_t c = 0; c < B2; ++c)
+      S[int64_t(r) * B2 + c] =
+          socpopt_dot(m, sw->U + int64_t(r) * m, sw->Z + int64_t(c) * m, clk) + (r == c ? sw->cdiag[r] : 0.0);
+  for (int32_t k = 0; k < B2; ++k) {
+    int32_t p = k;
+    for (int32_t r = k + 1; r < B2; ++r)
+      if (std::fabs(S[int64_t(r) * B2 + k]) > std::fabs(S[int64_t(p) * B2 + k])) p = r;
+    sw->cappiv[k] = p;
+    if (p != k)
+      for (int32_t c = 0; c < B2; ++c) std::swap(S[int64_t(k) * B2 + c], S[int64_t(p) * B2 + c]);
+    const double d = S[int64_t(k) * B2 + k];
+    if (d == 0.0) return 42;
+    for (int32_t r = k + 1; r < B2; ++r) {
+      const double f = S[int64_t(r) * B2 + k] /= d;
+      for (int32_t c = k + 1; c < B2; ++c) S[int64_t(r) * B2 + c] -= f * S[int64_t(k) * B2 + c];
+    }
+  }
+  detclock_charge(clk, uint64_t(B2) * uint64_t(B2) * uint64_t(B2));
+  return 0;
+}
+
+int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *in) {
+  int st = barengin_solve(env, model, out, in);
+  if (st != 0) return st;
+  SocpWork *sw = model->work->socp;
+  if (sw == nullptr || sw->nbig == 0) return 0;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = model->problem->rows, B2 = 2 * sw->nbig;
+  double small[64];
+  double *w = B2 <= 64 ? small : static_cast<double *>(zlvsys_malloc(barinit_alloc(env), size_t(B2) * sizeof(double)));
+  if (w == nullptr) return 1001;
+  for (int32_t k = 0; k < B2; ++k) w[k] = socpopt_dot(m, sw->U + int64_t(k) * m, out, clk);
+  const double *S = sw->cap;
+  for (int32_t k = 0; k < B2; ++k) std::swap(w[k], w[sw->cappiv[k]]);
+  for (int32_t k = 0; k < B2; ++k)
+    for (int32_t r = k + 1; r < B2; ++r) w[r] -= S[int64_t(r) * B2 + k] * w[k];
+  for (int32_t k = B2 - 1; k >= 0; --k) {
+    for (int32_t c = k + 1; c < B2; ++c) w[k] -= S[int64_t(k) * B2 + c] * w[c];
+    w[k] /= S[int64_t(k) * B2 + k];
+  }
+  for (int32_t k = 0; k < B2; ++k) {
+    const double *z = sw->Z + int64_t(k) * m;
+    for (int32_t i = 0; i < m; ++i) out[i] -= w[k] * z[i];
+  }
+  detclock_charge(clk, uint64_t(2 * B2) * uint64_t(m));
+  if (w != small) zlvsys_free(barinit_alloc(env), &w);
   return 0;
 }

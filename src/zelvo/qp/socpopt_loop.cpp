@@ -320,6 +320,11 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     *itcnt += 1;
     if (bp->ncones > 0) socpopt_cone_vectors(env, model);
     st = barengin_factor(env, model);
+    if (st == 0) st = socpopt_big_cones_setup(env, model);
+    if (st == 42) {
+      status = 42;
+      break;
+    }
     if (st != 0) return st;
     // Predictor.
     sw->sigma = 0.0;

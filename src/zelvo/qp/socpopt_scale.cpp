@@ -8,6 +8,7 @@
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/qp/socpopt.h"
+#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -181,6 +182,55 @@ int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
     }
   }
   sw->patbeg[K] = total;
+  // Big cones stay out of the per-row lists.
+  zlvsys_free(a, &sw->isbig);
+  zlvsys_free(a, &sw->headbig);
+  zlvsys_free(a, &sw->bigcone);
+  for (double **v : {&sw->U, &sw->Z, &sw->cap, &sw->cdiag}) zlvsys_free(a, v);
+  zlvsys_free(a, &sw->cappiv);
+  sw->headbig = static_cast<char *>(zlvsys_calloc(a, size_t(bp->ncols > 0 ? bp->ncols : 1), 1));
+  sw->isbig = static_cast<char *>(zlvsys_calloc(a, size_t(K), 1));
+  sw->bigcone = alloc_n<int32_t>(a, K);
+  if (sw->isbig == nullptr || sw->bigcone == nullptr || sw->headbig == nullptr) {
+    zlvsys_free(a, &mark);
+    zlvsys_free(a, &rowcnt);
+    return 1001;
+  }
+  sw->nbig = 0;
+  for (int32_t c = 0; c < K; ++c)
+    if (socputil_cone_is_big(bp, c) && bp->conebeg[c + 1] > bp->conebeg[c]) {
+      sw->isbig[c] = 1;
+      sw->bigcone[sw->nbig++] = c;
+      sw->headbig[bp->conemembers[bp->conebeg[c]]] = 1;
+    }
+  if (sw->nbig > 0) {
+    const int64_t B2 = 2 * int64_t(sw->nbig);
+    sw->U = alloc_n<double>(a, B2 * m);
+    sw->Z = alloc_n<double>(a, B2 * m);
+    sw->cap = alloc_n<double>(a, B2 * B2);
+    sw->cdiag = alloc_n<double>(a, B2);
+    sw->cappiv = alloc_n<int32_t>(a, B2);
+    if (!sw->U || !sw->Z || !sw->cap || !sw->cdiag || !sw->cappiv) {
+      zlvsys_free(a, &mark);
+      zlvsys_free(a, &rowcnt);
+      return 1001;
+    }
+  }
+  if (sw->nbig > 0) {
+    for (int32_t i = 0; i < m; ++i) rowcnt[i] = 0;
+    for (int32_t i = 0; i < m; ++i) mark[i] = -1;
+    for (int32_t c = 0; c < K; ++c) {
+      if (sw->isbig[c]) continue;
+      for (int64_t e = bp->conebeg[c]; e < bp->conebeg[c + 1]; ++e) {
+        const int32_t j = bp->conemembers[e];
+        for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p)
+          if (mark[bp->rowind[p]] != c) {
+            mark[bp->rowind[p]] = c;
+            ++rowcnt[bp->rowind[p]];
+          }
+      }
+    }
+  }
   sw->patrow = alloc_n<int32_t>(a, total);
   sw->patval = alloc_n<double>(a, total);
   sw->rowconebeg = alloc_n<int64_t>(a, int64_t(m) + 1);
@@ -211,7 +261,7 @@ int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
   for (int32_t i = 0; i < m; ++i) sw->rowconebeg[i + 1] = sw->rowconebeg[i] + rowcnt[i];
   for (int32_t i = 0; i < m; ++i) rowcnt[i] = sw->rowconebeg[i];
   for (int32_t c = 0; c < K; ++c)
-    for (int64_t p = sw->patbeg[c]; p < sw->patbeg[c + 1]; ++p) {
+    for (int64_t p = sw->patbeg[c]; p < sw->patbeg[c + 1] && !sw->isbig[c]; ++p) {
       const int32_t r = sw->patrow[p];
       sw->rowcone[rowcnt[r]] = c;
       sw->rowconepos[rowcnt[r]++] = p;

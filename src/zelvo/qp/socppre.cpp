@@ -189,127 +189,129 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
       return -5002;
     }
     double b = sg * c->rhs;
-    // Distinct columns of the quadratic part and its symmetric matrix.
+    // Distinct columns of the quadratic part: squares and products.
     std::vector<int32_t> colsq;
     std::map<int32_t, int32_t> local;
     for (int64_t e = 0; e < c->quadcnt; ++e)
       for (int32_t j : {c->quadrow[e], c->quadcol[e]})
         if (local.emplace(j, int32_t(colsq.size())).second) colsq.push_back(j);
     const int32_t k = int32_t(colsq.size());
-    std::vector<double> S(size_t(k) * size_t(k), 0.0);
-    bool diagonal = true;
+    struct Off {
+      int32_t r, c;
+      double v;  // coefficient of x_r x_c
+    };
+    std::vector<double> diag(static_cast<size_t>(k), 0.0);
+    std::vector<Off> off;
+    std::vector<int32_t> offcount(static_cast<size_t>(k), 0);
     for (int64_t e = 0; e < c->quadcnt; ++e) {
-      const int32_t r = local[c->quadrow[e]], cc = local[c->quadcol[e]];
+      const int32_t r = local[c->quadrow[e]], t = local[c->quadcol[e]];
       const double v = sg * c->quadval[e];
-      if (r == cc) {
-        S[size_t(r) * k + r] += v;
+      if (v == 0.0) continue;
+      if (r == t) {
+        diag[size_t(r)] += v;
       } else {
-        S[size_t(r) * k + cc] += 0.5 * v;
-        S[size_t(cc) * k + r] += 0.5 * v;
-        diagonal = false;
+        off.push_back({r, t, v});
+        ++offcount[size_t(r)];
+        ++offcount[size_t(t)];
       }
     }
     // A lone negative square or a lone negative product heads the cone.
     int32_t hneg = -1, pa = -1, pb = -1, nneg = 0;
     for (int32_t i = 0; i < k; ++i)
-      if (S[size_t(i) * k + i] < 0.0) {
+      if (diag[size_t(i)] < 0.0) {
         hneg = i;
         ++nneg;
       }
-    if (nneg == 0 && !diagonal) {
-      // A product whose columns have no square of their own.
-      for (int32_t r = 0; r < k && pa < 0; ++r)
-        for (int32_t cc = r + 1; cc < k; ++cc)
-          if (S[size_t(r) * k + cc] < 0.0 && S[size_t(r) * k + r] == 0.0 &&
-              S[size_t(cc) * k + cc] == 0.0) {
-            bool alone = true;
-            for (int32_t t = 0; t < k && alone; ++t)
-              if (t != r && t != cc && (S[size_t(r) * k + t] != 0.0 || S[size_t(cc) * k + t] != 0.0))
-                alone = false;
-            if (alone) {
-              pa = r;
-              pb = cc;
-              break;
-            }
-          }
-    }
+    size_t pair_entry = 0;
+    if (nneg == 0)
+      for (size_t e = 0; e < off.size(); ++e) {
+        const Off &o = off[e];
+        if (o.v < 0.0 && diag[size_t(o.r)] == 0.0 && diag[size_t(o.c)] == 0.0 &&
+            offcount[size_t(o.r)] == 1 && offcount[size_t(o.c)] == 1) {
+          pa = o.r;
+          pb = o.c;
+          pair_entry = e;
+          break;
+        }
+      }
     const bool lin = c->lincnt > 0;
-    std::vector<std::vector<double>> fac;
-    std::vector<int32_t> restcols;
     ConeOfConstraint &cc = qcone[size_t(q)];
     cc.firstrow = int32_t(F.rhs.size());
-    // Members y = F x over the semidefinite part.
-    auto add_members = [&](std::vector<int32_t> &members, const std::vector<int32_t> &over,
-                           std::vector<double> &sub) {
-      std::vector<std::vector<double>> rows;
-      const int32_t kk = int32_t(over.size());
-      bool diag = true;
-      for (int32_t r = 0; r < kk && diag; ++r)
-        for (int32_t t = 0; t < kk; ++t)
-          if (r != t && sub[size_t(r) * kk + t] != 0.0) {
-            diag = false;
-            break;
+    // Members y = F x over the semidefinite part left after the head's
+    // columns (skip) are set aside: a square root per lone square, the
+    // factor of the coupled columns.
+    auto add_members = [&](std::vector<int32_t> &members, int32_t skip1, int32_t skip2) {
+      std::vector<std::vector<std::pair<int32_t, double>>> rows;
+      std::vector<int32_t> coupled;
+      std::vector<int32_t> where(static_cast<size_t>(k), -1);
+      for (size_t e = 0; e < off.size(); ++e) {
+        if ((pa >= 0 && e == pair_entry)) continue;
+        const Off &o = off[e];
+        for (int32_t i : {o.r, o.c}) {
+          if (i == skip1 || i == skip2) return false;  // a product with the head
+          if (where[size_t(i)] < 0) {
+            where[size_t(i)] = int32_t(coupled.size());
+            coupled.push_back(i);
           }
-      if (diag) {
-        for (int32_t r = 0; r < kk; ++r) {
-          const double v = sub[size_t(r) * kk + r];
-          if (v < -1e-12) return false;
-          if (v <= 0.0) continue;
-          std::vector<double> row(size_t(kk), 0.0);
-          row[size_t(r)] = std::sqrt(v);
-          rows.push_back(std::move(row));
         }
-      } else if (!factor_psd(kk, sub, rows)) {
-        return false;
+      }
+      for (int32_t i = 0; i < k; ++i) {
+        if (i == skip1 || i == skip2 || where[size_t(i)] >= 0) continue;
+        const double v = diag[size_t(i)];
+        if (v < 0.0) return false;
+        if (v > 0.0) rows.push_back({{i, std::sqrt(v)}});
+      }
+      const int32_t kk = int32_t(coupled.size());
+      if (kk > 0) {
+        std::vector<double> S(size_t(kk) * size_t(kk), 0.0);
+        for (int32_t t = 0; t < kk; ++t) S[size_t(t) * kk + t] = diag[size_t(coupled[size_t(t)])];
+        for (size_t e = 0; e < off.size(); ++e) {
+          if ((pa >= 0 && e == pair_entry)) continue;
+          const int32_t r = where[size_t(off[e].r)], t = where[size_t(off[e].c)];
+          S[size_t(r) * kk + t] += 0.5 * off[e].v;
+          S[size_t(t) * kk + r] += 0.5 * off[e].v;
+        }
+        std::vector<std::vector<double>> dense;
+        if (!factor_psd(kk, S, dense)) return false;
+        for (const auto &row : dense) {
+          std::vector<std::pair<int32_t, double>> sp;
+          for (int32_t t = 0; t < kk; ++t)
+            if (row[size_t(t)] != 0.0) sp.emplace_back(coupled[size_t(t)], row[size_t(t)]);
+          rows.push_back(std::move(sp));
+        }
       }
       for (const auto &row : rows) {
         // y - sum_j f_j x_j = 0 over x = shift + sign x'.
         const int32_t y = F.add_col(0.0, -kInf);
         const int32_t r = F.add_row('E', 0.0);
         F.put(r, y, 1.0);
-        for (int32_t t = 0; t < kk; ++t) {
-          if (row[size_t(t)] == 0.0) continue;
-          const ColMap &cm = cmap[size_t(over[size_t(t)])];
-          F.put(r, cm.col, -row[size_t(t)] * cm.sign);
-          F.rhs[size_t(r)] += row[size_t(t)] * cm.shift;
+        for (const auto &[t, f] : row) {
+          const ColMap &cm = cmap[size_t(colsq[size_t(t)])];
+          F.put(r, cm.col, -f * cm.sign);
+          F.rhs[size_t(r)] += f * cm.shift;
         }
         members.push_back(y);
       }
       return true;
     };
-    auto submatrix = [&](const std::vector<int32_t> &keep) {
-      const int32_t kk = int32_t(keep.size());
-      std::vector<double> sub(size_t(kk) * size_t(kk));
-      for (int32_t r = 0; r < kk; ++r)
-        for (int32_t t = 0; t < kk; ++t) sub[size_t(r) * kk + t] = S[size_t(keep[size_t(r)]) * k + keep[size_t(t)]];
-      return sub;
-    };
     std::vector<int32_t> members;
     bool ok = true;
     if ((nneg == 1 || pa >= 0) && !lin && b <= 0.0) {
       // ||F x||^2 + |b| <= p x_h^2 (or p x_a x_b) with the head columns >= 0.
-      std::vector<int32_t> over;
-      for (int32_t i = 0; i < k; ++i)
-        if (i != hneg && i != pa && i != pb) over.push_back(i);
       auto nonneg = [&](int32_t i) { return d->lb[colsq[size_t(i)]] >= 0.0; };
       const int32_t h = F.add_col(0.0, 0.0);
       members.push_back(h);
       cc.head = h;
       if (nneg == 1) {
-        ok = nonneg(hneg);
-        for (int32_t i : over)
-          for (int32_t t = 0; t < k && ok; ++t)
-            if (t != i && std::find(over.begin(), over.end(), t) == over.end() &&
-                S[size_t(i) * k + t] != 0.0)
-              ok = false;
-        const double p = std::sqrt(-S[size_t(hneg) * k + hneg]);
+        ok = nonneg(hneg) && offcount[size_t(hneg)] == 0;
+        const double p = std::sqrt(-diag[size_t(hneg)]);
         const ColMap &cm = cmap[size_t(colsq[size_t(hneg)])];
         const int32_t r = F.add_row('E', p * cm.shift);
         F.put(r, h, 1.0);
         F.put(r, cm.col, -p * cm.sign);
       } else {
         ok = nonneg(pa) && nonneg(pb);
-        const double s = std::sqrt(-2.0 * S[size_t(pa) * k + pb]) / 2.0;
+        const double s = std::sqrt(-off[pair_entry].v) / 2.0;
         const int32_t g = F.add_col(0.0, -kInf);
         const ColMap &ca = cmap[size_t(colsq[size_t(pa)])], &cb = cmap[size_t(colsq[size_t(pb)])];
         const int32_t r1 = F.add_row('E', s * (ca.shift + cb.shift));
@@ -322,14 +324,7 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         F.put(r2, cb.col, s * cb.sign);
         members.push_back(g);
       }
-      if (ok) {
-        std::vector<int32_t> keep;
-        for (int32_t i : over) keep.push_back(i);
-        std::vector<int32_t> overcols;
-        for (int32_t i : keep) overcols.push_back(colsq[size_t(i)]);
-        std::vector<double> sub = submatrix(keep);
-        ok = add_members(members, overcols, sub);
-      }
+      if (ok) ok = add_members(members, nneg == 1 ? hneg : pa, nneg == 1 ? -1 : pb);
       if (ok && b < 0.0) {
         const int32_t w = F.add_col(0.0, -kInf);
         const int32_t r = F.add_row('E', std::sqrt(-b));
@@ -341,8 +336,8 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
       const int32_t f = F.add_col(0.0, 0.0), g = F.add_col(0.0, -kInf);
       members.push_back(f);
       cc.head = f;
-      std::vector<double> sub = S;
-      ok = add_members(members, colsq, sub);
+      pa = pb = -1;
+      ok = add_members(members, -1, -1);
       members.push_back(g);
       const int32_t r1 = F.add_row('E', 0.5 * (1.0 + b));
       const int32_t r2 = F.add_row('E', 0.5 * (1.0 - b));
@@ -452,15 +447,18 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         // Column of the cone form to its problem column (and sign).
         std::vector<int32_t> back(size_t(n), -1);
         for (int32_t j = 0; j < n0; ++j) back[size_t(cmap[size_t(j)].col)] = j;
+        // Entries of the problem's columns in the link rows, by row.
+        std::vector<std::vector<std::pair<int32_t, double>>> byrow(static_cast<size_t>(m));
+        for (int32_t j = 0; j < n; ++j) {
+          if (back[size_t(j)] < 0) continue;
+          for (const auto &[r, coef] : F.cols[size_t(j)])
+            if (r >= m0) byrow[size_t(r)].emplace_back(back[size_t(j)], coef);
+        }
         for (int32_t q = 0; q < nq && st == 0; ++q) {
           const ConeOfConstraint &cc = qcone[size_t(q)];
           std::map<int32_t, double> v;
-          for (int32_t j = 0; j < n; ++j) {
-            if (back[size_t(j)] < 0) continue;
-            for (const auto &[r, coef] : F.cols[size_t(j)])
-              if (r >= cc.firstrow && r < cc.endrow)
-                v[back[size_t(j)]] += cmap[size_t(back[size_t(j)])].sign * coef * ry[r];
-          }
+          for (int32_t r = cc.firstrow; r < cc.endrow; ++r)
+            for (const auto &[j, coef] : byrow[size_t(r)]) v[j] += cmap[size_t(j)].sign * coef * ry[r];
           SparseVec &sv = s->qcvec[q];
           sv.count = int32_t(v.size());
           sv.indices = static_cast<int32_t *>(zlvsys_malloc(a, std::max<size_t>(v.size(), 1) * sizeof(int32_t)));

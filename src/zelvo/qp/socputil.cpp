@@ -118,11 +118,15 @@ void socp_bar_conework_free(ZLVENV *env, BarrierModel *model) {
   socpopt_work_free(env, &model->work->socp);
 }
 
+bool socputil_cone_is_big(const BarrierProblem *bp, int32_t cone) {
+  return bp->conepatcnt != nullptr && bp->conepatcnt[cone] > kSocpBigConePattern;
+}
+
 void socputil_conepattern(ZLVENV *, const BarrierProblem *bp, const int32_t *skip,
                           int32_t *lengths, const int32_t **patterns) {
   for (int32_t k = 0; k < bp->ncones; ++k) {
     const int64_t b = bp->conebeg[k], e = bp->conebeg[k + 1];
-    if (b >= e) continue;
+    if (b >= e || socputil_cone_is_big(bp, k)) continue;
     const int32_t h = bp->conemembers[b];
     lengths[h] = bp->conepatcnt[k];
     patterns[h] = bp->conepattern[k];

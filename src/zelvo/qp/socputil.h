@@ -20,7 +20,12 @@ int socp_bar_conesetup(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp);
 void socp_bar_conefree(ZLVENV *env, BarrierProblem *bp);
 // The cone-barrier work arrays of the model (nothing without them).
 void socp_bar_conework_free(ZLVENV *env, BarrierModel *model);
-// For each cone: the head's (and, unless skip[head] is set, every other
+// A cone whose row pattern is longer than this keeps its dense rank-one
+// term out of the factored matrix (the solves add it as a low-rank
+// correction), so its members keep their own patterns.
+constexpr int32_t kSocpBigConePattern = 300;
+bool socputil_cone_is_big(const BarrierProblem *bp, int32_t cone);
+// For each cone that is not big: the head's (and, unless skip[head] is set, every other
 // member's) pattern becomes the cone's row pattern. The arrays hold each
 // column's own pattern on entry.
 void socputil_conepattern(ZLVENV *env, const BarrierProblem *bp, const int32_t *skip,
