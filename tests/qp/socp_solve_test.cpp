@@ -285,4 +285,45 @@ TEST_F(SocpSolve, FileRoundTripsKeepTheOptimum) {
   rmdir(dir);
 }
 
+// The LP callback sees the cone barrier as origin 6 with the measures of
+// its iterate; a nonzero return stops the run with status 13.
+struct Probe {
+  int calls = 0, answered = 0, stop_at = -1;
+  long long last_iter = -1;
+};
+
+int probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *p = static_cast<Probe *>(handle);
+  if (wherefrom != 6) return 0;
+  ++p->calls;
+  double obj = 0, pinf = 0;
+  long long iter = 0;
+  if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &obj) == 0 &&
+      ZLVgetcallbackinfo(env, cbdata, wherefrom, 3, &pinf) == 0 &&
+      ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &iter) == 0 && pinf >= 0) {
+    ++p->answered;
+    p->last_iter = iter;
+  }
+  return p->calls == p->stop_at ? 1 : 0;
+}
+
+TEST_F(SocpSolve, TheLpCallbackSeesTheConeBarrier) {
+  const Problem prob = mixed(6, false);
+  socp_test::load(env, lp, prob);
+  Probe seen;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, probe, &seen), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_GT(seen.calls, 2);
+  EXPECT_EQ(seen.answered, seen.calls);
+  EXPECT_EQ(seen.last_iter, ZLVgetbaritcnt(env, lp));
+  Probe stop;
+  stop.stop_at = 3;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, probe, &stop), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 13);
+  EXPECT_EQ(stop.calls, 3);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
 }  // namespace
