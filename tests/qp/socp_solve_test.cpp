@@ -5,6 +5,7 @@
 // resumed run, and file round trips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -324,6 +325,41 @@ TEST_F(SocpSolve, TheLpCallbackSeesTheConeBarrier) {
   EXPECT_EQ(ZLVgetstat(env, lp), 13);
   EXPECT_EQ(stop.calls, 3);
   ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// A quadratic objective beside the constraints: min x^2 + y^2 - 4x - 2y on
+// the unit ball has its optimum at (2, 1)/sqrt5 with value 1 - 2 sqrt5; as
+// a maximisation the objective is not concave and is refused.
+TEST_F(SocpSolve, QuadraticObjectiveWithConstraints) {
+  double obj[2] = {-4, -2}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  int qi[2] = {0, 1};
+  double qv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
+  double val[2] = {2, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, beg, cnt, ind, val), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double objval = 0, x[2], dj[2];
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(objval, 1 - 2 * std::sqrt(5.0), 1e-6);
+  EXPECT_NEAR(x[0], 2 / std::sqrt(5.0), 1e-5);
+  EXPECT_NEAR(x[1], 1 / std::sqrt(5.0), 1e-5);
+  // Stationarity: c + Qx - mu * grad g = dj with dj = 0 (free columns).
+  ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, 1), 0);
+  int n = 0, surplus = 0, dind[2];
+  double dval[2] = {0, 0};
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 0, &n, dind, dval, 2, &surplus), 0);
+  double d[2] = {0, 0};
+  for (int k = 0; k < n; ++k) d[dind[k]] = dval[k];
+  for (int j = 0; j < 2; ++j) EXPECT_NEAR(obj[j] + 2 * x[j] - d[j], dj[j], 1e-6) << j;
+  // The reduced costs carry the run's dual accuracy.
+  EXPECT_NEAR(dj[0], 0.0, 1e-4);
+  EXPECT_NEAR(dj[1], 0.0, 1e-4);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  EXPECT_EQ(ZLVbaropt(env, lp), 5002);
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ int socpopt_rescale_from_iterate(ZLVENV *env, BarrierModel *model) {
 bool socpopt_in_cone_form(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   if (d == nullptr || d->wcols != d->cols) return false;
-  if (ouris_is_qp(lp)) return false;
+  if (ouris_is_qp(lp) || socppre_has_qobj(lp)) return false;
   const QConstrBlock *qb = lp->qcdata;
   const int32_t n = d->cols;
   // Role of each column: 0 none, 1 head, 2 tail.

@@ -14,6 +14,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -104,10 +105,14 @@ bool factor_psd(int32_t k, std::vector<double> &S, std::vector<std::vector<doubl
   return true;
 }
 
+// The entry past the constraints is the objective.
 void report_nonconvex(ZLVENV *env, ZLVLP *lp, int32_t q) {
   char buffer[16];
   char name[300];
-  std::snprintf(name, sizeof name, "'%.255s'", socpqry_qconstrname(lp, q, buffer));
+  if (q >= socpqry_numqconstrs(env, lp))
+    std::snprintf(name, sizeof name, "objective");
+  else
+    std::snprintf(name, sizeof name, "'%.255s'", socpqry_qconstrname(lp, q, buffer));
   if (const char *fmt = error_format(env, 5002)) message_printf(env, env_error_channel(env), fmt, name);
   message_printf(env, env_error_channel(env), "\n");
 }
@@ -121,8 +126,12 @@ T *copy_out(Allocator *a, const std::vector<T> &v) {
 
 }  // namespace
 
+bool socppre_has_qobj(const ZLVLP *lp) {
+  const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  return q != nullptr && q->nnz > 0;
+}
+
 int socppre_solve(ZLVENV *env, ZLVLP *lp) {
-  if (ouris_is_qp(lp)) return 1811;  // quadratic objective beside the constraints
   load_prepare_for_change(env, lp);
   LpData *d = lp->lpdata;
   const int32_t n0 = d->cols, m0 = d->rows;
@@ -179,10 +188,51 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
       F.put(b, cmap[size_t(j)].col, 1.0);
     }
   }
+  // A quadratic objective 1/2 x'Qx becomes s t with a new column t and the
+  // entry s 1/2 x'Qx - t <= 0 (s the objective sense) after the constraints.
+  const QMatrix *Q = socppre_has_qobj(lp) ? lp->qpdata->q : nullptr;
+  std::vector<int32_t> oqr, oqc, oli;
+  std::vector<double> oqv, olv;
+  QConstr objq{};
+  if (Q != nullptr) {
+    for (int32_t j = 0; j < n0 && j < Q->colcap; ++j) {
+      if (Q->diagonal) {
+        if (Q->diag[j] != 0.0) {
+          oqr.push_back(j);
+          oqc.push_back(j);
+          oqv.push_back(0.5 * objsen * Q->diag[j]);
+        }
+        continue;
+      }
+      for (int64_t p = Q->beg[j]; p < Q->beg[j] + Q->cnt[j]; ++p) {
+        const int32_t r = Q->rowind[p];
+        if (r < j || Q->val[p] == 0.0) continue;
+        oqr.push_back(r);
+        oqc.push_back(j);
+        oqv.push_back((r == j ? 0.5 : 1.0) * objsen * Q->val[p]);
+      }
+    }
+    const int32_t t = F.add_col(objsen, -kInf);
+    const int32_t h = F.add_col(0.0, 0.0);
+    F.cones.push_back({h, t});
+    cmap.push_back({t, 0.0, 1.0});
+    oli.push_back(n0);
+    olv.push_back(-1.0);
+    objq.lincnt = 1;
+    objq.linind = oli.data();
+    objq.linval = olv.data();
+    objq.quadcnt = int64_t(oqv.size());
+    objq.quadrow = oqr.data();
+    objq.quadcol = oqc.data();
+    objq.quadval = oqv.data();
+    objq.sense = 'L';
+    objq.rhs = 0.0;
+  }
+  const int32_t nentries = nq + (Q != nullptr ? 1 : 0);
   // The quadratic constraints.
-  std::vector<ConeOfConstraint> qcone(static_cast<size_t>(nq));
-  for (int32_t q = 0; q < nq; ++q) {
-    const QConstr *c = qb->records[q];
+  std::vector<ConeOfConstraint> qcone(static_cast<size_t>(nentries));
+  for (int32_t q = 0; q < nentries; ++q) {
+    const QConstr *c = q < nq ? qb->records[q] : &objq;
     const double sg = c->sense == 'G' ? -1.0 : 1.0;
     if (c->sense == 'E') {
       report_nonconvex(env, lp, q);
@@ -474,15 +524,33 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
             qsum[size_t(j)] += x;
           }
         }
-        // Reduced costs in minimisation form: s c - A'y - the constraint duals.
+        // Q x of the objective.
+        std::vector<double> qx(static_cast<size_t>(n0), 0.0);
+        double xqx = 0.0;
+        for (size_t e = 0; e < oqv.size(); ++e) {
+          const int32_t r = oqr[e], cl = oqc[e];
+          // oqv holds s/2 Q_jj and s Q_rj (r > j).
+          const double v = oqv[e] * objsen;
+          if (r == cl) {
+            qx[size_t(r)] += 2.0 * v * s->x[r];
+            xqx += 2.0 * v * s->x[r] * s->x[r];
+          } else {
+            qx[size_t(r)] += v * s->x[cl];
+            qx[size_t(cl)] += v * s->x[r];
+            xqx += 2.0 * v * s->x[r] * s->x[cl];
+          }
+        }
+        // Reduced costs in minimisation form: s (c + Qx) - A'y - the
+        // constraint duals.
         for (int32_t j = 0; j < wn && st == 0; ++j) {
-          double r = j < n0 ? objsen * d->obj[j] - qsum[size_t(j)] : 0.0;
+          double r = j < n0 ? objsen * (d->obj[j] + qx[size_t(j)]) - qsum[size_t(j)] : 0.0;
           for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
             r -= d->matval[p] * ry[d->matind[p]];
           s->dcol[j] = r;
         }
         double objval = d->objoffset;
         for (int32_t j = 0; j < n0; ++j) objval += d->obj[j] * s->x[j];
+        objval += 0.5 * xqx;
         s->pfeas = rs->pfeas;
         s->dfeas = rs->dfeas;
         s->dscalar[0] = objval;

@@ -12,6 +12,8 @@
 
 #include "zelvo.h"
 
+// Whether the problem holds a quadratic objective (whatever its type says).
+bool socppre_has_qobj(const ZLVLP *lp);
 // Solves lp (a continuous problem with quadratic constraints) through its
 // cone form; 0 with a solution status stored, an error otherwise, -5002
 // (reported) for a constraint that is not convex.
