@@ -344,11 +344,10 @@ int bardense_find(ZLVENV *env, BarrierModel *model) {
 
 int bardense_find_cone(ZLVENV *env, BarrierModel *model) {
   BarrierProblem *bp = model->problem;
-  if (bp->conemode != 2 || bp->ncones == 0) return bardense_find(env, model);
-  // A cone model without its cone lists is inconsistent.
+  if (bp->conemode != 2) return bardense_find(env, model);
   if (bp->colmap == nullptr || bp->conebeg == nullptr || bp->conemembers == nullptr ||
       bp->conepattern == nullptr || bp->conepatcnt == nullptr)
-    return 1003;
+    return 1811;
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
   Allocator *a = barinit_alloc(env);
