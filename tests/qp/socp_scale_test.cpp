@@ -4,13 +4,19 @@
 // step inside the cones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "qp_envlp.h"
 #include "zelvo.h"
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barmatve.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barsymbo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socputil.h"
@@ -164,5 +170,95 @@ TEST_F(SocpScale, ScaledSpaceAlgebra) {
   }
   EXPECT_NEAR(alpha, expect, 1e-12);
 }
+
+// The factored cone normal matrix (assembled columns, and for a big cone
+// the low-rank correction of the solves) against the exact product
+// A W^2 A': M * solve(r) = r for a scaling moved off the start.
+class SocpNormal : public SocpScale {
+ protected:
+  // One cone of k members (member t in rows t and k) and small cones of
+  // three members over rows k + 1 .., linked by rows over all of them.
+  void build(int k, int small) {
+    const int m = k + 1 + small + 4;
+    std::vector<double> rhs(size_t(m), 1.0);
+    std::string senses(size_t(m), 'L');
+    senses[0] = 'E';
+    senses[size_t(m - 1)] = 'G';
+    ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), senses.data(), nullptr, nullptr), 0);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.5, 1.5);
+    auto col = [&](double lb, std::vector<int> rows) {
+      const double obj = 1.0, ub = kInf;
+      ASSERT_EQ(ZLVnewcols(env, lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+      const int j = ZLVgetnumcols(env, lp) - 1;
+      rows.push_back(m - 1 - j % 4);
+      for (int r : rows) ASSERT_EQ(ZLVchgcoef(env, lp, r, j, u(rng)), 0);
+    };
+    std::vector<int> big;
+    for (int t = 0; t < k; ++t) {
+      col(t == 0 ? 0.0 : -kInf, {t, k});
+      big.push_back(t);
+    }
+    std::vector<double> bv(size_t(k), 1.0);
+    bv[0] = -1.0;
+    cone(big, bv, 'L');
+    for (int c = 0; c < small; ++c) {
+      const int first = ZLVgetnumcols(env, lp);
+      for (int t = 0; t < 3; ++t) col(t == 0 ? 0.0 : -kInf, {k + 1 + c});
+      cone({first, first + 1, first + 2}, {-1, 1, 1}, 'L');
+    }
+    col(0.0, {0, 1});  // an ordinary column
+  }
+  void check(int k, int small) {
+    build(k, small);
+    make_model();
+    BarrierProblem *bp = model->problem;
+    bp->conemode = 2;
+    const int32_t m = bp->rows;
+    DetClock *clk = barinit_clock(env);
+    ASSERT_EQ(barinit_dense_new(env, model), 0);
+    barmatve_rowcopy(bp, clk);
+    ASSERT_EQ(barinit_factor_new(env, &model->factor, m, m, 0, std::max(1, bp->threads)), 0);
+    ASSERT_EQ(barorder_order(env, bp, model->factor, nullptr), 0);
+    ASSERT_EQ(barsymbo_stats(env, model, 0), 0);
+    ASSERT_EQ(barinit_iterate_new(env, model), 0);
+    ASSERT_EQ(barinit_work_new(env, model, 1), 0);
+    ASSERT_EQ(socpopt_work_new(env, model), 0);
+    std::vector<int32_t> work(static_cast<size_t>(m)), inv(static_cast<size_t>(m));
+    barorder_permute(env, bp, model->factor->perm, work.data());
+    barmatve_rowcopy(bp, clk);
+    ASSERT_EQ(socpopt_cone_patterns(env, model), 0);
+    SocpWork *sw = model->work->socp;
+    EXPECT_EQ(sw->nbig, k > kSocpBigConePattern ? 1 : 0);
+    socpopt_start(bp, sw, model->iterate, clk);
+    // Move the scaling off the identity by one update.
+    const int N = bp->ncols + m;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::vector<double> xt(static_cast<size_t>(N)), zt(static_cast<size_t>(N));
+    for (int q = 0; q < N; ++q) {
+      const bool tail = q < bp->ncols && bp->colmap[q] < 0 && ~bp->colmap[q] != q;
+      xt[size_t(q)] = tail ? u(rng) / std::sqrt(double(k)) : sw->lam[q] * (1.0 + u(rng));
+      zt[size_t(q)] = tail ? u(rng) / std::sqrt(double(k)) : sw->lam[q] * (1.0 + u(rng));
+    }
+    ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
+    socpopt_cone_vectors(env, model);
+    ASSERT_EQ(barengin_factor(env, model), 0);
+    ASSERT_EQ(socpopt_big_cones_setup(env, model), 0);
+    std::vector<double> r(static_cast<size_t>(m)), y(static_cast<size_t>(m)), back(static_cast<size_t>(m)),
+        scratch(static_cast<size_t>(2 * N));
+    for (double &e : r) e = u(rng);
+    ASSERT_EQ(socpopt_msolve(env, model, y.data(), r.data()), 0);
+    socpopt_normal_product(env, model, y.data(), back.data(), scratch.data());
+    double rn = 0.0;
+    for (double e : r) rn = std::max(rn, std::fabs(e));
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(back[size_t(i)], r[size_t(i)], 1e-8 * (1 + rn)) << i;
+    for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
+    barorder_permute(env, bp, inv.data(), work.data());
+  }
+};
+
+TEST_F(SocpNormal, SmallConesAssembledInTheFactor) { check(5, 4); }
+TEST_F(SocpNormal, ABigConeThroughTheSolvesCorrection) { check(kSocpBigConePattern + 20, 3); }
 
 }  // namespace
