@@ -28,9 +28,10 @@ constexpr double kInf = 1e20;
 
 // Cones of four members (head >= the norm of three tails) for a total of
 // about `members` members, and one row per two cones over five random
-// members of nearby cones: min sum h + c't with |c| < 1 per cone (bounded),
-// rows a'x <= a'x0 + 1 at a point x0 inside every cone.
-void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form) {
+// members of nearby cones (of any cone with spread): min sum h + c't with
+// |c| < 1 per cone (bounded), rows a'x <= a'x0 + 1 at a point x0 inside
+// every cone.
+void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, bool spread = false) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   const int K = std::max(1, members / 4), n = 4 * K;
@@ -54,7 +55,8 @@ void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form) {
     beg.push_back(ZLVNNZ(ind.size()));
     double a0 = 0.0;
     for (int e = 0; e < 5; ++e) {
-      const int k = std::min(K - 1, 2 * r + int(std::uniform_int_distribution<int>(0, 3)(rng)));
+      const int k = spread ? std::uniform_int_distribution<int>(0, K - 1)(rng)
+                           : std::min(K - 1, 2 * r + int(std::uniform_int_distribution<int>(0, 3)(rng)));
       const int j = 4 * k + int(std::uniform_int_distribution<int>(0, 3)(rng));
       if (std::find(ind.begin() + beg.back(), ind.end(), j) != ind.end()) continue;
       const double a = u(rng) * 2.0;
@@ -115,11 +117,12 @@ void BM_SocpSolve(benchmark::State &state) {
 }
 BENCHMARK(BM_SocpSolve)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Assembly and factorisation of the cone normal matrix of a large
-// problem at its starting point (2 x 10^5 members).
+// Assembly and factorisation of the cone normal matrix at the starting
+// point of a problem of 4 x 10^4 members whose rows link random cones (a
+// factor with much fill).
 void BM_ConeAssembleFactor(benchmark::State &state) {
   Env e(int(state.range(0)));
-  build_cones(e.env, e.lp, 200000, false);
+  build_cones(e.env, e.lp, 40000, false, true);
   ZLVENV *env = e.env;
   ZLVLP *lp = e.lp;
   load_build_column_ends(env, lp);
