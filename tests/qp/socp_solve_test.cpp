@@ -5,9 +5,11 @@
 // resumed run, and file round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -89,6 +91,40 @@ Problem many_cones(int k) {
   return b.finish();
 }
 
+// Twenty ellipsoids with dense parts (a third of them inactive) over fifty
+// columns, some at a lower bound, and rows of every sense.
+Problem many_ellipsoids(unsigned seed) {
+  Builder b(seed);
+  std::mt19937 r(seed);
+  for (int j = 0; j < 50; ++j) j % 7 == 0 ? b.add_col_at_lower(0.0, 0.3) : b.add_col(b.uniform(-1, 1));
+  auto pick = [&](int count) {
+    std::vector<int> cols;
+    while (int(cols.size()) < count) {
+      const int j = int(r() % 50);
+      if (std::find(cols.begin(), cols.end(), j) == cols.end()) cols.push_back(j);
+    }
+    return cols;
+  };
+  for (int q = 0; q < 20; ++q) {
+    const std::vector<int> cols = pick(12);
+    std::vector<double> c, d;
+    for (size_t t = 0; t < cols.size(); ++t) {
+      c.push_back(b.uniform(-1, 1));
+      d.push_back(b.uniform(0.0, 2.0));
+    }
+    if (q % 3 == 0) b.add_ellipsoid(cols, c, d, 0, 0.0, 1.0);
+    else b.add_ellipsoid(cols, c, d, 4, b.uniform(0.1, 3));
+  }
+  for (int i = 0; i < 15; ++i) {
+    const std::vector<int> ind = pick(6);
+    std::vector<double> val;
+    for (size_t t = 0; t < ind.size(); ++t) val.push_back(b.uniform(-2, 2));
+    const char s = "LGE"[i % 3];
+    b.add_row(ind, val, s, s == 'L' ? -b.uniform(0.1, 1) : s == 'G' ? b.uniform(0.1, 1) : b.uniform(-1, 1));
+  }
+  return b.finish(seed % 2 == 1);
+}
+
 TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
   struct Case {
     const char *name;
@@ -99,6 +135,8 @@ TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
       {"mixed min", [] { return mixed(1, false); }, 1},
       {"mixed max", [] { return mixed(2, true); }, 1},
       {"mixed min, presolve off", [] { return mixed(1, false); }, 0},
+      {"many ellipsoids, max", [] { return many_ellipsoids(1); }, 1},
+      {"many ellipsoids, min", [] { return many_ellipsoids(2); }, 1},
       {"ball of 100", [] { return big_ball(100); }, 1},
       {"ball of 10000", [] { return big_ball(10000); }, 1},
       {"cones of 10000 members", [] { return many_cones(10000); }, 1},

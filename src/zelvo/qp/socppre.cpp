@@ -454,7 +454,16 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
                              idx.data(), qv.data(), nullptr);
     if (st != 0) break;
   }
-  if (st == 0) st = socpopt_opt(env, R);
+  // The link rows pass their residuals on to the constraints of the
+  // problem (squared): past the tolerance the run goes on while it keeps
+  // halving its residuals (the refined mode), then stops as optimal.
+  if (st == 0) {
+    double refine = 0.0;
+    zlvparams_get_dbl(env, 3032, &refine);
+    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
+    st = socpopt_opt(env, R);
+    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+  }
   // The solution of the problem from the cone form's.
   if (st == 0) {
     const SolutionRecord *rs = R->solution;
