@@ -400,4 +400,27 @@ TEST_F(SocpSolve, QuadraticObjectiveWithConstraints) {
   EXPECT_EQ(ZLVbaropt(env, lp), 5002);
 }
 
+// A quadratic constraint whose quadratic terms are zero is a linear row, of
+// any sense: min -x on the unit ball with x - y = 0 as such a constraint.
+TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {
+  Problem prob;
+  prob.c = {-1, 0};
+  prob.lb = {-kInf, -kInf};
+  prob.ub = {kInf, kInf};
+  socp_test::Qc ball, line;
+  ball.qr = ball.qc = {0, 1};
+  ball.qv = {1, 1};
+  ball.rhs = 1.0;
+  line.li = {0, 1};
+  line.lv = {1, -1};
+  line.qr = line.qc = {0};
+  line.qv = {0.0};  // a zero term: the callable interface wants one
+  line.sense = 'E';
+  prob.qcs = {ball, line};
+  prob.optimum = -1 / std::sqrt(2.0);
+  socp_test::load(env, lp, prob);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
 }  // namespace

@@ -234,6 +234,23 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   for (int32_t q = 0; q < nentries; ++q) {
     const QConstr *c = q < nq ? qb->records[q] : &objq;
     const double sg = c->sense == 'G' ? -1.0 : 1.0;
+    bool anyquad = false;
+    for (int64_t e = 0; e < c->quadcnt && !anyquad; ++e) anyquad = c->quadval[e] != 0.0;
+    if (!anyquad) {
+      // Nothing quadratic is left: a linear row (of any sense).
+      ConeOfConstraint &lc = qcone[size_t(q)];
+      lc.firstrow = int32_t(F.rhs.size());
+      const int32_t r = F.add_row(c->sense, c->rhs);
+      std::map<int32_t, double> a;
+      for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += c->linval[t];
+      for (const auto &[j, v] : a) {
+        const ColMap &cm = cmap[size_t(j)];
+        F.put(r, cm.col, v * cm.sign);
+        F.rhs[size_t(r)] -= v * cm.shift;
+      }
+      lc.endrow = r + 1;
+      continue;
+    }
     if (c->sense == 'E') {
       report_nonconvex(env, lp, q);
       return -5002;
