@@ -115,6 +115,12 @@ TEST_F(SocpScale, ScaledSpaceAlgebra) {
   EXPECT_DOUBLE_EQ(jj[0], 2.0);
   EXPECT_DOUBLE_EQ(jj[1], 0.0);
   EXPECT_DOUBLE_EQ(jj[3], 2.0);
+  // Complementarity at the start: 2 per cone head, 1 per ordinary column
+  // and inequality row; tau kappa = 1 on top.
+  double withtk = 0, plain = 0;
+  socputil_complementarity(bp, it, clk, &withtk, &plain);
+  EXPECT_DOUBLE_EQ(plain, 2 + 2 + 1 + 1);
+  EXPECT_DOUBLE_EQ(withtk, plain + 1);
   // A few random steps: after each update, W lam = x and W^-1 lam = z for
   // the new x = W_old xt and z = W_old^-1 zt, and W W^-1 is the identity.
   std::mt19937 rng(3);
