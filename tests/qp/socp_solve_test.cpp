@@ -259,6 +259,24 @@ TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
   ZLVdelfuncdest(env, err, &text, sink);
 }
 
+// Time limits stop the run with a point: 11 for the clock, 25 for the
+// deterministic ticks.
+TEST_F(SocpSolve, TimeLimitsStopWithAPoint) {
+  const Problem prob = mixed(7, false);
+  socp_test::load(env, lp, prob);
+  for (const auto &[param, status] : {std::pair<int, int>{ZLV_PARAM_TILIM, 11}, {ZLV_PARAM_DETTILIM, 25}}) {
+    SCOPED_TRACE(param);
+    ASSERT_EQ(ZLVsetdblparam(env, param, 0.0), 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), status);
+    std::vector<double> x(prob.c.size());
+    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, param, 1e75), 0);
+  }
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
 TEST_F(SocpSolve, IterationLimitStopsAndTheNextRunFinishes) {
   const Problem prob = mixed(4, false);
   socp_test::load(env, lp, prob);
