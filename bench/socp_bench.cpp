@@ -117,6 +117,34 @@ void BM_SocpSolve(benchmark::State &state) {
 }
 BENCHMARK(BM_SocpSolve)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// One cone of k members (a ball sum x_j^2 <= 1 written as a quadratic
+// constraint, min c'x): the cone's dense term stays out of the factor.
+void BM_SocpBigCone(benchmark::State &state) {
+  const int k = int(state.range(0));
+  int64_t iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> obj(static_cast<size_t>(k)), lb(static_cast<size_t>(k), -kInf),
+        ub(static_cast<size_t>(k), kInf), qv(static_cast<size_t>(k), 1.0);
+    for (double &c : obj) c = u(rng);
+    std::vector<int> qi(static_cast<size_t>(k));
+    for (int j = 0; j < k; ++j) qi[size_t(j)] = j;
+    ZLVnewcols(e.env, e.lp, k, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+    ZLVaddqconstr(e.env, e.lp, 0, k, 1.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), nullptr);
+    state.ResumeTiming();
+    ZLVbaropt(e.env, e.lp);
+    state.PauseTiming();
+    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
+    iters = ZLVgetbaritcnt(e.env, e.lp);
+    state.ResumeTiming();
+  }
+  state.counters["iterations"] = double(iters);
+}
+BENCHMARK(BM_SocpBigCone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Assembly and factorisation of the cone normal matrix at the starting
 // point of a problem of 4 x 10^4 members whose rows link random cones (a
 // factor with much fill).
