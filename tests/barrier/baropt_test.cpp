@@ -197,17 +197,16 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
     }
 }
 
-// Quadratic objectives and constraints have no engine in this build: the
-// barrier refuses them (1811), a crossover on a quadratically constrained
-// problem is not available (1031).
 // A QP is solved by the barrier without crossover (here one whose Q is
-// empty); a QP crossover and quadratic constraints are refused.
+// empty) and a QP crossover is refused; a quadratically constrained
+// problem goes to the cone barrier and its crossover is not available
+// (1031).
 TEST(Baropt, QuadraticProblemsWithoutCrossover) {
   struct Case {
     int probtype, method, want, stat;
   } cases[] = {
       {ZLV_PROB_QP, -1, 0, 1},     {ZLV_PROB_QP, 'p', 1811, 0}, {ZLV_PROB_QP, 'n', 0, 1},
-      {ZLV_PROB_QCP, -1, 1811, 0}, {ZLV_PROB_QCP, 'p', 1031, 0}, {ZLV_PROB_QCP, 'n', 1811, 0},
+      {ZLV_PROB_QCP, -1, 0, 1},    {ZLV_PROB_QCP, 'p', 1031, 0}, {ZLV_PROB_QCP, 'n', 0, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.probtype) + " " + std::to_string(c.method));

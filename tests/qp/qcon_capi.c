@@ -1,7 +1,7 @@
 /* A user's program in plain C with quadratic constraints: a ball and a
  * rotated cone added by ZLVaddqconstr, read back, named, evaluated at a
- * point; the barrier and the MIP optimizer refuse the problem until the
- * cone barrier is built; a product equality is aggregated away. Links only
+ * point; the barrier solves it and the MIP optimizer refuses it; a product
+ * equality is aggregated away. Links only
  * the shared library and includes only the public header. */
 #include <stdio.h>
 #include <string.h>
@@ -56,8 +56,16 @@ int main(void) {
   CHECK(infeas[0] == 3 && infeas[1] == 2);
   CHECK(ZLVgetqconstrslack(env, lp, slack, 0, 1) == 1217);
 
-  /* No optimizer solves quadratic constraints yet. */
-  CHECK(ZLVbaropt(env, lp) == 1811);
+  /* The barrier solves it: x0 = x1 = 1, x2 = 1, objective 3. */
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  int stat = 0;
+  double objval = 0, xs[3];
+  CHECK(ZLVbaropt(env, lp) == 0);
+  CHECK(ZLVsolution(env, lp, &stat, &objval, xs, NULL, NULL, NULL) == 0);
+  CHECK(stat == 1 && objval > 3 - 1e-6 && objval < 3 + 1e-6);
+  CHECK(ZLVgetqconstrslack(env, lp, slack, 0, 1) == 0);
+  CHECK(slack[0] > -1e-6 && slack[0] < 1e-5 && slack[1] > -1e-6);
+  /* A MIP holding quadratic constraints is still refused. */
   CHECK(ZLVchgprobtype(env, lp, 11 /* MIQCP */) == 0);
   CHECK(ZLVmipopt(env, lp) == 1811);
 

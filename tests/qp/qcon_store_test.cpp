@@ -358,15 +358,16 @@ TEST_F(QconStore, TypeChangesAndClonesKeepTheBlock) {
   EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP);
 }
 
-TEST_F(QconStore, OptimizersRefuseQuadraticConstraints) {
+TEST_F(QconStore, WhichOptimizersTakeQuadraticConstraints) {
   ASSERT_EQ(add({{0}, {1}, {1}, {1}, {1}}, 4, 'L'), 0);
-  // The LP optimizers are not for QCPs; the QP and barrier optimizers have
-  // no cone engine yet.
+  // The LP optimizers are not for QCPs; the QP and barrier optimizers run
+  // the cone barrier, without crossover.
   EXPECT_EQ(ZLVlpopt(env, lp), 1031);
   EXPECT_EQ(ZLVprimopt(env, lp), 1031);
-  EXPECT_EQ(ZLVqpopt(env, lp), 1811);
-  EXPECT_EQ(ZLVbaropt(env, lp), 1811);
-  EXPECT_EQ(ZLVhybbaropt(env, lp, 'n'), 1811);
+  EXPECT_EQ(ZLVqpopt(env, lp), 0);
+  EXPECT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVhybbaropt(env, lp, 'n'), 0);
+  EXPECT_EQ(ZLVhybbaropt(env, lp, 'p'), 1031);
   ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_MIQCP), 0);
   EXPECT_EQ(ZLVmipopt(env, lp), 1811);
 }

@@ -113,6 +113,8 @@ int barengin_factor(ZLVENV *env, BarrierModel *model) {
     FactorRequest req;
     req.model = model;
     req.factor = f;
+    // A cone model assembles its columns from the cone scaling.
+    if (model->work != nullptr && model->work->socp != nullptr) req.conedata = model->work->socp;
     const int st = edinit_factor(&req, barinit_clock(env));
     if (st != 0) return st;
   }

@@ -10,6 +10,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/socpopt.h"
+#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
@@ -212,8 +214,8 @@ BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
       model->problem->threads = 2100000000;
       zlvbar_link_model(model, lp);
       st = refresh_problem(env, model->problem, 0);
-      // Cone set-up: problems of this build carry no cones, so there is
-      // nothing to set up.
+      // Cone lists of the quadratic constraints (entries are sorted now).
+      if (st == 0 && ouris_is_qcp(lp)) st = socp_bar_conesetup(env, lp, model->problem);
     }
   }
   if (st != 0 && model != nullptr) barinit_model_free(env, &model);
@@ -410,9 +412,8 @@ int barinit_work_new(ZLVENV *env, BarrierModel *model, int conegroup) {
   if (bp->boundflags & 1)
     for (double *&v : w->colvec) ok = ok && (v = alloc_n<double>(a, bp->ncols)) != nullptr;
   if (!ok) return 1001;
-  // The cone group belongs to the cone barrier, which this build does not
-  // have; asking for it is refused.
-  if (conegroup) return 1811;
+  // The cone barrier keeps its own work record (made by its driver).
+  w->conegroup = conegroup ? 1 : 0;
   if (barinit_slot_new(env, model, &w->spare) != 0) return 1001;
   if (barinit_slot_new(env, model, &w->best) != 0) return 1001;
   return 0;
@@ -422,6 +423,7 @@ void barinit_work_free(ZLVENV *env, BarrierWork **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = barinit_alloc(env);
   BarrierWork *w = *slot;
+  socpopt_work_free(env, &w->socp);
   for (IterateSlot *s : {&w->spare, &w->best})
     if (s->iterate != nullptr) {
       iterate_vectors_free(a, s->iterate);
@@ -501,6 +503,7 @@ void barinit_model_free(ZLVENV *env, BarrierModel **slot) {
   barinit_factor_free(env, &m->factor);
   barinit_densecols_free(env, &m->dense);
   if (BarrierProblem *bp = m->problem) {
+    socp_bar_conefree(env, bp);
     zlvsys_free(a, &bp->freecols);
     zlvsys_free(a, &bp->unitcol);
     if (BarrierRowCopy *rc = bp->rowcopy) {

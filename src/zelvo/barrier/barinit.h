@@ -9,6 +9,7 @@
 #include "zelvo/barrier/barooc.h"
 
 struct CholeskyEngine;
+struct SocpWork;
 
 struct BarrierRowCopy {
   int64_t *rowbeg = nullptr;  // m+1
@@ -138,6 +139,8 @@ struct BarrierWork {
   // the first parallel product.
   double *prodwork;
   int32_t prodwork_workers;
+  // Work data of the cone barrier (null in other models).
+  SocpWork *socp;
 };
 inline double *barwork_theta(BarrierWork *w) { return w->vec[0]; }
 inline double *barwork_scratch(BarrierWork *w) { return w->vec[1]; }

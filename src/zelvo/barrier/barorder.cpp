@@ -12,6 +12,7 @@
 #include "zelvo/barrier/edorder.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -63,6 +64,14 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
   }
   for (int32_t v = 0; v < n; ++v) mark[v] = -1;
   const int32_t *colmark = dc != nullptr ? dc->colmark : nullptr;
+  // In a cone model every member column carries its cone's row pattern.
+  int32_t *plen = nullptr;
+  const int32_t **prow = nullptr;
+  if (bp->ncones > 0 && socputil_colpatterns(env, bp, colmark, &plen, &prow) != 0) {
+    zlvsys_free(a, &mark);
+    zlvsys_free(a, &buf);
+    return 1001;
+  }
   uint64_t work = uint64_t(n);
   int st = 0;
   for (int32_t i = 0; i < m && st == 0; ++i) {
@@ -72,12 +81,13 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
       if (count >= m - 1) break;
       const int32_t c = rc->rowcol[e];
       if (colmark != nullptr && colmark[c] != 0) continue;
-      const int64_t b = bp->colbeg[c], end = bp->colend[c];
+      const int32_t *rows = prow != nullptr ? prow[c] : bp->rowind + bp->colbeg[c];
+      const int64_t b = 0, end = prow != nullptr ? plen[c] : bp->colend[c] - bp->colbeg[c];
       ++work;
       if (end <= b) continue;
-      if (hi - lo == count && bp->rowind[b] >= lo && bp->rowind[end - 1] <= hi) continue;
+      if (hi - lo == count && rows[b] >= lo && rows[end - 1] <= hi) continue;
       for (int64_t p = b; p < end; ++p) {
-        const int32_t r = bp->rowind[p];
+        const int32_t r = rows[p];
         if (mark[r] != i) {
           mark[r] = i;
           buf[count++] = r;
@@ -106,6 +116,7 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
   detclock_charge(barinit_clock(env), work);
   zlvsys_free(a, &mark);
   zlvsys_free(a, &buf);
+  if (prow != nullptr) socputil_colpatterns_free(env, &plen, &prow);
   return st;
 }
 
@@ -190,7 +201,7 @@ int barorder_build_graph(ZLVENV *env, const OrderArgs *args, int kind, OrderGrap
   else if (kind == 'q')
     st = build_q(env, args->q, graph);
   else
-    st = 1811;  // cone systems come with the cone barrier
+    st = 1003;
   if (st != 0) barorder_free_graph(env, graph);
   return st;
 }

@@ -13,6 +13,7 @@
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -252,7 +253,15 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
   const QSymbolic *qs = kind == 'q' ? static_cast<const QSymbolic *>(source) : nullptr;
   if (kind != 'b' && kind != 'q') {
     freework();
-    return 1811;  // cone systems come with the cone barrier
+    return 1003;
+  }
+  // In a cone model every member column carries its cone's row pattern.
+  int32_t *plen = nullptr;
+  const int32_t **prow = nullptr;
+  if (bp != nullptr && bp->ncones > 0 &&
+      socputil_colpatterns(env, bp, dense != nullptr ? dense->colmark : nullptr, &plen, &prow) != 0) {
+    freework();
+    return 1001;
   }
   const bool mode2 = dense != nullptr && dense->mode == 2;
   const bool kind1 = dense != nullptr && dense->kind == 1;
@@ -301,6 +310,14 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
         for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
           const int32_t c = rc->rowcol[q];
           if (colmark != nullptr && colmark[c] != 0) continue;
+          if (prow != nullptr) {
+            for (int32_t p = 0; p < plen[c]; ++p) {
+              const int32_t t = iperm[prow[c][p]];
+              if (t > k) add(t);
+            }
+            work += uint64_t(plen[c]) + 1;
+            continue;
+          }
           for (int64_t p = bp->colbeg[c]; p < bp->colend[c]; ++p) {
             const int32_t t = iperm[bp->rowind[p]];
             if (t > k) add(t);
@@ -389,6 +406,7 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
   }
   detclock_charge(clk, work);
   freework();
+  if (prow != nullptr) socputil_colpatterns_free(env, &plen, &prow);
   if (st != 0) return st;
   st = barsymbo_amalgamate(env, order, f->colrows, f->colcount, f->supermap, perm, iperm);
   if (st != 0) return st;

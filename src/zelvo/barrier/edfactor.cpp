@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/socpadat.h"
 #include "zelvo/qp/socpfact.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -164,6 +165,8 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
       qpfactor_loadcol(req, j + i, work, clk);
     else if (req->qcdata != nullptr)
       socpfact_colvalues(req, j + i, work, clk);
+    else if (req->conedata != nullptr)
+      socpadat_column(req, j + i, work, clk);
     else
       baradat_column(req, j + i, work, clk);
     double x = work[j + i];

@@ -442,10 +442,9 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
-  // Cone assemblies come with their own factor kind, not built here; Q
-  // columns come from the quadratic objective's column provider.
-  if ((f->lval == nullptr && rec[0].store == nullptr) || req->conedata != nullptr)
-    return 1811;
+  // Q columns come from the quadratic objective's column provider, cone
+  // columns from the cone assembly.
+  if (f->lval == nullptr && rec[0].store == nullptr) return 1811;
   const int32_t choice = zlvparams_int_or(env, 3038, 0);
   const int32_t sched = zlvparams_int_or(env, 3036, 0);
   const bool ordered = sched == 1 || (sched == 0 && rec[0].ntasks == 1);

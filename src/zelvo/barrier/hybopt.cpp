@@ -28,6 +28,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/qp/socpopt.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -449,10 +450,11 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   const int32_t advind = saved.advind;
   if (ouris_is_qcp(lp)) {
     // Quadratically constrained problems have no crossover; the cone
-    // barrier is not part of the build.
+    // barrier solves them.
     const bool crossover =
         method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
-    return crossover && method != -1 && method != 'n' ? kNoQcpCrossover : kUnsupported;
+    if (crossover && method != -1 && method != 'n') return kNoQcpCrossover;
+    return socpopt_opt(env, lp);
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return kBadMethod;

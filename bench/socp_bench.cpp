@@ -1,0 +1,213 @@
+// The cone barrier: solve time of generated second-order cone programs
+// against their number of cone members (10^2 to 10^5), the assembly and
+// factorisation of the cone normal matrix at 1, 2, 4 and 8 threads, and the
+// cone reformulation with the barrier set-up of a quadratically constrained
+// problem (no iteration).
+//
+//   build/bench/bench_socp_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/barrier/barengin.h"
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barmatve.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barsymbo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/socpopt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// Cones of four members (head >= the norm of three tails) for a total of
+// about `members` members, and one row per two cones over five random
+// members of nearby cones (of any cone with spread): min sum h + c't with
+// |c| < 1 per cone (bounded), rows a'x <= a'x0 + 1 at a point x0 inside
+// every cone.
+void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, bool spread = false) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  const int K = std::max(1, members / 4), n = 4 * K;
+  const size_t N = static_cast<size_t>(n);
+  std::vector<double> obj(N), lb(N, -kInf), ub(N, kInf), x0(N);
+  for (int k = 0; k < K; ++k) {
+    obj[size_t(4 * k)] = 1.0;
+    lb[size_t(4 * k)] = 0.0;
+    x0[size_t(4 * k)] = 2.0;
+    for (int t = 1; t < 4; ++t) {
+      obj[size_t(4 * k + t)] = u(rng);
+      x0[size_t(4 * k + t)] = u(rng);
+    }
+  }
+  ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+  std::vector<double> rhs, val;
+  std::vector<char> sense;
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> ind;
+  for (int r = 0; r < std::max(1, K / 2); ++r) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    double a0 = 0.0;
+    for (int e = 0; e < 5; ++e) {
+      const int k = spread ? std::uniform_int_distribution<int>(0, K - 1)(rng)
+                           : std::min(K - 1, 2 * r + int(std::uniform_int_distribution<int>(0, 3)(rng)));
+      const int j = 4 * k + int(std::uniform_int_distribution<int>(0, 3)(rng));
+      if (std::find(ind.begin() + beg.back(), ind.end(), j) != ind.end()) continue;
+      const double a = u(rng) * 2.0;
+      ind.push_back(j);
+      val.push_back(a);
+      a0 += a * x0[size_t(j)];
+    }
+    rhs.push_back(a0 + 1.0);
+    sense.push_back('L');
+  }
+  ZLVaddrows(env, lp, 0, int(rhs.size()), ZLVNNZ(ind.size()), rhs.data(), sense.data(), beg.data(),
+             ind.data(), val.data(), nullptr, nullptr);
+  for (int k = 0; k < K; ++k) {
+    int qi[4] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+    double qv[4] = {-1, 1, 1, 1};
+    if (quadratic_form) {
+      // The same cone as a general convex constraint: a ball around the
+      // tails' centre bounded by the head's value 2 (no cone form).
+      double bv[3] = {1, 1, 1};
+      ZLVaddqconstr(env, lp, 0, 3, 4.0, 'L', nullptr, nullptr, qi + 1, qi + 1, bv, nullptr);
+    } else {
+      ZLVaddqconstr(env, lp, 0, 4, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr);
+    }
+  }
+}
+
+struct Env {
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  explicit Env(int threads = 0) {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+    if (threads > 0) ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    lp = ZLVcreateprob(env, &st, "socp");
+  }
+  ~Env() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+};
+
+void BM_SocpSolve(benchmark::State &state) {
+  const int members = int(state.range(0));
+  int64_t iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    build_cones(e.env, e.lp, members, false);
+    state.ResumeTiming();
+    ZLVbaropt(e.env, e.lp);
+    state.PauseTiming();
+    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
+    iters = ZLVgetbaritcnt(e.env, e.lp);
+    state.ResumeTiming();
+  }
+  state.counters["iterations"] = double(iters);
+}
+BENCHMARK(BM_SocpSolve)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One cone of k members (a ball sum x_j^2 <= 1 written as a quadratic
+// constraint, min c'x): the cone's dense term stays out of the factor.
+void BM_SocpBigCone(benchmark::State &state) {
+  const int k = int(state.range(0));
+  int64_t iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> obj(static_cast<size_t>(k)), lb(static_cast<size_t>(k), -kInf),
+        ub(static_cast<size_t>(k), kInf), qv(static_cast<size_t>(k), 1.0);
+    for (double &c : obj) c = u(rng);
+    std::vector<int> qi(static_cast<size_t>(k));
+    for (int j = 0; j < k; ++j) qi[size_t(j)] = j;
+    ZLVnewcols(e.env, e.lp, k, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+    ZLVaddqconstr(e.env, e.lp, 0, k, 1.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), nullptr);
+    state.ResumeTiming();
+    ZLVbaropt(e.env, e.lp);
+    state.PauseTiming();
+    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
+    iters = ZLVgetbaritcnt(e.env, e.lp);
+    state.ResumeTiming();
+  }
+  state.counters["iterations"] = double(iters);
+}
+BENCHMARK(BM_SocpBigCone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Assembly and factorisation of the cone normal matrix at the starting
+// point of a problem of 4 x 10^4 members whose rows link random cones (a
+// factor with much fill).
+void BM_ConeAssembleFactor(benchmark::State &state) {
+  Env e(int(state.range(0)));
+  build_cones(e.env, e.lp, 40000, false, true);
+  ZLVENV *env = e.env;
+  ZLVLP *lp = e.lp;
+  load_build_column_ends(env, lp);
+  int st = 0;
+  BarrierModel *model = barinit_model_new(env, lp, &st);
+  if (model == nullptr) {
+    state.SkipWithError("no model");
+    return;
+  }
+  BarrierProblem *bp = model->problem;
+  bp->conemode = 2;
+  const int32_t m = bp->rows;
+  st = barinit_dense_new(env, model);
+  barmatve_rowcopy(bp, barinit_clock(env));
+  if (st == 0) st = barinit_factor_new(env, &model->factor, m, m, 0, std::max(1, bp->threads));
+  if (st == 0) st = barorder_order(env, bp, model->factor, nullptr);
+  if (st == 0) st = barsymbo_stats(env, model, 0);
+  if (st == 0) st = barinit_iterate_new(env, model);
+  if (st == 0) st = barinit_work_new(env, model, 1);
+  if (st == 0) st = socpopt_work_new(env, model);
+  std::vector<int32_t> work(static_cast<size_t>(m > 0 ? m : 1));
+  if (st == 0) {
+    barorder_permute(env, bp, model->factor->perm, work.data());
+    barmatve_rowcopy(bp, barinit_clock(env));
+    st = socpopt_cone_patterns(env, model);
+  }
+  if (st == 0) {
+    socpopt_start(bp, model->work->socp, model->iterate, barinit_clock(env));
+    socpopt_cone_vectors(env, model);
+  }
+  for (auto _ : state)
+    if (st == 0) st = barengin_factor(env, model);
+  if (st != 0) state.SkipWithError("factorisation failed");
+  state.counters["threads"] = bp->threads;
+  state.counters["factor_nz"] = double(model->factor->lnz);
+  std::vector<int32_t> inv(static_cast<size_t>(m > 0 ? m : 1));
+  for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
+  barorder_permute(env, bp, inv.data(), work.data());
+  barinit_model_free(env, &model);
+}
+BENCHMARK(BM_ConeAssembleFactor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The cone reformulation of a problem with general convex quadratic
+// constraints and the barrier set-up, stopped before the first iteration.
+void BM_ConeReformulation(benchmark::State &state) {
+  const int members = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    build_cones(e.env, e.lp, members, true);
+    ZLVsetlongparam(e.env, ZLV_PARAM_BARITLIM, 0);
+    state.ResumeTiming();
+    ZLVbaropt(e.env, e.lp);
+  }
+}
+BENCHMARK(BM_ConeReformulation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,429 @@
+// The cone barrier driver: set-up of the barrier model for a problem in
+// cone form, the run of the cone iteration, the solution on the problem,
+// and the model kept for a resumed run after a limit.
+#include "zelvo/qp/socpopt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/barrier/barengin.h"
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barmatve.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barpdpc.h"
+#include "zelvo/barrier/barsymbo.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/barrier/zlvbar.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/socppre.h"
+#include "zelvo/qp/socputil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+template <class T>
+T *alloc_n(Allocator *a, int64_t n) {
+  uint64_t bytes = 0;
+  if (n < 0 || !zlvsys_size_sum(&bytes, 1, sizeof(T), uint64_t(n))) return nullptr;
+  return static_cast<T *>(zlvsys_calloc(a, 1, bytes > 0 ? size_t(bytes) : 16));
+}
+
+// Solution arrays of a barrier result in one block owned by the record.
+int attach_arrays(ZLVENV *env, ZLVLP *lp) {
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &s->owned);
+  const int64_t n = d->wcols > 0 ? d->wcols : 1, m = d->rows > 0 ? d->rows : 1;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, 2 * (n + m), sizeof(double))) return 1001;
+  auto *block = static_cast<double *>(zlvsys_calloc(a, 1, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  s->owned = block;
+  s->x = block;
+  s->dcol = block + n;
+  s->slack = block + 2 * n;
+  s->drow[0] = block + 2 * n + m;
+  return 0;
+}
+
+// Row parts of the iterate (y, row slacks and their duals) between the
+// problem's order and the factor's: to_factor reorders by the permutation,
+// otherwise by its inverse.
+int iterate_rows(ZLVENV *env, BarrierModel *model, BarrierIterate *it, bool to_factor) {
+  const int32_t m = model->problem->rows, n = model->problem->ncols;
+  Allocator *a = barinit_alloc(env);
+  auto *work = alloc_n<int32_t>(a, m > 0 ? m : 1);
+  auto *inv = alloc_n<int32_t>(a, m > 0 ? m : 1);
+  if (work == nullptr || inv == nullptr) {
+    zlvsys_free(a, &work);
+    zlvsys_free(a, &inv);
+    return 1001;
+  }
+  const int32_t *perm = model->factor->perm;
+  if (!to_factor) {
+    for (int32_t i = 0; i < m; ++i) inv[perm[i]] = i;
+    perm = inv;
+  }
+  DetClock *clk = barinit_clock(env);
+  barorder_invperm(m, perm, it->y, work, clk);
+  barorder_invperm(m, perm, it->x + n, work, clk);
+  barorder_invperm(m, perm, it->z + n, work, clk);
+  zlvsys_free(a, &work);
+  zlvsys_free(a, &inv);
+  return 0;
+}
+
+// Problem data rows back into the problem's order.
+int rows_back(ZLVENV *env, BarrierModel *model) {
+  const int32_t m = model->problem->rows;
+  Allocator *a = barinit_alloc(env);
+  auto *work = alloc_n<int32_t>(a, m > 0 ? m : 1);
+  auto *inv = alloc_n<int32_t>(a, m > 0 ? m : 1);
+  if (work == nullptr || inv == nullptr) {
+    zlvsys_free(a, &work);
+    zlvsys_free(a, &inv);
+    return 1001;
+  }
+  for (int32_t i = 0; i < m; ++i) inv[model->factor->perm[i]] = i;
+  barorder_permute(env, model->problem, inv, work);
+  barmatve_rowcopy(model->problem, barinit_clock(env));
+  zlvsys_free(a, &work);
+  zlvsys_free(a, &inv);
+  return 0;
+}
+
+// Range rows as equalities during the solve, back to 'R' afterwards.
+void mark_ranges(BarrierProblem *bp, char letter) {
+  for (int32_t j = bp->cols; j < bp->ncols; ++j) {
+    if (bp->colend[j] <= bp->colbeg[j]) continue;
+    const int32_t r = bp->rowind[bp->colbeg[j]];
+    const char old = bp->sense[r];
+    if (letter == 'E' && old != 'E') --bp->ninequal;
+    if (letter != 'E' && old == 'E') ++bp->ninequal;
+    bp->sense[r] = letter;
+  }
+}
+
+// The dual vector of each cone constraint: the cone's part of the dual
+// slacks; the members' reduced costs are then 0.
+int cone_duals(ZLVENV *env, ZLVLP *lp) {
+  SolutionRecord *s = lp->solution;
+  const QConstrBlock *qb = lp->qcdata;
+  const int32_t nq = qb != nullptr ? qb->count : 0;
+  if (nq == 0) return 0;
+  Allocator *a = env->allocator;
+  s->qcvec = static_cast<SparseVec *>(zlvsys_calloc(a, size_t(nq), sizeof(SparseVec)));
+  if (s->qcvec == nullptr) return 1001;
+  s->qcvec_count = nq;
+  for (int32_t k = 0; k < nq; ++k) {
+    const QConstr *q = qb->records[k];
+    SparseVec &v = s->qcvec[k];
+    const int64_t cnt = q->quadcnt;
+    v.indices = alloc_n<int32_t>(a, cnt);
+    v.values = alloc_n<double>(a, cnt);
+    if (v.indices == nullptr || v.values == nullptr) return 1001;
+    v.count = int32_t(cnt);
+    for (int64_t e = 0; e < cnt; ++e) {
+      const int32_t j = q->quadrow[e];
+      v.indices[e] = j;
+      v.values[e] = s->dcol[j];
+    }
+    for (int64_t e = 0; e < cnt; ++e) s->dcol[q->quadrow[e]] = 0.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
+  Allocator *a = barinit_alloc(env);
+  BarrierWork *bw = model->work;
+  socpopt_work_free(env, &bw->socp);
+  auto *sw = static_cast<SocpWork *>(zlvsys_calloc(a, 1, sizeof(SocpWork)));
+  if (sw == nullptr) return 1001;
+  *sw = SocpWork{};
+  bw->socp = sw;
+  const BarrierProblem *bp = model->problem;
+  const int32_t n = bp->ncols, m = bp->rows, K = bp->ncones;
+  const int64_t N = int64_t(n) + m;
+  sw->n = n;
+  sw->m = m;
+  sw->ncones = K;
+  sw->homogeneous = 1;
+  for (double **v : {&sw->w, &sw->lam, &sw->rd, &sw->wrd, &sw->rc, &sw->dx, &sw->dz, &sw->sdx,
+                     &sw->sdz})
+    *v = alloc_n<double>(a, N);
+  for (double **v : {&sw->rp, &sw->dy, &sw->sdy, &sw->scratch}) *v = alloc_n<double>(a, m);
+  sw->ca = alloc_n<double>(a, K);
+  sw->cb = alloc_n<double>(a, K);
+  sw->cd = alloc_n<double>(a, n);
+  const bool ok = sw->w && sw->lam && sw->rd && sw->wrd && sw->rc && sw->dx && sw->dz && sw->sdx &&
+                  sw->sdz && sw->rp && sw->dy && sw->sdy && sw->scratch && sw->ca && sw->cb && sw->cd;
+  return ok ? 0 : 1001;
+}
+
+void socpopt_work_free(ZLVENV *env, SocpWork **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  Allocator *a = barinit_alloc(env);
+  SocpWork *sw = *slot;
+  for (double **v : {&sw->w, &sw->lam, &sw->rd, &sw->wrd, &sw->rc, &sw->dx, &sw->dz, &sw->sdx,
+                     &sw->sdz, &sw->rp, &sw->dy, &sw->sdy, &sw->scratch, &sw->ca, &sw->cb,
+                     &sw->cd, &sw->patval})
+    zlvsys_free(a, v);
+  zlvsys_free(a, &sw->patbeg);
+  zlvsys_free(a, &sw->patrow);
+  zlvsys_free(a, &sw->rowconebeg);
+  zlvsys_free(a, &sw->rowcone);
+  zlvsys_free(a, &sw->rowconepos);
+  zlvsys_free(a, &sw->isbig);
+  zlvsys_free(a, &sw->headbig);
+  zlvsys_free(a, &sw->bigcone);
+  for (double **v : {&sw->U, &sw->Z, &sw->cap, &sw->cdiag}) zlvsys_free(a, v);
+  zlvsys_free(a, &sw->cappiv);
+  zlvsys_free(a, &sw->solvebuf);
+  zlvsys_free(a, &sw->dirbuf);
+  zlvsys_free(a, slot);
+}
+
+void socpopt_copy_solution(const BarrierProblem *bp, const BarrierIterate *it, double *x,
+                           double *slack, double *dj, double *pi, DetClock *clk) {
+  const int32_t n = bp->ncols, m = bp->rows;
+  std::memcpy(x, it->x, size_t(n) * sizeof(double));
+  std::memcpy(slack, it->x + n, size_t(m) * sizeof(double));
+  std::memcpy(dj, it->z, size_t(n) * sizeof(double));
+  std::memcpy(pi, it->y, size_t(m) * sizeof(double));
+  detclock_charge(clk, uint64_t(n) + uint64_t(m));
+}
+
+void socpopt_scale_iterate(BarrierModel *model, int direction, DetClock *clk) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  const int64_t N = int64_t(bp->ncols) + bp->rows;
+  if (direction == 1) it->tausave = it->tau;
+  const double t = it->tausave > 0.0 ? it->tausave : 1.0;
+  const double f = direction == 0 ? t : 1.0 / t;
+  for (int64_t k = 0; k < N; ++k) {
+    it->x[k] *= f;
+    it->z[k] *= f;
+  }
+  for (int32_t i = 0; i < bp->rows; ++i) it->y[i] *= f;
+  detclock_charge(clk, uint64_t(3 * N));
+}
+
+int socpopt_rescale_from_iterate(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  SocpWork *sw = model->work->socp;
+  DetClock *clk = barinit_clock(env);
+  const int64_t N = int64_t(bp->ncols) + bp->rows;
+  Allocator *a = barinit_alloc(env);
+  // W = I first (the starting scaling), so that the scaled points are x and z.
+  double *x = alloc_n<double>(a, 2 * N);
+  if (x == nullptr) return 1001;
+  double *z = x + N;
+  std::memcpy(x, it->x, size_t(N) * sizeof(double));
+  std::memcpy(z, it->z, size_t(N) * sizeof(double));
+  const double tau = it->tau, kappa = it->kappa;
+  socpopt_start(bp, sw, it, clk);
+  it->tau = tau;
+  it->kappa = kappa;
+  for (int64_t k = 0; k < N; ++k) {
+    const bool eq = k >= bp->ncols && bp->sense[k - bp->ncols] == 'E';
+    if (eq) x[k] = z[k] = 0.0;
+  }
+  int st = socpopt_update_scaling(env, model, x, z);
+  zlvsys_free(a, &x);
+  if (st == 0) socpopt_rebuild_point(model, clk);
+  return st;
+}
+
+bool socpopt_in_cone_form(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d == nullptr || d->wcols != d->cols) return false;
+  if (ouris_is_qp(lp) || socppre_has_qobj(lp)) return false;
+  const QConstrBlock *qb = lp->qcdata;
+  const int32_t n = d->cols;
+  // Role of each column: 0 none, 1 head, 2 tail.
+  std::vector<char> role(size_t(n), 0);
+  if (qb != nullptr)
+    for (int32_t k = 0; k < qb->count; ++k) {
+      const QConstr *q = qb->records[k];
+      if (q->lincnt != 0 || q->rhs != 0.0 || (q->sense != 'L' && q->sense != 'G')) return false;
+      const double s = q->sense == 'L' ? 1.0 : -1.0;
+      int heads = 0;
+      for (int64_t e = 0; e < q->quadcnt; ++e) {
+        const int32_t j = q->quadrow[e];
+        if (j != q->quadcol[e] || j < 0 || j >= n || role[size_t(j)] != 0) return false;
+        const double v = q->quadval[e] * s;
+        if (v == -1.0 && heads == 0) {
+          role[size_t(j)] = 1;
+          ++heads;
+        } else if (v == 1.0) {
+          role[size_t(j)] = 2;
+        } else {
+          return false;
+        }
+      }
+      if (heads != 1) return false;
+    }
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->ub[j] < kInf) return false;
+    if (role[size_t(j)] == 2 ? d->lb[j] > -kInf : d->lb[j] != 0.0) return false;
+  }
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (d->sense[i] != 'L' && d->sense[i] != 'G' && d->sense[i] != 'E') return false;
+  return true;
+}
+
+int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_env(env)) return 1002;
+  ZLVLP *base = nullptr;
+  if (!ouris_lp_of(lp, &base)) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  if (ouris_is_mip(lp)) return 1017;
+  // A problem not yet in cone form is solved through its cone reformulation.
+  if (!socpopt_in_cone_form(lp)) return socppre_solve(env, lp);
+  LpData *d = lp->lpdata;
+  if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;
+  load_prepare_for_change(env, lp);
+  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0) bar_freedata(env, lp);
+  freezer_invalidate(env, lp, 41);
+  st = load_set_solution(env, lp, 4);
+  if (st != 0) return st;
+  st = attach_arrays(env, lp);
+  if (st != 0) return st;
+  SolutionRecord *sol = lp->solution;
+  sol->pfeas = sol->dfeas = 0;
+  sol->lscalar[QUERY_CNT_BARRIER] = 0;
+  sol->dscalar[0] = 0.0;
+  DetClock *clk = barinit_clock(env);
+  BarrierModel *model = lp->barrier;
+  const bool reused = model != nullptr && model->work != nullptr && model->work->socp != nullptr;
+  if (model != nullptr && !reused) bar_freedata(env, lp);
+  if (reused) {
+    barinit_setthreads(env, lp, model->problem, 0);
+    socpopt_scale_iterate(model, 0, clk);
+  } else {
+    model = barinit_model_new(env, lp, &st);
+    if (model == nullptr) return st != 0 ? st : 1001;
+  }
+  BarrierProblem *bp = model->problem;
+  bp->objoffset = d->objoffset;
+  const int32_t m = bp->rows;
+  bool keep = false, permuted = false, ranged = false, copied = false;
+  int st2 = 0;
+  int32_t pfeas = 0, dfeas = 0;
+  int64_t itcnt = 0;
+  double obj = 0.0;
+  if (st == 0) st = callback_check_termination(env);
+  bp->conemode = 2;
+  if (st == 0) {
+    mark_ranges(bp, 'E');
+    ranged = true;
+  }
+  const int32_t T = std::max(1, bp->threads);
+  if (st == 0 && !reused) {
+    st = barinit_dense_new(env, model);
+    if (st == 0) barmatve_rowcopy(bp, clk);
+    if (st == 0) st = barinit_factor_new(env, &model->factor, m, m, 0, T);
+    if (st == 0) st = barorder_order(env, bp, model->factor, nullptr);
+  }
+  if (st == 0) st = callback_check_termination(env);
+  if (st == 0) {
+    if (!reused) {
+      st = barsymbo_stats(env, model, 1);
+      if (st == 0) st = barinit_iterate_new(env, model);
+      if (st == 0) st = barinit_work_new(env, model, 1);
+      if (st == 0) st = socpopt_work_new(env, model);
+    } else {
+      SparseFactor *f = model->factor;
+      if (f->engine == nullptr || f->engine->workers != T)
+        if (edinit_factor_setup(env, bp, f, nullptr, T) != 0) st = 1001;
+      bp->threads = T;
+      if (st == 0) st = iterate_rows(env, model, model->iterate, true);
+    }
+  }
+  if (st == 0 && m > 0) {
+    Allocator *a = barinit_alloc(env);
+    auto *work = alloc_n<int32_t>(a, m);
+    if (work == nullptr) {
+      st = 1001;
+    } else {
+      barorder_permute(env, bp, model->factor->perm, work);
+      permuted = true;
+      zlvsys_free(a, &work);
+    }
+  }
+  if (st == 0) barmatve_rowcopy(bp, clk);
+  if (st == 0) st = socpopt_cone_patterns(env, model);
+  if (st == 0) st = callback_check_termination(env);
+  if (st == 0) {
+    st = socpopt_loop(env, model, reused ? 1 : 0, &obj, &pfeas, &dfeas, &itcnt);
+    if (st == 10 || st == 11 || st == 13 || st == 25) keep = itcnt >= 1;
+    if (st >= 1 && st <= 999) {
+      if (permuted) {
+        int r = iterate_rows(env, model, model->iterate, false);
+        if (r == 0) r = rows_back(env, model);
+        if (r != 0) st = r;
+        permuted = false;
+      }
+      if (st >= 1 && st <= 999) {
+        socpopt_scale_iterate(model, 1, clk);
+        socpopt_copy_solution(bp, model->iterate, sol->x, sol->slack, sol->dcol, sol->drow[0], clk);
+        copied = true;
+      }
+    }
+  }
+  // A stop before the first iteration still reports the current point.
+  if ((st == 11 || st == 13 || st == 25) && !copied) {
+    int r = 0;
+    if (model->iterate == nullptr) r = barinit_iterate_new(env, model);
+    else if (permuted) r = iterate_rows(env, model, model->iterate, false);
+    if (r == 0 && permuted) {
+      r = rows_back(env, model);
+      permuted = false;
+    }
+    if (r != 0) st = r;
+    else socpopt_copy_solution(bp, model->iterate, sol->x, sol->slack, sol->dcol, sol->drow[0], clk);
+  }
+  if (permuted) {
+    const int r = rows_back(env, model);
+    if (r != 0 && (st == 0 || st < 1000)) st = r;
+  }
+  if (ranged) mark_ranges(bp, 'R');
+  if (!keep) {
+    barinit_model_free(env, &model);
+    lp->barrier = nullptr;
+  } else {
+    zlvbar_link_model(model, lp);
+  }
+  if (st >= 1 && st <= 999 && copied) st2 = cone_duals(env, lp);
+  if (st2 != 0) st = st2;
+  if (st >= 1 && st <= 999) {
+    sol->pfeas = pfeas;
+    sol->dfeas = dfeas;
+    sol->dscalar[0] = obj;
+    sol->lscalar[QUERY_CNT_BARRIER] = itcnt;
+    sol->available = 1;
+    lp->solstat = st;
+    return 0;
+  }
+  load_free_solution_arrays(env, lp);
+  return st;
+}

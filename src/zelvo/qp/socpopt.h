@@ -1,0 +1,127 @@
+// The cone barrier: a homogeneous primal-dual interior-point method in
+// Nesterov-Todd scaling for problems whose quadratic constraints are second-
+// order cones sum_t x_t^2 - x_h^2 <= 0 (head x_h >= 0, tails free), every
+// other column non-negative without an upper bound. The driver, the
+// iteration, its residuals and directions, and the algebra of the scaled
+// space (scaling, Jordan products, start, step length).
+//
+// Vectors of the scaled space have n + m entries: the columns, then one
+// slack per row; the slack of an equality row is held at 0.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct BarrierModel;
+struct BarrierProblem;
+struct BarrierIterate;
+struct DetClock;
+
+// Cone-barrier work data, kept in the barrier work record.
+struct SocpWork {
+  int32_t n = 0, m = 0, ncones = 0;
+  double *w = nullptr;       // n+m: squared scaling (ordinary), scaling vector (cones)
+  double *lam = nullptr;     // n+m: scaled point
+  double *ca = nullptr;      // per cone
+  double *cb = nullptr;      // per cone
+  double *cd = nullptr;      // per column: head scalar of the cone a head leads
+  // Cone row patterns (rows in the model's current order) and row vectors.
+  int64_t *patbeg = nullptr;   // ncones+1
+  int32_t *patrow = nullptr;   // ascending rows per cone
+  double *patval = nullptr;    // u on the pattern
+  // Per row: the cones whose pattern holds it and the row's place there.
+  int64_t *rowconebeg = nullptr;  // m+1
+  int32_t *rowcone = nullptr;
+  int64_t *rowconepos = nullptr;
+  // Residuals and right-hand sides.
+  double *rp = nullptr;   // m
+  double *rd = nullptr;   // n+m
+  double *wrd = nullptr;  // n+m
+  double *rc = nullptr;   // n+m
+  double rtk = 0.0, rg = 0.0;
+  // Direction and its saved copy.
+  double *dx = nullptr, *dz = nullptr;  // n+m, scaled space
+  double *dy = nullptr;                 // m
+  double dtau = 0.0, dkappa = 0.0;
+  double *sdx = nullptr, *sdz = nullptr, *sdy = nullptr;
+  double sdtau = 0.0, sdkappa = 0.0;
+  double sigma = 0.5, beta = 0.1;
+  int32_t homogeneous = 1;
+  double ring[3][20];
+  double minres[4];
+  int64_t degree = 0;
+  double *scratch = nullptr;  // m: gather of row vectors
+  // Big cones: their term u u' - 2 d a_h a_h' stays out of the factor and
+  // is added to every solve as a low-rank correction (Woodbury), from the
+  // dense columns U (m each, two per big cone), Z = F^-1 U and the LU
+  // factor of the capacitance C^-1 + U'Z.
+  int32_t nbig = 0;
+  int32_t *bigcone = nullptr;  // the big cones' indices
+  char *isbig = nullptr;       // per cone
+  char *headbig = nullptr;     // per column: head of a big cone
+  double *U = nullptr, *Z = nullptr, *cap = nullptr, *cdiag = nullptr;
+  int32_t *cappiv = nullptr;
+  // Work vectors of the normal solve and of the direction, kept between
+  // calls (9 and 7 vectors of the lengths below).
+  double *solvebuf = nullptr, *dirbuf = nullptr;
+  int64_t solvelen = 0, dirlen = 0;
+};
+
+int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
+                 int32_t *pfeas, int32_t *dfeas, int64_t *itcnt);
+void socpopt_copy_solution(const BarrierProblem *bp, const BarrierIterate *it, double *x,
+                           double *slack, double *dj, double *pi, DetClock *clk);
+// Direction 0: from the solution scale to the homogeneous scale (times
+// tau); 1: back (divided by tau).
+void socpopt_scale_iterate(BarrierModel *model, int direction, DetClock *clk);
+int socpopt_work_new(ZLVENV *env, BarrierModel *model);
+// The scaling of the iterate's x and z from scratch (a resumed run).
+int socpopt_rescale_from_iterate(ZLVENV *env, BarrierModel *model);
+// Whether the problem is in the form the cone iteration takes: every
+// quadratic constraint sum_t x_t^2 - x_h^2 <= 0 over distinct columns, tails
+// free, heads and all other columns in [0, inf), no ranged rows and no
+// quadratic objective.
+bool socpopt_in_cone_form(const ZLVLP *lp);
+void socpopt_work_free(ZLVENV *env, SocpWork **slot);
+
+// ---- residuals and directions ----
+int socpopt_residuals(ZLVENV *env, BarrierModel *model);
+int socpopt_centring_rhs(ZLVENV *env, BarrierModel *model, int corrector, double mu);
+int socpopt_direction(ZLVENV *env, BarrierModel *model);
+int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y, const double *h,
+                         const double *g);
+void socpopt_jordan_divide(const BarrierProblem *bp, const double *lam, const double *r,
+                           double *out, DetClock *clk);
+double socpopt_dot(int64_t len, const double *u, const double *v, DetClock *clk);
+int socpopt_solve_level(ZLVENV *env);
+
+// ---- the scaled space ----
+void socpopt_apply_scaling(const BarrierProblem *bp, const SocpWork *sw, const double *v,
+                           double *out, DetClock *clk);
+void socpopt_apply_inverse_scaling(const BarrierProblem *bp, const SocpWork *sw, const double *v,
+                                   double *out, DetClock *clk);
+void socpopt_cone_scale_product(double a, double b, const double *w, int64_t cnt,
+                                const int32_t *members, const double *v, double *out,
+                                DetClock *clk);
+double socpopt_cone_jdot(int64_t cnt, const int32_t *members, const double *u, const double *v,
+                         DetClock *clk);
+void socpopt_jordan_product(const BarrierProblem *bp, const double *u, const double *v,
+                            double *out, DetClock *clk);
+void socpopt_start(const BarrierProblem *bp, SocpWork *sw, BarrierIterate *it, DetClock *clk);
+int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model);
+void socpopt_cone_vectors(ZLVENV *env, BarrierModel *model);
+int socpopt_update_scaling(ZLVENV *env, BarrierModel *model, const double *xt, const double *zt);
+void socpopt_max_step(const BarrierProblem *bp, const BarrierIterate *it, const SocpWork *sw,
+                      double *alpha, DetClock *clk);
+void socpopt_neighbourhood_search(BarrierModel *model, double *alpha, DetClock *clk);
+// x = W*lam and z = W^-1*lam into the iterate.
+void socpopt_rebuild_point(BarrierModel *model, DetClock *clk);
+// Solves with the normal matrix: the factor and the big cones' correction
+// (out may equal in).
+int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *in);
+// After each factorisation: the big cones' correction for the solves.
+int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model);
+// The exact product M*p of the scaled normal matrix (p, out: m entries).
+void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out,
+                            double *work);

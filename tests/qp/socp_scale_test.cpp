@@ -1,0 +1,270 @@
+// The cone structure of the barrier model (head choice, row patterns,
+// degree) and the algebra of the scaled space: the starting point, the
+// scaling and its inverse, the scaling update after a step and the largest
+// step inside the cones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <random>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "zelvo.h"
+#include "zelvo/barrier/barengin.h"
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barmatve.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barsymbo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/socpopt.h"
+#include "zelvo/qp/socputil.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+class SocpScale : public QpEnvLpTest {
+ protected:
+  SocpScale() : QpEnvLpTest("scale") {}
+  void TearDown() override {
+    barinit_model_free(env, &model);
+    QpEnvLpTest::TearDown();
+  }
+  // Columns with the given lower bounds, one row per entry of rows (the
+  // rows each column touches), and senses.
+  void columns(const std::vector<double> &lb, const std::vector<std::vector<int>> &rows,
+               const std::string &senses) {
+    const int n = int(lb.size()), m = int(senses.size());
+    std::vector<double> obj(size_t(n), 1.0), ub(size_t(n), kInf), rhs(size_t(m), 1.0);
+    ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), senses.data(), nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    for (int j = 0; j < n; ++j)
+      for (int r : rows[size_t(j)]) ASSERT_EQ(ZLVchgcoef(env, lp, r, j, 1.0 + r), 0);
+  }
+  void cone(const std::vector<int> &cols, const std::vector<double> &vals, char sense) {
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, ZLVNNZ(cols.size()), 0.0, sense, nullptr, nullptr,
+                            cols.data(), cols.data(), vals.data(), nullptr),
+              0);
+  }
+  void make_model() {
+    ASSERT_EQ(load_build_column_ends(env, lp), 0);
+    int st = 0;
+    model = barinit_model_new(env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_NE(model, nullptr);
+  }
+  std::vector<int> members(int k) const {
+    const BarrierProblem *bp = model->problem;
+    return std::vector<int>(bp->conemembers + bp->conebeg[k], bp->conemembers + bp->conebeg[k + 1]);
+  }
+  BarrierModel *model = nullptr;
+};
+
+TEST_F(SocpScale, ConeListsHeadsMarksAndPatterns) {
+  // Columns 0..2 touch rows 7, 2 and 7; columns 3, 4 row 0.
+  columns({-kInf, -kInf, 0, 0, -kInf}, {{7}, {2}, {7}, {0}, {0}}, "ELGLLLLL");
+  cone({0, 1, 2}, {1, 1, -1}, 'L');    // head x2 swaps with the first member
+  cone({3, 4}, {-1, 1}, 'G');          // +1 times -1: the head is x4
+  make_model();
+  const BarrierProblem *bp = model->problem;
+  ASSERT_EQ(bp->ncones, 2);
+  EXPECT_EQ(members(0), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(members(1), (std::vector<int>{4, 3}));
+  EXPECT_EQ(bp->colmap[0], ~2);
+  EXPECT_EQ(bp->colmap[1], ~2);
+  EXPECT_EQ(bp->colmap[4], ~4);
+  ASSERT_EQ(bp->conepatcnt[0], 2);
+  EXPECT_EQ(bp->conepattern[0][0], 2);
+  EXPECT_EQ(bp->conepattern[0][1], 7);
+  // 5 columns and 7 inequality rows, plus one.
+  EXPECT_EQ(socputil_degree(bp, barinit_clock(env)), 5 + 7 + 1);
+}
+
+TEST_F(SocpScale, AConstraintWithoutAQualifyingTermKeepsItsFirstMember) {
+  columns({-kInf, -kInf}, {{0}, {0}}, "L");
+  cone({0, 1}, {1, 2}, 'L');
+  make_model();
+  EXPECT_EQ(members(0), (std::vector<int>{0, 1}));
+}
+
+TEST_F(SocpScale, ScaledSpaceAlgebra) {
+  // Two cones (x0 | x1 x2) and (x3 | x4), an ordinary column x5, rows L, E.
+  columns({0, -kInf, -kInf, 0, -kInf, 0}, {{0}, {0}, {1}, {1}, {0}, {1}}, "LE");
+  cone({0, 1, 2}, {-1, 1, 1}, 'L');
+  cone({3, 4}, {-1, 1}, 'L');
+  make_model();
+  ASSERT_EQ(barinit_iterate_new(env, model), 0);
+  ASSERT_EQ(barinit_work_new(env, model, 1), 0);
+  ASSERT_EQ(socpopt_work_new(env, model), 0);
+  const BarrierProblem *bp = model->problem;
+  SocpWork *sw = model->work->socp;
+  BarrierIterate *it = model->iterate;
+  DetClock *clk = barinit_clock(env);
+  const int N = bp->ncols + bp->rows;
+  socpopt_start(bp, sw, it, clk);
+  const double r2 = std::sqrt(2.0);
+  const std::vector<double> xstart = {r2, 0, 0, r2, 0, 1, 1, 0};
+  std::vector<double> jj(static_cast<size_t>(N));
+  socpopt_jordan_product(bp, sw->lam, sw->lam, jj.data(), clk);
+  for (int k = 0; k < N; ++k) {
+    EXPECT_DOUBLE_EQ(it->x[k], xstart[size_t(k)]) << k;
+    EXPECT_DOUBLE_EQ(it->z[k], xstart[size_t(k)]) << k;
+  }
+  EXPECT_DOUBLE_EQ(jj[0], 2.0);
+  EXPECT_DOUBLE_EQ(jj[1], 0.0);
+  EXPECT_DOUBLE_EQ(jj[3], 2.0);
+  // Complementarity at the start: 2 per cone head, 1 per ordinary column
+  // and inequality row; tau kappa = 1 on top.
+  double withtk = 0, plain = 0;
+  socputil_complementarity(bp, it, clk, &withtk, &plain);
+  EXPECT_DOUBLE_EQ(plain, 2 + 2 + 1 + 1);
+  EXPECT_DOUBLE_EQ(withtk, plain + 1);
+  // A few random steps: after each update, W lam = x and W^-1 lam = z for
+  // the new x = W_old xt and z = W_old^-1 zt, and W W^-1 is the identity.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-0.4, 0.4);
+  std::vector<double> xt(static_cast<size_t>(N)), zt(static_cast<size_t>(N)), x(static_cast<size_t>(N)), z(static_cast<size_t>(N)), v(static_cast<size_t>(N)),
+      w1(static_cast<size_t>(N)), w2(static_cast<size_t>(N));
+  for (int step = 0; step < 5; ++step) {
+    for (int k = 0; k < N; ++k) {
+      xt[size_t(k)] = sw->lam[k] * (1.0 + u(rng));
+      zt[size_t(k)] = sw->lam[k] * (1.0 + u(rng));
+    }
+    // Tails inside their cones: perturb around the head's scale.
+    for (int t : {1, 2, 4}) {
+      xt[size_t(t)] = 0.3 * u(rng);
+      zt[size_t(t)] = 0.3 * u(rng);
+    }
+    xt[7] = zt[7] = 0.0;  // the equality row's slack
+    socpopt_apply_scaling(bp, sw, xt.data(), x.data(), clk);
+    socpopt_apply_inverse_scaling(bp, sw, zt.data(), z.data(), clk);
+    ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
+    socpopt_apply_scaling(bp, sw, sw->lam, w1.data(), clk);
+    socpopt_apply_inverse_scaling(bp, sw, sw->lam, w2.data(), clk);
+    for (int k = 0; k < N; ++k) {
+      EXPECT_NEAR(w1[size_t(k)], x[size_t(k)], 1e-10 * (1 + std::fabs(x[size_t(k)]))) << step << " " << k;
+      EXPECT_NEAR(w2[size_t(k)], z[size_t(k)], 1e-10 * (1 + std::fabs(z[size_t(k)]))) << step << " " << k;
+      v[size_t(k)] = u(rng);
+    }
+    v[7] = 0.0;
+    socpopt_apply_inverse_scaling(bp, sw, v.data(), w1.data(), clk);
+    socpopt_apply_scaling(bp, sw, w1.data(), w2.data(), clk);
+    for (int k = 0; k < N; ++k) EXPECT_NEAR(w2[size_t(k)], v[size_t(k)], 1e-10) << step << " " << k;
+  }
+  // A direction that keeps every entry inside gives the full 1.2; one that
+  // leaves the first cone at once gives 0 for it.
+  for (int k = 0; k < N; ++k) sw->dx[k] = sw->dz[k] = 0.1 * sw->lam[k];
+  sw->dtau = sw->dkappa = 0.0;
+  double alpha = 0.0;
+  socpopt_max_step(bp, it, sw, &alpha, clk);
+  EXPECT_NEAR(alpha, 1.2, 1e-9);  // the cone test keeps 1e-10 off its root
+  const double big = 1e6;
+  sw->dx[1] = big;
+  socpopt_max_step(bp, it, sw, &alpha, clk);
+  EXPECT_LT(alpha, 1e-4);
+  // The neighbourhood search never shortens more than 45 times.
+  sw->degree = socputil_degree(bp, clk);
+  sw->beta = 1e9;
+  alpha = 1.0;
+  socpopt_neighbourhood_search(model, &alpha, clk);
+  double expect = 1.0, g = 0.999;
+  for (int k = 0; k < 45; ++k) {
+    expect *= g;
+    g *= 0.995;
+  }
+  EXPECT_NEAR(alpha, expect, 1e-12);
+}
+
+// The factored cone normal matrix (assembled columns, and for a big cone
+// the low-rank correction of the solves) against the exact product
+// A W^2 A': M * solve(r) = r for a scaling moved off the start.
+class SocpNormal : public SocpScale {
+ protected:
+  // One cone of k members (member t in rows t and k) and small cones of
+  // three members over rows k + 1 .., linked by rows over all of them.
+  void build(int k, int small) {
+    const int m = k + 1 + small + 4;
+    std::vector<double> rhs(size_t(m), 1.0);
+    std::string senses(size_t(m), 'L');
+    senses[0] = 'E';
+    senses[size_t(m - 1)] = 'G';
+    ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), senses.data(), nullptr, nullptr), 0);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.5, 1.5);
+    auto col = [&](double lb, std::vector<int> rows) {
+      const double obj = 1.0, ub = kInf;
+      ASSERT_EQ(ZLVnewcols(env, lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+      const int j = ZLVgetnumcols(env, lp) - 1;
+      rows.push_back(m - 1 - j % 4);
+      for (int r : rows) ASSERT_EQ(ZLVchgcoef(env, lp, r, j, u(rng)), 0);
+    };
+    std::vector<int> big;
+    for (int t = 0; t < k; ++t) {
+      col(t == 0 ? 0.0 : -kInf, {t, k});
+      big.push_back(t);
+    }
+    std::vector<double> bv(size_t(k), 1.0);
+    bv[0] = -1.0;
+    cone(big, bv, 'L');
+    for (int c = 0; c < small; ++c) {
+      const int first = ZLVgetnumcols(env, lp);
+      for (int t = 0; t < 3; ++t) col(t == 0 ? 0.0 : -kInf, {k + 1 + c});
+      cone({first, first + 1, first + 2}, {-1, 1, 1}, 'L');
+    }
+    col(0.0, {0, 1});  // an ordinary column
+  }
+  void check(int k, int small) {
+    build(k, small);
+    make_model();
+    BarrierProblem *bp = model->problem;
+    bp->conemode = 2;
+    const int32_t m = bp->rows;
+    DetClock *clk = barinit_clock(env);
+    ASSERT_EQ(barinit_dense_new(env, model), 0);
+    barmatve_rowcopy(bp, clk);
+    ASSERT_EQ(barinit_factor_new(env, &model->factor, m, m, 0, std::max(1, bp->threads)), 0);
+    ASSERT_EQ(barorder_order(env, bp, model->factor, nullptr), 0);
+    ASSERT_EQ(barsymbo_stats(env, model, 0), 0);
+    ASSERT_EQ(barinit_iterate_new(env, model), 0);
+    ASSERT_EQ(barinit_work_new(env, model, 1), 0);
+    ASSERT_EQ(socpopt_work_new(env, model), 0);
+    std::vector<int32_t> work(static_cast<size_t>(m)), inv(static_cast<size_t>(m));
+    barorder_permute(env, bp, model->factor->perm, work.data());
+    barmatve_rowcopy(bp, clk);
+    ASSERT_EQ(socpopt_cone_patterns(env, model), 0);
+    SocpWork *sw = model->work->socp;
+    EXPECT_EQ(sw->nbig, k > kSocpBigConePattern ? 1 : 0);
+    socpopt_start(bp, sw, model->iterate, clk);
+    // Move the scaling off the identity by one update.
+    const int N = bp->ncols + m;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::vector<double> xt(static_cast<size_t>(N)), zt(static_cast<size_t>(N));
+    for (int q = 0; q < N; ++q) {
+      const bool tail = q < bp->ncols && bp->colmap[q] < 0 && ~bp->colmap[q] != q;
+      xt[size_t(q)] = tail ? u(rng) / std::sqrt(double(k)) : sw->lam[q] * (1.0 + u(rng));
+      zt[size_t(q)] = tail ? u(rng) / std::sqrt(double(k)) : sw->lam[q] * (1.0 + u(rng));
+    }
+    ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
+    socpopt_cone_vectors(env, model);
+    ASSERT_EQ(barengin_factor(env, model), 0);
+    ASSERT_EQ(socpopt_big_cones_setup(env, model), 0);
+    std::vector<double> r(static_cast<size_t>(m)), y(static_cast<size_t>(m)), back(static_cast<size_t>(m)),
+        scratch(static_cast<size_t>(2 * N));
+    for (double &e : r) e = u(rng);
+    ASSERT_EQ(socpopt_msolve(env, model, y.data(), r.data()), 0);
+    socpopt_normal_product(env, model, y.data(), back.data(), scratch.data());
+    double rn = 0.0;
+    for (double e : r) rn = std::max(rn, std::fabs(e));
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(back[size_t(i)], r[size_t(i)], 1e-8 * (1 + rn)) << i;
+    for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
+    barorder_permute(env, bp, inv.data(), work.data());
+  }
+};
+
+TEST_F(SocpNormal, SmallConesAssembledInTheFactor) { check(5, 4); }
+TEST_F(SocpNormal, ABigConeThroughTheSolvesCorrection) { check(kSocpBigConePattern + 20, 3); }
+
+}  // namespace

@@ -1,0 +1,444 @@
+// The cone barrier on convex quadratically constrained problems with a
+// known optimum (balls, ellipsoids, second-order and rotated cones written
+// as quadratic constraints, ranged rows, maximisation, large cones), its
+// infeasible, unbounded and non-convex answers, the iteration limit and a
+// resumed run, and file round trips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "qp_envlp.h"
+#include "socp_gen.h"
+#include "zelvo.h"
+
+namespace {
+
+using socp_test::Builder;
+using socp_test::kInf;
+using socp_test::Problem;
+
+class SocpSolve : public QpEnvLpTest {
+ protected:
+  SocpSolve() : QpEnvLpTest("socp") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+};
+
+// Ball, ellipsoid with a dense part, second-order and rotated cones, free,
+// bounded and lower-bounded columns, every row sense.
+Problem mixed(unsigned seed, bool maximise, bool ranged = true) {
+  Builder b(seed);
+  std::vector<int> x;
+  for (int j = 0; j < 6; ++j) x.push_back(b.add_col(b.uniform(-1, 1)));
+  const int boxed = b.add_col(0.5, -1.0, 2.0);
+  const int low = b.add_col_at_lower(1.0, 0.7);
+  // Ball over x0..x2 centred off x*, active.
+  b.add_ellipsoid({x[0], x[1], x[2]}, {0.3, -0.2, 0.1}, {1, 1, 1}, 0, 0.8);
+  // Ellipsoid over x3, x4, boxed with a rank-2 dense part, active.
+  b.add_ellipsoid({x[3], x[4], boxed}, {0.0, 0.1, 0.2}, {0.5, 2.0, 1.0}, 2, 1.3);
+  // An inactive ellipsoid written with 'G'.
+  b.add_ellipsoid({x[4], x[5]}, {0.0, 0.0}, {1.0, 3.0}, 1, 0.0, 0.5, 'G');
+  // Second-order cone ||(x5, x0)|| <= h and a rotated cone x1^2 <= a b.
+  const int h = b.add_col(0.0);
+  b.add_cone(h, {x[5], x[0]}, 0.6);
+  const int ra = b.add_col(1.5), rb = b.add_col(0.0);
+  b.add_rotated(ra, rb, {x[1]}, 0.9);
+  b.add_row({x[0], x[3], low}, {1, 2, -1}, 'L', -0.4);
+  b.add_row({x[1], x[2]}, {1, 1}, 'G', 0.3);
+  b.add_row({x[2], x[4], x[5]}, {1, -1, 1}, 'E', 0.25);
+  b.add_row({x[3], boxed}, {1, 1}, 'L', 0.0, 0.7);
+  if (ranged) {
+    b.add_row({x[0], x[1], ra}, {1, -1, 1}, 'R', -0.5, 0.0, 2.0);
+    b.add_row({x[4], rb}, {1, 1}, 'R', 0.2, 0.0, 1.5);
+  }
+  return b.finish(maximise);
+}
+
+// One ball of k members: sum (x_j - c_j)^2 <= r^2, min c'x.
+Problem big_ball(int k) {
+  Builder b(7);
+  std::vector<int> cols;
+  std::vector<double> center, d;
+  for (int j = 0; j < k; ++j) {
+    cols.push_back(b.add_col(b.uniform(-1, 1)));
+    center.push_back(0.0);
+    d.push_back(1.0);
+  }
+  b.add_ellipsoid(cols, center, d, 0, 1.0);
+  return b.finish();
+}
+
+// Many small second-order cones totalling k members, linked by rows.
+Problem many_cones(int k) {
+  Builder b(11);
+  std::vector<int> heads;
+  for (int c = 0; c < k / 4; ++c) {
+    std::vector<int> tails;
+    for (int t = 0; t < 3; ++t) tails.push_back(b.add_col(b.uniform(-1, 1)));
+    const int h = b.add_col(0.0);
+    b.add_cone(h, tails, c % 3 == 0 ? 0.0 : 0.5, c % 3 == 0 ? 0.3 : 0.0);
+    if (!heads.empty()) b.add_row({heads.back(), h, tails[0]}, {1, 1, 1}, c % 2 ? 'L' : 'G', c % 2 ? -0.2 : 0.2);
+    heads.push_back(h);
+  }
+  return b.finish();
+}
+
+// Twenty ellipsoids with dense parts (a third of them inactive) over fifty
+// columns, some at a lower bound, and rows of every sense.
+Problem many_ellipsoids(unsigned seed) {
+  Builder b(seed);
+  std::mt19937 r(seed);
+  for (int j = 0; j < 50; ++j) j % 7 == 0 ? b.add_col_at_lower(0.0, 0.3) : b.add_col(b.uniform(-1, 1));
+  auto pick = [&](int count) {
+    std::vector<int> cols;
+    while (int(cols.size()) < count) {
+      const int j = int(r() % 50);
+      if (std::find(cols.begin(), cols.end(), j) == cols.end()) cols.push_back(j);
+    }
+    return cols;
+  };
+  for (int q = 0; q < 20; ++q) {
+    const std::vector<int> cols = pick(12);
+    std::vector<double> c, d;
+    for (size_t t = 0; t < cols.size(); ++t) {
+      c.push_back(b.uniform(-1, 1));
+      d.push_back(b.uniform(0.0, 2.0));
+    }
+    if (q % 3 == 0) b.add_ellipsoid(cols, c, d, 0, 0.0, 1.0);
+    else b.add_ellipsoid(cols, c, d, 4, b.uniform(0.1, 3));
+  }
+  for (int i = 0; i < 15; ++i) {
+    const std::vector<int> ind = pick(6);
+    std::vector<double> val;
+    for (size_t t = 0; t < ind.size(); ++t) val.push_back(b.uniform(-2, 2));
+    const char s = "LGE"[i % 3];
+    b.add_row(ind, val, s, s == 'L' ? -b.uniform(0.1, 1) : s == 'G' ? b.uniform(0.1, 1) : b.uniform(-1, 1));
+  }
+  return b.finish(seed % 2 == 1);
+}
+
+TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
+  struct Case {
+    const char *name;
+    std::function<Problem()> make;
+    int presolve;
+  };
+  const Case cases[] = {
+      {"mixed min", [] { return mixed(1, false); }, 1},
+      {"mixed max", [] { return mixed(2, true); }, 1},
+      {"mixed min, presolve off", [] { return mixed(1, false); }, 0},
+      {"many ellipsoids, max", [] { return many_ellipsoids(1); }, 1},
+      {"many ellipsoids, min", [] { return many_ellipsoids(2); }, 1},
+      {"ball of 100", [] { return big_ball(100); }, 1},
+      {"ball of 10000", [] { return big_ball(10000); }, 1},
+      {"cones of 10000 members", [] { return many_cones(10000); }, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, c.name);
+    ASSERT_NE(p, nullptr);
+    const Problem prob = c.make();
+    socp_test::load(env, p, prob);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, c.presolve);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    socp_test::check_solution(env, p, prob);
+    // Ranged rows keep their sense and range.
+    for (int i = 0; i < int(prob.rows.size()); ++i) {
+      char s = 0;
+      ASSERT_EQ(ZLVgetsense(env, p, &s, i, i), 0);
+      EXPECT_EQ(s, prob.rows[size_t(i)].sense);
+      if (s == 'R') {
+        double r = 0;
+        ASSERT_EQ(ZLVgetrngval(env, p, &r, i, i), 0);
+        EXPECT_EQ(r, prob.rows[size_t(i)].rng);
+      }
+    }
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+TEST_F(SocpSolve, TheQpEntryRoutesToTheConeBarrier) {
+  const Problem prob = mixed(3, false);
+  socp_test::load(env, lp, prob);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
+// x^2 + y^2 <= 1 beside the rows the case adds, min c'x.
+struct Small {
+  const char *name;
+  double c0, c1;
+  std::vector<socp_test::Row> rows;
+  std::vector<socp_test::Qc> qcs;
+  int status;
+};
+
+TEST_F(SocpSolve, InfeasibleAndUnboundedProblems) {
+  socp_test::Qc ball;
+  ball.qr = {0, 1};
+  ball.qc = {0, 1};
+  ball.qv = {1, 1};
+  ball.rhs = 1.0;
+  // y >= x^2 (x^2 - y <= 0): min -y is unbounded.
+  socp_test::Qc bowl;
+  bowl.li = {1};
+  bowl.lv = {-1};
+  bowl.qr = {0};
+  bowl.qc = {0};
+  bowl.qv = {1};
+  const Small cases[] = {
+      {"ball and a far row", 1, 1, {{{0, 1}, {1, 1}, 'G', 3.0, 0.0}}, {ball}, 3},
+      {"two disjoint balls", 1, 0, {}, {ball, [] {
+                                          socp_test::Qc q;
+                                          q.li = {0};
+                                          q.lv = {-8};
+                                          q.qr = {0, 1};
+                                          q.qc = {0, 1};
+                                          q.qv = {1, 1};
+                                          q.rhs = -15.0;  // (x-4)^2 + y^2 <= 1
+                                          return q;
+                                        }()},
+       3},
+      {"open bowl", 0, -1, {}, {bowl}, 2},
+  };
+  for (const Small &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, c.name);
+    Problem prob;
+    prob.c = {c.c0, c.c1};
+    prob.lb = {-kInf, -kInf};
+    prob.ub = {kInf, kInf};
+    prob.rows = c.rows;
+    prob.qcs = c.qcs;
+    socp_test::load(env, p, prob);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), c.status);
+    ZLVfreeprob(env, &p);
+  }
+}
+
+TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
+  collect_results();
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  std::string text;
+  auto sink = [](void *h, const char *s) { *static_cast<std::string *>(h) += s; };
+  ASSERT_EQ(ZLVaddfuncdest(env, err, &text, sink), 0);
+  struct Case {
+    std::vector<int> qr, qc;
+    std::vector<double> qv;
+    double lb, rhs;
+    char sense;
+  } cases[] = {
+      {{0, 1}, {0, 1}, {1, -1}, -kInf, 1.0, 'L'},  // hyperboloid
+      {{0, 1}, {0, 1}, {1, 1}, -kInf, 1.0, 'G'},   // outside a ball
+      {{0, 1}, {0, 1}, {1, -1}, -kInf, 0.0, 'L'},  // cone with a free head
+      {{1, 0}, {0, 0}, {1, -2}, -kInf, 0.0, 'E'},  // an equality
+  };
+  for (const Case &c : cases) {
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "nc");
+    double obj[2] = {1, 1}, lb[2] = {c.lb, c.lb}, ub[2] = {kInf, kInf};
+    ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddqconstr(env, p, 0, ZLVNNZ(c.qv.size()), c.rhs, c.sense, nullptr, nullptr,
+                            c.qr.data(), c.qc.data(), c.qv.data(), "bent"),
+              0);
+    text.clear();
+    EXPECT_EQ(ZLVbaropt(env, p), 5002);
+    EXPECT_NE(text.find("'bent' is not convex"), std::string::npos) << text;
+    ZLVfreeprob(env, &p);
+  }
+  ZLVdelfuncdest(env, err, &text, sink);
+}
+
+// Time limits stop the run with a point: 11 for the clock, 25 for the
+// deterministic ticks.
+TEST_F(SocpSolve, TimeLimitsStopWithAPoint) {
+  const Problem prob = mixed(7, false);
+  socp_test::load(env, lp, prob);
+  for (const auto &[param, status] : {std::pair<int, int>{ZLV_PARAM_TILIM, 11}, {ZLV_PARAM_DETTILIM, 25}}) {
+    SCOPED_TRACE(param);
+    ASSERT_EQ(ZLVsetdblparam(env, param, 0.0), 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), status);
+    std::vector<double> x(prob.c.size());
+    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, param, 1e75), 0);
+  }
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
+TEST_F(SocpSolve, IterationLimitStopsAndTheNextRunFinishes) {
+  const Problem prob = mixed(4, false);
+  socp_test::load(env, lp, prob);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 10);
+  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 0);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
+// A problem already in cone form keeps its barrier model after a limit and
+// continues from it: max x + y s.t. ||(x, y)|| <= h, h + x <= 2, h >= 0.
+TEST_F(SocpSolve, ConeFormResumesAfterALimit) {
+  double obj[3] = {1, 1, 0}, lb[3] = {-kInf, -kInf, 0}, ub[3] = {kInf, kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  int ind[2] = {2, 0};
+  double val[2] = {1, 1}, rhs = 2.0;
+  char sense = 'L';
+  ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  int qr[3] = {0, 1, 2};
+  double qv[3] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qr, qr, qv, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 10);
+  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 3);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_GT(ZLVgetbaritcnt(env, lp), 3);
+  double objval = 0, x[3];
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  EXPECT_NEAR(x[0] + x[1], objval, 1e-9);
+  EXPECT_NEAR(x[2], 2.0 - x[0], 1e-6);
+  EXPECT_NEAR(x[0] * x[0] + x[1] * x[1], x[2] * x[2], 1e-6);
+  // y^2 <= 4 - 4x: the best x + y is at x = 0, y = 2.
+  EXPECT_NEAR(objval, 2.0, 1e-6);
+}
+
+TEST_F(SocpSolve, FileRoundTripsKeepTheOptimum) {
+  // The LP format writes ranged rows with columns of their own: none here.
+  const Problem prob = mixed(5, false, false);
+  socp_test::load(env, lp, prob);
+  char dir[] = "/tmp/socpfilesXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const char *ext : {"lp", "mps", "sav"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = std::string(dir) + "/m." + ext;
+    ASSERT_EQ(ZLVwriteprob(env, lp, path.c_str(), nullptr), 0);
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "read");
+    ASSERT_EQ(ZLVreadcopyprob(env, p, path.c_str(), nullptr), 0);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, p), int(prob.qcs.size()));
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    socp_test::check_solution(env, p, prob);
+    ZLVfreeprob(env, &p);
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
+}
+
+// The LP callback sees the cone barrier as origin 6 with the measures of
+// its iterate; a nonzero return stops the run with status 13.
+struct Probe {
+  int calls = 0, answered = 0, stop_at = -1;
+  long long last_iter = -1;
+};
+
+int probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *p = static_cast<Probe *>(handle);
+  if (wherefrom != 6) return 0;
+  ++p->calls;
+  double obj = 0, pinf = 0;
+  long long iter = 0;
+  if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &obj) == 0 &&
+      ZLVgetcallbackinfo(env, cbdata, wherefrom, 3, &pinf) == 0 &&
+      ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &iter) == 0 && pinf >= 0) {
+    ++p->answered;
+    p->last_iter = iter;
+  }
+  return p->calls == p->stop_at ? 1 : 0;
+}
+
+TEST_F(SocpSolve, TheLpCallbackSeesTheConeBarrier) {
+  const Problem prob = mixed(6, false);
+  socp_test::load(env, lp, prob);
+  Probe seen;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, probe, &seen), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_GT(seen.calls, 2);
+  EXPECT_EQ(seen.answered, seen.calls);
+  EXPECT_EQ(seen.last_iter, ZLVgetbaritcnt(env, lp));
+  Probe stop;
+  stop.stop_at = 3;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, probe, &stop), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 13);
+  EXPECT_EQ(stop.calls, 3);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// A quadratic objective beside the constraints: min x^2 + y^2 - 4x - 2y on
+// the unit ball has its optimum at (2, 1)/sqrt5 with value 1 - 2 sqrt5; as
+// a maximisation the objective is not concave and is refused.
+TEST_F(SocpSolve, QuadraticObjectiveWithConstraints) {
+  double obj[2] = {-4, -2}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  int qi[2] = {0, 1};
+  double qv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
+  double val[2] = {2, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, beg, cnt, ind, val), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double objval = 0, x[2], dj[2];
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(objval, 1 - 2 * std::sqrt(5.0), 1e-6);
+  EXPECT_NEAR(x[0], 2 / std::sqrt(5.0), 1e-5);
+  EXPECT_NEAR(x[1], 1 / std::sqrt(5.0), 1e-5);
+  // Stationarity: c + Qx - mu * grad g = dj with dj = 0 (free columns).
+  ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, 1), 0);
+  int n = 0, surplus = 0, dind[2];
+  double dval[2] = {0, 0};
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 0, &n, dind, dval, 2, &surplus), 0);
+  double d[2] = {0, 0};
+  for (int k = 0; k < n; ++k) d[dind[k]] = dval[k];
+  for (int j = 0; j < 2; ++j) EXPECT_NEAR(obj[j] + 2 * x[j] - d[j], dj[j], 1e-6) << j;
+  // The reduced costs carry the run's dual accuracy.
+  EXPECT_NEAR(dj[0], 0.0, 1e-4);
+  EXPECT_NEAR(dj[1], 0.0, 1e-4);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  EXPECT_EQ(ZLVbaropt(env, lp), 5002);
+}
+
+// A quadratic constraint whose quadratic terms are zero is a linear row, of
+// any sense: min -x on the unit ball with x - y = 0 as such a constraint.
+TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {
+  Problem prob;
+  prob.c = {-1, 0};
+  prob.lb = {-kInf, -kInf};
+  prob.ub = {kInf, kInf};
+  socp_test::Qc ball, line;
+  ball.qr = ball.qc = {0, 1};
+  ball.qv = {1, 1};
+  ball.rhs = 1.0;
+  line.li = {0, 1};
+  line.lv = {1, -1};
+  line.qr = line.qc = {0};
+  line.qv = {0.0};  // a zero term: the callable interface wants one
+  line.sense = 'E';
+  prob.qcs = {ball, line};
+  prob.optimum = -1 / std::sqrt(2.0);
+  socp_test::load(env, lp, prob);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
+}  // namespace
