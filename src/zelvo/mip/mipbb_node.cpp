@@ -906,61 +906,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       return false;
     };
-    // Branching: the node's branches before its heuristics run, so that a
-    // solution they find can still cut the node off.
-    callback_call_info_hook(env, 18);
-    // The generic callback's branching context: a prune cuts the node off
-    // without branching; branches the callback made (in the worker's
-    // record array) are the node's children.
-    int32_t nrec = 0;
-    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
-      BranchingRecord brec;
-      std::memset(&brec, 0, sizeof brec);
-      void *branches = *records;
-      int32_t bcount = 0;
-      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
-                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
-      *records = static_cast<BranchRecord *>(branches);
-      const bool pruned = brec.prune != 0;
-      callback_free_branching_list_untimed(env, &brec);
-      if (st != 0) {
-        st = mipbb_stop_twin(s, st);
-        break;
-      }
-      if (pruned) {
-        callback_call_info_hook(env, 19);
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
-        if (st != 0) break;
-        continue;
-      }
-      nrec = bcount;
-    }
-    const bool user_branches = nrec > 0;
-    // Fractional: branch on a variable chosen by the selection rules; the
-    // fallback split covers a point the candidate list leaves empty.
-    if (!user_branches) {
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
-      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
-    }
-    if (st != 0) break;
-    if (!user_branches)
-      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
-    // The branch callbacks see the proposal and may keep it, replace it or
-    // leave the node without children.
-    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
-      w->node_estimate = node->estimate;
-      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
-      if (st != 0) break;
-      if (nrec == 0) {
-        mipbb_holder_pop(h);
-        node_done(env, s, &node, 2);
-        callback_call_info_hook(env, 19);
-        continue;
-      }
-    }
-    callback_call_info_hook(env, 19);
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
     if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
@@ -1036,17 +981,42 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       if (cut) continue;
     }
-    // The node LP's status after the heuristics: one that left it
-    // infeasible or at its objective limit ends the node.
-    mipbb_lpstatus_state(node_lp, &eval);
-    if (eval == kEvalInfeasible || eval == kEvalCutoff) {
-      mipbb_holder_pop(h);
-      st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
-      node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
-      if (st != 0) break;
-      continue;
+    // The generic callback's branching context: a prune cuts the node off
+    // without branching; branches the callback made (in the worker's
+    // record array) are the node's children.
+    int32_t nrec = 0;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
+      BranchingRecord brec;
+      std::memset(&brec, 0, sizeof brec);
+      void *branches = *records;
+      int32_t bcount = 0;
+      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
+                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
+      *records = static_cast<BranchRecord *>(branches);
+      const bool pruned = brec.prune != 0;
+      callback_free_branching_list_untimed(env, &brec);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+      if (pruned) {
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        continue;
+      }
+      nrec = bcount;
     }
-    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
+    const bool user_branches = nrec > 0;
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
+    if (!user_branches) {
+      callback_call_info_hook(env, 18);
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
+      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+      callback_call_info_hook(env, 19);
+    }
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -1055,6 +1025,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 4);
       continue;
     }
+    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
+    if (st != 0) break;
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
     if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
@@ -1065,6 +1037,20 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
             miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
           st = miprcfix_fromglobal(env, lp, node_lp, s, w);
         if (st != 0) break;
+      }
+    }
+    if (!user_branches)
+      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    // The branch callbacks see the proposal and may keep it, replace it or
+    // leave the node without children.
+    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+      w->node_estimate = node->estimate;
+      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
+      if (st != 0) break;
+      if (nrec == 0) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 2);
+        continue;
       }
     }
     mipbb_holder_pop(h);
