@@ -511,6 +511,7 @@ int zlvbenders_annotation_partition(ZLVENV *env, ZLVLP *lp) {
   s = annotate_getlongannotationindex(env, lp, kAnnotation, &index);
   if (s == 0) return 0;
   if (s != kNoAnnotation) return s;
+  s = 0;
   const int32_t n = cols_of(lp);
   auto *marks = static_cast<int32_t *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(int32_t)));
   auto *values = static_cast<int64_t *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(int64_t)));

@@ -1147,18 +1147,6 @@ int solve_master(ZLVENV *env, ZLVLP *mlp) {
   return s;
 }
 
-double max_abs_dual(ZLVENV *env, ZLVLP *mlp, int32_t first, int32_t last) {
-  double best = 0;
-  if (last < first) return 0;
-  double *pi = alloc_array<double>(env, last - first + 1, false);
-  if (pi == nullptr) return 1.0;
-  if (solution_getpi(env, mlp, pi, first, last) == 0)
-    for (int32_t i = 0; i <= last - first; ++i) best = std::max(best, std::fabs(pi[i]));
-  else best = 1.0;
-  zlvsys_free(alloc(env), &pi);
-  return best;
-}
-
 }  // namespace
 
 int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *solution,
@@ -1182,7 +1170,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   }
   BendersRound round{};
   double primal = sense * 1e75, dual = -sense * 1e75;
-  int32_t prev_rows = nrows(mlp), batch_rows = 0;
+  int32_t batch_rows = 0;
   bool have_best = false;
   zlvbenders_print_header(env, master);
   for (int64_t k = 0;; ++k) {
@@ -1206,16 +1194,21 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     }
     const double prev_dual = dual;
     if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
-    // Stalled: the bound did not move and the last batch of cuts is slack.
-    if (k > 0 && batch_rows > 0 &&
-        std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6 &&
-        max_abs_dual(env, mlp, prev_rows, prev_rows + batch_rows - 1) < 1e-6) {
-      *loop_status = 41;
-      break;
-    }
     if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
+    // Stalled: the bound did not move and the master returned the point
+    // that the last batch of cuts was meant to cut off.
+    if (k > 0 && batch_rows > 0 && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
+      bool same = true;
+      for (int32_t j = 0; same && j < n; ++j)
+        same = std::fabs(x[j] - list->separation_point[j]) <= 1e-9 * (1 + std::fabs(x[j]));
+      if (same) {
+        *loop_status = 41;
+        break;
+      }
+    }
     zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
     std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
+    if (n > 0) solution_getx(env, mlp, list->separation_point, 0, n - 1);
     s = zlvbenders_separate_round(env, list, x, point_x, &round);
     if (s != 0) break;
     if (round.infeasible) {
@@ -1250,7 +1243,6 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       break;
     }
     std::vector<char> senses(size_t(round.rows), 'L');
-    prev_rows = nrows(mlp);
     s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
                         round.ind, round.val, nullptr, nullptr);
     if (s == 0) s = cache_sync_lp(env, mlp);
