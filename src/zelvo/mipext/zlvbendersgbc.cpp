@@ -12,6 +12,7 @@
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
@@ -124,8 +125,15 @@ int32_t mip_form(int32_t st) {
 
 // The result on the decomposed problem: its search state, the incumbent
 // (when one exists), the best bound and the status.
+// Counts of the master's search carried to the decomposed problem.
+struct MasterCounts {
+  int64_t nodes = 0;
+  int64_t iterations = 0;
+  int32_t benders_cuts = 0;
+};
+
 int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
-                 int64_t nodes) {
+                 const MasterCounts &counts = MasterCounts{}) {
   BendersPartition *keep = lp->benders;
   lp->benders = nullptr;  // the offer below is the decomposed problem's own
   int s = lp->mipdata == nullptr ? mip_resetmipdata(env, lp) : 0;
@@ -133,10 +141,14 @@ int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t 
   MipSearchState *S = s == 0 ? lp->mipdata->search : nullptr;
   if (S != nullptr && x != nullptr) {
     const double internal = lp->lpdata->objsen * preutil_objective_value(lp, x, detmt_env_clock(env));
-    s = mipincum_offer_point(S->incumbent, env, lp, x, lp->lpdata->cols, internal, nodes);
+    s = mipincum_offer_point(S->incumbent, env, lp, x, lp->lpdata->cols, internal, counts.nodes);
   }
   if (s == 0 && S != nullptr) {
     S->info.global_lower_bound = lp->lpdata->objsen * bound;
+    S->stats.nodes = counts.nodes;
+    S->stats.lp_iterations = counts.iterations;
+    S->stats.cut_counts[kCutBenders] += counts.benders_cuts;
+    S->stats.cut_total += counts.benders_cuts;
     lp->solstat = status;
   }
   lp->benders = keep;
@@ -167,10 +179,12 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (s == 0 && loop_status == 41) s = transfer_cuts(env, relax, M), loop_status = 0;
   load_freeprob(env, &relax);
   if (s != 0) return s;
-  if (zlvbenders_is_stop_status(loop_status)) return store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, mip_form(loop_status), 0);
-  if (loop_status == 3 || master_status == 3)
-    return store_result(env, lp, nullptr, lp->lpdata->objsen * 1e75, 103, 0);
-  if (loop_status == 2) return store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, 119, 0);
+  const double unknown = -lp->lpdata->objsen * 1e75;
+  if (zlvbenders_is_stop_status(loop_status)) return store_result(env, lp, nullptr, unknown, mip_form(loop_status));
+  if (loop_status == 3 || master_status == 3) return store_result(env, lp, nullptr, -unknown, 103);
+  // A subproblem unbounded below for its own columns: unbounded when
+  // feasible, which is not settled here.
+  if (loop_status == 2) return store_result(env, lp, nullptr, unknown, 119);
   // Branch and cut on the master with the candidate check.
   s = zlvbenders_prepare_master_vectors(env, m, list);
   if (s != 0) return s;
@@ -185,14 +199,20 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   callback_callbacksetfunc(env, M, 0, nullptr, nullptr);
   if (s != 0 && !(s == 1006 && (cc.unbounded || cc.failed))) return s;
   const int32_t st = M->solstat;
-  if (cc.unbounded) return store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, 119, 0);
-  if (cc.failed != 0) return zlvbenders_is_stop_status(cc.failed) ? store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, mip_form(cc.failed), 0) : 2001;
+  if (cc.unbounded) return store_result(env, lp, nullptr, unknown, 119);
+  if (cc.failed != 0)
+    return zlvbenders_is_stop_status(cc.failed) ? store_result(env, lp, nullptr, unknown, mip_form(cc.failed))
+                                                : 2001;
   double bound = 0;
   mipquery_getbestobjval(env, M, &bound);
-  const int64_t nodes = M->mipdata != nullptr && M->mipdata->search != nullptr
-                            ? mipsoln_nodecount(M->mipdata->search)
-                            : 0;
-  if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, nodes);
+  MasterCounts counts;
+  if (M->mipdata != nullptr && M->mipdata->search != nullptr) {
+    counts.nodes = mipsoln_nodecount(M->mipdata->search);
+    counts.iterations = mipsoln_itcount(M->mipdata->search);
+  }
+  counts.iterations += m->lp_iterations;
+  counts.benders_cuts = m->cuts_in_master + cc.cuts;
+  if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, counts);
   // The incumbent completed by the subproblems at its master values.
   const int32_t n = list->num_master_columns;
   double *xm = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
@@ -209,7 +229,7 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     s = zlvbenders_separate_round(env, list, xm, full, &round);
   }
   if (s == 0 && list->stats.state != 3) s = 2001;
-  if (s == 0) s = store_result(env, lp, full, bound, st, nodes);
+  if (s == 0) s = store_result(env, lp, full, bound, st, counts);
   zlvbenders_round_free(env, &round);
   zlvsys_free(alloc(env), &xm);
   zlvsys_free(alloc(env), &full);
