@@ -218,6 +218,9 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
     double bound = 0;
     ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
     EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
+    int cuts = -1;
+    ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+    EXPECT_GT(cuts, 0);
   }
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
@@ -437,3 +440,4 @@ TEST_F(BendersTest, AnnotationFileRoundTrip) {
 }
 
 }  // namespace
+

@@ -140,6 +140,9 @@ int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblem
 void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp);
 void zlvbenders_free_subproblems(ZLVENV *env, BendersSubproblemList **pp);
 void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp);
+// A copy of the subproblems (problems cloned, work arrays copied) for one
+// search thread; the copy has no master-side vectors.
+int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out);
 void zlvbenders_reset_master_vectors(ZLVENV *env, BendersSubproblemList *list);
 int zlvbenders_prepare_master_vectors(ZLVENV *env, BendersMaster *master, BendersSubproblemList *list);
 void zlvbenders_clamp_to_bounds(int32_t n, double *v, const double *lo, const double *up);
@@ -176,8 +179,10 @@ struct BendersRound {
   int32_t row_cap;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
+// With check_limits set, a limit or abort found before a subproblem ends
+// the round with that status.
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
-                              double *full_x, BendersRound *round);
+                              double *full_x, BendersRound *round, int check_limits);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
 // copy of it for the MIP road). Outputs: the status of the last master

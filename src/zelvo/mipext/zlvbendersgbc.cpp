@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/callback_points.h"
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
@@ -27,6 +31,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -36,38 +41,99 @@ constexpr int kOutOfMemory = 1001;
 
 Allocator *alloc(ZLVENV *env) { return env->allocator; }
 
-// Shared state of the candidate check. The subproblems are one list, so
-// the checks of several search threads take turns.
+// State of the candidate check. Each search thread (environment) checks
+// candidates on a copy of the subproblems of its own, all made before the
+// search from the list as the root left it, so that a thread's results
+// depend only on its own sequence of candidates. Copies go to threads in
+// the order of their first candidate; an environment beyond the copies
+// shares the root's list under a lock.
 struct CandidateCheck {
-  BendersSubproblemList *list = nullptr;
-  std::mutex lock;
+  BendersSubproblemList *list = nullptr;  // the root's list
+  std::mutex lock;                        // guards the table and the flags
+  std::mutex shared_lock;                 // guards the root's list
+  std::vector<BendersSubproblemList *> copies;
+  std::vector<ZLVENV *> users;
   int32_t unbounded = 0;   // a subproblem was unbounded at a candidate
   int32_t failed = 0;      // status of a subproblem solve that could not be settled
-  int32_t cuts = 0;        // Benders cuts sent to the search
+  int64_t cuts = 0;        // Benders cuts sent to the search
 };
+
+void free_copies(ZLVENV *env, CandidateCheck *cc) {
+  for (auto &c : cc->copies) zlvbenders_free_subproblems(env, &c);
+  cc->copies.clear();
+}
+
+int make_copies(ZLVENV *env, CandidateCheck *cc, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    BendersSubproblemList *copy = nullptr;
+    const int s = zlvbenders_clone_state(env, cc->list, &copy);
+    if (s != 0) return s;
+    cc->copies.push_back(copy);
+  }
+  return 0;
+}
+
+// The copy of env, or null when env must share the root's list.
+BendersSubproblemList *copy_for(CandidateCheck *cc, ZLVENV *env) {
+  std::lock_guard<std::mutex> hold(cc->lock);
+  for (size_t k = 0; k < cc->users.size(); ++k)
+    if (cc->users[k] == env) return cc->copies[k];
+  if (cc->users.size() >= cc->copies.size()) return nullptr;
+  cc->users.push_back(env);
+  return cc->copies[cc->users.size() - 1];
+}
+
+// Whether the candidate is a node LP's solution.
+bool node_candidate(const CallbackContext *q) {
+  const auto *rec = static_cast<const CandidateRecord *>(q->record);
+  return rec != nullptr && rec->node != nullptr;
+}
 
 int candidate_check(CallbackContext *q, int64_t, void *handle) {
   auto *cc = static_cast<CandidateCheck *>(handle);
   ZLVENV *env = callback_context_env(q);
-  BendersSubproblemList *list = cc->list;
-  const int32_t n = list->num_master_columns;
+  const BendersSubproblemList *root = cc->list;
+  const int32_t n = root->num_master_columns;
   int isray = 0;
   if (callback_candidateisray(q, &isray) == 0 && isray) return 0;
+  BendersSubproblemList *list = copy_for(cc, env);
+  std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
+  if (list == nullptr) {
+    list = cc->list;
+    shared.lock();
+  }
+  int s = 0;
   double *x = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
   if (x == nullptr) return kOutOfMemory;
   double obj = 0;
-  int s = n > 0 ? callback_getcandidatepoint(q, x, 0, n - 1, &obj) : 0;
+  s = n > 0 ? callback_getcandidatepoint(q, x, 0, n - 1, &obj) : 0;
   if (s == 0) {
-    zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
-    std::lock_guard<std::mutex> hold(cc->lock);
+    zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
     BendersRound round{};
-    s = zlvbenders_separate_round(env, list, x, nullptr, &round);
+    s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
-      if (round.status == 2) cc->unbounded = 1;
-      else cc->failed = round.status;
-      s = callback_rejectcandidate(env, q, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+      {
+        std::lock_guard<std::mutex> hold(cc->lock);
+        if (round.status == 2) cc->unbounded = 1;
+        else cc->failed = round.status;
+      }
+      const double rhs0 = 0;
+      const char sense0 = 'L';
+      const int64_t beg0 = 0;
+      const int32_t ind0 = 0;
+      const double val0 = 0;
+      s = callback_rejectcandidate(env, q, 0, 0, &rhs0, &sense0, &beg0, &ind0, &val0, 0);
       if (s == 0) s = callback_abort(env, q);
+    } else if (s == 0 && round.violated && !node_candidate(q)) {
+      // A point from outside the node LPs (a heuristic's) is rejected
+      // without rows: the search takes rows only with node candidates.
+      const double rhs0 = 0;
+      const char sense0 = 'L';
+      const int64_t beg0 = 0;
+      const int32_t ind0 = 0;
+      const double val0 = 0;
+      s = callback_rejectcandidate(env, q, 0, 0, &rhs0, &sense0, &beg0, &ind0, &val0, 0);
     } else if (s == 0 && round.violated) {
       // Every cut is valid for the whole search; no cut means the point
       // could not be separated and is still rejected.
@@ -78,6 +144,7 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
         std::fill(sense, sense + round.rows, 'L');
         s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
                                      round.ind, round.val, 0);
+        std::lock_guard<std::mutex> hold(cc->lock);
         cc->cuts += round.rows;
         zlvsys_free(alloc(env), &sense);
       }
@@ -94,9 +161,10 @@ int transfer_cuts(ZLVENV *env, ZLVLP *relax, ZLVLP *master) {
   if (last < first) return 0;
   const int32_t cnt = last - first + 1;
   int64_t nz = 0, surplus = 0;
-  int s = query_getrows(env, relax, &nz, nullptr, nullptr, nullptr, 0, &surplus, first, last);
-  if (s != 0 && s != 1207) return s;
-  const int64_t space = -surplus;
+  int s = 0;
+  // The whole matrix bounds the cut rows' entries.
+  const int64_t space = query_getnumnz(env, relax, &s);
+  if (s != 0) return s;
   auto *beg = static_cast<int64_t *>(zlvsys_malloc(alloc(env), sizeof(int64_t) * size_t(cnt)));
   auto *ind = static_cast<int32_t *>(zlvsys_malloc(alloc(env), sizeof(int32_t) * size_t(std::max<int64_t>(space, 1))));
   auto *val = static_cast<double *>(zlvsys_malloc(alloc(env), sizeof(double) * size_t(std::max<int64_t>(space, 1))));
@@ -129,6 +197,7 @@ int32_t mip_form(int32_t st) {
 struct MasterCounts {
   int64_t nodes = 0;
   int64_t iterations = 0;
+  int64_t open_nodes = 0;
   int32_t benders_cuts = 0;
 };
 
@@ -146,6 +215,8 @@ int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t 
   if (s == 0 && S != nullptr) {
     S->info.global_lower_bound = lp->lpdata->objsen * bound;
     S->stats.nodes = counts.nodes;
+    S->stats.open_nodes = counts.open_nodes;
+    S->root_pending = 0;  // the search ran on the master
     S->stats.lp_iterations = counts.iterations;
     S->stats.cut_counts[kCutBenders] += counts.benders_cuts;
     S->stats.cut_total += counts.benders_cuts;
@@ -190,15 +261,31 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (s != 0) return s;
   CandidateCheck cc;
   cc.list = list;
+  s = make_copies(env, &cc, std::max(1, par_getmaxthreads(env)) + 1);  // workers and the root
+  if (s != 0) {
+    free_copies(env, &cc);
+    return s;
+  }
   s = callback_callbacksetfunc(env, M, 0x20, candidate_check, &cc);
-  if (s != 0) return s;
+  if (s != 0) {
+    free_copies(env, &cc);
+    return s;
+  }
   const int32_t saved_strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
   s = stubs_run_mipopt(env, M, timer);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, saved_strategy);
   callback_callbacksetfunc(env, M, 0, nullptr, nullptr);
+  free_copies(env, &cc);
+  // A limit or abort ends the search with its status on the master.
+  int32_t stop = 0;
+  if (s == 11 || s == 25 || s == 13) stop = s, s = 0;
   if (s != 0 && !(s == 1006 && (cc.unbounded || cc.failed))) return s;
-  const int32_t st = M->solstat;
+  int32_t st = M->solstat;
+  if (stop != 0 && !(st >= 101 && st <= 132)) {
+    const bool found = mip_hasincumbent(M) != 0;
+    st = stop == 11 ? (found ? 107 : 108) : stop == 25 ? (found ? 131 : 132) : (found ? 113 : 114);
+  }
   if (cc.unbounded) return store_result(env, lp, nullptr, unknown, 119);
   if (cc.failed != 0)
     return zlvbenders_is_stop_status(cc.failed) ? store_result(env, lp, nullptr, unknown, mip_form(cc.failed))
@@ -209,9 +296,11 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (M->mipdata != nullptr && M->mipdata->search != nullptr) {
     counts.nodes = mipsoln_nodecount(M->mipdata->search);
     counts.iterations = mipsoln_itcount(M->mipdata->search);
+    int qs = 0;
+    counts.open_nodes = mipquery_getnodeleftcnt(env, M, &qs);
   }
   counts.iterations += m->lp_iterations;
-  counts.benders_cuts = m->cuts_in_master + cc.cuts;
+  counts.benders_cuts = int32_t(std::min<int64_t>(m->cuts_in_master + cc.cuts, INT32_MAX));
   if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, counts);
   // The incumbent completed by the subproblems at its master values.
   const int32_t n = list->num_master_columns;
@@ -226,7 +315,13 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     const char *ct = M->lpdata->ctype;
     for (int32_t c = 0; ct != nullptr && c < m->master_cols; ++c)
       if (ct[c] != 'C') xm[c] = std::round(xm[c]);
-    s = zlvbenders_separate_round(env, list, xm, full, &round);
+    // The incumbent is completed also after a limit ended the search: one
+    // solve per subproblem, outside the run's budgets.
+    LimitFrame frame{};
+    callback_limits_push(env, &frame, 1e75, 1e75);
+    callback_limits_replace(env, 1e75, 1e75);
+    s = zlvbenders_separate_round(env, list, xm, full, &round, 0);
+    callback_limits_pop(env);
   }
   if (s == 0 && list->stats.state != 3) s = 2001;
   if (s == 0) s = store_result(env, lp, full, bound, st, counts);

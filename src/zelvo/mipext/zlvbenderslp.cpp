@@ -174,6 +174,68 @@ void zlvbenders_free_subproblems(ZLVENV *env, BendersSubproblemList **pp) {
   zlvsys_free(alloc(env), pp);
 }
 
+namespace {
+
+template <class T>
+int copy_array(ZLVENV *env, T **dst, const T *src, int64_t n) {
+  *dst = nullptr;
+  if (src == nullptr) return 0;
+  *dst = alloc_array<T>(env, n, false);
+  if (*dst == nullptr) return kOutOfMemory;
+  if (n > 0) std::memcpy(*dst, src, sizeof(T) * size_t(n));
+  return 0;
+}
+
+}  // namespace
+
+int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out) {
+  *out = nullptr;
+  auto *list = alloc_array<BendersSubproblemList>(env, 1);
+  if (list == nullptr) return kOutOfMemory;
+  list->best_value = 1e75;
+  list->num_columns = src->num_columns;
+  list->total_nonzeros = src->total_nonzeros;
+  int s = 0;
+  if (src->count > 0) {
+    list->items = alloc_array<BendersSubproblem *>(env, src->count);
+    if (list->items == nullptr) s = kOutOfMemory;
+    else list->count = src->count;
+  }
+  for (int32_t i = 0; s == 0 && i < list->count; ++i) {
+    const BendersSubproblem *a = src->items[i];
+    auto *b = alloc_array<BendersSubproblem>(env, 1);
+    if (b == nullptr) {
+      s = kOutOfMemory;
+      break;
+    }
+    list->items[i] = b;
+    *b = *a;
+    b->lp = nullptr;
+    b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
+    b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
+    b->sub_x = nullptr;
+    b->stats = WorkerStats{};
+    const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
+    if ((s = copy_array(env, &b->column_map, a->column_map, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_lb, a->sub_lb, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_ub, a->sub_ub, nc)) != 0) break;
+    if ((s = copy_array(env, &b->saved_rhs, a->saved_rhs, nr)) != 0) break;
+    if ((s = copy_array(env, &b->sub_obj, a->sub_obj, nc)) != 0) break;
+    if ((s = copy_array(env, &b->cut_ind, a->cut_ind, nm)) != 0) break;
+    if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
+    if ((s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_x, a->sub_x, nc)) != 0) break;
+    b->lp = load_cloneprob(env, a->lp, &s);
+    if (b->lp == nullptr && s == 0) s = kOutOfMemory;
+  }
+  if (s != 0) {
+    zlvbenders_free_subproblems(env, &list);
+    return s;
+  }
+  *out = list;
+  return 0;
+}
+
 void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp) {
   if (pp == nullptr || *pp == nullptr) return;
   BendersMaster *m = *pp;
@@ -920,7 +982,7 @@ void zlvbenders_round_free(ZLVENV *env, BendersRound *r) {
 }
 
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
-                              double *full_x, BendersRound *r) {
+                              double *full_x, BendersRound *r, int check_limits) {
   r->violated = 0, r->infeasible = 0, r->status = 0, r->opt_cuts = 0, r->feas_cuts = 0;
   r->sub_value = 0;
   r->rows = 0, r->nnz = 0;
@@ -929,10 +991,14 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
   for (int32_t k = 0; k < list->count; ++k) {
     BendersSubproblem *sp = list->items[k];
     sp->stats.state = 0;
-    int s = callback_check_termination(env);
-    if (s != 0) return s;
+    // A limit or an abort ends the round with its status.
+    const int stop = check_limits ? callback_check_termination(env) : 0;
+    if (stop != 0) {
+      r->status = stop;
+      return 0;
+    }
     SubOutcome o;
-    s = subproblem_cut(env, sp, x, &o);
+    int s = subproblem_cut(env, sp, x, &o);
     if (s != 0) return s;
     if (o.status != 0) {
       r->status = o.status;
@@ -1209,7 +1275,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
     std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
     if (n > 0) solution_getx(env, mlp, list->separation_point, 0, n - 1);
-    s = zlvbenders_separate_round(env, list, x, point_x, &round);
+    s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
     if (s != 0) break;
     if (round.infeasible) {
       *loop_status = 3;
@@ -1249,7 +1315,6 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     if (s != 0) break;
     batch_rows = round.rows;
     ++master->iterations;
-    if ((s = callback_check_termination(env)) != 0) break;
   }
   (void)mip_mode;
   if (solution != nullptr && have_best)
