@@ -446,6 +446,7 @@ void free_rows(ZLVENV *env, RowBuffer *r) {
 
 }  // namespace
 
+// The cutoff is not used: the blocks receive the problem's own bounds.
 int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment,
                                    BendersSubproblemList **list_out, double,
                                    BendersMaster **master_out) {
