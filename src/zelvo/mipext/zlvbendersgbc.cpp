@@ -271,9 +271,15 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     free_copies(env, &cc);
     return s;
   }
+  // The master is searched as a MIP of its own; the start heuristics that
+  // run before the root LP are off for it, as for any problem carrying a
+  // decomposition: their points would not pass the subproblems.
   const int32_t saved_strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
+  const int32_t saved_before_lp = zlvparams_int_or(env, 2149, 0);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
+  zlvparams_set_int(env, 2149, -1);
   s = stubs_run_mipopt(env, M, timer);
+  zlvparams_set_int(env, 2149, saved_before_lp);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, saved_strategy);
   callback_callbacksetfunc(env, M, 0, nullptr, nullptr);
   free_copies(env, &cc);
