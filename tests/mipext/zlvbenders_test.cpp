@@ -273,6 +273,12 @@ TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {
   ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
   EXPECT_NE(results.find("Primal bound"), std::string::npos);
   expect_solution(lp, m, expected, false);
+  // A clone does not share the decomposition.
+  int status = 0;
+  ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(copy->benders, lp->benders);
+  ZLVfreeprob(handle, &copy);
   // Advance keeps the built decomposition for the next run.
   ASSERT_NE(lp->benders, nullptr);
   const BendersMaster *built = lp->benders->master;

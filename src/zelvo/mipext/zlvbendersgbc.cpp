@@ -105,8 +105,8 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
   int s = 0;
   double *x = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
   if (x == nullptr) return kOutOfMemory;
-  double obj = 0;
-  s = n > 0 ? callback_getcandidatepoint(q, x, 0, n - 1, &obj) : 0;
+  // The candidate's objective is not needed: the subproblems price it.
+  s = n > 0 ? callback_getcandidatepoint(q, x, 0, n - 1, nullptr) : 0;
   if (s == 0) {
     zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
     BendersRound round{};
