@@ -100,7 +100,7 @@ class DispatchEnv : public ApiTest {};
 
 TEST_F(DispatchEnv, EmptySlotReportsOnce) {
   // An operation without a body answers 1811 in every width, printed once.
-  EXPECT_EQ(ZLVSbendersopt(env, nullptr), 1811);
+  EXPECT_EQ(ZLVSrefinemipstartconflict(env, nullptr, 0, nullptr, nullptr), 1811);
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
 

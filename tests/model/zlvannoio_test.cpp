@@ -245,10 +245,12 @@ TEST_F(AnnoFileTest, VariablesExpandInAttributes) {
   EXPECT_EQ(dblname(0), "fromenv$");
 }
 
-TEST_F(AnnoFileTest, BendersPartitionIsNotAvailable) {
+TEST_F(AnnoFileTest, BendersPartitionOfAnIncompatibleProblem) {
+  // The writer sets the problem's own annotations aside; a problem with a
+  // ranged row has no decomposition, and nothing is written.
   ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
   EXPECT_EQ(ZLVwritebendersannotation(handle, lp, nullptr), 1004);
-  EXPECT_EQ(ZLVwritebendersannotation(handle, lp, path.c_str()), 1811);
+  EXPECT_EQ(ZLVwritebendersannotation(handle, lp, path.c_str()), 2004);
   EXPECT_EQ(ZLVgetnumlongannotations(handle, lp), 1);
   EXPECT_EQ(slurp(path), "");
 }

@@ -131,8 +131,9 @@ TEST_F(FrameChoice, BendersTestWithoutPartitionAnnotations) {
 TEST_F(FrameChoice, BendersTestWithThePartitionAnnotation) {
   ZLVLP *lp = shape(2, 2);
   ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
-  // An annotated LP is decomposed unless the strategy is -1 or 3; the
-  // library has no decomposition, so the optimiser then refuses it.
+  // An annotated LP is decomposed unless the strategy is -1 or 3; this
+  // annotation leaves every column in the master, which the decomposition
+  // refuses as invalid.
   struct Case {
     int strategy;
     int wanted;
@@ -141,7 +142,7 @@ TEST_F(FrameChoice, BendersTestWithThePartitionAnnotation) {
     SCOPED_TRACE(c.strategy);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.strategy), 0);
     EXPECT_EQ(stubs_benders_wanted(env, lp), c.wanted);
-    EXPECT_EQ(ZLVlpopt(handle, lp), c.wanted ? 1811 : 0);
+    EXPECT_EQ(ZLVlpopt(handle, lp), c.wanted ? 2002 : 0);
   }
 }
 

@@ -2103,6 +2103,7 @@ int apiL_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const char *, const ZLVLNNZ 
 int api_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, char **);
 int apiS_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_addusercuts(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
+int api_bendersopt(ZLVCENVptr, ZLVLPptr);
 int api_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVCNT *);
 int apiS_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVSCNT *);
 int api_branchcallbackbranchbds(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, double, void *, ZLVCNT *);

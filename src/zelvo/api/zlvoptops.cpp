@@ -122,6 +122,12 @@ int api_mipopt(ZLVCENVptr env, ZLVLPptr lp) {
   return api_optframe(env, lp, "ZLVmipopt", plain<stubs_mipopt>, nullptr, OPTFRAME_HANDLE);
 }
 
+// The Benders optimiser works on the handle itself, as the MIP optimiser
+// does.
+int api_bendersopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVbendersopt", plain<stubs_bendersopt>, nullptr, OPTFRAME_HANDLE);
+}
+
 namespace {
 int populate_engine(ZLVENV *env, ZLVLP *lp, void *) { return stubs_populate(env, lp); }
 }  // namespace

@@ -1900,8 +1900,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // The library has no Benders decomposition, cone outer approximations
-    // or legacy incumbent callbacks here: a candidate that would need them
+    // Benders decomposition checks its master's candidates through the
+    // candidate callback, and cone outer approximations and legacy
+    // incumbent callbacks are not here: a candidate that would need them
     // is refused rather than accepted unchecked.
     if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr || (O != nullptr && ouris_has_qconstraints(O))) {
       status = 1811;

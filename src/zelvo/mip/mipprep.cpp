@@ -110,8 +110,8 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const double R = st->prop_rows >= 0 ? st->prop_rows : d->rows;
   const double C = st->prop_cols >= 0 ? st->prop_cols : d->cols;
   const double N = double(st->prop_nz >= 0 ? st->prop_nz : lp_nonzeros(d));
-  // The library has no quadratic linearisation and no Benders
-  // decomposition, so neither adds to the sizes.
+  // The library has no quadratic linearisation, and Benders decomposition
+  // searches its master as a MIP of its own, so neither adds to the sizes.
   MipCutBudgets &b = st->budgets;
   const double f = zlvparams_dbl_or(env, ZLV_PARAM_CUTSFACTOR, -1.0);
   if (f >= 0) {

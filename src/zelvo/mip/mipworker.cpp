@@ -189,8 +189,9 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     for (int32_t j = 0; j < d->cols; ++j) nonc += d->ctype[j] != 'C';
   w->ntypes = nonc > nsos ? nonc : nsos;
   if (w->ntypes < 1) w->ntypes = 1;
-  // The conflict state is made on first use; the library has no Benders
-  // decomposition, so its members stay empty.
+  // The conflict state is made on first use; Benders decomposition keeps
+  // its per-thread copies with its candidate check, so its members stay
+  // empty.
   if (miptmp_init(env, w, d->rows, d->wcols, nsos) != 0) return 1001;
   mipbdchg_initempty(&w->bc90);
   mipbdchg_initempty(&w->bc94);

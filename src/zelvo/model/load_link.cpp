@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -59,14 +60,11 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
 }
 
-// The empty functions below are for records the library never makes
-// (clone links, Benders decomposition): there is
-// nothing to release. An owner that lands replaces its function with the
-// call of its release.
 void load_link_qcdata_free(ZLVENV *env, ZLVLP *lp) { socpload_freeqconstrs(env, lp); }
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
 void load_link_qpdata_free(ZLVENV *env, ZLVLP *lp) { qp_free(env, lp); }
 void load_link_objscale_free(ZLVENV *env, ZLVLP *lp) { qp_free_kktlink(env, lp); }
+// The library makes no clone links: there is nothing to release.
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
 // The reformulation records of linearisations and indicator presolve go
@@ -84,7 +82,9 @@ void load_link_pool_record_free(ZLVENV *env, PoolRecord **slot) {
 }
 void load_link_linearisation_free(ZLVENV *env, ZLVLP *lp) { mipqload_free(env, lp); }
 void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
-void load_link_benders_free(ZLVENV *, ZLVLP *) {}
+void load_link_benders_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->benders != nullptr) zlvbenders_free_partition(env != nullptr ? env : lp->root_env, &lp->benders);
+}
 void load_link_multiobj_free(ZLVENV *env, ZLVLP *lp) { zlvmultiobj_free_data(env, lp); }
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
   qp_range_columns(lp, first, end);
@@ -123,7 +123,7 @@ int load_link_work_active(const ZLVLP *lp) {
 }
 // The dual's dynamic-rows record keeps rows out.
 int load_link_dual_list_nonempty(const ZLVLP *lp) { return siftprice_rows_out(lp) != 0 ? 1 : 0; }
-int load_link_benders_usable(const ZLVLP *) { return 0; }
+int load_link_benders_usable(const ZLVLP *lp) { return zlvbenders_get_partition(lp); }
 
 void load_link_objset_free(ZLVENV *env, ZLVLP *lp) {
   if (lp->lpdata != nullptr)

@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/parsexml.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
@@ -585,10 +586,19 @@ int annotate_write(ZLVENV *env, ZLVLP *lp, const char *path) {
   return s;
 }
 
-int annotate_write_benders(ZLVENV *, ZLVLP *, const char *) {
-  // The automatic partition comes from Benders decomposition, which this
-  // library does not have.
-  return 1811;
+int annotate_write_benders(ZLVENV *env, ZLVLP *lp, const char *path) {
+  // The problem's own annotations are set aside, so that only the
+  // automatic partition is written.
+  AnnotationSet *own_d = lp->dannot, *own_l = lp->lannot;
+  lp->dannot = nullptr;
+  lp->lannot = nullptr;
+  int s = zlvbenders_annotation_partition(env, lp);
+  if (s == 0) s = annotate_write(env, lp, path);
+  annotate_set_free(env->allocator, &lp->lannot);
+  annotate_set_free(env->allocator, &lp->dannot);
+  lp->dannot = own_d;
+  lp->lannot = own_l;
+  return s;
 }
 
 int zlvannoio_readcopyannotations(ZLVENV *env, ZLVLP *lp, const char *path) {

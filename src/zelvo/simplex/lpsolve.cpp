@@ -15,6 +15,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/presolve/crushstart.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -127,8 +128,8 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
   if (method == kLpsolvePrimal)
     return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
                        markowitz, aborted, &unscaled_ok, extended);
-  // Refused: the library has no Benders decomposition.
-  if (method == kLpsolveBenders) return 1811;
+  // The Benders LP road works on the full problem.
+  if (method == kLpsolveBenders) return zlvbenders_lpopt(env, lp, nullptr);
   return 0;
 }
 
@@ -156,8 +157,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       preutil_free_presolve(env, lp);
   }
   if (method == kLpsolveBenders) {
-    // The library has no Benders decomposition: the solve keeps the full
-    // problem.
+    // The decomposition works on the full problem.
     preutil_free_presolve(env, lp);
     presolve = false;
   } else if (lp->presolve == nullptr) {

@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -89,8 +90,8 @@ int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return zlvsift_optimize(env, lp, timer);
 }
 int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
-// The library has no Benders decomposition.
-int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The Benders decomposition entry.
+int engine_benders(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return zlvbenders_opt(env, lp, timer); }
 int engine_multiobj(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   return zlvmultiobj_optimize(env, lp, sets);
 }
@@ -262,16 +263,17 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     const int32_t t = lp->probtype;
     yes = t == 0 || t == 1 || t == 3 || t == 4;
   }
-  // A partition record found unusable refuses the decomposition. The
-  // library has no decomposition, so no problem holds a record.
-  if (yes) yes = lp->benders == nullptr;
+  // A partition record found unusable (a master's copy) refuses the
+  // decomposition.
+  if (yes) yes = zlvbenders_get_partition_of(lp) == 0;
   const int strategy = yes ? benders_strategy(env) : -1;
   if (yes) yes = strategy != -1;
   if (yes) {
     const bool annotated = has_partition_annotation(lp);
     yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
   }
-  // A no frees the partition record; no problem holds one.
+  // A no frees the partition record.
+  if (!yes && env != nullptr && lp->benders != nullptr) zlvbenders_free_partition(env, &lp->benders);
   return yes ? 1 : 0;
 }
 

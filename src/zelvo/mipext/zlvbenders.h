@@ -1,0 +1,198 @@
+// Benders decomposition: the partition of a problem's columns into a master
+// and subproblems, the records of a built decomposition, the entry point and
+// the two roads (a cut loop of its own for LPs, branch and cut on the master
+// with Benders cuts for MILPs).
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct TimerRecord;
+
+// Statistics of one subproblem or of a whole list. `state` of a subproblem:
+// 0 not visited in the current round, 1 master point installed, 2 solve
+// under way or failed, 3 settled.
+struct WorkerStats {
+  int32_t state;
+  int64_t failed_solves;
+  int64_t solves;
+  int64_t solve_ticks;
+  int64_t cut_derivations;
+  int64_t skips;
+};
+
+struct BendersSubproblemList;
+
+// The master side of a built decomposition.
+struct BendersMaster {
+  ZLVLP *problem;            // the decomposed problem (not owned)
+  ZLVLP *master_lp;          // master columns in block order, then the eta columns (owned)
+  int32_t master_integral;   // master has column types and no continuous column
+  int32_t master_rows;
+  int32_t master_cols;       // eta columns not counted
+  int32_t *assignment;       // per original column (owned copy)
+  int32_t *block_column;     // per original column: index inside its block's problem
+  int32_t *master_columns;   // per master column: its original column
+  double *start_x;           // per master-problem column, or null
+  BendersSubproblemList *subproblems;  // shared with the partition
+  int32_t cuts_in_master;
+  int64_t iterations;        // -1 before the first (header pending)
+  int64_t log_iteration;     // -1 none
+  int64_t log_ticks;
+  int64_t next_log_ticks;
+  int64_t lp_iterations;
+};
+
+// One subproblem: its problem holds copies of all master columns first,
+// then its own columns, and the rows that touch its own columns.
+struct BendersSubproblem {
+  ZLVLP *lp;                 // owned
+  int32_t status;            // solution status of the last solve
+  int32_t index;
+  int32_t added_rows;
+  int32_t num_master_copies;
+  int32_t num_sub_columns;
+  int32_t num_sub_rows;
+  int32_t eta_column;        // -1 none, -2 needed, >= 0 the master column
+  int32_t form;              // 0 plain, 1 feasibility columns present
+  int32_t bound_valid;       // obj_lower_bound is finite
+  double obj_lower_bound;
+  double obj_scale;          // divisor of the objective the eta column carries
+  int32_t relax_unbounded;   // the subproblem is unbounded below for fixed-bound master copies
+  int32_t *column_map;       // original column of each subproblem column
+  double *sub_lb;
+  double *sub_ub;
+  double *saved_rhs;
+  double *sub_obj;           // min-form objective of the subproblem columns
+  double obj_range;
+  int32_t *cut_ind;          // master copies + 1 entries
+  double *cut_val;
+  int32_t cut_nnz;
+  double cut_rhs;
+  double *reduced_costs;     // per subproblem column
+  double *sub_x;             // per subproblem column
+  WorkerStats stats;
+};
+
+struct BendersSubproblemList {
+  BendersMaster *master;     // back pointer while the master-side vectors exist
+  int32_t count;
+  BendersSubproblem **items;
+  int64_t total_nonzeros;
+  WorkerStats stats;
+  int32_t num_master_columns;
+  double *best_point;        // master point satisfying every subproblem, or null
+  double *master_obj;
+  double master_obj_offset;
+  double *full_x;            // completed solution of the last accepted candidate
+  int32_t num_columns;
+  double *candidate;
+  double *separation_point;
+  double *center;
+  double *master_lb;
+  double *master_ub;
+  double *best_x;            // best completed solution found by the separation
+  double best_value;         // objective of best_x, 1e75 none
+};
+
+// The partition of one problem's columns.
+struct BendersPartition {
+  uint32_t status;           // 0 own partition; nonzero: a non-owning copy on a master
+  uint8_t flags;             // bit 0 assignment, 1 start_x, 2 master, 3 subproblems owned
+  int32_t num_subproblems;   // -1 new, 0 building or failed, k >= 1 built
+  int32_t *assignment;       // per column: 0 master, k subproblem k
+  double *start_x;
+  int32_t solve_state;       // 2 once the MIP solve ran on the record
+  BendersMaster *master;
+  BendersSubproblemList *subproblems;
+};
+
+// ---- Partition (zlvbenders.cpp) ---------------------------------------------------
+int zlvbenders_new_partition(ZLVENV *env, BendersPartition **out);
+void zlvbenders_free_partition(ZLVENV *env, BendersPartition **pp);
+int zlvbenders_partition(ZLVENV *env, ZLVLP *lp, int use_annotation, int annotation_only);
+int zlvbenders_refine_partition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment);
+int zlvbenders_copy_presolved(ZLVENV *env, ZLVLP *lp, BendersPartition **out);
+int zlvbenders_get_partition(const ZLVLP *lp);
+int zlvbenders_get_partition_of(const ZLVLP *lp);
+int zlvbenders_is_active(const ZLVLP *lp);
+int zlvbenders_requested(ZLVENV *env, ZLVLP *lp);
+int zlvbenders_master_is_integral(const ZLVLP *lp);
+BendersSubproblemList *zlvbenders_get_subproblem_list(const BendersPartition *part);
+
+// ---- Entry (zlvbenders.cpp) ----------------------------------------------------------
+// The Benders optimiser body: compatibility, strategy, partition, road.
+int zlvbenders_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The LP road, run by the simplex driver for method code 13.
+int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// Stores the automatic partition as the long annotation "zlvBendersPartition".
+int zlvbenders_annotation_partition(ZLVENV *env, ZLVLP *lp);
+// The compatibility tests of the entry: 0 or 2004.
+int zlvbenders_compatible(ZLVENV *env, ZLVLP *lp);
+bool zlvbenders_is_stop_status(int status);
+// Problem status of a solve from the master status, the loop status and the
+// subproblems' last statuses.
+int32_t zlvbenders_lp_status(int32_t loop_status, int32_t master_status,
+                             const BendersSubproblemList *list);
+
+// ---- Records and decomposition (zlvbenderslp.cpp) ------------------------------------
+int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblemList **out);
+void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp);
+void zlvbenders_free_subproblems(ZLVENV *env, BendersSubproblemList **pp);
+void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp);
+// A copy of the subproblems (problems cloned, work arrays copied) for one
+// search thread; the copy has no master-side vectors.
+int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out);
+void zlvbenders_reset_master_vectors(ZLVENV *env, BendersSubproblemList *list);
+int zlvbenders_prepare_master_vectors(ZLVENV *env, BendersMaster *master, BendersSubproblemList *list);
+void zlvbenders_clamp_to_bounds(int32_t n, double *v, const double *lo, const double *up);
+void zlvbenders_map_to_master(ZLVENV *env, const BendersMaster *master, const double *x,
+                              double *master_x, double *objective);
+int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment,
+                                   BendersSubproblemList **list, double cutoff,
+                                   BendersMaster **master);
+int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part);
+int zlvbenders_add_eta_columns(ZLVENV *env, BendersMaster *master);
+// Builds (when absent) and prepares the decomposition of lp's partition;
+// on a failure frees the built parts and clears flags bits 2 and 3.
+int zlvbenders_ensure_decomposition(ZLVENV *env, ZLVLP *lp, double cutoff);
+
+// ---- Separation and the LP loop (zlvbenderslp.cpp) ------------------------------------
+// Solves every subproblem at the master point x (master-problem columns) and
+// pools the violated cuts as rows of the master. full_x, when given,
+// receives the subproblem columns when every subproblem is satisfied.
+struct BendersRound {
+  int32_t violated;          // some subproblem was violated
+  int32_t infeasible;        // a cut proved the whole problem infeasible
+  int32_t status;            // 0 or the status of a failed subproblem solve
+  int32_t opt_cuts;
+  int32_t feas_cuts;
+  double sub_value;          // sum of the subproblems' min-form values when all were solved
+  // Pooled cuts: rows over the master-problem columns.
+  int32_t rows;
+  int64_t nnz;
+  int64_t cap;
+  int64_t *beg;
+  int32_t *ind;
+  double *val;
+  double *rhs;
+  int32_t row_cap;
+};
+void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
+// With check_limits set, a limit or abort found before a subproblem ends
+// the round with that status.
+int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
+                              double *full_x, BendersRound *round, int check_limits);
+void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
+// The cut loop on the LP `solve_lp` (the master problem itself, or an LP
+// copy of it for the MIP road). Outputs: the status of the last master
+// solve and the loop status.
+int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *solve_lp, double *solution,
+                       int mip_mode, int64_t iteration_limit, double gap_tolerance,
+                       int32_t *master_status, int32_t *loop_status);
+
+// ---- MIP road (zlvbendersgbc.cpp) ---------------------------------------------------
+// Solves a MILP with a usable partition: root cut loop on the master's LP
+// relaxation, then branch and cut on the master whose integer candidates
+// are checked against the subproblems. Leaves the result on lp.
+int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);

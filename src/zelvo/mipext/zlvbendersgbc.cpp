@@ -1,0 +1,338 @@
+// The MIP road of Benders decomposition: a root cut loop on the master's
+// LP relaxation, then branch and cut on the master, whose integer-feasible
+// candidates are checked against the subproblems and rejected with Benders
+// cuts while one is violated.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <climits>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
+#include "zelvo/env/callback_requests.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int kOutOfMemory = 1001;
+
+Allocator *alloc(ZLVENV *env) { return env->allocator; }
+
+// State of the candidate check. Each search thread (environment) checks
+// candidates on a copy of the subproblems of its own, all made before the
+// search from the list as the root left it, so that a thread's results
+// depend only on its own sequence of candidates. Copies go to threads in
+// the order of their first candidate; an environment beyond the copies
+// shares the root's list under a lock.
+struct CandidateCheck {
+  BendersSubproblemList *list = nullptr;  // the root's list
+  std::mutex lock;                        // guards the table and the flags
+  std::mutex shared_lock;                 // guards the root's list
+  std::vector<BendersSubproblemList *> copies;
+  std::vector<ZLVENV *> users;
+  int32_t unbounded = 0;   // a subproblem was unbounded at a candidate
+  int32_t failed = 0;      // status of a subproblem solve that could not be settled
+  int64_t cuts = 0;        // Benders cuts sent to the search
+};
+
+void free_copies(ZLVENV *env, CandidateCheck *cc) {
+  for (auto &c : cc->copies) zlvbenders_free_subproblems(env, &c);
+  cc->copies.clear();
+}
+
+int make_copies(ZLVENV *env, CandidateCheck *cc, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    BendersSubproblemList *copy = nullptr;
+    const int s = zlvbenders_clone_state(env, cc->list, &copy);
+    if (s != 0) return s;
+    cc->copies.push_back(copy);
+  }
+  return 0;
+}
+
+// The copy of env, or null when env must share the root's list.
+BendersSubproblemList *copy_for(CandidateCheck *cc, ZLVENV *env) {
+  std::lock_guard<std::mutex> hold(cc->lock);
+  for (size_t k = 0; k < cc->users.size(); ++k)
+    if (cc->users[k] == env) return cc->copies[k];
+  if (cc->users.size() >= cc->copies.size()) return nullptr;
+  cc->users.push_back(env);
+  return cc->copies[cc->users.size() - 1];
+}
+
+// Whether the candidate is a node LP's solution.
+bool node_candidate(const CallbackContext *q) {
+  const auto *rec = static_cast<const CandidateRecord *>(q->record);
+  return rec != nullptr && rec->node != nullptr;
+}
+
+int candidate_check(CallbackContext *q, int64_t, void *handle) {
+  auto *cc = static_cast<CandidateCheck *>(handle);
+  ZLVENV *env = callback_context_env(q);
+  const BendersSubproblemList *root = cc->list;
+  const int32_t n = root->num_master_columns;
+  int isray = 0;
+  if (callback_candidateisray(q, &isray) == 0 && isray) return 0;
+  BendersSubproblemList *list = copy_for(cc, env);
+  std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
+  if (list == nullptr) {
+    list = cc->list;
+    shared.lock();
+  }
+  int s = 0;
+  double *x = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
+  if (x == nullptr) return kOutOfMemory;
+  // The candidate's objective is not needed: the subproblems price it.
+  s = n > 0 ? callback_getcandidatepoint(q, x, 0, n - 1, nullptr) : 0;
+  if (s == 0) {
+    zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
+    BendersRound round{};
+    s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
+    if (s == 0 && round.status != 0) {
+      // The candidate cannot be judged: the search stops.
+      {
+        std::lock_guard<std::mutex> hold(cc->lock);
+        if (round.status == 2) cc->unbounded = 1;
+        else cc->failed = round.status;
+      }
+      const double rhs0 = 0;
+      const char sense0 = 'L';
+      const int64_t beg0 = 0;
+      const int32_t ind0 = 0;
+      const double val0 = 0;
+      s = callback_rejectcandidate(env, q, 0, 0, &rhs0, &sense0, &beg0, &ind0, &val0, 0);
+      if (s == 0) s = callback_abort(env, q);
+    } else if (s == 0 && round.violated && !node_candidate(q)) {
+      // A point from outside the node LPs (a heuristic's) is rejected
+      // without rows: the search takes rows only with node candidates.
+      const double rhs0 = 0;
+      const char sense0 = 'L';
+      const int64_t beg0 = 0;
+      const int32_t ind0 = 0;
+      const double val0 = 0;
+      s = callback_rejectcandidate(env, q, 0, 0, &rhs0, &sense0, &beg0, &ind0, &val0, 0);
+    } else if (s == 0 && round.violated) {
+      // Every cut is valid for the whole search; no cut means the point
+      // could not be separated and is still rejected.
+      char *sense = static_cast<char *>(zlvsys_malloc(alloc(env), size_t(std::max(round.rows, 1))));
+      if (sense == nullptr) {
+        s = kOutOfMemory;
+      } else {
+        std::fill(sense, sense + round.rows, 'L');
+        s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
+                                     round.ind, round.val, 0);
+        std::lock_guard<std::mutex> hold(cc->lock);
+        cc->cuts += round.rows;
+        zlvsys_free(alloc(env), &sense);
+      }
+    }
+    zlvbenders_round_free(env, &round);
+  }
+  zlvsys_free(alloc(env), &x);
+  return s;
+}
+
+// Cut rows of the relaxation beyond the master's own rows go to the master.
+int transfer_cuts(ZLVENV *env, ZLVLP *relax, ZLVLP *master) {
+  const int32_t first = master->lpdata->rows, last = relax->lpdata->rows - 1;
+  if (last < first) return 0;
+  const int32_t cnt = last - first + 1;
+  int64_t nz = 0, surplus = 0;
+  int s = 0;
+  // The whole matrix bounds the cut rows' entries.
+  const int64_t space = query_getnumnz(env, relax, &s);
+  if (s != 0) return s;
+  auto *beg = static_cast<int64_t *>(zlvsys_malloc(alloc(env), sizeof(int64_t) * size_t(cnt)));
+  auto *ind = static_cast<int32_t *>(zlvsys_malloc(alloc(env), sizeof(int32_t) * size_t(std::max<int64_t>(space, 1))));
+  auto *val = static_cast<double *>(zlvsys_malloc(alloc(env), sizeof(double) * size_t(std::max<int64_t>(space, 1))));
+  auto *rhs = static_cast<double *>(zlvsys_malloc(alloc(env), sizeof(double) * size_t(cnt)));
+  auto *sense = static_cast<char *>(zlvsys_malloc(alloc(env), size_t(cnt)));
+  s = (!beg || !ind || !val || !rhs || !sense) ? kOutOfMemory : 0;
+  if (s == 0) s = query_getrows(env, relax, &nz, beg, ind, val, space, &surplus, first, last);
+  if (s == 0) s = query_getrhs(env, relax, rhs, first, last);
+  if (s == 0) s = query_getsense(env, relax, sense, first, last);
+  if (s == 0) s = uchange_addrows(env, master, 0, cnt, nz, rhs, sense, beg, ind, val, nullptr, nullptr);
+  if (s == 0) s = cache_sync_lp(env, master);
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &beg), zlvsys_free(a, &ind), zlvsys_free(a, &val), zlvsys_free(a, &rhs);
+  zlvsys_free(a, &sense);
+  return s;
+}
+
+int32_t mip_form(int32_t st) {
+  switch (st) {
+    case 11: return 108;
+    case 25: return 132;
+    case 13: return 114;
+    default: return st;
+  }
+}
+
+// The result on the decomposed problem: its search state, the incumbent
+// (when one exists), the best bound and the status.
+// Counts of the master's search carried to the decomposed problem.
+struct MasterCounts {
+  int64_t nodes = 0;
+  int64_t iterations = 0;
+  int64_t open_nodes = 0;
+  int32_t benders_cuts = 0;
+};
+
+int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
+                 const MasterCounts &counts = MasterCounts{}) {
+  BendersPartition *keep = lp->benders;
+  lp->benders = nullptr;  // the offer below is the decomposed problem's own
+  int s = lp->mipdata == nullptr ? mip_resetmipdata(env, lp) : 0;
+  if (s == 0 && !mip_hassearchstate(lp)) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+  MipSearchState *S = s == 0 ? lp->mipdata->search : nullptr;
+  if (S != nullptr && x != nullptr) {
+    const double internal = lp->lpdata->objsen * preutil_objective_value(lp, x, detmt_env_clock(env));
+    s = mipincum_offer_point(S->incumbent, env, lp, x, lp->lpdata->cols, internal, counts.nodes);
+  }
+  if (s == 0 && S != nullptr) {
+    S->info.global_lower_bound = lp->lpdata->objsen * bound;
+    S->stats.nodes = counts.nodes;
+    S->stats.open_nodes = counts.open_nodes;
+    S->root_pending = 0;  // the search ran on the master
+    S->stats.lp_iterations = counts.iterations;
+    S->stats.cut_counts[kCutBenders] += counts.benders_cuts;
+    S->stats.cut_total += counts.benders_cuts;
+    lp->solstat = status;
+  }
+  lp->benders = keep;
+  return s;
+}
+
+}  // namespace
+
+int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  BendersPartition *p = lp->benders;
+  int s = zlvbenders_ensure_decomposition(env, lp, 1e75);
+  if (s != 0) return s;
+  BendersMaster *m = p->master;
+  BendersSubproblemList *list = p->subproblems;
+  ZLVLP *M = m->master_lp;
+  // Root: the cut loop on an LP copy of the master.
+  ZLVLP *relax = load_cloneprob(env, M, &s);
+  if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
+  s = mipuchg_chgprobtype(env, relax, 0, nullptr);
+  int32_t master_status = 0, loop_status = 0;
+  if (s == 0)
+    s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
+                           &master_status, &loop_status);
+  // The loop may stop short (iteration limit, stall, non-convergence): the
+  // search on the master settles the rest.
+  if (s == 2001) s = 0, loop_status = 0;
+  if (s == 0 && loop_status != 41) s = transfer_cuts(env, relax, M);
+  if (s == 0 && loop_status == 41) s = transfer_cuts(env, relax, M), loop_status = 0;
+  load_freeprob(env, &relax);
+  if (s != 0) return s;
+  const double unknown = -lp->lpdata->objsen * 1e75;
+  if (zlvbenders_is_stop_status(loop_status)) return store_result(env, lp, nullptr, unknown, mip_form(loop_status));
+  if (loop_status == 3 || master_status == 3) return store_result(env, lp, nullptr, -unknown, 103);
+  // A subproblem unbounded below for its own columns: unbounded when
+  // feasible, which is not settled here.
+  if (loop_status == 2) return store_result(env, lp, nullptr, unknown, 119);
+  // Branch and cut on the master with the candidate check.
+  s = zlvbenders_prepare_master_vectors(env, m, list);
+  if (s != 0) return s;
+  CandidateCheck cc;
+  cc.list = list;
+  s = make_copies(env, &cc, std::max(1, par_getmaxthreads(env)) + 1);  // workers and the root
+  if (s != 0) {
+    free_copies(env, &cc);
+    return s;
+  }
+  s = callback_callbacksetfunc(env, M, 0x20, candidate_check, &cc);
+  if (s != 0) {
+    free_copies(env, &cc);
+    return s;
+  }
+  // The master is searched as a MIP of its own; the start heuristics that
+  // run before the root LP are off for it, as for any problem carrying a
+  // decomposition: their points would not pass the subproblems.
+  const int32_t saved_strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
+  const int32_t saved_before_lp = zlvparams_int_or(env, 2149, 0);
+  zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
+  zlvparams_set_int(env, 2149, -1);
+  s = stubs_run_mipopt(env, M, timer);
+  zlvparams_set_int(env, 2149, saved_before_lp);
+  zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, saved_strategy);
+  callback_callbacksetfunc(env, M, 0, nullptr, nullptr);
+  free_copies(env, &cc);
+  // A limit or abort ends the search with its status on the master.
+  int32_t stop = 0;
+  if (s == 11 || s == 25 || s == 13) stop = s, s = 0;
+  if (s != 0 && !(s == 1006 && (cc.unbounded || cc.failed))) return s;
+  int32_t st = M->solstat;
+  if (stop != 0 && !(st >= 101 && st <= 132)) {
+    const bool found = mip_hasincumbent(M) != 0;
+    st = stop == 11 ? (found ? 107 : 108) : stop == 25 ? (found ? 131 : 132) : (found ? 113 : 114);
+  }
+  if (cc.unbounded) return store_result(env, lp, nullptr, unknown, 119);
+  if (cc.failed != 0)
+    return zlvbenders_is_stop_status(cc.failed) ? store_result(env, lp, nullptr, unknown, mip_form(cc.failed))
+                                                : 2001;
+  double bound = 0;
+  mipquery_getbestobjval(env, M, &bound);
+  MasterCounts counts;
+  if (M->mipdata != nullptr && M->mipdata->search != nullptr) {
+    counts.nodes = mipsoln_nodecount(M->mipdata->search);
+    counts.iterations = mipsoln_itcount(M->mipdata->search);
+    int qs = 0;
+    counts.open_nodes = mipquery_getnodeleftcnt(env, M, &qs);
+  }
+  counts.iterations += m->lp_iterations;
+  counts.benders_cuts = int32_t(std::min<int64_t>(m->cuts_in_master + cc.cuts, INT32_MAX));
+  if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, counts);
+  // The incumbent completed by the subproblems at its master values.
+  const int32_t n = list->num_master_columns;
+  double *xm = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
+  double *full = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(list->num_columns, 1)), sizeof(double)));
+  s = (xm == nullptr || full == nullptr) ? kOutOfMemory : 0;
+  if (s == 0 && n > 0) s = solution_getx(env, M, xm, 0, n - 1);
+  BendersRound round{};
+  if (s == 0) {
+    zlvbenders_clamp_to_bounds(n, xm, list->master_lb, list->master_ub);
+    // Integer master columns at their integral values.
+    const char *ct = M->lpdata->ctype;
+    for (int32_t c = 0; ct != nullptr && c < m->master_cols; ++c)
+      if (ct[c] != 'C') xm[c] = std::round(xm[c]);
+    // The incumbent is completed also after a limit ended the search: one
+    // solve per subproblem, outside the run's budgets.
+    LimitFrame frame{};
+    callback_limits_push(env, &frame, 1e75, 1e75);
+    callback_limits_replace(env, 1e75, 1e75);
+    s = zlvbenders_separate_round(env, list, xm, full, &round, 0);
+    callback_limits_pop(env);
+  }
+  if (s == 0 && list->stats.state != 3) s = 2001;
+  if (s == 0) s = store_result(env, lp, full, bound, st, counts);
+  zlvbenders_round_free(env, &round);
+  zlvsys_free(alloc(env), &xm);
+  zlvsys_free(alloc(env), &full);
+  return s;
+}

@@ -1,0 +1,1328 @@
+// Benders decomposition: the master and subproblem records, the builder of
+// the decomposition, the subproblem solves with their cuts, the separation
+// round and the cut loop with its progress table.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int kOutOfMemory = 1001;
+constexpr int kBadBenders = 2002;
+constexpr int kNotConverging = 2001;
+constexpr double kInf = 1e20;
+
+Allocator *alloc(ZLVENV *env) { return env->allocator; }
+
+void charge(ZLVENV *env, uint64_t work) { detclock_charge(detmt_env_clock(env), work); }
+
+void warn(ZLVENV *env, const char *text) {
+  ZLVCHNL *ch = env_warning_channel(env);
+  if (ch != nullptr) message_printf(env, ch, "%s", text);
+}
+
+template <class T>
+T *alloc_array(ZLVENV *env, int64_t n, bool zero = true) {
+  const size_t count = size_t(n > 0 ? n : 1);
+  return static_cast<T *>(zero ? zlvsys_calloc(alloc(env), count, sizeof(T))
+                               : zlvsys_malloc(alloc(env), count * sizeof(T)));
+}
+
+int32_t ncols(const ZLVLP *lp) { return lp->lpdata->cols; }
+int32_t nrows(const ZLVLP *lp) { return lp->lpdata->rows; }
+
+// Parameters set around a sub-solve and restored on every path.
+class ParamGuard {
+ public:
+  explicit ParamGuard(ZLVENV *env) : env_(env) {}
+  ParamGuard(const ParamGuard &) = delete;
+  ParamGuard &operator=(const ParamGuard &) = delete;
+  ~ParamGuard() {
+    for (int k = count_ - 1; k >= 0; --k) {
+      if (kind_[k] == 0) zlvparams_set_int(env_, id_[k], int32_t(ival_[k]));
+      else zlvparams_set_dbl(env_, id_[k], dval_[k]);
+    }
+  }
+  void set_int(int id, int32_t v) {
+    if (count_ >= kMax) return;
+    id_[count_] = id, kind_[count_] = 0, ival_[count_] = zlvparams_int_or(env_, id, 0);
+    ++count_;
+    zlvparams_set_int(env_, id, v);
+  }
+  void set_dbl(int id, double v) {
+    if (count_ >= kMax) return;
+    id_[count_] = id, kind_[count_] = 1, dval_[count_] = zlvparams_dbl_or(env_, id, 0);
+    ++count_;
+    zlvparams_set_dbl(env_, id, v);
+  }
+  void quiet_displays() {
+    set_int(1043, 0);
+    set_int(ZLV_PARAM_NETDISPLAY, 0);
+    set_int(ZLV_PARAM_SIMDISPLAY, 0);
+    set_int(ZLV_PARAM_BARDISPLAY, 0);
+    set_int(ZLV_PARAM_SIFTDISPLAY, 0);
+  }
+
+ private:
+  static constexpr int kMax = 24;
+  ZLVENV *env_;
+  int count_ = 0;
+  int id_[kMax] = {};
+  int kind_[kMax] = {};
+  int64_t ival_[kMax] = {};
+  double dval_[kMax] = {};
+};
+
+}  // namespace
+
+// ---- Records --------------------------------------------------------------------------------
+
+int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblemList **out) {
+  *out = nullptr;
+  auto *list = alloc_array<BendersSubproblemList>(env, 1);
+  if (list == nullptr) return kOutOfMemory;
+  list->best_value = 1e75;
+  int s = 0;
+  if (count > 0) {
+    list->items = alloc_array<BendersSubproblem *>(env, count);
+    if (list->items == nullptr) s = kOutOfMemory;
+    else list->count = count;
+  }
+  for (int32_t i = 0; s == 0 && i < list->count; ++i) {
+    auto *sp = alloc_array<BendersSubproblem>(env, 1);
+    if (sp == nullptr) {
+      s = kOutOfMemory;
+      break;
+    }
+    sp->index = i;
+    sp->eta_column = -1;
+    sp->bound_valid = 1;
+    sp->obj_scale = 1.0;
+    list->items[i] = sp;
+    sp->lp = load_createprob(env, &s, "benders_sub");
+    if (sp->lp == nullptr && s == 0) s = kOutOfMemory;
+  }
+  if (s != 0) {
+    zlvbenders_free_subproblems(env, &list);
+    return s;
+  }
+  *out = list;
+  return 0;
+}
+
+void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  BendersSubproblem *sp = *pp;
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &sp->column_map);
+  zlvsys_free(a, &sp->sub_lb);
+  zlvsys_free(a, &sp->sub_ub);
+  zlvsys_free(a, &sp->saved_rhs);
+  zlvsys_free(a, &sp->sub_obj);
+  zlvsys_free(a, &sp->cut_ind);
+  zlvsys_free(a, &sp->cut_val);
+  zlvsys_free(a, &sp->reduced_costs);
+  zlvsys_free(a, &sp->sub_x);
+  if (sp->lp != nullptr) load_freeprob(env, &sp->lp);
+  zlvsys_free(a, pp);
+}
+
+void zlvbenders_reset_master_vectors(ZLVENV *env, BendersSubproblemList *list) {
+  if (list == nullptr) return;
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &list->best_point);
+  zlvsys_free(a, &list->master_obj);
+  zlvsys_free(a, &list->candidate);
+  zlvsys_free(a, &list->separation_point);
+  zlvsys_free(a, &list->center);
+  zlvsys_free(a, &list->master_lb);
+  zlvsys_free(a, &list->master_ub);
+  zlvsys_free(a, &list->best_x);
+  list->master = nullptr;
+  list->num_master_columns = 0;
+  list->master_obj_offset = 0;
+  list->best_value = 1e75;
+}
+
+void zlvbenders_free_subproblems(ZLVENV *env, BendersSubproblemList **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  BendersSubproblemList *list = *pp;
+  for (int32_t i = 0; i < list->count && list->items != nullptr; ++i)
+    zlvbenders_free_subproblem(env, &list->items[i]);
+  zlvsys_free(alloc(env), &list->items);
+  zlvbenders_reset_master_vectors(env, list);
+  zlvsys_free(alloc(env), &list->full_x);
+  zlvsys_free(alloc(env), pp);
+}
+
+namespace {
+
+template <class T>
+int copy_array(ZLVENV *env, T **dst, const T *src, int64_t n) {
+  *dst = nullptr;
+  if (src == nullptr) return 0;
+  *dst = alloc_array<T>(env, n, false);
+  if (*dst == nullptr) return kOutOfMemory;
+  if (n > 0) std::memcpy(*dst, src, sizeof(T) * size_t(n));
+  return 0;
+}
+
+}  // namespace
+
+int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out) {
+  *out = nullptr;
+  auto *list = alloc_array<BendersSubproblemList>(env, 1);
+  if (list == nullptr) return kOutOfMemory;
+  list->best_value = 1e75;
+  list->num_columns = src->num_columns;
+  list->total_nonzeros = src->total_nonzeros;
+  int s = 0;
+  if (src->count > 0) {
+    list->items = alloc_array<BendersSubproblem *>(env, src->count);
+    if (list->items == nullptr) s = kOutOfMemory;
+    else list->count = src->count;
+  }
+  for (int32_t i = 0; s == 0 && i < list->count; ++i) {
+    const BendersSubproblem *a = src->items[i];
+    auto *b = alloc_array<BendersSubproblem>(env, 1);
+    if (b == nullptr) {
+      s = kOutOfMemory;
+      break;
+    }
+    list->items[i] = b;
+    *b = *a;
+    b->lp = nullptr;
+    b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
+    b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
+    b->sub_x = nullptr;
+    b->stats = WorkerStats{};
+    const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
+    if ((s = copy_array(env, &b->column_map, a->column_map, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_lb, a->sub_lb, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_ub, a->sub_ub, nc)) != 0) break;
+    if ((s = copy_array(env, &b->saved_rhs, a->saved_rhs, nr)) != 0) break;
+    if ((s = copy_array(env, &b->sub_obj, a->sub_obj, nc)) != 0) break;
+    if ((s = copy_array(env, &b->cut_ind, a->cut_ind, nm)) != 0) break;
+    if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
+    if ((s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc)) != 0) break;
+    if ((s = copy_array(env, &b->sub_x, a->sub_x, nc)) != 0) break;
+    b->lp = load_cloneprob(env, a->lp, &s);
+    if (b->lp == nullptr && s == 0) s = kOutOfMemory;
+  }
+  if (s != 0) {
+    zlvbenders_free_subproblems(env, &list);
+    return s;
+  }
+  *out = list;
+  return 0;
+}
+
+void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  BendersMaster *m = *pp;
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &m->assignment);
+  zlvsys_free(a, &m->block_column);
+  zlvsys_free(a, &m->master_columns);
+  zlvsys_free(a, &m->start_x);
+  if (m->master_lp != nullptr) load_freeprob(env, &m->master_lp);
+  zlvsys_free(a, pp);
+}
+
+void zlvbenders_clamp_to_bounds(int32_t n, double *v, const double *lo, const double *up) {
+  for (int32_t j = 0; j < n; ++j) v[j] = std::max(lo[j], std::min(up[j], v[j]));
+}
+
+int zlvbenders_prepare_master_vectors(ZLVENV *env, BendersMaster *master, BendersSubproblemList *list) {
+  if (list->num_master_columns != 0) zlvbenders_reset_master_vectors(env, list);
+  ZLVLP *mlp = master->master_lp;
+  int s = cache_sync_lp(env, mlp);
+  if (s != 0) return s;
+  const int32_t n = ncols(mlp);
+  list->master = master;
+  list->num_master_columns = n;
+  list->master_lb = alloc_array<double>(env, n, false);
+  list->master_ub = alloc_array<double>(env, n, false);
+  list->master_obj = alloc_array<double>(env, n, false);
+  if (list->master_lb == nullptr || list->master_ub == nullptr || list->master_obj == nullptr)
+    return kOutOfMemory;
+  if (n > 0) {
+    if ((s = query_getlb(env, mlp, list->master_lb, 0, n - 1)) != 0) return s;
+    if ((s = query_getub(env, mlp, list->master_ub, 0, n - 1)) != 0) return s;
+    if ((s = query_getobj(env, mlp, list->master_obj, 0, n - 1)) != 0) return s;
+  }
+  if ((s = query_getcoef(env, mlp, -1, -1, &list->master_obj_offset)) != 0) return s;
+  if (master->start_x != nullptr) {
+    zlvbenders_clamp_to_bounds(n, master->start_x, list->master_lb, list->master_ub);
+    list->best_point = alloc_array<double>(env, n, false);
+    list->center = alloc_array<double>(env, n, false);
+    if (list->best_point == nullptr || list->center == nullptr) return kOutOfMemory;
+    std::memcpy(list->best_point, master->start_x, sizeof(double) * size_t(n));
+  }
+  list->candidate = alloc_array<double>(env, n);
+  list->separation_point = alloc_array<double>(env, n);
+  list->best_x = alloc_array<double>(env, list->num_columns);
+  if (list->candidate == nullptr || list->separation_point == nullptr || list->best_x == nullptr)
+    return kOutOfMemory;
+  charge(env, 4 * uint64_t(n));
+  return 0;
+}
+
+void zlvbenders_map_to_master(ZLVENV *env, const BendersMaster *master, const double *x,
+                              double *master_x, double *objective) {
+  if (x == nullptr) return;
+  ZLVLP *P = master->problem;
+  const LpData *d = P->lpdata;
+  const int32_t n = d->cols;
+  const double sm = master->master_lp->lpdata->objsen, so = d->objsen;
+  const BendersSubproblemList *list = master->subproblems;
+  double *c = alloc_array<double>(env, n, false);
+  if (c == nullptr) return;
+  if (n > 0) query_getobj(env, P, c, 0, n - 1);
+  if (master_x != nullptr) {
+    std::fill(master_x, master_x + ncols(master->master_lp), 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = master->assignment[j];
+      if (k == 0) {
+        master_x[master->block_column[j]] = x[j];
+      } else if (list != nullptr && k <= list->count) {
+        const BendersSubproblem *sp = list->items[k - 1];
+        if (sp->eta_column >= 0) master_x[sp->eta_column] += c[j] * sm * x[j] / sp->obj_scale;
+      }
+    }
+  }
+  if (objective != nullptr) {
+    double v = d->objoffset;
+    for (int32_t j = 0; j < n; ++j) v += c[j] * x[j];
+    *objective = so * v;
+  }
+  charge(env, 3 * uint64_t(n));
+  zlvsys_free(alloc(env), &c);
+}
+
+// ---- Building the decomposition ---------------------------------------------------------------
+
+namespace {
+
+// The problem's data in user units, gathered once for the build.
+struct SourceData {
+  int32_t n = 0, m = 0, sense = 1;
+  double offset = 0;
+  double *obj = nullptr, *lb = nullptr, *ub = nullptr, *rhs = nullptr;
+  char *rowsense = nullptr;
+  const char *ctype = nullptr;
+  int64_t *beg = nullptr;  // n + 1
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+};
+
+void free_source(ZLVENV *env, SourceData *d) {
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &d->obj);
+  zlvsys_free(a, &d->lb);
+  zlvsys_free(a, &d->ub);
+  zlvsys_free(a, &d->rhs);
+  zlvsys_free(a, &d->rowsense);
+  zlvsys_free(a, &d->beg);
+  zlvsys_free(a, &d->ind);
+  zlvsys_free(a, &d->val);
+}
+
+int read_source(ZLVENV *env, ZLVLP *lp, SourceData *d) {
+  d->n = ncols(lp), d->m = nrows(lp), d->sense = lp->lpdata->objsen;
+  d->ctype = lp->probtype == 1 ? lp->lpdata->ctype : nullptr;
+  d->obj = alloc_array<double>(env, d->n, false);
+  d->lb = alloc_array<double>(env, d->n, false);
+  d->ub = alloc_array<double>(env, d->n, false);
+  d->rhs = alloc_array<double>(env, d->m, false);
+  d->rowsense = alloc_array<char>(env, d->m, false);
+  d->beg = alloc_array<int64_t>(env, int64_t(d->n) + 1);
+  if (!d->obj || !d->lb || !d->ub || !d->rhs || !d->rowsense || !d->beg) return kOutOfMemory;
+  int s = 0;
+  if (d->n > 0) {
+    if ((s = query_getobj(env, lp, d->obj, 0, d->n - 1)) != 0) return s;
+    if ((s = query_getlb(env, lp, d->lb, 0, d->n - 1)) != 0) return s;
+    if ((s = query_getub(env, lp, d->ub, 0, d->n - 1)) != 0) return s;
+  }
+  if (d->m > 0) {
+    if ((s = query_getrhs(env, lp, d->rhs, 0, d->m - 1)) != 0) return s;
+    if ((s = query_getsense(env, lp, d->rowsense, 0, d->m - 1)) != 0) return s;
+  }
+  if ((s = query_getcoef(env, lp, -1, -1, &d->offset)) != 0) return s;
+  int64_t nz = 0, surplus = 0;
+  for (int32_t j = 0; j < d->n; ++j) nz += lp->lpdata->matcnt[j];
+  d->ind = alloc_array<int32_t>(env, nz, false);
+  d->val = alloc_array<double>(env, nz, false);
+  if (!d->ind || !d->val) return kOutOfMemory;
+  if (d->n > 0) {
+    int64_t got = 0;
+    s = query_getcols(env, lp, &got, d->beg, d->ind, d->val, nz, &surplus, 0, d->n - 1);
+    if (s != 0) return s;
+    d->beg[d->n] = got;
+  }
+  return 0;
+}
+
+// Renumbers the distinct nonzero labels 1, 2, ... in increasing order, so
+// that the arrays sized by the subproblem count never exceed the columns.
+int compact_labels(ZLVENV *env, int32_t n, int32_t *assignment, int32_t *count) {
+  int32_t *sorted = alloc_array<int32_t>(env, n, false);
+  if (sorted == nullptr) return kOutOfMemory;
+  int32_t k = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (assignment[j] > 0) sorted[k++] = assignment[j];
+  std::sort(sorted, sorted + k);
+  const int32_t distinct = int32_t(std::unique(sorted, sorted + k) - sorted);
+  for (int32_t j = 0; j < n; ++j)
+    if (assignment[j] > 0)
+      assignment[j] = int32_t(std::lower_bound(sorted, sorted + distinct, assignment[j]) - sorted) + 1;
+  charge(env, uint64_t(n) * 4 + uint64_t(k) * 8);
+  zlvsys_free(alloc(env), &sorted);
+  *count = distinct;
+  return 0;
+}
+
+// Block of every row: 0 master, b the only subproblem it touches; 2002 when
+// a row touches two subproblems.
+int classify_rows(ZLVENV *env, const SourceData &d, const int32_t *assignment, int32_t *rowblock) {
+  std::fill(rowblock, rowblock + d.m, 0);
+  int s = 0;
+  for (int32_t j = 0; j < d.n; ++j) {
+    const int32_t a = assignment[j];
+    if (a < 1) continue;
+    for (int64_t k = d.beg[j]; k < d.beg[j + 1]; ++k) {
+      int32_t &b = rowblock[d.ind[k]];
+      if (b == 0) b = a;
+      else if (b != a) s = kBadBenders;
+    }
+  }
+  charge(env, uint64_t(d.beg[d.n]) + uint64_t(d.m));
+  return s;
+}
+
+// Appends columns (objective, bounds, optional types) to a problem.
+int append_columns(ZLVENV *env, ZLVLP *lp, int32_t cnt, const double *obj, const double *lb,
+                   const double *ub, const char *ctype) {
+  if (cnt == 0) return 0;
+  return uchange_newcols(env, lp, cnt, obj, lb, ub, ctype, nullptr);
+}
+
+struct RowBuffer {
+  int32_t rows = 0;
+  double *rhs = nullptr;
+  char *sense = nullptr;
+  int64_t *beg = nullptr;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+};
+
+void free_rows(ZLVENV *env, RowBuffer *r) {
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &r->rhs);
+  zlvsys_free(a, &r->sense);
+  zlvsys_free(a, &r->beg);
+  zlvsys_free(a, &r->ind);
+  zlvsys_free(a, &r->val);
+}
+
+}  // namespace
+
+// The cutoff is not used: the blocks receive the problem's own bounds.
+int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment,
+                                   BendersSubproblemList **list_out, double,
+                                   BendersMaster **master_out) {
+  *list_out = nullptr;
+  if (*count < 1) return 0;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  SourceData d;
+  RowBuffer rb;
+  BendersMaster *master = nullptr;
+  BendersSubproblemList *list = nullptr;
+  int32_t *rowblock = nullptr, *rowcnt = nullptr, *colcnt = nullptr, *within = nullptr;
+  int32_t *rowpos = nullptr, *rowperm = nullptr, *rowbeg = nullptr, *colperm = nullptr,
+          *colbeg = nullptr, *renum = nullptr;
+  int32_t k = 0;
+  const int32_t T = zlvparams_int_or(env, 1516, 0);
+  [&] {
+    if ((s = read_source(env, lp, &d)) != 0) return;
+    if ((s = compact_labels(env, d.n, assignment, &k)) != 0) return;
+    rowblock = alloc_array<int32_t>(env, d.m);
+    within = alloc_array<int32_t>(env, d.n);
+    rowcnt = alloc_array<int32_t>(env, int64_t(k) + 1);
+    colcnt = alloc_array<int32_t>(env, int64_t(k) + 1);
+    renum = alloc_array<int32_t>(env, int64_t(k) + 1);
+    if (!rowblock || !within || !rowcnt || !colcnt || !renum) {
+      s = kOutOfMemory;
+      return;
+    }
+    if ((s = classify_rows(env, d, assignment, rowblock)) != 0) return;
+    // Subproblems with too few rows or columns join the master.
+    for (int32_t i = 0; i < d.m; ++i) ++rowcnt[rowblock[i]];
+    for (int32_t j = 0; j < d.n; ++j) ++colcnt[assignment[j]];
+    int32_t kept = 0;
+    for (int32_t b = 1; b <= k; ++b) renum[b] = rowcnt[b] > T && colcnt[b] > T ? ++kept : 0;
+    if (kept == 0) {
+      warn(env, "BENDERS WARNING: no sub-problems left\n");
+      s = kBadBenders;
+      return;
+    }
+    if (kept < k) {
+      for (int32_t j = 0; j < d.n; ++j) assignment[j] = renum[assignment[j]];
+      k = kept;
+      if ((s = classify_rows(env, d, assignment, rowblock)) != 0) return;
+    }
+    *count = k;
+    std::fill(rowcnt, rowcnt + k + 1, 0);
+    std::fill(colcnt, colcnt + k + 1, 0);
+    for (int32_t i = 0; i < d.m; ++i) ++rowcnt[rowblock[i]];
+    for (int32_t j = 0; j < d.n; ++j) within[j] = colcnt[assignment[j]]++;
+    if (colcnt[0] == 0) {
+      warn(env, "BENDERS WARNING: empty master\n");
+      s = kBadBenders;
+      return;
+    }
+    const int32_t nm = colcnt[0];
+    for (int32_t j = 0; j < d.n; ++j)
+      if (assignment[j] > 0) within[j] += nm;
+    // Block order of rows and columns; within a block the original order.
+    rowpos = alloc_array<int32_t>(env, d.m);
+    rowperm = alloc_array<int32_t>(env, d.m);
+    rowbeg = alloc_array<int32_t>(env, int64_t(k) + 2);
+    colperm = alloc_array<int32_t>(env, d.n);
+    colbeg = alloc_array<int32_t>(env, int64_t(k) + 2);
+    if (!rowpos || !rowperm || !rowbeg || !colperm || !colbeg) {
+      s = kOutOfMemory;
+      return;
+    }
+    for (int32_t b = 0; b <= k; ++b) rowbeg[b + 1] = rowbeg[b] + rowcnt[b];
+    for (int32_t b = 0; b <= k; ++b) colbeg[b + 1] = colbeg[b] + colcnt[b];
+    {
+      int32_t *next = renum;  // reused as fill cursor
+      for (int32_t b = 0; b <= k; ++b) next[b] = rowbeg[b];
+      for (int32_t i = 0; i < d.m; ++i) rowpos[i] = next[rowblock[i]]++, rowperm[rowpos[i]] = i;
+      for (int32_t b = 0; b <= k; ++b) next[b] = colbeg[b];
+      for (int32_t j = 0; j < d.n; ++j) colperm[next[assignment[j]]++] = j;
+    }
+    if ((s = callback_check_termination(env)) != 0) return;
+    if ((s = zlvbenders_new_subproblem_list(env, k, &list)) != 0) return;
+    master = alloc_array<BendersMaster>(env, 1);
+    if (master == nullptr) {
+      s = kOutOfMemory;
+      return;
+    }
+    master->problem = lp;
+    master->master_lp = load_createprob(env, &s, "benders_master");
+    if (master->master_lp == nullptr) {
+      if (s == 0) s = kOutOfMemory;
+      return;
+    }
+    master->assignment = alloc_array<int32_t>(env, d.n, false);
+    master->block_column = alloc_array<int32_t>(env, d.n, false);
+    master->master_columns = alloc_array<int32_t>(env, nm, false);
+    double *tobj = alloc_array<double>(env, d.n, false);
+    double *tlb = alloc_array<double>(env, d.n, false);
+    double *tub = alloc_array<double>(env, d.n, false);
+    char *tct = alloc_array<char>(env, d.n, false);
+    // Row-wise entries of the block being written, by row position.
+    int64_t nz = d.beg[d.n];
+    rb.rhs = alloc_array<double>(env, d.m, false);
+    rb.sense = alloc_array<char>(env, d.m, false);
+    rb.beg = alloc_array<int64_t>(env, int64_t(d.m) + 1);
+    rb.ind = alloc_array<int32_t>(env, nz, false);
+    rb.val = alloc_array<double>(env, nz, false);
+    int32_t *fill = alloc_array<int32_t>(env, int64_t(d.m) + 1);
+    auto release_temps = [&] {
+      zlvsys_free(alloc(env), &tobj);
+      zlvsys_free(alloc(env), &tlb);
+      zlvsys_free(alloc(env), &tub);
+      zlvsys_free(alloc(env), &tct);
+      zlvsys_free(alloc(env), &fill);
+    };
+    if (!master->assignment || !master->block_column || !master->master_columns || !tobj || !tlb ||
+        !tub || !tct || !rb.rhs || !rb.sense || !rb.beg || !rb.ind || !rb.val || !fill) {
+      release_temps();
+      s = kOutOfMemory;
+      return;
+    }
+    std::memcpy(master->assignment, assignment, sizeof(int32_t) * size_t(d.n));
+    std::memcpy(master->block_column, within, sizeof(int32_t) * size_t(d.n));
+    // Row starts of all rows in row-position order (rows of one block are
+    // contiguous): counts first, then the entries of each column.
+    for (int32_t j = 0; j < d.n; ++j)
+      for (int64_t q = d.beg[j]; q < d.beg[j + 1]; ++q) ++rb.beg[rowpos[d.ind[q]] + 1];
+    for (int32_t p = 0; p < d.m; ++p) rb.beg[p + 1] += rb.beg[p];
+    for (int32_t p = 0; p < d.m; ++p) fill[p] = int32_t(0), rb.sense[p] = d.rowsense[rowperm[p]];
+    for (int32_t j = 0; j < d.n; ++j)
+      for (int64_t q = d.beg[j]; q < d.beg[j + 1]; ++q) {
+        const int32_t p = rowpos[d.ind[q]];
+        const int64_t at = rb.beg[p] + fill[p]++;
+        rb.ind[at] = within[j];
+        rb.val[at] = d.val[q];
+      }
+    for (int32_t p = 0; p < d.m; ++p) rb.rhs[p] = d.rhs[rowperm[p]];
+    charge(env, 3 * uint64_t(nz) + 4 * uint64_t(d.m) + 4 * uint64_t(d.n));
+    // Master problem: block 0's columns and rows.
+    ZLVLP *M = master->master_lp;
+    s = uchange_chgobjsen(env, M, d.sense);
+    for (int32_t c = 0; c < nm; ++c) {
+      const int32_t j = colperm[colbeg[0] + c];
+      master->master_columns[c] = j;
+      tobj[c] = d.obj[j], tlb[c] = d.lb[j], tub[c] = d.ub[j];
+      tct[c] = d.ctype != nullptr ? d.ctype[j] : 'C';
+    }
+    if (s == 0) s = append_columns(env, M, nm, tobj, tlb, tub, d.ctype != nullptr ? tct : nullptr);
+    auto add_rows = [&](ZLVLP *target, int32_t b, bool flip) {
+      const int32_t first = rowbeg[b], cnt = rowbeg[b + 1] - rowbeg[b];
+      if (cnt == 0) return 0;
+      const int64_t base = rb.beg[first];
+      int64_t *beg = alloc_array<int64_t>(env, cnt, false);
+      if (beg == nullptr) return kOutOfMemory;
+      for (int32_t r = 0; r < cnt; ++r) {
+        const int32_t p = first + r;
+        beg[r] = rb.beg[p] - base;
+        if (flip && rb.sense[p] == 'L') {
+          rb.sense[p] = 'G';
+          rb.rhs[p] = -rb.rhs[p];
+          for (int64_t q = rb.beg[p]; q < rb.beg[p + 1]; ++q) rb.val[q] = -rb.val[q];
+        }
+      }
+      const int64_t cnz = rb.beg[first + cnt] - base;
+      const int st = uchange_addrows(env, target, 0, cnt, cnz, rb.rhs + first, rb.sense + first, beg,
+                                     rb.ind + base, rb.val + base, nullptr, nullptr);
+      zlvsys_free(alloc(env), &beg);
+      return st;
+    };
+    if (s == 0) s = add_rows(M, 0, false);
+    if (s == 0) s = uchange_setobjoffset(env, M, d.offset);
+    if (s == 0) s = cache_sync_lp(env, M);
+    // Subproblems: the master copies, then the own columns, then the rows.
+    for (int32_t b = 1; s == 0 && b <= k; ++b) {
+      if ((s = callback_check_termination(env)) != 0) break;
+      BendersSubproblem *sp = list->items[b - 1];
+      const int32_t own = colcnt[b], total = nm + own;
+      sp->column_map = alloc_array<int32_t>(env, total, false);
+      if (sp->column_map == nullptr) {
+        s = kOutOfMemory;
+        break;
+      }
+      for (int32_t c = 0; c < nm; ++c) {
+        const int32_t j = master->master_columns[c];
+        sp->column_map[c] = j;
+        tobj[c] = 0, tlb[c] = d.lb[j], tub[c] = d.ub[j];
+      }
+      bool has_obj = false;
+      for (int32_t c = 0; c < own; ++c) {
+        const int32_t j = colperm[colbeg[b] + c];
+        sp->column_map[nm + c] = j;
+        const double sc = d.sense * d.obj[j];
+        tobj[nm + c] = sc, tlb[nm + c] = d.lb[j], tub[nm + c] = d.ub[j];
+        if (std::fabs(sc) > 1e-10) {
+          has_obj = true;
+          const double bd = sc > 0 ? d.lb[j] : d.ub[j];
+          if (bd <= -kInf || bd >= kInf) sp->bound_valid = 0;
+          else sp->obj_lower_bound += sc * bd;
+        }
+      }
+      if (has_obj) sp->eta_column = -2;
+      s = append_columns(env, sp->lp, total, tobj, tlb, tub, nullptr);
+      if (s == 0) s = add_rows(sp->lp, b, true);
+      if (s == 0) s = cache_sync_lp(env, sp->lp);
+      if (s != 0) break;
+      // Work arrays.
+      sp->num_master_copies = nm;
+      sp->num_sub_columns = total;
+      sp->num_sub_rows = nrows(sp->lp);
+      sp->cut_ind = alloc_array<int32_t>(env, int64_t(nm) + 1, false);
+      sp->cut_val = alloc_array<double>(env, int64_t(nm) + 1, false);
+      sp->reduced_costs = alloc_array<double>(env, total, false);
+      sp->sub_x = alloc_array<double>(env, total);
+      sp->sub_obj = alloc_array<double>(env, total, false);
+      sp->sub_lb = alloc_array<double>(env, total, false);
+      sp->sub_ub = alloc_array<double>(env, total, false);
+      sp->saved_rhs = alloc_array<double>(env, sp->num_sub_rows, false);
+      if (!sp->cut_ind || !sp->cut_val || !sp->reduced_costs || !sp->sub_x || !sp->sub_obj ||
+          !sp->sub_lb || !sp->sub_ub || !sp->saved_rhs) {
+        s = kOutOfMemory;
+        break;
+      }
+      std::memcpy(sp->sub_obj, tobj, sizeof(double) * size_t(total));
+      std::memcpy(sp->sub_lb, tlb, sizeof(double) * size_t(total));
+      std::memcpy(sp->sub_ub, tub, sizeof(double) * size_t(total));
+      double lo = 1e75, hi = 0;
+      for (int32_t c = nm; c < total; ++c)
+        if (std::fabs(tobj[c]) > 1e-10 && tub[c] - tlb[c] > 1e-10)
+          lo = std::min(lo, std::fabs(tobj[c])), hi = std::max(hi, std::fabs(tobj[c]));
+      sp->obj_range = hi > 0 ? hi / lo : 0;
+      list->total_nonzeros += rb.beg[rowbeg[b + 1]] - rb.beg[rowbeg[b]];
+      charge(env, 6 * uint64_t(total));
+    }
+    release_temps();
+    if (s != 0) return;
+    master->master_rows = rowcnt[0];
+    master->master_cols = nm;
+    master->master_integral = 0;
+    if (d.ctype != nullptr) {
+      master->master_integral = 1;
+      for (int32_t c = 0; c < nm; ++c)
+        if (d.ctype[master->master_columns[c]] == 'C') master->master_integral = 0;
+    }
+    master->iterations = -1;
+    master->log_iteration = -1;
+    master->subproblems = list;
+    list->num_columns = d.n;
+  }();
+  *list_out = list;
+  if (s == 0) *master_out = master;
+  else zlvbenders_free_master(env, &master);
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &rowblock);
+  zlvsys_free(a, &rowcnt);
+  zlvsys_free(a, &colcnt);
+  zlvsys_free(a, &within);
+  zlvsys_free(a, &rowpos);
+  zlvsys_free(a, &rowperm);
+  zlvsys_free(a, &rowbeg);
+  zlvsys_free(a, &colperm);
+  zlvsys_free(a, &colbeg);
+  zlvsys_free(a, &renum);
+  free_rows(env, &rb);
+  free_source(env, &d);
+  return s;
+}
+
+// ---- Subproblem solves --------------------------------------------------------------------------
+
+namespace {
+
+bool solved_status(int32_t st) { return st == 1 || st == 5 || st == 6; }
+
+// One solve of a subproblem LP with the worker settings; the status is left
+// in the record. A solve that ends without a usable status is retried once
+// with the other simplex method.
+int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
+  ParamGuard g(env);
+  if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
+  g.set_int(ZLV_PARAM_PREIND, 0);
+  g.set_int(ZLV_PARAM_LPMETHOD, zlvparams_int_or(env, ZLV_PARAM_WORKERALG, 0));
+  g.set_int(ZLV_PARAM_THREADS, 1);
+  g.set_int(ZLV_PARAM_ADVIND, 1);
+  g.set_dbl(ZLV_PARAM_OBJLLIM, -1e75);
+  g.set_dbl(ZLV_PARAM_OBJULIM, 1e75);
+  if (sp->obj_range <= 1e6 && zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6) > 1e-8)
+    g.set_dbl(ZLV_PARAM_EPOPT, 1e-8);
+  sp->stats.state = 2;
+  int s = 0;
+  int32_t st = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint64_t before = detmt_env_clock(env)->count;
+    s = stubs_solve_lp(env, sp->lp, nullptr);
+    sp->stats.solve_ticks += int64_t(detmt_env_clock(env)->count - before);
+    if (s != 0) break;
+    st = sp->lp->solstat;
+    if (zlvbenders_is_stop_status(st)) break;
+    if (st == 1 || st == 2 || st == 3 || st == 5) break;
+    // Another method from a fresh start.
+    freezer_invalidate(env, sp->lp, 67);
+    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 2);
+  }
+  ++sp->stats.solves;
+  if (s == 0 && (st == 1 || st == 2 || st == 3 || st == 5)) sp->stats.state = 3;
+  else ++sp->stats.failed_solves;
+  sp->status = s == 0 ? st : 0;
+  return s;
+}
+
+// Back to the plain form: the feasibility columns go, the objective returns.
+int reset_form(ZLVENV *env, BendersSubproblem *sp) {
+  if (sp->form == 0) return 0;
+  int s = uchange_delcols(env, sp->lp, sp->num_sub_columns, ncols(sp->lp) - 1);
+  const int32_t own = sp->num_sub_columns - sp->num_master_copies;
+  if (s == 0 && own > 0) {
+    int32_t *idx = alloc_array<int32_t>(env, own, false);
+    if (idx == nullptr) return kOutOfMemory;
+    for (int32_t c = 0; c < own; ++c) idx[c] = sp->num_master_copies + c;
+    s = uchange_chgobj(env, sp->lp, own, idx, sp->sub_obj + sp->num_master_copies);
+    zlvsys_free(alloc(env), &idx);
+  }
+  if (s == 0) sp->form = 0;
+  return s;
+}
+
+// The feasibility form: one nonnegative column per row direction whose
+// total is minimised; the subproblem's own objective is zeroed.
+int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
+  if (sp->form == 1) return 0;
+  const int32_t m = sp->num_sub_rows;
+  const LpData *d = sp->lp->lpdata;
+  int32_t cnt = 0;
+  for (int32_t i = 0; i < m; ++i) cnt += d->sense[i] == 'E' ? 2 : 1;
+  double *obj = alloc_array<double>(env, cnt, false), *lb = alloc_array<double>(env, cnt),
+         *ub = alloc_array<double>(env, cnt, false), *val = alloc_array<double>(env, cnt, false);
+  int64_t *beg = alloc_array<int64_t>(env, cnt, false);
+  int32_t *ind = alloc_array<int32_t>(env, cnt, false);
+  int s = (!obj || !lb || !ub || !val || !beg || !ind) ? kOutOfMemory : 0;
+  if (s == 0) {
+    int32_t c = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      const char sn = d->sense[i];
+      if (sn == 'G' || sn == 'E') beg[c] = c, ind[c] = i, val[c] = 1.0, ++c;
+      if (sn == 'L' || sn == 'E') beg[c] = c, ind[c] = i, val[c] = -1.0, ++c;
+    }
+    for (int32_t q = 0; q < cnt; ++q) obj[q] = 1.0, ub[q] = kInf;
+    s = uchange_addcols(env, sp->lp, cnt, cnt, obj, beg, ind, val, lb, ub, nullptr);
+  }
+  const int32_t own = sp->num_sub_columns - sp->num_master_copies;
+  if (s == 0 && own > 0) {
+    int32_t *idx = alloc_array<int32_t>(env, own, false);
+    double *zero = alloc_array<double>(env, own);
+    if (idx == nullptr || zero == nullptr) s = kOutOfMemory;
+    for (int32_t c = 0; s == 0 && c < own; ++c) idx[c] = sp->num_master_copies + c;
+    if (s == 0) s = uchange_chgobj(env, sp->lp, own, idx, zero);
+    zlvsys_free(alloc(env), &idx);
+    zlvsys_free(alloc(env), &zero);
+  }
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &obj), zlvsys_free(a, &lb), zlvsys_free(a, &ub), zlvsys_free(a, &val);
+  zlvsys_free(a, &beg), zlvsys_free(a, &ind);
+  if (s == 0) {
+    sp->form = 1;
+    s = cache_sync_lp(env, sp->lp);
+  }
+  return s;
+}
+
+// Fixes the master copies at the master point.
+int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x) {
+  const int32_t n = sp->num_master_copies;
+  if (n == 0) return 0;
+  int32_t *idx = alloc_array<int32_t>(env, n, false);
+  char *lu = alloc_array<char>(env, n, false);
+  if (idx == nullptr || lu == nullptr) {
+    zlvsys_free(alloc(env), &idx);
+    zlvsys_free(alloc(env), &lu);
+    return kOutOfMemory;
+  }
+  for (int32_t j = 0; j < n; ++j) idx[j] = j, lu[j] = 'B';
+  const int s = uchange_chgbds(env, sp->lp, n, idx, lu, x);
+  zlvsys_free(alloc(env), &idx);
+  zlvsys_free(alloc(env), &lu);
+  sp->stats.state = 1;
+  return s;
+}
+
+// The cut of the solved LP at x: sum d_j x_j (- K eta) <= sum d_j x^_j - z.
+int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality) {
+  const int32_t n = sp->num_master_copies;
+  int s = n > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, n - 1) : 0;
+  if (s != 0) return s;
+  double rhs = -z;
+  int32_t nnz = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double dj = sp->reduced_costs[j];
+    rhs += dj * x[j];
+    if (std::fabs(dj) > 1e-13) sp->cut_ind[nnz] = j, sp->cut_val[nnz] = dj, ++nnz;
+  }
+  if (optimality) sp->cut_ind[nnz] = sp->eta_column, sp->cut_val[nnz] = -sp->obj_scale, ++nnz;
+  sp->cut_nnz = nnz;
+  sp->cut_rhs = rhs;
+  ++sp->stats.cut_derivations;
+  charge(env, 3 * uint64_t(n));
+  return 0;
+}
+
+int read_sub_x(ZLVENV *env, BendersSubproblem *sp) {
+  return solution_getx(env, sp->lp, sp->sub_x, 0, sp->num_sub_columns - 1);
+}
+
+// Outcome of one subproblem at a master point.
+struct SubOutcome {
+  bool violated = false;
+  bool feasibility = false;
+  bool feasible = false;      // a solution of the subproblem was found (sub_x)
+  bool infeasible_problem = false;
+  double value = 0;           // min-form objective when feasible
+  int32_t status = 0;         // nonzero: the subproblem could not be handled
+};
+
+int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutcome *out) {
+  const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
+  const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
+  sp->cut_nnz = 0;
+  int s = install_point(env, sp, x);
+  if (s != 0) return s;
+  bool feas_mode = sp->eta_column < 0;
+  if (!feas_mode) {
+    if ((s = reset_form(env, sp)) != 0) return s;
+    if ((s = solve_subproblem(env, sp)) != 0) return s;
+    const int32_t st = sp->status;
+    if (st == 3) {
+      feas_mode = true;
+    } else if (solved_status(st)) {
+      double z = 0;
+      if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
+      if ((s = read_sub_x(env, sp)) != 0) return s;
+      out->feasible = true;
+      out->value = z;
+      const double promised = sp->obj_scale * x[sp->eta_column];
+      if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
+        out->violated = true;
+        s = build_cut(env, sp, x, z, true);
+      }
+      return s;
+    } else {
+      out->status = st != 0 ? st : 6;
+      return 0;
+    }
+  }
+  // Feasibility form: the total infeasibility at x.
+  if ((s = add_feas_columns(env, sp)) != 0) return s;
+  if ((s = solve_subproblem(env, sp)) != 0) return s;
+  if (!solved_status(sp->status)) {
+    out->status = sp->status != 0 ? sp->status : 6;
+    return 0;
+  }
+  double z = 0;
+  if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
+  if (z > feastol) {
+    out->violated = true;
+    out->feasibility = true;
+    s = build_cut(env, sp, x, z, false);
+    if (s == 0 && sp->cut_nnz == 0 && sp->cut_rhs < -feastol) out->infeasible_problem = true;
+    return s;
+  }
+  // Feasible within the tolerance.
+  if ((s = read_sub_x(env, sp)) != 0) return s;
+  out->feasible = true;
+  out->value = 0;
+  if (sp->eta_column >= 0) {
+    // Feasible after all: the plain form prices the point.
+    if ((s = reset_form(env, sp)) != 0) return s;
+    if ((s = solve_subproblem(env, sp)) != 0) return s;
+    if (!solved_status(sp->status)) {
+      out->feasible = false;
+      out->status = sp->status != 0 ? sp->status : 6;
+      return 0;
+    }
+    if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
+    if ((s = read_sub_x(env, sp)) != 0) return s;
+    out->value = z;
+    const double promised = sp->obj_scale * x[sp->eta_column];
+    if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
+      out->violated = true;
+      s = build_cut(env, sp, x, z, true);
+    }
+  }
+  return s;
+}
+
+// Grows an allocator block; a null block is allocated fresh.
+void *grow(ZLVENV *env, void *p, size_t len) {
+  return p == nullptr ? zlvsys_malloc(alloc(env), len) : zlvsys_realloc(alloc(env), p, len);
+}
+
+int pool_cut(ZLVENV *env, BendersRound *r, const BendersSubproblem *sp) {
+  if (r->rows + 1 > r->row_cap) {
+    const int32_t cap = std::max(16, r->row_cap * 2);
+    void *b = grow(env, r->beg, sizeof(int64_t) * (size_t(cap) + 1));
+    if (b == nullptr) return kOutOfMemory;
+    r->beg = static_cast<int64_t *>(b);
+    void *h = grow(env, r->rhs, sizeof(double) * size_t(cap));
+    if (h == nullptr) return kOutOfMemory;
+    r->rhs = static_cast<double *>(h);
+    if (r->row_cap == 0) r->beg[0] = 0;
+    r->row_cap = cap;
+  }
+  if (r->nnz + sp->cut_nnz > r->cap) {
+    const int64_t cap = std::max<int64_t>(64, std::max(r->cap * 2, r->nnz + sp->cut_nnz));
+    void *i = grow(env, r->ind, sizeof(int32_t) * size_t(cap));
+    if (i == nullptr) return kOutOfMemory;
+    r->ind = static_cast<int32_t *>(i);
+    void *v = grow(env, r->val, sizeof(double) * size_t(cap));
+    if (v == nullptr) return kOutOfMemory;
+    r->val = static_cast<double *>(v);
+    r->cap = cap;
+  }
+  std::memcpy(r->ind + r->nnz, sp->cut_ind, sizeof(int32_t) * size_t(sp->cut_nnz));
+  std::memcpy(r->val + r->nnz, sp->cut_val, sizeof(double) * size_t(sp->cut_nnz));
+  r->nnz += sp->cut_nnz;
+  r->rhs[r->rows] = sp->cut_rhs;
+  ++r->rows;
+  r->beg[r->rows] = r->nnz;
+  return 0;
+}
+
+}  // namespace
+
+void zlvbenders_round_free(ZLVENV *env, BendersRound *r) {
+  Allocator *a = alloc(env);
+  zlvsys_free(a, &r->beg);
+  zlvsys_free(a, &r->ind);
+  zlvsys_free(a, &r->val);
+  zlvsys_free(a, &r->rhs);
+  r->rows = 0, r->nnz = 0, r->cap = 0, r->row_cap = 0;
+}
+
+int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
+                              double *full_x, BendersRound *r, int check_limits) {
+  r->violated = 0, r->infeasible = 0, r->status = 0, r->opt_cuts = 0, r->feas_cuts = 0;
+  r->sub_value = 0;
+  r->rows = 0, r->nnz = 0;
+  if (r->beg != nullptr) r->beg[0] = 0;
+  bool all_feasible = true;
+  for (int32_t k = 0; k < list->count; ++k) {
+    BendersSubproblem *sp = list->items[k];
+    sp->stats.state = 0;
+    // A limit or an abort ends the round with its status.
+    const int stop = check_limits ? callback_check_termination(env) : 0;
+    if (stop != 0) {
+      r->status = stop;
+      return 0;
+    }
+    SubOutcome o;
+    int s = subproblem_cut(env, sp, x, &o);
+    if (s != 0) return s;
+    if (o.status != 0) {
+      r->status = o.status;
+      return 0;
+    }
+    if (!o.feasible) all_feasible = false;
+    else r->sub_value += o.value;
+    if (o.violated) {
+      r->violated = 1;
+      if (o.infeasible_problem) r->infeasible = 1;
+      if (sp->cut_nnz > 0) {
+        if ((s = pool_cut(env, r, sp)) != 0) return s;
+        if (o.feasibility) ++r->feas_cuts;
+        else ++r->opt_cuts;
+      }
+    }
+  }
+  list->stats.state = all_feasible ? 3 : 2;
+  if (all_feasible && full_x != nullptr) {
+    const BendersMaster *m = list->master;
+    for (int32_t c = 0; c < m->master_cols; ++c) full_x[m->master_columns[c]] = x[c];
+    for (int32_t k = 0; k < list->count; ++k) {
+      const BendersSubproblem *sp = list->items[k];
+      for (int32_t c = sp->num_master_copies; c < sp->num_sub_columns; ++c)
+        full_x[sp->column_map[c]] = sp->sub_x[c];
+    }
+  }
+  return 0;
+}
+
+// ---- Preparing the decomposition -----------------------------------------------------------
+
+namespace {
+
+// A lower bound for an eta column without finite bounds of its own: the
+// subproblem minimised with the master copies free within their bounds.
+int relaxed_lower_bound(ZLVENV *env, BendersSubproblem *sp, const double *mlb, const double *mub) {
+  const int32_t n = sp->num_master_copies;
+  int s = 0;
+  if (n > 0) {
+    int32_t *idx = alloc_array<int32_t>(env, n, false);
+    char *lu = alloc_array<char>(env, 2 * int64_t(n), false);
+    int32_t *idx2 = alloc_array<int32_t>(env, 2 * int64_t(n), false);
+    double *bd = alloc_array<double>(env, 2 * int64_t(n), false);
+    if (!idx || !lu || !idx2 || !bd) s = kOutOfMemory;
+    for (int32_t j = 0; s == 0 && j < n; ++j) {
+      idx2[2 * j] = j, lu[2 * j] = 'L', bd[2 * j] = mlb[j];
+      idx2[2 * j + 1] = j, lu[2 * j + 1] = 'U', bd[2 * j + 1] = mub[j];
+    }
+    if (s == 0) s = uchange_chgbds(env, sp->lp, 2 * n, idx2, lu, bd);
+    Allocator *a = alloc(env);
+    zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &idx2), zlvsys_free(a, &bd);
+  }
+  if (s == 0) s = solve_subproblem(env, sp);
+  if (s != 0) return s;
+  if (solved_status(sp->status)) {
+    double z = 0;
+    if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
+    sp->obj_lower_bound = z;
+    sp->bound_valid = 1;
+  } else if (sp->status == 3) {
+    // No master point within the bounds satisfies this subproblem; any bound
+    // is valid and the cut loop proves the infeasibility.
+    sp->obj_lower_bound = 0;
+    sp->bound_valid = 1;
+  } else if (sp->status == 2) {
+    // Unbounded below along a direction of its own columns when every
+    // master copy is bounded: unbounded wherever it is feasible.
+    bool bounded = true;
+    for (int32_t j = 0; j < n; ++j)
+      if (mlb[j] <= -kInf || mub[j] >= kInf) bounded = false;
+    if (bounded) {
+      sp->relax_unbounded = 1;
+      sp->obj_lower_bound = 0;
+      sp->bound_valid = 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part) {
+  BendersSubproblemList *list = part->subproblems;
+  const BendersMaster *m = part->master;
+  double *mlb = alloc_array<double>(env, m->master_cols, false);
+  double *mub = alloc_array<double>(env, m->master_cols, false);
+  int s = (mlb == nullptr || mub == nullptr) ? kOutOfMemory : 0;
+  if (s == 0 && m->master_cols > 0) s = query_getlb(env, m->master_lp, mlb, 0, m->master_cols - 1);
+  if (s == 0 && m->master_cols > 0) s = query_getub(env, m->master_lp, mub, 0, m->master_cols - 1);
+  for (int32_t k = 0; s == 0 && k < list->count; ++k) {
+    BendersSubproblem *sp = list->items[k];
+    if (sp->added_rows > 0) s = uchange_delrows(env, sp->lp, 0, sp->added_rows - 1);
+    if (s == 0) s = cache_sync_lp(env, sp->lp);
+    if (s != 0) break;
+    sp->added_rows = 0;
+    sp->num_sub_rows = nrows(sp->lp);
+    if (sp->num_sub_rows > 0) s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
+    if (s == 0 && sp->eta_column == -2 && !sp->bound_valid) s = relaxed_lower_bound(env, sp, mlb, mub);
+  }
+  zlvsys_free(alloc(env), &mlb);
+  zlvsys_free(alloc(env), &mub);
+  if (s == 0) part->flags |= 8;
+  return s;
+}
+
+int zlvbenders_add_eta_columns(ZLVENV *env, BendersMaster *master) {
+  BendersSubproblemList *list = master->subproblems;
+  ZLVLP *M = master->master_lp;
+  const double sm = M->lpdata->objsen;
+  const bool typed = M->lpdata->ctype != nullptr;
+  for (int32_t i = 0; i < list->count; ++i) {
+    BendersSubproblem *sp = list->items[i];
+    if (sp->eta_column != -2) continue;
+    const double obj = sp->obj_scale * sm;
+    const double lb = sp->bound_valid ? sp->obj_lower_bound / sp->obj_scale : -kInf, ub = kInf;
+    const char ct = 'C';
+    int s = uchange_newcols(env, M, 1, &obj, &lb, &ub, typed ? &ct : nullptr, nullptr);
+    if (s == 0) s = cache_sync_lp(env, M);
+    if (s != 0) return s;
+    sp->eta_column = ncols(M) - 1;
+  }
+  return 0;
+}
+
+int zlvbenders_ensure_decomposition(ZLVENV *env, ZLVLP *lp, double cutoff) {
+  BendersPartition *p = lp->benders;
+  int s = 0;
+  if (p->master == nullptr) {
+    zlvbenders_free_subproblems(env, &p->subproblems);
+    p->flags = uint8_t(p->flags & ~12);
+    s = zlvbenders_build_decomposition(env, lp, &p->num_subproblems, p->assignment, &p->subproblems,
+                                       cutoff, &p->master);
+    if (s == 0 && p->master == nullptr) s = kBadBenders;
+  }
+  if (s == 0 && (p->flags & 8) == 0) s = zlvbenders_prepare_subproblems(env, p);
+  if (s == 0 && (p->flags & 4) == 0) {
+    s = zlvbenders_add_eta_columns(env, p->master);
+    if (s == 0) p->flags |= 4;
+  }
+  if (s != 0) {
+    zlvbenders_free_master(env, &p->master);
+    zlvbenders_free_subproblems(env, &p->subproblems);
+    p->flags = uint8_t(p->flags & ~12);
+  }
+  return s;
+}
+
+// ---- The cut loop ---------------------------------------------------------------------------
+
+void zlvbenders_print_header(ZLVENV *env, BendersMaster *master) {
+  if (zlvparams_int_or(env, 1502, 1) <= 0) return;
+  if (master->iterations < 0) {
+    ZLVCHNL *ch = env_results_channel(env);
+    if (ch != nullptr)
+      message_printf(env, ch, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound", "Dual bound",
+                     "#ocuts", "#fcuts", "Itcnt", "Time");
+  }
+  master->iterations = std::max<int64_t>(master->iterations, 0);
+}
+
+namespace {
+
+void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, double dual,
+                   int64_t ocuts, int64_t fcuts, double seconds) {
+  if (zlvparams_int_or(env, 1502, 1) <= 0) return;
+  const int64_t freq = zlvparams_long_or(env, 1503, 0);
+  const int64_t now = int64_t(detmt_env_clock(env)->count);
+  bool due;
+  if (freq >= 1) {
+    due = m->log_iteration < 0 || m->iterations >= m->log_iteration + freq;
+  } else {
+    due = now >= m->next_log_ticks;
+    if (due) m->next_log_ticks = now + std::min<int64_t>(100, m->iterations / 8 + 1) * 1000000000LL;
+  }
+  if (!due) return;
+  m->log_iteration = m->iterations;
+  m->log_ticks = now;
+  // Cells at fixed positions; a long cell is cut by the next one.
+  char buf[1024];
+  static const int pos[7] = {0, 8, 24, 40, 49, 58, 67};
+  std::snprintf(buf + pos[0], sizeof buf - pos[0], "%8lld", static_cast<long long>(m->iterations));
+  if (s * primal >= 1e20) std::snprintf(buf + pos[1], sizeof buf - pos[1], " %15s", "");
+  else std::snprintf(buf + pos[1], sizeof buf - pos[1], " %15.2f", primal);
+  std::snprintf(buf + pos[2], sizeof buf - pos[2], " %15.2f", dual);
+  std::snprintf(buf + pos[3], sizeof buf - pos[3], " %8lld", static_cast<long long>(ocuts));
+  std::snprintf(buf + pos[4], sizeof buf - pos[4], " %8lld", static_cast<long long>(fcuts));
+  std::snprintf(buf + pos[5], sizeof buf - pos[5], " %8lld", static_cast<long long>(m->lp_iterations));
+  std::snprintf(buf + pos[6], sizeof buf - pos[6], " %8.2f", seconds);
+  ZLVCHNL *ch = env_results_channel(env);
+  if (ch != nullptr) message_printf(env, ch, "%s\n", buf);
+}
+
+// One master solve with the loop's settings; the solve status on the LP.
+int solve_master(ZLVENV *env, ZLVLP *mlp) {
+  ParamGuard g(env);
+  g.set_int(1017, 0);
+  g.set_int(ZLV_PARAM_LPMETHOD, zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0));
+  if (zlvparams_int_or(env, 1502, 1) < 2) g.quiet_displays();
+  g.set_int(ZLV_PARAM_PREIND, zlvparams_int_or(env, ZLV_PARAM_PREIND, 1));
+  int s = stubs_solve_lp(env, mlp, nullptr);
+  if (s == 1101 || s == 1118) {
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    s = stubs_run_dual(env, mlp, nullptr);
+  }
+  if (s == 0 && (mlp->solstat == 4 || mlp->solstat == 2 || mlp->solstat == 3)) {
+    // Settle an unbounded or infeasible verdict without presolve.
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    if (mlp->solstat == 3) freezer_invalidate(env, mlp, 67);
+    s = stubs_run_dual(env, mlp, nullptr);
+  }
+  return s;
+}
+
+}  // namespace
+
+int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *solution,
+                       int mip_mode, int64_t iteration_limit, double gap_tolerance,
+                       int32_t *master_status, int32_t *loop_status) {
+  *master_status = 0;
+  *loop_status = 0;
+  BendersSubproblemList *list = master->subproblems;
+  const auto start = std::chrono::steady_clock::now();
+  int s = zlvbenders_prepare_master_vectors(env, master, list);
+  if (s != 0) return s;
+  const int32_t n = list->num_master_columns;
+  const double sense = mlp->lpdata->objsen;
+  const int32_t rows0 = nrows(master->master_lp);
+  double *x = alloc_array<double>(env, n);
+  double *point_x = alloc_array<double>(env, list->num_columns);
+  if (x == nullptr || point_x == nullptr) {
+    zlvsys_free(alloc(env), &x);
+    zlvsys_free(alloc(env), &point_x);
+    return kOutOfMemory;
+  }
+  BendersRound round{};
+  double primal = sense * 1e75, dual = -sense * 1e75;
+  int32_t batch_rows = 0;
+  bool have_best = false;
+  zlvbenders_print_header(env, master);
+  for (int64_t k = 0;; ++k) {
+    s = solve_master(env, mlp);
+    int32_t itst = 0;
+    master->lp_iterations += query_getitcnt(env, mlp, &itst);
+    if (s != 0) break;
+    const int32_t st = mlp->solstat;
+    *master_status = st;
+    if (iteration_limit >= 0 && iteration_limit < master->iterations) break;
+    if (zlvbenders_is_stop_status(st)) {
+      *loop_status = st;
+      break;
+    }
+    if (st == 3 || st == 12 || st == 21 || st == 22) break;
+    if (!(st == 1 || st == 5 || st == 6)) {
+      // An unbounded master needs ray cuts, which this loop does not
+      // derive.
+      s = kNotConverging;
+      break;
+    }
+    const double prev_dual = dual;
+    if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
+    if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
+    // Stalled: the bound did not move and the master returned the point
+    // that the last batch of cuts was meant to cut off.
+    if (k > 0 && batch_rows > 0 && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
+      bool same = true;
+      for (int32_t j = 0; same && j < n; ++j)
+        same = std::fabs(x[j] - list->separation_point[j]) <= 1e-9 * (1 + std::fabs(x[j]));
+      if (same) {
+        *loop_status = 41;
+        break;
+      }
+    }
+    zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
+    std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
+    if (n > 0) solution_getx(env, mlp, list->separation_point, 0, n - 1);
+    s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
+    if (s != 0) break;
+    if (round.infeasible) {
+      *loop_status = 3;
+      break;
+    }
+    if (round.status != 0) {
+      *loop_status = round.status;
+      break;
+    }
+    if (list->stats.state == 3) {
+      // Every subproblem has a solution at x: a primal bound.
+      double v = list->master_obj_offset;
+      for (int32_t c = 0; c < master->master_cols; ++c) v += list->master_obj[c] * x[c];
+      v += sense * round.sub_value;
+      if (!have_best || sense * v < sense * primal) {
+        primal = v;
+        have_best = true;
+        list->best_value = v;
+        std::memcpy(list->best_x, point_x, sizeof(double) * size_t(list->num_columns));
+        if (list->best_point == nullptr) list->best_point = alloc_array<double>(env, n, false);
+        if (list->best_point != nullptr) std::memcpy(list->best_point, x, sizeof(double) * size_t(n));
+      }
+    }
+    const double gap = have_best ? std::min(1.0, miputil_reldiff(int(sense), primal, dual)) : 1.0;
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, secs);
+    if (!round.violated) break;
+    if (have_best && gap <= gap_tolerance) break;
+    if (round.rows == 0) {
+      *loop_status = 41;
+      break;
+    }
+    std::vector<char> senses(size_t(round.rows), 'L');
+    s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
+                        round.ind, round.val, nullptr, nullptr);
+    if (s == 0) s = cache_sync_lp(env, mlp);
+    if (s != 0) break;
+    batch_rows = round.rows;
+    ++master->iterations;
+  }
+  (void)mip_mode;
+  if (solution != nullptr && have_best)
+    std::memcpy(solution, list->best_x, sizeof(double) * size_t(list->num_columns));
+  master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
+  zlvbenders_round_free(env, &round);
+  zlvsys_free(alloc(env), &x);
+  zlvsys_free(alloc(env), &point_x);
+  return s;
+}

@@ -1,0 +1,449 @@
+// Benders decomposition on generated two-stage models: facility location
+// with open decisions in the master and the customers' flows in the
+// subproblems, solved by decomposition and compared with the plain solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/message.h"
+
+namespace {
+
+// Facility location: F facilities (open cost, capacity), C customers
+// (demand). Columns: y_f (binary, or [0, 1] for the LP form), then x_fc
+// for f, c (fraction of customer c served by f). Rows: per customer
+// sum_f x_fc = 1; per pair x_fc <= y_f; with capacities, per facility
+// sum_c d_c x_fc <= cap_f y_f.
+struct Facility {
+  int F = 0, C = 0;
+  bool capacitated = false;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  std::vector<double> rhs;
+  std::vector<char> sense;
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> ind;
+  std::vector<double> val;
+  int col_y(int f) const { return f; }
+  int col_x(int f, int c) const { return F + f * C + c; }
+};
+
+Facility make_facility(int F, int C, unsigned seed, bool integer, bool capacitated) {
+  Facility m;
+  m.F = F, m.C = C, m.capacitated = capacitated;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> fx(F), fy(F), cx(C), cy(C), d(C);
+  for (int f = 0; f < F; ++f) fx[f] = u(rng), fy[f] = u(rng);
+  for (int c = 0; c < C; ++c) cx[c] = u(rng), cy[c] = u(rng), d[c] = 1 + std::floor(9 * u(rng));
+  double total = 0;
+  for (double v : d) total += v;
+  for (int f = 0; f < F; ++f) {
+    m.obj.push_back(std::round(20 + 30 * u(rng)));
+    m.lb.push_back(0), m.ub.push_back(1);
+    m.ctype.push_back(integer ? 'B' : 'C');
+  }
+  for (int f = 0; f < F; ++f)
+    for (int c = 0; c < C; ++c) {
+      const double dist = std::hypot(fx[f] - cx[c], fy[f] - cy[c]);
+      m.obj.push_back(std::round(100 * dist * d[c]) / 10.0);
+      m.lb.push_back(0), m.ub.push_back(1);
+      m.ctype.push_back('C');
+    }
+  auto row = [&](double r, char s, std::vector<std::pair<int, double>> e) {
+    m.beg.push_back(ZLVNNZ(m.ind.size()));
+    m.rhs.push_back(r), m.sense.push_back(s);
+    for (auto &p : e) m.ind.push_back(p.first), m.val.push_back(p.second);
+  };
+  for (int c = 0; c < C; ++c) {
+    std::vector<std::pair<int, double>> e;
+    for (int f = 0; f < F; ++f) e.push_back({m.col_x(f, c), 1.0});
+    row(1, 'E', e);
+  }
+  for (int f = 0; f < F; ++f)
+    for (int c = 0; c < C; ++c) row(0, 'L', {{m.col_x(f, c), 1.0}, {m.col_y(f), -1.0}});
+  if (capacitated) {
+    const double cap = std::ceil(1.6 * total / F);
+    for (int f = 0; f < F; ++f) {
+      std::vector<std::pair<int, double>> e;
+      for (int c = 0; c < C; ++c) e.push_back({m.col_x(f, c), d[c]});
+      e.push_back({m.col_y(f), -cap});
+      row(0, 'L', e);
+    }
+  }
+  return m;
+}
+
+class BendersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = 0;
+    handle = ZLVopenZELVO(&status);
+    ASSERT_EQ(status, 0);
+    env = api_inner_env(handle);
+    message_addfuncdest(env, env_error_channel(env), &errors, capture);
+    message_addfuncdest(env, env_warning_channel(env), &warnings, capture);
+    message_addfuncdest(env, env_results_channel(env), &results, capture);
+  }
+  void TearDown() override {
+    for (ZLVLPptr &p : probs) ZLVfreeprob(handle, &p);
+    message_delfuncdest(env, env_error_channel(env), &errors, capture);
+    message_delfuncdest(env, env_warning_channel(env), &warnings, capture);
+    message_delfuncdest(env, env_results_channel(env), &results, capture);
+    ZLVcloseZELVO(&handle);
+  }
+  static void capture(void *h, const char *text) { *static_cast<std::string *>(h) += text; }
+
+  ZLVLPptr build(const Facility &m, bool integer) {
+    int status = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, "facility");
+    EXPECT_EQ(status, 0);
+    probs.push_back(lp);
+    const int n = int(m.obj.size());
+    EXPECT_EQ(ZLVnewcols(handle, lp, n, m.obj.data(), m.lb.data(), m.ub.data(),
+                         integer ? m.ctype.c_str() : nullptr, nullptr),
+              0)
+        << errors;
+    EXPECT_EQ(ZLVaddrows(handle, lp, 0, int(m.rhs.size()), ZLVNNZ(m.ind.size()), m.rhs.data(),
+                         m.sense.data(), m.beg.data(), m.ind.data(), m.val.data(), nullptr, nullptr),
+              0)
+        << errors;
+    return lp;
+  }
+
+  // Labels: 0 for the open decisions, customer c in subproblem
+  // label(c) (a function of its index).
+  void annotate(ZLVLPptr lp, const Facility &m, const std::vector<long long> &labels) {
+    ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0) << errors;
+    int idx = -1;
+    ASSERT_EQ(ZLVgetlongannotationindex(handle, lp, "zlvBendersPartition", &idx), 0);
+    std::vector<int> cols;
+    std::vector<ZLVLONG> vals;
+    for (int f = 0; f < m.F; ++f)
+      for (int c = 0; c < m.C; ++c) cols.push_back(m.col_x(f, c)), vals.push_back(labels[size_t(c)]);
+    ASSERT_EQ(ZLVsetlongannotations(handle, lp, idx, 1, int(cols.size()), cols.data(), vals.data()), 0)
+        << errors;
+  }
+  void annotate_blocks(ZLVLPptr lp, const Facility &m, int k) {
+    std::vector<long long> labels;
+    for (int c = 0; c < m.C; ++c) labels.push_back(c % k + 1);
+    annotate(lp, m, labels);
+  }
+
+  // The plain optimum of the same model without decomposition.
+  double plain_optimum(const Facility &m, bool integer) {
+    ZLVLPptr lp = build(m, integer);
+    const int saved = 0;
+    EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
+    EXPECT_EQ(integer ? ZLVmipopt(handle, lp) : ZLVlpopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, saved), 0);
+    double v = 0;
+    EXPECT_EQ(ZLVgetobjval(handle, lp, &v), 0) << errors;
+    return v;
+  }
+
+  // Largest violation of the rows and bounds of m at x.
+  static double violation(const Facility &m, const std::vector<double> &x) {
+    double worst = 0;
+    for (size_t j = 0; j < x.size(); ++j) {
+      worst = std::max({worst, m.lb[j] - x[j], x[j] - m.ub[j]});
+      if (m.ctype[j] == 'B') worst = std::max(worst, std::fabs(x[j] - std::round(x[j])));
+    }
+    for (size_t i = 0; i < m.rhs.size(); ++i) {
+      const size_t e = i + 1 < m.beg.size() ? size_t(m.beg[i + 1]) : m.ind.size();
+      double a = 0;
+      for (size_t q = size_t(m.beg[i]); q < e; ++q) a += m.val[q] * x[size_t(m.ind[q])];
+      const double r = m.rhs[i];
+      if (m.sense[i] == 'L') worst = std::max(worst, a - r);
+      else if (m.sense[i] == 'G') worst = std::max(worst, r - a);
+      else worst = std::max(worst, std::fabs(a - r));
+    }
+    return worst;
+  }
+
+  void expect_solution(ZLVLPptr lp, const Facility &m, double expected, bool integer) {
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0) << errors;
+    EXPECT_NEAR(v, expected, 1e-4 * (1 + std::fabs(expected))) << results;
+    std::vector<double> x(m.obj.size());
+    ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0) << errors;
+    Facility typed = m;
+    if (!integer) typed.ctype.assign(typed.ctype.size(), 'C');
+    EXPECT_LE(violation(typed, x), 1e-6);
+    double own = 0;
+    for (size_t j = 0; j < x.size(); ++j) own += m.obj[j] * x[j];
+    EXPECT_NEAR(own, v, 1e-6 * (1 + std::fabs(v)));
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  std::vector<ZLVLPptr> probs;
+  std::string errors, warnings, results;
+};
+
+struct Case {
+  int F, C;
+  unsigned seed;
+  int blocks;        // annotated subproblems; 0: automatic (strategy 3)
+  bool capacitated;
+};
+
+// ---- The MIP road ---------------------------------------------------------------------
+
+TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
+  const Case cases[] = {
+      {3, 4, 1, 1, false}, {4, 6, 2, 3, false}, {5, 8, 3, 8, false},
+      {4, 6, 4, 0, true},  {5, 7, 5, 1, true},  {6, 10, 6, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " seed " + std::to_string(c.seed) +
+                 " blocks " + std::to_string(c.blocks));
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    ZLVLPptr lp = build(m, true);
+    if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    expect_solution(lp, m, expected, true);
+    double bound = 0;
+    ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
+    EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
+    int cuts = -1;
+    ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+    EXPECT_GT(cuts, 0);
+  }
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+TEST_F(BendersTest, MipoptTakesTheDecompositionUnderStrategy3) {
+  const Facility m = make_facility(4, 6, 11, true, true);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  results.clear();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Primal bound"), std::string::npos) << results;
+  expect_solution(lp, m, expected, true);
+  int32_t st = -2;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);
+  EXPECT_EQ(st, 3);
+}
+
+// ---- The LP road ----------------------------------------------------------------------
+
+TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
+  const Case cases[] = {{3, 4, 21, 1, false}, {4, 7, 22, 3, true}, {6, 12, 23, 5, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seed);
+    const Facility m = make_facility(c.F, c.C, c.seed, false, c.capacitated);
+    const double expected = plain_optimum(m, false);
+    ZLVLPptr lp = build(m, false);
+    annotate_blocks(lp, m, c.blocks);
+    results.clear();
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
+    expect_solution(lp, m, expected, false);
+    char header[128];
+    std::snprintf(header, sizeof header, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound",
+                  "Dual bound", "#ocuts", "#fcuts", "Itcnt", "Time");
+    EXPECT_NE(results.find(header), std::string::npos) << results;
+  }
+  // Strategy 0 was used as 2 and reads back as 0.
+  int32_t st = -2;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);
+  EXPECT_EQ(st, 0);
+}
+
+TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {
+  const Facility m = make_facility(3, 5, 31, false, true);
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  results.clear();
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Primal bound"), std::string::npos);
+  expect_solution(lp, m, expected, false);
+  // A clone does not share the decomposition.
+  int status = 0;
+  ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(copy->benders, lp->benders);
+  ZLVfreeprob(handle, &copy);
+  // Advance keeps the built decomposition for the next run.
+  ASSERT_NE(lp->benders, nullptr);
+  const BendersMaster *built = lp->benders->master;
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(lp->benders->master, built);
+  expect_solution(lp, m, expected, false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  expect_solution(lp, m, expected, false);
+}
+
+// ---- Infeasible and unbounded subproblems -------------------------------------------------
+
+TEST_F(BendersTest, InfeasibleSubproblemsProveTheProblemInfeasible) {
+  // Capacities far below the demand: no choice of open facilities serves it.
+  Facility m = make_facility(3, 5, 41, true, true);
+  for (size_t i = 0; i < m.rhs.size(); ++i) {
+    // Shrink every capacity coefficient of y (the last entry of the
+    // capacity rows) to 1.
+    const size_t e = i + 1 < m.beg.size() ? size_t(m.beg[i + 1]) : m.ind.size();
+    if (e - size_t(m.beg[i]) > 2) m.val[e - 1] = -1.0;
+  }
+  for (bool integer : {true, false}) {
+    SCOPED_TRACE(integer);
+    ZLVLPptr lp = build(m, integer);
+    annotate_blocks(lp, m, 1);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 103 : 3);
+  }
+}
+
+TEST_F(BendersTest, UnboundedSubproblemGivesUnboundedLp) {
+  // min y - z s.t. z - w <= y, z, w >= 0 free above, y in [0, 1]; the
+  // subproblem (z, w) is unbounded below for every y.
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "unbd");
+  probs.push_back(lp);
+  const double obj[] = {1, -1, 0}, lb[] = {0, 0, 0}, ub[] = {1, 1e20, 1e20};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs[] = {0};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0};
+  const int ind[] = {1, 2, 0};
+  const double val[] = {1, -1, -1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  const int cols[] = {1, 2};
+  const ZLVLONG labels[] = {1, 1};
+  ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 2);
+}
+
+// ---- The entry ------------------------------------------------------------------------------
+
+TEST_F(BendersTest, EntryRefusals) {
+  const Facility m = make_facility(3, 3, 51, true, false);
+  struct Refusal {
+    const char *what;
+    bool integer;
+    int strategy;
+    int annotate;      // 0 none, 1 blocks, 2 an integer column labelled, 3 a negative label
+    bool sos;
+    int expected;
+  } table[] = {
+      {"strategy -1", true, -1, 1, false, 1807},
+      {"LP under 3", false, 3, 1, false, 1807},
+      {"LP without annotation", false, 0, 0, false, 2000},
+      {"MILP strategy 1 without annotation", true, 1, 0, false, 2000},
+      {"integer column in a subproblem", true, 1, 2, false, 2002},
+      {"negative label", true, 1, 3, false, 2002},
+      {"special ordered set before strategy", true, -1, 1, true, 2004},
+  };
+  for (const Refusal &r : table) {
+    SCOPED_TRACE(r.what);
+    ZLVLPptr lp = build(m, r.integer);
+    if (r.annotate == 1) annotate_blocks(lp, m, 2);
+    if (r.annotate >= 2) {
+      ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+      const int cols[] = {0, m.col_x(0, 0)};
+      const ZLVLONG labels[] = {r.annotate == 2 ? 1 : 0, r.annotate == 2 ? 1 : -1};
+      ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
+    }
+    if (r.sos) {
+      const char type = '1';
+      const ZLVNNZ sbeg = 0;
+      const int sind[] = {0, 1};
+      const double sw[] = {1, 2};
+      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, sw, nullptr), 0) << errors;
+    }
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, r.strategy), 0);
+    EXPECT_EQ(ZLVbendersopt(handle, lp), r.expected) << errors;
+    int32_t st = -9;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);
+    EXPECT_EQ(st, r.strategy);
+  }
+}
+
+TEST_F(BendersTest, IntegerOnlyModelHasNoDecomposition) {
+  Facility m = make_facility(3, 3, 61, true, false);
+  m.ctype.assign(m.ctype.size(), 'I');
+  ZLVLPptr lp = build(m, true);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  EXPECT_EQ(ZLVbendersopt(handle, lp), 2000);
+  EXPECT_NE(warnings.find("BENDERS WARNING: no continuous variables\n"), std::string::npos);
+}
+
+TEST_F(BendersTest, HugeLabelSolvesLikeLabelOne) {
+  const Facility m = make_facility(4, 5, 71, true, true);
+  const double expected = plain_optimum(m, true);
+  for (long long label : {1LL, 2000000000LL, 2099999999LL}) {
+    SCOPED_TRACE(label);
+    ZLVLPptr lp = build(m, true);
+    annotate(lp, m, std::vector<long long>(size_t(m.C), label));
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    expect_solution(lp, m, expected, true);
+    EXPECT_EQ(lp->benders->num_subproblems, 1);
+  }
+  ZLVLPptr lp = build(m, true);
+  annotate(lp, m, std::vector<long long>(size_t(m.C), 2100000000LL));
+  EXPECT_EQ(ZLVbendersopt(handle, lp), 2002);
+}
+
+// ---- Partition details -------------------------------------------------------------------------
+
+TEST_F(BendersTest, RefinementSplitsIndependentBlocksAndMovesFixedColumns) {
+  // Uncapacitated: each customer's flows form a block of their own.
+  Facility m = make_facility(2, 3, 81, true, false);
+  m.lb[size_t(m.col_x(1, 2))] = m.ub[size_t(m.col_x(1, 2))] = 0;
+  ZLVLPptr lp = build(m, true);
+  ASSERT_EQ(zlvbenders_partition(env, lp, 0, 0), 0);
+  BendersPartition *p = lp->benders;
+  ASSERT_EQ(p->num_subproblems, 1);
+  ASSERT_EQ(zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment), 0);
+  EXPECT_EQ(p->num_subproblems, 3);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(p->assignment[m.col_x(0, c)], c + 1);
+    EXPECT_EQ(p->assignment[m.col_x(1, c)], c == 2 ? 0 : c + 1);
+  }
+  EXPECT_EQ(p->assignment[0], 0);
+  EXPECT_EQ(zlvbenders_get_partition(lp) + zlvbenders_get_partition_of(lp), 1);
+}
+
+TEST_F(BendersTest, AnnotationFileRoundTrip) {
+  const Facility m = make_facility(4, 6, 91, true, false);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  const std::string path = ::testing::TempDir() + "benders_partition.ann";
+  ASSERT_EQ(ZLVwritebendersannotation(handle, lp, path.c_str()), 0) << errors;
+  // The writer leaves the problem's own annotations alone.
+  int idx = -1;
+  EXPECT_EQ(ZLVgetlongannotationindex(handle, lp, "zlvBendersPartition", &idx), 1210);
+  ZLVLPptr back = build(m, true);
+  ASSERT_EQ(ZLVreadcopyannotations(handle, back, path.c_str()), 0) << errors;
+  ASSERT_EQ(ZLVgetlongannotationindex(handle, back, "zlvBendersPartition", &idx), 0);
+  std::vector<ZLVLONG> labels(m.obj.size());
+  ASSERT_EQ(ZLVgetlongannotations(handle, back, idx, 1, labels.data(), 0, int(labels.size()) - 1), 0);
+  for (int f = 0; f < m.F; ++f) EXPECT_EQ(labels[size_t(f)], 0);
+  for (int c = 0; c < m.C; ++c) EXPECT_EQ(labels[size_t(m.col_x(0, c))], c + 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, back), 0) << errors;
+  expect_solution(back, m, expected, true);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
