@@ -37,7 +37,10 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
   int32_t *ind = reinterpret_cast<int32_t *>(end + n + 1);
   int32_t *cnt = ind + nz, *colmap = cnt + n, *rowmap = colmap + n, *live_col = rowmap + m, *row_of = live_col + n,
           *live_row = row_of + m, *col_of = live_row + m;
-  double *val = reinterpret_cast<double *>(col_of + n + 1);
+  // The doubles start on an 8-byte boundary: the int32 section (one slot
+  // of slack is allocated) is rounded up to an even count.
+  const int64_t ints = (nz + 4 * int64_t(n) + 3 * int64_t(m) + 1 + 1) & ~int64_t(1);
+  double *val = reinterpret_cast<double *>(ind + ints);
   double *obj = val + nz, *lb = obj + n, *ub = lb + n, *rhs = ub + n;
   char *sense = reinterpret_cast<char *>(rhs + m + 1);
   int32_t mc = 0, nc = 0;

@@ -100,7 +100,7 @@ int permute_quadratic(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, const int32_t *
   std::vector<int32_t> cnt(size_t(n), 0);
   for (int32_t j = 0; j < n; ++j) cnt[size_t(newcol[j])] = q->cnt[j];
   for (int32_t k = 0; k < n; ++k) beg[size_t(k) + 1] = beg[size_t(k)] + cnt[size_t(k)];
-  std::vector<std::pair<int32_t, double>> e(size_t(beg[size_t(n)]));
+  std::vector<std::pair<int32_t, double>> e(static_cast<size_t>(beg[size_t(n)]));
   for (int32_t j = 0; j < n; ++j) {
     int64_t at = beg[size_t(newcol[j])];
     for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) e[size_t(at++)] = {newcol[q->rowind[t]], q->val[t]};
