@@ -247,7 +247,21 @@ int mipprobe_node_run(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st
 // tick budget (0 none).
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
                           uint64_t *budget);
-// Symmetric probing over the orbits of the symmetry generators. Not built:
-// it runs as switched off and returns 0 with nothing changed.
+// Symmetric probing of the global bounds over the orbits of the problem's
+// symmetry record: for a column and the unfixed members of its orbit under
+// blocks agreeing on the lower bounds, when not all of them can stay at the
+// column's lower bound, the column's lower bound rises by one. Mode 0 takes
+// every column (by increasing absolute cost) with fresh processed marks,
+// mode 1 the fractional columns of lp_values with the worker's marks kept
+// from earlier calls. With changes and node_lp (may be null) the global
+// bounds are installed into it. *count (may be null): fixings plus
+// tightenings. 0, a stop status, 101/103 (the problem holds no improving
+// point), 1001 or the installation's status.
 int mipprobe_orbit_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
-                         const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count);
+                         const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count,
+                         ZLVLP *node_lp = nullptr);
+// Symmetric probing after the root cut rounds, by the search state's
+// orbital setting (negative: none; 0: mode 0 when probing is on; 1: mode 1;
+// otherwise mode 0); bit 11 of hidden 2200 skips it.
+int mipprobe_orbit_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
+                        const double *lp_values, ZLVLP *node_lp, int32_t *count);

@@ -1,0 +1,168 @@
+// Symmetric probing of the global bounds over the orbits of a symmetry
+// record: which columns it raises, what it leaves alone, and that the
+// raised bounds keep an optimal point of small symmetric MIPs.
+#include <vector>
+
+#include "bruteforce.h"
+#include "structenv.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class OrbitProbe : public StructEnv {
+ protected:
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    StructEnv::TearDown();
+  }
+  // Loads m, sets up its search state without probing and gives it one
+  // structure of nblocks blocks of blocksize columns (cols block after
+  // block; none: no record).
+  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols) {
+    int status = 0;
+    EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    lp = ZLVcreateprob(handle, &status, "orbits");
+    EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+    EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+    EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    if (nblocks > 0) {
+      SymmChainItem chain{0, nblocks, blocksize, cols.data(), nullptr};
+      EXPECT_EQ(mipsymm_build_record(env, lp, &chain, 1, int64_t(cols.size())), 0);
+    }
+    return st;
+  }
+  ZLVLP *lp = nullptr;
+};
+
+bruteforce::Mip three_binaries(char sense, double rhs) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{sense, rhs, 0, {0, 1, 2}, {1, 1, 1}});
+  return m;
+}
+
+// Three interchangeable binaries: a cover row keeps not all of them at 0,
+// so the first column probed rises to 1 and the others are left to later
+// columns; a packing row lets all stay at 0; mode 1 probes only the
+// fractional columns; no record, nothing.
+TEST_F(OrbitProbe, RaisesTheFirstMemberOfAnOrbitThatCannotStayDown) {
+  struct Case {
+    const char *name;
+    char sense;
+    bool record;
+    int32_t mode;
+    std::vector<double> x;
+    std::vector<double> lb;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"cover, mode 0", 'G', true, 0, {}, {1, 0, 0}, 1},
+      {"packing, mode 0", 'L', true, 0, {}, {0, 0, 0}, 0},
+      {"cover, mode 1 on column 1", 'G', true, 1, {0, 0.5, 0}, {0, 1, 0}, 1},
+      {"cover, mode 1 without fractional columns", 'G', true, 1, {1, 0, 0}, {0, 0, 0}, 0},
+      {"cover without record", 'G', false, 0, {}, {0, 0, 0}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    MipSearchState *st = setup(three_binaries(c.sense, 1), c.record ? 3 : 0, 1, {0, 1, 2});
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, c.x.empty() ? nullptr : c.x.data(), c.mode, nullptr,
+                                   &count),
+              0);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(std::vector<double>(st->glb, st->glb + 3), c.lb);
+    EXPECT_EQ(std::vector<double>(st->gub, st->gub + 3), std::vector<double>(3, 1.0));
+  }
+}
+
+// The worker's processed marks stay between mode-1 calls: a column whose
+// orbit was found able to stay down is not probed again, while mode 0
+// starts afresh.
+TEST_F(OrbitProbe, WorkerMarksLastBetweenRepeatedCalls) {
+  MipSearchState *st = setup(three_binaries('L', 1), 3, 1, {0, 1, 2});
+  MipWorkerContext w{};
+  const double x[] = {0.5, 0.5, 0};
+  int32_t count = -1;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, x, 1, nullptr, &count), 0);
+  ASSERT_NE(w.orbit_probed, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(w.orbit_probed, w.orbit_probed + 3), std::vector<int32_t>(3, 1));
+  w.orbit_probed[2] = 0;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, x, 1, nullptr, &count), 0);
+  EXPECT_EQ(w.orbit_probed[2], 0);  // column 2 is not fractional and was not probed
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, nullptr, 0, nullptr, &count), 0);
+  EXPECT_EQ(std::vector<int32_t>(w.orbit_probed, w.orbit_probed + 3), std::vector<int32_t>(3, 1));
+  zlvsys_free(env->allocator, &w.orbit_probed);
+}
+
+// Bin packing with identical bins (blocks: the bin's item columns and its
+// use column): the raised bounds keep the optimum of the whole box.
+TEST_F(OrbitProbe, BinPackingKeepsItsOptimum) {
+  struct Case {
+    std::vector<double> weights;
+    double capacity;
+    int32_t bins;
+  };
+  const Case cases[] = {{{3, 4}, 5, 3}, {{2, 2, 3}, 4, 3}, {{1, 2, 2, 3}, 4, 3}, {{3, 3, 3}, 5, 4}};
+  for (const Case &c : cases) {
+    const int32_t items = int32_t(c.weights.size()), bsize = items + 1, n = c.bins * bsize;
+    SCOPED_TRACE(testing::Message() << items << " items in " << c.bins << " bins");
+    bruteforce::Mip m;
+    m.obj.assign(size_t(n), 0);
+    m.lb.assign(size_t(n), 0);
+    m.ub.assign(size_t(n), 1);
+    m.ctype.assign(size_t(n), 'B');
+    for (int32_t b = 0; b < c.bins; ++b) m.obj[size_t(b * bsize + items)] = 1;
+    for (int32_t i = 0; i < items; ++i) {
+      bruteforce::Row r{'E', 1, 0, {}, {}};
+      for (int32_t b = 0; b < c.bins; ++b) {
+        r.cols.push_back(b * bsize + i);
+        r.vals.push_back(1);
+      }
+      m.rows.push_back(r);
+    }
+    for (int32_t b = 0; b < c.bins; ++b) {
+      bruteforce::Row r{'L', 0, 0, {}, {}};
+      for (int32_t i = 0; i < items; ++i) {
+        r.cols.push_back(b * bsize + i);
+        r.vals.push_back(c.weights[size_t(i)]);
+      }
+      r.cols.push_back(b * bsize + items);
+      r.vals.push_back(-c.capacity);
+      m.rows.push_back(r);
+    }
+    const bruteforce::Result whole = bruteforce::solve(m);
+    ASSERT_TRUE(whole.feasible);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    std::vector<int32_t> cols(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) cols[size_t(j)] = j;
+    MipSearchState *st = setup(m, c.bins, bsize, cols);
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 0);
+    EXPECT_GT(count, 0);
+    bruteforce::Mip tight = m;
+    tight.lb.assign(st->glb, st->glb + n);
+    tight.ub.assign(st->gub, st->gub + n);
+    const bruteforce::Result kept = bruteforce::solve(tight);
+    ASSERT_TRUE(kept.feasible);
+    EXPECT_EQ(kept.objective, whole.objective);
+  }
+}
+
+}  // namespace
