@@ -6,6 +6,7 @@
 #include "bruteforce.h"
 #include "structenv.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -162,6 +163,67 @@ TEST_F(OrbitProbe, BinPackingKeepsItsOptimum) {
     const bruteforce::Result kept = bruteforce::solve(tight);
     ASSERT_TRUE(kept.feasible);
     EXPECT_EQ(kept.objective, whole.objective);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using RootProbeRedcost = StructEnv;
+
+// min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries: the LP has x0 = 1/2 and
+// the reduced cost 5/2 on x1. Probing x0 at 0 forces x1 = 1, an LP bound of
+// 1/2 + 5/2 above the cutoff 2.5, so probing on the LP solution fixes x0 at
+// one when it is given the LP; a probe without the LP, or without a
+// cutoff, leaves x0 free.
+TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
+  bruteforce::Mip m;
+  m.obj = {1, 3};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  struct Case {
+    const char *name;
+    bool give_lp;
+    double cutoff;
+    double lb0;
+  };
+  const Case cases[] = {{"LP and cutoff", true, 2.5, 1}, {"no LP", false, 2.5, 0}, {"no cutoff", true, 1e75, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "rc");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
+    bruteforce::Mip r = m;
+    r.ctype = "CC";
+    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+    ASSERT_EQ(ZLVgetstat(handle, relax), 1);
+    double x[2];
+    ASSERT_EQ(ZLVgetx(handle, relax, x, 0, 1), 0);
+    ASSERT_NEAR(x[0], 0.5, 1e-9);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ASSERT_NE(st->incumbent, nullptr);
+    ASSERT_NE(st->incumbent->record, nullptr);
+    st->incumbent->record->cutoff = c.cutoff;
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_run(env, lp, st, nullptr, x, 0, 1, 1, nullptr, &count, c.give_lp ? relax : nullptr), 0);
+    ProbeRunStats ps{};
+    mipprobe_last_stats(&ps);
+    EXPECT_EQ(st->glb[0], c.lb0) << "probes " << ps.probes;
+    EXPECT_EQ(st->gub[0], 1.0);
+    ZLVfreeprob(handle, &relax);
+    ZLVfreeprob(handle, &lp);
   }
 }
 

@@ -209,11 +209,15 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
 // (on the fractional basic binaries of lp_values). timer: the caller's
 // limit timer (may be null). *count (may be null): columns fixed plus
 // bounds tightened. 0, 1001, a stop status, 101/103 (infeasible) or a
-// service's status.
+// service's status. node_lp (mode 1, may be null): the LP whose optimal
+// solution lp_values is; its reduced costs test the probe sides against
+// the cutoff.
 int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker, const double *lp_values,
-                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count);
+                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count,
+                 ZLVLP *node_lp = nullptr);
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker, const double *lp_values,
-                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count);
+                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count,
+                   ZLVLP *node_lp = nullptr);
 
 // The probing steps of the root structure set-up at the state's probing
 // level (none when negative): probing, then cover probing, on one

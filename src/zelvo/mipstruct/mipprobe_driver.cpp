@@ -405,7 +405,7 @@ int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
 }
 
 int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   (void)worker;
   if (count != nullptr) *count = 0;
   g_last = ProbeRunStats{};
@@ -417,6 +417,11 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   int s = mipprobe_view_build(env, lp, st, &data);
   if (s != 0) return s;
   ProbeView &sv = data.view;
+  // Probing on the LP solution also tests probe sides by the LP's reduced
+  // costs against the cutoff.
+  std::vector<double> rc;
+  std::vector<int32_t> rcstat;
+  if (mode == 1 && lp_values != nullptr) mipprobe_attach_redcosts(env, lp, node_lp, st, &sv, &rc, &rcstat);
   ProbeContext c{};
   c.env = env;
   c.lp = lp;
@@ -590,10 +595,10 @@ void mipprobe_last_stats(ProbeRunStats *out) { *out = g_last; }
 void mipprobe_force_workers(int32_t n) { g_forced_workers.store(n); }
 
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   try {
     callback_call_info_hook(env, 8);
-    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count, node_lp);
     callback_call_info_hook(env, 9);
     return s;
   } catch (const std::bad_alloc &) {
@@ -602,14 +607,14 @@ int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext 
 }
 
 int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   if (count != nullptr) *count = 0;
   if (timer != nullptr && zeit_timer_is_valid(timer) != 0) {
     if (zeit_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBETIME, 1e75) ||
         zeit_ticks_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75))
       return 0;
   }
-  const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+  const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count, node_lp);
   if (st != nullptr) mipimpl_cleanup(env, static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data));
   return s;
 }

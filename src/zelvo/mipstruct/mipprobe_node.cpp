@@ -58,6 +58,30 @@ void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int
   if (p == 2) *level = 2;
 }
 
+void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, ProbeView *v,
+                              std::vector<double> *rc, std::vector<int32_t> *rcstat) {
+  if (node_lp == nullptr || node_lp->lpdata == nullptr || lp == nullptr || lp->lpdata == nullptr) return;
+  const int32_t n = lp->lpdata->cols;
+  if (node_lp->lpdata->cols < n) return;
+  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
+  if (!(cutoff < 1e75) || zlvparams_int_or(env, 2112, 1) == 0 || node_lp->solstat != 1 ||
+      ouris_has_simplex_solution(node_lp) == 0 || ouris_has_basis(node_lp) == 0)
+    return;
+  rc->resize(size_t(node_lp->lpdata->cols));
+  rcstat->resize(size_t(node_lp->lpdata->cols) + size_t(node_lp->lpdata->rows));
+  double z = 0;
+  if (solution_getdj(env, node_lp, rc->data(), 0, node_lp->lpdata->cols - 1) != 0 ||
+      query_getbase(env, node_lp, rcstat->data(), nullptr) != 0 || solution_getobjval(env, node_lp, &z) != 0)
+    return;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  for (double &r : *rc) r *= sense;
+  v->rc = rc->data();
+  v->rcstat = rcstat->data();
+  v->rc_z = sense * z;
+  v->rc_cutoff = cutoff;
+  detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
+}
+
 static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w,
                               int32_t level, uint64_t budget, int32_t *count) {
   LpData *d = lp->lpdata;
@@ -93,26 +117,10 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     for (int32_t j = 0; j < n; ++j)
       if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
   // The node LP's reduced costs: a probe side whose LP bound passes the
-  // cutoff is infeasible (hidden parameter 2112 switches it).
+  // cutoff is infeasible.
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
-  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
-  if (cutoff < 1e75 && zlvparams_int_or(env, 2112, 1) != 0 && node_lp->solstat == 1 &&
-      ouris_has_simplex_solution(node_lp) != 0 && ouris_has_basis(node_lp) != 0) {
-    rc.resize(size_t(n));
-    rcstat.resize(size_t(n) + size_t(node_lp->lpdata->rows));
-    double z = 0;
-    if (solution_getdj(env, node_lp, rc.data(), 0, n - 1) == 0 &&
-        query_getbase(env, node_lp, rcstat.data(), nullptr) == 0 && solution_getobjval(env, node_lp, &z) == 0) {
-      const double sense = d->objsen < 0 ? -1.0 : 1.0;
-      for (double &r : rc) r *= sense;
-      v.rc = rc.data();
-      v.rcstat = rcstat.data();
-      v.rc_z = sense * z;
-      v.rc_cutoff = cutoff;
-      detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
-    }
-  }
+  mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
   ProbeLists lists{};
   ProbeQueues q{};
   s = mipprobe_lists_init(env, &lists, &v);

@@ -29,3 +29,10 @@ struct ProbeViewData {
 // propagated (workers never write the shared table).
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
                         double *ub = nullptr, int ensure_lists = 1);
+// The reduced-cost test of probing on node_lp's current optimal simplex
+// solution against the incumbent's cutoff (hidden 2112 switches it): the
+// reduced costs (minimisation form) and basis statuses go into the given
+// arrays and the view points at them. Without a cutoff, basis or optimal
+// solution the view is left without the test.
+void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, ProbeView *v,
+                              std::vector<double> *rc, std::vector<int32_t> *rcstat);
