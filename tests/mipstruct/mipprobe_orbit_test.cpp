@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
@@ -223,6 +224,53 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
     EXPECT_EQ(st->glb[0], c.lb0) << "probes " << ps.probes;
     EXPECT_EQ(st->gub[0], 1.0);
     ZLVfreeprob(handle, &relax);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using ProbeConflicts = StructEnv;
+
+// Learned clauses "x0 = 0 or x1 = 0" and "x0 = 0 or x1 = 1" leave no point
+// with x0 = 1: probing propagates them through the worker's conflict state
+// and fixes x0 at zero; without a worker (no state to read the clauses
+// through) x0 stays free.
+TEST_F(ProbeConflicts, LearnedClausesTakePartInProbing) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1, 2}, {1, 1, 1}});
+  for (bool worker : {true, false}) {
+    SCOPED_TRACE(worker ? "worker" : "no worker");
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "conflicts");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ConflictPool *pool = mipconflict_search_pool(env, st, 3);
+    ASSERT_NE(pool, nullptr);
+    const int32_t cols[] = {0, 1};
+    const char a[] = {'0', '0'}, b[] = {'0', '1'};
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, a, nullptr), 0);
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, b, nullptr), 0);
+    MipWorkerContext w{};
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_run(env, lp, st, worker ? &w : nullptr, nullptr, 0, 0, 1, nullptr, &count), 0);
+    EXPECT_EQ(st->gub[0], worker ? 0.0 : 1.0);
+    EXPECT_EQ(st->gub[1], 1.0);
+    EXPECT_EQ(st->glb[1], 0.0);
+    auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+    if (cs != nullptr) mipconflict_state_free(env, &cs);
     ZLVfreeprob(handle, &lp);
   }
 }

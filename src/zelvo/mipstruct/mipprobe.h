@@ -17,6 +17,8 @@ struct CliqueTable;
 struct ImplicationTable;
 struct AggForest;
 struct GubLinks;
+struct ConflictPool;
+struct ConflictState;
 struct MipSearchState;
 struct MipWorkerContext;
 struct TimerRecord;
@@ -124,6 +126,17 @@ struct ProbeView {
   const int32_t *rcstat;
   double rc_z;
   double rc_cutoff;
+  // Conflict clauses (cstate null: none): the pool, the worker's state
+  // over it (told of every bound change and undo), the queue of the bound
+  // events its propagation reports, the bounds those events replaced, and
+  // room for the fixings re-applied through the change lists (2 x ncols).
+  ZLVENV *cenv;
+  ConflictPool *cpool;
+  ConflictState *cstate;
+  IndexQueue *cevents;
+  double *cold;
+  int32_t *ckeep;
+  double *ckeepval;
 };
 
 // Queue storage for the row queue (2 rows + 2 + SOS sets) and the literal
@@ -153,6 +166,11 @@ void mipprobe_apply_one(ProbeView *v, int32_t j, char sense, ProbeQueues *q, dou
                         int32_t *infeasible);
 // Activities restored for the changes of the current lists, then both undone.
 void mipprobe_undo(ProbeView *v);
+// The fixings the conflict clauses force on the current bounds, applied
+// as plain bound changes (recorded in the current lists); *applied counts
+// them. Nothing without a conflict state.
+void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed,
+                                     int64_t *tightened, int32_t *applied);
 // Fills minact/maxact/mininf/maxinf over the view's bounds; rows whose kind
 // is not propagated (kinds given) or whose sense is not L/G/E are excluded.
 void mipprobe_row_activities(ProbeView *v, const int32_t *rowkinds);

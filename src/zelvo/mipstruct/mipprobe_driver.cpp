@@ -23,6 +23,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
@@ -182,6 +183,7 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   const size_t slots = size_t(n) + size_t(m);
   w->view = shared;
   if (private_copy) {
+    w->view.cstate = nullptr;  // the worker's conflict state belongs to one thread
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
     w->minact.assign(shared.minact, shared.minact + m);
@@ -406,7 +408,6 @@ int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
 
 int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
                     int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
-  (void)worker;
   if (count != nullptr) *count = 0;
   g_last = ProbeRunStats{};
   if (lp == nullptr || lp->lpdata == nullptr || st == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
@@ -422,6 +423,12 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
   if (mode == 1 && lp_values != nullptr) mipprobe_attach_redcosts(env, lp, node_lp, st, &sv, &rc, &rcstat);
+  // The search's learned conflicts take part in the propagation.
+  if (worker != nullptr && st->conflicts != nullptr) {
+    auto *pool = static_cast<ConflictPool *>(st->conflicts);
+    s = mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, worker, pool));
+    if (s != 0) return s;
+  }
   ProbeContext c{};
   c.env = env;
   c.lp = lp;
@@ -583,6 +590,7 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
     }
     if (count != nullptr) *count = int32_t(std::min<int64_t>(c.F + c.T, 2147483647));
   }
+  if (status == 0) mipprobe_view_conflicts_seen(&data);
   // An infeasible root closes the search.
   if (root != 0 && (status == 101 || status == 103) && st->tracker != nullptr) st->tracker->own = 1e75;
   if (started_timer) zeit_timer_stop(env, timer);

@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -121,6 +122,12 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
   mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
+  // The search's learned conflicts take part in the propagation.
+  if (w != nullptr && st->conflicts != nullptr) {
+    auto *pool = static_cast<ConflictPool *>(st->conflicts);
+    s = mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, w, pool));
+    if (s != 0) return s;
+  }
   ProbeLists lists{};
   ProbeQueues q{};
   s = mipprobe_lists_init(env, &lists, &v);
@@ -189,6 +196,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     }
     if (inf != 0) break;  // the node holds no point: the next LP solve says so
   }
+  if (s == 0) mipprobe_view_conflicts_seen(&data);
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   *count = int32_t(std::min<int64_t>(applied, 2147483647));
