@@ -6,6 +6,7 @@
 #include "bruteforce.h"
 #include "structenv.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -185,13 +186,19 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
   m.ub = {1, 1};
   m.ctype = "BB";
   m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  // Below a cutoff of 10 the side x0 = 0 stays, and its bound 3 goes to
+  // the branching-bound record for the up direction of x0.
   struct Case {
     const char *name;
     bool give_lp;
     double cutoff;
     double lb0;
+    double recorded;
   };
-  const Case cases[] = {{"LP and cutoff", true, 2.5, 1}, {"no LP", false, 2.5, 0}, {"no cutoff", true, 1e75, 0}};
+  const Case cases[] = {{"LP and cutoff", true, 2.5, 1, -1e75},
+                        {"LP and a far cutoff", true, 10, 0, 3},
+                        {"no LP", false, 2.5, 0, -1e75},
+                        {"no cutoff", true, 1e75, 0, -1e75}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
@@ -223,6 +230,11 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
     mipprobe_last_stats(&ps);
     EXPECT_EQ(st->glb[0], c.lb0) << "probes " << ps.probes;
     EXPECT_EQ(st->gub[0], 1.0);
+    const double got = st->brbound != nullptr ? st->brbound->best[0] : -1e75;
+    EXPECT_NEAR(got, c.recorded, 1e-9);
+    if (c.recorded > -1e75) {
+      EXPECT_EQ(st->brbound->direction[0], 1);
+    }
     ZLVfreeprob(handle, &relax);
     ZLVfreeprob(handle, &lp);
   }

@@ -17,6 +17,7 @@ struct CliqueTable;
 struct ImplicationTable;
 struct AggForest;
 struct GubLinks;
+struct BranchBoundRecord;
 struct ConflictPool;
 struct ConflictState;
 struct MipSearchState;
@@ -130,6 +131,9 @@ struct ProbeView {
   // over it (told of every bound change and undo), the queue of the bound
   // events its propagation reports, the bounds those events replaced, and
   // room for the fixings re-applied through the change lists (2 x ncols).
+  // The search's branching-bound record (null: none), which feasible
+  // probe sides above the LP objective report to.
+  BranchBoundRecord *brbound;
   ZLVENV *cenv;
   ConflictPool *cpool;
   ConflictState *cstate;
@@ -210,8 +214,12 @@ struct ProbeRowSlacks {
 // Reduced-cost test of a feasible probe side: the LP bound after the
 // side's changes (the objective plus, for every changed column at the
 // bound it moved from, the move times its reduced cost) above the cutoff
-// makes the side infeasible (*infeasible set).
-void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible);
+// makes the side infeasible (*infeasible set). A feasible side of index
+// (column or ncols + row) with level 0 or more whose bound exceeds the LP
+// objective reports it for the other direction to the view's
+// branching-bound record.
+void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible, int32_t index = -1, int32_t side = 0,
+                           int32_t level = -1);
 int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues *q, const double *lp_values,
                           int32_t c, int32_t level, int32_t *side_out, int64_t *fixed, int64_t *tightened,
                           int32_t *scratch, ProbeDeductions *ded, ProbeRowSlacks *slacks, double *work,

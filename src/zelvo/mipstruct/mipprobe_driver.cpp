@@ -23,6 +23,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -184,6 +185,7 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   w->view = shared;
   if (private_copy) {
     w->view.cstate = nullptr;  // the worker's conflict state belongs to one thread
+    w->view.brbound = nullptr;  // what a worker proves for branching is not merged
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
     w->minact.assign(shared.minact, shared.minact + m);
@@ -423,6 +425,13 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
   if (mode == 1 && lp_values != nullptr) mipprobe_attach_redcosts(env, lp, node_lp, st, &sv, &rc, &rcstat);
+  if (sv.rc != nullptr) {
+    if (st->brbound == nullptr) {
+      st->brbound = mipbrbound_create(env, m, n, &s);
+      if (s != 0) return s;
+    }
+    sv.brbound = st->brbound->rows == m && st->brbound->cols == n ? st->brbound : nullptr;
+  }
   // The search's learned conflicts take part in the propagation.
   if (worker != nullptr && st->conflicts != nullptr) {
     auto *pool = static_cast<ConflictPool *>(st->conflicts);
