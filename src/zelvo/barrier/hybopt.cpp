@@ -316,7 +316,10 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
         load_prepare_for_change(env, red);
         st = load_set_solution(env, red, 4);
         if (st == 0)
-          st = with_compression(env, lp, compress, [&] { int f = 0; return solved_folded(env, red, timer, &f) ? f : dispatch(env, red, nearfeasible); });
+          st = with_compression(env, lp, compress, [&] {
+            int f = 0;
+            return solved_folded(env, red, timer, &f) ? f : dispatch(env, red, nearfeasible);
+          });
         if (st != 0) drop_presolve();
         else postsolve = red->solution != nullptr && red->solution->available != 0;
       } else {

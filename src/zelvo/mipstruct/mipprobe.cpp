@@ -233,7 +233,8 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
     v->work += 10;
   }
   if (j >= n) return;  // slack slots carry no matrix entries
-  if (v->cstate != nullptr) mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', detmt_dummy_clock());
+  if (v->cstate != nullptr)
+    mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', detmt_dummy_clock());
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {
@@ -711,7 +712,8 @@ void mipprobe_undo(ProbeView *v) {
         }
       }
       work += 2 + 2 * uint64_t(v->colcnt[j]);
-      if (v->cstate != nullptr) mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
+      if (v->cstate != nullptr)
+        mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
     }
   }
   v->work += work;
