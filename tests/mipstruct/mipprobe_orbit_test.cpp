@@ -114,6 +114,32 @@ TEST_F(OrbitProbe, WorkerMarksLastBetweenRepeatedCalls) {
   zlvsys_free(env->allocator, &w.orbit_probed);
 }
 
+// Three blocks (x0, x1), (x2, x3), (x4, x5) with x_b0 + x_b1 <= 1, the cover
+// x0 + x2 + x4 >= 1 and the reward -x1 - x3 - x5, after x3 lost its upper
+// bound: block 1 agrees with the others on the lower bounds only, so it
+// is not exchanged, and the optimum -2 (x2 takes the cover) is kept.
+// Raising x0 over an orbit of lower bounds alone would leave only -1.
+TEST_F(OrbitProbe, BlocksDisagreeingOnAnUpperBoundAreNotExchanged) {
+  bruteforce::Mip m;
+  m.obj = {0, -1, 0, -1, 0, -1};
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 1);
+  m.ctype = "BBBBBB";
+  for (int32_t b = 0; b < 3; ++b) m.rows.push_back(bruteforce::Row{'L', 1, 0, {2 * b, 2 * b + 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 2, 4}, {1, 1, 1}});
+  MipSearchState *st = setup(m, 3, 2, {0, 1, 2, 3, 4, 5});
+  st->gub[3] = 0;
+  int32_t count = -1;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 0);
+  bruteforce::Mip tight = m;
+  tight.lb.assign(st->glb, st->glb + 6);
+  tight.ub.assign(st->gub, st->gub + 6);
+  const bruteforce::Result kept = bruteforce::solve(tight);
+  ASSERT_TRUE(kept.feasible);
+  EXPECT_EQ(kept.objective, -2);
+  EXPECT_EQ(count, 0);
+}
+
 // Bin packing with identical bins (blocks: the bin's item columns and its
 // use column): the raised bounds keep the optimum of the whole box.
 TEST_F(OrbitProbe, BinPackingKeepsItsOptimum) {

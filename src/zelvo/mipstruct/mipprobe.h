@@ -279,7 +279,7 @@ void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int
                           uint64_t *budget);
 // Symmetric probing of the global bounds over the orbits of the problem's
 // symmetry record: for a column and the unfixed members of its orbit under
-// blocks agreeing on the lower bounds, when not all of them can stay at the
+// blocks agreeing on both bounds, when not all of them can stay at the
 // column's lower bound, the column's lower bound rises by one. Mode 0 takes
 // every column (by increasing absolute cost) with fresh processed marks,
 // mode 1 the fractional columns of lp_values with the worker's marks kept

@@ -343,7 +343,9 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
       continue;
     }
     int32_t size = 1;
-    s = mipsymm_column_orbit(env, rec, v.lb, j, &size, orbit.data());
+    // Blocks that agree on the lower bounds only are no symmetry of the
+    // current box: the exchange must keep the upper bounds too.
+    s = mipsymm_column_orbit(env, rec, v.lb, j, &size, orbit.data(), v.ub);
     if (s != 0) break;
     int32_t kept = 0;
     for (int32_t a = 0; a < size; ++a) {
