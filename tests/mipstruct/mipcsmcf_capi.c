@@ -99,8 +99,10 @@ static void solve(int setting, int presolve, double optimum) {
   CHECK(ZLVsetintparam(env, ZLV_PARAM_MCFCUTS, setting) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_DISJCUTS, setting) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, setting) == 0);
-  /* Without presolve the root keeps the network rows as built. */
+  /* Without presolve the root keeps the network rows as built, and without
+     probing no arc is fixed by the root LP's reduced costs. */
   CHECK(ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve) == 0);
+  if (!presolve) CHECK(ZLVsetintparam(env, ZLV_PARAM_PROBE, -1) == 0);
   ZLVCHANNELptr results = NULL, warning = NULL, error = NULL, logc = NULL;
   struct text_sink log = {NULL, 0, 0};
   CHECK(ZLVgetchannels(env, &results, &warning, &error, &logc) == 0);

@@ -157,7 +157,7 @@ TEST_F(Fold, DriversSolveFolded) {
 // one row, x = 1/2 everywhere.
 TEST_F(Fold, PresolveFindsClasses) {
   constexpr int k = 20;
-  for (int method : {1, 2}) {
+  for (int method : {1, 2, 4}) {
     SCOPED_TRACE(method);
     ZLVfreeprob(handle, &lp);
     int st = 0;
@@ -177,14 +177,87 @@ TEST_F(Fold, PresolveFindsClasses) {
                         ind.data(), val.data(), lb.data(), ub.data(), nullptr),
               0);
     ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 1);
-    ASSERT_EQ(method == 1 ? ZLVprimopt(handle, lp) : ZLVdualopt(handle, lp), 0);
+    ASSERT_EQ(method == 1 ? ZLVprimopt(handle, lp) : method == 2 ? ZLVdualopt(handle, lp) : ZLVbaropt(handle, lp),
+              0);
     EXPECT_NE(log.find("Symmetry aggregator did 38 additional substitutions."), std::string::npos) << log;
     EXPECT_EQ(ZLVgetstat(handle, lp), 1);
     double z = 0;
     std::vector<double> x(k);
     ZLVgetobjval(handle, lp, &z);
     ZLVgetx(handle, lp, x.data(), 0, k - 1);
-    EXPECT_NEAR(z, k / 2.0, 1e-9);
+    EXPECT_NEAR(z, k / 2.0, 1e-7);
+    if (method == 4)
+      for (double v : x) EXPECT_NEAR(v, 0.5, 1e-7);
+  }
+}
+
+// The barrier (and a simplex caller asking for a solution without basis)
+// receives the unfolded values as its solution: the queries read the same
+// objective, x, duals, reduced costs and slacks as an unfolded barrier
+// solve gives, for a minimisation, its maximising twin and ranged rows.
+TEST_F(Fold, BarrierSolutionWritten) {
+  struct Case {
+    const char *name;
+    int objsen, method, soltype;
+    bool ranged;
+  };
+  const Case cases[] = {{"min barrier", 1, 4, 0, false},
+                        {"max barrier", -1, 4, 0, false},
+                        {"min dual, no basis wanted", 1, 2, 2, false},
+                        {"ranged rows", 1, 4, 0, true},
+                        {"ranged rows, max", -1, 4, 0, true}};
+  struct Values {
+    double z, x[2], pi[2], dj[2], sl[2];
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Values v[2] = {};
+    for (int folding : {0, 1}) {
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "fold");
+      log.clear();
+      // min -x1 - x2 (max x1 + x2) s.t. x1 + 2 x2 <= 6, 2 x1 + x2 <= 6;
+      // ranged: 2 <= each row <= 6.
+      const double obj[] = {-1.0 * c.objsen, -1.0 * c.objsen},
+                   rhs[] = {c.ranged ? 2.0 : 6.0, c.ranged ? 2.0 : 6.0}, rng[] = {4, 4}, lb[] = {0, 0},
+                   ub[] = {10, 10}, val[] = {1, 2, 2, 1};
+      const char sense[] = {c.ranged ? 'R' : 'L', c.ranged ? 'R' : 'L'};
+      const ZLVNNZ beg[] = {0, 2};
+      const int cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 2, 2, c.objsen, obj, rhs, sense, beg, cnt, ind, val, lb, ub,
+                          c.ranged ? rng : nullptr),
+                0);
+      ZLVsetintparam(handle, ZLV_PARAM_FOLDING, folding);
+      ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, c.soltype);
+      if (folding == 0) {
+        ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, 2);
+        ASSERT_EQ(ZLVbaropt(handle, lp), 0);
+      } else {
+        attach({0, 0}, {0, 0});
+        const Params before = params();
+        ASSERT_EQ(lpsymm_fold_and_solve(env, lp, c.method, nullptr), 0);
+        EXPECT_TRUE(params() == before);
+        ASSERT_TRUE(folded()) << log;
+      }
+      EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+      Values &w = v[folding];
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &w.z), 0);
+      ASSERT_EQ(ZLVgetx(handle, lp, w.x, 0, 1), 0);
+      ASSERT_EQ(ZLVgetpi(handle, lp, w.pi, 0, 1), 0);
+      ASSERT_EQ(ZLVgetdj(handle, lp, w.dj, 0, 1), 0);
+      ASSERT_EQ(ZLVgetslack(handle, lp, w.sl, 0, 1), 0);
+      ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, 0);
+    }
+    EXPECT_NEAR(v[1].z, -4.0 * c.objsen, 1e-7);
+    EXPECT_NEAR(v[1].z, v[0].z, 1e-6);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_NEAR(v[1].x[k], 2, 1e-7);
+      EXPECT_NEAR(v[1].pi[k], -1.0 / 3 * c.objsen, 1e-7);
+      EXPECT_NEAR(v[1].pi[k], v[0].pi[k], 1e-6);
+      EXPECT_NEAR(v[1].dj[k], v[0].dj[k], 1e-6);
+      EXPECT_NEAR(v[1].sl[k], v[0].sl[k], 1e-6);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/lpsymm.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
@@ -145,6 +146,17 @@ int dispatch(ZLVENV *env, ZLVLP *lp, int32_t *nearfeasible) {
   s->lscalar[QUERY_CNT_BARRIER] = out.itcnt;
   s->available = out.solstat;
   return 0;
+}
+
+// A presolved problem carrying orbit maps is solved in folded form first,
+// unless it resumes from its own basis; true when that settled it (or
+// failed, *st then holds the status).
+bool solved_folded(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int *st) {
+  if (lp->lpdata == nullptr || lp->lpdata->colsym == nullptr) return false;
+  if (lp->basis != nullptr && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0) return false;
+  lp->solstat = 0;
+  *st = lpsymm_fold_and_solve(env, lp, 4, timer);
+  return *st != 0 || lp->solstat != 0;
 }
 
 int64_t barrier_count(const ZLVLP *lp) {
@@ -305,7 +317,10 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
         load_prepare_for_change(env, red);
         st = load_set_solution(env, red, 4);
         if (st == 0)
-          st = with_compression(env, lp, compress, [&] { return dispatch(env, red, nearfeasible); });
+          st = with_compression(env, lp, compress, [&] {
+            int f = 0;
+            return solved_folded(env, red, timer, &f) ? f : dispatch(env, red, nearfeasible);
+          });
         if (st != 0) drop_presolve();
         else postsolve = red->solution != nullptr && red->solution->available != 0;
       } else {

@@ -327,11 +327,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     }
     // Probing on the fractional binaries of the first root LP, in passes
     // while they fix something, each followed by a new solve of the root.
-    if (r == 0 && state->probe_level >= 0 && outcome == kEvalBranch && usable_basis(node)) {
+    if (r == 0 && (state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
       for (int32_t p = 0; p < 20 && st == 0 && outcome == kEvalBranch; ++p) {
-        int32_t probed = 0;
-        st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed);
-        if (st != 0 || probed == 0) break;
+        int32_t probed = 0, orbits = 0;
+        if (state->probe_level >= 0) st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed, node);
+        if (st == 0 && state->orbital >= 0 && (zlvparams_int_or(env, 2200, 0) & 2048) == 0)
+          st = mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits);
+        if (st != 0 || probed + orbits == 0) break;
         st = install_bounds(env, state, node);
         if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
         if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);

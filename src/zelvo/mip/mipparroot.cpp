@@ -29,6 +29,7 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -483,6 +484,21 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // Symmetry detection, and symmetric fixing when asked for.
   if (st == 0 && state->root != nullptr)
     st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));
+  // Symmetric probing of the global bounds, repeated (orbital setting 1)
+  // while it tightens; a proof that no improving point is left ends the root.
+  for (int32_t k = 0; st == 0 && state->root != nullptr && k < 20; ++k) {
+    int32_t found = 0;
+    st = mipprobe_orbit_root(env, lp, state, w, w->x, node, &found);
+    if (st == 101 || st == 103) {
+      st = 0;
+      root_done(env, state, 4);
+      w->held_node = nullptr;
+      goto end;
+    }
+    if (st != 0 || found == 0) break;
+    st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+    if (state->orbital != 1) break;
+  }
   if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
     restart = 1;
   if (st == 0 && state->root != nullptr) {

@@ -8,6 +8,7 @@
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -303,6 +304,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   release(env, st, MIPSLOT_VARLOCKS);
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
   mipconflict_free_search_pool(env, st);  // the clauses learned in the search
+  mipbrbound_free(env, &st->brbound);
   mipstats_free_state(env, st);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);
   release_range(env, st, MIPSLOT_ROWCLASS, MIPSLOT_ROWCLASS_SUMMARY);

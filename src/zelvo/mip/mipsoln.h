@@ -235,6 +235,7 @@ struct MipSearchState {
   int64_t cut_successes[30];
   int32_t *rowflags;
   void *conflicts;
+  struct BranchBoundRecord *brbound;  // bounds probing proved for branching, or null
   // Pooled node statistics: [0] node probing, [1] node presolve; on a
   // worker's clone, its own counters at its last merge in *_mark.
   struct NodeStats *nodestats[2];

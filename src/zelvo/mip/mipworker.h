@@ -126,6 +126,8 @@ struct MipWorkerContext {
   void *null140[2];
   int32_t zero142;
   void *scratch;             // scratch cache of the worker
+  int32_t *orbit_probed;     // processed marks of symmetric probing (columns), kept between calls
+  int32_t orbit_probed_len;
   void *held_node;
   uint8_t held_extra[40];
   int32_t held_flag;

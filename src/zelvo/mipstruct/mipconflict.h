@@ -104,6 +104,10 @@ struct ConflictState {
   // arrays (int32), two value arrays (f64).
   void *disj_block;
   int32_t disj_cols;
+  // While set (2 x ncols, by event number): the bound an event replaced,
+  // written when the event is first reported, so that a caller keeping
+  // its own change lists can take the fixing back and apply it itself.
+  double *event_old;
 };
 
 int mipconflict_state_new(ZLVENV *env, ConflictState **state, int32_t ncols, int32_t capacity, int with_scores,

@@ -428,18 +428,24 @@ void mipconflict_examine(const ConflictPool *pool, ConflictState *t, IndexQueue 
       // Marked while its literal is applied, so its own wake-ups pass it over.
       t->queue.marks[c] = 1;
       int32_t ev = -1;
+      double before = 0.0;
       if (s == '0' || s == 'L') {
+        before = ub[u];
         ub[u] = s == '0' ? 0.0 : v;
         wake_side(t, u, false, clock);
         mark_row_clauses(t, pool, u, true, clock);
         ev = u;
       } else if (s == '1' || s == 'G') {
+        before = lb[u];
         lb[u] = s == '1' ? 1.0 : v;
         wake_side(t, u, true, clock);
         mark_row_clauses(t, pool, u, false, clock);
         ev = t->ncols + u;
       }
-      if (ev >= 0 && events != nullptr && events->marks[ev] == 0) mipqueue_push(events, ev);
+      if (ev >= 0 && events != nullptr && events->marks[ev] == 0) {
+        if (t->event_old != nullptr) t->event_old[ev] = before;
+        mipqueue_push(events, ev);
+      }
       if (propagated != nullptr) *propagated += 1;
       t->queue.marks[c] = 0;
       usefulness_update(t, c);

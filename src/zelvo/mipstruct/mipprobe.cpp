@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -232,6 +233,8 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
     v->work += 10;
   }
   if (j >= n) return;  // slack slots carry no matrix entries
+  if (v->cstate != nullptr)
+    mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', detmt_dummy_clock());
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {
@@ -578,11 +581,55 @@ void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char s, ProbeQueues 
   }
 }
 
+void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed,
+                                     int64_t *tightened, int32_t *applied) {
+  *applied = 0;
+  if (v->cstate == nullptr || *infeasible != 0) return;
+  const int32_t n = v->ncols;
+  int cinf = 0;
+  int64_t prop = 0;
+  v->cstate->event_old = v->cold;
+  mipconflict_propagate(v->cenv, v->cpool, v->cstate, v->cevents, v->lb, v->ub, &cinf, &prop);
+  v->cstate->event_old = nullptr;
+  // The clauses wrote their fixings into the bounds: each is taken back
+  // and applied again through the change lists, which the undo reads.
+  int32_t k = 0;
+  while (v->cevents->count > 0) {
+    const int32_t e = mipqueue_pop(v->cevents);
+    const bool lower = e >= n;
+    const int32_t j = lower ? e - n : e;
+    double &b = lower ? v->lb[j] : v->ub[j];
+    v->ckeep[k] = e;
+    v->ckeepval[k++] = b;
+    b = v->cold[e];
+    v->work += 2;
+  }
+  int32_t inf = cinf != 0 ? 1 : 0;
+  for (int32_t a = 0; a < k && inf == 0; ++a) {
+    const int32_t e = v->ckeep[a];
+    const bool lower = e >= n;
+    mipprobe_change_bound(v, q, lower ? e - n : e, lower ? 'L' : 'U', &inf, v->ckeepval[a], fixed, tightened);
+  }
+  *applied = k;
+  if (inf != 0) {
+    empty_queues(v, q);
+    *infeasible = 1;
+  }
+}
+
 void mipprobe_propagate(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
   const int32_t m = v->nrows;
   int32_t inf = 0;
   literal_phase(v, q, &inf, fixed, tightened);
-  while (inf == 0 && q->rowq.count > 0) {
+  for (;;) {
+    // Conflict clauses whenever the row queue runs empty; what they fix
+    // goes through the literal and row phases again.
+    if (inf == 0 && q->rowq.count == 0 && v->cstate != nullptr) {
+      int32_t applied = 0;
+      mipprobe_apply_conflict_fixings(v, q, &inf, fixed, tightened, &applied);
+      if (inf == 0 && applied > 0) literal_phase(v, q, &inf, fixed, tightened);
+    }
+    if (inf != 0 || q->rowq.count == 0) break;
     const int32_t e = mipqueue_pop(&q->rowq);
     v->work += 1;
     if (e < 2 * m)
@@ -665,6 +712,8 @@ void mipprobe_undo(ProbeView *v) {
         }
       }
       work += 2 + 2 * uint64_t(v->colcnt[j]);
+      if (v->cstate != nullptr)
+        mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
     }
   }
   v->work += work;

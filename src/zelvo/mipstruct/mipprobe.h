@@ -17,6 +17,9 @@ struct CliqueTable;
 struct ImplicationTable;
 struct AggForest;
 struct GubLinks;
+struct BranchBoundRecord;
+struct ConflictPool;
+struct ConflictState;
 struct MipSearchState;
 struct MipWorkerContext;
 struct TimerRecord;
@@ -124,6 +127,20 @@ struct ProbeView {
   const int32_t *rcstat;
   double rc_z;
   double rc_cutoff;
+  // Conflict clauses (cstate null: none): the pool, the worker's state
+  // over it (told of every bound change and undo), the queue of the bound
+  // events its propagation reports, the bounds those events replaced, and
+  // room for the fixings re-applied through the change lists (2 x ncols).
+  // The search's branching-bound record (null: none), which feasible
+  // probe sides above the LP objective report to.
+  BranchBoundRecord *brbound;
+  ZLVENV *cenv;
+  ConflictPool *cpool;
+  ConflictState *cstate;
+  IndexQueue *cevents;
+  double *cold;
+  int32_t *ckeep;
+  double *ckeepval;
 };
 
 // Queue storage for the row queue (2 rows + 2 + SOS sets) and the literal
@@ -153,6 +170,11 @@ void mipprobe_apply_one(ProbeView *v, int32_t j, char sense, ProbeQueues *q, dou
                         int32_t *infeasible);
 // Activities restored for the changes of the current lists, then both undone.
 void mipprobe_undo(ProbeView *v);
+// The fixings the conflict clauses force on the current bounds, applied
+// as plain bound changes (recorded in the current lists); *applied counts
+// them. Nothing without a conflict state.
+void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed,
+                                     int64_t *tightened, int32_t *applied);
 // Fills minact/maxact/mininf/maxinf over the view's bounds; rows whose kind
 // is not propagated (kinds given) or whose sense is not L/G/E are excluded.
 void mipprobe_row_activities(ProbeView *v, const int32_t *rowkinds);
@@ -192,8 +214,12 @@ struct ProbeRowSlacks {
 // Reduced-cost test of a feasible probe side: the LP bound after the
 // side's changes (the objective plus, for every changed column at the
 // bound it moved from, the move times its reduced cost) above the cutoff
-// makes the side infeasible (*infeasible set).
-void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible);
+// makes the side infeasible (*infeasible set). A feasible side of index
+// (column or ncols + row) with level 0 or more whose bound exceeds the LP
+// objective reports it for the other direction to the view's
+// branching-bound record.
+void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible, int32_t index = -1, int32_t side = 0,
+                           int32_t level = -1);
 int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues *q, const double *lp_values,
                           int32_t c, int32_t level, int32_t *side_out, int64_t *fixed, int64_t *tightened,
                           int32_t *scratch, ProbeDeductions *ded, ProbeRowSlacks *slacks, double *work,
@@ -209,11 +235,15 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
 // (on the fractional basic binaries of lp_values). timer: the caller's
 // limit timer (may be null). *count (may be null): columns fixed plus
 // bounds tightened. 0, 1001, a stop status, 101/103 (infeasible) or a
-// service's status.
+// service's status. node_lp (mode 1, may be null): the LP whose optimal
+// solution lp_values is; its reduced costs test the probe sides against
+// the cutoff.
 int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker, const double *lp_values,
-                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count);
+                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count,
+                 ZLVLP *node_lp = nullptr);
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker, const double *lp_values,
-                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count);
+                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count,
+                   ZLVLP *node_lp = nullptr);
 
 // The probing steps of the root structure set-up at the state's probing
 // level (none when negative): probing, then cover probing, on one
@@ -247,7 +277,21 @@ int mipprobe_node_run(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st
 // tick budget (0 none).
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
                           uint64_t *budget);
-// Symmetric probing over the orbits of the symmetry generators. Not built:
-// it runs as switched off and returns 0 with nothing changed.
+// Symmetric probing of the global bounds over the orbits of the problem's
+// symmetry record: for a column and the unfixed members of its orbit under
+// blocks agreeing on both bounds, when not all of them can stay at the
+// column's lower bound, the column's lower bound rises by one. Mode 0 takes
+// every column (by increasing absolute cost) with fresh processed marks,
+// mode 1 the fractional columns of lp_values with the worker's marks kept
+// from earlier calls. With changes and node_lp (may be null) the global
+// bounds are installed into it. *count (may be null): fixings plus
+// tightenings. 0, a stop status, 101/103 (the problem holds no improving
+// point), 1001 or the installation's status.
 int mipprobe_orbit_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
-                         const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count);
+                         const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count,
+                         ZLVLP *node_lp = nullptr);
+// Symmetric probing after the root cut rounds, by the search state's
+// orbital setting (negative: none; 0: mode 0 when probing is on; 1: mode 1;
+// otherwise mode 0); bit 11 of hidden 2200 skips it.
+int mipprobe_orbit_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
+                        const double *lp_values, ZLVLP *node_lp, int32_t *count);

@@ -13,6 +13,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -20,6 +21,7 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -182,6 +184,8 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   const size_t slots = size_t(n) + size_t(m);
   w->view = shared;
   if (private_copy) {
+    w->view.cstate = nullptr;  // the worker's conflict state belongs to one thread
+    w->view.brbound = nullptr;  // what a worker proves for branching is not merged
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
     w->minact.assign(shared.minact, shared.minact + m);
@@ -405,8 +409,7 @@ int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
 }
 
 int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
-  (void)worker;
+                    int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   if (count != nullptr) *count = 0;
   g_last = ProbeRunStats{};
   if (lp == nullptr || lp->lpdata == nullptr || st == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
@@ -417,6 +420,24 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   int s = mipprobe_view_build(env, lp, st, &data);
   if (s != 0) return s;
   ProbeView &sv = data.view;
+  // Probing on the LP solution also tests probe sides by the LP's reduced
+  // costs against the cutoff.
+  std::vector<double> rc;
+  std::vector<int32_t> rcstat;
+  if (mode == 1 && lp_values != nullptr) mipprobe_attach_redcosts(env, lp, node_lp, st, &sv, &rc, &rcstat);
+  if (sv.rc != nullptr) {
+    if (st->brbound == nullptr) {
+      st->brbound = mipbrbound_create(env, m, n, &s);
+      if (s != 0) return s;
+    }
+    sv.brbound = st->brbound->rows == m && st->brbound->cols == n ? st->brbound : nullptr;
+  }
+  // The search's learned conflicts take part in the propagation.
+  if (worker != nullptr && st->conflicts != nullptr) {
+    auto *pool = static_cast<ConflictPool *>(st->conflicts);
+    s = mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, worker, pool));
+    if (s != 0) return s;
+  }
   ProbeContext c{};
   c.env = env;
   c.lp = lp;
@@ -578,6 +599,7 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
     }
     if (count != nullptr) *count = int32_t(std::min<int64_t>(c.F + c.T, 2147483647));
   }
+  if (status == 0) mipprobe_view_conflicts_seen(&data);
   // An infeasible root closes the search.
   if (root != 0 && (status == 101 || status == 103) && st->tracker != nullptr) st->tracker->own = 1e75;
   if (started_timer) zeit_timer_stop(env, timer);
@@ -590,10 +612,10 @@ void mipprobe_last_stats(ProbeRunStats *out) { *out = g_last; }
 void mipprobe_force_workers(int32_t n) { g_forced_workers.store(n); }
 
 int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+                   int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   try {
     callback_call_info_hook(env, 8);
-    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+    const int s = probe_unguarded(env, lp, st, worker, lp_values, level, mode, root, timer, count, node_lp);
     callback_call_info_hook(env, 9);
     return s;
   } catch (const std::bad_alloc &) {
@@ -602,14 +624,14 @@ int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext 
 }
 
 int mipprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
-                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count) {
+                 int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   if (count != nullptr) *count = 0;
   if (timer != nullptr && zeit_timer_is_valid(timer) != 0) {
     if (zeit_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBETIME, 1e75) ||
         zeit_ticks_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75))
       return 0;
   }
-  const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count);
+  const int s = mipprobe_probe(env, lp, st, worker, lp_values, level, mode, root, timer, count, node_lp);
   if (st != nullptr) mipimpl_cleanup(env, static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data));
   return s;
 }

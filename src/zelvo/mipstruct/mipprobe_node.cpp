@@ -1,11 +1,12 @@
 // Node probing: quick probes of binaries on a node's bounds whose fixings
 // go to the node LP and the node's bound-change list; and the entry of
-// symmetric probing, which runs as switched off.
+// symmetric probing over the orbits of the symmetry record.
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -14,14 +15,19 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
 
 void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int have_stats, int32_t *level,
                           uint64_t *budget) {
@@ -51,6 +57,30 @@ void mipprobe_node_decide(int32_t p, double f, const int64_t *c, uint64_t n, int
     }
   }
   if (p == 2) *level = 2;
+}
+
+void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, ProbeView *v,
+                              std::vector<double> *rc, std::vector<int32_t> *rcstat) {
+  if (node_lp == nullptr || node_lp->lpdata == nullptr || lp == nullptr || lp->lpdata == nullptr) return;
+  const int32_t n = lp->lpdata->cols;
+  if (node_lp->lpdata->cols < n) return;
+  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
+  if (!(cutoff < 1e75) || zlvparams_int_or(env, 2112, 1) == 0 || node_lp->solstat != 1 ||
+      ouris_has_simplex_solution(node_lp) == 0 || ouris_has_basis(node_lp) == 0)
+    return;
+  rc->resize(size_t(node_lp->lpdata->cols));
+  rcstat->resize(size_t(node_lp->lpdata->cols) + size_t(node_lp->lpdata->rows));
+  double z = 0;
+  if (solution_getdj(env, node_lp, rc->data(), 0, node_lp->lpdata->cols - 1) != 0 ||
+      query_getbase(env, node_lp, rcstat->data(), nullptr) != 0 || solution_getobjval(env, node_lp, &z) != 0)
+    return;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  for (double &r : *rc) r *= sense;
+  v->rc = rc->data();
+  v->rcstat = rcstat->data();
+  v->rc_z = sense * z;
+  v->rc_cutoff = cutoff;
+  detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
 }
 
 static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w,
@@ -88,25 +118,15 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     for (int32_t j = 0; j < n; ++j)
       if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
   // The node LP's reduced costs: a probe side whose LP bound passes the
-  // cutoff is infeasible (hidden parameter 2112 switches it).
+  // cutoff is infeasible.
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
-  const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
-  if (cutoff < 1e75 && zlvparams_int_or(env, 2112, 1) != 0 && node_lp->solstat == 1 &&
-      ouris_has_simplex_solution(node_lp) != 0 && ouris_has_basis(node_lp) != 0) {
-    rc.resize(size_t(n));
-    rcstat.resize(size_t(n) + size_t(node_lp->lpdata->rows));
-    double z = 0;
-    if (solution_getdj(env, node_lp, rc.data(), 0, n - 1) == 0 &&
-        query_getbase(env, node_lp, rcstat.data(), nullptr) == 0 && solution_getobjval(env, node_lp, &z) == 0) {
-      const double sense = d->objsen < 0 ? -1.0 : 1.0;
-      for (double &r : rc) r *= sense;
-      v.rc = rc.data();
-      v.rcstat = rcstat.data();
-      v.rc_z = sense * z;
-      v.rc_cutoff = cutoff;
-      detclock_charge(detmt_env_clock(env), 2 * uint64_t(n));
-    }
+  mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
+  // The search's learned conflicts take part in the propagation.
+  if (w != nullptr && st->conflicts != nullptr) {
+    auto *pool = static_cast<ConflictPool *>(st->conflicts);
+    s = mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, w, pool));
+    if (s != 0) return s;
   }
   ProbeLists lists{};
   ProbeQueues q{};
@@ -176,6 +196,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     }
     if (inf != 0) break;  // the node holds no point: the next LP solve says so
   }
+  if (s == 0) mipprobe_view_conflicts_seen(&data);
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   *count = int32_t(std::min<int64_t>(applied, 2147483647));
@@ -221,8 +242,185 @@ int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *
   return mipprobe_node_run(env, lp, node_lp, st, w, level, budget, count);
 }
 
-int mipprobe_orbit_probe(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const double *, int32_t,
-                         TimerRecord *, int32_t *count) {
+namespace {
+
+int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *w, const double *x,
+                          int32_t mode, TimerRecord *timer, ZLVLP *node_lp, int32_t *count) {
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (!mipsymm_has_generators(rec) || rec->ncols != n || n == 0 || st->glb == nullptr || st->gub == nullptr)
+    return 0;
+  if (mode == 1 && x == nullptr) return 0;
+  TimerRecord own;
+  zeit_timer_zero(&own);
+  if (timer == nullptr) timer = &own;
+  const bool started = zeit_timer_is_running(timer) == 0;
+  if (started) zeit_timer_start(env, timer);
+  struct StopTimer {
+    ZLVENV *env;
+    TimerRecord *t;
+    bool on;
+    ~StopTimer() {
+      if (on) zeit_timer_stop(env, t);
+    }
+  } stop{env, timer, started};
+  if (zeit_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBETIME, 1e75) ||
+      zeit_ticks_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75))
+    return 0;
+  ProbeViewData data;
+  int s = mipprobe_view_build(env, lp, st, &data);
+  if (s != 0) return s == 1004 ? 0 : s;
+  ProbeView &v = data.view;
+  DetClock *clock = detmt_env_clock(env);
+  // Order: by increasing absolute cost in mode 0 unless all costs are one
+  // nonzero value; index order otherwise.
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) order[size_t(j)] = j;
+  if (mode == 0 && d->obj != nullptr) {
+    bool any = false, same = true;
+    for (int32_t j = 0; j < n; ++j) {
+      any = any || d->obj[j] != 0.0;
+      same = same && d->obj[j] != 0.0 && std::fabs(d->obj[j] - d->obj[0]) <= 1e-10;
+    }
+    if (any && !same)
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int32_t a, int32_t b) { return std::fabs(d->obj[a]) < std::fabs(d->obj[b]); });
+    detclock_charge(clock, 2 * uint64_t(n));
+  }
+  // Processed marks: the worker's (kept between repeated-mode calls) or
+  // the call's own.
+  std::vector<int32_t> local;
+  int32_t *marks = nullptr;
+  if (w != nullptr) {
+    if (w->orbit_probed == nullptr || w->orbit_probed_len != n) {
+      zlvsys_free(env->allocator, &w->orbit_probed);
+      w->orbit_probed = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(n), sizeof(int32_t)));
+      if (w->orbit_probed == nullptr) {
+        w->orbit_probed_len = 0;
+        return 1001;
+      }
+      w->orbit_probed_len = n;
+    }
+    marks = w->orbit_probed;
+  } else {
+    local.assign(size_t(n), 0);
+    marks = local.data();
+  }
+  if (mode == 0) std::fill(marks, marks + n, 0);
+  ProbeLists lists{};
+  ProbeQueues q{};
+  s = mipprobe_lists_init(env, &lists, &v);
+  if (s == 0) s = mipprobe_queues_init(env, &q, m, n, v.nsos);
+  if (s != 0) {
+    mipprobe_lists_free(env, &lists);
+    mipprobe_queues_free(env, &q);
+    return s;
+  }
+  const double total = st->stats.lp_ticks > 0 ? double(st->stats.lp_ticks) : 0.0;
+  const double fb = 100000000.0 + 0.1 * total;
+  const uint64_t budget = fb >= 18446744073709551616.0 ? ~uint64_t(0) : uint64_t(fb);
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  const uint64_t tick0 = clock->count;
+  std::vector<int32_t> orbit(static_cast<size_t>(n));
+  std::vector<char> senses;
+  std::vector<double> values;
+  int64_t fixed = 0, tightened = 0, raises = 0;
+  for (int32_t k = 0; k < n && s == 0; ++k) {
+    const int32_t j = order[size_t(k)];
+    if (v.ctype[j] == 'C' || marks[j] != 0 || !(v.ub[j] - v.lb[j] > 0.5)) continue;
+    if (mode == 1 && !(x[j] - std::floor(x[j] + eps) > eps)) continue;
+    const int term = callback_check_termination(env);
+    if (term != 0) {
+      s = callback_map_lp_status_to_mip(term);
+      break;
+    }
+    detclock_charge(clock, v.work);
+    v.work = 0;
+    if (clock->count - tick0 >= budget) break;
+    if (v.lb[j] <= -1e20) {
+      marks[j] = 1;
+      continue;
+    }
+    int32_t size = 1;
+    // Blocks that agree on the lower bounds only are no symmetry of the
+    // current box: the exchange must keep the upper bounds too.
+    s = mipsymm_column_orbit(env, rec, v.lb, j, &size, orbit.data(), v.ub);
+    if (s != 0) break;
+    int32_t kept = 0;
+    for (int32_t a = 0; a < size; ++a) {
+      const int32_t y = orbit[size_t(a)];
+      if (y >= 0 && y < n && v.ub[y] - v.lb[y] > 0.5) orbit[size_t(kept++)] = y;
+    }
+    if (kept < 2) {
+      marks[j] = 1;
+      continue;
+    }
+    // Can every member stay at j's lower bound?
+    senses.assign(size_t(kept), 'U');
+    values.assign(size_t(kept), v.lb[j]);
+    v.cur_lo = &lists.lo[0];
+    v.cur_up = &lists.up[0];
+    mipprobe_set_clear(v.cur_lo);
+    mipprobe_set_clear(v.cur_up);
+    int32_t inf = 0;
+    mipprobe_apply_changes(&v, &q, kept, orbit.data(), senses.data(), values.data(), 0, &inf, nullptr, nullptr);
+    mipprobe_undo(&v);
+    if (inf == 0) {
+      for (int32_t a = 0; a < kept; ++a) marks[orbit[size_t(a)]] = 1;
+      continue;
+    }
+    // No: some member is above it, and j may be taken as that member.
+    v.cur_lo = &lists.perm_lo;
+    v.cur_up = &lists.perm_up;
+    mipprobe_set_clear(v.cur_lo);
+    mipprobe_set_clear(v.cur_up);
+    const char l = 'L';
+    const double raised = v.lb[j] + 1.0;
+    mipprobe_apply_changes(&v, &q, 1, &j, &l, &raised, 0, &inf, &fixed, &tightened);
+    mipprobe_set_clear(v.cur_lo);
+    mipprobe_set_clear(v.cur_up);
+    if (inf != 0) s = mipincum_has_solution(st->incumbent) != 0 ? 101 : 103;
+    ++raises;
+  }
+  detclock_charge(clock, v.work);
+  v.work = 0;
+  mipprobe_lists_free(env, &lists);
+  mipprobe_queues_free(env, &q);
+  if (s == 101 || s == 103) {
+    // The problem is closed.
+    if (w != nullptr) w->node_obj = 1e75;
+    if (st->tracker != nullptr) st->tracker->own = 1e75;
+  }
+  const int64_t changed = std::max(fixed + tightened, raises);
+  if (count != nullptr) *count = int32_t(std::min<int64_t>(changed, 2147483647));
+  if (s == 0 && changed > 0 && node_lp != nullptr && node_lp->lpdata != nullptr && node_lp->lpdata->cols <= n) {
+    const int32_t nn = node_lp->lpdata->cols, nm = node_lp->lpdata->rows;
+    std::vector<double> lo(st->glb, st->glb + nn), hi(size_t(nn) + size_t(nm), 1.0);
+    for (int32_t c = 0; c < nn; ++c) hi[size_t(c)] = st->gub[c];
+    s = mipbb_installbounds(env, node_lp, nm, lo.data(), hi.data(), nullptr);
+  }
+  return s;
+}
+
+}  // namespace
+
+int mipprobe_orbit_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
+                         const double *lp_values, int32_t mode, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   if (count != nullptr) *count = 0;
-  return 0;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
+  try {
+    return orbit_probe_unguarded(env, lp, state, worker, lp_values, mode, timer, node_lp, count);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipprobe_orbit_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
+                        const double *lp_values, ZLVLP *node_lp, int32_t *count) {
+  if (count != nullptr) *count = 0;
+  if (state == nullptr || (zlvparams_int_or(env, 2200, 0) & 2048) != 0) return 0;
+  const int32_t s = state->orbital;
+  if (s < 0 || (s == 0 && state->probe_level < 0)) return 0;
+  return mipprobe_orbit_probe(env, lp, state, worker, lp_values, s == 1 ? 1 : 0, nullptr, count, node_lp);
 }

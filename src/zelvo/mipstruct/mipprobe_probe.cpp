@@ -8,6 +8,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -109,7 +110,7 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
   v->work += work;
 }
 
-void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible) {
+void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible, int32_t index, int32_t side, int32_t level) {
   if (v->rc == nullptr || v->rcstat == nullptr || !(v->rc_cutoff < 1e75)) return;
   const int32_t n = v->ncols;
   double f = v->rc_z;
@@ -128,7 +129,10 @@ void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible) {
     f += (up->old_values[p] - v->ub[j]) * -v->rc[j];
   }
   v->work += 4 * uint64_t(lo->count + up->count);
-  if (f > v->rc_cutoff) *infeasible = 1;
+  if (f > v->rc_cutoff)
+    *infeasible = 1;
+  else if (level >= 0 && index >= 0 && f > v->rc_z + 1e-10)
+    mipbrbound_record(v->brbound, index, 1 - side, f);
 }
 
 int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues *q, const double *lp_values,
@@ -160,7 +164,7 @@ int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQue
     }
     if (inf == 0) mipprobe_propagate(v, q, &inf, nullptr, nullptr);
     if (work != nullptr) *work += double(v->work - w0);
-    if (inf == 0 && v->rc != nullptr) mipprobe_redcost_test(v, &inf);
+    if (inf == 0 && v->rc != nullptr) mipprobe_redcost_test(v, &inf, c, e, level);
     if (inf == 0 && slacks != nullptr) mipprobe_collect_row_slacks(v, scratch, e, slacks);
     mipprobe_undo(v);
     if (inf != 0) {

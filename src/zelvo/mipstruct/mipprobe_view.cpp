@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -13,9 +14,11 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/detmt.h"
 
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb, double *ub,
                         int ensure_lists) {
@@ -188,4 +191,36 @@ int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewDat
   v.maxinf = data->maxinf.data();
   mipprobe_row_activities(&v, static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data));
   return 0;
+}
+
+int mipprobe_view_attach_conflicts(ZLVENV *env, ProbeViewData *data, ConflictPool *pool, ConflictState *state) {
+  ProbeView &v = data->view;
+  if (pool == nullptr || state == nullptr || mipconflict_pool_count(pool) == 0 || state->ncols != v.ncols ||
+      pool->ncols != v.ncols)
+    return 0;
+  const size_t e = 2 * size_t(v.ncols) + 2;
+  try {
+    data->cev_ring.assign(e, 0);
+    data->cev_marks.assign(e, 0);
+    data->ckeep.assign(e, 0);
+    data->cold.assign(e, 0.0);
+    data->ckeepval.assign(e, 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  mipqueue_init(&data->cevents, int32_t(e), data->cev_ring.data(), data->cev_marks.data(), detmt_dummy_clock());
+  v.cenv = env;
+  v.cpool = pool;
+  v.cstate = state;
+  v.cevents = &data->cevents;
+  v.cold = data->cold.data();
+  v.ckeep = data->ckeep.data();
+  v.ckeepval = data->ckeepval.data();
+  mipconflict_state_compare(env, state, nullptr, v.lb, v.ub);
+  return 0;
+}
+
+void mipprobe_view_conflicts_seen(ProbeViewData *data) {
+  ProbeView &v = data->view;
+  if (v.cstate != nullptr) mipconflict_state_snapshot(v.cstate, v.lb, v.ub, detmt_env_clock(v.cenv));
 }

@@ -19,6 +19,10 @@ struct ProbeViewData {
   std::vector<char> indsense;
   std::vector<double> indrhs;
   std::vector<char> ctype_copy;
+  // Storage of the conflict-clause fields of the view.
+  IndexQueue cevents{};
+  std::vector<int32_t> cev_ring, cev_marks, ckeep;
+  std::vector<double> cold, ckeepval;
 };
 
 // Fills data over lp's rows and the state's global bounds (or lb / ub when
@@ -29,3 +33,17 @@ struct ProbeViewData {
 // propagated (workers never write the shared table).
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
                         double *ub = nullptr, int ensure_lists = 1);
+// The reduced-cost test of probing on node_lp's current optimal simplex
+// solution against the incumbent's cutoff (hidden 2112 switches it): the
+// reduced costs (minimisation form) and basis statuses go into the given
+// arrays and the view points at them. Without a cutoff, basis or optimal
+// solution the view is left without the test.
+void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, ProbeView *v,
+                              std::vector<double> *rc, std::vector<int32_t> *rcstat);
+// Lets the view's propagation use the conflict clauses of pool through
+// state (the worker's): the state first compares the view's bounds with
+// those it has seen. Nothing when either is null or the pool is empty.
+// 0 or 1001.
+int mipprobe_view_attach_conflicts(ZLVENV *env, ProbeViewData *data, ConflictPool *pool, ConflictState *state);
+// The state takes the view's bounds as those it has seen.
+void mipprobe_view_conflicts_seen(ProbeViewData *data);

@@ -392,12 +392,12 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
 }
 
 int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
-                         int32_t *list) {
+                         int32_t *list, const double *R2) {
   list[0] = x;
   *size = 1;
   if (rec == nullptr || x < 0 || x >= rec->ncols) return 0;
   int32_t ends = 0;
-  const int st = mipsymm_orbit_bounds(env, rec, R, nullptr, nullptr, 1, &x, list + 1, &ends, nullptr);
+  const int st = mipsymm_orbit_bounds(env, rec, R, nullptr, nullptr, 1, &x, list + 1, &ends, nullptr, R2);
   if (st != 0) return st;
   *size = 1 + ends;
   return 0;

@@ -114,6 +114,7 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
 struct BranchRecord;
 int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,
                          const double *ub, int32_t j, double x, BranchRecord *down);
-// list[0] = x and the other members of x's orbit; *size entries.
+// list[0] = x and the other members of x's orbit; *size entries. R2 as
+// above.
 int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
-                         int32_t *list);
+                         int32_t *list, const double *R2 = nullptr);

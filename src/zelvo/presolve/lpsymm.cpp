@@ -63,6 +63,47 @@ bool number_classes(int32_t *map, int32_t count, int32_t *classes) {
 
 const char *name_of(const NameSet *set, int32_t i) { return set != nullptr ? nameset_getname(set, i) : nullptr; }
 
+// A barrier-type solution record holds the unfolded values themselves: x
+// on the structural columns, duals and reduced costs in the minimising
+// sense, a 'G' row's slack negated, and each range column at the computed
+// slack of the row of its first entry.
+int write_barrier_solution(ZLVENV *env, ZLVLP *lp, const double *x, const double *slack, const double *dj,
+                           const double *pi) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int64_t n = d->cols, m = d->rows, nw = std::max<int64_t>(d->wcols, n);
+  const int64_t cn = nw > 0 ? nw : 1, cm = m > 0 ? m : 1;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, 2 * (cn + cm), sizeof(double))) return 1001;
+  auto *block = static_cast<double *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  zlvsys_free(env->allocator, &s->owned);
+  s->owned = block;
+  s->x = block;
+  s->dcol = block + cn;
+  s->slack = block + 2 * cn;
+  s->drow[0] = block + 2 * cn + cm;
+  const double sgn = d->objsen == -1 ? -1.0 : 1.0;
+  double z = d->objoffset;
+  for (int64_t j = 0; j < n; ++j) {
+    z += d->obj[j] * x[j];
+    s->x[j] = x[j];
+    s->dcol[j] = sgn * dj[j];
+  }
+  for (int64_t i = 0; i < m; ++i) {
+    s->drow[0][i] = sgn * pi[i];
+    s->slack[i] = d->sense[i] == 'G' ? -slack[i] : slack[i];
+  }
+  for (int64_t j = n; j < nw; ++j) {
+    const int32_t i = d->matcnt[j] > 0 ? d->matind[d->matbeg[j]] : -1;
+    s->x[j] = i >= 0 && i < m ? slack[i] : 0.0;
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(nw) + uint64_t(m));
+  s->dscalar[0] = z;
+  s->available = 1;
+  return 0;
+}
+
 }  // namespace
 
 int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map) {
@@ -282,9 +323,14 @@ int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *t
   if (st == 0) st = oddutil_install_start(env, lp, nullptr, nullptr, x, slack, dj, pi, 0);
   if (st != 0) return finish(st);
   // The iteration counts queried on the problem report the folded solve.
-  st = load_set_solution(env, lp, caller);
+  st = load_set_solution(env, lp, method == 4 ? 4 : caller);
   if (st != 0) return finish(st);
   std::memcpy(lp->solution->lscalar, counters, sizeof(counters));
+  if (method == 4) {
+    st = write_barrier_solution(env, lp, x, slack, dj, pi);
+    if (st != 0) return finish(st);
+    lp->solstat = fs;
+  }
   return finish(0);
 }
 

@@ -1,0 +1,316 @@
+// Symmetric probing of the global bounds over the orbits of a symmetry
+// record: which columns it raises, what it leaves alone, and that the
+// raised bounds keep an optimal point of small symmetric MIPs.
+#include <vector>
+
+#include "bruteforce.h"
+#include "structenv.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbrbound.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class OrbitProbe : public StructEnv {
+ protected:
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    StructEnv::TearDown();
+  }
+  // Loads m, sets up its search state without probing and gives it one
+  // structure of nblocks blocks of blocksize columns (cols block after
+  // block; none: no record).
+  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols) {
+    int status = 0;
+    EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    lp = ZLVcreateprob(handle, &status, "orbits");
+    EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+    EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+    EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    if (nblocks > 0) {
+      SymmChainItem chain{0, nblocks, blocksize, cols.data(), nullptr};
+      EXPECT_EQ(mipsymm_build_record(env, lp, &chain, 1, int64_t(cols.size())), 0);
+    }
+    return st;
+  }
+  ZLVLP *lp = nullptr;
+};
+
+bruteforce::Mip three_binaries(char sense, double rhs) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{sense, rhs, 0, {0, 1, 2}, {1, 1, 1}});
+  return m;
+}
+
+// Three interchangeable binaries: a cover row keeps not all of them at 0,
+// so the first column probed rises to 1 and the others are left to later
+// columns; a packing row lets all stay at 0; mode 1 probes only the
+// fractional columns; no record, nothing.
+TEST_F(OrbitProbe, RaisesTheFirstMemberOfAnOrbitThatCannotStayDown) {
+  struct Case {
+    const char *name;
+    char sense;
+    bool record;
+    int32_t mode;
+    std::vector<double> x;
+    std::vector<double> lb;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"cover, mode 0", 'G', true, 0, {}, {1, 0, 0}, 1},
+      {"packing, mode 0", 'L', true, 0, {}, {0, 0, 0}, 0},
+      {"cover, mode 1 on column 1", 'G', true, 1, {0, 0.5, 0}, {0, 1, 0}, 1},
+      {"cover, mode 1 without fractional columns", 'G', true, 1, {1, 0, 0}, {0, 0, 0}, 0},
+      {"cover without record", 'G', false, 0, {}, {0, 0, 0}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    MipSearchState *st = setup(three_binaries(c.sense, 1), c.record ? 3 : 0, 1, {0, 1, 2});
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, c.x.empty() ? nullptr : c.x.data(), c.mode, nullptr,
+                                   &count),
+              0);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(std::vector<double>(st->glb, st->glb + 3), c.lb);
+    EXPECT_EQ(std::vector<double>(st->gub, st->gub + 3), std::vector<double>(3, 1.0));
+  }
+}
+
+// The worker's processed marks stay between mode-1 calls: a column whose
+// orbit was found able to stay down is not probed again, while mode 0
+// starts afresh.
+TEST_F(OrbitProbe, WorkerMarksLastBetweenRepeatedCalls) {
+  MipSearchState *st = setup(three_binaries('L', 1), 3, 1, {0, 1, 2});
+  MipWorkerContext w{};
+  const double x[] = {0.5, 0.5, 0};
+  int32_t count = -1;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, x, 1, nullptr, &count), 0);
+  ASSERT_NE(w.orbit_probed, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(w.orbit_probed, w.orbit_probed + 3), std::vector<int32_t>(3, 1));
+  w.orbit_probed[2] = 0;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, x, 1, nullptr, &count), 0);
+  EXPECT_EQ(w.orbit_probed[2], 0);  // column 2 is not fractional and was not probed
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, nullptr, 0, nullptr, &count), 0);
+  EXPECT_EQ(std::vector<int32_t>(w.orbit_probed, w.orbit_probed + 3), std::vector<int32_t>(3, 1));
+  zlvsys_free(env->allocator, &w.orbit_probed);
+}
+
+// Three blocks (x0, x1), (x2, x3), (x4, x5) with x_b0 + x_b1 <= 1, the cover
+// x0 + x2 + x4 >= 1 and the reward -x1 - x3 - x5, after x3 lost its upper
+// bound: block 1 agrees with the others on the lower bounds only, so it
+// is not exchanged, and the optimum -2 (x2 takes the cover) is kept.
+// Raising x0 over an orbit of lower bounds alone would leave only -1.
+TEST_F(OrbitProbe, BlocksDisagreeingOnAnUpperBoundAreNotExchanged) {
+  bruteforce::Mip m;
+  m.obj = {0, -1, 0, -1, 0, -1};
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 1);
+  m.ctype = "BBBBBB";
+  for (int32_t b = 0; b < 3; ++b) m.rows.push_back(bruteforce::Row{'L', 1, 0, {2 * b, 2 * b + 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 2, 4}, {1, 1, 1}});
+  MipSearchState *st = setup(m, 3, 2, {0, 1, 2, 3, 4, 5});
+  st->gub[3] = 0;
+  int32_t count = -1;
+  ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 0);
+  bruteforce::Mip tight = m;
+  tight.lb.assign(st->glb, st->glb + 6);
+  tight.ub.assign(st->gub, st->gub + 6);
+  const bruteforce::Result kept = bruteforce::solve(tight);
+  ASSERT_TRUE(kept.feasible);
+  EXPECT_EQ(kept.objective, -2);
+  EXPECT_EQ(count, 0);
+}
+
+// Bin packing with identical bins (blocks: the bin's item columns and its
+// use column): the raised bounds keep the optimum of the whole box.
+TEST_F(OrbitProbe, BinPackingKeepsItsOptimum) {
+  struct Case {
+    std::vector<double> weights;
+    double capacity;
+    int32_t bins;
+  };
+  const Case cases[] = {{{3, 4}, 5, 3}, {{2, 2, 3}, 4, 3}, {{1, 2, 2, 3}, 4, 3}, {{3, 3, 3}, 5, 4}};
+  for (const Case &c : cases) {
+    const int32_t items = int32_t(c.weights.size()), bsize = items + 1, n = c.bins * bsize;
+    SCOPED_TRACE(testing::Message() << items << " items in " << c.bins << " bins");
+    bruteforce::Mip m;
+    m.obj.assign(size_t(n), 0);
+    m.lb.assign(size_t(n), 0);
+    m.ub.assign(size_t(n), 1);
+    m.ctype.assign(size_t(n), 'B');
+    for (int32_t b = 0; b < c.bins; ++b) m.obj[size_t(b * bsize + items)] = 1;
+    for (int32_t i = 0; i < items; ++i) {
+      bruteforce::Row r{'E', 1, 0, {}, {}};
+      for (int32_t b = 0; b < c.bins; ++b) {
+        r.cols.push_back(b * bsize + i);
+        r.vals.push_back(1);
+      }
+      m.rows.push_back(r);
+    }
+    for (int32_t b = 0; b < c.bins; ++b) {
+      bruteforce::Row r{'L', 0, 0, {}, {}};
+      for (int32_t i = 0; i < items; ++i) {
+        r.cols.push_back(b * bsize + i);
+        r.vals.push_back(c.weights[size_t(i)]);
+      }
+      r.cols.push_back(b * bsize + items);
+      r.vals.push_back(-c.capacity);
+      m.rows.push_back(r);
+    }
+    const bruteforce::Result whole = bruteforce::solve(m);
+    ASSERT_TRUE(whole.feasible);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    std::vector<int32_t> cols(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) cols[size_t(j)] = j;
+    MipSearchState *st = setup(m, c.bins, bsize, cols);
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 0);
+    EXPECT_GT(count, 0);
+    bruteforce::Mip tight = m;
+    tight.lb.assign(st->glb, st->glb + n);
+    tight.ub.assign(st->gub, st->gub + n);
+    const bruteforce::Result kept = bruteforce::solve(tight);
+    ASSERT_TRUE(kept.feasible);
+    EXPECT_EQ(kept.objective, whole.objective);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using RootProbeRedcost = StructEnv;
+
+// min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries: the LP has x0 = 1/2 and
+// the reduced cost 5/2 on x1. Probing x0 at 0 forces x1 = 1, an LP bound of
+// 1/2 + 5/2 above the cutoff 2.5, so probing on the LP solution fixes x0 at
+// one when it is given the LP; a probe without the LP, or without a
+// cutoff, leaves x0 free.
+TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
+  bruteforce::Mip m;
+  m.obj = {1, 3};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  // Below a cutoff of 10 the side x0 = 0 stays, and its bound 3 goes to
+  // the branching-bound record for the up direction of x0.
+  struct Case {
+    const char *name;
+    bool give_lp;
+    double cutoff;
+    double lb0;
+    double recorded;
+  };
+  const Case cases[] = {{"LP and cutoff", true, 2.5, 1, -1e75},
+                        {"LP and a far cutoff", true, 10, 0, 3},
+                        {"no LP", false, 2.5, 0, -1e75},
+                        {"no cutoff", true, 1e75, 0, -1e75}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "rc");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
+    bruteforce::Mip r = m;
+    r.ctype = "CC";
+    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+    ASSERT_EQ(ZLVgetstat(handle, relax), 1);
+    double x[2];
+    ASSERT_EQ(ZLVgetx(handle, relax, x, 0, 1), 0);
+    ASSERT_NEAR(x[0], 0.5, 1e-9);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ASSERT_NE(st->incumbent, nullptr);
+    ASSERT_NE(st->incumbent->record, nullptr);
+    st->incumbent->record->cutoff = c.cutoff;
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_run(env, lp, st, nullptr, x, 0, 1, 1, nullptr, &count, c.give_lp ? relax : nullptr), 0);
+    ProbeRunStats ps{};
+    mipprobe_last_stats(&ps);
+    EXPECT_EQ(st->glb[0], c.lb0) << "probes " << ps.probes;
+    EXPECT_EQ(st->gub[0], 1.0);
+    const double got = st->brbound != nullptr ? st->brbound->best[0] : -1e75;
+    EXPECT_NEAR(got, c.recorded, 1e-9);
+    if (c.recorded > -1e75) {
+      EXPECT_EQ(st->brbound->direction[0], 1);
+    }
+    ZLVfreeprob(handle, &relax);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using ProbeConflicts = StructEnv;
+
+// Learned clauses "x0 = 0 or x1 = 0" and "x0 = 0 or x1 = 1" leave no point
+// with x0 = 1: probing propagates them through the worker's conflict state
+// and fixes x0 at zero; without a worker (no state to read the clauses
+// through) x0 stays free.
+TEST_F(ProbeConflicts, LearnedClausesTakePartInProbing) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1, 2}, {1, 1, 1}});
+  for (bool worker : {true, false}) {
+    SCOPED_TRACE(worker ? "worker" : "no worker");
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "conflicts");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ConflictPool *pool = mipconflict_search_pool(env, st, 3);
+    ASSERT_NE(pool, nullptr);
+    const int32_t cols[] = {0, 1};
+    const char a[] = {'0', '0'}, b[] = {'0', '1'};
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, a, nullptr), 0);
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, b, nullptr), 0);
+    MipWorkerContext w{};
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_run(env, lp, st, worker ? &w : nullptr, nullptr, 0, 0, 1, nullptr, &count), 0);
+    EXPECT_EQ(st->gub[0], worker ? 0.0 : 1.0);
+    EXPECT_EQ(st->gub[1], 1.0);
+    EXPECT_EQ(st->glb[1], 0.0);
+    auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+    if (cs != nullptr) mipconflict_state_free(env, &cs);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
