@@ -186,8 +186,9 @@ TEST_F(Fold, PresolveFindsClasses) {
     ZLVgetobjval(handle, lp, &z);
     ZLVgetx(handle, lp, x.data(), 0, k - 1);
     EXPECT_NEAR(z, k / 2.0, 1e-7);
-    if (method == 4)
+    if (method == 4) {
       for (double v : x) EXPECT_NEAR(v, 0.5, 1e-7);
+    }
   }
 }
 
