@@ -283,7 +283,7 @@ int rw0_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double 
   return r;
 }
 
-[[maybe_unused]] int rw0_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
+int rw0_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip0->bendersopt;
   if (!zlvrecord_enter()) {
@@ -4688,7 +4688,7 @@ const ApiTable_mip_0 zlvr_mip_0 = {
     rw0_addsolnpoolrngfilter,
     rw0_addsos,
     rw0_addusercuts,
-    nullptr,
+    rw0_bendersopt,
     rw0_branchcallbackbranchasZELVO,
     rw0_branchcallbackbranchbds,
     rw0_branchcallbackbranchconstraints,

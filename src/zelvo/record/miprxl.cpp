@@ -283,7 +283,7 @@ int rw2_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double
   return r;
 }
 
-[[maybe_unused]] int rw2_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
+int rw2_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip2->bendersopt;
   if (!zlvrecord_enter()) {
@@ -4688,7 +4688,7 @@ const ApiTable_mip_2 zlvr_mip_2 = {
     rw2_addsolnpoolrngfilter,
     rw2_addsos,
     rw2_addusercuts,
-    nullptr,
+    rw2_bendersopt,
     rw2_branchcallbackbranchasZELVO,
     rw2_branchcallbackbranchbds,
     rw2_branchcallbackbranchconstraints,

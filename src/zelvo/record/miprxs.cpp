@@ -283,7 +283,7 @@ int rw1_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const double
   return r;
 }
 
-[[maybe_unused]] int rw1_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
+int rw1_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip1->bendersopt;
   if (!zlvrecord_enter()) {
@@ -4688,7 +4688,7 @@ const ApiTable_mip_1 zlvr_mip_1 = {
     rw1_addsolnpoolrngfilter,
     rw1_addsos,
     rw1_addusercuts,
-    nullptr,
+    rw1_bendersopt,
     rw1_branchcallbackbranchasZELVO,
     rw1_branchcallbackbranchbds,
     rw1_branchcallbackbranchconstraints,
