@@ -29,7 +29,7 @@ namespace {
 // Greedy orderings of stage 17.
 constexpr int32_t kTypes[3] = {2, 1, 3};
 
-// The node LP of lp at the search state's global bounds, indicator
+// The node LP of lp at the search state's global column bounds, indicator
 // implications applied to those bounds first.
 int install_global_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   ZLVLP *nodelp = lp->presolved;
@@ -42,7 +42,9 @@ int install_global_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work, n, 1);
     zlvsys_free(env->allocator, &work);
   }
-  return mipbb_installbounds(env, nodelp, nodelp->lpdata->rows, state->glb, state->gub, nullptr);
+  // Column bounds only: the node LP may carry cut rows the state's arrays
+  // do not cover.
+  return mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
 }
 
 // Runs fn on lp given what node-level machinery it lacks, with a run
