@@ -271,34 +271,6 @@ TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
   EXPECT_NEAR(z, 13.0, 1e-9);
 }
 
-// The sub-solve levels run the heuristic manager's sub-MIP over the fixed
-// columns: its solutions reach the store as source 119.
-TEST_F(MipStartSolveTest, SubSolveGoesThroughTheHeuristicManager) {
-  build();
-  std::vector<int> sources;
-  HeurTestHooks hooks{&sources,
-                      [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
-                        static_cast<std::vector<int> *>(h)->push_back(source);
-                      },
-                      nullptr, nullptr};
-  heurmgr_set_test_hooks(&hooks);
-  const int submip = 3;
-  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  const int st = ZLVmipopt(handle, lp);
-  heurmgr_set_test_hooks(nullptr);
-  ASSERT_EQ(st, 0) << errors;
-  ASSERT_FALSE(sources.empty());
-  EXPECT_EQ(sources[0], 119);
-  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
-  EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
-  // a = 1 fixed: the best completion is b = 0, c = 2 (objective 11).
-  double z = 0;
-  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
-  EXPECT_NEAR(z, 11.0, 1e-9);
-}
-
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);

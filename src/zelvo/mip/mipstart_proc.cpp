@@ -12,15 +12,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
-#include "zelvo/mip/mipprep.h"
-#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
@@ -136,6 +131,13 @@ void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) 
   zlvsys_free(alloc_of(env), &hi);
 }
 
+// Offers x (the problem's columns, internal objective obj) to the store.
+int offer(ZLVENV *env, ZLVLP *lp, const double *x, double obj) {
+  MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr) return 1001;
+  return mipincum_offer_point(st->incumbent, env, lp, x, lp->lpdata->cols, obj, 0);
+}
+
 // Internal (minimisation-form) objective of x.
 int internal_objective(ZLVENV *env, ZLVLP *lp, const double *x, double *obj) {
   int s = 0;
@@ -215,6 +217,19 @@ int check_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, Scratc
   return s;
 }
 
+bool optimal_status(int s) { return s == 101 || s == 102 || s == 115; }
+
+// Stop statuses that a sub-solve reaches through the limits it shares with
+// the whole solve.
+bool limit_status(int s) {
+  switch (s) {
+    case 107: case 108: case 111: case 112: case 113: case 114: case 131: case 132:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int mipstart_is_stop_status(int status) {
@@ -227,21 +242,17 @@ int mipstart_is_stop_status(int status) {
   }
 }
 
-// The sub-solve of one start: its values fix their columns, and the
-// heuristic manager's sub-MIP (mode 3, no node limit of its own, source
-// 119) solves the problem over the rest; it offers what it finds itself.
-// The first pass fixes only values that lie within the bounds and are
-// integral where the column is; the second (relaxed) pass moves values
-// onto the bounds and fixes near-integral ones. best is the best start
-// objective so far.
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, Scratch &sc, double epint,
-                       int32_t effort, int continuation, double best, int *found_out, int *optimal_out,
+// The sub-solve of one start: its values fix their columns on a copy of
+// the problem, which is solved as a MIP; a solution found is offered to the
+// problem's store. The first pass fixes only values that lie within the
+// bounds and are integral where the column is; the second (relaxed) pass
+// moves values onto the bounds and fixes near-integral ones.
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, Scratch &sc,
+                       double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
   *obj_out = kNone;
-  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (state == nullptr) return 1001;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   const char *ctype = d->ctype;
@@ -250,32 +261,13 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
   Allocator *a = alloc_of(env);
-  double *lo = alloc_n<double>(a, n);
-  double *hi = alloc_n<double>(a, n);
-  int s = lo == nullptr || hi == nullptr ? 1001 : 0;
-  // The sub-MIP works over the search state's global bounds and the
-  // problem's node LP, made here when the solve has not made them yet.
-  if (s == 0 && (state->glb == nullptr || state->gub == nullptr)) s = mipsoln_preparesearch(env, lp, state);
-  // The worker context is made for the sub-solve (the preparation makes
-  // it in place of the one set aside).
-  FreshWorker fresh(env, lp);
-  int32_t flags = 0;
-  if (s == 0) s = beforelpheur_prepare_problem(env, lp, state, &flags);
-  if (s == 0 && !continuation) {
-    // User cuts and lazy constraints as the search's cut lists, quietly.
-    SavedInts quiet{env, {}, {}};
-    quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
-    s = miplazy_crush_tables(env, lp, lp, 1);
-    quiet.restore();
-  }
-  MipData *md = lp->mipdata;
-  MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
-  if (s == 0 && w == nullptr) s = 1001;
+  int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
+  char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
+  double *fix_bd = alloc_n<double>(a, 2 * int64_t(n));
+  int s = fix_ind == nullptr || fix_lu == nullptr || fix_bd == nullptr ? 1001 : 0;
   for (int pass = 0; s == 0 && pass < 2; ++pass) {
     const bool relaxed = pass == 1;
-    std::memcpy(lo, d->lb, sizeof(double) * size_t(n));
-    std::memcpy(hi, d->ub, sizeof(double) * size_t(n));
-    int32_t fixed = 0;
+    int32_t fixed = 0, k = 0;
     for (int32_t q = 0; q < cnt; ++q) {
       const int32_t j = sc.ind[q];
       double v = sc.val[q];
@@ -307,48 +299,64 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
         }
       }
       if (!fix) continue;
-      lo[j] = hi[j] = v;
+      fix_ind[k] = j;
+      fix_lu[k] = 'B';
+      fix_bd[k++] = v;
       ++fixed;
     }
     detmt_charge(env, uint64_t(cnt) * 2);
     // SolveFixed needs every integer column fixed.
     if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) break;
-    if (timer != nullptr) w->timer = *timer;
-    w->int_tol = epint;
-    w->submip_nodelim = 2100000000;
-    MipRunContext run;
-    mipbb_initrunctx(&run, lp, w, state, env, lp->presolved, md, ctype, d->sos, 0, 0);
-    int found = 0, substat = -1, outcome = 0;
-    double o = kNone;
-    env->submip_depth += 1;
-    s = mipheur7_run_submip(env, state, lp, lp->presolved, md, &run, nullptr, 3, 2100000000, lo, hi, nullptr, &found,
-                            &o, nullptr, &substat, 0, 0, 0, 119, &outcome);
-    env->submip_depth -= 1;
-    mipbb_endrunctx(env, &run);
-    // The node LP goes back to the global bounds.
-    const int b = beforelpheur_install_bounds(env, lp, lp->presolved, state);
-    if (s == 9034) s = 0;
-    if (s == 0) s = b;
+    ZLVLP *copy = load_cloneprob(env, lp, &s);
+    if (copy == nullptr) break;
+    if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
+    int sub = 0;
+    if (s == 0) {
+      // A quiet run without a node limit of its own; the time limits and
+      // the solve's timer still apply.
+      SavedInts quiet{env, {}, {}};
+      quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
+      int64_t nodelim = 0;
+      zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
+      env->submip_depth += 1;
+      s = mipopt_run(env, copy, timer, nullptr);
+      env->submip_depth -= 1;
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+      quiet.restore();
+      sub = copy->solstat;
+    }
+    if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
+        copy->mipdata->search->incumbent != nullptr &&
+        copy->mipdata->search->incumbent->record != nullptr &&
+        copy->mipdata->search->incumbent->record->solution.objective < kNone) {
+      s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
+      int feasible = 0;
+      if (s == 0)
+        s = mip_checkfeasibility(env, lp, 0xFFFF, ctype, t, sc.x, &feasible);
+      double o = kNone;
+      if (s == 0 && feasible) s = internal_objective(env, lp, sc.x, &o);
+      if (s == 0 && feasible) s = offer(env, lp, sc.x, o);
+      if (s == 0 && feasible) {
+        *found_out = 1;
+        if (o < *obj_out) *obj_out = o;
+      }
+    }
+    load_freeprob(env, &copy);
     if (s != 0) break;
-    if (outcome == 2 && !found && best < kNone && o < best - 1e-10 &&
-        zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLINTENSITY, 0) < 2) {
-      o = best;
-      substat = 103;
-    } else if (outcome != 1 && outcome != 2) {
-      o = kNone;
+    if (limit_status(sub)) {
+      s = sub;
+      break;
     }
-    const bool lp_solved =
-        lp->presolved != nullptr && (lp->presolved->solstat == 1 || lp->presolved->solstat == 5);
-    if (found) {
-      *found_out = 1;
-      if (o < *obj_out) *obj_out = o;
-      if ((substat == 101 || substat == 115) && lp_solved) *optimal_out = 1;
+    if (optimal_status(sub)) {
+      *optimal_out = 1;
+      break;
     }
-    if (substat == 101 || substat == 115 || lp_solved) break;
+    if (*found_out) break;
   }
-  beforelpheur_release_problem(env, lp, state, flags);
-  zlvsys_free(a, &lo);
-  zlvsys_free(a, &hi);
+  zlvsys_free(a, &fix_ind);
+  zlvsys_free(a, &fix_lu);
+  zlvsys_free(a, &fix_bd);
   return s;
 }
 
@@ -443,7 +451,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, cnt, sc, epint, effort, continuation, best_obj, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;
