@@ -15,6 +15,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/mipheur2_level.h"
 #include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/heur/mipheur2_smalldom.h"
@@ -462,4 +463,60 @@ TEST_F(HeurDive, LevelOrderFixingOnPrecedences) {
   ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, 0, 1, 0, 15), 0);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(obj, 1e75);
+}
+
+// The root stage list runs level-order fixing (source 55) among its
+// stages, with the dispatcher's codes all off, and leaves the node LP as
+// it found it; the dive wrapper on its own leaves the node LP at the
+// global bounds.
+TEST_F(HeurDive, RootStageListRunsLevelOrderFixing) {
+  Model m;
+  m.n = 4;
+  m.obj = {-5, -4, 2, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back({'L', 0, {0, 2}, {1, -1}});
+  m.rows.push_back({'L', 0, {1, 3}, {1, -1}});
+  m.rows.push_back({'L', 3, {0, 1, 2, 3}, {1, 1, 1, 1}});
+  ASSERT_EQ(ZLVsetlongparam(handle, 2229, -1), 0);
+  prepare(m);
+  struct Seen {
+    std::vector<int> sources;
+  } seen;
+  HeurTestHooks hooks{&seen,
+                      [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                        static_cast<Seen *>(h)->sources.push_back(source);
+                      },
+                      nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const LpState before = snapshot();
+  int found = 0;
+  double obj = 1e75;
+  const int st = beforelpheur_stages(env, state, lp, node, md, nullptr, record, 0, 0, 0, &found, &obj);
+  heurmgr_set_test_hooks(nullptr);
+  ASSERT_EQ(st, 0);
+  EXPECT_NE(std::find(seen.sources.begin(), seen.sources.end(), 55), seen.sources.end());
+  EXPECT_TRUE(incumbent_feasible());
+  EXPECT_TRUE(snapshot() == before);
+
+  // Variant 2 alone, with no incumbent to beat.
+  if (record != nullptr) mipnode_free(env, &record);
+  if (node != nullptr) ZLVfreeprob(handle, &node);
+  if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "mip");
+  prepare(m);
+  ASSERT_EQ(beforelpheur_run_dive(env, lp, lp, state, 2), 0);
+  ASSERT_TRUE(mipincum_has_solution(state->incumbent));
+  EXPECT_NEAR(mipincum_get_sol_objective(state->incumbent), -3, 1e-9);
+  EXPECT_TRUE(incumbent_feasible());
+  std::vector<double> lb(4), ub(4);
+  ASSERT_EQ(ZLVgetlb(handle, node, lb.data(), 0, 3), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, ub.data(), 0, 3), 0);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(lb[size_t(j)], state->glb[j]);
+    EXPECT_EQ(ub[size_t(j)], state->gub[j]);
+  }
+  EXPECT_EQ(beforelpheur_run_dive(env, lp, nullptr, state, 0), 1004);
 }

@@ -96,6 +96,28 @@ TEST_F(StartPoint, IndexOutOfRangeAndFreeColumns) {
   EXPECT_TRUE(lp_state(handle, node) == before);
 }
 
+// Codes 12 and 13 start from the lower and the upper bounds: both points
+// break the assignment rows, and the repair completes each into a point
+// that holds, with the node LP as it was.
+class BoundStart : public StartPoint, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoundStart, RepairsTheBoundPoint) {
+  const int code = GetParam();
+  ASSERT_NE(heurmgr_code_fn(code), nullptr);
+  const LpState before = lp_state(handle, node);
+  HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, code, 1e75, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_code_fn(code)(&call, &found, &obj), 0);
+  EXPECT_TRUE(lp_state(handle, node) == before);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(bruteforce::feasible(m, std::vector<double>(x, x + m.cols())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BoundStart, ::testing::Values(12, 13));
+
 TEST(RowShift, CountsViolationChangesAndSteps) {
   const struct {
     char sense;

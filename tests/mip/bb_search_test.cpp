@@ -500,6 +500,9 @@ TEST_F(BbTest, TeamCallbacksComeFromTheWorkers) {
   knapsack(22);
   exact();
   setint(ZLV_PARAM_THREADS, 3);
+  // The parallel root's workers announce their threads as well; the count
+  // here is the team's.
+  setint(2138, -1);
   Seen seen;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4 | 8, cb, &seen), 0);
   ASSERT_EQ(solve(), 101) << errors;

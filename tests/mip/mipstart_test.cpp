@@ -6,6 +6,7 @@
 
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -240,6 +241,34 @@ TEST_F(MipStartSolveTest, CompleteStartsAreCheckedOrTakenUnchecked) {
   EXPECT_EQ(s.ind.size(), 4u);
   EXPECT_EQ(s.effort, 0);
   EXPECT_EQ(name(0), "m1");
+}
+
+// Checked starts reach the store through the heuristic manager as
+// solutions of source 5, and the stop test runs after one is taken: at a
+// solution limit of one the solve ends there.
+TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
+  build();
+  std::vector<int> sources;
+  HeurTestHooks hooks{&sources,
+                      [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                        static_cast<std::vector<int> *>(h)->push_back(source);
+                      },
+                      nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check, "good"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  const int st = ZLVmipopt(handle, lp);
+  heurmgr_set_test_hooks(nullptr);
+  ASSERT_EQ(st, 0) << errors;
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources[0], 5);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 13.0, 1e-9);
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {

@@ -43,6 +43,10 @@ TEST_P(FlowMirMiplib, RootCutsHoldAtASolution) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  // No heuristics: an incumbent found at the root would let bounds be
+  // fixed by its cutoff, and cuts over those bounds may cut off solutions
+  // as good as it (such as the one above).
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   const int cuts = miplib3::expect_active_cuts_hold(env, lp, xs);
   RecordProperty("cuts", cuts);

@@ -242,8 +242,10 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
     EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 0);
     EXPECT_EQ(p.lp->solstat, 30);
     EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 0);
-    EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);
-    EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 1811);
+    // The MIP-start refiner is built: a problem without integer columns
+    // is refused.
+    EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 3003);
+    EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 3003);
     // Robust optimisation is built: it needs its deviation problems.
     EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1009);
     // The certificate is built; a problem without Q has none.

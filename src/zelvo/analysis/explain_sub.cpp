@@ -364,13 +364,24 @@ bool test(RefState *st) {
         s = mipstart_addmipstarts(env, c, 1, st->ms->nzcnt, &b0, st->ms->ind, st->ms->val,
                                   &st->ms->effort, nullptr);
       if (s == 0) s = zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+      // The solve ends after the start: the test asks whether the start
+      // can be completed on this sub-problem (104) or not (103).
+      if (s == 0) (void)mipstart_set_startsonly(mipstart_of(c), 1);
       if (s != 0) {
         st->pending = s;
         zlvparams_set_int(env, ZLV_PARAM_SCRIND, scrind);
         return false;
       }
     }
+    // The start alone decides a start's test: the start-of-solve points
+    // are not tried (hidden 2148 off for the solve).
+    int32_t trivial = 1;
+    if (st->mode == 7) {
+      zlvparams_get_int(env, 2148, &trivial);
+      zlvparams_set_int(env, 2148, 0);
+    }
     r = is_mip_type(c->probtype) ? stubs_run_mipopt(env, c, nullptr) : stubs_solve_lp(env, c, nullptr);
+    if (st->mode == 7) zlvparams_set_int(env, 2148, trivial);
   }
   r = r < 0 ? -r : r;
   int32_t s = c->solstat;

@@ -240,6 +240,49 @@ int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ grpcnt, ZLVLNNZ 
 }
 
 namespace {
+struct StartRefineArgs {
+  int32_t start;
+  GroupArgs groups;
+};
+int refine_start_plain(ZLVENV *env, ZLVLP *lp, void *args) {
+  auto *a = static_cast<StartRefineArgs *>(args);
+  return stubs_refinemipstartconflict(env, lp, a->start, a->groups.rows, a->groups.cols);
+}
+int refine_start_ext(ZLVENV *env, ZLVLP *lp, void *args) {
+  auto *a = static_cast<StartRefineArgs *>(args);
+  return with_groups(env, &a->groups, [&](const StubsConflictArgs &c) {
+    return stubs_refinemipstartconflictext(env, lp, a->start, &c);
+  });
+}
+}  // namespace
+
+// The MIP-start refiners may run from inside an informational callback
+// (1804 accepted); a problem of another environment is refused (1806).
+int api_refinemipstartconflict(ZLVCENVptr env, ZLVLPptr lp, int mipstartindex, int *confnumrows,
+                               int *confnumcols) {
+  StartRefineArgs a{mipstartindex, {confnumrows, confnumcols, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr}};
+  return api_optframe(env, lp, "ZLVrefinemipstartconflict", refine_start_plain, &a, OPTFRAME_DATA, nullptr,
+                      API_ACCEPT_1804);
+}
+
+int api_refinemipstartconflictext(ZLVCENVptr env, ZLVLPptr lp, int mipstartindex, ZLVNNZ grpcnt,
+                                  ZLVNNZ concnt, const double *grppref, const ZLVNNZ *grpbeg,
+                                  const int *grpind, const char *grptype) {
+  StartRefineArgs a{mipstartindex, {nullptr, nullptr, grpcnt, concnt, grppref, nullptr, grpbeg, grpind, grptype}};
+  return api_optframe(env, lp, "ZLVrefinemipstartconflictext", refine_start_ext, &a, OPTFRAME_DATA, nullptr,
+                      API_ACCEPT_1804);
+}
+int apiL_refinemipstartconflictext(ZLVCENVptr env, ZLVLPptr lp, int mipstartindex, ZLVLNNZ grpcnt,
+                                   ZLVLNNZ concnt, const double *grppref, const ZLVLNNZ *grpbeg,
+                                   const int *grpind, const char *grptype) {
+  StartRefineArgs a{mipstartindex,
+                    {nullptr, nullptr, grpcnt, concnt, grppref, reinterpret_cast<const int64_t *>(grpbeg), nullptr,
+                     grpind, grptype}};
+  return api_optframe(env, lp, "ZLVrefinemipstartconflictext", refine_start_ext, &a, OPTFRAME_DATA, nullptr,
+                      API_ACCEPT_1804);
+}
+
+namespace {
 struct RobustArgs {
   ZLVLP *lblp;
   ZLVLP *ublp;

@@ -72,6 +72,12 @@ int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
                         MipRunContext *run, MipNode *node, int32_t slot, int32_t node_offset, int64_t iter_offset,
                         int *found, double *objective);
 
+// Level-order fixing (greedy mode, variant, source 55) on lp with no node,
+// lp given what node-level machinery it lacks and its node LP brought back
+// to the state's global bounds afterwards; the run context is made over
+// runlp. Stages 22 to 27 of the root stage list. 0 or a status.
+int beforelpheur_run_dive(ZLVENV *env, ZLVLP *runlp, ZLVLP *lp, MipSearchState *state, int32_t variant);
+
 // ---- Column groups ----------------------------------------------------------------
 // The signature of a column with c nonzeros whose rows have the given
 // classes: 1000 << 17 when c >= 1000, else c << 17 with bit (class & 31)

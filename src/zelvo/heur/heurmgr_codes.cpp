@@ -44,11 +44,14 @@ int run_proof_dive(const HeurCall *c, int *found, double *objective) {
                           c->slot);
 }
 
-// Code 11: the stored MIP start numbered by the first int of the options
-// (-1 without), completed into a solution.
+// Codes 11 to 13: a start point completed into a solution; Mode is the
+// stored MIP start numbered by the first int of the options (-1 without)
+// for code 11, the lower bounds (-1, code 12) or the upper bounds (1,
+// code 13).
+template <int Mode>
 int run_start_point(const HeurCall *c, int *found, double *objective) {
   const int32_t start = c->options != nullptr ? *static_cast<const int32_t *>(c->options) : -1;
-  return mipheur3_start_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, 2100000000, found,
+  return mipheur3_start_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, Mode, found,
                               objective, c->slot, start);
 }
 
@@ -115,7 +118,9 @@ struct TableInit {
     table[7] = run_rounding_dive;
     table[9] = run_proof_dive;
     table[10] = run_fpump;
-    table[11] = run_start_point;
+    table[11] = run_start_point<2100000000>;
+    table[12] = run_start_point<-1>;
+    table[13] = run_start_point<1>;
     table[14] = run_fixprop<-1>;
     table[15] = run_fixprop<0>;
     table[16] = run_fixprop<1>;

@@ -1,7 +1,7 @@
 // Node heuristics that round the node LP point: rounding into row slack
 // with single-row columns (code 2), finished by a fix-and-solve LP; start
-// points from stored MIP starts and their completion (code 11); local
-// branching around the incumbent (code 29).
+// points from stored MIP starts or the bounds and their completion (codes
+// 11 to 13); local branching around the incumbent (code 29).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
 // ---- Start points and their completion ---------------------------------------
 // An integral start point (mode 2100000000: the stored MIP start numbered
 // start, or the lower bounds without one; 1 the upper bounds; -1 the lower
-// bounds), completed into a solution by mipheur3_complete_point. Code 11.
+// bounds), completed into a solution by mipheur3_complete_point. Codes 11
+// to 13.
 int mipheur3_start_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                          MipRunContext *run, MipNode *node, int mode, int *found, double *objective, int32_t slot,
                          int32_t start);

@@ -94,10 +94,24 @@ int give_result(ZLVENV *env, RootWorker *w) {
 
 // The worker's sub-solve and what it gives to the exchange. The user's
 // callbacks of the copy are the ones its registration keeps; the worker
-// itself announces no thread to them.
+// runs on a thread of its own and announces its start and end to the
+// generic callback (thread-up and thread-down contexts). A failing
+// thread-up ends the worker before its sub-solve, without a thread-down,
+// and its status reaches the master at the join.
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
+  const GenericCallback *g = callback_problem_generic(w->clone);
+  const bool announce = g != nullptr && g->func != nullptr;
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0) {
+    const int up = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
+    if (up != 0) {
+      w->status = up;
+      return 0;
+    }
+  }
   int st = stubs_run_mipopt(env, w->clone, nullptr);
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
   // A worker only offers the master a point: a sub-solve that fails (a stop
   // by the master can end a node LP without a solution, which the sub-solve
   // reports as 3019) gives nothing, and only running out of memory reaches

@@ -109,6 +109,17 @@ int mipstart_entry(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool had_search, 
 int mipstart_dense_set(ZLVENV *env, int32_t count, int32_t n, MipStartSet **out);
 // Rebuilds the set from the incumbent and the solution pool.
 int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp);
+
+// Conflict refinement of MIP start index: the refiner in its MIP-start
+// mode with that start alone, tested at the effort the refinement gives
+// it (an unset or automatic effort repairs start 0 and solves the fixed
+// problem of the others; a feasibility check solves the fixed problem).
+// The user's starts and the refiner's parameters are as before on every
+// path. 1009, 3003 (not a MIP), 1200 (index), or the refiner's status.
+int mipstart_refineconflict(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *confnumrows, int32_t *confnumcols);
+int mipstart_refineconflictext(ZLVENV *env, ZLVLP *lp, int32_t index, int64_t grpcnt, int64_t concnt,
+                               const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
+                               const char *grptype);
 // Carries the delayed starts of the original into the presolved problem.
 void mipstart_carry_delayed(ZLVENV *env, ZLVLP *original, ZLVLP *presolved);
 void mipstart_clear_delayed(ZLVENV *env, ZLVLP *lp);

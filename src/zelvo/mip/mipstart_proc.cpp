@@ -12,11 +12,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -144,9 +146,51 @@ int internal_objective(ZLVENV *env, ZLVLP *lp, const double *x, double *obj) {
   return s;
 }
 
+// A worker context made for one step of the processing: whatever context
+// the problem holds (perhaps one sized for an earlier form of the problem)
+// is set aside and put back afterwards.
+struct FreshWorker {
+  ZLVENV *env;
+  ZLVLP *lp;
+  MipWorkerContext *kept;
+  FreshWorker(ZLVENV *e, ZLVLP *p) : env(e), lp(p), kept(p->mipdata->worker) { p->mipdata->worker = nullptr; }
+  ~FreshWorker() {
+    if (lp->mipdata == nullptr) return;
+    if (lp->mipdata->worker != nullptr)
+      mip_freeworkerctx(env, &lp->mipdata->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
+    lp->mipdata->worker = kept;
+  }
+};
+
+// The check path's submission: x goes to the heuristic manager as a
+// solution of source 5 (checked there unless the effort is NoCheck) under
+// a worker context of the problem that carries the solve's timer and the
+// integrality tolerance, then the stop test after a new solution runs.
+// *accepted is the store's answer; a stop status is returned as it is.
+int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const double *x, int32_t effort,
+                 int *accepted) {
+  *accepted = 0;
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (state == nullptr) return 1001;
+  FreshWorker fresh(env, lp);
+  int s = mip_newworkerctx(env, lp);
+  if (s != 0) return s;
+  MipWorkerContext *w = lp->mipdata->worker;
+  if (w == nullptr) return 1001;
+  if (timer != nullptr) w->timer = *timer;
+  w->int_tol = epint;
+  double o = kNone;
+  s = heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x, 5, accepted,
+                        &o);
+  if (s == 0 && *accepted) s = heurmgr_check_stop(env, lp, state, w->solution_limit);
+  return s;
+}
+
 // The check path: a complete start is checked (unless unchecked) and
-// offered. *obj is its objective when accepted, else 1e75.
-int check_start(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t cnt, int32_t effort, double *obj) {
+// offered. *obj is its objective when accepted, else 1e75; a stop status
+// of the stop test is returned with *obj set.
+int check_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, Scratch &sc, int32_t cnt,
+                int32_t effort, double *obj) {
   *obj = kNone;
   const int32_t n = lp->lpdata->cols;
   std::memset(sc.seen, 0, size_t(n > 0 ? n : 1));
@@ -167,8 +211,9 @@ int check_start(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t cnt, int32_t effort
   }
   double o = kNone;
   int s = internal_objective(env, lp, sc.x, &o);
-  if (s == 0) s = offer(env, lp, sc.x, o);
-  if (s == 0) *obj = o;
+  int accepted = 0;
+  if (s == 0) s = submit_start(env, lp, timer, epint, sc.x, effort, &accepted);
+  if ((s == 0 || mipstart_is_stop_status(s)) && accepted) *obj = o;
   return s;
 }
 
@@ -388,7 +433,12 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
                        (effort == MIPSTART_REPAIR && !callbacks);
     bool accepted = false;
     if (check) {
-      int r = check_start(env, lp, sc, cnt, effort, &obj);
+      int r = check_start(env, lp, timer, epint, sc, cnt, effort, &obj);
+      if (r != 0 && mipstart_is_stop_status(r)) {
+        // The start is still reported; the loop ends after it.
+        stop = r;
+        r = 0;
+      }
       if (r != 0) {
         s = r;
         break;

@@ -13,6 +13,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/annotate.h"
@@ -543,8 +544,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: those whose engines the library does not have
-// (tuning, MIP-start conflict refinement) answer 1811 with the arguments
-// they would receive.
+// (tuning) answer 1811 with the arguments they would receive.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
@@ -559,8 +559,10 @@ int core_refineconflict(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
   return explain_print_conflict(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
                                 a.grptype);
 }
-int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
-  return kUnsupported;
+int core_refinemipstartconflict(ZLVENV *env, ZLVLP *lp, int32_t start, const StubsConflictArgs &a) {
+  if (a.kind == 0) return mipstart_refineconflict(env, lp, start, a.confnumrows, a.confnumcols);
+  return mipstart_refineconflictext(env, lp, start, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+                                    a.grptype);
 }
 int core_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
                    const double *maxchg) {
@@ -595,8 +597,9 @@ int closure_thunk(ZLVENV *env, ParallelCall *call) {
 }
 
 struct OtherFrame {
-  bool refuse_callback;  // 1811 at the root with a generic callback registered
-  bool limit_frame;      // a limit frame around the core at the root
+  bool refuse_callback;       // 1811 at the root with a generic callback registered
+  bool limit_frame;           // a limit frame around the core at the root
+  bool discard_start = true;  // the advanced start dropped as Advance asks
 };
 
 // The common frame of the other bodies: the advanced start dropped as
@@ -604,7 +607,7 @@ struct OtherFrame {
 // around it) or the core in line inside a worker.
 template <class Core>
 int other_frame(ZLVENV *env, ZLVLP *lp, OtherFrame how, int32_t n, Core core) {
-  stubs_discard_advanced_start(env, lp);
+  if (how.discard_start) stubs_discard_advanced_start(env, lp);
   if (!is_root(env)) return run_inline(lp, [&] { return core(env); });
   if (how.refuse_callback && callback_registered(lp)) return kUnsupported;
   auto region = [&](ZLVENV *e) {
@@ -684,12 +687,14 @@ int stubs_refineconflictext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *arg
                      [&](ZLVENV *e) { return core_refineconflict(e, lp, a); });
 }
 
+// The MIP-start refiners keep the starts whatever Advance says: they
+// refine one of them and leave them all as they were.
 int stubs_refinemipstartconflict(ZLVENV *env, ZLVLP *lp, int32_t start, int32_t *confnumrows,
                                  int32_t *confnumcols) {
   StubsConflictArgs a{};
   a.confnumrows = confnumrows;
   a.confnumcols = confnumcols;
-  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+  return other_frame(env, lp, {true, true, false}, par_getmaxthreads(env),
                      [&](ZLVENV *e) { return core_refinemipstartconflict(e, lp, start, a); });
 }
 
@@ -697,7 +702,7 @@ int stubs_refinemipstartconflictext(ZLVENV *env, ZLVLP *lp, int32_t start,
                                     const StubsConflictArgs *args) {
   StubsConflictArgs a = *args;
   a.kind = 1;
-  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+  return other_frame(env, lp, {true, true, false}, par_getmaxthreads(env),
                      [&](ZLVENV *e) { return core_refinemipstartconflict(e, lp, start, a); });
 }
 
