@@ -15,6 +15,8 @@
 #include <string>
 
 #include "apitest.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/env.h"
 
 namespace {
 
@@ -99,8 +101,17 @@ TEST(Dispatch, OutputsClearedBeforeAnyTest) {
 class DispatchEnv : public ApiTest {};
 
 TEST_F(DispatchEnv, EmptySlotReportsOnce) {
-  // An operation without a body answers 1811 in every width, printed once.
+  // An operation without a body answers 1811, printed once. Every slot of
+  // the normal set holds a body, so the environment is pointed at a copy
+  // of its set with one slot emptied.
+  const ApiTableSet *saved = env->tables;
+  ApiTableSet set = *saved;
+  ApiTable_mip_1 mip1 = *saved->mip1;
+  mip1.refinemipstartconflict = nullptr;
+  set.mip1 = &mip1;
+  env->tables = &set;
   EXPECT_EQ(ZLVSrefinemipstartconflict(env, nullptr, 0, nullptr, nullptr), 1811);
+  env->tables = saved;
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
 

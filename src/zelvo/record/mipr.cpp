@@ -4219,7 +4219,7 @@ int rw0_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw0_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
+int rw0_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip0->refinemipstartconflict;
   if (!zlvrecord_enter()) {
@@ -4254,7 +4254,7 @@ int rw0_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw0_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, ZLVNNZ p4, const double *p5, const ZLVNNZ *p6, const int *p7, const char *p8) {
+int rw0_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, ZLVNNZ p4, const double *p5, const ZLVNNZ *p6, const int *p7, const char *p8) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip0->refinemipstartconflictext;
   if (!zlvrecord_enter()) {
@@ -4801,8 +4801,8 @@ const ApiTable_mip_0 zlvr_mip_0 = {
     rw0_readcopymipstarts,
     rw0_readcopyorder,
     rw0_readcopysolnpoolfilters,
-    nullptr,
-    nullptr,
+    rw0_refinemipstartconflict,
+    rw0_refinemipstartconflictext,
     rw0_setbranchcallbackfunc,
     rw0_setbranchnosolncallbackfunc,
     rw0_setdeletenodecallbackfunc,

@@ -4219,7 +4219,7 @@ int rw2_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw2_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
+int rw2_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip2->refinemipstartconflict;
   if (!zlvrecord_enter()) {
@@ -4254,7 +4254,7 @@ int rw2_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw2_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, ZLVLNNZ p4, const double *p5, const ZLVLNNZ *p6, const int *p7, const char *p8) {
+int rw2_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, ZLVLNNZ p4, const double *p5, const ZLVLNNZ *p6, const int *p7, const char *p8) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip2->refinemipstartconflictext;
   if (!zlvrecord_enter()) {
@@ -4801,8 +4801,8 @@ const ApiTable_mip_2 zlvr_mip_2 = {
     rw2_readcopymipstarts,
     rw2_readcopyorder,
     rw2_readcopysolnpoolfilters,
-    nullptr,
-    nullptr,
+    rw2_refinemipstartconflict,
+    rw2_refinemipstartconflictext,
     rw2_setbranchcallbackfunc,
     rw2_setbranchnosolncallbackfunc,
     rw2_setdeletenodecallbackfunc,

@@ -4219,7 +4219,7 @@ int rw1_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw1_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
+int rw1_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int *p4) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip1->refinemipstartconflict;
   if (!zlvrecord_enter()) {
@@ -4254,7 +4254,7 @@ int rw1_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   return r;
 }
 
-[[maybe_unused]] int rw1_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, ZLVSNNZ p4, const double *p5, const ZLVSNNZ *p6, const int *p7, const char *p8) {
+int rw1_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, ZLVSNNZ p4, const double *p5, const ZLVSNNZ *p6, const int *p7, const char *p8) {
   if (p0 == nullptr) return 1002;
   auto *const fn = zlvrecord_db.normal->mip1->refinemipstartconflictext;
   if (!zlvrecord_enter()) {
@@ -4801,8 +4801,8 @@ const ApiTable_mip_1 zlvr_mip_1 = {
     rw1_readcopymipstarts,
     rw1_readcopyorder,
     rw1_readcopysolnpoolfilters,
-    nullptr,
-    nullptr,
+    rw1_refinemipstartconflict,
+    rw1_refinemipstartconflictext,
     rw1_setbranchcallbackfunc,
     rw1_setbranchnosolncallbackfunc,
     rw1_setdeletenodecallbackfunc,
