@@ -74,11 +74,14 @@ const char *algorithm_name(int32_t method) {
 // ---- The race ------------------------------------------------------------------
 //
 // Every racing algorithm runs on its own child environment and its own
-// copy of the problem, each as a task of the current team; the last one
-// runs on the calling thread. The first worker that ends with a usable
+// copy of the target, each as a task of the current team; the last one
+// runs on the calling thread. The target is the caller's problem, or its
+// presolved problem when the race presolved once (memory emphasis) or
+// reuses a kept presolve. The first worker that ends with a usable
 // solution wins: it waits until every other worker has registered its
 // team (or given up), stops them, and moves its basis, scaling, solution
-// and factor into the caller's problem.
+// and factor into the target. From a presolved target a solve on the
+// caller's problem that starts from that result finishes the run.
 
 struct ConcurrentRace {
   std::mutex mutex;
