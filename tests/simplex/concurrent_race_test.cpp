@@ -12,6 +12,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/multiopt.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -153,6 +154,129 @@ TEST(ConcurrentRace, ThreadContextsForTheWorkerOnItsOwnThread) {
   EXPECT_EQ(seen.down, 1);
   EXPECT_EQ(seen.other, 0);
   ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+// With memory emphasis the race presolves the caller's problem once, the
+// workers copy the presolved problem, and the result is carried back by a
+// solve on the caller's problem that starts from the winner's basis.
+struct Lines {
+  int presolve = 0, starting = 0, solved = 0, logs = 0;
+  static void count(void *handle, const char *line) {
+    auto *l = static_cast<Lines *>(handle);
+    const std::string s(line);
+    if (s.find("Presolve time") != std::string::npos) ++l->presolve;
+    if (s.find(" * Starting ") != std::string::npos) ++l->starting;
+    if (s.find(" solved model.") != std::string::npos) ++l->solved;
+    // Iteration logs on the caller's channel after the workers started.
+    if (l->starting > 0 && s.find("Iteration log") != std::string::npos) ++l->logs;
+  }
+};
+
+TEST(ConcurrentRace, MemoryEmphasisPresolvesOnceAndFinishesOnTheCallersProblem) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+  ZLVCHANNELptr results = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, nullptr, nullptr, nullptr), 0);
+  for (const char *model : {"afiro", "sc205", "share2b", "scagr7"}) {
+    SCOPED_TRACE(model);
+    ZLVLPptr lp = ZLVcreateprob(env, nullptr, model);
+    ASSERT_NE(lp, nullptr);
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + model + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    Lines lines;
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &lines, Lines::count), 0);
+    EXPECT_EQ(ZLVlpopt(env, lp), 0);
+    EXPECT_EQ(ZLVdelfuncdest(env, results, &lines, Lines::count), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    const double known = zelvo_test::known_optimum("netlib", model);
+    EXPECT_NEAR(z, known, 1e-6 * (1 + std::fabs(known)));
+    // One presolve, by the race; the workers and the finishing solve
+    // presolve nothing more. Two workers start, one winner line.
+    EXPECT_EQ(lines.presolve, 1);
+    EXPECT_EQ(lines.starting, 2);
+    EXPECT_EQ(lines.solved, 1);
+    // The finishing solve logs twice, on the presolved problem from the
+    // winner's basis and on the caller's problem after postsolve; the
+    // winner's own log shows only when the first worker won.
+    EXPECT_GE(lines.logs, 2);
+    // The presolve state is gone and the basis on the problem is optimal.
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    EXPECT_EQ(red, nullptr);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 2), 0);
+    EXPECT_EQ(ZLVlpopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetitcnt(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+    ZLVfreeprob(env, &lp);
+  }
+  ZLVcloseZELVO(&env);
+}
+
+// A barrier result without a basis is carried on by the simplex on the
+// same copy: the primal for an infeasible LP, the dual for an unbounded
+// one; a basic result or another method is left alone.
+TEST(ConcurrentRace, BarrierWithoutBasisHandsOverToTheSimplex) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BARDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
+  // As on a presolved target, the copy is not presolved again.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ZLVENV *env = api_inner_env(handle);
+  struct Case {
+    const char *name;
+    double rhs1;       // x + y <= rhs1 with x + y >= 2
+    double ub;         // upper bound of both columns
+    int objsen;
+    int want_status;   // after the hand-over
+  };
+  const Case cases[] = {
+      {"infeasible", 1.0, 1e20, 1, 3},
+      {"unbounded", 1e20, 1e20, -1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLVLPptr lp = ZLVcreateprob(handle, nullptr, c.name);
+    ASSERT_NE(lp, nullptr);
+    const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {c.ub, c.ub};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+    const ZLVNNZ rbeg[2] = {0, 2};
+    const int rind[4] = {0, 1, 0, 1};
+    const double rval[4] = {1, 1, 1, 1};
+    const double rhs[2] = {2, c.rhs1};
+    const char sense[2] = {'G', 'L'};
+    const int rows = c.rhs1 < 1e20 ? 2 : 1;
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, rows, 2 * rows, rhs, sense, rbeg, rind, rval, nullptr,
+                         nullptr),
+              0);
+    ZLVchgobjsen(handle, lp, c.objsen);
+    ASSERT_EQ(ZLVbaropt(handle, lp), 0);
+    int soltype = -1;
+    ASSERT_EQ(solution_solninfo(env, lp, nullptr, &soltype, nullptr, nullptr), 0);
+    ASSERT_NE(soltype, 1) << "status " << ZLVgetstat(handle, lp);
+    int32_t final_status = ZLVgetstat(handle, lp);
+    // Another method, or a worker without the barrier, is left alone.
+    int other = soltype;
+    int32_t other_status = final_status;
+    EXPECT_EQ(multiopt_barrier_followup(env, lp, 2, &other_status, &other), 0);
+    EXPECT_EQ(other, soltype);
+    EXPECT_EQ(multiopt_barrier_followup(env, lp, 4, &final_status, &soltype), 0);
+    EXPECT_EQ(soltype, 1);
+    EXPECT_EQ(final_status, c.want_status);
+    EXPECT_EQ(ZLVgetstat(handle, lp), c.want_status);
+    EXPECT_EQ(ZLVgetmethod(handle, lp), c.want_status == 3 ? 1 : 2);
+    ZLVfreeprob(handle, &lp);
+  }
   ZLVcloseZELVO(&handle);
 }
 

@@ -16,6 +16,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/pivot.h"
@@ -37,6 +40,9 @@ constexpr int kNoProblem = 1009;
 constexpr int kUnsupported = 1811;
 constexpr int kThreadLimit = 1020;
 constexpr int kHiddenBarrierThreads = 3016;
+constexpr int kHiddenPresolveVerdicts = 1043;  // printing of presolve verdicts
+constexpr int kHiddenFinish = 1137;
+constexpr int kHiddenStartForm = 1097;
 constexpr int32_t kNotRead = -2100000000;
 constexpr int32_t kNoVariable = 2100000000;
 
@@ -68,11 +74,14 @@ const char *algorithm_name(int32_t method) {
 // ---- The race ------------------------------------------------------------------
 //
 // Every racing algorithm runs on its own child environment and its own
-// copy of the problem, each as a task of the current team; the last one
-// runs on the calling thread. The first worker that ends with a usable
+// copy of the target, each as a task of the current team; the last one
+// runs on the calling thread. The target is the caller's problem, or its
+// presolved problem when the race presolved once (memory emphasis) or
+// reuses a kept presolve. The first worker that ends with a usable
 // solution wins: it waits until every other worker has registered its
 // team (or given up), stops them, and moves its basis, scaling, solution
-// and factor into the caller's problem.
+// and factor into the target. From a presolved target a solve on the
+// caller's problem that starts from that result finishes the run.
 
 struct ConcurrentRace {
   std::mutex mutex;
@@ -87,6 +96,9 @@ struct ConcurrentRace {
   MtTeam *parent_team = nullptr;
   int32_t spare_threads = 0;
   int32_t advanced = 0;
+  int32_t presolved = 0;     // the race presolved once; the target is the presolved problem
+  int32_t dual_marker = -1;  // 1: the target is the dual of the caller's problem
+  int32_t parent_preind = 1;
 };
 
 struct ConcurrentWorker {
@@ -135,6 +147,80 @@ int move_result(ZLVENV *child, ZLVLP *clone, ZLVLP *target) {
   return st;
 }
 
+// Presolve settings of a worker on the target. Without a presolve by the
+// race every worker presolves its own copy as the parent would; on a
+// presolved target only a tall problem is presolved again, into its dual.
+void worker_presolve_settings(ZLVENV *child, const ConcurrentRace *race, const ZLVLP *target,
+                              int32_t method) {
+  if (!race->presolved) {
+    zlvparams_set_int(child, ZLV_PARAM_PREIND, race->parent_preind);
+    return;
+  }
+  const LpData *d = target->lpdata;
+  const int32_t rows = d != nullptr ? d->rows : 0;
+  const int32_t cols = d != nullptr ? d->cols : 0;
+  const bool tall = rows / 4 >= cols;
+  if (iparam(child, ZLV_PARAM_PREIND) == 1 && iparam(child, ZLV_PARAM_PREDUAL) == 0 && tall &&
+      method != MULTIOPT_DUAL) {
+    if (method == MULTIOPT_SIFTING || method == MULTIOPT_PRIMAL) {
+      zlvparams_set_int(child, ZLV_PARAM_PREIND, 1);
+      zlvparams_set_int(child, ZLV_PARAM_PREDUAL, 1);
+      // The dual simplex on the dual problem stands for the primal.
+      if (method == MULTIOPT_PRIMAL) zlvparams_set_int(child, ZLV_PARAM_LPMETHOD, MULTIOPT_DUAL);
+    }
+    return;
+  }
+  zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+  zlvparams_set_int(child, ZLV_PARAM_PREDUAL, -1);
+}
+
+// The two per-column bound arrays of a folded target go with the dual
+// simplex's copy; a failed allocation drops the copy, nothing else.
+void copy_folding_bounds(ZLVENV *child, const ZLVLP *target, ZLVLP *clone) {
+  const LpData *s = target->lpdata;
+  LpData *d = clone->lpdata;
+  if (s == nullptr || d == nullptr || s->lb2 == nullptr || s->ub2 == nullptr) return;
+  if (d->lb2 != nullptr || d->ub2 != nullptr) return;
+  const int32_t n = s->wcols < d->colcap ? s->wcols : d->colcap;
+  if (n <= 0) return;
+  auto *lb = static_cast<double *>(zlvsys_malloc(child->allocator, sizeof(double) * size_t(d->colcap)));
+  auto *ub = static_cast<double *>(zlvsys_malloc(child->allocator, sizeof(double) * size_t(d->colcap)));
+  if (lb == nullptr || ub == nullptr) {
+    zlvsys_free(child->allocator, &lb);
+    zlvsys_free(child->allocator, &ub);
+    return;
+  }
+  for (int32_t j = 0; j < d->colcap; ++j) {
+    lb[j] = j < n ? s->lb2[j] : 0.0;
+    ub[j] = j < n ? s->ub2[j] : 0.0;
+  }
+  d->lb2 = lb;
+  d->ub2 = ub;
+  detmt_charge(child, 4 * uint64_t(n));
+}
+
+}  // namespace
+
+int multiopt_barrier_followup(ZLVENV *child, ZLVLP *clone, int32_t method, int32_t *final_status,
+                              int *soltype) {
+  if (method != MULTIOPT_BARRIER || *soltype == 1 || clone->solution == nullptr) return 0;
+  const int32_t s = clone->solstat;
+  int st = 0;
+  if (s == 2 || s == 21)
+    st = stubs_run_dual(child, clone, nullptr);
+  else if (s == 3 || s == 22)
+    st = stubs_run_primal(child, clone, nullptr);
+  else
+    return 0;
+  *final_status = clone->solstat;
+  if (st != 0) return st;
+  *soltype = 0;
+  solution_solninfo(child, clone, nullptr, soltype, nullptr, nullptr);
+  return 0;
+}
+
+namespace {
+
 int worker_run(ZLVENV *child, void *data) {
   auto *w = static_cast<ConcurrentWorker *>(data);
   ConcurrentRace *race = w->race;
@@ -158,15 +244,39 @@ int worker_run(ZLVENV *child, void *data) {
   const int32_t saved_cross = iparam(child, ZLV_PARAM_BARCROSSALG);
   if (saved_cross == 0 && !race->spare_threads) zlvparams_set_int(child, ZLV_PARAM_BARCROSSALG, 1);
   const int32_t saved_advance = iparam(child, ZLV_PARAM_ADVIND);
+  const int32_t saved_preind = iparam(child, ZLV_PARAM_PREIND);
+  const int32_t saved_predual = iparam(child, ZLV_PARAM_PREDUAL);
+  const int32_t saved_1097 = iparam(child, kHiddenStartForm);
   const double saved_markowitz = dparam(child, ZLV_PARAM_EPMRK, 0.01);
   const int32_t solution_type = iparam(child, ZLV_PARAM_SOLUTIONTYPE);
   if (race->n > 3) zlvparams_set_int(child, ZLV_PARAM_SIFTSIM, 0);
+  worker_presolve_settings(child, race, w->target, method);
 
   w->clone = load_clone_problem_for_node(child, w->target, 0, &st);
   if (w->clone == nullptr && st == 0) st = 1001;
-  if (st == 0) w->clone->busy_count = w->target->busy_count;
-  if (st == 0 && race->advanced && ouris_has_basis_record(w->target))
+  if (st == 0) {
+    w->clone->busy_count = w->target->busy_count;
+    w->clone->probtype = w->target->probtype;
+    if (w->clone->lpdata != nullptr && w->target->lpdata != nullptr)
+      w->clone->lpdata->structure_class = w->target->lpdata->structure_class;
+  }
+  if (st == 0 && race->advanced && ouris_has_basis_record(w->target)) {
     st = oddutil_transfer_basis(child, w->target, w->clone);
+  } else if (st == 0 && !race->advanced && race->presolved && saved_1097 >= 0 &&
+             (method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL) &&
+             iparam(child, ZLV_PARAM_REDUCE) == 3) {
+    zlvparams_set_int(child, kHiddenStartForm, 2);
+  }
+  if (st == 0 && method == MULTIOPT_DUAL) copy_folding_bounds(child, w->target, w->clone);
+  if (st == 0 && race->presolved && race->dual_marker == 1) {
+    // On the dual of the caller's problem the primal and dual methods and
+    // crossovers trade places.
+    const int32_t m = iparam(child, ZLV_PARAM_LPMETHOD);
+    if (m == MULTIOPT_PRIMAL || m == MULTIOPT_DUAL)
+      zlvparams_set_int(child, ZLV_PARAM_LPMETHOD, 3 - m);
+    const int32_t c = iparam(child, ZLV_PARAM_BARCROSSALG);
+    if (c == 1 || c == 2) zlvparams_set_int(child, ZLV_PARAM_BARCROSSALG, 3 - c);
+  }
   if (st != 0) {
     give_up(race);
   } else {
@@ -184,8 +294,9 @@ int worker_run(ZLVENV *child, void *data) {
       w->final_status = w->clone->solstat;
       int soltype = 0;
       solution_solninfo(child, w->clone, nullptr, &soltype, nullptr, nullptr);
+      st = multiopt_barrier_followup(child, w->clone, method, &w->final_status, &soltype);
       bool won = false;
-      if (soltype == 1 || (soltype != 0 && soltype == solution_type)) {
+      if (st == 0 && (soltype == 1 || (soltype != 0 && soltype == solution_type))) {
         // The winner is decided under the object lock of the parent's
         // team, the lock that stopping the others takes as well.
         st = par_lock(child, race->parent_team);
@@ -221,14 +332,87 @@ int worker_run(ZLVENV *child, void *data) {
     par_unlock(child, race->parent_team);
   }
   w->markowitz = dparam(child, ZLV_PARAM_EPMRK, 0.01);
+  zlvparams_set_int(child, kHiddenStartForm, saved_1097);
   zlvparams_set_int(child, ZLV_PARAM_BARCROSSALG, saved_cross);
   zlvparams_set_int(child, ZLV_PARAM_ADVIND, saved_advance);
+  zlvparams_set_int(child, ZLV_PARAM_PREIND, saved_preind);
+  zlvparams_set_int(child, ZLV_PARAM_PREDUAL, saved_predual);
   zlvparams_set_int(child, ZLV_PARAM_LPMETHOD, method);
   zlvparams_set_dbl(child, ZLV_PARAM_EPMRK, saved_markowitz);
   if (w->clone != nullptr) load_freeprob(child, &w->clone);
   if (callbacks && thread_up && (g->mask & 4) != 0)
     callback_invoke_ctx4(child, g->func, g->handle, &child->cb_context, 0);
   w->status = st;
+  return st;
+}
+
+// A working column whose lower bound lies above its upper bound by more
+// than the feasibility tolerance; 2 work units per column scanned.
+bool contradictory_bounds(ZLVENV *env, ZLVLP *lp) {
+  ZLVLP *p = lp;
+  if (!ouris_lp_of_nocheck(p, &p) || p->lpdata == nullptr) return false;
+  const LpData *d = p->lpdata;
+  const double tol = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  const int32_t cols = d->wcols < d->colcap ? d->wcols : d->colcap;
+  int32_t j = 0;
+  while (j < cols && !(d->lb[j] > d->ub[j] + tol)) ++j;
+  detmt_charge(env, 2 * uint64_t(j < cols ? j + 1 : cols));
+  return j < cols;
+}
+
+// Parameters of the parent the race changes, restored on every way out.
+struct RaceParams {
+  ZLVENV *env;
+  int32_t advance, p1043, p1137;
+  explicit RaceParams(ZLVENV *e)
+      : env(e),
+        advance(iparam(e, ZLV_PARAM_ADVIND)),
+        p1043(iparam(e, kHiddenPresolveVerdicts, 1)),
+        p1137(iparam(e, kHiddenFinish)) {}
+  ~RaceParams() {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advance);
+    zlvparams_set_int(env, kHiddenPresolveVerdicts, p1043);
+    zlvparams_set_int(env, kHiddenFinish, p1137);
+  }
+};
+
+// The winner's result, left on the presolved target, is carried to the
+// caller's problem by a solve that starts from it.
+int finish_on_caller(ZLVENV *env, ZLVLP *lp, ZLVLP *target, const ConcurrentRace &race,
+                     double markowitz, int32_t p1137, TimerRecord *timer) {
+  int st = 0;
+  const int m = solution_getmethod(env, target, &st);
+  if (st != 0) return st;
+  int32_t finish = 0;
+  if (race.dual_marker == 1)
+    finish = m == MULTIOPT_DUAL ? MULTIOPT_PRIMAL : MULTIOPT_DUAL;
+  else
+    finish = m == MULTIOPT_DUAL ? MULTIOPT_DUAL : MULTIOPT_PRIMAL;
+  const int32_t ws = race.winner_status;
+  const bool settled = ws >= 1 && ws <= 5;
+  const int64_t limit = settled ? int64_t(9223372036800000000LL) : 0;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t saved_method = iparam(env, ZLV_PARAM_LPMETHOD);
+  int64_t saved_itlim = 0;
+  zlvparams_get_long(env, ZLV_PARAM_ITLIM, &saved_itlim);
+  const double saved_markowitz = dparam(env, ZLV_PARAM_EPMRK, 0.01);
+  zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, finish);
+  zlvparams_set_long(env, ZLV_PARAM_ITLIM, limit);
+  zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, markowitz);
+  // Barrier and further counters, simplex and phase-1 iterations, then the
+  // four crossover counts of the winner's solve.
+  static constexpr int kCounters[8] = {9, 2, 0, 1, 5, 6, 7, 8};
+  int64_t counts[8] = {};
+  if (target->solution != nullptr)
+    for (int k = 0; k < 8; ++k) counts[k] = target->solution->lscalar[kCounters[k]];
+  if (p1137 == 0) zlvparams_set_int(env, kHiddenFinish, -1);
+  st = stubs_solve_lp(env, lp, timer);
+  if (limit == 0 && lp->solstat == 10) lp->solstat = ws;
+  if (lp->solution != nullptr)
+    for (int k = 0; k < 8; ++k) lp->solution->lscalar[kCounters[k]] += counts[k];
+  zlvparams_set_long(env, ZLV_PARAM_ITLIM, saved_itlim);
+  zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
+  zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, saved_markowitz);
   return st;
 }
 
@@ -246,23 +430,68 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     budget -= need > 0 ? need : 1;
   }
   if (budget < 0) return kThreadLimit;
-  ZLVLP *target = lp;
-  if (!ouris_lp_of_nocheck(target, &target)) return kNoProblem;
-  st = cache_sync_lp(env, target);
+  ZLVLP *problem = lp;
+  if (!ouris_lp_of_nocheck(problem, &problem)) return kNoProblem;
+  st = cache_sync_lp(env, problem);
   if (st != 0) return st;
-  const int32_t advance = iparam(env, ZLV_PARAM_ADVIND);
-  if (advance == 0) load_free_presolve_and_basis(env, target);
-  if (target->solution != nullptr) {
-    target->solution->pfeas = 0;
-    target->solution->dfeas = 0;
+
+  const int32_t preind = iparam(env, ZLV_PARAM_PREIND, 1);
+  const bool display = iparam(env, ZLV_PARAM_SIMDISPLAY) != 0;
+  const bool memory = iparam(env, ZLV_PARAM_MEMORYEMPHASIS) != 0;
+  RaceParams saved(env);
+  if (!display) zlvparams_set_int(env, kHiddenPresolveVerdicts, 0);
+  if (saved.advance == 0) load_free_presolve_and_basis(env, problem);
+  if (preind == 0) preadv_freepresolve(env, problem);
+
+  // Presolve once, or reuse a kept presolve that carries a start; without
+  // memory emphasis every worker presolves its own copy instead.
+  bool presolved = false;
+  if (problem->presolve != nullptr) {
+    const ZLVLP *red = problem->presolve->presolved;
+    if (memory || (red != nullptr && (ouris_has_basis(red) || ouris_has_basis_values(red))))
+      presolved = true;
+    else
+      preadv_freepresolve(env, problem);
+  } else if (memory && preind != 0) {
+    load_prepare_for_change(env, problem);
+    st = presolve_lp(env, problem, MULTIOPT_DUAL);
+    if (st != 0) return preutil_presolve_outcome(env, problem, st);
+    presolved = true;
   }
+  if (presolved && (problem->presolve == nullptr || problem->presolve->presolved == nullptr)) {
+    // Presolve left nothing to race on.
+    st = stubs_run_dual(env, problem, timer);
+    return st != 0 ? preutil_presolve_outcome(env, problem, st) : 0;
+  }
+  ZLVLP *target = presolved ? problem->presolve->presolved : problem;
 
   ConcurrentRace race;
   race.n = n;
   race.parent_team = mt_thread_team(env->team_context);
   race.not_started = n;
+  race.presolved = presolved ? 1 : 0;
+  race.dual_marker = presolved ? problem->presolve->dual_mode : -1;
+  race.parent_preind = preind;
+  race.advanced =
+      saved.advance != 0 && (ouris_has_basis(target) || ouris_has_basis_values(target)) ? 1 : 0;
+  if (problem->solution != nullptr) {
+    problem->solution->pfeas = 0;
+    problem->solution->dfeas = 0;
+  }
+  int32_t folding = iparam(env, ZLV_PARAM_FOLDING, -1);
+  if (folding != 0 && problem->busy_count != 0 && target->lpdata != nullptr &&
+      target->lpdata->rowsym != nullptr && target->lpdata->colsym != nullptr)
+    folding = 100;
+  if (target != problem && target->presolve != nullptr) preadv_freepresolve(env, target);
   race.spare_threads = t >= 3 && n < t ? 1 : 0;
-  race.advanced = advance != 0 && ouris_has_basis_record(target) ? 1 : 0;
+
+  if (contradictory_bounds(env, target)) {
+    // No race on bounds that contradict each other: the primal simplex
+    // alone reports the infeasibility.
+    st = stubs_run_primal(env, problem, timer);
+    return st != 0 ? preutil_presolve_outcome(env, problem, st) : 0;
+  }
+
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 2, sizeof(ConcurrentWorker), int64_t(n), sizeof(MtTeam *),
                        int64_t(n)))
@@ -271,10 +500,22 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
   if (block == nullptr) return 1001;
   auto *workers = reinterpret_cast<ConcurrentWorker *>(block);
   race.teams = reinterpret_cast<MtTeam **>(block + sizeof(ConcurrentWorker) * size_t(n));
-  for (int32_t k = 0; k < n; ++k)
-    workers[k] = ConcurrentWorker{&race,  children->child[k], target, nullptr, timer, k,
-                                  k < n - 1, 0, target->solstat,
-                                  dparam(children->child[k], ZLV_PARAM_EPMRK, 0.01)};
+  ZLVCHNL *out = env_results_channel(env);
+  for (int32_t k = 0; k < n; ++k) {
+    ZLVENV *c = children->child[k];
+    workers[k] = ConcurrentWorker{&race,  c, target, nullptr, timer, k,
+                                  k < n - 1, 0, problem->solstat,
+                                  dparam(c, ZLV_PARAM_EPMRK, 0.01)};
+    zlvparams_set_int(c, ZLV_PARAM_FOLDING, folding);
+    if (display) {
+      const int32_t threads = worker_threads(c);
+      const char *name = algorithm_name(iparam(c, ZLV_PARAM_LPMETHOD));
+      if (threads == 1)
+        message_printf(env, out, " * Starting %s on 1 thread...\n", name);
+      else
+        message_printf(env, out, " * Starting %s on %d threads...\n", name, threads);
+    }
+  }
 
   // The workers run on teams at the caller's nesting level: a level
   // increment would scale every count of their work. Starting and joining
@@ -327,22 +568,32 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     const int poll = callback_check_termination(env);
     if (poll >= 1000 || poll <= -1000) st = poll;
   }
-  if (st == 0) target->solstat = final_status;
+  if (st == 0) problem->solstat = final_status;
+  if (st == 0 && race.moved && target != problem)
+    st = finish_on_caller(env, problem, target, race, workers[race.winner].markowitz, saved.p1137,
+                          timer);
 
-  if (st == 0 && race.moved && iparam(env, ZLV_PARAM_SIMDISPLAY) != 0 &&
-      race.winner_status >= 1 && race.winner_status <= 5) {
-    const char *line = race.winner_method == MULTIOPT_PRIMAL  ? "\nPrimal simplex"
-                       : race.winner_method == MULTIOPT_DUAL  ? "\nDual simplex"
-                       : race.winner_method == MULTIOPT_BARRIER ? "\nBarrier"
-                       : race.winner_method == MULTIOPT_SIFTING ? "\nSifting"
-                                                                : nullptr;
+  if (st == 0 && race.moved && display && race.winner_status >= 1 && race.winner_status <= 5) {
+    const int32_t wm = race.winner_method;
+    const bool primal_finish = problem->solution != nullptr && problem->solution->method == 1;
+    const char *line = wm == MULTIOPT_PRIMAL    ? "\nPrimal simplex"
+                       : wm == MULTIOPT_DUAL    ? "\nDual simplex"
+                       : wm == MULTIOPT_BARRIER ? "\nBarrier"
+                       : wm == MULTIOPT_SIFTING ? "\nSifting"
+                       : wm == MULTIOPT_AUTO    ? (primal_finish ? "\nPrimal simplex" : "\nDual simplex")
+                                                : nullptr;
     if (line != nullptr)
       for (int32_t k = 0; k < n; ++k)
         message_printf(children->child[k], env_results_channel(children->child[k]),
                        "%s solved model.\n\n", line);
   }
+  // A presolve that holds nothing more for a later solve goes.
+  if (problem->presolve != nullptr && problem->presolve->updatable == 0 &&
+      (problem->presolve->presolved == nullptr || problem->presolve->presolved->solnpool == nullptr))
+    preadv_freepresolve(env, problem);
   detmt_charge(env, work);
   zlvsys_free(env->allocator, &block);
+  if (st != 0) st = preutil_presolve_outcome(env, problem, st);
   return st;
 }
 
@@ -397,20 +648,6 @@ void close_children(ZLVENV *env, EnvChildren **children, ZLVCHNL *saved[4]) {
     }
   }
   env_free_children(env, children);
-}
-
-// A working column whose lower bound lies above its upper bound by more
-// than the feasibility tolerance; 2 work units per column scanned.
-bool contradictory_bounds(ZLVENV *env, ZLVLP *lp) {
-  ZLVLP *p = lp;
-  if (!ouris_lp_of_nocheck(p, &p) || p->lpdata == nullptr) return false;
-  const LpData *d = p->lpdata;
-  const double tol = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
-  const int32_t cols = d->wcols < d->colcap ? d->wcols : d->colcap;
-  int32_t j = 0;
-  while (j < cols && !(d->lb[j] > d->ub[j] + tol)) ++j;
-  detmt_charge(env, 2 * uint64_t(j < cols ? j + 1 : cols));
-  return j < cols;
 }
 
 }  // namespace
@@ -559,27 +796,11 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
                      t);
     int32_t racing[4] = {};
     int32_t count = 0;
-    if (contradictory_bounds(env, lp)) {
-      // No race on bounds that contradict each other: the primal simplex
-      // alone reports the infeasibility.
-      n = 0;
-      status = stubs_run_primal(env, lp, run_timer);
-    }
     for (int32_t k = 0; k < n; ++k)
       if (multiopt_algorithm_available(algos[k])) racing[count++] = algos[k];
     // The barrier takes the threads the one-thread methods leave.
     const int32_t barrier_threads = t - (count - 1) > 1 ? t - (count - 1) : 1;
-    for (int32_t k = 0; display && n > 0 && k < count; ++k) {
-      const int32_t threads = racing[k] == MULTIOPT_BARRIER ? barrier_threads : 1;
-      if (threads == 1)
-        message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(racing[k]));
-      else
-        message_printf(env, out, " * Starting %s on %d threads...\n", algorithm_name(racing[k]),
-                       threads);
-    }
-    if (n == 0) {
-      // Settled by the bound check.
-    } else if (count == 0) {
+    if (count == 0) {
       status = kUnsupported;
     } else if (count == 1 || env->team_context == nullptr) {
       status = run_single(racing[0]);

@@ -32,3 +32,10 @@ int multiopt_algorithm_available(int32_t method);
 // The concurrent optimiser: 0 or a reported error, negated. barrier 1
 // lets barrier and sifting race, 0 keeps the race to the simplex methods.
 int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier);
+
+// A racing barrier's result without a basis: unbounded (2, 21) goes on by
+// the dual simplex on the worker's copy, infeasible (3, 22) by the primal,
+// so that the worker can still win with a basis. Updates the final status
+// and the solution type; 0 or the simplex's error.
+int multiopt_barrier_followup(ZLVENV *child, ZLVLP *clone, int32_t method, int32_t *final_status,
+                              int *soltype);

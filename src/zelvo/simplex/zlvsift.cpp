@@ -13,8 +13,12 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/siftbound.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -690,17 +694,183 @@ int zlvsift_leave_phase1(ZLVENV *env, SiftState *s) {
 
 // ---- Initial work LP -------------------------------------------------------------------------------
 
+// ---- Bounded objective column -----------------------------------------------------------
+
+namespace {
+
+// Reference value of a column: its finite bound of smaller magnitude (the
+// upper on a tie), its only finite bound, or 0.
+double reference_value(double l, double u) {
+  const bool fl = l > -kInf, fu = u < kInf;
+  if (fl && fu) return std::fabs(l) < std::fabs(u) ? l : u;
+  if (fl) return l;
+  if (fu) return u;
+  return 0.0;
+}
+
+// Whether the reference point of the bounds satisfies every row within
+// tol; a ranged row or a row of another sense fails it.
+bool reference_point_passes(const SiftState *s, const std::vector<double> &lb,
+                            const std::vector<double> &ub, double tol, double *ref_t, int32_t t,
+                            ZLVENV *env) {
+  std::vector<double> act(static_cast<size_t>(s->m), 0.0);
+  for (int32_t j = 0; j < s->n; ++j) {
+    const double v = reference_value(lb[size_t(j)], ub[size_t(j)]);
+    if (j == t) *ref_t = v;
+    if (v == 0.0) continue;
+    for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k)
+      act[size_t(s->cind[size_t(k)])] += s->cval[size_t(k)] * v;
+  }
+  detmt_charge(env, uint64_t(s->cbeg[size_t(s->n)]) + uint64_t(s->m) + uint64_t(s->n));
+  for (int32_t i = 0; i < s->m; ++i) {
+    const double a = act[size_t(i)], b = s->rhs[size_t(i)];
+    bool ok = false;
+    switch (s->sense[size_t(i)]) {
+      case 'L': ok = a < b + tol; break;
+      case 'E': ok = std::fabs(a - b) < tol; break;
+      case 'G': ok = a > b - tol; break;
+      default: ok = false; break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void invalidate_simplex_work(ZLVENV *env, ZLVLP *lp) {
+  load_free_simplex_arrays(env, lp);
+  freezer_invalidate(env, lp, 38);
+}
+
+int set_full_bounds(ZLVENV *env, SiftState *s, int32_t t, double l, double u) {
+  s->lb[size_t(t)] = l;
+  s->ub[size_t(t)] = u;
+  const int idx[2] = {t, t};
+  const char lu[2] = {'L', 'U'};
+  const double v[2] = {l, u};
+  return uchange_chgbds(env, s->full_lp, 2, idx, lu, v);
+}
+
+}  // namespace
+
+int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s) {
+  s->bounded_col = -2;
+  int32_t t = -1, nonzeros = 0;
+  for (int32_t j = 0; j < s->n && nonzeros < 2; ++j)
+    if (std::fabs(s->obj[size_t(j)]) > 1e-10) {
+      t = j;
+      ++nonzeros;
+    }
+  detmt_charge(env, uint64_t(s->n));
+  if (nonzeros != 1) return 0;
+  const int32_t count = s->cbeg[size_t(t) + 1] - s->cbeg[size_t(t)];
+  if (!(double(count) > 0.5 * double(s->m))) return 0;
+  s->bounded_col = t;
+  s->saved_lb = s->lb[size_t(t)];
+  s->saved_ub = s->ub[size_t(t)];
+  // s < 0: the objective pushes t down, so its upper bound is capped.
+  const int dir = s->obj[size_t(t)] * double(s->objsen) > 0.0 ? -1 : 1;
+  const double tol = dp(env, ZLV_PARAM_EPRHS, 1e-6);
+  double ref = 0.0;
+  std::vector<double> lb = s->lb, ub = s->ub;
+  const bool passed = reference_point_passes(s, lb, ub, tol, &ref, t, env);
+  auto cap = [&](double value) {
+    if (dir < 0)
+      ub[size_t(t)] = std::min(ub[size_t(t)], value);
+    else
+      lb[size_t(t)] = std::max(lb[size_t(t)], value);
+  };
+  if (passed) cap(ref);
+  int st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)]);
+  if (st != 0) return st;
+  // Bounds the rows imply, by the presolve's bound tightening for
+  // sifting; a failure leaves the current bounds.
+  std::vector<double> nl = lb, nu = ub;
+  ZLVLP *full = s->full_lp;
+  const bool usable = cache_sync_lp(env, full) == 0 && !ouris_is_scaled(full) &&
+                      full->lpdata != nullptr && full->lpdata->cols == s->n;
+  if (!usable || sift_tighten_bounds(env, full, nl.data(), nu.data()) != 0) {
+    nl = lb;
+    nu = ub;
+  }
+  bool differ = false;
+  for (int32_t j = 0; j < s->n && !differ; ++j)
+    differ = nl[size_t(j)] != lb[size_t(j)] || nu[size_t(j)] != ub[size_t(j)];
+  if (differ) {
+    lb[size_t(t)] = nl[size_t(t)];
+    ub[size_t(t)] = nu[size_t(t)];
+    if (!passed) {
+      nl[size_t(t)] = lb[size_t(t)];
+      nu[size_t(t)] = ub[size_t(t)];
+      if (reference_point_passes(s, nl, nu, tol, &ref, t, env)) cap(ref);
+    }
+  }
+  const bool tightened = dir > 0 ? lb[size_t(t)] > s->saved_lb : ub[size_t(t)] < s->saved_ub;
+  if (tightened) {
+    if (ub[size_t(t)] - lb[size_t(t)] > 0.001) {
+      if (dir > 0)
+        lb[size_t(t)] += 0.001;
+      else
+        ub[size_t(t)] -= 0.001;
+    }
+    st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)]);
+    if (st == 0) invalidate_simplex_work(env, full);
+    return st;
+  }
+  st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub);
+  s->bounded_col = -2;
+  return st;
+}
+
+int zlvsift_restore_bounded_column(ZLVENV *env, SiftState *s) {
+  const int32_t t = s->bounded_col;
+  if (t < 0 || t >= s->n) return 0;
+  s->bounded_col = -2;
+  const int st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub);
+  // An outside column keeps a position its own bounds give a value.
+  if (size_t(t) < s->work_index.size() && s->work_index[size_t(t)] < 0) {
+    int32_t &pos = s->col_position[size_t(t)];
+    const bool fl = s->saved_lb > -kInf, fu = s->saved_ub < kInf;
+    if ((pos == 0 && !fl) || (pos == 2 && !fu)) pos = fl ? 0 : fu ? 2 : 3;
+  }
+  if (st == 0) invalidate_simplex_work(env, s->full_lp);
+  return st;
+}
+
 int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
   s->saved_lb = -kInf;
   s->saved_ub = kInf;
   int st = call_callback(env, s);
   if (st != 0) return st;
-  // The bound on a single dense objective column is not taken: the run
-  // solves the problem as given.
-  if (s->bounded_col == -1) s->bounded_col = -2;
+  int wmethod = 0;
+  solninfo(env, s->work_lp, &wmethod, nullptr, nullptr, nullptr);
+  if (wmethod != 4 && s->method != 4 && s->start_kind == 0 && s->bounded_col == -1) {
+    st = zlvsift_bound_objective_column(env, s);
+    if (st != 0) return st;
+  } else if (s->bounded_col == -1) {
+    s->bounded_col = -2;
+  }
   SavedParam itlim{};
-  if (s->work_cols < 2 * s->m) {
-    // A barrier solution on the full problem reads as absent: crash start.
+  if (s->work_cols < 2 * s->m && ip(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+      ouris_has_barrier_solution(s->full_lp) && s->n > 0) {
+    // The barrier's point: columns strictly inside their bounds join, the
+    // others wait at the bound they sit on.
+    std::vector<double> x(static_cast<size_t>(s->n));
+    st = ZLVgetx(env, s->full_lp, x.data(), 0, s->n - 1);
+    std::vector<int32_t> join;
+    for (int32_t j = 0; st == 0 && j < s->n; ++j) {
+      if (s->work_index[size_t(j)] >= 0) continue;
+      const double v = x[size_t(j)];
+      if (v == s->lb[size_t(j)])
+        s->col_position[size_t(j)] = 0;
+      else if (v == s->ub[size_t(j)])
+        s->col_position[size_t(j)] = 2;
+      else
+        join.push_back(j);
+    }
+    if (st == 0) st = zlvsift_add_columns(env, s, join.data(), int32_t(join.size()));
+    if (st == 0) st = zlvsift_rebuild_rhs(env, s);
+  } else if (s->work_cols < 2 * s->m) {
+    // Crash start: the primal simplex's starting basis of the full problem.
     itlim = save_int(env, ZLV_PARAM_ITLIM);
     put_int(env, ZLV_PARAM_ITLIM, 0);
     put_int(env, ZLV_PARAM_PREIND, 0);
@@ -982,7 +1152,14 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
       s->full_index.clear();
       s->full_lp->solstat = 0;
     }
-    break;  // no objective column was bounded, so one pass suffices
+    // A bounded objective column gets its bounds back and the run makes a
+    // second pass from the work LP as it stands.
+    if (s->bounded_col >= 0) {
+      const int r = zlvsift_restore_bounded_column(env, s);
+      if (st == 0) st = r;
+      if (st == 0) continue;
+    }
+    break;
   }
   s->bounded_col = -1;
   s->row_begin.clear();

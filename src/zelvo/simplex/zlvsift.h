@@ -96,6 +96,14 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s);
 int zlvsift_enter_phase1(ZLVENV *env, SiftState *s);
 int zlvsift_leave_phase1(ZLVENV *env, SiftState *s);
 int zlvsift_init_work_lp(ZLVENV *env, SiftState *s);
+// A single objective column dense in more than half the rows, on a cold
+// start: its bound in the objective's direction is capped for the run at
+// its value in a reference point that satisfies the rows, tightened by the
+// bounds the rows imply (bounded_col, saved_lb, saved_ub record it; -2
+// when no column is bounded). 0 or a change error.
+int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s);
+// Gives a bounded column its bounds back; 0 or a change error.
+int zlvsift_restore_bounded_column(ZLVENV *env, SiftState *s);
 int zlvsift_install_solution(ZLVENV *env, SiftState *s);
 int zlvsift_run(ZLVENV *env, SiftState *s);
 
