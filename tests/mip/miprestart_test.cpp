@@ -481,8 +481,7 @@ std::vector<int32_t> old_columns(const std::vector<int32_t> &old_code, const Pre
 // a column fixed there moves its coefficient times its value into the
 // right-hand side, kept columns are renamed, so a row's slack at the pass
 // optimum is its slack at that point on the new problem. The rows that
-// were in the node LP go to the first pool's slot 0, the global cut list's
-// rows to the new global list.
+// were in the node LP and the global cut list's go to the new global list.
 TEST(MipRestart, CutsCarryOverTheRepresolve) {
   Restart t;
   ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
@@ -546,12 +545,13 @@ TEST(MipRestart, CutsCarryOverTheRepresolve) {
     ASSERT_GE(of[size_t(c)], 0);
     xp[size_t(c)] = xs[size_t(of[size_t(c)])];
   }
-  const CutList *lists[2] = {ns->cutpool1 != nullptr ? mipcpool_cutlist(ns->cutpool1, 0) : nullptr, ns->cutlists[0]};
+  // Both rows in the new global cut list, the node LP's first.
+  const CutList *carried = ns->cutlists[0];
+  ASSERT_NE(carried, nullptr);
+  ASSERT_EQ(mipcpool_liverows(carried), 2);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_NE(lists[k], nullptr);
-    ASSERT_EQ(mipcpool_liverows(lists[k]), 1);
-    const CutRecord *c = lists[k]->rows[0];
+    const CutRecord *c = carried->rows[k];
     EXPECT_EQ(c->type, k == 0 ? 3 : 4);
     // Stored rows are scaled to a largest coefficient of 1: the row's own
     // coefficients come back up to one factor.

@@ -405,19 +405,18 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   // Cuts and conflicts of the search on r, rewritten over the new presolved
   // problem while r's presolve state still maps onto it.
   ZLVLP *rp = r->presolve->presolved;
-  CutList *cuts = nullptr, *global_cuts = nullptr;
+  CutList *cuts = nullptr;
   ConflictPool *conflicts = nullptr;
   if (rp != nullptr && had_cuts) {
     const uint64_t spent = clock_of(env)->count - t0;
     const double b = std::floor(std::max(1e11, 20.0 * double(spent) + 5e10));
     const uint64_t budget = b >= 1.8e19 ? UINT64_MAX : uint64_t(b);
-    s = mipcpool_carry_crush(env, r, ws, budget, &cuts, &global_cuts);
+    s = mipcpool_carry_crush(env, r, ws, budget, &cuts);
   }
   if (s == 0 && rp != nullptr && ws != nullptr)
     s = mipconflict_transfer(env, r, rp, static_cast<ConflictPool *>(ws->conflicts), &conflicts);
   auto drop_carried = [&]() {
     mipcpool_freecutlist(env, &cuts);
-    mipcpool_freecutlist(env, &global_cuts);
     mipconflict_pool_free(env, &conflicts);
   };
   if (s != 0) {
@@ -428,12 +427,12 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   s = preadv_compose_presolve(env, q, r);
   if (s == 1811) drop_inner();  // not composed: q's first presolve stays
   if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
-      (cuts != nullptr || global_cuts != nullptr || conflicts != nullptr)) {
+      (cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.
     s = rp->mipdata == nullptr ? mip_resetmipdata(env, rp) : 0;
     if (s == 0 && rp->mipdata->search == nullptr) s = mipsoln_setupsearch(env, rp, 0, 1, nullptr);
     MipSearchState *ns = s == 0 ? rp->mipdata->search : nullptr;
-    if (s == 0) s = mipcpool_carry_install(env, ns, &cuts, &global_cuts);
+    if (s == 0) s = mipcpool_carry_install(env, ns, &cuts);
     if (s == 0) s = mipconflict_carry_install(env, ns, &conflicts);
   }
   drop_carried();
