@@ -47,6 +47,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -1094,6 +1095,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
         const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
         int wanted = 0;
+        // Bound changes left from before the root cut loop do not belong
+        // to its node.
+        if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr) mipbdchg_clear(&lp->mipdata->worker->bc90);
         st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, !(rdone != 0 && mode == 2),
                                  ask ? 1 : 0, &wanted, bc_timer);
         // The tree replays only the stored projected aggregations: without
@@ -1118,6 +1122,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
       if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
+        mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
@@ -1388,7 +1393,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ParamSnapshot params(env);
   // The run starts from the initial random seed; the caller's state is
   // put back at the end.
-  const uint64_t saved_random = env->random_state;
+  const uint64_t saved_random = env->random_state, saved_seed = env->random_seed;
   env->random_state = env->random_seed;
   MipQuietDisplay quiet;
   mipopt_quietdisplay(env, &quiet);
@@ -1798,5 +1803,6 @@ done:
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
+  env->random_seed = saved_seed;
   return st;
 }
