@@ -19,6 +19,8 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -697,6 +699,85 @@ TEST(MipRestart, TraditionalSearchAdvancesTheSeed) {
   EXPECT_EQ(env->random_state, 99u);
   EXPECT_EQ(env->random_seed, 7u);
   ZLVfreeprob(t.handle, &copy);
+}
+
+}  // namespace
+
+namespace {
+
+// The root phase of a pass on the presolved problem takes the lattices the
+// user problem's presolve found: a continuous column on 1/4 + Z/2 there is
+// on that lattice in the search state.
+TEST(MipRestart, RootPhaseTakesThePresolveLattices) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &t));
+  ZLVENV *env = t.env;
+  PresolveState *P = t.lp->presolve;
+  ASSERT_NE(P->var_lattice, nullptr);
+  int32_t u = -1, c = -1;
+  for (int32_t j = 0; j < P->ncols && j < P->var_lattice->count && u < 0; ++j) {
+    const int32_t k = P->col_code[j];
+    if (k >= 0 && k < t.r->lpdata->cols && t.r->lpdata->ctype[k] == 'C') {
+      u = j;
+      c = k;
+    }
+  }
+  ASSERT_GE(c, 0);
+  P->var_lattice->entries[2 * u] = 0.5;
+  P->var_lattice->entries[2 * u + 1] = 0.25;
+  ASSERT_EQ(preadv_prepare_caches(env, t.lp), 0);
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  const int st = mipopt_rootphase(env, t.lp, t.r, &timer, 1e75, 1e75, 1e-5, &carry);
+  ASSERT_TRUE(st == 0 || st == 101) << st;
+  const VarLattice *lat = mipvargcd_state_table(t.r->mipdata->search);
+  ASSERT_NE(lat, nullptr);
+  EXPECT_EQ(mipvargcd_get_scale(lat, c), 0.5);
+  EXPECT_EQ(mipvargcd_get_offset(lat, c), 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// The lattices the second presolve finds join the composed state on the
+// user problem's columns.
+TEST(MipRestart, SecondPresolveLatticesJoinTheComposedState) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &t));
+  ZLVENV *env = t.env;
+  ZLVLP *r = t.r;
+  LpData *d = r->lpdata;
+  std::vector<double> xs;
+  ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+  for (int32_t j = 0, k = 0; j < d->cols && k < 3; ++j)
+    if (d->ctype[j] == 'B') {
+      d->lb[j] = d->ub[j] = std::round(xs[size_t(j)]);
+      ++k;
+    }
+  ASSERT_EQ(preadv_prepare_caches(env, t.lp), 0);
+  double fraction = 1.0;
+  ASSERT_EQ(preadv_mip_presolve(env, r, nullptr, 1, &fraction, -1), 0);
+  PresolveState *S = r->presolve;
+  ASSERT_NE(S, nullptr);
+  ASSERT_NE(S->var_lattice, nullptr);
+  int32_t i = -1;
+  for (int32_t j = 0; j < d->cols && i < 0; ++j)
+    if (d->ctype[j] == 'C' && S->col_code[j] >= 0) i = j;
+  ASSERT_GE(i, 0);
+  S->var_lattice->entries[2 * i] = 0.5;
+  S->var_lattice->entries[2 * i + 1] = 0.25;
+  PresolveState *P = t.lp->presolve;
+  int32_t u = -1;
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] == i) u = j;
+  ASSERT_GE(u, 0);
+  ASSERT_EQ(preadv_compose_presolve(env, t.lp, r), 0);
+  EXPECT_EQ(mipvargcd_get_scale(P->var_lattice, u), 0.5);
+  EXPECT_EQ(mipvargcd_get_offset(P->var_lattice, u), 0.25);
 }
 
 }  // namespace

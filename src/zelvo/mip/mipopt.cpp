@@ -687,6 +687,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0 && state->runstats == nullptr)
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
+  // The lattices the user problem's presolve found, on the columns of the
+  // presolved problem it leads to.
+  if (st == 0) {
+    ZLVLP *source = user->presolve != nullptr && user->presolve->presolved == lp ? user : nullptr;
+    st = mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
+  }
   if (st == 0) mipopt_carry_apply(env, state, carry);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   // User cuts and lazy constraints become the search's cut lists.
@@ -697,8 +703,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Implied integers before the root LP; the other components that run
-    // there (lattice data, heuristics) are switched off.
+    // Implied integers before the root LP; the heuristics that run there
+    // are switched off.
     int32_t implied = 0;
     st = mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);

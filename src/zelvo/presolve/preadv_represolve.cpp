@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -215,6 +216,12 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
     return 1811;
   for (const ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev)
     if (!renumberable(x)) return 1811;
+  // The inner lattices join the outer columns while the outer maps still
+  // lead to r.
+  if (S->var_lattice != nullptr) {
+    const int ls = mipvargcd_to_presolve(env, q, S->var_lattice);
+    if (ls != 0) return ls;
+  }
   const int32_t oldn = P->ncols, oldm = P->nrows;
   const int32_t addc = S->cols_added > 0 ? S->cols_added : 0, addr = S->rows_added > 0 ? S->rows_added : 0;
   int32_t *cmap = alloc_n<int32_t>(a, S->ncols), *rmap = alloc_n<int32_t>(a, S->nrows);
