@@ -547,13 +547,13 @@ TEST(MipRestart, CutsCarryOverTheRepresolve) {
     ASSERT_GE(of[size_t(c)], 0);
     xp[size_t(c)] = xs[size_t(of[size_t(c)])];
   }
-  // Both rows in the new global cut list, the node LP's first.
+  // Both rows in the new global cut list, the global list's first.
   const CutList *carried = ns->cutlists[0];
   ASSERT_NE(carried, nullptr);
   ASSERT_EQ(mipcpool_liverows(carried), 2);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    const CutRecord *c = carried->rows[k];
+    const CutRecord *c = carried->rows[1 - k];
     EXPECT_EQ(c->type, k == 0 ? 3 : 4);
     // Stored rows are scaled to a largest coefficient of 1: the row's own
     // coefficients come back up to one factor.

@@ -140,8 +140,8 @@ bool mipcpool_carry_has_cuts(const MipSearchState *state);
 // The cuts of state, a search on r, crushed through r's presolve state onto
 // the columns of r's presolved problem, the offset of fixed columns moved
 // to the right-hand side, into *out (null when nothing is carried): the
-// rows of the first pool that were in the node LP (all its rows when none
-// was), then the global cut list's. Rows the presolved columns cannot
+// global cut list's rows, then the rows of the first pool that were in the
+// node LP (all its rows when none was). Rows the presolved columns cannot
 // express are dropped; the transfer stops after budget tick-counter units
 // or at a termination request. 0, 1001, or a crush status.
 int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **out);

@@ -68,8 +68,11 @@ int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uin
   Crusher C{env, r, rcols, detmt_env_clock(env)->count, budget, 0, false, std::vector<int32_t>(room, 0),
             std::vector<double>(room, 0.0)};
   int st = mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, out);
-  // The rows that were in the node LP (all the pool holds when none was),
-  // then the global cut list's.
+  // The global cut list's rows, then those that were in the node LP (all
+  // the pool holds when none was).
+  const CutList *global = state->cutlists[0];
+  for (int32_t i = 0; st == 0 && global != nullptr && i < global->count && !C.stopped; ++i)
+    st = C.crush(global->rows[i], *out);
   const CutIndexList *active = mipcpool_activelist(state->cutpool1);
   const CutList *common = mipcpool_commonlist(state->cutpool1);
   if (st == 0 && mipcpool_activelen(active) > 0) {
@@ -80,9 +83,6 @@ int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uin
   } else if (st == 0 && common != nullptr) {
     for (int32_t i = 0; i < common->count && st == 0 && !C.stopped; ++i) st = C.crush(common->rows[i], *out);
   }
-  const CutList *global = state->cutlists[0];
-  for (int32_t i = 0; st == 0 && global != nullptr && i < global->count && !C.stopped; ++i)
-    st = C.crush(global->rows[i], *out);
   if (st != 0 || mipcpool_liverows(*out) == 0) mipcpool_freecutlist(env, out);
   return st;
 }
