@@ -14,9 +14,13 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -458,6 +462,322 @@ TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
   EXPECT_EQ(m.trigger_value, 1);
   EXPECT_EQ(m.sense, 'U');
   EXPECT_EQ(m.bound, mid);
+}
+
+}  // namespace
+
+namespace {
+
+// r's column of each column of the newest presolved problem (-1 none),
+// through the user columns of the composed and of the old codes.
+std::vector<int32_t> old_columns(const std::vector<int32_t> &old_code, const PresolveState *P, int32_t ncols) {
+  std::vector<int32_t> of(static_cast<size_t>(ncols), -1);
+  for (int32_t u = 0; u < P->ncols && u < int32_t(old_code.size()); ++u) {
+    const int32_t c = P->col_code[u];
+    if (c >= 0 && c < ncols) of[size_t(c)] = old_code[size_t(u)];
+  }
+  return of;
+}
+
+// Cuts of the pass carry over the represolve onto the new working problem:
+// a column fixed there moves its coefficient times its value into the
+// right-hand side, kept columns are renamed, so a row's slack at the pass
+// optimum is its slack at that point on the new problem. The rows that
+// were in the node LP and the global cut list's go to the new global list.
+TEST(MipRestart, CutsCarryOverTheRepresolve) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ZLVENV *env = t.env;
+  ZLVLPptr lp = t.lp;
+  ZLVLP *r = t.r;
+  const int32_t n = r->lpdata->cols;
+  std::vector<double> xs;
+  ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  MipSearchState *ws = t.ws;
+  std::vector<int32_t> bin;
+  for (int32_t j = 0; j < n; ++j)
+    if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
+  ASSERT_GE(bin.size(), 12u);
+  // As at a restart: three binaries fixed at the optimum.
+  for (int k = 0; k < 3; ++k) ws->glb[bin[size_t(k)]] = ws->gub[bin[size_t(k)]] = std::round(xs[size_t(bin[size_t(k)])]);
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &ws->cutpool1), 0);
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, &ws->cutlists[0]), 0);
+  // Two rows through fixed and free binaries, each with slack 1 at xs: one
+  // in the node LP (merged, so active), one in the global list.
+  struct Row {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    double rhs;
+  };
+  std::vector<Row> rows = {{{bin[0], bin[1], bin[5], bin[6]}, {1, 2, 3, 4}, 0},
+                           {{bin[2], bin[7], bin[8]}, {5, -1, 2}, 0}};
+  for (Row &row : rows) {
+    double a = 0;
+    for (size_t k = 0; k < row.ind.size(); ++k) a += row.val[k] * xs[size_t(row.ind[k])];
+    row.rhs = a + 1;
+  }
+  {
+    Row c = rows[0];
+    int dup = 0, rej = 0;
+    ASSERT_EQ(mipcpool_addpoolcut(env, ws->cutpool1, 0, 3, 1, int32_t(c.ind.size()), 'L', c.rhs, 1e75, c.ind.data(),
+                                  c.val.data(), &dup, nullptr, &rej),
+              0);
+    int32_t pos = 0;
+    ASSERT_EQ(mipcpool_mergeslot(env, ws->cutpool1, 0, 0, &pos, nullptr), 0);
+    ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(ws->cutpool1)), 1);
+    Row g = rows[1];
+    ASSERT_EQ(mipcpool_addcut(env, ws->cutlists[0], 4, 1, int32_t(g.ind.size()), 'L', g.rhs, 1e75, g.ind.data(),
+                              g.val.data(), &dup, nullptr, &rej),
+              0);
+  }
+  const std::vector<int32_t> old_code(lp->presolve->col_code, lp->presolve->col_code + lp->presolve->ncols);
+  MipPassCarry carry;
+  ZLVLP *working = nullptr;
+  int outcome = -1;
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  ASSERT_NE(working->mipdata, nullptr);
+  MipSearchState *ns = working->mipdata->search;
+  ASSERT_NE(ns, nullptr);
+  const int32_t pn = working->lpdata->cols;
+  const std::vector<int32_t> of = old_columns(old_code, lp->presolve, pn);
+  std::vector<double> xp(static_cast<size_t>(pn), 0.0);
+  for (int32_t c = 0; c < pn; ++c) {
+    ASSERT_GE(of[size_t(c)], 0);
+    xp[size_t(c)] = xs[size_t(of[size_t(c)])];
+  }
+  // Both rows in the new global cut list, the global list's first.
+  const CutList *carried = ns->cutlists[0];
+  ASSERT_NE(carried, nullptr);
+  ASSERT_EQ(mipcpool_liverows(carried), 2);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const CutRecord *c = carried->rows[1 - k];
+    EXPECT_EQ(c->type, k == 0 ? 3 : 4);
+    // Stored rows are scaled to a largest coefficient of 1: the row's own
+    // coefficients come back up to one factor.
+    const Row &row = rows[size_t(k)];
+    ASSERT_GT(c->nnz, 0);
+    EXPECT_LT(c->nnz, int32_t(row.ind.size()));
+    double a = 0, factor = 0;
+    for (int32_t e = 0; e < c->nnz; ++e) {
+      ASSERT_LT(c->indices[e], pn);
+      a += c->values[e] * xp[size_t(c->indices[e])];
+      const int32_t j = of[size_t(c->indices[e])];
+      const auto at = std::find(row.ind.begin(), row.ind.end(), j);
+      ASSERT_NE(at, row.ind.end());
+      const double own = row.val[size_t(at - row.ind.begin())];
+      if (e == 0) factor = own / c->values[e];
+      EXPECT_NEAR(c->values[e] * factor, own, 1e-12);
+    }
+    EXPECT_NEAR((c->rhs - a) * factor, 1.0, 1e-9);
+  }
+}
+
+// Conflicts of the pass carry over the represolve: an entry on a column
+// fixed where it fails goes, one that holds there drops its conflict, a
+// conflict left with one entry bounds the new problem, and one left with
+// none ends the represolve: nothing better is left, the old working
+// problem and its presolve stay.
+TEST(MipRestart, ConflictsCarryOverTheRepresolve) {
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "a conflict left empty" : "conflicts kept");
+    Restart t;
+    ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+    ZLVENV *env = t.env;
+    ZLVLPptr lp = t.lp;
+    ZLVLP *r = t.r;
+    const int32_t n = r->lpdata->cols;
+    std::vector<double> xs;
+    ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+    ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+    MipSearchState *ws = t.ws;
+    std::vector<int32_t> bin;
+    for (int32_t j = 0; j < n; ++j)
+      if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
+    ASSERT_GE(bin.size(), 12u);
+    // f fixed at its optimum value v; the literal "f at v" holds there,
+    // the other fails.
+    const int32_t f = bin[0];
+    const double v = std::round(xs[size_t(f)]);
+    ws->glb[f] = ws->gub[f] = v;
+    const char holds = v > 0.5 ? '1' : '0', fails = v > 0.5 ? '0' : '1';
+    auto *pool = static_cast<ConflictPool *>(ws->conflicts);
+    ASSERT_NE(pool, nullptr);
+    const int32_t a = bin[5], b = bin[6], c = bin[7];
+    const int32_t c1[3] = {f, a, b}, c2[2] = {f, a}, c3[2] = {f, c}, c4[1] = {f};
+    const char s1[3] = {fails, '1', '0'}, s2[2] = {holds, '1'}, s3[2] = {fails, '1'}, s4[1] = {fails};
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 3, c1, nullptr, s1, nullptr), 0);
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c2, nullptr, s2, nullptr), 0);
+    ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c3, nullptr, s3, nullptr), 0);
+    if (empty) {
+      ASSERT_EQ(mipconflict_pool_add(env, pool, 1, c4, nullptr, s4, nullptr), 0);
+    }
+    const std::vector<int32_t> old_code(lp->presolve->col_code, lp->presolve->col_code + lp->presolve->ncols);
+    MipPassCarry carry;
+    ZLVLP *working = nullptr;
+    int outcome = -1;
+    ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+    if (empty) {
+      EXPECT_EQ(outcome, MIPOPT_REPRESOLVE_DECIDED);
+      EXPECT_EQ(working, r);
+      EXPECT_EQ(lp->presolve->presolved, r);
+      EXPECT_EQ(r->presolve, nullptr);
+      continue;
+    }
+    ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+    const int32_t pn = working->lpdata->cols;
+    const std::vector<int32_t> of = old_columns(old_code, lp->presolve, pn);
+    auto new_of = [&](int32_t j) {
+      for (int32_t q = 0; q < pn; ++q)
+        if (of[size_t(q)] == j) return q;
+      return -1;
+    };
+    const int32_t na = new_of(a), nb = new_of(b), nc = new_of(c);
+    ASSERT_GE(na, 0);
+    ASSERT_GE(nb, 0);
+    ASSERT_GE(nc, 0);
+    EXPECT_EQ(new_of(f), -1);
+    // c at 1 from the third conflict.
+    EXPECT_EQ(working->lpdata->lb[nc], 1.0);
+    MipSearchState *ns = working->mipdata != nullptr ? working->mipdata->search : nullptr;
+    ASSERT_NE(ns, nullptr);
+    const auto *np = static_cast<const ConflictPool *>(ns->conflicts);
+    ASSERT_NE(np, nullptr);
+    ASSERT_EQ(np->count, 1);
+    ASSERT_EQ(np->ends[0] - np->begins[0], 2);
+    const int64_t e = np->begins[0];
+    EXPECT_EQ(np->columns[e], na);
+    EXPECT_EQ(np->senses[e], '1');
+    EXPECT_EQ(np->columns[e + 1], nb);
+    EXPECT_EQ(np->senses[e + 1], '0');
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The traditional search advances the environment's generator once before
+// its branch and cut starts, and hands the value to the worker's
+// heuristics; the dynamic search and a search already under way leave it.
+// The solve gives the caller's generator back.
+TEST(MipRestart, TraditionalSearchAdvancesTheSeed) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  ZLVENV *env = t.env;
+  MipWorkerContext *w = t.md->worker;
+  const uint64_t x = 12345, next = 6364136223846793005ULL * x + 1442695040888963407ULL;
+  struct Case {
+    int search;
+    int64_t progress;
+    bool moves;
+  } cases[] = {{1, 0, true}, {2, 0, false}, {1, 7, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.search * 100 + c.progress);
+    env->random_state = env->random_seed = x;
+    w->random.state = w->random.seed = 1;
+    t.ws->timing.progress[0] = c.progress;
+    ASSERT_EQ(ZLVsetintparam(t.handle, ZLV_PARAM_MIPSEARCH, c.search), 0);
+    mipopt_advance_seed(env, t.ws, w);
+    const uint64_t want = c.moves ? next : x;
+    EXPECT_EQ(env->random_state, want);
+    EXPECT_EQ(env->random_seed, want);
+    EXPECT_EQ(w->random.state, c.moves ? next : 1u);
+    EXPECT_EQ(w->random.seed, c.moves ? next : 1u);
+  }
+  t.ws->timing.progress[0] = 0;
+  ZLVsetintparam(t.handle, ZLV_PARAM_MIPSEARCH, 1);
+  env->random_state = 99;
+  env->random_seed = 7;
+  int st = 0;
+  ZLVLPptr copy = ZLVcloneprob(t.handle, t.r, &st);
+  ASSERT_EQ(ZLVmipopt(t.handle, copy), 0);
+  EXPECT_EQ(ZLVgetstat(t.handle, copy), 101);
+  EXPECT_EQ(env->random_state, 99u);
+  EXPECT_EQ(env->random_seed, 7u);
+  ZLVfreeprob(t.handle, &copy);
+}
+
+}  // namespace
+
+namespace {
+
+// The root phase of a pass on the presolved problem takes the lattices the
+// user problem's presolve found: a continuous column on 1/4 + Z/2 there is
+// on that lattice in the search state.
+TEST(MipRestart, RootPhaseTakesThePresolveLattices) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &t));
+  ZLVENV *env = t.env;
+  PresolveState *P = t.lp->presolve;
+  ASSERT_NE(P->var_lattice, nullptr);
+  int32_t u = -1, c = -1;
+  for (int32_t j = 0; j < P->ncols && j < P->var_lattice->count && u < 0; ++j) {
+    const int32_t k = P->col_code[j];
+    if (k >= 0 && k < t.r->lpdata->cols && t.r->lpdata->ctype[k] == 'C') {
+      u = j;
+      c = k;
+    }
+  }
+  ASSERT_GE(c, 0);
+  P->var_lattice->entries[2 * u] = 0.5;
+  P->var_lattice->entries[2 * u + 1] = 0.25;
+  ASSERT_EQ(preadv_prepare_caches(env, t.lp), 0);
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  const int st = mipopt_rootphase(env, t.lp, t.r, &timer, 1e75, 1e75, 1e-5, &carry);
+  ASSERT_TRUE(st == 0 || st == 101) << st;
+  const VarLattice *lat = mipvargcd_state_table(t.r->mipdata->search);
+  ASSERT_NE(lat, nullptr);
+  EXPECT_EQ(mipvargcd_get_scale(lat, c), 0.5);
+  EXPECT_EQ(mipvargcd_get_offset(lat, c), 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// The lattices the second presolve finds join the composed state on the
+// user problem's columns.
+TEST(MipRestart, SecondPresolveLatticesJoinTheComposedState) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &t));
+  ZLVENV *env = t.env;
+  ZLVLP *r = t.r;
+  LpData *d = r->lpdata;
+  std::vector<double> xs;
+  ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+  for (int32_t j = 0, k = 0; j < d->cols && k < 3; ++j)
+    if (d->ctype[j] == 'B') {
+      d->lb[j] = d->ub[j] = std::round(xs[size_t(j)]);
+      ++k;
+    }
+  ASSERT_EQ(preadv_prepare_caches(env, t.lp), 0);
+  double fraction = 1.0;
+  ASSERT_EQ(preadv_mip_presolve(env, r, nullptr, 1, &fraction, -1), 0);
+  PresolveState *S = r->presolve;
+  ASSERT_NE(S, nullptr);
+  ASSERT_NE(S->var_lattice, nullptr);
+  int32_t i = -1;
+  for (int32_t j = 0; j < d->cols && i < 0; ++j)
+    if (d->ctype[j] == 'C' && S->col_code[j] >= 0) i = j;
+  ASSERT_GE(i, 0);
+  S->var_lattice->entries[2 * i] = 0.5;
+  S->var_lattice->entries[2 * i + 1] = 0.25;
+  PresolveState *P = t.lp->presolve;
+  int32_t u = -1;
+  for (int32_t j = 0; j < P->ncols; ++j)
+    if (P->col_code[j] == i) u = j;
+  ASSERT_GE(u, 0);
+  ASSERT_EQ(preadv_compose_presolve(env, t.lp, r), 0);
+  EXPECT_EQ(mipvargcd_get_scale(P->var_lattice, u), 0.5);
+  EXPECT_EQ(mipvargcd_get_offset(P->var_lattice, u), 0.25);
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs
 
 // Posts user cuts to the relaxation record of the running callback; the
 // cut loop takes them when the callback returns. Every array is checked
-// before the first cut is posted.
+// before the first cut is posted; a row the presolved columns cannot
+// express (1121) keeps the rows posted before it.
 template <class NNZ>
 int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
                   const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
@@ -158,7 +159,8 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
   if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)) ||
       purgeable == nullptr || local == nullptr)
     return 1004;
-  ZLVLP *p = c->search_problem != nullptr ? c->search_problem : c->problem;
+  // Rows are given over the user's columns.
+  ZLVLP *p = c->problem != nullptr ? c->problem : c->search_problem;
   const int32_t ncols = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
   for (int i = 0; i < rcnt; ++i) {
     const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
@@ -175,25 +177,11 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
   auto *rec = static_cast<RelaxationRecord *>(c->record);
   for (int i = 0; i < rcnt; ++i) {
     const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
-    const int32_t n = int32_t(e - b);
-    uint64_t bytes = 0;
-    if (!zlvsys_size_sum(&bytes, 3, sizeof(PostedUserCut), int64_t(1), sizeof(double), int64_t(n), sizeof(int32_t),
-                         int64_t(n)))
-      return 1001;
-    auto *block = static_cast<uint8_t *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
-    if (block == nullptr) return 1001;
-    auto *cut = reinterpret_cast<PostedUserCut *>(block);
-    cut->val = reinterpret_cast<double *>(block + sizeof(PostedUserCut));
-    cut->ind = reinterpret_cast<int32_t *>(block + sizeof(PostedUserCut) + sizeof(double) * size_t(n));
-    cut->nnz = n;
-    cut->sense = sense[i];
-    cut->rhs = rhs[i];
+    PostedUserCut *cut = nullptr;
+    const int st = callback_crush_row_chain(env, c, int32_t(e - b), ind + b, val + b, rhs[i], sense[i], &cut);
+    if (st != 0) return st;
     cut->purge = purgeable[i];
     cut->local = local[i];
-    for (int32_t k = 0; k < n; ++k) {
-      cut->ind[k] = ind[b + k];
-      cut->val[k] = val[b + k];
-    }
     auto *node = reinterpret_cast<PostedNode *>(cut);
     node->prev = rec->user_cuts.last;
     node->next = nullptr;

@@ -4,6 +4,7 @@
 // search code that invoked the context takes the queues after the call.
 #include "zelvo/env/callback_requests.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -60,21 +63,38 @@ PostedUserCut *new_row(ZLVENV *env, int32_t n) {
 int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, const int32_t *ind,
                              const double *val, double rhs, char sense, PostedUserCut **out) {
   *out = nullptr;
-  // Problems carry no link to a problem they were reduced from, so the
-  // search problem is the bottom of the chain: the row is copied. Its
-  // indices must be columns of that problem.
   ZLVLP *target = q->search_problem != nullptr ? q->search_problem : q->problem;
-  const int32_t n = cols_of(target);
+  ZLVLP *user = q->problem != nullptr ? q->problem : target;
+  const int32_t n = cols_of(user), tn = cols_of(target);
   for (int32_t k = 0; k < count; ++k)
     if (ind[k] < 0 || ind[k] >= n) return 1200;
   if (count > 0 && !std::isfinite(rhs)) return 1003;
-  PostedUserCut *row = new_row(env, count);
+  // The row is given over the user's columns. A search on the presolved
+  // problem (or a worker's clone of it) takes it crushed through the user's
+  // presolve state, the offset of removed columns moved to the right-hand
+  // side; a search on the user's problem takes it as given.
+  const ZLVLP *reduced = user != nullptr && user->presolve != nullptr ? user->presolve->presolved : nullptr;
+  const bool through = user != target && reduced != nullptr && cols_of(reduced) == tn;
+  if (user != target && !through && n != tn) return 1811;
+  int32_t len = count;
+  double offset = 0;
+  const int32_t room = through ? std::max(tn, count) : count;
+  PostedUserCut *row = new_row(env, room);
   if (row == nullptr) return 1001;
-  for (int32_t k = 0; k < count; ++k) {
-    row->ind[k] = ind[k];
-    row->val[k] = val[k];
+  if (through && count > 0) {
+    const int cs = preadv_crushform(env, user, count, ind, val, &len, &offset, row->ind, row->val, 1);
+    if (cs != 0) {
+      zlvsys_free(env->allocator, &row);
+      return cs < 0 ? -cs : cs;
+    }
+  } else {
+    for (int32_t k = 0; k < count; ++k) {
+      row->ind[k] = ind[k];
+      row->val[k] = val[k];
+    }
   }
-  row->rhs = rhs;
+  row->nnz = through ? len : count;
+  row->rhs = rhs - offset;
   row->sense = sense;
   detclock_charge(detmt_env_clock(env), 3 * uint64_t(count > 0 ? count : 0));
   *out = row;

@@ -23,14 +23,16 @@ struct PostedSolution {
 };
 
 // A row of the user's space as a queued row of the search problem's
-// space: 0, 1200 (index outside the search problem), 1003 (rhs not
-// finite), 1001.
+// space, crushed through the user's presolve state when the search runs on
+// its presolved problem: 0, 1200 (index outside the user's problem), 1003
+// (rhs not finite), 1121 (the presolved columns cannot express the row),
+// 1811 (no map between the two spaces), 1001.
 int callback_crush_row_chain(ZLVENV *env, CallbackContext *context, int32_t count, const int32_t *ind,
                              const double *val, double rhs, char sense, PostedUserCut **out);
 
 // Candidate context only (local: a candidate of a node, kind 111). Marks the
 // candidate rejected, also for rcnt 0, then queues the rows; a failing row
-// keeps the rows queued before it. 0, 1811, 1003, 1004, 1200, 1001.
+// keeps the rows queued before it. 0, 1811, 1003, 1004, 1200, 1121, 1001.
 int callback_rejectcandidate(ZLVENV *env, CallbackContext *context, int32_t rcnt, int64_t nzcnt,
                              const double *rhs, const char *sense, const int64_t *rmatbeg,
                              const int32_t *rmatind, const double *rmatval, int local);

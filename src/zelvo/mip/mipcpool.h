@@ -132,3 +132,21 @@ int64_t mipcpool_indexlist_bytes(const CutIndexList *list);
 uint8_t *mipcpool_indexlist_write(const CutIndexList *list, uint8_t *cursor);
 // Reads at most avail bytes; a record that does not fit gives 1003.
 CutIndexList *mipcpool_indexlist_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);
+
+// ---- Carrying cuts over a second presolve ------------------------------------------
+struct MipSearchState;
+// Whether the search's first cut pool or its global cut list holds rows.
+bool mipcpool_carry_has_cuts(const MipSearchState *state);
+// The cuts of state, a search on r, crushed through r's presolve state onto
+// the columns of r's presolved problem, the offset of fixed columns moved
+// to the right-hand side, into *out (null when nothing is carried): the
+// global cut list's rows, then the rows of the first pool that were in the
+// node LP (all its rows when none was). Rows the presolved columns cannot
+// express are dropped; the transfer stops after budget tick-counter units
+// or at a termination request. 0, 1001, or a crush status.
+int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **out);
+// Hands carried rows to a new search state's global cut list (the list
+// itself when the state has none); *carried is freed. Separation takes the
+// rows from there when the node LP violates them, so the new root LP
+// starts from the problem's own rows.
+int mipcpool_carry_install(ZLVENV *env, MipSearchState *state, CutList **carried);

@@ -47,6 +47,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -686,6 +687,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0 && state->runstats == nullptr)
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
+  // The lattices the user problem's presolve found, on the columns of the
+  // presolved problem it leads to.
+  if (st == 0) {
+    ZLVLP *source = user->presolve != nullptr && user->presolve->presolved == lp ? user : nullptr;
+    st = mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
+  }
   if (st == 0) mipopt_carry_apply(env, state, carry);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   // User cuts and lazy constraints become the search's cut lists.
@@ -696,8 +703,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Implied integers before the root LP; the other components that run
-    // there (lattice data, heuristics) are switched off.
+    // Implied integers before the root LP; the heuristics that run there
+    // are switched off.
     int32_t implied = 0;
     st = mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
@@ -1094,6 +1101,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
         const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
         int wanted = 0;
+        // Bound changes left from before the root cut loop do not belong
+        // to its node.
+        if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr) mipbdchg_clear(&lp->mipdata->worker->bc90);
         st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, !(rdone != 0 && mode == 2),
                                  ask ? 1 : 0, &wanted, bc_timer);
         // The tree replays only the stored projected aggregations: without
@@ -1118,6 +1128,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
       if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
+        mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
@@ -1392,7 +1403,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ParamSnapshot params(env);
   // The run starts from the initial random seed; the caller's state is
   // put back at the end.
-  const uint64_t saved_random = env->random_state;
+  const uint64_t saved_random = env->random_state, saved_seed = env->random_seed;
   env->random_state = env->random_seed;
   MipQuietDisplay quiet;
   mipopt_quietdisplay(env, &quiet);
@@ -1797,5 +1808,6 @@ done:
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
+  env->random_seed = saved_seed;
   return st;
 }

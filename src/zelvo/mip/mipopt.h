@@ -11,6 +11,7 @@
 
 struct TimerRecord;
 struct MipSearchState;
+struct MipWorkerContext;
 
 // Body of the MIP optimiser. The MIP outcome is the problem's status.
 int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer);
@@ -130,6 +131,11 @@ inline constexpr int MIPOPT_REPRESOLVE_DECIDED = 2;  // presolve decided; *worki
 // caller's display setting (hidden 1043) for the represolve lines.
 int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *carry,
                       const MipDriverSnapshot *snap, int32_t shown, int *outcome);
+// Before branch and cut of a traditional search (ZLV_PARAM_MIPSEARCH 1)
+// that has not started yet: the environment's generator advances one
+// step, which becomes its state and initial seed and both seeds of the
+// worker's heuristic generator (w may be null).
+void mipopt_advance_seed(ZLVENV *env, MipSearchState *state, MipWorkerContext *w);
 // The user problem's incumbent value as the cutoff of the new working
 // problem's search when its point did not carry over.
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);

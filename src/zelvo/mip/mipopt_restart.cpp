@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
@@ -571,6 +572,17 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   // cannot take: the search goes on with its tree.
   if (st == 0 || a == 1106 || a == 1123 || a == 1124 || a == 1811) return 0;
   return st;
+}
+
+void mipopt_advance_seed(ZLVENV *env, MipSearchState *s, MipWorkerContext *w) {
+  if (s == nullptr || s->timing.progress[0] != 0 || ip(env, ZLV_PARAM_MIPSEARCH) != 1) return;
+  const uint64_t x = 6364136223846793005ULL * env->random_state + 1442695040888963407ULL;
+  env->random_state = x;
+  env->random_seed = x;
+  if (w != nullptr) {
+    w->random.state = x;
+    w->random.seed = x;
+  }
 }
 
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working) {

@@ -199,3 +199,16 @@ int mipconflict_crush_clauses(ZLVENV *env, const ConflictPool *src, int32_t ncol
 // Carries a pool into the search state of the presolved model of
 // unpresolved; 0, 1001 or 1117.
 int mipconflict_pool_crush(ZLVENV *env, ZLVLP *unpresolved, ZLVLP *presolved, ConflictPool *pool);
+
+// ---- Carrying conflicts over a second presolve ----------------------------------------
+// Carries the conflicts of a search on r onto r's presolved problem rp
+// through r's crush map and the values of its removed columns: an entry on
+// a removed column with a value drops its conflict when it holds there and
+// goes itself otherwise; a conflict on a column removed without a value is
+// dropped. Single entries tighten rp's bounds; longer conflicts go to *out
+// (a new pool over rp's columns; null when none is left). 0, 1001, 1004,
+// or 1117 when a conflict is left empty or the bounds cross.
+int mipconflict_transfer(ZLVENV *env, ZLVLP *r, ZLVLP *rp, ConflictPool *pool, ConflictPool **out);
+// Moves carried conflicts into the search state's pool (the pool itself
+// when the state has none); *carried is freed. 0, 1001, 1003, 1004.
+int mipconflict_carry_install(ZLVENV *env, MipSearchState *s, ConflictPool **carried);

@@ -53,11 +53,12 @@ int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself
 // when it has no presolve state) once more and folds the second state into
 // q's, so that q keeps one state whose maps lead to the newest presolved
-// problem. fraction (may be null) goes to the MIP presolve. The cuts,
-// cliques, implications, conflicts and search data of r are not carried
-// to the new presolved problem; they go with r. 0, 1002, 1023, 3003, 9013,
-// 1001 or the presolve's status; on failure q's first presolve stays as it
-// was.
+// problem. fraction (may be null) goes to the MIP presolve. The cuts and
+// conflicts of r's search are crushed onto the new presolved problem and
+// go to its search state (single conflicts tighten its bounds); cliques,
+// implications and the rest of r's search data go with r. 0, 1002, 1023,
+// 3003, 9013, 1001, 1117 (a conflict presolve left empty) or the
+// presolve's status; on failure q's first presolve stays as it was.
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
 // Sets marks[j] = 1 (j < ncols) for every column of P's space that a
 // record above `below` (and an auxiliary record above `aux_below`) names:

@@ -2,11 +2,18 @@
 // again and the second presolve state is folded into the first, so that
 // the original problem keeps one state whose maps lead straight to the
 // newest presolved problem.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -209,6 +216,12 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
     return 1811;
   for (const ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev)
     if (!renumberable(x)) return 1811;
+  // The inner lattices join the outer columns while the outer maps still
+  // lead to r.
+  if (S->var_lattice != nullptr) {
+    const int ls = mipvargcd_to_presolve(env, q, S->var_lattice);
+    if (ls != 0) return ls;
+  }
   const int32_t oldn = P->ncols, oldm = P->nrows;
   const int32_t addc = S->cols_added > 0 ? S->cols_added : 0, addr = S->rows_added > 0 ? S->rows_added : 0;
   int32_t *cmap = alloc_n<int32_t>(a, S->ncols), *rmap = alloc_n<int32_t>(a, S->nrows);
@@ -379,16 +392,58 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   }
   if (!ouris_is_mip(r)) return restore(3003);
   if (q->presolve == nullptr || q->presolve->presolved != r || r->presolve != nullptr) return restore(9013);
+  // Cuts are carried only through reductions that crushing can follow.
+  MipSearchState *ws = r->mipdata != nullptr ? r->mipdata->search : nullptr;
+  const bool had_cuts = mipcpool_carry_has_cuts(ws);
+  if (had_cuts) zlvparams_set_int(env, ZLV_PARAM_PREREFORM, prereform & ~1);
+  const uint64_t t0 = clock_of(env)->count;
   int s = preadv_mip_presolve(env, r, nullptr, 1, fraction, -1);
-  if (s != 0) {
+  auto drop_inner = [&]() {
     if (r->presolve != nullptr) {
       r->presolve->updatable = 0;
       preutil_free_presolve(env, r);
     }
+  };
+  if (s != 0) {
+    drop_inner();
     return restore(s);
   }
   if (r->presolve == nullptr) return restore(0);
-  return restore(preadv_compose_presolve(env, q, r));
+  // Cuts and conflicts of the search on r, rewritten over the new presolved
+  // problem while r's presolve state still maps onto it.
+  ZLVLP *rp = r->presolve->presolved;
+  CutList *cuts = nullptr;
+  ConflictPool *conflicts = nullptr;
+  if (rp != nullptr && had_cuts) {
+    const uint64_t spent = clock_of(env)->count - t0;
+    const double b = std::floor(std::max(1e11, 20.0 * double(spent) + 5e10));
+    const uint64_t budget = b >= 1.8e19 ? UINT64_MAX : uint64_t(b);
+    s = mipcpool_carry_crush(env, r, ws, budget, &cuts);
+  }
+  if (s == 0 && rp != nullptr && ws != nullptr)
+    s = mipconflict_transfer(env, r, rp, static_cast<ConflictPool *>(ws->conflicts), &conflicts);
+  auto drop_carried = [&]() {
+    mipcpool_freecutlist(env, &cuts);
+    mipconflict_pool_free(env, &conflicts);
+  };
+  if (s != 0) {
+    drop_carried();
+    drop_inner();
+    return restore(s);
+  }
+  s = preadv_compose_presolve(env, q, r);
+  if (s == 1811) drop_inner();  // not composed: q's first presolve stays
+  if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
+      (cuts != nullptr || conflicts != nullptr)) {
+    // The carried rows and clauses go to the new problem's search state.
+    s = rp->mipdata == nullptr ? mip_resetmipdata(env, rp) : 0;
+    if (s == 0 && rp->mipdata->search == nullptr) s = mipsoln_setupsearch(env, rp, 0, 1, nullptr);
+    MipSearchState *ns = s == 0 ? rp->mipdata->search : nullptr;
+    if (s == 0) s = mipcpool_carry_install(env, ns, &cuts);
+    if (s == 0) s = mipconflict_carry_install(env, ns, &conflicts);
+  }
+  drop_carried();
+  return restore(s);
 }
 
 void preadv_mark_record_columns(const PresolveState *P, const ReductionRecord *below, const AuxReductionRecord *aux_below,

@@ -1,0 +1,111 @@
+// Rows a generic callback gives over the user's columns: a rejection row
+// that names a column presolve would remove still cuts off its candidate.
+#include <cmath>
+#include <vector>
+
+#include "mip/miptest.h"
+
+namespace {
+
+class CbCrushTest : public MipTest {
+ protected:
+  // max sum c_j x_j over n binaries with one knapsack row; x0 fixed at 1
+  // by its bounds, so presolve removes it and the other columns move.
+  void build(int n) {
+    const size_t sn = size_t(n);
+    std::vector<double> obj(sn), lb(sn, 0.0), ub(sn, 1.0), a(sn);
+    double s = 0;
+    for (int j = 0; j < n; ++j) {
+      a[size_t(j)] = 20 + (7 * j * j + 3 * j) % 41;
+      obj[size_t(j)] = a[size_t(j)] + (5 * j) % 13;
+      s += a[size_t(j)];
+    }
+    lb[0] = 1;
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), std::string(sn, 'B').c_str(), nullptr), 0)
+        << errors;
+    std::vector<int> ind(sn);
+    for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+    const int beg = 0;
+    const double rhs = std::floor(s / 2) + 0.5;
+    const char sense = 'L';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, n, &rhs, &sense, &beg, ind.data(), a.data(), nullptr, nullptr), 0)
+        << errors;
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0), 0);
+  }
+};
+
+// The row that cuts off one 0-1 point.
+struct Row {
+  std::vector<int> ind;
+  std::vector<double> val;
+  double rhs = 0;
+};
+Row cutting_off(const std::vector<double> &p) {
+  Row g;
+  for (size_t j = 0; j < p.size(); ++j) {
+    g.ind.push_back(int(j));
+    g.val.push_back(p[j] > 0.5 ? 1.0 : -1.0);
+    g.rhs += p[j] > 0.5 ? 1 : 0;
+  }
+  g.rhs -= 1;
+  return g;
+}
+
+struct Rejector {
+  int n = 0, rejected = 0, status = 0;
+  std::vector<double> cut_off;
+};
+
+int reject_first(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *r = static_cast<Rejector *>(h);
+  if (id != 32 || r->rejected > 0) return 0;
+  std::vector<double> p(static_cast<size_t>(r->n));
+  double obj = 0;
+  if (ZLVcallbackgetcandidatepoint(ctx, p.data(), 0, r->n - 1, &obj) != 0) return 1;
+  ++r->rejected;
+  r->cut_off = p;
+  const Row g = cutting_off(p);
+  const char sense = 'L';
+  const ZLVNNZ beg = 0;
+  r->status = ZLVcallbackrejectcandidate(ctx, 1, ZLVNNZ(g.ind.size()), &g.rhs, &sense, &beg, g.ind.data(),
+                                         g.val.data());
+  return r->status;
+}
+
+// The first candidate is rejected with a row over all user columns, the
+// fixed one included, after the caller presolved the model: the search
+// ends at the optimum of the model with that row.
+TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) {
+  build(14);
+  Rejector r;
+  r.n = 14;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32, reject_first, &r), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(r.rejected, 1) << results;
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  std::vector<double> best(14);
+  ASSERT_EQ(ZLVgetx(handle, lp, best.data(), 0, 13), 0);
+  double dist = 0;
+  for (size_t j = 0; j < best.size(); ++j) dist += std::fabs(best[j] - r.cut_off[j]);
+  EXPECT_GT(dist, 0.5) << "the rejected point became the incumbent";
+  // The same model with the row, solved without the callback.
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr), 0);
+  const Row g = cutting_off(r.cut_off);
+  const int beg = 0;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(g.ind.size()), &g.rhs, &sense, &beg, g.ind.data(), g.val.data(),
+                       nullptr, nullptr),
+            0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  double z2 = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z2), 0);
+  EXPECT_NEAR(z, z2, 1e-9 * (1 + std::fabs(z)));
+}
+
+}  // namespace
