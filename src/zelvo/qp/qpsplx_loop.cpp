@@ -1328,7 +1328,7 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
 
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
-                int32_t method, int32_t network_start, int32_t extended) {
+                int32_t method, int32_t network_start, int32_t extended, const int32_t *start) {
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
   const KktLayout *lay = qppreso_layout(kkt);
   uint64_t rng = 0;
@@ -1413,7 +1413,15 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   // QP's, else the crash.
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   bool have = false;
-  if (advind != 0 && had_solution) have = complementary(e);
+  if (start != nullptr) {
+    for (int32_t v = 0; v < e.P; ++v) {
+      e.stat[v] = start[v] >= 0 && start[v] <= 3 ? start[v] : 0;
+      e.stat[e.K + v] = e.stat[v] == 1 ? 3 : 1;
+    }
+    for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
+    have = true;
+  }
+  if (!have && advind != 0 && had_solution) have = complementary(e);
   // The primal method starts from the basis of the "qstart" LP unless an
   // advanced start gives a basis of the QP.
   if (!have && method == 1 && (advind == 0 || !ouris_has_basis(qp)) && qstart_basis(e, network_start))
