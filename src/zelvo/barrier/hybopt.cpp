@@ -506,7 +506,9 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   }
   if (qp) {
     // A QP: the barrier to its end, then the QP simplex from a basis chosen
-    // at the barrier point.
+    // at the barrier point. The crossover works on the KKT problem, which
+    // a QP without its quadratic block cannot have.
+    if (lp->qpdata == nullptr) return finish(kUnsupported);
     admit = false;
     zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
     st = hybopt_barrier_run(env, lp, 0, &nearfeasible, &total);

@@ -929,22 +929,22 @@ void crash(QpsEngine &e) {
   detclock_charge(e.clock, uint64_t(e.W));
 }
 
-// The QP's basis mapped onto the KKT problem; false when it does not give
-// a complementary basis of the right size.
+// The QP's basis mapped onto the KKT problem: one of each primal variable
+// and its reduced cost basic, whatever the number of basic columns (an
+// optimal QP basis may hold more than the row count); false without a
+// basis or with a status out of range.
 bool from_qp_basis(QpsEngine &e) {
   const BasisRecord *b = e.qp->basis;
   if (b == nullptr || b->cstat == nullptr || b->rstat == nullptr) return false;
-  int32_t basic = 0;
   for (int32_t v = 0; v < e.P; ++v) {
     int32_t s = v < e.n ? b->cstat[v] : b->rstat[v - e.n];
     if (s < 0 || s > 3) return false;
     if (s != 1) s = fit_status(s, e.kd->lb[v], e.kd->ub[v]);
     e.stat[v] = s;
     e.stat[e.K + v] = s == 1 ? 3 : 1;
-    basic += s == 1 ? 1 : 0;
   }
   for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-  return basic == e.m;
+  return true;
 }
 
 // The "qstart" LP: the QP's rows and bounds with a zero objective (the
