@@ -97,7 +97,8 @@ TEST(QpCrossBarrier, StartingStatusesFromABarrierPoint) {
   const int beg[4] = {0, 1, 2, 3}, cnt[4] = {1, 1, 1, 0}, ind[3] = {0, 0, 0};
   const double val[3] = {1, 1, 1};
   ASSERT_EQ(ZLVcopylp(e.env, lp, 4, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  const int qb[4] = {0, 2, 4, 4}, qc[4] = {2, 2, 0, 0}, qi[4] = {0, 1, 0, 1};
+  const ZLVNNZ qb[4] = {0, 2, 4, 4};
+  const int qc[4] = {2, 2, 0, 0}, qi[4] = {0, 1, 0, 1};
   const double qv[4] = {2, 1, 1, 4};
   ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
   ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
@@ -127,7 +128,8 @@ TEST(QpCrossBarrier, SingularStartFallsBackToTheOrdinaryStart) {
   const int beg[3] = {0, 0, 1}, cnt[3] = {0, 1, 1}, ind[2] = {0, 0};
   const double val[2] = {1, 1};
   ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  const int qb[3] = {0, 1, 1}, qc[3] = {1, 0, 0}, qi[1] = {0};
+  const ZLVNNZ qb[3] = {0, 1, 1};
+  const int qc[3] = {1, 0, 0}, qi[1] = {0};
   const double qv[1] = {1};
   ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
   ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);

@@ -1463,16 +1463,29 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
         load_mark_solution_valid(kkt);
         qpsutil_check_unscaled_infeas(env, kkt);
         if (kkt->solstat == 5) {
+          const double scaled_markowitz = e.st->markowitz;
+          // One pass from the current basis: false when it ends in a
+          // basis that cannot be repaired (st 1256) or another error.
+          auto pass = [&]() {
+            restore_bounds(e);
+            restore_costs(e);
+            kkt->solstat = 0;
+            st = refactor(e);
+            if (st == 9002) st = recover(e, false);
+            if (st == 0) {
+              do {
+                st = solve(e);
+              } while (st == 0 && check_dropped(e));
+            }
+          };
           load_prepare_for_change(env, kkt);
-          restore_bounds(e);
-          restore_costs(e);
-          kkt->solstat = 0;
-          st = refactor(e);
-          if (st == 9002) st = recover(e, false);
-          if (st == 0) {
-            do {
-              st = solve(e);
-            } while (st == 0 && check_dropped(e));
+          pass();
+          // A singular basis of the unscaled problem sends the run back to
+          // the scaled problem, from the basis reached, for good.
+          if (st == 1256) {
+            load_scale(env, kkt, scaind);
+            e.st->markowitz = scaled_markowitz;
+            pass();
           }
         }
       }
