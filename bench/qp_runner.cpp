@@ -1,10 +1,12 @@
 // The QP simplex over the QP model set.
 //
-// Usage: bench_qp_runner [--method primal|dual] [--presolve 0|1] [repeats]
+// Usage: bench_qp_runner [--method primal|dual|barp|bard] [--presolve 0|1] [repeats]
 //
 // Every model listed in the shared qp/optimal.tsv is read and solved by
 // ZLVqpopt with the primal or the dual QP simplex (default: dual, presolve
-// on) in this process. One line per model: status, objective, whether it
+// on), or by ZLVhybbaropt, the barrier with the primal (barp) or the dual
+// (bard) crossover, in this process; iterations are then the crossover's
+// QP simplex iterations. One line per model: status, objective, whether it
 // is at the known optimum (relative 1e-6, absolute 1e-6 for the models
 // at 0), iterations and the seconds of the solve call (the fastest of the
 // repeats). The summary gives the number solved, the shifted geometric
@@ -49,7 +51,11 @@ int main(int argc, char **argv) {
   int method = 2, presolve = 1, repeats = 1;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--method") == 0 && k + 1 < argc) {
-      method = std::strcmp(argv[++k], "primal") == 0 ? 1 : 2;
+      ++k;
+      method = std::strcmp(argv[k], "primal") == 0 ? 1
+               : std::strcmp(argv[k], "barp") == 0 ? 'p'
+               : std::strcmp(argv[k], "bard") == 0 ? 'd'
+                                                   : 2;
     } else if (std::strcmp(argv[k], "--presolve") == 0 && k + 1 < argc) {
       presolve = std::atoi(argv[++k]);
     } else {
@@ -70,7 +76,7 @@ int main(int argc, char **argv) {
       int st = 0;
       ZLVENVptr env = ZLVopenZELVO(&st);
       ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
-      ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
+      if (method == 1 || method == 2) ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
       ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
       ZLVLPptr lp = ZLVcreateprob(env, &st, m.name.c_str());
       if (ZLVreadcopyprob(env, lp, (dir + "/" + m.name + ".qps.gz").c_str(), nullptr) != 0) {
@@ -78,7 +84,10 @@ int main(int argc, char **argv) {
         break;
       }
       const auto t0 = std::chrono::steady_clock::now();
-      ZLVqpopt(env, lp);
+      if (method == 1 || method == 2)
+        ZLVqpopt(env, lp);
+      else
+        ZLVhybbaropt(env, lp, method);
       const double secs =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       stat = ZLVgetstat(env, lp);

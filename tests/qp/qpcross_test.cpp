@@ -221,3 +221,40 @@ TEST_F(QpCross, RatioTestBlocksUnboundedAndBoundMoves) {
 }
 
 }  // namespace
+
+// The limit of a chosen basic primal position moves out past its value,
+// with the variable's working bound; it is fixed no longer. Phase 2 counts
+// the shift and refuses one above 1000; other positions are not shifted.
+TEST_F(QpCross, ShiftOfAPositionBound) {
+  basis({0, 3, 4, 5});
+  QpSimplexState *s = kkt->qpsimplex;
+  SolutionRecord *sol = kkt->solution;
+  double *xb = sol->drow[1], *lo = sol->drow[3], *up = sol->drow[4];
+  s->step_tol = 1e-9;
+  kkt->simplex->icol[0] = 2;
+  xb[0] = -0.5;
+  lo[0] = 0.0;
+  up[0] = 10.0;
+  const int64_t before = s->perturb.shifts;
+  EXPECT_EQ(qpsplx_shift_pos_bound(&s->perturb, env, kkt, 0, 2), 1);
+  EXPECT_DOUBLE_EQ(lo[0], -0.5);
+  EXPECT_DOUBLE_EQ(s->wlb[0], -0.5);
+  EXPECT_EQ(up[0], 10.0);
+  EXPECT_EQ(kkt->simplex->icol[0], 0);
+  EXPECT_EQ(s->perturb.shifts, before + 1);
+  // Above the upper limit; phase 1 draws a factor in [1, 1.2) and does not
+  // count.
+  xb[0] = 12.0;
+  EXPECT_EQ(qpsplx_shift_pos_bound(&s->perturb, env, kkt, 0, 1), 1);
+  EXPECT_GE(up[0], 12.0);
+  EXPECT_LT(up[0], 10.0 + 2.0 * 1.2);
+  EXPECT_EQ(s->wub[0], up[0]);
+  EXPECT_EQ(s->perturb.shifts, before + 1);
+  // Phase 2 refuses a shift above 1000.
+  xb[0] = up[0] + 2000.0;
+  const double keep = up[0];
+  EXPECT_EQ(qpsplx_shift_pos_bound(&s->perturb, env, kkt, 0, 2), 0);
+  EXPECT_EQ(up[0], keep);
+  // A row dual, a reduced cost and a position out of range: no shift.
+  for (int32_t p : {1, 2, -1, 4}) EXPECT_EQ(qpsplx_shift_pos_bound(&s->perturb, env, kkt, p, 2), 0) << p;
+}

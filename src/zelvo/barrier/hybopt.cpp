@@ -21,6 +21,7 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -518,7 +519,32 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     time_lines();
     return finish(0);
   }
-  if (qp) return finish(kUnsupported);
+  if (qp) {
+    // A QP: the barrier to its end, then the QP simplex from a basis chosen
+    // at the barrier point. The crossover works on the KKT problem, which
+    // a QP without its quadratic block cannot have.
+    if (lp->qpdata == nullptr) return finish(kUnsupported);
+    admit = false;
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
+    st = hybopt_barrier_run(env, lp, 0, &nearfeasible, &total);
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, saved.soltype);
+    if (st != 0) return finish(st);
+    bar_iters = barrier_count(lp);
+    if (!hybopt_crossover_admissible(lp, nearfeasible)) {
+      time_lines();
+      return finish(0);
+    }
+    if (lp->presolve != nullptr) preutil_free_presolve(env, lp);
+    admit = true;
+    xstart = true;
+    zeit_timer_resume(env, &xtimer);
+    st = qpcross_opt(env, lp, &total, kind);
+    zeit_timer_stop(env, &xtimer);
+    if (st != 0) return finish(st);
+    if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
+    time_lines();
+    return finish(0);
+  }
   // The crossover runs on the problem without a new presolve when it
   // already carries a start with values that nothing kept supersedes.
   bool presolve_needed = true;

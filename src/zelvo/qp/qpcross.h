@@ -15,6 +15,7 @@
 struct DetClock;
 struct DenseIndexedVec;
 struct QpRatioTest;
+struct TimerRecord;
 
 // Limits of basis positions first..last (inclusive) into the solution
 // record: free for a primal whose reduced cost is dropped (kind 32); the
@@ -44,3 +45,19 @@ void mqputil_max_infeas(ZLVENV *env, ZLVLP *kkt, double *primal, double *dual, d
 // acceptable pivot).
 int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRatioTest *record,
                        ZLVLP *kkt, int32_t direction, const DenseIndexedVec *spike, int32_t entering);
+
+// Starting statuses of the KKT problem's P primal variables from a barrier
+// point of the QP (x, pi, dj in the user's scaling, over its columns and
+// rows): a variable whose distance to its nearer bound exceeds the
+// tolerance and is at least the magnitude of its reduced cost is basic
+// (1), a free one too; the others sit at the nearer bound (0 or 2). 0,
+// 1001, or 1009 for a KKT problem that does not belong to qp.
+int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi,
+                           const double *dj, int32_t *status);
+// Crossover of the barrier point stored on a convex QP to an optimal basis:
+// the QP simplex (method 1 primal, 2 dual) runs on the KKT problem from the
+// statuses above; a singular start prints the crossover warning and the
+// run starts from the ordinary starting basis instead. 0 (the problem's
+// status tells the outcome), 1217 without a solution, 1292 for another
+// method, or an error of the run.
+int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);

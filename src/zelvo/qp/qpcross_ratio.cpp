@@ -111,10 +111,8 @@ int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRat
         const double x = xb[p];
         const bool below = lo[p] > -kInf && x < lo[p], above = up[p] < kInf && x > up[p];
         if (below || above) {
-          // Bound shifts of a blocking primal variable are the QP simplex's
-          // shift routine, which this build does not have.
-          if (head[p] < K) return 1811;
-          shifted = qpsutil_shift_dual(&st->perturb, env, kkt, p, st->phase) != 0;
+          shifted = head[p] < K ? qpsplx_shift_pos_bound(&st->perturb, env, kkt, p, st->phase) != 0
+                                : qpsutil_shift_dual(&st->perturb, env, kkt, p, st->phase) != 0;
           if (shifted) {
             const double a = rt->magnitudes[c];
             rt->ratios[c] = below ? (xb[p] - lo[p]) / a : (up[p] - xb[p]) / a;

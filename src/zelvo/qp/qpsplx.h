@@ -31,13 +31,16 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // network simplex when network_start is set); else the
 // QP's basis mapped over; else the crash from the bounds (method 1) or
 // from the separable minimiser of the diagonal of Q (method 2).
+// start, when given, holds the statuses of the P primal variables (a
+// crossover start) and takes precedence over every other starting basis.
 // timer drives the elapsed-time lines; extended is accepted and not used.
 // 0 when a status
 // was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
 // an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
-                int32_t method, int32_t network_start, int32_t extended);
+                int32_t method, int32_t network_start, int32_t extended,
+                const int32_t *start = nullptr);
 
 // Writes the statuses of the KKT problem's primal variables into the QP's
 // basis record (mode 0); 0 or 1001.

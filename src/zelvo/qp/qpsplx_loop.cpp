@@ -929,22 +929,22 @@ void crash(QpsEngine &e) {
   detclock_charge(e.clock, uint64_t(e.W));
 }
 
-// The QP's basis mapped onto the KKT problem; false when it does not give
-// a complementary basis of the right size.
+// The QP's basis mapped onto the KKT problem: one of each primal variable
+// and its reduced cost basic, whatever the number of basic columns (an
+// optimal QP basis may hold more than the row count); false without a
+// basis or with a status out of range.
 bool from_qp_basis(QpsEngine &e) {
   const BasisRecord *b = e.qp->basis;
   if (b == nullptr || b->cstat == nullptr || b->rstat == nullptr) return false;
-  int32_t basic = 0;
   for (int32_t v = 0; v < e.P; ++v) {
     int32_t s = v < e.n ? b->cstat[v] : b->rstat[v - e.n];
     if (s < 0 || s > 3) return false;
     if (s != 1) s = fit_status(s, e.kd->lb[v], e.kd->ub[v]);
     e.stat[v] = s;
     e.stat[e.K + v] = s == 1 ? 3 : 1;
-    basic += s == 1 ? 1 : 0;
   }
   for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-  return basic == e.m;
+  return true;
 }
 
 // The "qstart" LP: the QP's rows and bounds with a zero objective (the
@@ -1328,7 +1328,7 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
 
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
-                int32_t method, int32_t network_start, int32_t extended) {
+                int32_t method, int32_t network_start, int32_t extended, const int32_t *start) {
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
   const KktLayout *lay = qppreso_layout(kkt);
   uint64_t rng = 0;
@@ -1413,7 +1413,15 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   // QP's, else the crash.
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   bool have = false;
-  if (advind != 0 && had_solution) have = complementary(e);
+  if (start != nullptr) {
+    for (int32_t v = 0; v < e.P; ++v) {
+      e.stat[v] = start[v] >= 0 && start[v] <= 3 ? start[v] : 0;
+      e.stat[e.K + v] = e.stat[v] == 1 ? 3 : 1;
+    }
+    for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
+    have = true;
+  }
+  if (!have && advind != 0 && had_solution) have = complementary(e);
   // The primal method starts from the basis of the "qstart" LP unless an
   // advanced start gives a basis of the QP.
   if (!have && method == 1 && (advind == 0 || !ouris_has_basis(qp)) && qstart_basis(e, network_start))
@@ -1455,16 +1463,29 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
         load_mark_solution_valid(kkt);
         qpsutil_check_unscaled_infeas(env, kkt);
         if (kkt->solstat == 5) {
+          const double scaled_markowitz = e.st->markowitz;
+          // One pass from the current basis: false when it ends in a
+          // basis that cannot be repaired (st 1256) or another error.
+          auto pass = [&]() {
+            restore_bounds(e);
+            restore_costs(e);
+            kkt->solstat = 0;
+            st = refactor(e);
+            if (st == 9002) st = recover(e, false);
+            if (st == 0) {
+              do {
+                st = solve(e);
+              } while (st == 0 && check_dropped(e));
+            }
+          };
           load_prepare_for_change(env, kkt);
-          restore_bounds(e);
-          restore_costs(e);
-          kkt->solstat = 0;
-          st = refactor(e);
-          if (st == 9002) st = recover(e, false);
-          if (st == 0) {
-            do {
-              st = solve(e);
-            } while (st == 0 && check_dropped(e));
+          pass();
+          // A singular basis of the unscaled problem sends the run back to
+          // the scaled problem, from the basis reached, for good.
+          if (st == 1256) {
+            load_scale(env, kkt, scaind);
+            e.st->markowitz = scaled_markowitz;
+            pass();
           }
         }
       }

@@ -159,6 +159,35 @@ int qpsutil_shift_dual(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos
   return 1;
 }
 
+int qpsplx_shift_pos_bound(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t mode) {
+  QpSimplexState *st = kkt->qpsimplex;
+  const KktLayout *lay = qppreso_layout(kkt);
+  if (st == nullptr || lay == nullptr || shift == nullptr || kkt->solution == nullptr || pos < 0 ||
+      pos >= kkt->lpdata->rows)
+    return 0;
+  SolutionRecord *sol = kkt->solution;
+  const int32_t v = solution_head(sol)[pos];
+  if (v < 0 || v >= lay->primal) return 0;
+  const double x = solution_basicval(sol)[pos];
+  double &lo = sol->drow[3][pos], &up = sol->drow[4][pos];
+  const double d = x < lo ? lo - x : x - up;
+  double s = std::max(10.0 * st->step_tol, d);
+  if (mode == 1) s *= 1.0 + 0.2 * util_rand_uniform(env);
+  if (mode == 2 && s > 1000.0) return 0;
+  if (lo > x) {
+    lo -= s;
+    st->wlb[v] -= s;
+  } else {
+    up += s;
+    st->wub[v] += s;
+  }
+  // A shifted variable is fixed no longer.
+  SimplexWork *w = kkt->simplex;
+  if (w != nullptr && w->icol != nullptr) w->icol[v] = 0;
+  if (mode == 2) shift->shifts += 1;
+  return 1;
+}
+
 int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
                       const DenseIndexedVec *column, int32_t entering, double slope,
                       double freestep) {

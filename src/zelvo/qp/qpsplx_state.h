@@ -127,3 +127,8 @@ int32_t qpsutil_ratiotest_collect(int32_t dir, const DenseIndexedVec *column, co
 int32_t qpsutil_ratiotest_pass2(QpRatioTest *rt, const ZLVLP *kkt, double *bound, int32_t preferred,
                                 DetClock *clock, double extra);
 int qpsutil_shift_dual(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t phase);
+// Shifts the violated limit of the basic primal variable at position pos,
+// and its working bound, out by max(10 x step tolerance, violation) (mode
+// 1: times 1 + 0.2u; mode 2: none above 1000, counted in shift). The
+// caller has chosen the position. 1 when a shift was made, else 0.
+int qpsplx_shift_pos_bound(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t mode);

@@ -1,0 +1,152 @@
+// The crossover of a QP's barrier point through ZLVhybbaropt: models of
+// the QP set end with a basis at their known optimum that passes the
+// optimality check made here from the model, and the QP simplex restarted
+// from that basis is done at once; the starting statuses from a barrier
+// point; a singular crossover start falls back to the ordinary start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qp_kktcheck.h"
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpcross.h"
+#include "zelvo/qp/qppreso.h"
+
+namespace {
+
+struct Env {
+  ZLVENV *env = nullptr;
+  Env() {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+  ~Env() { ZLVcloseZELVO(&env); }
+};
+
+struct Text {
+  std::string s;
+  static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
+};
+
+std::string kkt_violations(ZLVENV *env, ZLVLP *lp, double *obj) {
+  const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
+  std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
+  int st = 0;
+  if (ZLVsolution(env, lp, &st, obj, x.data(), pi.data(), nullptr, d.data()) != 0) return "no solution";
+  return qpcheck::check(md, x, pi, d);
+}
+
+bool near_optimum(double obj, double z) { return std::fabs(obj - z) <= 1e-6 * std::max(1.0, std::fabs(z)); }
+
+}  // namespace
+
+TEST(QpCrossBarrier, ModelsEndWithAnOptimalBasis) {
+  Env e;
+  for (const char *name : {"hs35", "hs51", "qafiro", "genhs28", "dualc5", "qscagr7", "cvxqp1_s", "qshare2b"})
+    for (int kind : {int('p'), int('d')})
+      for (int preind : {1, 0}) {
+        SCOPED_TRACE(std::string(name) + " " + char(kind) + " preind " + std::to_string(preind));
+        const double z = zelvo_test::known_optimum("qp", name);
+        ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+        ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                                  nullptr),
+                  0);
+        ASSERT_EQ(ZLVhybbaropt(e.env, lp, kind), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+        EXPECT_GT(ZLVgetbaritcnt(e.env, lp), 0);
+        EXPECT_EQ(ZLVgetmethod(e.env, lp), kind == 'p' ? 1 : 2);
+        double obj = 0.0;
+        EXPECT_EQ(kkt_violations(e.env, lp, &obj), "");
+        EXPECT_TRUE(near_optimum(obj, z)) << obj << " vs " << z;
+        const int n = ZLVgetnumcols(e.env, lp), m = ZLVgetnumrows(e.env, lp);
+        std::vector<int> cstat(size_t(n) + 1), rstat(size_t(m) + 1);
+        ASSERT_EQ(ZLVgetbase(e.env, lp, cstat.data(), rstat.data()), 0);
+        // The QP simplex from that basis has nothing left to do.
+        ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, kind == 'p' ? 1 : 2);
+        ZLVsetintparam(e.env, ZLV_PARAM_ADVIND, 1);
+        ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+        EXPECT_LE(ZLVgetitcnt(e.env, lp), 2);
+        ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+        EXPECT_TRUE(near_optimum(obj, z)) << obj << " vs " << z;
+        ZLVfreeprob(e.env, &lp);
+      }
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+}
+
+// min x0 + x1 + ½(2x0² + 2x0x1 + 4x1²) + x3 s.t. x0 + x1 + x2 <= 4 with x0 in
+// [0, 10], x1 free, x2 in [1, 1], x3 in [0, 5]; a barrier point given by
+// hand: x0 interior with no reduced cost (basic), x1 free (basic), x2
+// fixed (at a bound), x3 at 1e-8 above its lower bound with reduced cost 1
+// (at lower), the row slack 1.5 (basic, its dual 0).
+TEST(QpCrossBarrier, StartingStatusesFromABarrierPoint) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "q");
+  const double obj[4] = {1, 1, 0, 1}, rhs[1] = {4}, lb[4] = {0, -1e20, 1, 0}, ub[4] = {10, 1e20, 1, 5};
+  const char sense[1] = {'L'};
+  const int beg[4] = {0, 1, 2, 3}, cnt[4] = {1, 1, 1, 0}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, lp, 4, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qb[4] = {0, 2, 4, 4};
+  const int qc[4] = {2, 2, 0, 0}, qi[4] = {0, 1, 0, 1};
+  const double qv[4] = {2, 1, 1, 4};
+  ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
+  ZLVLP *kkt = lp->qpdata->kkt;
+  const double x[4] = {1.0, 0.5, 1.0, 1e-8}, pi[1] = {0.0}, dj[4] = {0.0, 0.0, 2.0, 1.0};
+  std::vector<int32_t> status(5, -1);
+  ASSERT_EQ(qpcross_start_statuses(e.env, lp, kkt, x, pi, dj, status.data()), 0);
+  EXPECT_EQ(status, (std::vector<int32_t>{1, 1, 0, 0, 1}));
+  // Another problem's KKT problem is refused.
+  ZLVLP *other = ZLVcreateprob(e.env, &st, "other");
+  ASSERT_EQ(ZLVcopylp(e.env, other, 1, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  EXPECT_EQ(qpcross_start_statuses(e.env, other, kkt, x, pi, dj, status.data()), 1009);
+  ZLVfreeprob(e.env, &other);
+  ZLVfreeprob(e.env, &lp);
+}
+
+// min ½x0² s.t. x1 + x2 = 1, x in [0, 2], not presolved: the barrier
+// leaves x1 = x2 = 0.5 with no reduced costs, and both basic make the KKT
+// basis singular; the crossover says so and the QP simplex still ends
+// optimal from its own start.
+TEST(QpCrossBarrier, SingularStartFallsBackToTheOrdinaryStart) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "sing");
+  const double obj[3] = {0, 0, 0}, rhs[1] = {1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  const char sense[1] = {'E'};
+  const int beg[3] = {0, 0, 1}, cnt[3] = {0, 1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qb[3] = {0, 1, 1};
+  const int qc[3] = {1, 0, 0}, qi[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+  Text text;
+  ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &text, Text::collect), 0);
+  for (int kind : {int('p'), int('d')}) {
+    SCOPED_TRACE(char(kind));
+    text.s.clear();
+    ASSERT_EQ(ZLVhybbaropt(e.env, lp, kind), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    double z = 1.0;
+    EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
+    EXPECT_NEAR(z, 0.0, 1e-9);
+    EXPECT_NE(text.s.find("Warning: Crossover terminates with a singular basis.\n"), std::string::npos) << text.s;
+  }
+  ZLVdelfuncdest(e.env, warning, &text, Text::collect);
+  ZLVfreeprob(e.env, &lp);
+}
