@@ -13,6 +13,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/socpopt.h"
@@ -138,6 +139,53 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   const QConstrBlock *qb = lp->qcdata;
   const int32_t nq = qb != nullptr ? qb->count : 0;
   const double objsen = double(d->objsen);
+  // The constraints normalised to a'x + x'Qx <= b and classified: entries
+  // that are not convex are refused here. With presolve and primal
+  // reductions on, columns fixed by their bounds are substituted out (not
+  // at nodes of a search, whose duals the search reads); a substitution
+  // leaves the solution without duals.
+  int32_t preind = 1, reduce = 3, keep = 1;
+  zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
+  zlvparams_get_int(env, ZLV_PARAM_CALCQCPDUALS, &keep);
+  const bool node = lp->probtype == ZLV_PROB_NODEQCP;
+  struct InputGuard {
+    ZLVENV *env;
+    ConeInput *ci = nullptr;
+    ~InputGuard() { socppre_freeinput(env, &ci); }
+  } in{env};
+  auto *flags = static_cast<PresolveState *>(zlvsys_calloc(env->allocator, 1, sizeof(PresolveState)));
+  if (flags == nullptr) return 1001;
+  int primal = !node && preind != 0 && (reduce & 1) != 0 ? 1 : 0;
+  int st0 = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    flags->qcp_duals = node ? 1 : keep;
+    flags->no_qcp_duals = flags->qcp_duals == 0 ? 1 : 0;
+    socppre_freeinput(env, &in.ci);
+    st0 = socppre_copyqconstrs(env, lp, socppre_has_qobj(lp) ? 1 : 0, nq, n0, &in.ci, primal, nullptr,
+                               nullptr, flags);
+    int objcone = 0;
+    if (st0 == 0) st0 = socppre_classify(env, lp, nullptr, nullptr, 0, in.ci, flags, &objcone);
+    // Found infeasible by the substitution: the barrier tells it on the
+    // whole problem.
+    if (st0 == 1117 && primal) {
+      primal = 0;
+      continue;
+    }
+    // A limit reached while a part was factored: the entries as they are,
+    // the barrier stops at the same limit.
+    if (st0 > 0 && st0 < 1000 && pass == 0) {
+      primal = 0;
+      pass = 1;
+      flags->no_qcp_duals = flags->qcp_duals == 0 ? 1 : 0;
+      socppre_freeinput(env, &in.ci);
+      st0 = socppre_copyqconstrs(env, lp, 0, nq, n0, &in.ci, 0, nullptr, nullptr, flags);
+    }
+    break;
+  }
+  const bool duals = flags->no_qcp_duals == 0;
+  zlvsys_free(env->allocator, &flags);
+  if (st0 != 0) return st0;
   Form F;
   F.obj.reserve(size_t(n0));
   // Columns onto [0, inf) or into a cone of their own.
@@ -232,15 +280,16 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   // The quadratic constraints.
   std::vector<ConeOfConstraint> qcone(static_cast<size_t>(nentries));
   for (int32_t q = 0; q < nentries; ++q) {
-    const QConstr *c = q < nq ? qb->records[q] : &objq;
-    const double sg = c->sense == 'G' ? -1.0 : 1.0;
+    const QConstr *c = q < nq ? in.ci->entries[q] : &objq;
+    const char sense = q < nq ? qb->records[q]->sense : 'L';
+    const double sg = 1.0;
     bool anyquad = false;
     for (int64_t e = 0; e < c->quadcnt && !anyquad; ++e) anyquad = c->quadval[e] != 0.0;
     if (!anyquad) {
       // Nothing quadratic is left: a linear row (of any sense).
       ConeOfConstraint &lc = qcone[size_t(q)];
       lc.firstrow = int32_t(F.rhs.size());
-      const int32_t r = F.add_row(c->sense, c->rhs);
+      const int32_t r = F.add_row(sense == 'E' ? 'E' : 'L', c->rhs);
       std::map<int32_t, double> a;
       for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += c->linval[t];
       for (const auto &[j, v] : a) {
@@ -251,7 +300,7 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
       lc.endrow = r + 1;
       continue;
     }
-    if (c->sense == 'E') {
+    if (sense == 'E') {
       report_nonconvex(env, lp, q);
       return -5002;
     }
@@ -583,6 +632,16 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
         s->available = 1;
         lp->solstat = R->solstat;
+        if (!duals) {
+          s->dcol = nullptr;
+          s->drow[0] = nullptr;
+          for (int32_t q = 0; q < s->qcvec_count; ++q) {
+            zlvsys_free(a, &s->qcvec[q].indices);
+            zlvsys_free(a, &s->qcvec[q].values);
+          }
+          zlvsys_free(a, &s->qcvec);
+          s->qcvec_count = 0;
+        }
       }
       if (st != 0) load_free_solution_arrays(env, lp);
     }
