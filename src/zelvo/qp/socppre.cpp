@@ -188,13 +188,42 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   if (st0 != 0) return st0;
   Form F;
   F.obj.reserve(size_t(n0));
-  // Columns onto [0, inf) or into a cone of their own.
+  // Columns that a constraint of squares uses as they are: a coefficient of
+  // exactly 1 (a member, 1) or -1 (the head, 2, a column at or above 0), at
+  // the column's first such use; owner is that constraint.
+  std::vector<int8_t> direct(static_cast<size_t>(n0), 0);
+  std::vector<int32_t> owner(static_cast<size_t>(n0), -1);
+  for (int32_t q = 0; q < nq; ++q) {
+    const QConstr *c = in.ci->entries[q];
+    if (c->quadcnt == 0 || qb->records[q]->sense == 'E') continue;
+    bool diag = true;
+    int32_t nneg = 0;
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      diag = diag && c->quadrow[t] == c->quadcol[t];
+      if (c->quadval[t] < 0.0) ++nneg;
+    }
+    const bool headed = nneg == 1 && c->lincnt == 0 && c->rhs <= 0.0;
+    if (!diag || !(headed || nneg == 0)) continue;
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      const int32_t j = c->quadcol[t];
+      if (owner[size_t(j)] >= 0) continue;
+      if (c->quadval[t] == 1.0) direct[size_t(j)] = 1;
+      else if (c->quadval[t] == -1.0 && headed && d->lb[j] >= 0.0) direct[size_t(j)] = 2;
+      else continue;
+      owner[size_t(j)] = q;
+    }
+  }
+  // Columns onto [0, inf) or into a cone of their own; columns used as they
+  // are keep their values (a head from 0, a member free), their bounds
+  // become rows.
   std::vector<ColMap> cmap(static_cast<size_t>(n0));
   double offset = d->objoffset;
   for (int32_t j = 0; j < n0; ++j) {
     const double l = d->lb[j], u = d->ub[j], c = d->obj[j];
     ColMap &cm = cmap[size_t(j)];
-    if (l <= -kInf && u >= kInf) {
+    if (direct[size_t(j)] != 0) {
+      cm = {F.add_col(c, direct[size_t(j)] == 2 ? 0.0 : -kInf), 0.0, 1.0};
+    } else if (l <= -kInf && u >= kInf) {
       cm = {F.add_col(c, -kInf), 0.0, 1.0};
       const int32_t h = F.add_col(0.0, 0.0);
       F.cones.push_back({h, cm.col});
@@ -228,10 +257,20 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     const int32_t b = F.add_row('L', std::fabs(rv));
     F.put(b, r, 1.0);
   }
-  // Finite upper bounds of shifted columns.
+  // Finite upper bounds of shifted columns, the bounds of columns used as
+  // they are.
   for (int32_t j = 0; j < n0; ++j) {
     const double l = d->lb[j], u = d->ub[j];
-    if (l > -kInf && u < kInf) {
+    if (direct[size_t(j)] != 0) {
+      if (l > -kInf && (direct[size_t(j)] == 1 || l > 0.0)) {
+        const int32_t b = F.add_row('G', l);
+        F.put(b, cmap[size_t(j)].col, 1.0);
+      }
+      if (u < kInf) {
+        const int32_t b = F.add_row('L', u);
+        F.put(b, cmap[size_t(j)].col, 1.0);
+      }
+    } else if (l > -kInf && u < kInf) {
       const int32_t b = F.add_row('L', u - l);
       F.put(b, cmap[size_t(j)].col, 1.0);
     }
@@ -375,6 +414,11 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         if (i == skip1 || i == skip2 || where[size_t(i)] >= 0) continue;
         const double v = diag[size_t(i)];
         if (v < 0.0) return false;
+        const int32_t j = colsq[size_t(i)];
+        if (v == 1.0 && owner[size_t(j)] == q && direct[size_t(j)] == 1) {
+          members.push_back(cmap[size_t(j)].col);
+          continue;
+        }
         if (v > 0.0) rows.push_back({{i, std::sqrt(v)}});
       }
       const int32_t kk = int32_t(coupled.size());
@@ -415,16 +459,20 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     if ((nneg == 1 || pa >= 0) && !lin && b <= 0.0) {
       // ||F x||^2 + |b| <= p x_h^2 (or p x_a x_b) with the head columns >= 0.
       auto nonneg = [&](int32_t i) { return d->lb[colsq[size_t(i)]] >= 0.0; };
-      const int32_t h = F.add_col(0.0, 0.0);
+      const int32_t hc = nneg == 1 ? colsq[size_t(hneg)] : -1;
+      const bool hdirect = hc >= 0 && owner[size_t(hc)] == q && direct[size_t(hc)] == 2;
+      const int32_t h = hdirect ? cmap[size_t(hc)].col : F.add_col(0.0, 0.0);
       members.push_back(h);
       cc.head = h;
       if (nneg == 1) {
         ok = nonneg(hneg) && offcount[size_t(hneg)] == 0;
-        const double p = std::sqrt(-diag[size_t(hneg)]);
-        const ColMap &cm = cmap[size_t(colsq[size_t(hneg)])];
-        const int32_t r = F.add_row('E', p * cm.shift);
-        F.put(r, h, 1.0);
-        F.put(r, cm.col, -p * cm.sign);
+        if (!hdirect) {
+          const double p = std::sqrt(-diag[size_t(hneg)]);
+          const ColMap &cm = cmap[size_t(hc)];
+          const int32_t r = F.add_row('E', p * cm.shift);
+          F.put(r, h, 1.0);
+          F.put(r, cm.col, -p * cm.sign);
+        }
       } else {
         ok = nonneg(pa) && nonneg(pb);
         const double s = std::sqrt(-off[pair_entry].v) / 2.0;
@@ -579,11 +627,22 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
           for (const auto &[r, coef] : F.cols[size_t(j)])
             if (r >= m0) byrow[size_t(r)].emplace_back(back[size_t(j)], coef);
         }
+        std::vector<std::vector<int32_t>> directof(static_cast<size_t>(nq));
+        for (int32_t j = 0; j < n0; ++j)
+          if (owner[size_t(j)] >= 0) directof[size_t(owner[size_t(j)])].push_back(j);
         for (int32_t q = 0; q < nq && st == 0; ++q) {
           const ConeOfConstraint &cc = qcone[size_t(q)];
           std::map<int32_t, double> v;
           for (int32_t r = cc.firstrow; r < cc.endrow; ++r)
             for (const auto &[j, coef] : byrow[size_t(r)]) v[j] += cmap[size_t(j)].sign * coef * ry[r];
+          // A column in the cone as it is: the cone's dual part, what its
+          // cost leaves after every row of the cone form.
+          for (const int32_t j : directof[size_t(q)]) {
+            const int32_t col = cmap[size_t(j)].col;
+            double r = objsen * F.obj[size_t(col)];
+            for (const auto &[row, coef] : F.cols[size_t(col)]) r -= coef * ry[row];
+            v[j] += r;
+          }
           SparseVec &sv = s->qcvec[q];
           sv.count = int32_t(v.size());
           sv.indices = static_cast<int32_t *>(zlvsys_malloc(a, std::max<size_t>(v.size(), 1) * sizeof(int32_t)));
