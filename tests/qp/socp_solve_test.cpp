@@ -219,6 +219,23 @@ TEST_F(SocpSolve, TheQpEntryRoutesToTheConeBarrier) {
   socp_test::check_solution(env, lp, prob);
 }
 
+// The LP entry's method choice: the simplex methods refuse a QCP, the
+// barrier solves it unless a crossover is asked for.
+TEST_F(SocpSolve, TheLpEntryByMethod) {
+  const Problem prob = mixed(4, false);
+  socp_test::load(env, lp, prob);
+  for (int method : {0, 1, 2}) {
+    ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, method);
+    EXPECT_EQ(ZLVlpopt(env, lp), 1031) << method;
+  }
+  ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 4);
+  ZLVsetintparam(env, ZLV_PARAM_BARCROSSALG, 1);
+  EXPECT_EQ(ZLVlpopt(env, lp), 1031);
+  ZLVsetintparam(env, ZLV_PARAM_BARCROSSALG, 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
 // x^2 + y^2 <= 1 beside the rows the case adds, min c'x.
 struct Small {
   const char *name;
