@@ -219,6 +219,36 @@ TEST_F(SocpSolve, TheQpEntryRoutesToTheConeBarrier) {
   socp_test::check_solution(env, lp, prob);
 }
 
+// Without duals asked for, the solution holds none; a constraint left
+// without terms by the substitution is dropped, or makes the problem
+// infeasible when it is an equality that fails.
+TEST_F(SocpSolve, DualsAsAskedForAndEmptiedConstraints) {
+  const Problem prob = mixed(5, false);
+  socp_test::load(env, lp, prob);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double pi = 0, objval = 0;
+  EXPECT_EQ(ZLVgetpi(env, lp, &pi, 0, 0), 1232);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(objval, prob.optimum, 1e-6);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+
+  for (const auto &[rhs, status] : {std::pair<double, int>{4.0, 1}, {5.0, 3}}) {
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "emptied");
+    const double obj[2] = {1, 0}, lb[2] = {-1, 2}, ub[2] = {kInf, 2};
+    ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+    const int q[1] = {1};
+    const double v[1] = {1};
+    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, rhs, 'E', nullptr, nullptr, q, q, v, "w2"), 0);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), status) << rhs;
+    ZLVfreeprob(env, &p);
+  }
+}
+
 // The LP entry's method choice: the simplex methods refuse a QCP, the
 // barrier solves it unless a crossover is asked for.
 TEST_F(SocpSolve, TheLpEntryByMethod) {

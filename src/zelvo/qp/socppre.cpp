@@ -184,6 +184,8 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     break;
   }
   const bool duals = flags->no_qcp_duals == 0;
+  double feastol = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &feastol);
   zlvsys_free(env->allocator, &flags);
   if (st0 != 0) return st0;
   Form F;
@@ -325,9 +327,12 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     bool anyquad = false;
     for (int64_t e = 0; e < c->quadcnt && !anyquad; ++e) anyquad = c->quadval[e] != 0.0;
     if (!anyquad) {
-      // Nothing quadratic is left: a linear row (of any sense).
+      // Nothing quadratic is left: a linear row (of any sense), none for a
+      // constraint left without terms that holds.
       ConeOfConstraint &lc = qcone[size_t(q)];
-      lc.firstrow = int32_t(F.rhs.size());
+      lc.firstrow = lc.endrow = int32_t(F.rhs.size());
+      if (c->lincnt == 0 && (sense == 'E' ? std::fabs(c->rhs) <= feastol : c->rhs >= -feastol))
+        continue;
       const int32_t r = F.add_row(sense == 'E' ? 'E' : 'L', c->rhs);
       std::map<int32_t, double> a;
       for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += c->linval[t];
