@@ -249,6 +249,43 @@ TEST_F(SocpSolve, DualsAsAskedForAndEmptiedConstraints) {
   }
 }
 
+// A column a quadratic equality defines is aggregated out: t = x^2 + y^2
+// moves into the objective, min t + x + y over the unit disc is reached at
+// x = y = -1/2, and t comes back from its definition. y = x1 x2 in the
+// objective makes it a product that is not convex.
+TEST_F(SocpSolve, QuadraticEqualitiesAreAggregated) {
+  const double obj[3] = {1, 1, 1}, lb[3] = {-kInf, -kInf, -kInf}, ub[3] = {kInf, kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int li[1] = {0}, qi[2] = {1, 2};
+  const double lv[1] = {1}, qv[2] = {-1, -1}, dv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'E', li, lv, qi, qi, qv, "epi"), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, dv, "disc"), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double x[3], objval = 0, slack[2] = {-1, -1}, pi = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(x[1], -0.5, 1e-5);
+  EXPECT_NEAR(x[2], -0.5, 1e-5);
+  EXPECT_NEAR(x[0], x[1] * x[1] + x[2] * x[2], 1e-12);
+  EXPECT_NEAR(objval, -0.5, 1e-6);
+  ASSERT_EQ(ZLVgetqconstrslack(env, lp, slack, 0, 1), 0);
+  EXPECT_NEAR(slack[0], 0.0, 1e-9);
+  EXPECT_NEAR(slack[1], 0.5, 1e-4);
+  EXPECT_EQ(ZLVgetdj(env, lp, &pi, 0, 0), 1232);
+  // The problem itself is unchanged.
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 2);
+
+  ZLVLPptr p = ZLVcreateprob(env, nullptr, "product");
+  const double l2[3] = {-kInf, 0, 0}, u2[3] = {kInf, 1, 1}, c2[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVnewcols(env, p, 3, c2, l2, u2, nullptr, nullptr), 0);
+  const int pr[1] = {2}, pc[1] = {1};
+  const double pv[1] = {-1};
+  ASSERT_EQ(ZLVaddqconstr(env, p, 1, 1, 0.0, 'E', li, lv, pr, pc, pv, "prod"), 0);
+  EXPECT_EQ(ZLVbaropt(env, p), 5002);
+  ZLVfreeprob(env, &p);
+}
+
 // The LP entry's method choice: the simplex methods refuse a QCP, the
 // barrier solves it unless a crossover is asked for.
 TEST_F(SocpSolve, TheLpEntryByMethod) {

@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/gcagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -132,8 +133,108 @@ bool socppre_has_qobj(const ZLVLP *lp) {
   return q != nullptr && q->nnz > 0;
 }
 
+namespace {
+
+int solve_form(ZLVENV *env, ZLVLP *lp);
+
+// Whether a quadratic equality keeps a product once columns fixed by their
+// bounds are substituted (when they will be).
+bool has_quadratic_equality(ZLVENV *env, const ZLVLP *lp) {
+  int32_t preind = 1, reduce = 3, keep = 1;
+  zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
+  zlvparams_get_int(env, ZLV_PARAM_CALCQCPDUALS, &keep);
+  const bool primal =
+      lp->probtype != ZLV_PROB_NODEQCP && preind != 0 && (reduce & 1) != 0 && keep != 2;
+  const LpData *d = lp->lpdata;
+  auto fixed = [&](int32_t j) { return primal && d->ub[j] - d->lb[j] <= 1e-10; };
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t q = 0; qb != nullptr && q < qb->count; ++q) {
+    const QConstr *c = qb->records[q];
+    if (c->sense != 'E') continue;
+    for (int64_t e = 0; e < c->quadcnt; ++e)
+      if (c->quadval[e] != 0.0 && !fixed(c->quadrow[e]) && !fixed(c->quadcol[e])) return true;
+  }
+  return false;
+}
+
+// Quadratic equalities have no cone form: the columns they define are
+// aggregated out on a private copy, which is solved instead. The columns
+// come back from their definitions (newest first); the rows of the copy
+// are not the problem's, so the solution holds no duals.
+int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  const int32_t n0 = d->cols, m0 = d->rows;
+  int st = 0;
+  ZLVLP *copy = load_cloneprob(env, lp, &st);
+  if (copy == nullptr) return st != 0 ? st : 1001;
+  std::vector<GcAggDefinition> defs;
+  st = cache_sync_lp(env, copy);
+  if (st == 0) st = gcagg_aggregate(env, copy, n0, n0, nullptr, &defs);
+  if (st == 1) {
+    // A definition would raise a degree above two.
+    const QConstrBlock *qb = lp->qcdata;
+    int32_t q = 0;
+    while (q < qb->count && qb->records[q]->sense != 'E') ++q;
+    report_nonconvex(env, lp, q);
+    st = -5002;
+  }
+  if (st == 0) st = solve_form(env, copy);
+  const SolutionRecord *rs = copy->solution;
+  if (st == 0 && (rs == nullptr || rs->x == nullptr)) st = 1217;
+  Allocator *a = env->allocator;
+  if (st == 0) st = load_set_solution(env, lp, 4);
+  if (st == 0) {
+    SolutionRecord *s = lp->solution;
+    zlvsys_free(a, &s->owned);
+    const int32_t wn = std::max(d->wcols, n0), cap = std::max(wn, 1), rr = std::max(m0, 1);
+    const int32_t nc = std::max(copy->lpdata->cols, n0);
+    auto *block = static_cast<double *>(zlvsys_calloc(a, size_t(cap) + size_t(rr) + size_t(nc), sizeof(double)));
+    if (block == nullptr) st = 1001;
+    if (st == 0) {
+      s->owned = block;
+      s->x = block;
+      s->slack = block + cap;
+      double *cx = block + cap + rr;
+      for (int32_t j = 0; j < copy->lpdata->cols; ++j) cx[j] = rs->x[j];
+      for (size_t k = defs.size(); k-- > 0;) gcagg_def_evaluate(defs[k], cx);
+      for (int32_t j = 0; j < n0; ++j) s->x[j] = cx[j];
+      std::vector<double> act(size_t(m0), 0.0);
+      for (int32_t j = 0; j < n0; ++j)
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+          act[size_t(d->matind[p])] += d->matval[p] * s->x[j];
+      for (int32_t i = 0; i < m0; ++i)
+        s->slack[i] = d->sense[i] == 'G' ? act[size_t(i)] - d->rhs[i] : d->rhs[i] - act[size_t(i)];
+      for (int32_t j = n0; j < wn; ++j) {
+        const int32_t i = d->matind[d->matbeg[j]];
+        s->x[j] = act[size_t(i)] - d->rhs[i];
+      }
+      s->dcol = nullptr;
+      s->drow[0] = nullptr;
+      s->pfeas = rs->pfeas;
+      s->dfeas = rs->dfeas;
+      s->dscalar[0] = preutil_objective_value(lp, s->x, detmt_env_clock(env));
+      s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
+      s->available = 1;
+      lp->solstat = copy->solstat;
+    }
+    if (st != 0) load_free_solution_arrays(env, lp);
+  }
+  load_freeprob(env, &copy);
+  return st;
+}
+
+}  // namespace
+
 int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   load_prepare_for_change(env, lp);
+  if (has_quadratic_equality(env, lp)) return solve_aggregated(env, lp);
+  return solve_form(env, lp);
+}
+
+namespace {
+
+int solve_form(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
   const int32_t n0 = d->cols, m0 = d->rows;
   const QConstrBlock *qb = lp->qcdata;
@@ -714,3 +815,5 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   detmt_charge(env, uint64_t(n) + uint64_t(m) + uint64_t(ind.size()));
   return st;
 }
+
+}  // namespace
