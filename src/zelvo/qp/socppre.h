@@ -1,12 +1,18 @@
 // Cone reformulation of a convex quadratically constrained problem for the
-// cone barrier, on a private copy: every convex quadratic constraint becomes
-// one second-order cone over new columns tied to the problem's columns by
-// linear rows (a positive semidefinite part through its factor, a lone
-// negative square or a lone negative product as the cone's head); columns
-// are shifted or complemented onto [0, inf), finite upper bounds and ranged
-// rows become rows, free columns get a cone of their own. The cone solution
-// is mapped back: x, slacks, row duals, reduced costs and the dual vector of
-// each quadratic constraint.
+// cone barrier, on a private copy: the constraints are first normalised and
+// classified (entries that are not convex are refused; with presolve on,
+// columns fixed by their bounds are substituted out), then every convex
+// quadratic constraint becomes one second-order cone, over the problem's
+// own columns where a square has coefficient 1 (or -1 for the head) and
+// over new columns tied to them by linear rows otherwise (a positive
+// semidefinite part through its factor, a lone negative square or a lone
+// negative product as the cone's head); other columns are shifted or
+// complemented onto [0, inf), finite bounds and ranged rows become rows,
+// free columns get a cone of their own. Columns that quadratic equalities
+// define are aggregated out first. The cone solution is mapped back: x,
+// slacks, row duals, reduced costs and the dual vector of each quadratic
+// constraint (no duals after a substitution or aggregation, or when none
+// are asked for).
 #pragma once
 #include <cstdint>
 
