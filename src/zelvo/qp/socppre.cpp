@@ -284,7 +284,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     }
     break;
   }
-  const bool duals = flags->no_qcp_duals == 0;
+  bool duals = flags->no_qcp_duals == 0;
   double feastol = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &feastol);
   zlvsys_free(env->allocator, &flags);
@@ -316,13 +316,61 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
       owner[size_t(j)] = q;
     }
   }
+  // With presolve on, the cones over the problem's own columns tighten
+  // their bounds, and a cone resolved into bounds leaves the form (without
+  // duals then). Found infeasible, the barrier tells it on the whole
+  // problem.
+  std::vector<double> LB(d->lb, d->lb + n0), UB(d->ub, d->ub + n0);
+  std::vector<int8_t> resolved(static_cast<size_t>(nq), 0);
+  if (primal && nq > 0) {
+    std::vector<int32_t> entrymap(static_cast<size_t>(nq), -1);
+    std::vector<int32_t> coneentry, colcnt(static_cast<size_t>(n0), 0), conelist(static_cast<size_t>(n0), 0);
+    std::vector<int64_t> colbeg(static_cast<size_t>(n0) + 1);
+    std::vector<double> constant(static_cast<size_t>(nq), 0.0);
+    for (int32_t q = 0; q < nq; ++q) {
+      const QConstr *c = in.ci->entries[q];
+      bool own = c->quadcnt > 0 && c->lincnt == 0 && qb->records[q]->sense != 'E';
+      for (int64_t t = 0; t < c->quadcnt && own; ++t)
+        own = c->quadrow[t] == c->quadcol[t] && owner[size_t(c->quadcol[t])] == q;
+      if (!own) continue;
+      entrymap[size_t(q)] = q;
+      coneentry.push_back(q);
+      constant[size_t(q)] = -c->rhs;
+    }
+    for (int32_t j = 0; j < n0; ++j) {
+      colbeg[size_t(j)] = j;
+      const int32_t q = owner[size_t(j)];
+      if (q >= 0 && entrymap[size_t(q)] >= 0) {
+        colcnt[size_t(j)] = 1;
+        conelist[size_t(j)] = direct[size_t(j)] == 2 ? -q - 1 : q;
+      }
+    }
+    colbeg[size_t(n0)] = n0;
+    PresolveCones pc{nq, 0, n0, colbeg.data(), colcnt.data(), conelist.data(), constant.data(),
+                     entrymap.data(), coneentry.data(), int32_t(coneentry.size())};
+    const std::vector<int32_t> cones = coneentry;
+    int32_t moved = 0;
+    std::vector<double> lb2 = LB, ub2 = UB;
+    if (!cones.empty() && socppre_conebounds(env, &pc, d->ctype, lb2.data(), ub2.data(), &moved) == 0) {
+      LB.swap(lb2);
+      UB.swap(ub2);
+      for (const int32_t q : cones) resolved[size_t(q)] = entrymap[size_t(q)] < 0 ? 1 : 0;
+      if (moved > 0 || pc.dropped > 0) duals = false;
+      // The columns of a resolved cone are ordinary columns again.
+      for (int32_t j = 0; j < n0; ++j)
+        if (owner[size_t(j)] >= 0 && resolved[size_t(owner[size_t(j)])]) {
+          owner[size_t(j)] = -1;
+          direct[size_t(j)] = 0;
+        }
+    }
+  }
   // Columns onto [0, inf) or into a cone of their own; columns used as they
   // are keep their values (a head from 0, a member free), their bounds
   // become rows.
   std::vector<ColMap> cmap(static_cast<size_t>(n0));
   double offset = d->objoffset;
   for (int32_t j = 0; j < n0; ++j) {
-    const double l = d->lb[j], u = d->ub[j], c = d->obj[j];
+    const double l = LB[size_t(j)], u = UB[size_t(j)], c = d->obj[j];
     ColMap &cm = cmap[size_t(j)];
     if (direct[size_t(j)] != 0) {
       cm = {F.add_col(c, direct[size_t(j)] == 2 ? 0.0 : -kInf), 0.0, 1.0};
@@ -363,7 +411,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
   // Finite upper bounds of shifted columns, the bounds of columns used as
   // they are.
   for (int32_t j = 0; j < n0; ++j) {
-    const double l = d->lb[j], u = d->ub[j];
+    const double l = LB[size_t(j)], u = UB[size_t(j)];
     if (direct[size_t(j)] != 0) {
       if (l > -kInf && (direct[size_t(j)] == 1 || l > 0.0)) {
         const int32_t b = F.add_row('G', l);
@@ -425,6 +473,11 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     const QConstr *c = q < nq ? in.ci->entries[q] : &objq;
     const char sense = q < nq ? qb->records[q]->sense : 'L';
     const double sg = 1.0;
+    if (q < nq && resolved[size_t(q)]) {
+      // Its columns' bounds hold it.
+      qcone[size_t(q)].firstrow = qcone[size_t(q)].endrow = int32_t(F.rhs.size());
+      continue;
+    }
     bool anyquad = false;
     for (int64_t e = 0; e < c->quadcnt && !anyquad; ++e) anyquad = c->quadval[e] != 0.0;
     if (!anyquad) {
@@ -564,7 +617,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     bool ok = true;
     if ((nneg == 1 || pa >= 0) && !lin && b <= 0.0) {
       // ||F x||^2 + |b| <= p x_h^2 (or p x_a x_b) with the head columns >= 0.
-      auto nonneg = [&](int32_t i) { return d->lb[colsq[size_t(i)]] >= 0.0; };
+      auto nonneg = [&](int32_t i) { return LB[size_t(colsq[size_t(i)])] >= 0.0; };
       const int32_t hc = nneg == 1 ? colsq[size_t(hneg)] : -1;
       const bool hdirect = hc >= 0 && owner[size_t(hc)] == q && direct[size_t(hc)] == 2;
       const int32_t h = hdirect ? cmap[size_t(hc)].col : F.add_col(0.0, 0.0);

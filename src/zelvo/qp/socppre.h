@@ -89,3 +89,27 @@ int socppre_isconvex(ZLVENV *env, QConstr *q, int32_t ncols, int32_t *colmap, in
 int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
                          ConeInput *ci, int32_t k, int isobj, int diagonal, int32_t *colmap,
                          int64_t *count, int32_t *pos, int *changed);
+
+// ---- cones over the columns of a cone form, and their bound presolve ----
+// Cones sum of squares of members + constant <= head^2, head >= 0, each
+// column in at most one cone.
+struct PresolveCones {
+  int32_t nentries;    // entries indexed by cone
+  int32_t dropped;     // entries that are no cone (any more)
+  int32_t ncols;
+  int64_t *colbeg;     // per column, plus one: its slice of conelist
+  int32_t *colcnt;     // per column: cones it belongs to
+  int32_t *conelist;   // cone index, or -(index + 1) for the cone's head
+  double *constant;    // per entry
+  int32_t *entrymap;   // per entry: its own index for a live cone, -1 otherwise
+  int32_t *coneentry;  // live cones, in order
+  int32_t nconeentry;
+};
+
+// Tightens the bounds lb/ub from the cones: a cone whose head cannot cover
+// its members' least magnitudes makes the problem infeasible (1117); a cone
+// down to one column bounds it, one without slack fixes its columns; both
+// are dropped (entry map -1). Integer columns (types ctype, may be null)
+// are rounded. *changed counts the bounds moved. 0 or 1117.
+int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double *lb, double *ub,
+                       int32_t *changed);
