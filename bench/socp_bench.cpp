@@ -2,7 +2,8 @@
 // against their number of cone members (10^2 to 10^5), the assembly and
 // factorisation of the cone normal matrix at 1, 2, 4 and 8 threads, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
-// problem (no iteration).
+// problem (no iteration), and the normalisation and classification of its
+// quadratic constraints alone.
 //
 //   build/bench/bench_socp_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/socpopt.h"
+#include "zelvo/qp/socppre.h"
 
 namespace {
 
@@ -207,6 +209,26 @@ void BM_ConeReformulation(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ConeReformulation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Normalisation and classification of the quadratic constraints (with
+// primal reductions), as cones (arg 1 = 0) or as balls with a linear part
+// (1: scaled entries).
+void BM_ConePresolve(benchmark::State &state) {
+  const int members = int(state.range(0));
+  Env e;
+  build_cones(e.env, e.lp, members, state.range(1) != 0);
+  load_prepare_for_change(e.env, e.lp);
+  const int32_t nq = ZLVgetnumqconstrs(e.env, e.lp), n = ZLVgetnumcols(e.env, e.lp);
+  for (auto _ : state) {
+    ConeInput *ci = nullptr;
+    int objcone = 0;
+    int st = socppre_copyqconstrs(e.env, e.lp, 0, nq, n, &ci, 1, nullptr, nullptr, nullptr);
+    if (st == 0) st = socppre_classify(e.env, e.lp, nullptr, nullptr, 0, ci, nullptr, &objcone);
+    if (st != 0) state.SkipWithError("classification failed");
+    socppre_freeinput(e.env, &ci);
+  }
+}
+BENCHMARK(BM_ConePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

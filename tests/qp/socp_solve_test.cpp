@@ -125,51 +125,181 @@ Problem many_ellipsoids(unsigned seed) {
   return b.finish(seed % 2 == 1);
 }
 
+// Every generated problem with presolve on and off.
 TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
   struct Case {
     const char *name;
     std::function<Problem()> make;
-    int presolve;
   };
   const Case cases[] = {
-      {"mixed min", [] { return mixed(1, false); }, 1},
-      {"mixed max", [] { return mixed(2, true); }, 1},
-      {"mixed min, presolve off", [] { return mixed(1, false); }, 0},
-      {"many ellipsoids, max", [] { return many_ellipsoids(1); }, 1},
-      {"many ellipsoids, min", [] { return many_ellipsoids(2); }, 1},
-      {"ball of 100", [] { return big_ball(100); }, 1},
-      {"ball of 10000", [] { return big_ball(10000); }, 1},
-      {"cones of 10000 members", [] { return many_cones(10000); }, 1},
+      {"mixed min", [] { return mixed(1, false); }},
+      {"mixed max", [] { return mixed(2, true); }},
+      {"many ellipsoids, max", [] { return many_ellipsoids(1); }},
+      {"many ellipsoids, min", [] { return many_ellipsoids(2); }},
+      {"ball of 100", [] { return big_ball(100); }},
+      {"ball of 10000", [] { return big_ball(10000); }},
+      {"cones of 10000 members", [] { return many_cones(10000); }},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ZLVLPptr p = ZLVcreateprob(env, nullptr, c.name);
-    ASSERT_NE(p, nullptr);
-    const Problem prob = c.make();
-    socp_test::load(env, p, prob);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, c.presolve);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    socp_test::check_solution(env, p, prob);
-    // Ranged rows keep their sense and range.
-    for (int i = 0; i < int(prob.rows.size()); ++i) {
-      char s = 0;
-      ASSERT_EQ(ZLVgetsense(env, p, &s, i, i), 0);
-      EXPECT_EQ(s, prob.rows[size_t(i)].sense);
-      if (s == 'R') {
-        double r = 0;
-        ASSERT_EQ(ZLVgetrngval(env, p, &r, i, i), 0);
-        EXPECT_EQ(r, prob.rows[size_t(i)].rng);
+  for (const Case &c : cases)
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + (presolve ? "" : ", presolve off"));
+      ZLVLPptr p = ZLVcreateprob(env, nullptr, c.name);
+      ASSERT_NE(p, nullptr);
+      const Problem prob = c.make();
+      socp_test::load(env, p, prob);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      socp_test::check_solution(env, p, prob);
+      // Ranged rows keep their sense and range.
+      for (int i = 0; i < int(prob.rows.size()); ++i) {
+        char s = 0;
+        ASSERT_EQ(ZLVgetsense(env, p, &s, i, i), 0);
+        EXPECT_EQ(s, prob.rows[size_t(i)].sense);
+        if (s == 'R') {
+          double r = 0;
+          ASSERT_EQ(ZLVgetrngval(env, p, &r, i, i), 0);
+          EXPECT_EQ(r, prob.rows[size_t(i)].rng);
+        }
       }
+      ZLVfreeprob(env, &p);
     }
-    ZLVfreeprob(env, &p);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// With presolve on, a column fixed by its bounds leaves the constraints:
+// x^2 + y^2 + 2 w x <= 1 with w = 1 is the disc (x + 1)^2 + y^2 <= 2, while
+// its product term alone is not convex. The substitution costs the duals.
+// Substituted to 1 + x^2 <= 0.5 the problem is infeasible, and so reported.
+TEST_F(SocpSolve, PresolveSubstitutesFixedColumns) {
+  const double obj[3] = {-1, -1, 0}, lb[3] = {-kInf, -kInf, 1}, ub[3] = {kInf, kInf, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int qr[3] = {0, 1, 2}, qc[3] = {0, 1, 0};
+  const double qv[3] = {1, 1, 2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 1.0, 'L', nullptr, nullptr, qr, qc, qv, "disc"), 0);
+  struct Case {
+    int preind, duals, status;
+  } cases[] = {{1, 1, 0}, {0, 1, 5002}, {1, 2, 5002}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.preind * 10 + c.duals);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, c.preind);
+    ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, c.duals);
+    EXPECT_EQ(ZLVbaropt(env, lp), c.status);
   }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double x[3], objval = 0, pi = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(x[0], 0.0, 1e-6);
+  EXPECT_NEAR(x[1], 1.0, 1e-6);
+  EXPECT_NEAR(x[2], 1.0, 1e-9);
+  EXPECT_NEAR(objval, -1.0, 1e-6);
+  double slack = -1;
+  ASSERT_EQ(ZLVgetqconstrslack(env, lp, &slack, 0, 0), 0);
+  EXPECT_NEAR(slack, 0.0, 1e-6);
+  EXPECT_EQ(ZLVgetdj(env, lp, &pi, 0, 0), 1232);
+
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, nullptr, "substituted");
+  const double obj2[3] = {-1, 0, 0};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj2, lb, ub, nullptr, nullptr), 0);
+  const int sq[2] = {0, 2};
+  const double sv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.5, 'L', nullptr, nullptr, sq, sq, sv, "far"), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3);
 }
 
 TEST_F(SocpSolve, TheQpEntryRoutesToTheConeBarrier) {
   const Problem prob = mixed(3, false);
   socp_test::load(env, lp, prob);
   ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+}
+
+// Without duals asked for, the solution holds none; a constraint left
+// without terms by the substitution is dropped, or makes the problem
+// infeasible when it is an equality that fails.
+TEST_F(SocpSolve, DualsAsAskedForAndEmptiedConstraints) {
+  const Problem prob = mixed(5, false);
+  socp_test::load(env, lp, prob);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double pi = 0, objval = 0;
+  EXPECT_EQ(ZLVgetpi(env, lp, &pi, 0, 0), 1232);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(objval, prob.optimum, 1e-6);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  socp_test::check_solution(env, lp, prob);
+
+  for (const auto &[rhs, status] : {std::pair<double, int>{4.0, 1}, {5.0, 3}}) {
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "emptied");
+    const double obj[2] = {1, 0}, lb[2] = {-1, 2}, ub[2] = {kInf, 2};
+    ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+    const int q[1] = {1};
+    const double v[1] = {1};
+    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, rhs, 'E', nullptr, nullptr, q, q, v, "w2"), 0);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), status) << rhs;
+    ZLVfreeprob(env, &p);
+  }
+}
+
+// A column a quadratic equality defines is aggregated out: t = x^2 + y^2
+// moves into the objective, min t + x + y over the unit disc is reached at
+// x = y = -1/2, and t comes back from its definition. y = x1 x2 in the
+// objective makes it a product that is not convex.
+TEST_F(SocpSolve, QuadraticEqualitiesAreAggregated) {
+  const double obj[3] = {1, 1, 1}, lb[3] = {-kInf, -kInf, -kInf}, ub[3] = {kInf, kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int li[1] = {0}, qi[2] = {1, 2};
+  const double lv[1] = {1}, qv[2] = {-1, -1}, dv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'E', li, lv, qi, qi, qv, "epi"), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, dv, "disc"), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double x[3], objval = 0, slack[2] = {-1, -1}, pi = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(x[1], -0.5, 1e-5);
+  EXPECT_NEAR(x[2], -0.5, 1e-5);
+  EXPECT_NEAR(x[0], x[1] * x[1] + x[2] * x[2], 1e-12);
+  EXPECT_NEAR(objval, -0.5, 1e-6);
+  ASSERT_EQ(ZLVgetqconstrslack(env, lp, slack, 0, 1), 0);
+  EXPECT_NEAR(slack[0], 0.0, 1e-9);
+  EXPECT_NEAR(slack[1], 0.5, 1e-4);
+  EXPECT_EQ(ZLVgetdj(env, lp, &pi, 0, 0), 1232);
+  // The problem itself is unchanged.
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 2);
+
+  ZLVLPptr p = ZLVcreateprob(env, nullptr, "product");
+  const double l2[3] = {-kInf, 0, 0}, u2[3] = {kInf, 1, 1}, c2[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVnewcols(env, p, 3, c2, l2, u2, nullptr, nullptr), 0);
+  const int pr[1] = {2}, pc[1] = {1};
+  const double pv[1] = {-1};
+  ASSERT_EQ(ZLVaddqconstr(env, p, 1, 1, 0.0, 'E', li, lv, pr, pc, pv, "prod"), 0);
+  EXPECT_EQ(ZLVbaropt(env, p), 5002);
+  ZLVfreeprob(env, &p);
+}
+
+// The LP entry's method choice: the simplex methods refuse a QCP, the
+// barrier solves it unless a crossover is asked for.
+TEST_F(SocpSolve, TheLpEntryByMethod) {
+  const Problem prob = mixed(4, false);
+  socp_test::load(env, lp, prob);
+  for (int method : {0, 1, 2}) {
+    ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, method);
+    EXPECT_EQ(ZLVlpopt(env, lp), 1031) << method;
+  }
+  ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 4);
+  ZLVsetintparam(env, ZLV_PARAM_BARCROSSALG, 1);
+  EXPECT_EQ(ZLVlpopt(env, lp), 1031);
+  ZLVsetintparam(env, ZLV_PARAM_BARCROSSALG, 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
   socp_test::check_solution(env, lp, prob);
 }
 

@@ -10,9 +10,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/gcagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/socpopt.h"
@@ -131,22 +133,248 @@ bool socppre_has_qobj(const ZLVLP *lp) {
   return q != nullptr && q->nnz > 0;
 }
 
+namespace {
+
+int solve_form(ZLVENV *env, ZLVLP *lp);
+
+// Whether a quadratic equality keeps a product once columns fixed by their
+// bounds are substituted (when they will be).
+bool has_quadratic_equality(ZLVENV *env, const ZLVLP *lp) {
+  int32_t preind = 1, reduce = 3, keep = 1;
+  zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
+  zlvparams_get_int(env, ZLV_PARAM_CALCQCPDUALS, &keep);
+  const bool primal =
+      lp->probtype != ZLV_PROB_NODEQCP && preind != 0 && (reduce & 1) != 0 && keep != 2;
+  const LpData *d = lp->lpdata;
+  auto fixed = [&](int32_t j) { return primal && d->ub[j] - d->lb[j] <= 1e-10; };
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t q = 0; qb != nullptr && q < qb->count; ++q) {
+    const QConstr *c = qb->records[q];
+    if (c->sense != 'E') continue;
+    for (int64_t e = 0; e < c->quadcnt; ++e)
+      if (c->quadval[e] != 0.0 && !fixed(c->quadrow[e]) && !fixed(c->quadcol[e])) return true;
+  }
+  return false;
+}
+
+// Quadratic equalities have no cone form: the columns they define are
+// aggregated out on a private copy, which is solved instead. The columns
+// come back from their definitions (newest first); the rows of the copy
+// are not the problem's, so the solution holds no duals.
+int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  const int32_t n0 = d->cols, m0 = d->rows;
+  int st = 0;
+  ZLVLP *copy = load_cloneprob(env, lp, &st);
+  if (copy == nullptr) return st != 0 ? st : 1001;
+  std::vector<GcAggDefinition> defs;
+  st = cache_sync_lp(env, copy);
+  if (st == 0) st = gcagg_aggregate(env, copy, n0, n0, nullptr, &defs);
+  if (st == 1) {
+    // A definition would raise a degree above two.
+    const QConstrBlock *qb = lp->qcdata;
+    int32_t q = 0;
+    while (q < qb->count && qb->records[q]->sense != 'E') ++q;
+    report_nonconvex(env, lp, q);
+    st = -5002;
+  }
+  if (st == 0) st = solve_form(env, copy);
+  const SolutionRecord *rs = copy->solution;
+  if (st == 0 && (rs == nullptr || rs->x == nullptr)) st = 1217;
+  Allocator *a = env->allocator;
+  if (st == 0) st = load_set_solution(env, lp, 4);
+  if (st == 0) {
+    SolutionRecord *s = lp->solution;
+    zlvsys_free(a, &s->owned);
+    const int32_t wn = std::max(d->wcols, n0), cap = std::max(wn, 1), rr = std::max(m0, 1);
+    const int32_t nc = std::max(copy->lpdata->cols, n0);
+    auto *block = static_cast<double *>(zlvsys_calloc(a, size_t(cap) + size_t(rr) + size_t(nc), sizeof(double)));
+    if (block == nullptr) st = 1001;
+    if (st == 0) {
+      s->owned = block;
+      s->x = block;
+      s->slack = block + cap;
+      double *cx = block + cap + rr;
+      for (int32_t j = 0; j < copy->lpdata->cols; ++j) cx[j] = rs->x[j];
+      for (size_t k = defs.size(); k-- > 0;) gcagg_def_evaluate(defs[k], cx);
+      for (int32_t j = 0; j < n0; ++j) s->x[j] = cx[j];
+      std::vector<double> act(size_t(m0), 0.0);
+      for (int32_t j = 0; j < n0; ++j)
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+          act[size_t(d->matind[p])] += d->matval[p] * s->x[j];
+      for (int32_t i = 0; i < m0; ++i)
+        s->slack[i] = d->sense[i] == 'G' ? act[size_t(i)] - d->rhs[i] : d->rhs[i] - act[size_t(i)];
+      for (int32_t j = n0; j < wn; ++j) {
+        const int32_t i = d->matind[d->matbeg[j]];
+        s->x[j] = act[size_t(i)] - d->rhs[i];
+      }
+      s->dcol = nullptr;
+      s->drow[0] = nullptr;
+      s->pfeas = rs->pfeas;
+      s->dfeas = rs->dfeas;
+      s->dscalar[0] = preutil_objective_value(lp, s->x, detmt_env_clock(env));
+      s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
+      s->available = 1;
+      lp->solstat = copy->solstat;
+    }
+    if (st != 0) load_free_solution_arrays(env, lp);
+  }
+  load_freeprob(env, &copy);
+  return st;
+}
+
+}  // namespace
+
 int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   load_prepare_for_change(env, lp);
+  if (has_quadratic_equality(env, lp)) return solve_aggregated(env, lp);
+  return solve_form(env, lp);
+}
+
+namespace {
+
+int solve_form(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
   const int32_t n0 = d->cols, m0 = d->rows;
   const QConstrBlock *qb = lp->qcdata;
   const int32_t nq = qb != nullptr ? qb->count : 0;
   const double objsen = double(d->objsen);
+  // The constraints normalised to a'x + x'Qx <= b and classified: entries
+  // that are not convex are refused here. With presolve and primal
+  // reductions on, columns fixed by their bounds are substituted out (not
+  // at nodes of a search, whose duals the search reads); a substitution
+  // leaves the solution without duals.
+  int32_t preind = 1, reduce = 3, keep = 1;
+  zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
+  zlvparams_get_int(env, ZLV_PARAM_CALCQCPDUALS, &keep);
+  const bool node = lp->probtype == ZLV_PROB_NODEQCP;
+  struct InputGuard {
+    ZLVENV *env;
+    ConeInput *ci = nullptr;
+    ~InputGuard() { socppre_freeinput(env, &ci); }
+  } in{env};
+  auto *flags = static_cast<PresolveState *>(zlvsys_calloc(env->allocator, 1, sizeof(PresolveState)));
+  if (flags == nullptr) return 1001;
+  int primal = !node && preind != 0 && (reduce & 1) != 0 ? 1 : 0;
+  int st0 = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    flags->qcp_duals = node ? 1 : keep;
+    flags->no_qcp_duals = flags->qcp_duals == 0 ? 1 : 0;
+    socppre_freeinput(env, &in.ci);
+    st0 = socppre_copyqconstrs(env, lp, socppre_has_qobj(lp) ? 1 : 0, nq, n0, &in.ci, primal, nullptr,
+                               nullptr, flags);
+    int objcone = 0;
+    if (st0 == 0) st0 = socppre_classify(env, lp, nullptr, nullptr, 0, in.ci, flags, &objcone);
+    // Found infeasible by the substitution: the barrier tells it on the
+    // whole problem.
+    if (st0 == 1117 && primal) {
+      primal = 0;
+      continue;
+    }
+    // A limit reached while a part was factored: the entries as they are,
+    // the barrier stops at the same limit.
+    if (st0 > 0 && st0 < 1000 && pass == 0) {
+      primal = 0;
+      pass = 1;
+      flags->no_qcp_duals = flags->qcp_duals == 0 ? 1 : 0;
+      socppre_freeinput(env, &in.ci);
+      st0 = socppre_copyqconstrs(env, lp, 0, nq, n0, &in.ci, 0, nullptr, nullptr, flags);
+    }
+    break;
+  }
+  bool duals = flags->no_qcp_duals == 0;
+  double feastol = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &feastol);
+  zlvsys_free(env->allocator, &flags);
+  if (st0 != 0) return st0;
   Form F;
   F.obj.reserve(size_t(n0));
-  // Columns onto [0, inf) or into a cone of their own.
+  // Columns that a constraint of squares uses as they are: a coefficient of
+  // exactly 1 (a member, 1) or -1 (the head, 2, a column at or above 0), at
+  // the column's first such use; owner is that constraint.
+  std::vector<int8_t> direct(static_cast<size_t>(n0), 0);
+  std::vector<int32_t> owner(static_cast<size_t>(n0), -1);
+  for (int32_t q = 0; q < nq; ++q) {
+    const QConstr *c = in.ci->entries[q];
+    if (c->quadcnt == 0 || qb->records[q]->sense == 'E') continue;
+    bool diag = true;
+    int32_t nneg = 0;
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      diag = diag && c->quadrow[t] == c->quadcol[t];
+      if (c->quadval[t] < 0.0) ++nneg;
+    }
+    const bool headed = nneg == 1 && c->lincnt == 0 && c->rhs <= 0.0;
+    if (!diag || !(headed || nneg == 0)) continue;
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      const int32_t j = c->quadcol[t];
+      if (owner[size_t(j)] >= 0) continue;
+      if (c->quadval[t] == 1.0) direct[size_t(j)] = 1;
+      else if (c->quadval[t] == -1.0 && headed && d->lb[j] >= 0.0) direct[size_t(j)] = 2;
+      else continue;
+      owner[size_t(j)] = q;
+    }
+  }
+  // With presolve on, the cones over the problem's own columns tighten
+  // their bounds, and a cone resolved into bounds leaves the form (without
+  // duals then). Found infeasible, the barrier tells it on the whole
+  // problem.
+  std::vector<double> LB(d->lb, d->lb + n0), UB(d->ub, d->ub + n0);
+  std::vector<int8_t> resolved(static_cast<size_t>(nq), 0);
+  if (primal && nq > 0) {
+    std::vector<int32_t> entrymap(static_cast<size_t>(nq), -1);
+    std::vector<int32_t> coneentry, colcnt(static_cast<size_t>(n0), 0), conelist(static_cast<size_t>(n0), 0);
+    std::vector<int64_t> colbeg(static_cast<size_t>(n0) + 1);
+    std::vector<double> constant(static_cast<size_t>(nq), 0.0);
+    for (int32_t q = 0; q < nq; ++q) {
+      const QConstr *c = in.ci->entries[q];
+      bool own = c->quadcnt > 0 && c->lincnt == 0 && qb->records[q]->sense != 'E';
+      for (int64_t t = 0; t < c->quadcnt && own; ++t)
+        own = c->quadrow[t] == c->quadcol[t] && owner[size_t(c->quadcol[t])] == q;
+      if (!own) continue;
+      entrymap[size_t(q)] = q;
+      coneentry.push_back(q);
+      constant[size_t(q)] = -c->rhs;
+    }
+    for (int32_t j = 0; j < n0; ++j) {
+      colbeg[size_t(j)] = j;
+      const int32_t q = owner[size_t(j)];
+      if (q >= 0 && entrymap[size_t(q)] >= 0) {
+        colcnt[size_t(j)] = 1;
+        conelist[size_t(j)] = direct[size_t(j)] == 2 ? -q - 1 : q;
+      }
+    }
+    colbeg[size_t(n0)] = n0;
+    PresolveCones pc{nq, 0, n0, colbeg.data(), colcnt.data(), conelist.data(), constant.data(),
+                     entrymap.data(), coneentry.data(), int32_t(coneentry.size())};
+    const std::vector<int32_t> cones = coneentry;
+    int32_t moved = 0;
+    std::vector<double> lb2 = LB, ub2 = UB;
+    if (!cones.empty() && socppre_conebounds(env, &pc, d->ctype, lb2.data(), ub2.data(), &moved) == 0) {
+      LB.swap(lb2);
+      UB.swap(ub2);
+      for (const int32_t q : cones) resolved[size_t(q)] = entrymap[size_t(q)] < 0 ? 1 : 0;
+      if (moved > 0 || pc.dropped > 0) duals = false;
+      // The columns of a resolved cone are ordinary columns again.
+      for (int32_t j = 0; j < n0; ++j)
+        if (owner[size_t(j)] >= 0 && resolved[size_t(owner[size_t(j)])]) {
+          owner[size_t(j)] = -1;
+          direct[size_t(j)] = 0;
+        }
+    }
+  }
+  // Columns onto [0, inf) or into a cone of their own; columns used as they
+  // are keep their values (a head from 0, a member free), their bounds
+  // become rows.
   std::vector<ColMap> cmap(static_cast<size_t>(n0));
   double offset = d->objoffset;
   for (int32_t j = 0; j < n0; ++j) {
-    const double l = d->lb[j], u = d->ub[j], c = d->obj[j];
+    const double l = LB[size_t(j)], u = UB[size_t(j)], c = d->obj[j];
     ColMap &cm = cmap[size_t(j)];
-    if (l <= -kInf && u >= kInf) {
+    if (direct[size_t(j)] != 0) {
+      cm = {F.add_col(c, direct[size_t(j)] == 2 ? 0.0 : -kInf), 0.0, 1.0};
+    } else if (l <= -kInf && u >= kInf) {
       cm = {F.add_col(c, -kInf), 0.0, 1.0};
       const int32_t h = F.add_col(0.0, 0.0);
       F.cones.push_back({h, cm.col});
@@ -180,10 +408,20 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     const int32_t b = F.add_row('L', std::fabs(rv));
     F.put(b, r, 1.0);
   }
-  // Finite upper bounds of shifted columns.
+  // Finite upper bounds of shifted columns, the bounds of columns used as
+  // they are.
   for (int32_t j = 0; j < n0; ++j) {
-    const double l = d->lb[j], u = d->ub[j];
-    if (l > -kInf && u < kInf) {
+    const double l = LB[size_t(j)], u = UB[size_t(j)];
+    if (direct[size_t(j)] != 0) {
+      if (l > -kInf && (direct[size_t(j)] == 1 || l > 0.0)) {
+        const int32_t b = F.add_row('G', l);
+        F.put(b, cmap[size_t(j)].col, 1.0);
+      }
+      if (u < kInf) {
+        const int32_t b = F.add_row('L', u);
+        F.put(b, cmap[size_t(j)].col, 1.0);
+      }
+    } else if (l > -kInf && u < kInf) {
       const int32_t b = F.add_row('L', u - l);
       F.put(b, cmap[size_t(j)].col, 1.0);
     }
@@ -232,15 +470,24 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   // The quadratic constraints.
   std::vector<ConeOfConstraint> qcone(static_cast<size_t>(nentries));
   for (int32_t q = 0; q < nentries; ++q) {
-    const QConstr *c = q < nq ? qb->records[q] : &objq;
-    const double sg = c->sense == 'G' ? -1.0 : 1.0;
+    const QConstr *c = q < nq ? in.ci->entries[q] : &objq;
+    const char sense = q < nq ? qb->records[q]->sense : 'L';
+    const double sg = 1.0;
+    if (q < nq && resolved[size_t(q)]) {
+      // Its columns' bounds hold it.
+      qcone[size_t(q)].firstrow = qcone[size_t(q)].endrow = int32_t(F.rhs.size());
+      continue;
+    }
     bool anyquad = false;
     for (int64_t e = 0; e < c->quadcnt && !anyquad; ++e) anyquad = c->quadval[e] != 0.0;
     if (!anyquad) {
-      // Nothing quadratic is left: a linear row (of any sense).
+      // Nothing quadratic is left: a linear row (of any sense), none for a
+      // constraint left without terms that holds.
       ConeOfConstraint &lc = qcone[size_t(q)];
-      lc.firstrow = int32_t(F.rhs.size());
-      const int32_t r = F.add_row(c->sense, c->rhs);
+      lc.firstrow = lc.endrow = int32_t(F.rhs.size());
+      if (c->lincnt == 0 && (sense == 'E' ? std::fabs(c->rhs) <= feastol : c->rhs >= -feastol))
+        continue;
+      const int32_t r = F.add_row(sense == 'E' ? 'E' : 'L', c->rhs);
       std::map<int32_t, double> a;
       for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += c->linval[t];
       for (const auto &[j, v] : a) {
@@ -251,7 +498,7 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
       lc.endrow = r + 1;
       continue;
     }
-    if (c->sense == 'E') {
+    if (sense == 'E') {
       report_nonconvex(env, lp, q);
       return -5002;
     }
@@ -326,6 +573,11 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         if (i == skip1 || i == skip2 || where[size_t(i)] >= 0) continue;
         const double v = diag[size_t(i)];
         if (v < 0.0) return false;
+        const int32_t j = colsq[size_t(i)];
+        if (v == 1.0 && owner[size_t(j)] == q && direct[size_t(j)] == 1) {
+          members.push_back(cmap[size_t(j)].col);
+          continue;
+        }
         if (v > 0.0) rows.push_back({{i, std::sqrt(v)}});
       }
       const int32_t kk = int32_t(coupled.size());
@@ -365,17 +617,21 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
     bool ok = true;
     if ((nneg == 1 || pa >= 0) && !lin && b <= 0.0) {
       // ||F x||^2 + |b| <= p x_h^2 (or p x_a x_b) with the head columns >= 0.
-      auto nonneg = [&](int32_t i) { return d->lb[colsq[size_t(i)]] >= 0.0; };
-      const int32_t h = F.add_col(0.0, 0.0);
+      auto nonneg = [&](int32_t i) { return LB[size_t(colsq[size_t(i)])] >= 0.0; };
+      const int32_t hc = nneg == 1 ? colsq[size_t(hneg)] : -1;
+      const bool hdirect = hc >= 0 && owner[size_t(hc)] == q && direct[size_t(hc)] == 2;
+      const int32_t h = hdirect ? cmap[size_t(hc)].col : F.add_col(0.0, 0.0);
       members.push_back(h);
       cc.head = h;
       if (nneg == 1) {
         ok = nonneg(hneg) && offcount[size_t(hneg)] == 0;
-        const double p = std::sqrt(-diag[size_t(hneg)]);
-        const ColMap &cm = cmap[size_t(colsq[size_t(hneg)])];
-        const int32_t r = F.add_row('E', p * cm.shift);
-        F.put(r, h, 1.0);
-        F.put(r, cm.col, -p * cm.sign);
+        if (!hdirect) {
+          const double p = std::sqrt(-diag[size_t(hneg)]);
+          const ColMap &cm = cmap[size_t(hc)];
+          const int32_t r = F.add_row('E', p * cm.shift);
+          F.put(r, h, 1.0);
+          F.put(r, cm.col, -p * cm.sign);
+        }
       } else {
         ok = nonneg(pa) && nonneg(pb);
         const double s = std::sqrt(-off[pair_entry].v) / 2.0;
@@ -530,11 +786,22 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
           for (const auto &[r, coef] : F.cols[size_t(j)])
             if (r >= m0) byrow[size_t(r)].emplace_back(back[size_t(j)], coef);
         }
+        std::vector<std::vector<int32_t>> directof(static_cast<size_t>(nq));
+        for (int32_t j = 0; j < n0; ++j)
+          if (owner[size_t(j)] >= 0) directof[size_t(owner[size_t(j)])].push_back(j);
         for (int32_t q = 0; q < nq && st == 0; ++q) {
           const ConeOfConstraint &cc = qcone[size_t(q)];
           std::map<int32_t, double> v;
           for (int32_t r = cc.firstrow; r < cc.endrow; ++r)
             for (const auto &[j, coef] : byrow[size_t(r)]) v[j] += cmap[size_t(j)].sign * coef * ry[r];
+          // A column in the cone as it is: the cone's dual part, what its
+          // cost leaves after every row of the cone form.
+          for (const int32_t j : directof[size_t(q)]) {
+            const int32_t col = cmap[size_t(j)].col;
+            double r = objsen * F.obj[size_t(col)];
+            for (const auto &[row, coef] : F.cols[size_t(col)]) r -= coef * ry[row];
+            v[j] += r;
+          }
           SparseVec &sv = s->qcvec[q];
           sv.count = int32_t(v.size());
           sv.indices = static_cast<int32_t *>(zlvsys_malloc(a, std::max<size_t>(v.size(), 1) * sizeof(int32_t)));
@@ -583,6 +850,16 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
         s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
         s->available = 1;
         lp->solstat = R->solstat;
+        if (!duals) {
+          s->dcol = nullptr;
+          s->drow[0] = nullptr;
+          for (int32_t q = 0; q < s->qcvec_count; ++q) {
+            zlvsys_free(a, &s->qcvec[q].indices);
+            zlvsys_free(a, &s->qcvec[q].values);
+          }
+          zlvsys_free(a, &s->qcvec);
+          s->qcvec_count = 0;
+        }
       }
       if (st != 0) load_free_solution_arrays(env, lp);
     }
@@ -591,3 +868,5 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   detmt_charge(env, uint64_t(n) + uint64_t(m) + uint64_t(ind.size()));
   return st;
 }
+
+}  // namespace

@@ -1,12 +1,18 @@
 // Cone reformulation of a convex quadratically constrained problem for the
-// cone barrier, on a private copy: every convex quadratic constraint becomes
-// one second-order cone over new columns tied to the problem's columns by
-// linear rows (a positive semidefinite part through its factor, a lone
-// negative square or a lone negative product as the cone's head); columns
-// are shifted or complemented onto [0, inf), finite upper bounds and ranged
-// rows become rows, free columns get a cone of their own. The cone solution
-// is mapped back: x, slacks, row duals, reduced costs and the dual vector of
-// each quadratic constraint.
+// cone barrier, on a private copy: the constraints are first normalised and
+// classified (entries that are not convex are refused; with presolve on,
+// columns fixed by their bounds are substituted out), then every convex
+// quadratic constraint becomes one second-order cone, over the problem's
+// own columns where a square has coefficient 1 (or -1 for the head) and
+// over new columns tied to them by linear rows otherwise (a positive
+// semidefinite part through its factor, a lone negative square or a lone
+// negative product as the cone's head); other columns are shifted or
+// complemented onto [0, inf), finite bounds and ranged rows become rows,
+// free columns get a cone of their own. Columns that quadratic equalities
+// define are aggregated out first. The cone solution is mapped back: x,
+// slacks, row duals, reduced costs and the dual vector of each quadratic
+// constraint (no duals after a substitution or aggregation, or when none
+// are asked for).
 #pragma once
 #include <cstdint>
 
@@ -18,3 +24,92 @@ bool socppre_has_qobj(const ZLVLP *lp);
 // cone form; 0 with a solution status stored, an error otherwise, -5002
 // (reported) for a constraint that is not convex.
 int socppre_solve(ZLVENV *env, ZLVLP *lp);
+
+// ---- normalised quadratic entries and their classification ----
+struct QConstr;
+struct PresolveState;
+
+// Kinds of a normalised entry.
+enum : int32_t {
+  CONEIN_REDUNDANT = -2,  // 0 <= b, b not below minus the feasibility tolerance
+  CONEIN_LINEAR = -1,     // a'x <= b
+  CONEIN_FACTORED = 0,    // a product of two different columns: a cone from the factor
+  CONEIN_SCALED = 1,      // squares only, scaled copies where needed
+  CONEIN_PURE = 2,        // sum x_i^2 - x_h^2 <= 0 on the columns themselves
+};
+
+// The quadratic constraints (and the objective's quadratic part, always the
+// last entry) of a problem, each written a'x + x'Qx <= b with every term
+// once, and what their cone form will add.
+struct ConeInput {
+  int32_t nentries;
+  int32_t nlinear;      // entries of kind redundant or linear
+  int64_t conesize;     // sum of the entry sizes
+  int32_t objentry;     // -1 without an objective entry
+  int32_t newcols;
+  int32_t newrows;
+  int64_t nzest;        // nonzeros the cone form adds
+  double objconst;      // from fixed columns of the objective's part, in its own sense
+  int32_t ncols;        // length of the per-column arrays
+  double *objadd;       // per column: linear objective terms from fixed columns
+  uint64_t *colcount;   // per column: new nonzeros in the column
+  int64_t *size;        // per entry: cone members, head included
+  int32_t *kind;        // per entry
+  QConstr **entries;    // per entry, owned
+};
+
+// Builds *out from lp's quadratic constraints and (objhasq) the objective's
+// quadratic part; with primal reductions fixed columns are substituted out
+// (bounds lb/ub when both given, else the problem's). ps (may be null)
+// holds the dual-keeping setting and the no-duals flag. On failure nothing
+// is left built and *out is untouched.
+int socppre_copyqconstrs(ZLVENV *env, ZLVLP *lp, int objhasq, int32_t nqc, int32_t ncols,
+                         ConeInput **out, int primal, const double *lb, const double *ub,
+                         PresolveState *ps);
+// Kinds, sizes and counts of every entry; binary entries of a typed problem
+// may first be convexified (binconv). -5002 after the error line for the
+// first entry that is not convex, 1117 for an entry 0 <= b with b below
+// minus the feasibility tolerance.
+int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub, int binconv,
+                     ConeInput *ci, PresolveState *ps, int *objcone);
+// "objective", or the constraint's name quoted, for messages.
+const char *socppre_entryname(const ZLVLP *lp, int32_t k, const ConeInput *ci, char *buf,
+                              size_t bufsize);
+void socppre_freeinput(ZLVENV *env, ConeInput **ci);
+// Whether q's quadratic part is convex and fits one cone: a not-convex
+// factor, more than one head (or any head without coneok), or a negative
+// unpaired column give 0. colmap and count are zero per-column scratch.
+int socppre_isconvex(ZLVENV *env, QConstr *q, int32_t ncols, int32_t *colmap, int64_t *count,
+                     int coneok, int *convex);
+// With every column of entry k binary, x^2 = x: squares become linear, and
+// a product part that is not convex is shifted along its diagonal until it
+// is. The old entry is freed when replaced (*changed 1). colmap and count
+// are the factor's scratch, pos a per-column array of -1 (so again on
+// return).
+int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
+                         ConeInput *ci, int32_t k, int isobj, int diagonal, int32_t *colmap,
+                         int64_t *count, int32_t *pos, int *changed);
+
+// ---- cones over the columns of a cone form, and their bound presolve ----
+// Cones sum of squares of members + constant <= head^2, head >= 0, each
+// column in at most one cone.
+struct PresolveCones {
+  int32_t nentries;    // entries indexed by cone
+  int32_t dropped;     // entries that are no cone (any more)
+  int32_t ncols;
+  int64_t *colbeg;     // per column, plus one: its slice of conelist
+  int32_t *colcnt;     // per column: cones it belongs to
+  int32_t *conelist;   // cone index, or -(index + 1) for the cone's head
+  double *constant;    // per entry
+  int32_t *entrymap;   // per entry: its own index for a live cone, -1 otherwise
+  int32_t *coneentry;  // live cones, in order
+  int32_t nconeentry;
+};
+
+// Tightens the bounds lb/ub from the cones: a cone whose head cannot cover
+// its members' least magnitudes makes the problem infeasible (1117); a cone
+// down to one column bounds it, one without slack fixes its columns; both
+// are dropped (entry map -1). Integer columns (types ctype, may be null)
+// are rounded. *changed counts the bounds moved. 0 or 1117.
+int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double *lb, double *ub,
+                       int32_t *changed);

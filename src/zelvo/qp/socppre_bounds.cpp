@@ -1,0 +1,134 @@
+// Bound presolve over the cones of a cone form: infeasible cones, cones down
+// to one column and cones without slack are resolved into column bounds.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/qp/socppre.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// Work states of a cone during one call.
+enum : int32_t { kDropped = -1, kResolved = -2, kTight = -3, kSingle = -4 };
+
+}  // namespace
+
+int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double *lb, double *ub,
+                       int32_t *changed) {
+  *changed = 0;
+  double tol = 1e-6, epint = 1e-5;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
+  zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &epint);
+  const double T = 1e4 * tol * tol, e = std::max(epint, 1e-5);
+  const int32_t ne = pc->nentries, n = pc->ncols;
+  std::vector<double> sum(static_cast<size_t>(ne), 0.0);
+  std::vector<int32_t> state(static_cast<size_t>(ne), 0), count(static_cast<size_t>(ne), 0);
+  uint64_t work = 0;
+  auto cone_of = [](int32_t m) { return m < 0 ? -m - 1 : m; };
+  auto live = [&](int32_t k) { return pc->entrymap[k] >= 0 && state[size_t(k)] >= 0; };
+  int status = 0;
+  for (int32_t sweep = 0; sweep < pc->nconeentry && status == 0; ++sweep) {
+    for (int32_t t = 0; t < pc->nconeentry; ++t) {
+      const int32_t k = pc->coneentry[t];
+      sum[size_t(k)] = -pc->constant[k];
+      count[size_t(k)] = 0;
+    }
+    for (int32_t j = 0; j < n && status == 0; ++j)
+      for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
+        const int32_t m = pc->conelist[p], k = cone_of(m);
+        if (!live(k)) continue;
+        ++count[size_t(k)];
+        if (m < 0) {
+          if (ub[j] < -tol) {
+            status = 1117;
+            break;
+          }
+          if (ub[j] < 0.0) ub[j] = 0.0;
+          sum[size_t(k)] += ub[j] * ub[j];
+        } else if (lb[j] >= 0.0) {
+          sum[size_t(k)] -= lb[j] * lb[j];
+        } else if (ub[j] <= 0.0) {
+          sum[size_t(k)] -= ub[j] * ub[j];
+        }
+      }
+    if (status != 0) break;
+    bool resolved = false;
+    for (int32_t t = 0; t < pc->nconeentry && status == 0; ++t) {
+      const int32_t k = pc->coneentry[t];
+      if (state[size_t(k)] < 0) continue;
+      if (sum[size_t(k)] < -tol) status = 1117;
+      else if (count[size_t(k)] == 0) state[size_t(k)] = kDropped;
+      else if (count[size_t(k)] == 1) state[size_t(k)] = kSingle, resolved = true;
+      else if (sum[size_t(k)] < T) state[size_t(k)] = kTight, resolved = true;
+    }
+    if (status != 0 || !resolved) break;
+    for (int32_t j = 0; j < n && status == 0; ++j) {
+      if (pc->colcnt[j] == 0) continue;
+      double l = lb[j], u = ub[j];
+      for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
+        const int32_t m = pc->conelist[p], k = cone_of(m);
+        if (pc->entrymap[k] < 0) continue;
+        const int32_t s = state[size_t(k)];
+        if (m < 0 && s == kSingle) {
+          state[size_t(k)] = kResolved;
+          l = std::max(l, std::sqrt(std::max(0.0, pc->constant[k])));
+        } else if (m < 0 && s == kTight) {
+          l = std::max(l, u);
+        } else if (s == kSingle) {
+          state[size_t(k)] = kResolved;
+          const double r = std::sqrt(std::max(0.0, -pc->constant[k]));
+          u = std::min(u, r);
+          l = std::max(l, -r);
+        } else if (s == kTight) {
+          if (l >= 0.0) u = std::min(u, l);
+          else if (u <= 0.0) l = std::max(l, u);
+          else l = u = 0.0;
+        }
+      }
+      if (ctype != nullptr && (ctype[j] == 'B' || ctype[j] == 'I' || ctype[j] == 'N')) {
+        l = std::ceil(l - e);
+        u = std::floor(u + e);
+      }
+      if (l > u + tol) {
+        status = 1117;
+        break;
+      }
+      if (u - l < 1e-10) {
+        if (lb[j] != l || ub[j] != l) ++*changed;
+        lb[j] = ub[j] = l;
+      } else if (l > lb[j] + 1e-10 || u < ub[j] - 1e-10) {
+        if (l > lb[j] + 1e-10) lb[j] = l, ++*changed;
+        if (u < ub[j] - 1e-10) ub[j] = u, ++*changed;
+      }
+      work += uint64_t(pc->colcnt[j]);
+    }
+    for (int32_t t = 0; t < pc->nconeentry; ++t)
+      if (state[size_t(pc->coneentry[t])] < 0) state[size_t(pc->coneentry[t])] = kDropped;
+    work += uint64_t(n) + uint64_t(pc->nconeentry);
+  }
+  if (status == 0) {
+    // Resolved cones leave the live list and the columns' memberships.
+    int32_t kept = 0;
+    for (int32_t t = 0; t < pc->nconeentry; ++t) {
+      const int32_t k = pc->coneentry[t];
+      if (state[size_t(k)] < 0) {
+        pc->entrymap[k] = -1;
+        ++pc->dropped;
+      } else {
+        pc->coneentry[kept++] = k;
+      }
+    }
+    pc->nconeentry = kept;
+    for (int32_t j = 0; j < n; ++j) {
+      int32_t c = 0;
+      for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p)
+        if (pc->entrymap[cone_of(pc->conelist[p])] >= 0) pc->conelist[pc->colbeg[j] + c++] = pc->conelist[p];
+      pc->colcnt[j] = c;
+    }
+  }
+  detmt_charge(env, work + uint64_t(n));
+  return status;
+}

@@ -1,0 +1,121 @@
+// Bound presolve over cones: infeasible cones, cones down to one column and
+// cones without slack resolved into bounds, integer rounding, and a solve
+// whose only feasible point the cone bounds find.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "zelvo.h"
+#include "zelvo/qp/socppre.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+struct Cone {
+  int head;  // -1 for none
+  std::vector<int> members;
+  double constant;
+};
+
+// The cone structure of the given cones over n columns.
+struct Cones {
+  std::vector<int64_t> beg;
+  std::vector<int32_t> cnt, list, map, entries;
+  std::vector<double> constant;
+  PresolveCones pc{};
+  Cones(int n, const std::vector<Cone> &cones) : beg(size_t(n) + 1), cnt(size_t(n), 0), list(size_t(n), 0) {
+    for (size_t k = 0; k < cones.size(); ++k) {
+      const int32_t q = int32_t(k);
+      if (cones[k].head >= 0) {
+        cnt[size_t(cones[k].head)] = 1;
+        list[size_t(cones[k].head)] = -q - 1;
+      }
+      for (int j : cones[k].members) {
+        cnt[size_t(j)] = 1;
+        list[size_t(j)] = q;
+      }
+      map.push_back(q);
+      entries.push_back(q);
+      constant.push_back(cones[k].constant);
+    }
+    for (int j = 0; j <= n; ++j) beg[size_t(j)] = j;
+    pc = {int32_t(cones.size()), 0, n, beg.data(), cnt.data(), list.data(), constant.data(),
+          map.data(), entries.data(), int32_t(cones.size())};
+  }
+};
+
+class SocpBounds : public QpEnvLpTest {
+ protected:
+  SocpBounds() : QpEnvLpTest("bounds") {}
+};
+
+TEST_F(SocpBounds, ConesResolvedIntoBounds) {
+  struct Case {
+    const char *what;
+    std::vector<double> lb, ub;
+    const char *ctype;
+    Cone cone;
+    int status;
+    std::vector<double> lb_after, ub_after;
+    int dropped;
+  } cases[] = {
+      {"head cannot cover the members", {1, 1, 0}, {kInf, kInf, 1}, nullptr, {2, {0, 1}, 0}, 1117, {}, {}, 0},
+      {"no slack left: every column fixed", {0.6, 0.8, 0}, {2, 2, 1}, nullptr, {2, {0, 1}, 0}, 0,
+       {0.6, 0.8, 1}, {0.6, 0.8, 1}, 1},
+      {"head alone: bounded below", {0}, {kInf}, nullptr, {0, {}, 4}, 0, {2}, {kInf}, 1},
+      {"member alone: boxed", {-kInf}, {kInf}, nullptr, {-1, {0}, -9}, 0, {-3}, {3}, 1},
+      {"binary member rounded past its bounds", {0.3}, {1}, "B", {-1, {0}, -0.49}, 1117, {}, {}, 0},
+      {"slack left: nothing moves", {-kInf, -kInf, 0}, {kInf, kInf, 10}, nullptr, {2, {0, 1}, 0}, 0,
+       {-kInf, -kInf, 0}, {kInf, kInf, 10}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = int(c.lb.size());
+    Cones cones(n, {c.cone});
+    std::vector<double> lb = c.lb, ub = c.ub;
+    int32_t moved = -1;
+    ASSERT_EQ(socppre_conebounds(env, &cones.pc, c.ctype, lb.data(), ub.data(), &moved), c.status);
+    if (c.status != 0) continue;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(lb[size_t(j)], c.lb_after[size_t(j)], 1e-12) << j;
+      EXPECT_NEAR(ub[size_t(j)], c.ub_after[size_t(j)], 1e-12) << j;
+    }
+    EXPECT_EQ(cones.pc.dropped, c.dropped);
+    EXPECT_EQ(cones.pc.nconeentry, 1 - c.dropped);
+    EXPECT_EQ(cones.map[0], c.dropped ? -1 : 0);
+    EXPECT_EQ(moved > 0, c.lb != c.lb_after || c.ub != c.ub_after);
+    for (int j = 0; j < n; ++j) EXPECT_EQ(cones.cnt[size_t(j)], c.dropped ? 0 : 1);
+  }
+}
+
+// The only feasible point of x^2 + y^2 <= z^2 with x >= 0.6, y >= 0.8 and
+// z <= 1 is found by presolve; without it the barrier would face a feasible
+// set without interior.
+TEST_F(SocpBounds, ASolveWhoseConeHasNoSlack) {
+  const double obj[3] = {1, 1, 1}, lb[3] = {0.6, 0.8, 0}, ub[3] = {2, 2, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int q[3] = {0, 1, 2};
+  const double v[3] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, v, "tight"), 0);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double x[3], objval = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+  EXPECT_NEAR(x[0], 0.6, 1e-9);
+  EXPECT_NEAR(x[1], 0.8, 1e-9);
+  EXPECT_NEAR(x[2], 1.0, 1e-9);
+  EXPECT_NEAR(objval, 2.4, 1e-8);
+  // Infeasible once the members' least magnitudes exceed the head's room.
+  const int idx[1] = {2};
+  const double up[1] = {0.9};
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, idx, "U", up), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3);
+}
+
+}  // namespace
