@@ -30,6 +30,7 @@ struct NodeLpState {
   std::vector<double> lb, ub, obj;
   std::vector<int32_t> cstat, rstat;
   int32_t rows = 0;
+  int32_t solstat = 0;
 };
 
 NodeLpState take(const ZLVLP *lp) {
@@ -41,6 +42,7 @@ NodeLpState take(const ZLVLP *lp) {
   s.ub.assign(d->ub, d->ub + d->cols);
   s.obj.assign(d->obj, d->obj + d->cols);
   s.rows = d->rows;
+  s.solstat = lp->solstat;
   s.cstat.assign(lp->basis->cstat, lp->basis->cstat + d->cols);
   s.rstat.assign(lp->basis->rstat, lp->basis->rstat + d->rows);
   return s;
@@ -137,7 +139,9 @@ void after_run(void *h, const HeurCall *c, int) {
     if (w->first_problem.empty()) w->first_problem = "code " + std::to_string(c->code) + " changed the node LP:" + what;
     return;
   }
-  if (moved) return;
+  // A node LP stopped at its objective limit is not at an optimum: its
+  // re-solve pivots whatever the heuristic did.
+  if (moved || before.solstat == 12) return;
   MipWorkerContext *wk = c->mipdata->worker;
   NodeLpOutcome out{0, -1};
   int64_t its = 0, ticks = 0;

@@ -88,7 +88,10 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
   bool pushed = false;
   const bool valid = code >= 2 && code <= 48;
   const int64_t disable = zlvparams_long_or(env, 2229, 0);
-  const bool masked = valid && code < 64 && (disable == -1 || ((uint64_t(disable) >> code) & 1U) != 0);
+  // A node LP stopped at its objective limit holds no better point, and a
+  // heuristic's re-solve of it would move the basis the node keeps.
+  const bool cutoff_lp = nodelp != nullptr && nodelp->solstat == 12;
+  const bool masked = cutoff_lp || (valid && code < 64 && (disable == -1 || ((uint64_t(disable) >> code) & 1U) != 0));
   const double E = zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0);
   HeurRunFn fn = valid ? heurmgr_code_fn(code) : nullptr;
   if (code == 48 && zlvparams_int_or(env, 2235, -1) < 0) fn = nullptr;
