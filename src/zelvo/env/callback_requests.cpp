@@ -75,7 +75,11 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, con
   // side; a search on the user's problem takes it as given.
   const ZLVLP *reduced = user != nullptr && user->presolve != nullptr ? user->presolve->presolved : nullptr;
   const bool through = user != target && reduced != nullptr && cols_of(reduced) == tn;
-  if (user != target && !through && n != tn) return 1811;
+  // Otherwise the row is taken as given when its columns are columns of the
+  // search problem (a working copy keeps the user's columns first).
+  if (user != target && !through)
+    for (int32_t k = 0; k < count; ++k)
+      if (ind[k] >= tn) return 1811;
   int32_t len = count;
   double offset = 0;
   const int32_t room = through ? std::max(tn, count) : count;
