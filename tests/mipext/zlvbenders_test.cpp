@@ -403,6 +403,28 @@ TEST_F(BendersTest, HugeLabelSolvesLikeLabelOne) {
   EXPECT_EQ(ZLVbendersopt(handle, lp), 2002);
 }
 
+TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
+  // Costs of 1e9 make the cuts' master coefficients dwarf the eta
+  // coefficient 1: the loop scales the eta columns up by powers of two.
+  Facility m = make_facility(4, 6, 91, false, true);
+  for (double &c : m.obj) c *= 1e9;
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
+  expect_solution(lp, m, expected, false);
+  const BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  bool scaled = false;
+  for (int32_t k = 0; k < list->count; ++k) {
+    const double K = list->items[k]->obj_scale;
+    EXPECT_EQ(K, std::ldexp(1.0, std::ilogb(K)));
+    scaled = scaled || K > 1;
+  }
+  EXPECT_TRUE(scaled);
+}
+
 // ---- Partition details -------------------------------------------------------------------------
 
 TEST_F(BendersTest, RefinementSplitsIndependentBlocksAndMovesFixedColumns) {

@@ -177,6 +177,11 @@ struct BendersRound {
   double *val;
   double *rhs;
   int32_t row_cap;
+  // Eta repair: with a record and the LP the cuts go to, an optimality cut
+  // whose eta coefficient is tiny against its other coefficients requests a
+  // larger scale for that subproblem's eta column.
+  struct BendersEtaScaling *eta_scaling;
+  ZLVLP *cut_lp;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
