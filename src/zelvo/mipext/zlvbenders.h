@@ -196,6 +196,13 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *solve_lp, doub
                        int mip_mode, int64_t iteration_limit, double gap_tolerance,
                        int32_t *master_status, int32_t *loop_status);
 
+// Fills the partition's start_x with an interior point of lp's continuous
+// relaxation (zlvbenderslp_core.cpp). Without a point, or on an error,
+// start_x is released and flags bit 1 cleared.
+int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The partition's start_x, once computed, as the master's start point.
+int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+
 // ---- MIP road (zlvbendersgbc.cpp) ---------------------------------------------------
 // Solves a MILP with a usable partition: root cut loop on the master's LP
 // relaxation, then branch and cut on the master whose integer candidates
