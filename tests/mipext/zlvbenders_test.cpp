@@ -15,6 +15,8 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "../support/failalloc.h"
 
 namespace {
 
@@ -401,6 +403,88 @@ TEST_F(BendersTest, HugeLabelSolvesLikeLabelOne) {
   ZLVLPptr lp = build(m, true);
   annotate(lp, m, std::vector<long long>(size_t(m.C), 2100000000LL));
   EXPECT_EQ(ZLVbendersopt(handle, lp), 2002);
+}
+
+TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
+  // Costs of 1e9 make the cuts' master coefficients dwarf the eta
+  // coefficient 1: the loop scales the eta columns up by powers of two.
+  Facility m = make_facility(4, 6, 91, false, true);
+  for (double &c : m.obj) c *= 1e9;
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
+  expect_solution(lp, m, expected, false);
+  const BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  bool scaled = false;
+  for (int32_t k = 0; k < list->count; ++k) {
+    const double K = list->items[k]->obj_scale;
+    EXPECT_EQ(K, std::ldexp(1.0, std::ilogb(K)));
+    scaled = scaled || K > 1;
+  }
+  EXPECT_TRUE(scaled);
+}
+
+// ---- The start point -----------------------------------------------------------------------------
+
+TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
+  const Facility m = make_facility(4, 6, 95, true, true);
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  expect_solution(lp, m, expected, false);
+  BendersPartition *p = lp->benders;
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->start_x, nullptr);
+  EXPECT_TRUE(p->flags & 2);
+  Facility relaxed = m;
+  relaxed.ctype.assign(relaxed.ctype.size(), 'C');
+  EXPECT_LE(violation(relaxed, std::vector<double>(p->start_x, p->start_x + m.obj.size())), 1e-6);
+
+  // Every allocation of the start-point computation failing in turn: an
+  // error leaves no start point behind, and the next run with Advance
+  // computes it again and reaches the optimum.
+  zelvo_test::FailAllocator fa;
+  Allocator *saved = env->allocator;
+  int failing_runs = 0;
+  for (int64_t k = 1; k < 100000; ++k) {
+    zlvsys_free(saved, &p->start_x);
+    p->flags = uint8_t(p->flags & ~2u);
+    fa.set_fail_at(k, true);
+    const int64_t before = fa.failures();
+    env->allocator = fa.get();
+    const int st = zlvbenders_core_point(env, lp, nullptr);
+    env->allocator = saved;
+    if (fa.failures() == before) {
+      ASSERT_EQ(st, 0);
+      break;
+    }
+    ++failing_runs;
+    if (st != 0) {
+      EXPECT_EQ(p->start_x, nullptr) << k;
+      EXPECT_FALSE(p->flags & 2) << k;
+    } else {
+      EXPECT_EQ(p->start_x == nullptr, !(p->flags & 2)) << k;
+    }
+    // Blocks of the run are freed through the allocator that made them.
+    if (p->start_x != nullptr) {
+      env->allocator = fa.get();
+      fa.set_fail_at(0);
+      zlvsys_free(fa.get(), &p->start_x);
+      env->allocator = saved;
+      p->flags = uint8_t(p->flags & ~2u);
+    }
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_GT(failing_runs, 3);
+  zlvsys_free(saved, &p->start_x);
+  p->flags = uint8_t(p->flags & ~2u);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  expect_solution(lp, m, expected, false);
+  EXPECT_NE(lp->benders->start_x, nullptr);
 }
 
 // ---- Partition details -------------------------------------------------------------------------

@@ -475,7 +475,7 @@ int store_lp_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t status, i
 
 }  // namespace
 
-int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
+int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   int s = callback_check_termination(env);
   if (s != 0) return s;
   BendersPartition *p = lp->benders;
@@ -483,6 +483,10 @@ int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   s = load_set_solution(env, lp, kLpsolveBenders);
   if (s != 0) return s;
   s = zlvbenders_ensure_decomposition(env, lp, 1e75);
+  if (s != 0) return s;
+  // The start point of the relaxation, kept with the partition.
+  s = zlvbenders_master_start(env, lp, timer);
+  if (s == 0) s = callback_check_termination(env);
   if (s != 0) return s;
   BendersMaster *m = p->master;
   const int32_t n = cols_of(lp);

@@ -177,6 +177,11 @@ struct BendersRound {
   double *val;
   double *rhs;
   int32_t row_cap;
+  // Eta repair: with a record and the LP the cuts go to, an optimality cut
+  // whose eta coefficient is tiny against its other coefficients requests a
+  // larger scale for that subproblem's eta column.
+  struct BendersEtaScaling *eta_scaling;
+  ZLVLP *cut_lp;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
@@ -190,6 +195,13 @@ void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *solve_lp, double *solution,
                        int mip_mode, int64_t iteration_limit, double gap_tolerance,
                        int32_t *master_status, int32_t *loop_status);
+
+// Fills the partition's start_x with an interior point of lp's continuous
+// relaxation (zlvbenderslp_core.cpp). Without a point, or on an error,
+// start_x is released and flags bit 1 cleared.
+int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The partition's start_x, once computed, as the master's start point.
+int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 
 // ---- MIP road (zlvbendersgbc.cpp) ---------------------------------------------------
 // Solves a MILP with a usable partition: root cut loop on the master's LP

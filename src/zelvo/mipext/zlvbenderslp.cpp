@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -971,6 +972,22 @@ int pool_cut(ZLVENV *env, BendersRound *r, const BendersSubproblem *sp) {
   return 0;
 }
 
+// An optimality cut's eta entry (its last) scaled up when the subproblem's
+// eta column is not yet in any master row and its coefficient is tiny
+// against the largest other one.
+int repair_eta(ZLVENV *env, BendersRound *r, BendersSubproblem *sp, int32_t count) {
+  if (r->eta_scaling == nullptr || r->cut_lp == nullptr || sp->cut_nnz < 2) return 0;
+  if (zlvbenders_col_has_entries(r->cut_lp, sp->eta_column)) return 0;
+  double largest = 0;
+  for (int32_t i = 0; i + 1 < sp->cut_nnz; ++i) largest = std::max(largest, std::fabs(sp->cut_val[i]));
+  if (!(sp->obj_scale < 1e-10 * largest)) return 0;
+  double d = 5e-10 * largest;
+  const int s = zlvbenders_eta_scale_request(env, &r->eta_scaling->pending_scale, &d, sp->index, count);
+  if (s != 0) return s;
+  sp->cut_val[sp->cut_nnz - 1] = -d;
+  return 0;
+}
+
 }  // namespace
 
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r) {
@@ -1011,6 +1028,8 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       r->violated = 1;
       if (o.infeasible_problem) r->infeasible = 1;
       if (sp->cut_nnz > 0) {
+        if (!o.feasibility && sp->eta_column >= 0 && (s = repair_eta(env, r, sp, list->count)) != 0)
+          return s;
         if ((s = pool_cut(env, r, sp)) != 0) return s;
         if (o.feasibility) ++r->feas_cuts;
         else ++r->opt_cuts;
@@ -1236,6 +1255,14 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     return kOutOfMemory;
   }
   BendersRound round{};
+  BendersEtaScaling eta_scaling;
+  zlvbenders_etascaling_init(&eta_scaling);
+  if (!mip_mode) {
+    // The MIP road's LP is a copy of the master: its eta columns keep
+    // their scale so the cuts it transfers fit the master.
+    round.eta_scaling = &eta_scaling;
+    round.cut_lp = mlp;
+  }
   double primal = sense * 1e75, dual = -sense * 1e75;
   int32_t batch_rows = 0;
   bool have_best = false;
@@ -1300,6 +1327,16 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
         if (list->best_point != nullptr) std::memcpy(list->best_point, x, sizeof(double) * size_t(n));
       }
     }
+    // Pending eta scales apply once the round's point is recorded; the
+    // master is solved again with the new cuts right after, so no re-solve.
+    if (eta_scaling.pending_scale != nullptr) {
+      for (int32_t q = 0; s == 0 && q < list->count; ++q) {
+        if (eta_scaling.pending_scale[q] < 0) continue;
+        s = zlvbenders_rescale_eta(env, mlp, list, &eta_scaling.pending_scale, q, 0);
+        zlvbenders_eta_scale_clear(&eta_scaling.pending_scale, q);
+      }
+      if (s != 0) break;
+    }
     const double gap = have_best ? std::min(1.0, miputil_reldiff(int(sense), primal, dual)) : 1.0;
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, secs);
@@ -1317,7 +1354,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     batch_rows = round.rows;
     ++master->iterations;
   }
-  (void)mip_mode;
+  zlvbenders_etascaling_free(env, &eta_scaling);
   if (solution != nullptr && have_best)
     std::memcpy(solution, list->best_x, sizeof(double) * size_t(list->num_columns));
   master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
