@@ -48,12 +48,13 @@ class MiqpSearch : public ::testing::Test {
     const Outcome got = solve(p);
     ASSERT_EQ(got.status, 0) << what;
     if (!want.feasible) {
-      EXPECT_EQ(got.stat, 103) << what;
+      EXPECT_EQ(got.stat, 103) << what << " objective " << got.obj << " violation " << miqpgen::violation(p, got.x);
       return;
     }
     ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
     EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
-    EXPECT_LE(miqpgen::violation(p, got.x), 1e-6) << what;
+    // Integral within the integrality tolerance, rows within 1e-6.
+    EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
     EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
     EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
   }
@@ -162,6 +163,27 @@ TEST_F(MiqpSearch, RelaxationDualsInCallback) {
   ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
   for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-6) << "row " << i;
   ZLVfreeprob(env, &lp);
+}
+
+// Convex quadratic rows beside integer columns: the continuous relaxation
+// at every node is a QCP.
+TEST_F(MiqpSearch, QuadraticRowsMatchEnumeration) {
+  struct Case {
+    miqpgen::Shape shape;
+    int seeds;
+  };
+  const Case cases[] = {
+      {{4, 0, true, true, 2, 1}, 3},
+      {{4, 2, true, true, 2, 1}, 3},
+      {{3, 2, false, true, 2, 2}, 3},
+      {{6, 1, true, true, 3, 2}, 2},
+  };
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 17 + uint64_t(c.shape.nint), c.shape);
+      check(p, "qc int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
+                   std::to_string(s));
+    }
 }
 
 }  // namespace

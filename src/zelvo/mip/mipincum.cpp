@@ -1900,16 +1900,27 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // The library has no Benders decomposition, cone outer approximations
-    // or legacy incumbent callbacks here: a candidate that would need them
-    // is refused rather than accepted unchecked.
-    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr || (O != nullptr && ouris_has_qconstraints(O))) {
+    // The library has no Benders decomposition or legacy incumbent
+    // callbacks here: a candidate that would need them is refused rather
+    // than accepted unchecked.
+    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr) {
       status = 1811;
       return;
     }
     if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
+      // Quadratic rows are checked at the candidate, which a relaxation
+      // met only to the barrier's accuracy.
+      if (ouris_has_qconstraints(P) && cand.x != nullptr) {
+        int qfeas = 1;
+        status = mip_checkfeasibility(env, P, 2, nullptr, 0.0, cand.x, &qfeas);
+        if (status != 0) return;
+        if (!qfeas) {
+          why = 5;
+          return;
+        }
+      }
       // A point that violates a row of the lazy-constraint table, mapped
       // to the problem as given, is no solution.
       if (O != nullptr && L->values != nullptr) {

@@ -220,9 +220,10 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Quadratic constraints need the quadratic engines, which the library does
-// not have.
-bool needs_unbuilt_search(ZLVLP *lp) { return ouris_has_qconstraints(lp); }
+// Every kind of problem that reaches the search has its node relaxation:
+// quadratic constraints are relaxed to their continuous problem, solved by
+// the cone barrier at each node.
+bool needs_unbuilt_search(ZLVLP *) { return false; }
 
 // General constraints and semi-continuous or semi-integer columns are
 // searched on the linearised working copy, through a presolve state.
@@ -891,7 +892,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     zlvparams_set_int(env, kHiddenLpCallback, saved_1017);
     const int s = node->solstat;
     // A basis counts when it belongs to an optimal LP solution.
-    const bool has_basis = ouris_has_basis(node) != 0 && (s == 1 || s == 5);
+    const bool has_basis = (ouris_has_basis(node) != 0 ||
+                            (ouris_is_qcp(node) != 0 && ouris_has_barrier_solution(node) != 0)) &&
+                           (s == 1 || s == 5);
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
