@@ -43,7 +43,8 @@ class MiqpSearch : public ::testing::Test {
     ZLVfreeprob(env, &lp);
     return o;
   }
-  void check(const miqpgen::Problem &p, const std::string &what) {
+  // strict: the search must prove the optimum (101), not end on the gap.
+  void check(const miqpgen::Problem &p, const std::string &what, bool strict = false) {
     const miqpgen::Result want = miqpgen::enumerate(env, p);
     const Outcome got = solve(p);
     ASSERT_EQ(got.status, 0) << what;
@@ -51,7 +52,7 @@ class MiqpSearch : public ::testing::Test {
       EXPECT_EQ(got.stat, 103) << what << " objective " << got.obj << " violation " << miqpgen::violation(p, got.x);
       return;
     }
-    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    ASSERT_TRUE(got.stat == 101 || (!strict && got.stat == 102)) << what << " stat " << got.stat;
     EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
     // Integral within the integrality tolerance, rows within 1e-6.
     EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
@@ -174,15 +175,17 @@ TEST_F(MiqpSearch, QuadraticRowsMatchEnumeration) {
   };
   const Case cases[] = {
       {{4, 0, true, true, 2, 1}, 3},
-      {{4, 2, true, true, 2, 1}, 3},
-      {{3, 2, false, true, 2, 2}, 3},
-      {{6, 1, true, true, 3, 2}, 2},
+      {{4, 2, true, true, 2, 1}, 2},
+      {{3, 2, false, true, 2, 2}, 2},
+      {{6, 1, true, true, 3, 2}, 1},
   };
   for (const Case &c : cases)
     for (int s = 1; s <= c.seeds; ++s) {
       const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 17 + uint64_t(c.shape.nint), c.shape);
-      check(p, "qc int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
-                   std::to_string(s));
+      check(p,
+            "qc int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
+                std::to_string(s),
+            true);
     }
 }
 

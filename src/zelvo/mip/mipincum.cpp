@@ -923,6 +923,9 @@ int64_t mipincum_get_update_count(const MipIncumbentStore *s) { return s->update
 void mipincum_reset_update_count(MipIncumbentStore *s) { s->update_count = 0; }
 void mipincum_set_update_count(MipIncumbentStore *s, int64_t v) { s->update_count = v; }
 void mipincum_set_accuracy_shift(MipIncumbentStore *s, double v) { s->accuracy_shift = v; }
+double mipincum_get_accuracy_shift(const MipIncumbentStore *s) {
+  return s != nullptr && std::isfinite(s->accuracy_shift) ? s->accuracy_shift : 0.0;
+}
 double mipincum_get_sol_objective(const MipIncumbentStore *s) { return s->record->solution.objective; }
 double mipincum_get_objval(const MipIncumbentStore *s) {
   return s->incumbent_prunes == 1 ? s->record->solution.objective : kNone;

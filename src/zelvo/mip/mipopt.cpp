@@ -254,7 +254,12 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
     // A tree emptied with nodes the gap tolerances pruned is optimal only
     // within those tolerances.
     if (!store_has_solution(s)) return 103;
-    st = s->info.gap_pruned_bound < mipbb_cutoff_locked(env, s) ? 102 : 101;
+    // Node bounds of barrier solves are exact only to the barrier's
+    // accuracy: a pruned bound within it of the incumbent is no gap.
+    const double inc = mipbb_incumbent_objective(s);
+    const double acc = 2 * (std::fabs(inc) + 1) * mipincum_get_accuracy_shift(s->incumbent);
+    const double c = mipbb_cutoff_locked(env, s);
+    st = s->info.gap_pruned_bound < (acc > 0 && inc < 1e75 ? std::fmin(c, inc - acc) : c) ? 102 : 101;
   }
   return st;
 }
