@@ -189,4 +189,43 @@ TEST_F(MiqpSearch, QuadraticRowsMatchEnumeration) {
     }
 }
 
+// Second-order cone rows ||x_S|| <= h over integer members, the head
+// continuous: min h + c'x under linear rows.
+TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
+  for (int seed = 1; seed <= 4; ++seed) {
+    miqpgen::Lcg r(uint64_t(seed) * 7919);
+    const int nint = 3 + seed % 2;
+    miqpgen::Problem p;
+    const int n = nint + 1;  // the head last
+    for (int j = 0; j < nint; ++j) {
+      p.obj.push_back(0.1 * r.range(-5, 5));
+      p.lb.push_back(-1);
+      p.ub.push_back(2);
+      p.ctype += (seed % 2 == 0 && j == 0) ? 'B' : 'I';
+      if (p.ctype.back() == 'B') p.lb.back() = 0, p.ub.back() = 1;
+    }
+    p.obj.push_back(1.0);
+    p.lb.push_back(0);
+    p.ub.push_back(20);
+    p.ctype += 'C';
+    p.q.assign(size_t(n * n), 0.0);
+    std::vector<double> a(size_t(n), 0.0);
+    for (int j = 0; j < nint; ++j) a[size_t(j)] = r.range(1, 3);
+    p.a.push_back(a);
+    p.sense += 'G';
+    p.rhs.push_back(2.5 + r.range(0, 3));
+    miqpgen::QRow cone;
+    for (int j = 0; j < nint; ++j) {
+      cone.qi.push_back(j);
+      cone.qj.push_back(j);
+      cone.qv.push_back(1.0);
+    }
+    cone.qi.push_back(nint);
+    cone.qj.push_back(nint);
+    cone.qv.push_back(-1.0);
+    p.qrows.push_back(cone);
+    check(p, "cone seed " + std::to_string(seed), true);
+  }
+}
+
 }  // namespace
