@@ -228,4 +228,65 @@ TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
   }
 }
 
+// In a MIQCP search the relaxation duals are those of the node's QCP, and
+// every quadratic row away from the origin is marked.
+struct QcProbe {
+  int n = 0, m = 0, nq = 0, calls = 0, rc = -1;
+  std::vector<double> lb, ub, pi, qcpi;
+  std::vector<int> qcmark;
+};
+
+int qc_pi_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<QcProbe *>(h);
+  if (id != ZLVCB_CTX_RELAXATION || p->calls++ > 0) return 0;
+  p->lb.assign(size_t(p->n), 0.0);
+  p->ub.assign(size_t(p->n), 0.0);
+  p->pi.assign(size_t(p->m), 0.0);
+  p->qcpi.assign(size_t(p->nq), 1e75);
+  p->qcmark.assign(size_t(p->nq), -1);
+  ZLVcallbackgetlocallb(ctx, p->lb.data(), 0, p->n - 1);
+  ZLVcallbackgetlocalub(ctx, p->ub.data(), 0, p->n - 1);
+  double tol = 0;
+  p->rc = ZLVcallbackgetrelaxationpi(ctx, p->pi.data(), 0, p->m - 1, p->qcpi.data(), p->qcmark.data(), 0,
+                                     p->nq - 1, &tol);
+  return 0;
+}
+
+TEST_F(MiqpSearch, QcpRelaxationDualsInCallback) {
+  const miqpgen::Problem p = miqpgen::generate(23, {4, 2, true, true, 3, 1});
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "cb");
+  ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+  QcProbe probe;
+  probe.n = p.cols();
+  probe.m = int(p.a.size());
+  probe.nq = int(p.qrows.size());
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_RELAXATION, qc_pi_cb, &probe), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVfreeprob(env, &lp);
+  ASSERT_GT(probe.calls, 0);
+  ASSERT_EQ(probe.rc, 0);
+  miqpgen::Problem c = p;
+  for (char &t : c.ctype) t = 'C';
+  c.lb = probe.lb;
+  c.ub = probe.ub;
+  lp = ZLVcreateprob(env, &st, "node");
+  ASSERT_EQ(miqpgen::load(env, lp, c), 0);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 10), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  std::vector<double> pi(size_t(probe.m)), x(size_t(probe.n));
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, probe.n - 1), 0);
+  for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-4) << "row " << i;
+  for (int q = 0; q < probe.nq; ++q) {
+    bool away = false;
+    for (int j : p.qrows[size_t(q)].qi) away = away || std::fabs(x[size_t(j)]) > 1e-5;
+    EXPECT_EQ(probe.qcmark[size_t(q)], away ? 1 : 0) << "quadratic row " << q;
+    if (away) {
+      EXPECT_LT(std::fabs(probe.qcpi[size_t(q)]), 1e20) << "quadratic row " << q;
+    }
+  }
+  ZLVfreeprob(env, &lp);
+}
+
 }  // namespace
