@@ -7,7 +7,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -157,4 +159,118 @@ double mipqprod_floor(const ZLVLP *p, double sense) {
     }
   });
   return unbounded ? -1e75 : f;
+}
+
+int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                               const double *fixed, double tol, int *infeasible) {
+  const QConstrBlock *b = p->qcdata;
+  if (b == nullptr || b->count <= 0) return 0;
+  const int32_t n = p->lpdata->cols, nsub = sub->lpdata->cols;
+  auto value = [&](int32_t j) { return keep[j] != 0 ? fixed[j] : 0.0; };
+  Allocator *a = child->allocator;
+  int64_t cap = 1;
+  for (int32_t i = 0; i < b->count; ++i)
+    cap = std::max(cap, int64_t(b->records[i]->lincnt) + 2 * b->records[i]->quadcnt + 1);
+  // Linear terms are summed per sub-column in lin (dense), listed in lind.
+  double *lin = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(nsub, 1)), sizeof(double)));
+  int32_t *lind = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(cap)));
+  double *lval = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(cap)));
+  int32_t *qr = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(cap)));
+  int32_t *qc = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(cap)));
+  double *qv = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(cap)));
+  int st = lin == nullptr || lind == nullptr || lval == nullptr || qr == nullptr || qc == nullptr || qv == nullptr
+               ? 1001
+               : 0;
+  uint64_t work = 0;
+  for (int32_t i = 0; st == 0 && i < b->count; ++i) {
+    const QConstr *c = b->records[i];
+    double rhs = c->rhs;
+    int32_t nl = 0;
+    int64_t nq = 0;
+    auto add_lin = [&](int32_t s, double v) {
+      if (lin[s] == 0.0) lind[nl++] = s;
+      lin[s] += v;
+      if (lin[s] == 0.0) lin[s] = 1e-300;  // keeps the listed entry unique
+    };
+    bool bad = false;
+    for (int32_t k = 0; k < c->lincnt && !bad; ++k) {
+      const int32_t j = c->linind[k];
+      if (j < 0 || j >= n) {
+        bad = true;
+        break;
+      }
+      if (map[j] >= 0) add_lin(map[j], c->linval[k]);
+      else rhs -= c->linval[k] * value(j);
+    }
+    for (int64_t k = 0; k < c->quadcnt && !bad; ++k) {
+      const int32_t r = c->quadrow[k], q = c->quadcol[k];
+      if (r < 0 || r >= n || q < 0 || q >= n) {
+        bad = true;
+        break;
+      }
+      const double v = c->quadval[k];
+      if (map[r] >= 0 && map[q] >= 0) {
+        qr[nq] = map[r];
+        qc[nq] = map[q];
+        qv[nq++] = v;
+      } else if (map[r] >= 0) {
+        add_lin(map[r], v * value(q));
+      } else if (map[q] >= 0) {
+        add_lin(map[q], v * value(r));
+      } else {
+        rhs -= v * value(r) * value(q);
+      }
+    }
+    if (bad) {
+      st = 1003;
+      break;
+    }
+    int32_t kept = 0;
+    for (int32_t t = 0; t < nl; ++t) {
+      const int32_t s = lind[t];
+      const double v = lin[s] == 1e-300 ? 0.0 : lin[s];
+      lin[s] = 0.0;
+      if (v != 0.0) {
+        lind[kept] = s;
+        lval[kept++] = v;
+      }
+    }
+    work += uint64_t(c->lincnt) * 2 + uint64_t(c->quadcnt) * 3 + uint64_t(nl) + 2;
+    if (nq > 0) {
+      st = socpload_addqconstr(child, sub, kept, nq, rhs, c->sense, lind, lval, qr, qc, qv, nullptr);
+    } else if (kept > 0) {
+      const int64_t beg0 = 0;
+      st = uchange_addrows(child, sub, 0, 1, kept, &rhs, &c->sense, &beg0, lind, lval, nullptr, nullptr);
+    } else {
+      const bool ok = c->sense == 'L' ? rhs >= -tol : c->sense == 'G' ? rhs <= tol : std::fabs(rhs) <= tol;
+      if (!ok && infeasible != nullptr) *infeasible = 1;
+    }
+  }
+  detmt_charge(child, work);
+  zlvsys_free(a, &lin);
+  zlvsys_free(a, &lind);
+  zlvsys_free(a, &lval);
+  zlvsys_free(a, &qr);
+  zlvsys_free(a, &qc);
+  zlvsys_free(a, &qv);
+  return st;
+}
+
+bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol) {
+  const QConstrBlock *b = p->qcdata;
+  if (b == nullptr) return true;
+  const int32_t n = p->lpdata->cols;
+  auto value = [&](int32_t j) { return j >= 0 && j < n && keep[j] != 0 ? fixed[j] : 0.0; };
+  uint64_t work = 0;
+  bool ok = true;
+  for (int32_t i = 0; ok && i < b->count; ++i) {
+    const QConstr *c = b->records[i];
+    double act = 0;
+    for (int32_t k = 0; k < c->lincnt; ++k) act += c->linval[k] * value(c->linind[k]);
+    for (int64_t k = 0; k < c->quadcnt; ++k) act += c->quadval[k] * value(c->quadrow[k]) * value(c->quadcol[k]);
+    ok = c->sense == 'L' ? act <= c->rhs + tol : c->sense == 'G' ? act >= c->rhs - tol : std::fabs(act - c->rhs) <= tol;
+    work += uint64_t(c->lincnt) + 2 * uint64_t(c->quadcnt) + 1;
+  }
+  detmt_charge(env, work);
+  return ok;
 }

@@ -15,6 +15,19 @@
 int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
                       const double *fixed, int32_t nsub, double *subobj, double *offset);
 
+// Carries the quadratic rows of p over to sub under the same column maps
+// and fixings as mipqprod_restrict: products of a fixed and a free column
+// become linear terms, fixed parts move to the right-hand side. A row
+// left without quadratic terms becomes a linear row of sub; one left
+// without any free column is checked (within tol) and *infeasible set
+// when violated. 0, 1001 or the status of the load.
+int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                               const double *fixed, double tol, int *infeasible);
+
+// Whether every quadratic row of p holds within tol with each column at
+// fixed[j] where keep[j] is nonzero, else at 0.
+bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
+
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
 // without one.
 double mipqprod_value(const ZLVLP *p, const double *x);
