@@ -97,9 +97,18 @@ TEST_F(MiqpSearch, LinearisationSettingsAgree) {
   }
 }
 
-// An indefinite Q has no convex node relaxation: the search refuses it
-// rather than answering a local optimum.
-TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
+// Products of binaries are linearised (automatic mode and 1): nonconvex
+// binary objectives are solved at the enumerated optimum. Kept as they are
+// (0) an indefinite Q has no convex node relaxation and is refused, as it
+// is over general integers, rather than answering a local optimum.
+TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
+  for (int seed = 1; seed <= 4; ++seed) {
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 53, {6 + 2 * (seed % 3), 0, true, false, 3, 0});
+    for (int lin : {-1, 1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      check(p, "nonconvex seed " + std::to_string(seed) + " QToLin " + std::to_string(lin), true);
+    }
+  }
   for (const char *types : {"II", "BB"}) {
     miqpgen::Problem p;
     // The objective floor over the bounds stays below the optimum, so
@@ -110,6 +119,7 @@ TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
     if (types[0] == 'B') p.obj = {0.5, 0.5}, p.lb = {0, 0}, p.ub = {1, 1};
     p.ctype = types;
     p.q = {0, -1, -1, 0};  // -x1 x2
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, types[0] == 'B' ? 0 : -1), 0);
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
     ASSERT_EQ(miqpgen::load(env, lp, p), 0);

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
@@ -1261,13 +1262,15 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
 // reformulation records map its points back to lp's columns): 0 or an
 // error, with *copy the copy (to be freed by the caller) and *mipstatus set
 // when presolve decided the problem.
-int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy, int *mipstatus) {
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZLVLP **copy, int *mipstatus) {
   *copy = nullptr;
   const LpData *d = lp->lpdata;
   // Range columns of the copy would not line up with the problem's.
   if (d->wcols > d->cols) return 1811;
   ZLVLP *w = nullptr;
-  int s = preutil_prepare_working(env, lp, &w, 0, nullptr);
+  // The product linearisation keeps the problem's columns first: its
+  // points need no mapping back.
+  int s = qlin ? mipqprod_linearise(env, lp, &w) : preutil_prepare_working(env, lp, &w, 0, nullptr);
   if (s == 1117 || s == -1117) {
     // The linearisation proved the problem infeasible: a verdict, as
     // presolve's are.
@@ -1650,13 +1653,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
-    if (needs_working_copy(lp)) {
+    // Products of binaries are linearised on a working copy, unless
+    // callbacks would have to see its space.
+    const bool callbacks =
+        (callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr) ||
+        callback_any_legacy_set(env);
+    const bool qlin = !callbacks && mipqprod_linearisable(env, lp);
+    if (needs_working_copy(lp) || qlin) {
       // Callbacks would see the copy's space: refused with them.
-      const GenericCallback *g = callback_problem_generic(lp);
       int decided = 0;
-      st = (g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)
-               ? 1811
-               : presolve_working_copy(env, lp, quiet.values[0], &wcopy, &decided);
+      st = callbacks ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
       if (st != 0) goto done;
       if (wcopy == nullptr) {
         // Decided without a copy.

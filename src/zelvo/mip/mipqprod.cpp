@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprtbds.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -273,4 +281,96 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
   }
   detmt_charge(env, work);
   return ok;
+}
+
+bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
+  const QMatrix *q = qmatrix(lp);
+  if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
+  if (zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) == 0) return false;
+  const LpData *d = lp->lpdata;
+  if (ouris_has_qconstraints(lp) || (d->sos != nullptr && d->sos->count > 0) ||
+      (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
+      d->lazycons != nullptr || d->rngval != nullptr)
+    return false;
+  bool ok = true, any = false;
+  const char *ct = d->ctype;
+  each_entry(q, d->cols, [&](int32_t i, int32_t j, double) {
+    any = true;
+    ok = ok && ct[i] == 'B' && ct[j] == 'B';
+  });
+  detmt_charge(env, uint64_t(d->cols) + 1);
+  return ok && any;
+}
+
+int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
+  *out = nullptr;
+  const QMatrix *q = qmatrix(lp);
+  if (q == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  // Product coefficients per pair i < j, squares into the linear part.
+  std::vector<double> obj(d->obj, d->obj + n);
+  std::vector<std::pair<int64_t, double>> pairs;
+  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+    if (i == j) obj[size_t(i)] += 0.5 * v;  // x^2 = x for a binary
+    else pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
+  });
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<std::pair<int64_t, double>> prod;
+  for (const auto &e : pairs) {
+    if (!prod.empty() && prod.back().first == e.first) prod.back().second += e.second;
+    else prod.push_back(e);
+  }
+  prod.erase(std::remove_if(prod.begin(), prod.end(), [](const auto &e) { return e.second == 0.0; }), prod.end());
+  const int32_t np = int32_t(prod.size());
+  const int32_t N = n + np, M = m + 3 * np;
+  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), rhs(d->rhs, d->rhs + m);
+  std::vector<char> sense(d->sense, d->sense + m);
+  std::string ctype(d->ctype, size_t(n));
+  // Column-wise matrix: the problem's columns gain their product rows.
+  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(n));
+  std::vector<int64_t> beg;
+  std::vector<int32_t> cnt, ind;
+  std::vector<double> val;
+  for (int32_t k = 0; k < np; ++k) {
+    const int32_t i = int32_t(prod[size_t(k)].first / n), j = int32_t(prod[size_t(k)].first % n);
+    const int32_t r = m + 3 * k;
+    // y - x_i <= 0, y - x_j <= 0, y - x_i - x_j >= -1.
+    extra[size_t(i)].emplace_back(r, -1.0);
+    extra[size_t(j)].emplace_back(r + 1, -1.0);
+    extra[size_t(i)].emplace_back(r + 2, -1.0);
+    extra[size_t(j)].emplace_back(r + 2, -1.0);
+    rhs.insert(rhs.end(), {0.0, 0.0, -1.0});
+    sense.insert(sense.end(), {'L', 'L', 'G'});
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    beg.push_back(int64_t(ind.size()));
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) ind.push_back(d->matind[t]), val.push_back(d->matval[t]);
+    for (const auto &e : extra[size_t(j)]) ind.push_back(e.first), val.push_back(e.second);
+    cnt.push_back(int32_t(int64_t(ind.size()) - beg.back()));
+  }
+  for (int32_t k = 0; k < np; ++k) {
+    beg.push_back(int64_t(ind.size()));
+    for (int32_t t = 0; t < 3; ++t) ind.push_back(m + 3 * k + t), val.push_back(1.0);
+    cnt.push_back(3);
+    obj.push_back(prod[size_t(k)].second);
+    lb.push_back(0.0);
+    ub.push_back(1.0);
+    ctype += 'C';
+  }
+  detmt_charge(env, uint64_t(d->matbeg[n > 0 ? n - 1 : 0]) + 8 * uint64_t(np) + 2 * uint64_t(n + m));
+  int st = 0;
+  ZLVLP *w = load_createprob(env, &st, "qlin");
+  if (w == nullptr) return st != 0 ? st : 1001;
+  if (ind.empty()) ind.push_back(0), val.push_back(0.0);
+  st = uchange_copylp(env, w, N, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                      ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
+  if (st == 0) st = miprtbds_copyctype(env, w, ctype.c_str());
+  if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
+  if (st != 0) {
+    load_freeprob(env, &w);
+    return st;
+  }
+  *out = w;
+  return 0;
 }

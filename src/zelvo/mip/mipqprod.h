@@ -28,6 +28,20 @@ int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const 
 // fixed[j] where keep[j] is nonzero, else at 0.
 bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
 
+// Whether the quadratic objective of lp is one the search linearises:
+// every entry of Q between binary columns, no quadratic rows, sets,
+// indicators, general or lazy constraints, and ZLV_PARAM_QTOLININD not 0
+// (automatic mode linearises).
+bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
+
+// The MILP of a linearisable problem: its columns first, then one
+// continuous column y in [0, 1] per product x_i x_j (i < j) of Q with the
+// rows y <= x_i, y <= x_j, y >= x_i + x_j - 1; squares of binaries join
+// the linear objective. Its points restricted to the first columns are
+// the problem's, with the same objective. 0 (*out the new problem, to be
+// freed by the caller), 1001 or the load's status.
+int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
+
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
 // without one.
 double mipqprod_value(const ZLVLP *p, const double *x);
