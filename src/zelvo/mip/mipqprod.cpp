@@ -299,7 +299,61 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
     ok = ok && ct[i] == 'B' && ct[j] == 'B';
   });
   detmt_charge(env, uint64_t(d->cols) + 1);
-  return ok && any;
+  if (!ok || !any) return false;
+  // Automatic mode keeps a convex objective: the search on the kept
+  // products has the tighter relaxation.
+  return zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) == 1 || !mipqprod_convex(env, lp);
+}
+
+bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
+  const QMatrix *q = qmatrix(lp);
+  if (q == nullptr) return true;
+  const int32_t n = lp->lpdata->cols;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // The columns that Q touches, renumbered.
+  std::vector<int32_t> at(static_cast<size_t>(n), -1);
+  int32_t k = 0;
+  double big = 0;
+  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+    if (at[size_t(i)] < 0) at[size_t(i)] = k++;
+    if (at[size_t(j)] < 0) at[size_t(j)] = k++;
+    big = std::max(big, std::fabs(v));
+  });
+  constexpr int32_t kDenseLimit = 400;
+  if (k > kDenseLimit) {
+    // Diagonal dominance certifies convexity without a factor.
+    std::vector<double> diag(size_t(n), 0.0), off(size_t(n), 0.0);
+    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+      if (i == j) diag[size_t(i)] += sense * v;
+      else off[size_t(i)] += std::fabs(v);
+    });
+    detmt_charge(env, 4 * uint64_t(n));
+    for (int32_t j = 0; j < n; ++j)
+      if (diag[size_t(j)] < off[size_t(j)]) return false;
+    return true;
+  }
+  // Cholesky factor of sense * Q + eps I, dense over the touched columns.
+  const size_t K = size_t(k);
+  std::vector<double> a(K * K, 0.0);
+  each_entry(q, n, [&](int32_t i, int32_t j, double v) { a[size_t(at[size_t(i)]) * K + size_t(at[size_t(j)])] += sense * v; });
+  const double eps = 1e-9 * (1.0 + big);
+  for (size_t c = 0; c < K; ++c) {
+    double p = a[c * K + c] + eps;
+    for (size_t t = 0; t < c; ++t) p -= a[c * K + t] * a[c * K + t];
+    if (!(p > 0)) {
+      detmt_charge(env, uint64_t(c) * K * K / 3 + 1);
+      return false;
+    }
+    const double r = std::sqrt(p);
+    a[c * K + c] = r;
+    for (size_t i = c + 1; i < K; ++i) {
+      double s = a[i * K + c];
+      for (size_t t = 0; t < c; ++t) s -= a[i * K + t] * a[c * K + t];
+      a[i * K + c] = s / r;
+    }
+  }
+  detmt_charge(env, uint64_t(K) * K * K / 3 + 1);
+  return true;
 }
 
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {

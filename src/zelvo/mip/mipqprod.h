@@ -30,9 +30,14 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 
 // Whether the quadratic objective of lp is one the search linearises:
 // every entry of Q between binary columns, no quadratic rows, sets,
-// indicators, general or lazy constraints, and ZLV_PARAM_QTOLININD not 0
-// (automatic mode linearises).
+// indicators, general or lazy constraints, and ZLV_PARAM_QTOLININD 1, or
+// -1 (automatic) with an objective that is not convex.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
+
+// Whether the objective sense times Q is positive semidefinite (within
+// 1e-9 relative): a dense Cholesky factor over the columns Q touches, up
+// to 400 of them; beyond, diagonal dominance (a sufficient test).
+bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 
 // The MILP of a linearisable problem: its columns first, then one
 // continuous column y in [0, 1] per product x_i x_j (i < j) of Q with the
