@@ -97,6 +97,31 @@ TEST_F(MiqpSearch, LinearisationSettingsAgree) {
   }
 }
 
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+// The automatic choice is logged at display 2: a convex objective keeps
+// its products, a nonconvex one has them linearised.
+TEST_F(MiqpSearch, AutomaticChoiceLogged) {
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  Collected out;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Collected::add), 0);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2);
+  for (bool convex : {true, false}) {
+    out.text.clear();
+    const miqpgen::Problem p = miqpgen::generate(7, {6, 0, true, convex, 2, 0});
+    const Outcome got = solve(p);
+    EXPECT_EQ(got.stat, 101);
+    const std::string line = convex ? "Classifier predicts products in MIQP should not be linearized.\n"
+                                    : "Classifier predicts products in MIQP should be linearized.\n";
+    EXPECT_NE(out.text.find(line), std::string::npos) << convex;
+  }
+  ZLVdelfuncdest(env, results, &out, Collected::add);
+}
+
 // Products of binaries are linearised (automatic mode and 1): nonconvex
 // binary objectives are solved at the enumerated optimum. Kept as they are
 // (0) an indefinite Q has no convex node relaxation and is refused, as it

@@ -18,6 +18,7 @@
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -284,9 +285,21 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 }
 
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
+  if (mode == 0 || !mipqprod_binary_products(env, lp)) return false;
+  // Automatic mode keeps a convex objective: the search on the kept
+  // products has the tighter relaxation.
+  const bool lin = mode == 1 || !mipqprod_convex(env, lp);
+  if (mode == -1 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
+    message_printf(env, env_results_channel(env),
+                   lin ? "Classifier predicts products in MIQP should be linearized.\n"
+                       : "Classifier predicts products in MIQP should not be linearized.\n");
+  return lin;
+}
+
+bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp) {
   const QMatrix *q = qmatrix(lp);
   if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
-  if (zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) == 0) return false;
   const LpData *d = lp->lpdata;
   if (ouris_has_qconstraints(lp) || (d->sos != nullptr && d->sos->count > 0) ||
       (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
@@ -299,10 +312,7 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
     ok = ok && ct[i] == 'B' && ct[j] == 'B';
   });
   detmt_charge(env, uint64_t(d->cols) + 1);
-  if (!ok || !any) return false;
-  // Automatic mode keeps a convex objective: the search on the kept
-  // products has the tighter relaxation.
-  return zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) == 1 || !mipqprod_convex(env, lp);
+  return ok && any;
 }
 
 bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {

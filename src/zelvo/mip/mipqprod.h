@@ -28,10 +28,12 @@ int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const 
 // fixed[j] where keep[j] is nonzero, else at 0.
 bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
 
-// Whether the quadratic objective of lp is one the search linearises:
-// every entry of Q between binary columns, no quadratic rows, sets,
-// indicators, general or lazy constraints, and ZLV_PARAM_QTOLININD 1, or
-// -1 (automatic) with an objective that is not convex.
+// Whether every entry of lp's Q lies between binary columns, without
+// quadratic rows, sets, indicators, general or lazy constraints or ranges.
+bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp);
+// Whether the search linearises lp's products: binary products and
+// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective that is not
+// convex; the automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
 
 // Whether the objective sense times Q is positive semidefinite (within
