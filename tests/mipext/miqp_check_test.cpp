@@ -184,4 +184,30 @@ TEST(MiqpCheck, ConvexityOfTheObjective) {
   ZLVcloseZELVO(&handle);
 }
 
+// The solution clone of a problem with a quadratic row carries the row and
+// is solved by the barrier: min -x1 - x2, x1^2 + x2^2 <= 2 gives -2.
+TEST(MiqpCheck, SolutionCloneWithQuadraticRow) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qcp");
+  const double obj[2] = {-1, -1}, lb[2] = {-10, -10}, ub[2] = {10, 10};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 0, 1, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lb, ub, nullptr),
+            0);
+  const int q[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 2.0, 'L', nullptr, nullptr, q, q, v, "disc"), 0);
+  ZLVLP *clone = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, lp, &clone), 0);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->solstat, 1);
+  double z = 0;
+  EXPECT_EQ(solution_getobjval(env, clone, &z), 0);
+  EXPECT_NEAR(z, -2.0, 1e-6);
+  load_freeprob(env, &clone);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
 }  // namespace
