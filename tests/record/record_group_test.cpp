@@ -263,13 +263,13 @@ TEST_F(Groups, RepresentativeCallsRecordTheirRows) {
                             "p10 INT_PTR out NULL\np11 INT_PTR out NULL\np12 DBL_PTR out NULL\n"
                             "p14 INT_PTR out INT 0\n");
        }},
-      {"an operation whose engine is not built: its call and the 1811",
+      {"a seed run of a problem with quadratic rows: its call and its status",
        [](Groups *t) {
-         EXPECT_EQ(ZLVErunseeds(t->env, t->lp, 3), 1811);
+         EXPECT_EQ(ZLVErunseeds(t->env, t->lp, 3), 0);
        },
        [](Groups *) {
          return std::string("ZLVErunseeds\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
-                            "p2 INT in INT 3\nret INT 1811\n");
+                            "p2 INT in INT 3\nret INT 0\n");
        }},
       {"a failed node grab: a null row for every output, none for the room inputs",
        [](Groups *t) {
