@@ -3,7 +3,10 @@
 // size, with the products linearised (QToLin 1) and kept (QToLin 0). The
 // counters give the node count and the root gap: the distance of the
 // continuous relaxation's optimum from the optimum found, relative to the
-// latter.
+// latter. A second family adds a convex quadratic row (a ball around a
+// point of the box) to mixed problems of n integers and n/2 continuous
+// columns: MIQCP time and nodes against size, the node relaxations solved
+// by the cone barrier.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -102,6 +105,72 @@ void BM_BinaryMiqp(benchmark::State &state) {
   ZLVcloseZELVO(&env);
 }
 BENCHMARK(BM_BinaryMiqp)->ArgsProduct({{10, 20, 30, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// n integers in [-1, 2] and n/2 continuous columns in [-2, 2]: min c'x
+// under a knapsack row and sum_j (x_j - m_j)^2 <= r over all columns.
+void load_qc(ZLVENVptr env, ZLVLPptr lp, int n) {
+  Gen g{uint64_t(n) * 131};
+  const int nc = n / 2, cols = n + nc;
+  const size_t sz = static_cast<size_t>(cols);
+  std::vector<double> obj(sz), lb(sz), ub(sz), a(sz);
+  std::string ctype;
+  double act = 0;
+  for (int j = 0; j < cols; ++j) {
+    obj[size_t(j)] = g.range(-6, 6);
+    lb[size_t(j)] = j < n ? -1 : -2;
+    ub[size_t(j)] = 2;
+    a[size_t(j)] = g.range(0, 4);
+    act += a[size_t(j)];
+    ctype += j < n ? 'I' : 'C';
+  }
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < cols; ++j) {
+    beg.push_back(int(ind.size()));
+    if (a[size_t(j)] != 0) ind.push_back(0), val.push_back(a[size_t(j)]);
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  const double rhs = std::floor(act / 3);
+  const char sense = 'L';
+  ZLVcopylp(env, lp, cols, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(), lb.data(),
+            ub.data(), nullptr);
+  ZLVcopyctype(env, lp, ctype.c_str());
+  std::vector<int> qi, li;
+  std::vector<double> qv, lv;
+  double c = 0;
+  for (int j = 0; j < cols; ++j) {
+    const double m = 0.5 * g.range(-1, 2);
+    qi.push_back(j);
+    qv.push_back(1.0);
+    li.push_back(j);
+    lv.push_back(-2 * m);
+    c += m * m;
+  }
+  ZLVaddqconstr(env, lp, cols, cols, 0.3 + 0.25 * cols - c, 'L', li.data(), lv.data(), qi.data(), qi.data(), qv.data(),
+                "ball");
+}
+
+void BM_Miqcp(benchmark::State &state) {
+  const int n = int(state.range(0));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  double nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqcp");
+    load_qc(env, lp, n);
+    state.ResumeTiming();
+    ZLVmipopt(env, lp);
+    state.PauseTiming();
+    nodes = double(ZLVgetnodecnt(env, lp));
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = nodes;
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_Miqcp)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

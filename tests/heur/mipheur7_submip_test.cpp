@@ -12,6 +12,7 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
 
 namespace {
 
@@ -192,6 +193,52 @@ TEST_F(SubmipTest, IndicatorsBecomeBounds) {
   EXPECT_EQ(v.rhs, 5.0);
   ASSERT_EQ(v.nz, 1);
   EXPECT_EQ(v.ind[0], map[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Quadratic rows under fixings: fixed-by-free products become linear
+// terms, fixed parts move to the right-hand side, a row left without
+// quadratic terms becomes linear, one left without free columns is checked.
+TEST_F(SubmipTest, QuadraticRowsUnderFixings) {
+  build(3, {{1, 1, 1}}, "L", {8}, "IIC", {0, 0, 0}, {4, 4, 4});
+  // q0: x0^2 + 2 x0 x2 + x2^2 + x1 <= 9; q1: x0 x1 + x0 >= 5.
+  const int r0[3] = {0, 0, 2}, c0[3] = {0, 2, 2}, l0[1] = {1};
+  const double v0[3] = {1, 2, 1}, lv0[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 3, 9.0, 'L', l0, lv0, r0, c0, v0, "q0"), 0) << errors;
+  const int r1[1] = {0}, c1[1] = {1}, l1[1] = {0};
+  const double v1[1] = {1}, lv1[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 1, 5.0, 'G', l1, lv1, r1, c1, v1, "q1"), 0) << errors;
+  // x0 fixed at 2: q0 -> x2^2 + 4 x2 + x1 <= 5, q1 -> 2 x1 >= 3 (linear).
+  ASSERT_EQ(make({2, 0, 0}, {2, 4, 4}), 0) << errors;
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(infeasible, 0);
+  ASSERT_EQ(sub->lpdata->rows, 2);  // the linear row and q1 turned linear
+  EXPECT_EQ(sub->lpdata->rhs[1], 3.0);
+  EXPECT_EQ(sub->lpdata->sense[1], 'G');
+  ASSERT_NE(sub->qcdata, nullptr);
+  ASSERT_EQ(sub->qcdata->count, 1);
+  const QConstr *q = sub->qcdata->records[0];
+  EXPECT_EQ(q->rhs, 5.0);  // 9 - 4
+  EXPECT_EQ(q->sense, 'L');
+  double lin_x1 = 0, lin_x2 = 0, quad = 0;
+  for (int32_t k = 0; k < q->lincnt; ++k) (q->linind[k] == 0 ? lin_x1 : lin_x2) += q->linval[k];
+  for (int64_t k = 0; k < q->quadcnt; ++k) {
+    EXPECT_EQ(q->quadrow[k], 1);
+    EXPECT_EQ(q->quadcol[k], 1);
+    quad += q->quadval[k];
+  }
+  EXPECT_EQ(lin_x1, 1.0);
+  EXPECT_EQ(lin_x2, 4.0);
+  EXPECT_EQ(quad, 1.0);
+  // Every column fixed: q1 at x0 = 1, x1 = 2 is 1*2 + 1 = 3 < 5; at
+  // x0 = 1, x1 = 4 it holds and q0 is 1 + 2*1 + 1 + 4 = 8 <= 9.
+  ASSERT_EQ(make({1, 2, 1}, {1, 2, 1}), 0) << errors;
+  EXPECT_EQ(infeasible, 1);
+  ASSERT_EQ(make({1, 4, 1}, {1, 4, 1}), 0) << errors;
+  EXPECT_EQ(infeasible, 0);
 }
 
 }  // namespace

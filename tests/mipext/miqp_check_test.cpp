@@ -8,6 +8,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/model/cache.h"
@@ -138,6 +139,74 @@ TEST(MiqpCheck, ObjectiveFloorWithProducts) {
     EXPECT_EQ(mipsoln_objective_floor(env, lp), c.want);
     ZLVfreeprob(handle, &lp);
   }
+  ZLVcloseZELVO(&handle);
+}
+
+
+// The convexity certificate that keeps products in automatic mode: full
+// symmetric Q over three binaries, by objective sense.
+TEST(MiqpCheck, ConvexityOfTheObjective) {
+  struct Case {
+    std::vector<double> q;  // row-major 3 x 3
+    int sense;
+    bool convex;
+  };
+  const Case cases[] = {
+      {{2, 1, 0, 1, 2, 1, 0, 1, 2}, 1, true},     // positive definite
+      {{1, 1, 0, 1, 1, 0, 0, 0, 0}, 1, true},     // semidefinite, singular
+      {{0, 1, 0, 1, 0, 0, 0, 0, 1}, 1, false},    // indefinite
+      {{-2, 1, 0, 1, -2, 0, 0, 0, -1}, -1, true},  // concave, maximised
+      {{-2, 1, 0, 1, -2, 0, 0, 0, -1}, 1, false},
+  };
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  for (const Case &c : cases) {
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "q");
+    const double obj[3] = {0, 0, 0}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 0, c.sense, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lb, ub,
+                        nullptr),
+              0);
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val;
+    for (int j = 0; j < 3; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      for (int i = 0; i < 3; ++i)
+        if (c.q[size_t(3 * i + j)] != 0) ind.push_back(i), val.push_back(c.q[size_t(3 * i + j)]);
+      cnt.push_back(int(ind.size() - size_t(beg.back())));
+    }
+    ASSERT_EQ(ZLVcopyquad(handle, lp, beg.data(), cnt.data(), ind.data(), val.data()), 0);
+    EXPECT_EQ(mipqprod_convex(env, lp), c.convex) << c.q[0] << " sense " << c.sense;
+    ZLVfreeprob(handle, &lp);
+  }
+  ZLVcloseZELVO(&handle);
+}
+
+// The solution clone of a problem with a quadratic row carries the row and
+// is solved by the barrier: min -x1 - x2, x1^2 + x2^2 <= 2 gives -2.
+TEST(MiqpCheck, SolutionCloneWithQuadraticRow) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qcp");
+  const double obj[2] = {-1, -1}, lb[2] = {-10, -10}, ub[2] = {10, 10};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 0, 1, obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lb, ub, nullptr),
+            0);
+  const int q[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 2.0, 'L', nullptr, nullptr, q, q, v, "disc"), 0);
+  ZLVLP *clone = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, lp, &clone), 0);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->solstat, 1);
+  double z = 0;
+  EXPECT_EQ(solution_getobjval(env, clone, &z), 0);
+  EXPECT_NEAR(z, -2.0, 1e-6);
+  load_freeprob(env, &clone);
+  ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
 }
 

@@ -43,17 +43,19 @@ class MiqpSearch : public ::testing::Test {
     ZLVfreeprob(env, &lp);
     return o;
   }
-  void check(const miqpgen::Problem &p, const std::string &what) {
+  // strict: the search must prove the optimum (101), not end on the gap.
+  void check(const miqpgen::Problem &p, const std::string &what, bool strict = false) {
     const miqpgen::Result want = miqpgen::enumerate(env, p);
     const Outcome got = solve(p);
     ASSERT_EQ(got.status, 0) << what;
     if (!want.feasible) {
-      EXPECT_EQ(got.stat, 103) << what;
+      EXPECT_EQ(got.stat, 103) << what << " objective " << got.obj << " violation " << miqpgen::violation(p, got.x);
       return;
     }
-    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    ASSERT_TRUE(got.stat == 101 || (!strict && got.stat == 102)) << what << " stat " << got.stat;
     EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
-    EXPECT_LE(miqpgen::violation(p, got.x), 1e-6) << what;
+    // Integral within the integrality tolerance, rows within 1e-6.
+    EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
     EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
     EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
   }
@@ -95,9 +97,43 @@ TEST_F(MiqpSearch, LinearisationSettingsAgree) {
   }
 }
 
-// An indefinite Q has no convex node relaxation: the search refuses it
-// rather than answering a local optimum.
-TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+// The automatic choice is logged at display 2: a convex objective keeps
+// its products, a nonconvex one has them linearised.
+TEST_F(MiqpSearch, AutomaticChoiceLogged) {
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  Collected out;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Collected::add), 0);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2);
+  for (bool convex : {true, false}) {
+    out.text.clear();
+    const miqpgen::Problem p = miqpgen::generate(7, {6, 0, true, convex, 2, 0});
+    const Outcome got = solve(p);
+    EXPECT_EQ(got.stat, 101);
+    const std::string line = convex ? "Classifier predicts products in MIQP should not be linearized.\n"
+                                    : "Classifier predicts products in MIQP should be linearized.\n";
+    EXPECT_NE(out.text.find(line), std::string::npos) << convex;
+  }
+  ZLVdelfuncdest(env, results, &out, Collected::add);
+}
+
+// Products of binaries are linearised (automatic mode and 1): nonconvex
+// binary objectives are solved at the enumerated optimum. Kept as they are
+// (0) an indefinite Q has no convex node relaxation and is refused, as it
+// is over general integers, rather than answering a local optimum.
+TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
+  for (int seed = 1; seed <= 4; ++seed) {
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 53, {6 + 2 * (seed % 3), 0, true, false, 3, 0});
+    for (int lin : {-1, 1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      check(p, "nonconvex seed " + std::to_string(seed) + " QToLin " + std::to_string(lin), true);
+    }
+  }
   for (const char *types : {"II", "BB"}) {
     miqpgen::Problem p;
     // The objective floor over the bounds stays below the optimum, so
@@ -108,6 +144,7 @@ TEST_F(MiqpSearch, IndefiniteObjectiveRefused) {
     if (types[0] == 'B') p.obj = {0.5, 0.5}, p.lb = {0, 0}, p.ub = {1, 1};
     p.ctype = types;
     p.q = {0, -1, -1, 0};  // -x1 x2
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, types[0] == 'B' ? 0 : -1), 0);
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
     ASSERT_EQ(miqpgen::load(env, lp, p), 0);
@@ -161,6 +198,129 @@ TEST_F(MiqpSearch, RelaxationDualsInCallback) {
   std::vector<double> pi(size_t(probe.m));
   ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
   for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-6) << "row " << i;
+  ZLVfreeprob(env, &lp);
+}
+
+// Convex quadratic rows beside integer columns: the continuous relaxation
+// at every node is a QCP.
+TEST_F(MiqpSearch, QuadraticRowsMatchEnumeration) {
+  struct Case {
+    miqpgen::Shape shape;
+    int seeds;
+  };
+  const Case cases[] = {
+      {{4, 0, true, true, 2, 1}, 3},
+      {{4, 2, true, true, 2, 1}, 2},
+      {{3, 2, false, true, 2, 2}, 2},
+      {{6, 1, true, true, 3, 2}, 1},
+  };
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 17 + uint64_t(c.shape.nint), c.shape);
+      check(p,
+            "qc int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
+                std::to_string(s),
+            true);
+    }
+}
+
+// Second-order cone rows ||x_S|| <= h over integer members, the head
+// continuous: min h + c'x under linear rows.
+TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
+  for (int seed = 1; seed <= 4; ++seed) {
+    miqpgen::Lcg r(uint64_t(seed) * 7919);
+    const int nint = 3 + seed % 2;
+    miqpgen::Problem p;
+    const int n = nint + 1;  // the head last
+    for (int j = 0; j < nint; ++j) {
+      p.obj.push_back(0.1 * r.range(-5, 5));
+      p.lb.push_back(-1);
+      p.ub.push_back(2);
+      p.ctype += (seed % 2 == 0 && j == 0) ? 'B' : 'I';
+      if (p.ctype.back() == 'B') p.lb.back() = 0, p.ub.back() = 1;
+    }
+    p.obj.push_back(1.0);
+    p.lb.push_back(0);
+    p.ub.push_back(20);
+    p.ctype += 'C';
+    p.q.assign(size_t(n * n), 0.0);
+    std::vector<double> a(size_t(n), 0.0);
+    for (int j = 0; j < nint; ++j) a[size_t(j)] = r.range(1, 3);
+    p.a.push_back(a);
+    p.sense += 'G';
+    p.rhs.push_back(2.5 + r.range(0, 3));
+    miqpgen::QRow cone;
+    for (int j = 0; j < nint; ++j) {
+      cone.qi.push_back(j);
+      cone.qj.push_back(j);
+      cone.qv.push_back(1.0);
+    }
+    cone.qi.push_back(nint);
+    cone.qj.push_back(nint);
+    cone.qv.push_back(-1.0);
+    p.qrows.push_back(cone);
+    check(p, "cone seed " + std::to_string(seed), true);
+  }
+}
+
+// In a MIQCP search the relaxation duals are those of the node's QCP, and
+// every quadratic row away from the origin is marked.
+struct QcProbe {
+  int n = 0, m = 0, nq = 0, calls = 0, rc = -1;
+  std::vector<double> lb, ub, pi, qcpi;
+  std::vector<int> qcmark;
+};
+
+int qc_pi_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<QcProbe *>(h);
+  if (id != ZLVCB_CTX_RELAXATION || p->calls++ > 0) return 0;
+  p->lb.assign(size_t(p->n), 0.0);
+  p->ub.assign(size_t(p->n), 0.0);
+  p->pi.assign(size_t(p->m), 0.0);
+  p->qcpi.assign(size_t(p->nq), 1e75);
+  p->qcmark.assign(size_t(p->nq), -1);
+  ZLVcallbackgetlocallb(ctx, p->lb.data(), 0, p->n - 1);
+  ZLVcallbackgetlocalub(ctx, p->ub.data(), 0, p->n - 1);
+  double tol = 0;
+  p->rc = ZLVcallbackgetrelaxationpi(ctx, p->pi.data(), 0, p->m - 1, p->qcpi.data(), p->qcmark.data(), 0,
+                                     p->nq - 1, &tol);
+  return 0;
+}
+
+TEST_F(MiqpSearch, QcpRelaxationDualsInCallback) {
+  const miqpgen::Problem p = miqpgen::generate(23, {4, 2, true, true, 3, 1});
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "cb");
+  ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+  QcProbe probe;
+  probe.n = p.cols();
+  probe.m = int(p.a.size());
+  probe.nq = int(p.qrows.size());
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_RELAXATION, qc_pi_cb, &probe), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVfreeprob(env, &lp);
+  ASSERT_GT(probe.calls, 0);
+  ASSERT_EQ(probe.rc, 0);
+  miqpgen::Problem c = p;
+  for (char &t : c.ctype) t = 'C';
+  c.lb = probe.lb;
+  c.ub = probe.ub;
+  lp = ZLVcreateprob(env, &st, "node");
+  ASSERT_EQ(miqpgen::load(env, lp, c), 0);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 10), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  std::vector<double> pi(size_t(probe.m)), x(size_t(probe.n));
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, probe.n - 1), 0);
+  for (int i = 0; i < probe.m; ++i) EXPECT_NEAR(probe.pi[size_t(i)], pi[size_t(i)], 1e-4) << "row " << i;
+  for (int q = 0; q < probe.nq; ++q) {
+    bool away = false;
+    for (int j : p.qrows[size_t(q)].qi) away = away || std::fabs(x[size_t(j)]) > 1e-5;
+    EXPECT_EQ(probe.qcmark[size_t(q)], away ? 1 : 0) << "quadratic row " << q;
+    if (away) {
+      EXPECT_LT(std::fabs(probe.qcpi[size_t(q)]), 1e20) << "quadratic row " << q;
+    }
+  }
   ZLVfreeprob(env, &lp);
 }
 

@@ -72,7 +72,9 @@ Problem generate(uint64_t seed, const Shape &shape) {
       }
       c += m * m;
     }
-    const double rad = 1.0 + double(r.range(0, int(q.qi.size())));
+    // The radius is never a sum of the integer terms' values (multiples of
+    // 1/4), so that each assignment's ball is empty or has an interior.
+    const double rad = 1.3 + double(r.range(0, int(q.qi.size())));
     q.rhs = rad - c;
     p.qrows.push_back(q);
   }
@@ -132,13 +134,13 @@ double objective(const Problem &p, const std::vector<double> &x) {
   return z;
 }
 
-double violation(const Problem &p, const std::vector<double> &x) {
+double violation(const Problem &p, const std::vector<double> &x, double inttol) {
   const int n = p.cols();
   double v = 0;
   for (int j = 0; j < n; ++j) {
     v = std::max(v, p.lb[size_t(j)] - x[size_t(j)]);
     v = std::max(v, x[size_t(j)] - p.ub[size_t(j)]);
-    if (p.ctype[size_t(j)] != 'C') v = std::max(v, std::fabs(x[size_t(j)] - std::round(x[size_t(j)])));
+    if (p.ctype[size_t(j)] != 'C') v = std::max(v, std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) - inttol);
   }
   for (size_t i = 0; i < p.a.size(); ++i) {
     double act = 0;
@@ -194,7 +196,8 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
       } else {
         ZLVgetx(env, copy, xs.data(), 0, n - 1);
         for (int j : ints) xs[size_t(j)] = x[size_t(j)];
-        ok = violation(p, xs) <= 1e-6;
+        // The barrier meets quadratic rows to its own accuracy.
+        ok = violation(p, xs) <= (p.qrows.empty() ? 1e-6 : 1e-5);
       }
     } else {
       ok = violation(p, xs) <= 1e-9;

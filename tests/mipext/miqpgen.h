@@ -58,8 +58,9 @@ Problem generate(uint64_t seed, const Shape &shape);
 int load(ZLVCENVptr env, ZLVLPptr lp, const Problem &p);
 
 double objective(const Problem &p, const std::vector<double> &x);
-// Largest violation of rows, bounds, quadratic rows and integrality.
-double violation(const Problem &p, const std::vector<double> &x);
+// Largest violation of rows, bounds, quadratic rows and integrality; an
+// integer column's distance to the nearest integer counts beyond inttol.
+double violation(const Problem &p, const std::vector<double> &x, double inttol = 0.0);
 
 struct Result {
   bool feasible = false;

@@ -3,6 +3,7 @@
  * point; the barrier solves it and the MIP optimizer refuses it; a product
  * equality is aggregated away. Links only
  * the shared library and includes only the public header. */
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -65,9 +66,11 @@ int main(void) {
   CHECK(stat == 1 && objval > 3 - 1e-6 && objval < 3 + 1e-6);
   CHECK(ZLVgetqconstrslack(env, lp, slack, 0, 1) == 0);
   CHECK(slack[0] > -1e-6 && slack[0] < 1e-5 && slack[1] > -1e-6);
-  /* A MIP holding quadratic constraints is still refused. */
+  /* As a MIP (no integer column) the search ends at the same optimum. */
   CHECK(ZLVchgprobtype(env, lp, 11 /* MIQCP */) == 0);
-  CHECK(ZLVmipopt(env, lp) == 1811);
+  CHECK(ZLVmipopt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 101);
+  CHECK(ZLVgetobjval(env, lp, &objval) == 0 && fabs(objval - 3) < 1e-5);
 
   CHECK(ZLVdelqconstrs(env, lp, 0, 1) == 0);
   CHECK(ZLVgetnumqconstrs(env, lp) == 0);

@@ -369,7 +369,7 @@ TEST_F(QconStore, WhichOptimizersTakeQuadraticConstraints) {
   EXPECT_EQ(ZLVhybbaropt(env, lp, 'n'), 0);
   EXPECT_EQ(ZLVhybbaropt(env, lp, 'p'), 1031);
   ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_MIQCP), 0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 1811);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
 }
 
 TEST_F(QconStore, AppendLinearAndSuspend) {

@@ -1,6 +1,6 @@
 /* A user's program in plain C: a second-order cone program built with
  * ZLVaddqconstr and solved by ZLVbaropt, its status, objective, x and the
- * constraint slacks; the same problem as a MIP is refused by ZLVmipopt.
+ * constraint slacks; the same problem with an integer column by ZLVmipopt.
  * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
@@ -41,10 +41,13 @@ int main(void) {
   CHECK(ZLVgetqconstrslack(env, lp, slack, 0, 0) == 0);
   CHECK(fabs(slack[0]) < 1e-5);
 
-  /* As a MIP it is refused. */
+  /* With y integer: y = 0 or 1 give 0 (t = |x|, x <= 0 for y = 1),
+   * y = -1 at best 3 - sqrt(3), y = 2 is infeasible (t > 2). */
   char ctype[3] = {'C', 'I', 'C'};
   CHECK(ZLVcopyctype(env, lp, ctype) == 0);
-  CHECK(ZLVmipopt(env, lp) == 1811);
+  CHECK(ZLVmipopt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 101);
+  CHECK(ZLVgetobjval(env, lp, &objval) == 0 && fabs(objval) < 1e-5);
 
   CHECK(ZLVfreeprob(env, &lp) == 0);
   CHECK(ZLVcloseZELVO(&env) == 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zelvo/analysis/zlvfeasopt.h"
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback_points.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
@@ -152,6 +153,67 @@ int relaxnode(ZLVENV *env, ZLVLP *L, ZLVLP *R, const char *fixed) {
   return st;
 }
 
+// A dual estimate per quadratic constraint q of R: its dual slack d over
+// the columns divided by the constraint's gradient g at R's point, at the
+// column of largest |g| above tol; qcmark 0 (qcpi untouched) when every
+// column of q is within tol of 0.
+int qcduals(ZLVENV *env, ZLVLP *R, double tol, double *qcpi, int32_t *qcmark, int32_t qbegin, int32_t qend) {
+  const int32_t n = R->lpdata->cols;
+  Allocator *a = env->allocator;
+  double *x = load_alloc<double>(a, std::max(n, 1));
+  double *g = load_alloc<double>(a, std::max(n, 1), true);
+  double *d = load_alloc<double>(a, std::max(n, 1), true);
+  int32_t *dind = load_alloc<int32_t>(a, std::max(n, 1));
+  double *dval = load_alloc<double>(a, std::max(n, 1));
+  int st = x == nullptr || g == nullptr || d == nullptr || dind == nullptr || dval == nullptr ? 1001 : 0;
+  if (st == 0) st = solution_getx(env, R, x, 0, n - 1);
+  const QConstrBlock *b = R->qcdata;
+  uint64_t work = 0;
+  for (int32_t q = qbegin; st == 0 && q <= qend; ++q) {
+    if (b == nullptr || q >= b->count) {
+      st = 1200;
+      break;
+    }
+    const QConstr *c = b->records[q];
+    int32_t nz = 0, surplus = 0;
+    st = solution_getqconstrdslack(env, R, q, &nz, dind, dval, n, &surplus);
+    if (st != 0) break;
+    for (int32_t k = 0; k < nz; ++k)
+      if (dind[k] >= 0 && dind[k] < n) d[dind[k]] += dval[k];
+    bool away = false;
+    auto touch = [&](int32_t j) { away = away || std::fabs(x[j]) > tol; };
+    for (int64_t k = 0; k < c->quadcnt; ++k) {
+      const int32_t i = c->quadrow[k], j = c->quadcol[k];
+      g[j] += c->quadval[k] * x[i];
+      g[i] += c->quadval[k] * x[j];
+      touch(i);
+      touch(j);
+    }
+    for (int32_t k = 0; k < c->lincnt; ++k) {
+      g[c->linind[k]] += c->linval[k];
+      touch(c->linind[k]);
+    }
+    if (away) {
+      int32_t best = -1;
+      for (int32_t j = 0; j < n; ++j)
+        if (std::fabs(g[j]) > tol && (best < 0 || std::fabs(g[j]) > std::fabs(g[best]))) best = j;
+      qcmark[q] = 1;
+      qcpi[q] = best >= 0 ? d[best] / g[best] : 0.0;
+    } else {
+      qcmark[q] = 0;
+    }
+    for (int32_t j = 0; j < n; ++j) g[j] = d[j] = 0.0;
+    work += uint64_t(c->quadcnt) * 4 + uint64_t(c->lincnt) * 2 + 3 * uint64_t(n) + uint64_t(nz);
+  }
+  detclock_charge(detmt_env_clock(env), work);
+  zlvsys_free(a, &x);
+  zlvsys_free(a, &g);
+  zlvsys_free(a, &d);
+  zlvsys_free(a, &dind);
+  zlvsys_free(a, &dval);
+  return st;
+}
+
 }  // namespace
 
 int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int32_t end, double *qcpi,
@@ -187,11 +249,12 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
     case ZLV_PROB_MIQCP: rtype = ZLV_PROB_QCP; break;
     default: return finish(1);
   }
-  // Quadratically constrained relaxations need the cone barrier.
-  if (rtype == ZLV_PROB_QCP) return finish(1811);
-  // A quadratic objective's relaxation is solved by the dual QP simplex.
+  // A quadratic objective's relaxation is solved by the dual QP simplex,
+  // a quadratically constrained one by the barrier.
   auto solve = [rtype](ZLVENV *e, ZLVLP *p) {
-    const int s = rtype == ZLV_PROB_QP ? stubs_run_dual(e, p, nullptr) : lpsolve_dual(e, p, nullptr);
+    const int s = rtype == ZLV_PROB_QP    ? stubs_run_dual(e, p, nullptr)
+                  : rtype == ZLV_PROB_QCP ? hybopt_baropt(e, p, nullptr, 0)
+                                          : lpsolve_dual(e, p, nullptr);
     return s < 0 ? -s : s;
   };
 
@@ -282,6 +345,7 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
       const double qtol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
       if (qtol > asked) tol = qtol;
     }
+    if (st == 0 && miqcp && qcpi != nullptr && qend >= qbegin) st = qcduals(child, R, tol, qcpi, qcmark, qbegin, qend);
   }();
   if (ncopy != nullptr) load_freeprob(env, &ncopy);
   if (first != nullptr) load_freeprob(child, &first);

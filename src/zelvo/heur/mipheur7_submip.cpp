@@ -75,9 +75,6 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   };
   ZLVLP *p = lp != nullptr ? lp : source;
   if (p == nullptr || p->lpdata == nullptr || source == nullptr || source->lpdata == nullptr) return finish(1004);
-  // Quadratic constraints would have to be carried over; sub-MIPs are not
-  // built for such problems.
-  if (ouris_has_qconstraints(p)) return finish(1811);
   if (load_has_scale_factors(p)) {
     const int s = load_unscale(env, p);
     if (s != 0) return finish(s);
@@ -235,6 +232,8 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   }
   work += uint64_t(ntouched);
   if (free_count == 0) {
+    // Quadratic rows at the fixed values too.
+    if (ouris_has_qconstraints(p) && !mipqprod_qconstrs_hold(env, p, mark, lb, tol)) infeas = 1;
     detmt_charge(env, work);
     return finish(0);
   }
@@ -323,6 +322,8 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   // The quadratic objective under the fixings, with the linear objective
   // it changes.
   if (st == 0 && obj != nullptr && ouris_has_qpdata(p)) st = mipqprod_restrict(child, s, p, map, mark, lb, nsub, sobj, &offset);
+  // Quadratic rows under the fixings.
+  if (st == 0 && ouris_has_qconstraints(p)) st = mipqprod_restrict_qconstrs(child, s, p, map, mark, lb, tol, &infeas);
 
   // Sets with at least two members left.
   for (int32_t q = 0; st == 0 && have_sets && q < sos->count; ++q) {

@@ -103,7 +103,12 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
                        zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) >= 1e75;
       return inf ? 129 : 130;
     }
-    return mipbb_cutoff_locked(env, state) <= b2 ? 101 : 102;
+    // A cutoff raised by the barrier's accuracy above the incumbent is
+    // met by a bound within that accuracy of it.
+    const double inc = mipbb_incumbent_objective(state);
+    const double acc = 2 * (std::fabs(inc) + 1) * mipincum_get_accuracy_shift(state->incumbent);
+    const double c = mipbb_cutoff_locked(env, state);
+    return (acc > 0 && inc < 1e75 ? std::fmin(c, inc - acc) : c) <= b2 ? 101 : 102;
   }
 
   const bool any = solution_or_status(state);

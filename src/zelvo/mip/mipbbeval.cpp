@@ -35,9 +35,11 @@ double unlocked_cutoff(const MipIncumbentStore *s) {
 
 bool at_objlimit(const ZLVLP *lp) { return ouris_status_is_objlimit(lp) != 0; }
 
+// A node QCP, solved by the barrier, has an optimal point and no basis.
 bool usable_basis(const ZLVLP *lp) {
   const int s = lp->solstat;
-  return ouris_has_basis(lp) != 0 && (s == 1 || s == 5);
+  const bool point = ouris_has_basis(lp) != 0 || (ouris_is_qcp(lp) != 0 && ouris_has_barrier_solution(lp) != 0);
+  return point && (s == 1 || s == 5);
 }
 
 // A set violated by the LP bounds: type 1 with more than one member whose

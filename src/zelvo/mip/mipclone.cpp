@@ -12,6 +12,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/barrier/hybopt.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/oddutil.h"
@@ -670,8 +672,9 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
 
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
-  // Quadratic constraints need the continuous cone solve.
-  if (ouris_is_qcp(src) || src->nodeqcp != nullptr) return 1811;
+  // A node problem's separate continuous companion is not built.
+  if (src->nodeqcp != nullptr) return 1811;
+  const bool qc = ouris_has_qconstraints(src) != 0;
   int st = cache_sync_lp(env, src);
   if (st != 0) return st;
   if (*clone == nullptr) {
@@ -694,13 +697,20 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   zlvparams_set_int(env, 1047, s1047);
   zlvparams_set_long(env, 1048, s1048);
   if (st == 0) st = qpload_cloneq(env, c, src);
-  if (st == 0 && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
-  if (st == 0) st = mipclone_copysolution(env, src, c);
+  // Quadratic rows go with the clone, which the barrier solves.
+  if (st == 0 && qc) st = socpload_cloneqconstrs(env, c, src, 0);
+  if (st == 0 && !qc && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
+  if (st == 0 && !qc) st = mipclone_copysolution(env, src, c);
   if (st == 0 && c->lpdata != nullptr) c->lpdata->objoffset = d->objoffset;
   if (st == 0) {
     const int32_t s1017 = zlvparams_int_or(env, 1017, 0);
     zlvparams_set_int(env, 1017, 0);
-    st = stubs_run_dual(env, c, nullptr);
+    if (qc) {
+      st = hybopt_baropt(env, c, nullptr, 0);
+      if (st < 0) st = -st;
+    } else {
+      st = stubs_run_dual(env, c, nullptr);
+    }
     zlvparams_set_int(env, 1017, s1017);
   }
   if (st != 0) load_freeprob(env, clone);

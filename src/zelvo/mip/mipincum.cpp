@@ -923,6 +923,9 @@ int64_t mipincum_get_update_count(const MipIncumbentStore *s) { return s->update
 void mipincum_reset_update_count(MipIncumbentStore *s) { s->update_count = 0; }
 void mipincum_set_update_count(MipIncumbentStore *s, int64_t v) { s->update_count = v; }
 void mipincum_set_accuracy_shift(MipIncumbentStore *s, double v) { s->accuracy_shift = v; }
+double mipincum_get_accuracy_shift(const MipIncumbentStore *s) {
+  return s != nullptr && std::isfinite(s->accuracy_shift) ? s->accuracy_shift : 0.0;
+}
 double mipincum_get_sol_objective(const MipIncumbentStore *s) { return s->record->solution.objective; }
 double mipincum_get_objval(const MipIncumbentStore *s) {
   return s->incumbent_prunes == 1 ? s->record->solution.objective : kNone;
@@ -1901,16 +1904,27 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       return;
     }
     // Benders decomposition checks its master's candidates through the
-    // candidate callback, and cone outer approximations and legacy
-    // incumbent callbacks are not here: a candidate that would need them
-    // is refused rather than accepted unchecked.
-    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr || (O != nullptr && ouris_has_qconstraints(O))) {
+    // candidate callback, and legacy incumbent callbacks are not here: a
+    // candidate that would need them is refused rather than accepted
+    // unchecked.
+    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr) {
       status = 1811;
       return;
     }
     if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
+      // Quadratic rows are checked at the candidate, which a relaxation
+      // met only to the barrier's accuracy.
+      if (ouris_has_qconstraints(P) && cand.x != nullptr) {
+        int qfeas = 1;
+        status = mip_checkfeasibility(env, P, 2, nullptr, 0.0, cand.x, &qfeas);
+        if (status != 0) return;
+        if (!qfeas) {
+          why = 5;
+          return;
+        }
+      }
       // A point that violates a row of the lazy-constraint table, mapped
       // to the problem as given, is no solution.
       if (O != nullptr && L->values != nullptr) {

@@ -133,6 +133,8 @@ int64_t mipincum_get_update_count(const MipIncumbentStore *s);
 void mipincum_reset_update_count(MipIncumbentStore *s);
 void mipincum_set_update_count(MipIncumbentStore *s, int64_t v);
 void mipincum_set_accuracy_shift(MipIncumbentStore *s, double v);
+// The relative accuracy of node objectives (0 for exact node solves).
+double mipincum_get_accuracy_shift(const MipIncumbentStore *s);
 double mipincum_get_sol_objective(const MipIncumbentStore *s);
 double mipincum_get_objval(const MipIncumbentStore *s);
 double mipincum_get_cutoff(const MipIncumbentStore *s);

@@ -22,6 +22,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -381,6 +382,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   const bool quad = ouris_has_qpdata(lp) != 0;
   if (s == 0 && quad) s = qpload_cloneq(env, node, lp);
+  // Quadratic rows stay on the node problem: its relaxation is the QCP.
+  const bool qc = ouris_has_qconstraints(lp) != 0;
+  if (s == 0 && qc) s = socpload_cloneqconstrs(env, node, lp, 0);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   // A problem solved as a MIP links its node problem to its search.
   MipData *b = lp->mipdata;
@@ -401,7 +405,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
     load_freeprob(env, &node);
     return s;
   }
-  node->probtype = quad ? ZLV_PROB_NODEQP : ZLV_PROB_NODELP;
+  node->probtype = qc ? ZLV_PROB_NODEQCP : quad ? ZLV_PROB_NODEQP : ZLV_PROB_NODELP;
   lp->presolved = node;
   return 0;
 }

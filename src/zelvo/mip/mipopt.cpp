@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
@@ -221,9 +222,10 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Quadratic constraints need the quadratic engines, which the library does
-// not have.
-bool needs_unbuilt_search(ZLVLP *lp) { return ouris_has_qconstraints(lp); }
+// Every kind of problem that reaches the search has its node relaxation:
+// quadratic constraints are relaxed to their continuous problem, solved by
+// the cone barrier at each node.
+bool needs_unbuilt_search(ZLVLP *) { return false; }
 
 // General constraints and semi-continuous or semi-integer columns are
 // searched on the linearised working copy, through a presolve state.
@@ -254,7 +256,12 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
     // A tree emptied with nodes the gap tolerances pruned is optimal only
     // within those tolerances.
     if (!store_has_solution(s)) return 103;
-    st = s->info.gap_pruned_bound < mipbb_cutoff_locked(env, s) ? 102 : 101;
+    // Node bounds of barrier solves are exact only to the barrier's
+    // accuracy: a pruned bound within it of the incumbent is no gap.
+    const double inc = mipbb_incumbent_objective(s);
+    const double acc = 2 * (std::fabs(inc) + 1) * mipincum_get_accuracy_shift(s->incumbent);
+    const double c = mipbb_cutoff_locked(env, s);
+    st = s->info.gap_pruned_bound < (acc > 0 && inc < 1e75 ? std::fmin(c, inc - acc) : c) ? 102 : 101;
   }
   return st;
 }
@@ -898,7 +905,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     zlvparams_set_int(env, kHiddenLpCallback, saved_1017);
     const int s = node->solstat;
     // A basis counts when it belongs to an optimal LP solution.
-    const bool has_basis = ouris_has_basis(node) != 0 && (s == 1 || s == 5);
+    const bool has_basis = (ouris_has_basis(node) != 0 ||
+                            (ouris_is_qcp(node) != 0 && ouris_has_barrier_solution(node) != 0)) &&
+                           (s == 1 || s == 5);
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
@@ -1264,13 +1273,15 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
 // reformulation records map its points back to lp's columns): 0 or an
 // error, with *copy the copy (to be freed by the caller) and *mipstatus set
 // when presolve decided the problem.
-int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, ZLVLP **copy, int *mipstatus) {
+int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZLVLP **copy, int *mipstatus) {
   *copy = nullptr;
   const LpData *d = lp->lpdata;
   // Range columns of the copy would not line up with the problem's.
   if (d->wcols > d->cols) return 1811;
   ZLVLP *w = nullptr;
-  int s = preutil_prepare_working(env, lp, &w, 0, nullptr);
+  // The product linearisation keeps the problem's columns first: its
+  // points need no mapping back.
+  int s = qlin ? mipqprod_linearise(env, lp, &w) : preutil_prepare_working(env, lp, &w, 0, nullptr);
   if (s == 1117 || s == -1117) {
     // The linearisation proved the problem infeasible: a verdict, as
     // presolve's are.
@@ -1653,13 +1664,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
-    if (needs_working_copy(lp)) {
+    // Products of binaries are linearised on a working copy, unless
+    // callbacks would have to see its space.
+    const bool callbacks =
+        (callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr) ||
+        callback_any_legacy_set(env);
+    const bool qlin = !callbacks && mipqprod_linearisable(env, lp);
+    if (needs_working_copy(lp) || qlin) {
       // Callbacks would see the copy's space: refused with them.
-      const GenericCallback *g = callback_problem_generic(lp);
       int decided = 0;
-      st = (g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)
-               ? 1811
-               : presolve_working_copy(env, lp, quiet.values[0], &wcopy, &decided);
+      st = callbacks ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
       if (st != 0) goto done;
       if (wcopy == nullptr) {
         // Decided without a copy.

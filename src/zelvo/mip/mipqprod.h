@@ -15,6 +15,40 @@
 int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
                       const double *fixed, int32_t nsub, double *subobj, double *offset);
 
+// Carries the quadratic rows of p over to sub under the same column maps
+// and fixings as mipqprod_restrict: products of a fixed and a free column
+// become linear terms, fixed parts move to the right-hand side. A row
+// left without quadratic terms becomes a linear row of sub; one left
+// without any free column is checked (within tol) and *infeasible set
+// when violated. 0, 1001 or the status of the load.
+int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
+                               const double *fixed, double tol, int *infeasible);
+
+// Whether every quadratic row of p holds within tol with each column at
+// fixed[j] where keep[j] is nonzero, else at 0.
+bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
+
+// Whether every entry of lp's Q lies between binary columns, without
+// quadratic rows, sets, indicators, general or lazy constraints or ranges.
+bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp);
+// Whether the search linearises lp's products: binary products and
+// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective that is not
+// convex; the automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up.
+bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
+
+// Whether the objective sense times Q is positive semidefinite (within
+// 1e-9 relative): a dense Cholesky factor over the columns Q touches, up
+// to 400 of them; beyond, diagonal dominance (a sufficient test).
+bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
+
+// The MILP of a linearisable problem: its columns first, then one
+// continuous column y in [0, 1] per product x_i x_j (i < j) of Q with the
+// rows y <= x_i, y <= x_j, y >= x_i + x_j - 1; squares of binaries join
+// the linear objective. Its points restricted to the first columns are
+// the problem's, with the same objective. 0 (*out the new problem, to be
+// freed by the caller), 1001 or the load's status.
+int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
+
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
 // without one.
 double mipqprod_value(const ZLVLP *p, const double *x);

@@ -1,0 +1,75 @@
+// The cone record of a mixed-integer problem whose quadratic rows are
+// second-order cones sum_m x_m^2 - x_h^2 <= 0: each cone's head and
+// members, a rewritten form (columns defined by two-entry equality rows
+// substituted, cones tied to their head by such rows turned into
+// paraboloids), the cones of every column; the point check and the
+// outer-approximation cuts that read it.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct CutList;
+
+struct MipConeRecord {
+  double tolerance;       // feasibility tolerance at build time
+  double drop_threshold;  // member values at or below it stay out of cuts
+  int32_t skip_root_qcp;  // 1: the root rounds do not solve the continuous copy
+  int32_t ncones;
+  int32_t ncols;
+  int64_t nmembers;      // over all cones, heads included
+  int64_t *conebeg;      // [ncones + 1]
+  int32_t *members;      // [nmembers] head first
+  int64_t *quadbeg;      // [ncones + 1]; conebeg until a paraboloid replaces it
+  int32_t *quadcols;     // [nmembers]
+  double *quadvals;      // [nmembers] the head's negative
+  int64_t *sharedbeg;    // [ncones + 1] or null
+  int32_t *sharedcols;   // or null
+  double *sharedquad;    // or null
+  double *sharedlin;     // or null
+  int64_t *linbeg;       // [ncones + 1] or null
+  int32_t *lincols;      // or null
+  double *linvals;       // or null
+  double *pararhs;       // [ncones] or null
+  int32_t *colcones;     // the cones of each column
+  int64_t *colbeg;       // [ncols + 1]
+  int32_t term_cuts;     // 1: per-term cuts of linearised rows separated
+};
+
+// A record with the first eleven fields laid out (quadbeg is conebeg),
+// tolerance from the feasibility tolerance, drop threshold 1e-10, flags
+// 0. 1001 when sizes overflow or memory runs out.
+int mipsocp_record_alloc(ZLVENV *env, MipConeRecord **out, int32_t ncols, int32_t ncones, int64_t nmembers);
+// Frees the record and its arrays and clears the pointer; null accepted.
+void mipsocp_free(ZLVENV *env, MipConeRecord **rec);
+// Deep copy; 1001 (nothing returned) when memory runs out.
+int mipsocp_copy(ZLVENV *env, const MipConeRecord *src, MipConeRecord **out);
+int32_t mipsocp_numcones(const MipConeRecord *rec);
+int32_t mipsocp_skip_root_qcp(const MipConeRecord *rec);
+int32_t mipsocp_term_cuts_enabled(const MipConeRecord *rec);
+
+// Builds the record of the quadratic rows of lp (each a cone: squares of
+// columns with coefficient 1, one head with coefficient -1 for 'L', signs
+// reversed for 'G'); the matrix of lp gives the substitution and
+// paraboloid rows. 1001 out of memory, 1811 for a quadratic row that is
+// no such cone; nothing is returned on failure.
+int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
+
+// Whether every quadratic row of lp holds at x as a cone: the root of the
+// sum of the other terms' squares minus the head's value at most a
+// hundredth of the feasibility tolerance. True without quadratic rows.
+bool mipsocp_check_point(ZLVENV *env, ZLVLP *lp, const double *x);
+
+// x_m - x_h <= 0 and -x_m - x_h <= 0 for every non-head member of every
+// cone with two members or more, offered to list (cut type 28);
+// *count: cuts the list took as new.
+int mipsocp_initial_cuts(ZLVENV *env, const MipConeRecord *rec, CutList *list, int32_t *count);
+
+// Tangent cuts sum x*_m x_m - w x_h <= 0 at the point x (one value per
+// column) for the record's cones, by mode: 0 violated cones that made
+// progress since the violation stored in viol, 1 violated cones, 2 every
+// cone at a point on it (violation above -1e8), 3 always. ratio bounds a
+// cut's largest over smallest coefficient magnitude. viol (one per cone,
+// 1e75 for none yet) may be null; so may every count.
+int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *list, const double *x, double ratio,
+                             int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);

@@ -1,0 +1,216 @@
+// The cone record of a MIQCP: heads first, substitution of columns defined
+// by two-entry equality rows, the paraboloid form, the column index, its
+// copy; the cone check at a point, the initial cuts and the tangent cuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class MiqcpCone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    lp = ZLVcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    mipsocp_free(env, &rec);
+    mipsocp_free(env, &copy);
+    if (list != nullptr) mipcpool_freecutlist(env, &list);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // n free columns (heads non-negative), rows given densely.
+  void columns(int n, const std::vector<std::vector<double>> &a = {}, const std::string &sense = "",
+               const std::vector<double> &rhs = {}) {
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, obj(size_t(n), 0.0), lb(size_t(n), -ZLV_INFBOUND), ub(size_t(n), ZLV_INFBOUND);
+    for (int j = 0; j < n; ++j) {
+      beg.push_back(int(ind.size()));
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i][size_t(j)] != 0) ind.push_back(int(i)), val.push_back(a[i][size_t(j)]);
+      cnt.push_back(int(ind.size()) - beg.back());
+    }
+    ASSERT_EQ(ZLVcopylp(env, lp, n, int(a.size()), 1, obj.data(), rhs.empty() ? nullptr : rhs.data(),
+                        sense.empty() ? nullptr : sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
+                        lb.data(), ub.data(), nullptr),
+              0);
+  }
+  // sum x_m^2 - x_h^2 <= 0 with the head given at position hpos of cols.
+  void cone(const std::vector<int> &cols, size_t hpos) {
+    std::vector<double> v(cols.size(), 1.0);
+    v[hpos] = -1.0;
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, int(cols.size()), 0.0, 'L', nullptr, nullptr, cols.data(), cols.data(),
+                            v.data(), nullptr),
+              0);
+  }
+  void newlist() { ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0); }
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  MipConeRecord *rec = nullptr, *copy = nullptr;
+  CutList *list = nullptr;
+};
+
+TEST_F(MiqcpCone, RecordHeadsSubstitutionAndIndex) {
+  // Cone 0: x0^2 + x1^2 <= x2^2, given head last. Cone 1: x3^2 <= x4^2
+  // with x3 defined by 2 x3 - 3 x5 = 0 (x3 only there): x3^2 = 2.25 x5^2.
+  columns(6, {{0, 0, 0, 2, 0, -3}, {0, 0, 0, 0, 0, 1}}, "EL", {0, 5});
+  cone({0, 1, 2}, 2);
+  cone({3, 4}, 1);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  ASSERT_EQ(mipsocp_numcones(rec), 2);
+  EXPECT_EQ(rec->members[0], 2);  // head first
+  EXPECT_EQ(rec->members[3], 4);
+  EXPECT_EQ(rec->quadvals[0], -1.0);
+  EXPECT_EQ(rec->quadcols[4], 5);  // x3 replaced by x5
+  EXPECT_DOUBLE_EQ(rec->quadvals[4], 2.25);
+  EXPECT_EQ(rec->pararhs, nullptr);  // no paraboloid
+  // Column index: x5 in cone 1 only, x3 in none (substituted away).
+  EXPECT_EQ(rec->colbeg[6] - rec->colbeg[5], 1);
+  EXPECT_EQ(rec->colcones[rec->colbeg[5]], 1);
+  EXPECT_EQ(rec->colbeg[4] - rec->colbeg[3], 0);
+  EXPECT_EQ(mipsocp_skip_root_qcp(rec), 0);
+  EXPECT_EQ(mipsocp_skip_root_qcp(nullptr), 1);
+  EXPECT_EQ(mipsocp_term_cuts_enabled(nullptr), 0);
+  ASSERT_EQ(mipsocp_copy(env, rec, &copy), 0);
+  ASSERT_NE(copy->members, rec->members);
+  EXPECT_EQ(copy->quadbeg, copy->conebeg);  // shares as the source does
+  for (int64_t t = 0; t < rec->nmembers; ++t) {
+    EXPECT_EQ(copy->quadcols[t], rec->quadcols[t]);
+    EXPECT_EQ(copy->quadvals[t], rec->quadvals[t]);
+  }
+}
+
+TEST_F(MiqcpCone, RepeatedMemberAndInequalityRowKeepTheCone) {
+  // x0 -> x2 by the equality row, but x2 is a member too: the cone keeps
+  // its own members. x3 sits alone in an inequality row: no substitution.
+  columns(5, {{1, 0, -1, 0, 0}, {0, 0, 0, 1, -1}}, "EL", {0, 0});
+  cone({0, 1, 2}, 1);
+  cone({3, 4}, 1);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  for (int64_t t = 0; t < rec->nmembers; ++t) {
+    EXPECT_EQ(rec->quadcols[t], rec->members[t]) << t;
+    EXPECT_EQ(rec->quadvals[t], rec->conebeg[0] == t || rec->conebeg[1] == t ? -1.0 : 1.0) << t;
+  }
+}
+
+TEST_F(MiqcpCone, Paraboloid) {
+  // x1^2 + x2^2 <= x0^2 with x0 - x2 = 1 (dd = 1) and x0 + x1 + x3 = 4
+  // (second row, a2 = 1): x2^2 - x0^2 = -(2 x0 - 1) = -2 (4 - x1 - x3) + 1,
+  // so the cone reads x1^2 + 2 x1 + 2 x3 <= 7.
+  columns(4, {{1, 0, -1, 0}, {1, 1, 0, 1}}, "EE", {1, 4});
+  cone({0, 1, 2}, 0);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  ASSERT_NE(rec->pararhs, nullptr);
+  EXPECT_DOUBLE_EQ(rec->pararhs[0], 7.0);
+  // Quadratic part: x1 (shared, also linear 2); linear only: x3 with 2.
+  ASSERT_EQ(rec->quadbeg[1] - rec->quadbeg[0], 1);
+  EXPECT_EQ(rec->quadcols[0], 1);
+  EXPECT_EQ(rec->quadvals[0], 1.0);
+  ASSERT_EQ(rec->sharedbeg[1], 1);
+  EXPECT_EQ(rec->sharedcols[0], 1);
+  EXPECT_DOUBLE_EQ(rec->sharedlin[0], 2.0);
+  ASSERT_EQ(rec->linbeg[1], 1);
+  EXPECT_EQ(rec->lincols[0], 3);
+  EXPECT_DOUBLE_EQ(rec->linvals[0], 2.0);
+  // A head with a single matrix entry never becomes a paraboloid.
+  mipsocp_free(env, &rec);
+  ZLVfreeprob(env, &lp);
+  int st = 0;
+  lp = ZLVcreateprob(env, &st, "single");
+  columns(3, {{1, 0, -1}}, "E", {1});
+  cone({0, 1, 2}, 0);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  EXPECT_EQ(rec->pararhs, nullptr);
+}
+
+TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
+  columns(2);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  EXPECT_EQ(mipsocp_numcones(rec), 0);
+  mipsocp_free(env, &rec);
+  const int c[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c, c, v, nullptr), 0);
+  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 1811);
+  EXPECT_EQ(rec, nullptr);
+}
+
+TEST_F(MiqcpCone, CheckPointAndInitialCuts) {
+  columns(3);
+  cone({0, 1, 2}, 2);
+  const double tol = 1e-8;  // a hundredth of the default feasibility tolerance
+  const double on[3] = {3, 4, 5}, near[3] = {3, 4, 5 - 0.5 * tol}, off[3] = {3, 4, 5 - 2 * tol};
+  EXPECT_TRUE(mipsocp_check_point(env, lp, on));
+  EXPECT_TRUE(mipsocp_check_point(env, lp, near));
+  EXPECT_FALSE(mipsocp_check_point(env, lp, off));
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  newlist();
+  int32_t count = -1;
+  ASSERT_EQ(mipsocp_initial_cuts(env, rec, list, &count), 0);
+  EXPECT_EQ(count, 4);  // +-x0 - x2, +-x1 - x2
+  ASSERT_EQ(mipsocp_initial_cuts(env, rec, list, &count), 0);
+  EXPECT_EQ(count, 0);  // duplicates
+}
+
+TEST_F(MiqcpCone, TangentCutsByMode) {
+  columns(3);
+  cone({0, 1, 2}, 2);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  newlist();
+  double viol = 1e75;
+  int32_t ncuts = -1, nviol = -1;
+  int64_t nnz = -1;
+  // Violated point (3, 4, 4): norm 5; the cut 3 x0 + 4 x1 - 5 x2 <= 0
+  // cuts it off and holds on the whole cone.
+  const double x[3] = {3, 4, 4};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, x, 1e10, 1, &viol, &ncuts, &nnz, &nviol), 0);
+  EXPECT_EQ(ncuts, 1);
+  EXPECT_EQ(nnz, 3);
+  EXPECT_DOUBLE_EQ(viol, 1.0);
+  ASSERT_EQ(mipcpool_cutcount(list), 1);
+  CutRecord *cut = nullptr;
+  ASSERT_EQ(mipcpool_getcut(list, 0, &cut), 0);
+  EXPECT_GT(mipcpool_rowviolation(cut, x), 1e-6);
+  for (double th = 0; th < 6.3; th += 0.5) {
+    const double y[3] = {std::cos(th), std::sin(th), 1.0};
+    EXPECT_LE(mipcpool_rowviolation(cut, y), 1e-12) << th;
+  }
+  // Mode 0: violation 0.9 is not below half of the stored 1.0: no cut.
+  const double x2[3] = {3, 4, 4.1};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, x2, 1e10, 0, &viol, &ncuts, nullptr, &nviol), 0);
+  EXPECT_EQ(ncuts, 0);
+  EXPECT_EQ(nviol, 1);
+  EXPECT_NEAR(viol, 0.9, 1e-12);
+  // Mode 2 cuts a satisfied cone; mode 1 does not.
+  const double in[3] = {0.6, 0.8, 2};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, in, 1e10, 1, &viol, &ncuts, nullptr, nullptr), 0);
+  EXPECT_EQ(ncuts, 0);
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, in, 1e10, 2, &viol, &ncuts, nullptr, nullptr), 0);
+  EXPECT_EQ(ncuts, 1);
+  // Members within the drop threshold: no cut, the violation still stored.
+  const double tiny[3] = {1e-11, 0, -1};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, tiny, 1e10, 3, &viol, &ncuts, nullptr, nullptr), 0);
+  EXPECT_EQ(ncuts, 0);
+  EXPECT_NEAR(viol, 1.0, 1e-9);
+  // A coefficient ratio above the limit is refused (members this small
+  // against the largest are dropped first under the 1e10 limit callers
+  // pass, so a tighter limit shows it).
+  const double skew[3] = {1e-3, 10, 0};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, skew, 1e3, 1, &viol, &ncuts, nullptr, &nviol), 0);
+  EXPECT_EQ(ncuts, 0);
+  EXPECT_EQ(nviol, 1);
+}
+
+}  // namespace
