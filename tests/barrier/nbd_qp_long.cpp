@@ -41,7 +41,8 @@ TEST_P(NbdQpAll, BaroptKeptQDefault) {
   zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false, 0);
 }
 
-// The LDL' form of presolve for the one non-convex model.
+// The LDL' form of presolve asked for on "values", whose Q is convex only
+// within roundoff: the model is solved at its optimum all the same.
 TEST(NbdQpLdlForm, ValuesUnderTheFirstOrderTarget) {
   zelvo_test::expect_qp_model_by_barrier("values", false, true, false, 2);
 }

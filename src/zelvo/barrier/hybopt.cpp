@@ -68,9 +68,20 @@ struct SavedParams {
   }
 };
 
-// Solution arrays of a barrier result: x and reduced costs per working
-// column, slacks and duals per row, in one block owned by the record.
 int attach_arrays(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
+  const int st = hybopt_attach_solution_arrays(env, lp);
+  if (st != 0) return st;
+  SolutionRecord *s = lp->solution;
+  out->x = s->x;
+  out->dj = s->dcol;
+  out->slack = s->slack;
+  out->pi = s->drow[0];
+  return 0;
+}
+
+}  // namespace
+
+int hybopt_attach_solution_arrays(ZLVENV *env, ZLVLP *lp) {
   SolutionRecord *s = lp->solution;
   const LpData *d = lp->lpdata;
   Allocator *a = env->allocator;
@@ -85,14 +96,8 @@ int attach_arrays(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   s->dcol = block + n;
   s->slack = block + 2 * n;
   s->drow[0] = block + 2 * n + m;
-  out->x = s->x;
-  out->dj = s->dcol;
-  out->slack = s->slack;
-  out->pi = s->drow[0];
   return 0;
 }
-
-}  // namespace
 
 void hybopt_swap_dual_status(int32_t *status) {
   switch (*status) {

@@ -22,6 +22,9 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
 // with the crossover and total time lines.
 int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method);
 void hybopt_swap_dual_status(int32_t *status);
+// Solution arrays of a barrier result in one block owned by the record: x
+// and reduced costs per working column, slacks and duals per row. 0, 1001.
+int hybopt_attach_solution_arrays(ZLVENV *env, ZLVLP *lp);
 // Whether the barrier result on the problem may be crossed over: statuses
 // 1, 5, 6 and 20; with nearfeasible also every status but the limit and
 // abort statuses 10, 11, 13 and 25.

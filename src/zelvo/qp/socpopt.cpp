@@ -15,6 +15,7 @@
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/barrier/edinit.h"
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/barrier/zlvbar.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -42,24 +43,6 @@ T *alloc_n(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, 1, bytes > 0 ? size_t(bytes) : 16));
 }
 
-// Solution arrays of a barrier result in one block owned by the record.
-int attach_arrays(ZLVENV *env, ZLVLP *lp) {
-  SolutionRecord *s = lp->solution;
-  const LpData *d = lp->lpdata;
-  Allocator *a = env->allocator;
-  zlvsys_free(a, &s->owned);
-  const int64_t n = d->wcols > 0 ? d->wcols : 1, m = d->rows > 0 ? d->rows : 1;
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, 2 * (n + m), sizeof(double))) return 1001;
-  auto *block = static_cast<double *>(zlvsys_calloc(a, 1, size_t(bytes)));
-  if (block == nullptr) return 1001;
-  s->owned = block;
-  s->x = block;
-  s->dcol = block + n;
-  s->slack = block + 2 * n;
-  s->drow[0] = block + 2 * n + m;
-  return 0;
-}
 
 // Row parts of the iterate (y, row slacks and their duals) between the
 // problem's order and the factor's: to_factor reorders by the permutation,
@@ -306,7 +289,7 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   freezer_invalidate(env, lp, 41);
   st = load_set_solution(env, lp, 4);
   if (st != 0) return st;
-  st = attach_arrays(env, lp);
+  st = hybopt_attach_solution_arrays(env, lp);
   if (st != 0) return st;
   SolutionRecord *sol = lp->solution;
   sol->pfeas = sol->dfeas = 0;
