@@ -131,8 +131,12 @@ void clique_counts(const MipSearchState *st, int32_t j, int32_t *at0, int32_t *a
   *at1 = t->occ_count1[j];
 }
 
+// The conflict pool of the slot; the private clause pool of the long cover
+// and partition rows that the propagation set-up installs there is not one
+// branching scores by.
 ConflictPool *conflict_pool_of(const MipSearchState *st) {
-  return st != nullptr ? static_cast<ConflictPool *>(st->slots[MIPSLOT_CONFLICT_POOL].data) : nullptr;
+  auto *pool = st != nullptr ? static_cast<ConflictPool *>(st->slots[MIPSLOT_CONFLICT_POOL].data) : nullptr;
+  return mipconflict_pool_is_private(pool) ? nullptr : pool;
 }
 
 int map_strong_status(int st) {

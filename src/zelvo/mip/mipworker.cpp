@@ -307,6 +307,7 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
     mipconflict_state_free(env, &cs);
     w->conflict_pool = nullptr;
   }
+  mipconflict_row_clauses_free(env, &w->row_clauses);
   mipminip_node_presolve_free(env, &w->nodepresolve);
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);

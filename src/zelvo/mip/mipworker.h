@@ -120,6 +120,7 @@ struct MipWorkerContext {
   int32_t *arr_b[4];
   void *conflict_cols;
   void *conflict_pool;        // ConflictState kept in step with the search state's conflict pool
+  void *row_clauses;          // clause state over the search state's row-clause pool (mipconflict_rows)
   int64_t zero137;
   int32_t *colrow_zero;      // columns + rows
   int32_t *col_zero;

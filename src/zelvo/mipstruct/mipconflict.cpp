@@ -2,6 +2,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -51,6 +52,8 @@ int mipconflict_pool_create(ZLVENV *env, ConflictPool **out, int32_t ncols, int3
   if (block == nullptr) return 1001;
   auto *p = static_cast<ConflictPool *>(block);
   p->lock = reinterpret_cast<ZlvRwLock *>(static_cast<char *>(block) + sizeof(ConflictPool));
+  static std::atomic<int64_t> next_serial{1};
+  p->serial = next_serial.fetch_add(1, std::memory_order_relaxed);
   p->ncols = ncols;
   p->conflict_capacity = ccap;
   p->entry_capacity = ecap;
@@ -112,6 +115,8 @@ void mipconflict_pool_rdunlock(ConflictPool *pool) {
 void mipconflict_pool_wrlock(ZLVENV *env, ConflictPool *pool) { zlvlock_rw_wrlock(env, pool->lock); }
 void mipconflict_pool_wrunlock(ConflictPool *pool) { zlvlock_rw_unlock(pool->lock); }
 void mipconflict_pool_set_private(ConflictPool *pool) { pool->private_use = 1; }
+
+bool mipconflict_pool_is_private(const ConflictPool *pool) { return pool != nullptr && pool->private_use != 0; }
 
 int mipconflict_pool_reserve_conflicts(ZLVENV *env, ConflictPool *pool, int64_t n) {
   if (pool->conflict_capacity >= n) return 0;

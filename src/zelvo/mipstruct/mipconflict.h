@@ -38,11 +38,14 @@ struct ConflictPool {
   int64_t *index_down_start;  // ncols + 1, or null
   int64_t *index_up_start;    // ncols + 1, or null
   int32_t *index_conflicts;
+  int64_t serial;  // unique per created pool: tells a rebuilt pool from the one a state was made for
 };
 
 int mipconflict_pool_create(ZLVENV *env, ConflictPool **pool, int32_t ncols, int32_t conflict_capacity,
                             int64_t entry_capacity);
 int mipconflict_pool_create_default(ZLVENV *env, ConflictPool **pool, int32_t ncols);
+// Whether the pool was marked private (the clause pool of the rows).
+bool mipconflict_pool_is_private(const ConflictPool *pool);
 void mipconflict_pool_free(ZLVENV *env, ConflictPool **pool);
 // Appends one conflict; values may be null. Columns are range-checked
 // (1003 for a bad column or sense, nothing stored). *end gets the entries in use.
@@ -212,3 +215,14 @@ int mipconflict_transfer(ZLVENV *env, ZLVLP *r, ZLVLP *rp, ConflictPool *pool, C
 // Moves carried conflicts into the search state's pool (the pool itself
 // when the state has none); *carried is freed. 0, 1001, 1003, 1004.
 int mipconflict_carry_install(ZLVENV *env, MipSearchState *s, ConflictPool **carried);
+
+// ---- Clauses of the rows at search nodes ----------------------------------------------
+// The worker's clause state over the search state's row-clause pool, made
+// (without scores) or remade when the pool was rebuilt, every clause
+// attached. *side gets, per row of the pool's problem, which side of the
+// row its clause stands for: 0 none, 1 the <= side, 2 the >= side. All
+// three outputs are null when the state holds no row clauses over rows
+// rows and cols columns. 0 or 1001.
+int mipconflict_row_clauses(ZLVENV *env, MipWorkerContext *w, const MipSearchState *s, int32_t rows, int32_t cols,
+                            ConflictPool **pool, ConflictState **state, const uint8_t **side);
+void mipconflict_row_clauses_free(ZLVENV *env, void **holder);

@@ -110,6 +110,13 @@ struct MipPropView {
   // Clauses of the conflict pool propagated with this worker's state.
   ConflictPool *pool;
   ConflictState *state;
+  // Clauses of the long cover and partition rows (or null) with this
+  // worker's state over them; rowclause_side (per row: 0 none, 1 the <=
+  // side, 2 the >= side) names the row sides the clauses stand for, which
+  // then take no row-activity propagation.
+  ConflictPool *rowpool;
+  ConflictState *rowstate;
+  const uint8_t *rowclause_side;
   // Symmetry (or null): a feasible call that lowered upper bounds with
   // marks kept gives every such column and the members of its orbit under
   // blocks agreeing on the lower bounds the orbit's smallest upper bound.

@@ -286,6 +286,13 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     view.cutoff = cutoff;
     view.pool = pool;
     view.state = cstate;
+    // The long cover and partition rows propagate on their covering side
+    // through the clauses the propagation set-up built of them.
+    st = mipconflict_row_clauses(env, w, s, view.rows, n, &view.rowpool, &view.rowstate, &view.rowclause_side);
+    if (st != 0) {
+      callback_call_info_hook(env, 11);
+      return st;
+    }
     // Orbit bounds unless orbital fixing at the branchings has the symmetry.
     const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
     const bool orbital = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;

@@ -61,9 +61,10 @@ void enqueue(Ctx &c, int32_t j, char kind) {
     // Rows of one binary and one other column live in the implications.
     if (t != nullptr && v->rowkinds != nullptr && (v->rowkinds[i] == 13 || v->rowkinds[i] == 14)) continue;
     const char s = v->senses[i];
+    const uint8_t by_clause = v->rowclause_side != nullptr ? v->rowclause_side[i] : 0;
     if (v->colval[k] * w > 0) {
-      if (s == 'L' || s == 'E') push_row(c, i);
-    } else if (s == 'E' || s == 'G') {
+      if ((s == 'L' || s == 'E') && by_clause != 1) push_row(c, i);
+    } else if ((s == 'E' || s == 'G') && by_clause != 2) {
       push_row(c, m + i);
     }
   }
@@ -102,6 +103,7 @@ void enqueue(Ctx &c, int32_t j, char kind) {
     }
   }
   if (v->state != nullptr) mipconflict_state_on_tighten(v->state, nullptr, j, kind, detmt_env_clock(c.env));
+  if (v->rowstate != nullptr) mipconflict_state_wake(v->rowstate, j, kind, detmt_env_clock(c.env));
 }
 
 inline void set_mark(int32_t *marks, int32_t j, int32_t value) {
@@ -878,8 +880,9 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         if (v->senses[i] == 'E' || v->senses[i] == 'G') push_row(c, m + i);
       }
     } else if (mode == 2) {
-      ConflictState *saved = v->state;
-      v->state = nullptr;  // these events are not reported to the conflict state
+      ConflictState *saved = v->state, *saved_rows = v->rowstate;
+      v->state = nullptr;  // these events are not reported to the conflict states
+      v->rowstate = nullptr;
       for (int32_t j = 0; j < n && !inf; ++j) {
         if (v->lb[j] - v->ub[j] > 1e-10) {
           inf = 1;
@@ -889,9 +892,11 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         if (v->ub[j] < v->gub[j] - 1e-06) enqueue(c, j, 'U');
       }
       v->state = saved;
+      v->rowstate = saved_rows;
     }
   }
   if (!inf && v->state != nullptr) mipconflict_state_compare(env, v->state, nullptr, v->lb, v->ub);
+  if (!inf && v->rowstate != nullptr) mipconflict_state_compare(env, v->rowstate, nullptr, v->lb, v->ub);
 
   // Main loop.
   auto cutoff_step = [&]() {
@@ -941,13 +946,20 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   const int64_t changes_at_loop = c.changes;
   for (;;) {
     result->last_pass = c.changes > changes_at_loop ? 1 : 0;
-    if (!inf && v->pool != nullptr && v->state != nullptr) {
+    // The row clauses first, then the learned conflicts; the row pool is
+    // never purged.
+    for (int pass = 0; pass < 2; ++pass) {
+      ConflictPool *cp = pass == 0 ? v->rowpool : v->pool;
+      ConflictState *cs = pass == 0 ? v->rowstate : v->state;
+      if (inf || cp == nullptr || cs == nullptr) continue;
       int cinf = 0;
       int64_t prop = 0;
-      mipconflict_propagate(env, v->pool, v->state, &c.cflq, v->lb, v->ub, &cinf, &prop);
+      mipconflict_propagate(env, cp, cs, &c.cflq, v->lb, v->ub, &cinf, &prop);
       if (cinf) inf = 1;
       c.changes += prop;
-      mipconflict_pool_purge_if_due(env, v->pool, v->state, 0);
+      if (pass == 1) mipconflict_pool_purge_if_due(env, cp, cs, 0);
+    }
+    {
       while (c.cflq.count > 0) {
         const int32_t e = mipqueue_pop(&c.cflq);
         if (inf) continue;
@@ -960,8 +972,10 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         }
       }
     }
-    if (over_budget() || mode == 0 || inf || terminated || (c.rowq.count == 0 && c.impq.count == 0) ||
-        c.work >= limit)
+    // Row clauses woken by the learned conflicts' fixings keep the loop going.
+    const bool row_clauses_due = v->rowpool != nullptr && v->rowstate != nullptr && v->rowstate->queue.count > 0;
+    if (over_budget() || mode == 0 || inf || terminated ||
+        (c.rowq.count == 0 && c.impq.count == 0 && !row_clauses_due) || c.work >= limit)
       break;
     const int r = process();
     if (r == 2) {
@@ -980,9 +994,8 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   } else if (!inf) {
     result->objbound = v->objconst;
   }
-  if (v->state != nullptr && mipconflict_state_attached(v->state) > 0) {
-    mipconflict_state_snapshot(v->state, v->lb, v->ub, clock);
-  }
+  for (ConflictState *cs : {v->state, v->rowstate})
+    if (cs != nullptr && mipconflict_state_attached(cs) > 0) mipconflict_state_snapshot(cs, v->lb, v->ub, clock);
   if (!inf && c.umarks != nullptr && c.changes > 0 && mipsymm_has_generators(v->symmetry) &&
       v->symmetry->ncols == n) {
     const int os = orbit_bounds(c);

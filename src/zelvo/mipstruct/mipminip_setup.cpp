@@ -1,16 +1,58 @@
-// Propagation set-up on a search state: row kinds and the row and
-// objective ranges.
+// Propagation set-up on a search state: row kinds, the clause pool of the
+// long cover and partition rows, the column copy of the rows propagated
+// one by one, and the row and objective ranges.
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/miprclas.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// The column copy holding only the entries of rows propagated row by row;
+// nothing is installed when every row qualifies. 0 or 1001.
+int build_column_copy(ZLVENV *env, const LpData *d, const int32_t *kinds, const int64_t *rb, const int64_t *re,
+                      MipSearchState *st) {
+  const int32_t m = d->rows, n = d->cols;
+  int64_t skipped = 0, kept = 0;
+  for (int32_t i = 0; i < m; ++i)
+    (mipminip_row_is_propagated(kinds[i], re[i] - rb[i]) ? kept : skipped) += re[i] - rb[i];
+  if (skipped == 0) return 0;
+  Allocator *a = env->allocator;
+  auto *beg = static_cast<int64_t *>(zlvsys_malloc(a, (size_t(n) + 1) * 8));
+  auto *ind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(std::max<int64_t>(kept, 1)) * 4));
+  auto *val = static_cast<double *>(zlvsys_malloc(a, size_t(std::max<int64_t>(kept, 1)) * 8));
+  if (beg == nullptr || ind == nullptr || val == nullptr) {
+    zlvsys_free(a, &beg);
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &val);
+    return 1001;
+  }
+  int64_t p = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    beg[j] = p;
+    for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+      const int32_t i = d->matind[k];
+      if (i < 0 || i >= m || !mipminip_row_is_propagated(kinds[i], re[i] - rb[i]) || p >= kept) continue;
+      ind[p] = i;
+      val[p++] = d->matval[k];
+    }
+  }
+  beg[n] = p;
+  detmt_charge(env, uint64_t(kept + skipped) + uint64_t(n));
+  mipsoln_set_prop_column_copy(env, st, beg, ind, val);
+  return 0;
+}
+
+}  // namespace
 
 void mipminip_clear(ZLVENV *env, MipSearchState *st) {
   if (env == nullptr || st == nullptr) return;
@@ -35,11 +77,32 @@ int mipminip_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || st->prop_rows != m ||
       st->prop_cols != n || st->glb == nullptr || st->gub == nullptr)
     return 0;
-  // The clause pool of the long cover and partition rows, its clause-to-row
-  // map and the column copy without those rows are not built: no
-  // propagation here keeps a row-clause state, so every row stays with the
-  // row-by-row rules (mipminip_build_row_clauses can build the pool).
   Allocator *a = env->allocator;
+  const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+  const auto *counts = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+  if (kinds != nullptr && counts != nullptr && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0) {
+    int32_t cover = 0, packing = 0;
+    for (int32_t k : {0, 1, 3, 4, 6, 7}) cover += counts[k];
+    for (int32_t k : {2, 5, 8}) packing += counts[k];
+    if (cover > 0) {
+      ConflictPool *pool = nullptr;
+      int32_t *map = nullptr;
+      s = mipminip_build_row_clauses(env, m, n, rb, re, ri, rv, kinds, &pool, &map);
+      // A row naming a column outside the problem leaves the rows unclaused.
+      if (s != 0 && s != 1003) return s;
+      if (pool != nullptr) {
+        mipsoln_set_row_clause_pool(env, st, pool);
+        mipsoln_set_clause_row_map(env, st, map);
+      }
+    }
+    if (cover + packing > 0) {
+      s = build_column_copy(env, d, kinds, rb, re, st);
+      if (s != 0) {
+        mipminip_clear(env, st);
+        return s;
+      }
+    }
+  }
   auto *range = static_cast<double *>(zlvsys_malloc(a, (size_t(m) + 1) * 8));
   if (range == nullptr) return 1001;
   mipminip_row_ranges(m, rb, re, ri, rv, st->glb, st->gub, range);
