@@ -308,6 +308,8 @@ TEST_F(MiqpSearch, QcpRelaxationDualsInCallback) {
   lp = ZLVcreateprob(env, &st, "node");
   ASSERT_EQ(miqpgen::load(env, lp, c), 0);
   ASSERT_EQ(ZLVchgprobtype(env, lp, 10), 0);
+  // Duals forced: presolve's substitutions would leave none.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 2), 0);
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
   std::vector<double> pi(size_t(probe.m)), x(size_t(probe.n));
   ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, probe.m - 1), 0);

@@ -263,6 +263,9 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
   ZLVENV *child = nullptr;
   int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
   if (st != 0) return finish(st);
+  // The duals are what is asked for: a quadratically constrained
+  // relaxation is solved without the reductions that leave none.
+  if (rtype == ZLV_PROB_QCP) zlvparams_set_int(child, ZLV_PARAM_CALCQCPDUALS, 2);
   ZLVLP *first = nullptr, *R = nullptr, *ncopy = nullptr;
   Work work;
   [&]() {

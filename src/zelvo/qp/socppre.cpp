@@ -257,7 +257,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
   } in{env};
   auto *flags = static_cast<PresolveState *>(zlvsys_calloc(env->allocator, 1, sizeof(PresolveState)));
   if (flags == nullptr) return 1001;
-  int primal = !node && preind != 0 && (reduce & 1) != 0 ? 1 : 0;
+  int primal = !node && preind != 0 && (reduce & 1) != 0 && keep != 2 ? 1 : 0;
   int st0 = 0;
   for (int pass = 0; pass < 2; ++pass) {
     flags->qcp_duals = node ? 1 : keep;
