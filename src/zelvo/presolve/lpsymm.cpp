@@ -116,9 +116,13 @@ int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map)
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 6, sizeof(double), int64_t(p) * 2 + int64_t(q) * 3, sizeof(char), int64_t(p) + 1,
+  // The char and int32 sections are rounded up to 8 bytes, so the
+  // pointers and doubles after them are aligned.
+  const int64_t chars = (int64_t(p) + 1 + 7) & ~int64_t(7);
+  const int64_t ints = (nz + int64_t(p) + 1 + 1) & ~int64_t(1);
+  if (!zlvsys_size_sum(&bytes, 6, sizeof(double), int64_t(p) * 2 + int64_t(q) * 3, sizeof(char), chars,
                        sizeof(const char *), int64_t(p) + int64_t(q) + 2, sizeof(int64_t), int64_t(q) + 1,
-                       sizeof(int32_t), nz + int64_t(p) + 1, sizeof(double), nz + 1)) {
+                       sizeof(int32_t), ints, sizeof(double), nz + 1)) {
     load_freeprob(env, &f);
     return 1001;
   }
@@ -129,12 +133,12 @@ int lpsymm_build_folded(ZLVENV *env, ZLVLP *lp, ZLVLP **out, const FoldMap *map)
   }
   double *rhs = static_cast<double *>(block), *rng = rhs + p, *obj = rng + p, *lb = obj + q, *ub = lb + q;
   char *sense = reinterpret_cast<char *>(ub + q);
-  const char **rname = reinterpret_cast<const char **>(sense + p + 1);
+  const char **rname = reinterpret_cast<const char **>(sense + chars);
   const char **cname = rname + p + 1;
   int64_t *beg = reinterpret_cast<int64_t *>(cname + q + 1);
   int32_t *ind = reinterpret_cast<int32_t *>(beg + q + 1);
   int32_t *first = ind + nz;  // per row class: merged position, -1 none
-  double *val = reinterpret_cast<double *>(first + p + 1);
+  double *val = reinterpret_cast<double *>(ind + ints);
   DetClock *clock = detmt_env_clock(env);
   // Rows: each class takes the sense and name of its last row.
   bool ranged = false;
@@ -389,7 +393,10 @@ int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += pd->matcnt[j];
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 3, sizeof(int32_t), int64_t(wc) + int64_t(m), sizeof(Triple), nz + 1,
+  // The int32 section is rounded up to an even count, so the triples and
+  // the 64-bit starts after it are 8-byte aligned.
+  const int64_t ints = (int64_t(wc) + int64_t(m) + 1) & ~int64_t(1);
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(int32_t), ints, sizeof(Triple), nz + 1,
                        sizeof(int64_t), int64_t(n > m ? n : m) + 2))
     return 1001;
   void *block = zlvsys_malloc(a, bytes);
@@ -402,7 +409,7 @@ int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
     return 1001;
   }
   int32_t *cfirst = static_cast<int32_t *>(block), *rfirst = cfirst + wc;
-  Triple *t = reinterpret_cast<Triple *>(rfirst + m);
+  Triple *t = reinterpret_cast<Triple *>(cfirst + ints);
   int64_t *first = reinterpret_cast<int64_t *>(t + nz + 1);
   bool ok = true;
   // First presolved member of each state class, by the state's first
