@@ -672,7 +672,8 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
 
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
-  // A node problem's separate continuous companion is not built.
+  // No search gives a node problem a separate continuous companion; one
+  // that carries it is refused rather than cloned without it.
   if (src->nodeqcp != nullptr) return 1811;
   const bool qc = ouris_has_qconstraints(src) != 0;
   int st = cache_sync_lp(env, src);

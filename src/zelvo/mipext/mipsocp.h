@@ -37,8 +37,8 @@ struct MipConeRecord {
 };
 
 // A record with the first eleven fields laid out (quadbeg is conebeg),
-// tolerance from the feasibility tolerance, drop threshold 1e-10, flags
-// 0. 1001 when sizes overflow or memory runs out.
+// tolerance from the feasibility tolerance, drop threshold 1e-10 and the
+// flags cleared; 1001 when sizes overflow or memory runs out.
 int mipsocp_record_alloc(ZLVENV *env, MipConeRecord **out, int32_t ncols, int32_t ncones, int64_t nmembers);
 // Frees the record and its arrays and clears the pointer; null accepted.
 void mipsocp_free(ZLVENV *env, MipConeRecord **rec);

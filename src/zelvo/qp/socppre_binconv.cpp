@@ -148,7 +148,7 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
       B[c] *= std::sqrt(P[c]);
       A[c] *= 1.0000000001;
     }
-    // The part with shift t: every term off the candidates' diagonal as it
+    // The terms under shift t: every term off the candidates' diagonal as it
     // was, d_i x_i^2 on it.
     auto build = [&](double tt, std::vector<double> &dsh) {
       qr.clear();
