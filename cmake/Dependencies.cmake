@@ -42,15 +42,18 @@ target_link_libraries(zelvo_deps INTERFACE
   ICU::uc ICU::i18n ICU::data Threads::Threads ${CMAKE_DL_LIBS} m)
 
 # The Java native bridge needs only the JNI headers (the library does not
-# link the virtual machine); the Java tests need javac and java. Without a
-# JDK the bridge is left out and its tests are skipped.
-find_package(Java 17 COMPONENTS Runtime Development)
-find_path(ZELVO_JNI_INCLUDE jni.h
-  HINTS $ENV{JAVA_HOME}/include /usr/lib/jvm/java-17-openjdk-amd64/include /usr/lib/jvm/default-java/include)
-find_path(ZELVO_JNI_MD_INCLUDE jni_md.h HINTS ${ZELVO_JNI_INCLUDE}/linux)
-if(ZELVO_JNI_INCLUDE AND ZELVO_JNI_MD_INCLUDE AND Java_FOUND)
+# link the virtual machine); the Java tests need javac and java. A missing
+# JDK stops the configure step; ZELVO_JAVA=OFF builds without the bridge.
+option(ZELVO_JAVA "Build the Java native bridge and its tests" ON)
+set(ZELVO_JNI OFF)
+if(ZELVO_JAVA)
+  find_package(Java 17 COMPONENTS Runtime Development)
+  find_path(ZELVO_JNI_INCLUDE jni.h
+    HINTS $ENV{JAVA_HOME}/include /usr/lib/jvm/java-17-openjdk-amd64/include /usr/lib/jvm/default-java/include)
+  find_path(ZELVO_JNI_MD_INCLUDE jni_md.h HINTS ${ZELVO_JNI_INCLUDE}/linux)
+  if(NOT (ZELVO_JNI_INCLUDE AND ZELVO_JNI_MD_INCLUDE AND Java_FOUND))
+    message(FATAL_ERROR "No JDK 17 (jni.h, javac, java) found for the Java native bridge: "
+      "install openjdk-17-jdk-headless (scripts/deps.sh does) or configure with -DZELVO_JAVA=OFF")
+  endif()
   set(ZELVO_JNI ON)
-else()
-  set(ZELVO_JNI OFF)
-  message(STATUS "No JDK (jni.h, javac, java): the Java native bridge and its tests are skipped")
 endif()

@@ -107,17 +107,22 @@ struct RowBuffer {
   }
 };
 
+struct ColumnBounds {
+  std::vector<double> lb, ub;
+};
+
 // Column j's positive and negative columns: the column standing for its
 // positive values and the one for its negative values (-1 when absent); a column of both signs is
 // split once into two columns joined by an equality row.
+// bounds holds the original columns' bounds, kept in step with the
+// problem: reading them through the queries would flush the pending
+// columns, and rebuild the slack list, once per column.
 int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
-                 std::vector<int32_t> &split, RowBuffer &rows) {
+                 std::vector<int32_t> &split, RowBuffer &rows, const ColumnBounds &bounds) {
   if (pos != nullptr) *pos = -1;
   if (neg != nullptr) *neg = -1;
-  double lb = 0, ub = 0;
-  int s = query_getlb(env, lp, &lb, j, j);
-  if (s == 0) s = query_getub(env, lp, &ub, j, j);
-  if (s != 0) return s;
+  const double lb = bounds.lb[size_t(j)], ub = bounds.ub[size_t(j)];
+  int s = 0;
   if (lb >= 0) {
     if (pos != nullptr) *pos = j;
     return 0;
@@ -162,13 +167,12 @@ int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double e
   return 0;
 }
 
-int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j) {
-  double lb = 0, ub = 0;
-  int s = query_getlb(env, lp, &lb, j, j);
-  if (s == 0) s = query_getub(env, lp, &ub, j, j);
+int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j, ColumnBounds &bounds) {
+  double &lb = bounds.lb[size_t(j)], &ub = bounds.ub[size_t(j)];
   const double zero = 0;
-  if (s == 0 && lb < 0) s = uchange_chgbds(env, lp, 1, &j, "L", &zero);
-  if (s == 0 && ub > 0) s = uchange_chgbds(env, lp, 1, &j, "U", &zero);
+  int s = 0;
+  if (lb < 0 && (s = uchange_chgbds(env, lp, 1, &j, "L", &zero)) == 0) lb = 0;
+  if (s == 0 && ub > 0 && (s = uchange_chgbds(env, lp, 1, &j, "U", &zero)) == 0) ub = 0;
   return s;
 }
 
@@ -401,6 +405,12 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
   if (nl > 0 && (s = query_getobj(env, lblp, ol.data(), 0, nl - 1)) != 0) return s;
   if (nu > 0 && (s = query_getobj(env, ublp, ou.data(), 0, nu - 1)) != 0) return s;
   const bool minimise = sigma > 0;
+  ColumnBounds bounds;
+  bounds.lb.resize(static_cast<size_t>(n > 0 ? n : 1));
+  bounds.ub.resize(static_cast<size_t>(n > 0 ? n : 1));
+  if (n > 0 && ((s = query_getlb(env, lp, bounds.lb.data(), 0, n - 1)) != 0 ||
+                (s = query_getub(env, lp, bounds.ub.data(), 0, n - 1)) != 0))
+    return s;
   for (int32_t j = 0; j < n && s == 0; ++j) {
     for (int up = 1; up >= 0 && s == 0; --up) {
       if (up ? j >= nu : j >= nl) continue;
@@ -410,7 +420,7 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         // Upward and minimising, or downward and maximising, worsen the
         // positive part; the other two the negative part.
         const bool positive = up ? minimise : !minimise;
-        s = positive ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
+        s = positive ? column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
         if (s == 0 && p >= 0)
           s = protect(env, lp, z0, minimise ? 1.0 : -1.0, -1, 0.0, p, positive ? -std::fabs(d) : std::fabs(d), 0.0, rows);
       }
@@ -421,13 +431,13 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         if (r < 0 || r >= m || !(rowbudgets[r] > 0)) continue;
         const double a = std::fabs(e.second);
         switch (sense[size_t(r)]) {
-          case 'E': s = fix_at_zero(env, lp, j); break;
+          case 'E': s = fix_at_zero(env, lp, j, bounds); break;
           case 'L':
-            s = up ? column_parts(env, lp, j, &p, nullptr, split, rows) : column_parts(env, lp, j, nullptr, &p, split, rows);
+            s = up ? column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
             if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, 1.0, p, up ? -a : a, 0.0, rows);
             break;
           case 'G':
-            s = up ? column_parts(env, lp, j, nullptr, &p, split, rows) : column_parts(env, lp, j, &p, nullptr, split, rows);
+            s = up ? column_parts(env, lp, j, nullptr, &p, split, rows, bounds) : column_parts(env, lp, j, &p, nullptr, split, rows, bounds);
             if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, -1.0, p, up ? a : -a, 0.0, rows);
             break;
           default: break;
