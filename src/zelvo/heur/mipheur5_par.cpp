@@ -326,7 +326,10 @@ int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) 
     *searched = lp;
     return 0;
   }
-  int st = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
+  // The presolve records hold unscaled data.
+  int st = load_unscale(env, lp);
+  if (st != 0) return st;
+  st = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
   const int a = st < 0 ? -st : st;
   if (a == 1101 || a == 1117) {
     preadv_freepresolve(env, lp);
