@@ -26,7 +26,6 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
