@@ -1,7 +1,11 @@
 // The local search's moves on miplib3 models: descents from the all-zero
 // start toward feasibility (no objective target), reporting flips per
 // second. General integers are clamped to 10 bits and continuous columns
-// get up to 10 bits, as the node schedule asks.
+// get up to 10 bits, as the node schedule asks. The standalone parallel
+// run: one whole run per iteration at 1, 2 and 4 deterministic threads
+// with presolve on and off, reporting the objective it reached and the MIP
+// status (114 without a solution: presolve's general-integer columns make
+// the search not applicable at the default bit limits).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/mipheur5.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -78,6 +83,48 @@ BENCHMARK_CAPTURE(BM_LocalSearchFlips, stein27, "stein27")->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, mod010, "mod010")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, lseu, "lseu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, l152lav, "l152lav")->Unit(benchmark::kMillisecond);
+
+// args: thread count, presolve (1 on, 0 off).
+void BM_ParallelRun(benchmark::State &bs, const char *name) {
+  const int threads = int(bs.range(0));
+  const int presolve = int(bs.range(1));
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + name + ".mps.gz";
+  double objective = 1e75;
+  int solstat = 0;
+  for (auto _ : bs) {
+    int s = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&s);
+    ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0);
+    ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads);
+    ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1);
+    ZLVsetintparam(handle, ZLV_PARAM_PREIND, presolve);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLP *lp = ZLVcreateprob(handle, &s, "m");
+    if (ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) != 0 || mipheur5_parallel_entry(env, lp, 0) != 0) {
+      bs.SkipWithError("model not read or the run failed");
+    } else {
+      solstat = lp->solstat;
+      const MipIncumbentStore *st = lp->mipdata != nullptr ? lp->mipdata->search->incumbent : nullptr;
+      objective = st != nullptr && mipincum_has_solution(st) ? (lp->lpdata->objsen < 0 ? -1 : 1) *
+                                                                   mipincum_get_objval(st)
+                                                             : 1e75;
+    }
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  bs.counters["objective"] = objective;
+  bs.counters["solstat"] = solstat;
+}
+
+void ParallelArgs(benchmark::internal::Benchmark *b) {
+  for (int t : {1, 2, 4})
+    for (int p : {1, 0}) b->Args({t, p});
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_ParallelRun, p0201, "p0201")->Apply(ParallelArgs);
+BENCHMARK_CAPTURE(BM_ParallelRun, stein27, "stein27")->Apply(ParallelArgs);
+BENCHMARK_CAPTURE(BM_ParallelRun, lseu, "lseu")->Apply(ParallelArgs);
 
 }  // namespace
 

@@ -51,7 +51,7 @@ struct Outcome {
 };
 
 inline Outcome run_once(const bruteforce::Mip &m, int threads, bool parallel_entry, int intsollim = 0,
-                        double dettilim = 0, bool wide = false) {
+                        double dettilim = 0, bool wide = false, bool presolve = true) {
   int s = 0;
   ZLVENVptr h = ZLVopenZELVO(&s);
   ZLVsetintparam(h, ZLV_PARAM_MIPDISPLAY, 0);
@@ -59,6 +59,7 @@ inline Outcome run_once(const bruteforce::Mip &m, int threads, bool parallel_ent
   ZLVsetintparam(h, ZLV_PARAM_PARALLELMODE, 1);
   if (intsollim > 0) ZLVsetlongparam(h, ZLV_PARAM_INTSOLLIM, intsollim);
   if (dettilim > 0) ZLVsetdblparam(h, ZLV_PARAM_DETTILIM, dettilim);
+  if (!presolve) ZLVsetintparam(h, ZLV_PARAM_PREIND, 0);
   ZLVENV *env = api_inner_env(h);
   ZLVLP *lp = ZLVcreateprob(h, &s, "ls");
   bruteforce::Mip model = m;

@@ -1,12 +1,13 @@
-// The standalone local-search run: one searching thread per member of the
-// environment's thread team, each on its own copy of the problem in its own
-// child environment, cycling through start strategies with an adaptive
-// objective target and exchanging solutions through the given problem's
-// incumbent store under the team's ordered lock.
+// The standalone local-search run: after MIP presolve, one searching thread
+// per member of the environment's thread team, each on its own copy of the
+// searched problem in its own child environment, cycling through start
+// strategies with an adaptive objective target and exchanging solutions
+// through the searched problem's incumbent store under the team's ordered
+// lock.
 //
-// The threads search the problem as given: no presolve runs first, so the
-// copies and the given problem share one column space and solutions pass
-// between their stores unchanged (each checked on the receiving problem).
+// With a presolved problem the threads search copies of it and exchange in
+// its store; the given problem's incumbent is crushed into that store first
+// and the best point found is postsolved onto the given problem at the end.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -25,10 +26,13 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/heur/beforelpheur.h"
+#include "zelvo/mipstruct/mippreso_post.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -106,18 +110,17 @@ int offer_checked(ZLVENV *env, ZLVLP *lp, const double *x, int *accepted) {
   return st;
 }
 
-// The machinery a search on the copy needs: MIP data with a search
-// state, a worker context and a node LP (an LP copy).
-int prepare_copy(ZLVENV *env, ZLVLP *copy, ZLVLP **nodelp) {
+// The copy gets its MIP data and search state, then whatever node-level
+// machinery it lacks (node LP, worker context, packing record); *flags
+// names what the preparation created, for the release.
+int prepare_copy(ZLVENV *env, ZLVLP *copy, int32_t *flags) {
+  *flags = 0;
   int st = copy->mipdata == nullptr ? mip_resetmipdata(env, copy) : 0;
-  if (st == 0 && copy->mipdata->search == nullptr) st = mipsoln_setupsearch(env, copy, 0, 0, nullptr);
-  if (st == 0 && copy->mipdata->worker == nullptr) st = mip_newworkerctx(env, copy);
   if (st == 0) st = cache_sync_lp(env, copy);
+  if (st == 0 && copy->mipdata->search == nullptr) st = mipsoln_setupsearch(env, copy, 0, 0, nullptr);
   if (st == 0) st = mipsoln_preparesearch(env, copy, copy->mipdata->search);
-  if (st != 0) return st;
-  *nodelp = load_cloneprob(env, copy, &st);
-  if (*nodelp == nullptr) return st != 0 ? st : 1001;
-  st = mipuchg_chgprobtype(env, *nodelp, ZLV_PROB_LP, nullptr);
+  if (st == 0) st = beforelpheur_prepare_problem(env, copy, copy->mipdata->search, flags);
+  if (st == 0 && copy->presolved == nullptr) st = 1004;
   return st;
 }
 
@@ -131,7 +134,7 @@ int ls_thread(ZLVENV *env, void *data) {
   int32_t n = 0;
   int st = 0;
   bool locked = false;
-  ZLVLP *nodelp = nullptr;
+  int32_t prepared = 0;
   LocalSearchState *cache = nullptr;
   std::vector<double> x;
   auto lock = [&]() {
@@ -156,7 +159,8 @@ int ls_thread(ZLVENV *env, void *data) {
   }
   [&]() {
     if (!up) return;
-    if ((st = prepare_copy(env, copy, &nodelp)) != 0) return;
+    if ((st = prepare_copy(env, copy, &prepared)) != 0) return;
+    ZLVLP *nodelp = copy->presolved;
     MipRunContext run{};
     mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
                      copy->lpdata->ctype, copy->lpdata->sos, 0, 0);
@@ -298,16 +302,81 @@ int ls_thread(ZLVENV *env, void *data) {
   }();
   unlock();
   if (cache != nullptr) mipheur5_free_state(env, &cache);
-  if (nodelp != nullptr) load_freeprob(env, &nodelp);
   slot->status = callback_map_lp_status_to_mip(st);
   slot->total_time = zeit_wallclock() - t0;
   if (announce && up && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
     callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+  if (copy->mipdata != nullptr) beforelpheur_release_problem(env, copy, copy->mipdata->search, prepared);
   return 0;
 }
 
 // Thunk of a task start.
 int ls_task(ZLVENV *env, void *data) { return ls_thread(env, data); }
+
+// MIP presolve of lp. *searched is the problem the threads search: the
+// presolved problem (*presolved set) with MIP data, a search state and the
+// given incumbent crushed into its store when it holds there; lp itself
+// when presolve does not apply (off, or data it cannot take); none when
+// presolve proved lp infeasible or unbounded or removed everything.
+int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) {
+  *searched = nullptr;
+  *presolved = false;
+  if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) == 0) {
+    *searched = lp;
+    return 0;
+  }
+  // The presolve records hold unscaled data.
+  int st = load_unscale(env, lp);
+  if (st != 0) return st;
+  st = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
+  const int a = st < 0 ? -st : st;
+  if (a == 1101 || a == 1117) {
+    preadv_freepresolve(env, lp);
+    return 0;
+  }
+  if (a == 1811) {
+    preadv_freepresolve(env, lp);
+    *searched = lp;
+    return 0;
+  }
+  if (st != 0) {
+    preadv_freepresolve(env, lp);
+    return st;
+  }
+  if (lp->presolve == nullptr) {
+    *searched = lp;
+    return 0;
+  }
+  ZLVLP *p = lp->presolve->presolved;
+  if (p == nullptr) {
+    preadv_freepresolve(env, lp);
+    return 0;
+  }
+  st = p->mipdata == nullptr ? mip_resetmipdata(env, p) : 0;
+  if (st == 0) st = preadv_prepare_caches(env, lp);
+  if (st == 0 && p->mipdata->search == nullptr) st = mipsoln_setupsearch(env, p, 0, 0, nullptr);
+  const MipSearchState *us = lp->mipdata->search;
+  if (st == 0 && us->incumbent != nullptr && us->incumbent->record != nullptr &&
+      mipincum_has_solution(us->incumbent) != 0) {
+    const MipSolution &sol = us->incumbent->record->solution;
+    const int32_t n = lp->lpdata->cols, pn = p->lpdata->cols;
+    if (sol.x != nullptr && sol.x_len >= n) {
+      std::vector<double> px(size_t(std::max(pn, 1)), 0.0);
+      int accepted = 0;
+      // A point presolve cut off (not optimal) is not carried over.
+      int c = preadv_crushx(env, lp, sol.x, px.data());
+      if (c == 0) c = offer_checked(env, p, px.data(), &accepted);
+      if (c == 1001) st = 1001;
+    }
+  }
+  if (st != 0) {
+    preadv_freepresolve(env, lp);
+    return st;
+  }
+  *searched = p;
+  *presolved = true;
+  return 0;
+}
 
 }  // namespace
 
@@ -322,7 +391,15 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
                   disp, zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, INT64_MAX)};
   if (lp->mipdata == nullptr && (st = mip_resetmipdata(env, lp)) != 0) return st;
   if (lp->mipdata->search == nullptr && (st = mipsoln_setupsearch(env, lp, 0, 0, nullptr)) != 0) return st;
-  MipSearchState *gstate = lp->mipdata->search;
+  ZLVLP *searched = nullptr;
+  bool presolved = false;
+  if ((st = presolve_for_run(env, lp, &searched, &presolved)) != 0) return st;
+  if (searched == nullptr) {
+    // Presolve decided the problem or left nothing to search: the MIP
+    // optimiser settles it.
+    return stubs_run_mipopt(env, lp, nullptr);
+  }
+  MipSearchState *gstate = searched->mipdata->search;
   if (mipincum_has_solution(gstate->incumbent) != 0) shared.best = mipincum_get_objval(gstate->incumbent);
   const int locked = par_team_lock(env);
   const int32_t T = env->team_context != nullptr ? int32_t(std::max<uint32_t>(1, par_team_thread_count(env))) : 1;
@@ -336,11 +413,12 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
     LsThreadSlot &s = slots[size_t(k)];
     s = LsThreadSlot{};
     s.team = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
-    s.given = lp;
+    s.given = searched;
     int cs = 0;
-    s.copy = load_clone_problem_for_node(children[size_t(k)], lp, 1, &cs);
+    s.copy = load_clone_problem_for_node(children[size_t(k)], searched, 1, &cs);
     if (s.copy == nullptr) st = cs != 0 ? cs : 1001;
     s.log = log;
+    s.presolved = presolved ? 1 : 0;
     s.thread = k;
     s.callback = k != 0;
     s.shared = &shared;
@@ -385,7 +463,12 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
       if (run == 0) run = s.status;
       else if (ouris_is_error_code(s.status) && !ouris_is_error_code(run)) run = s.status;
     }
-    const bool inc = mipincum_has_solution(gstate->incumbent) != 0;
+    // The best point of the presolved search goes onto the problem.
+    if (presolved && mipincum_has_solution(gstate->incumbent) != 0) {
+      const int ps = mippreso_postsolve(env, lp);
+      if (ps != 0 && ps != 1217) run = ps;
+    }
+    const bool inc = mipincum_has_solution(lp->mipdata->search->incumbent) != 0;
     int32_t solstat = inc ? 113 : 114;
     int ret = 0;
     if (run == 0 || run == 13 || run == 113 || run == 114) solstat = inc ? 113 : 114;
@@ -407,6 +490,8 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
     if (slots[size_t(k)].copy != nullptr) load_freeprob(children[size_t(k)], &slots[size_t(k)].copy);
     if (children[size_t(k)] != nullptr) mip_childenv_close(env, &children[size_t(k)]);
   }
+  // The presolved problem and its search go with the run.
+  if (presolved) preadv_freepresolve(env, lp);
   if (st == 0 || !ouris_is_error_code(st)) {
     const int r = mipstart_from_solutions(env, lp);
     if (st == 0) st = r;
