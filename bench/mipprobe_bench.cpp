@@ -3,6 +3,10 @@
 // there), then probing at level 3 runs inside a thread team of the worker
 // count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
 // probes, columns fixed, bounds tightened and the workers used.
+// RootProbing probes with the problem's worker context, as the search does
+// (long cover and partition rows as the worker's row clauses over the
+// column copy); RootProbingRowwise without one (every row row by row).
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
@@ -31,6 +36,7 @@ const char *const kModels[] = {"bell3a", "bell5",  "blend2", "dcmulti", "egout",
 struct Run {
   ZLVLP *lp;
   MipSearchState *st;
+  MipWorkerContext *worker;
   int status;
   double seconds;
 };
@@ -39,12 +45,12 @@ struct Run {
 int probe_in_team(ZLVENV *env, ParallelCall *call) {
   auto *r = static_cast<Run *>(call->args);
   const auto t0 = std::chrono::steady_clock::now();
-  r->status = mipprobe_run(env, r->lp, r->st, nullptr, nullptr, 3, 0, 1, nullptr, nullptr);
+  r->status = mipprobe_run(env, r->lp, r->st, r->worker, nullptr, 3, 0, 1, nullptr, nullptr);
   r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 0;
 }
 
-void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t workers) {
+void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t workers, bool with_worker) {
   int status = 0;
   ZLVENVptr handle = ZLVopenZELVO(&status);
   ZLVENV *env = api_inner_env(handle);
@@ -60,6 +66,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
       break;
     }
     mip_resetmipdata(env, lp);
+    if (with_worker) mip_newworkerctx(env, lp);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, -1);
     mipsoln_setupsearch(env, lp, 0, 0, nullptr);
     MipSearchState *st = lp->mipdata->search;
@@ -68,7 +75,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
     mipcliq_root_setup(env, lp, st);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
     mipprobe_force_workers(workers);
-    Run r{lp, st, 0, 0.0};
+    Run r{lp, st, with_worker ? lp->mipdata->worker : nullptr, 0, 0.0};
     ParallelCall call{nullptr, 0, &r};
     par_run_parallel(env, &call, probe_in_team, workers, 1);
     const double dt = r.seconds;
@@ -88,13 +95,19 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
 }
 
 const int kRegistered = [] {
-  for (const char *m : kModels)
+  for (const char *m : kModels) {
     for (int32_t w : {1, 2, 4})
       benchmark::RegisterBenchmark((std::string("RootProbing/") + m + "/workers:" + std::to_string(w)).c_str(),
-                                   BM_RootProbing, std::string(m), w)
+                                   BM_RootProbing, std::string(m), w, true)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("RootProbingRowwise/") + m + "/workers:1").c_str(), BM_RootProbing,
+                                 std::string(m), 1, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
   return 0;
 }();
 
