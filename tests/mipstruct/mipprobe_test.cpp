@@ -2,6 +2,7 @@
 // hand-made views, and probing at the root of generated MIPs checked
 // against enumeration (every deduction holds at every feasible point) and
 // for repeatable results with several workers.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -583,6 +584,40 @@ TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
         EXPECT_EQ(a.stats.workers, workers);
       }
     }
+  }
+}
+
+// x1 .. x10 each at most x0 and the cover x1 + ... + x11 >= 1: with x0 at
+// zero the cover's clause is left with x11 alone. That x11 = 1 holds under
+// the probe only (x0 = x1 = 1, x11 = 0 is feasible): probing keeps x11 free
+// and records that x0 and x11 are not both zero, as clauses and row by row.
+TEST_F(ProbeTest, ALongCoverForcesItsLastLiteralUnderTheProbeOnly) {
+  bruteforce::Mip m;
+  for (int j = 0; j < 12; ++j) {
+    m.obj.push_back(j == 11 ? 2 : 1);
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype += 'B';
+  }
+  bruteforce::Row cover{'G', 1, 0, {}, {}};
+  for (int j = 1; j <= 11; ++j) {
+    cover.cols.push_back(j);
+    cover.vals.push_back(1);
+  }
+  m.rows.push_back(cover);
+  for (int k = 1; k <= 10; ++k) m.rows.push_back({'L', 0, 0, {k, 0}, {1, -1}});
+  const std::vector<std::vector<double>> feas = feasible_points(m);
+  for (bool with_worker : {true, false}) {
+    const Outcome o = probe_model(handle, env, m, 3, with_worker);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.row_clauses, with_worker);
+    EXPECT_EQ(o.lb[11], 0.0) << with_worker;
+    EXPECT_EQ(o.ub[11], 1.0) << with_worker;
+    bool pair = false;
+    for (const auto &c : o.cliques)
+      pair = pair || (std::count(c.begin(), c.end(), -1) > 0 && std::count(c.begin(), c.end(), -12) > 0);
+    EXPECT_TRUE(pair) << with_worker;
+    expect_points_kept(m, o, feas, 0);
   }
 }
 
