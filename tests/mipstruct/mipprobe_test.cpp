@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -384,8 +385,10 @@ struct Outcome {
 
 // Probes the model at the root (structure set-up first) and reads the
 // global bounds and tables back.
+// Learned conflicts given as pairs of binaries not both at zero go into the
+// search's pool first (probing reads them with a worker context).
 Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level,
-                    bool with_worker = false) {
+                    bool with_worker = false, const std::vector<std::pair<int32_t, int32_t>> &learned = {}) {
   Outcome o;
   int status = zlvparams_set_int(env, ZLV_PARAM_PROBE, level);
   EXPECT_EQ(status, 0);
@@ -401,6 +404,11 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
   // worker's row clauses.
   if (with_worker && lp->mipdata->worker == nullptr) {
     EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+  }
+  for (auto [a, b] : learned) {
+    ConflictPool *pool = mipconflict_search_pool(env, st, lp->lpdata->cols);
+    const int32_t cols[] = {a, b};
+    EXPECT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, "11", nullptr), 0);
   }
   // The structure set-up probes and runs cover probing at the level; the
   // thorough levels lift rows afterwards.
@@ -623,7 +631,8 @@ TEST_F(ProbeTest, ALongCoverForcesItsLastLiteralUnderTheProbeOnly) {
 
 // Long cover and partition rows run as the worker's row clauses over the
 // column copy of the other rows; what probing derives still holds at every
-// feasible point, and one, two and four workers repeat their deductions.
+// feasible point, and one, two and four workers (with learned conflicts
+// as well) repeat their deductions.
 TEST_F(ProbeTest, LongRowsProbedAsClausesKeepEveryFeasiblePoint) {
   int32_t with_clauses = 0;
   int64_t found = 0;
@@ -641,10 +650,16 @@ TEST_F(ProbeTest, LongRowsProbedAsClausesKeepEveryFeasiblePoint) {
     expect_points_kept(m, o, feas, seed);
     if (HasFatalFailure()) return;
     if (seed % 4 != 0) continue;
+    // Pairs of binaries never both at zero stand for learned conflicts.
+    std::vector<std::pair<int32_t, int32_t>> learned;
+    for (int32_t a = 0; a < 12 && learned.size() < 3; ++a)
+      for (int32_t b = a + 1; b < 12 && learned.size() < 3; ++b)
+        if (std::none_of(feas.begin(), feas.end(), [&](const auto &p) { return p[a] + p[b] < 0.5; }))
+          learned.emplace_back(a, b);
     for (int32_t workers : {1, 2, 4}) {
       mipprobe_force_workers(workers);
-      const Outcome a = probe_model(handle, env, m, 3, true);
-      const Outcome b = probe_model(handle, env, m, 3, true);
+      const Outcome a = probe_model(handle, env, m, 3, true, learned);
+      const Outcome b = probe_model(handle, env, m, 3, true, learned);
       mipprobe_force_workers(0);
       EXPECT_EQ(a.status, b.status);
       EXPECT_EQ(a.lb, b.lb) << "seed " << seed << " workers " << workers;

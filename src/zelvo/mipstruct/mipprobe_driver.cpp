@@ -66,8 +66,9 @@ struct ProbeWorker {
   CliqueTable *cliques = nullptr;
   ImplicationTable *impl = nullptr;
   AggForest *forest = nullptr;
-  // Own copy of the row-clause state and room for its bound events.
+  // Own copies of the clause states and room for their bound events.
   ConflictState *rcstate = nullptr;
+  ConflictState *cstate = nullptr;
   IndexQueue cevents{};
   std::vector<int32_t> cev_ring, cev_marks, ckeep;
   std::vector<double> cold, ckeepval;
@@ -189,7 +190,6 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   const size_t slots = size_t(n) + size_t(m);
   w->view = shared;
   if (private_copy) {
-    w->view.cstate = nullptr;  // the worker's conflict state belongs to one thread
     w->view.brbound = nullptr;  // what a worker proves for branching is not merged
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
@@ -213,10 +213,12 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
     w->view.own_cliques = w->cliques;
     w->view.own_impl = w->impl;
     w->view.forest = w->forest;
-    if (shared.rcstate != nullptr) {
-      // The row-clause pool is private and only read here; each worker
-      // watches it through its own state.
-      s = mipconflict_state_copy(env, &w->rcstate, shared.rcstate);
+    if (shared.rcstate != nullptr || shared.cstate != nullptr) {
+      // The clause states belong to one thread: each worker watches the
+      // pools through its own copies (the row-clause pool is private and
+      // only read here, the learned one is read under its lock).
+      if (shared.rcstate != nullptr) s = mipconflict_state_copy(env, &w->rcstate, shared.rcstate);
+      if (s == 0 && shared.cstate != nullptr) s = mipconflict_state_copy(env, &w->cstate, shared.cstate);
       if (s != 0) return s;
       const size_t e = 2 * size_t(n) + 2;
       w->cev_ring.assign(e, 0);
@@ -226,6 +228,7 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
       w->ckeepval.assign(e, 0.0);
       mipqueue_init(&w->cevents, int32_t(e), w->cev_ring.data(), w->cev_marks.data(), detmt_dummy_clock());
       w->view.rcstate = w->rcstate;
+      w->view.cstate = w->cstate;
       w->view.cenv = env;
       w->view.cevents = &w->cevents;
       w->view.cold = w->cold.data();
@@ -262,6 +265,7 @@ void free_worker(ProbeWorker *w) {
   if (w->impl != nullptr) mipimpl_table_free(env, &w->impl);
   if (w->forest != nullptr) mipdbagg_free(env, &w->forest);
   mipconflict_state_free(env, &w->rcstate);
+  mipconflict_state_free(env, &w->cstate);
 }
 
 struct PassTask {
@@ -417,8 +421,9 @@ int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
         std::memcpy(w.view.maxact, sv->maxact, sizeof(double) * size_t(m));
         std::memcpy(w.view.mininf, sv->mininf, sizeof(int32_t) * size_t(m));
         std::memcpy(w.view.maxinf, sv->maxinf, sizeof(int32_t) * size_t(m));
-        // The copied bounds reach the worker's row clauses.
+        // The copied bounds reach the worker's clause states.
         if (w.rcstate != nullptr) mipconflict_state_compare(w.env, w.rcstate, nullptr, w.view.lb, w.view.ub);
+        if (w.cstate != nullptr) mipconflict_state_compare(w.env, w.cstate, nullptr, w.view.lb, w.view.ub);
       }
       if (c->S > w.S) {
         std::memcpy(w.view.ub + n, sv->ub + n, sizeof(double) * size_t(m));
