@@ -2,7 +2,8 @@
 // read gets a search state and its structure set-up (probing switched off
 // there), then probing at level 3 runs inside a thread team of the worker
 // count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
-// probes, columns fixed, bounds tightened and the workers used.
+// probes, columns fixed, bounds tightened, the workers used and the
+// deterministic clock units the call charged.
 // RootProbing probes with the problem's worker context, as the search does
 // (long cover and partition rows as the worker's row clauses over the
 // column copy); RootProbingRowwise without one (every row row by row).
@@ -24,6 +25,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 
 namespace {
@@ -39,13 +41,16 @@ struct Run {
   MipWorkerContext *worker;
   int status;
   double seconds;
+  uint64_t ticks;
 };
 
 // The probing call alone is timed: the team is made before it.
 int probe_in_team(ZLVENV *env, ParallelCall *call) {
   auto *r = static_cast<Run *>(call->args);
   const auto t0 = std::chrono::steady_clock::now();
+  const uint64_t k0 = detmt_env_clock(env)->count;
   r->status = mipprobe_run(env, r->lp, r->st, r->worker, nullptr, 3, 0, 1, nullptr, nullptr);
+  r->ticks = detmt_env_clock(env)->count - k0;
   r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 0;
 }
@@ -59,6 +64,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
   ProbeRunStats stats{};
   double seconds = 0;
+  uint64_t ticks = 0;
   for (auto _ : state) {
     ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
     if (ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) != 0) {
@@ -75,12 +81,13 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
     mipcliq_root_setup(env, lp, st);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
     mipprobe_force_workers(workers);
-    Run r{lp, st, with_worker ? lp->mipdata->worker : nullptr, 0, 0.0};
+    Run r{lp, st, with_worker ? lp->mipdata->worker : nullptr, 0, 0.0, 0};
     ParallelCall call{nullptr, 0, &r};
     par_run_parallel(env, &call, probe_in_team, workers, 1);
     const double dt = r.seconds;
     mipprobe_force_workers(0);
     mipprobe_last_stats(&stats);
+    ticks = r.ticks;
     seconds += dt;
     state.SetIterationTime(dt);
     ZLVfreeprob(handle, &lp);
@@ -91,6 +98,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
   state.counters["fixed"] = double(stats.fixed);
   state.counters["tightened"] = double(stats.tightened);
   state.counters["workers"] = double(stats.workers);
+  state.counters["ticks"] = double(ticks);
   ZLVcloseZELVO(&handle);
 }
 
