@@ -323,7 +323,7 @@ bruteforce::Mip random_mip(unsigned seed, bool long_rows = false) {
     m.obj.push_back(pick(-3, 3));
     m.ctype.push_back(j < nb ? 'B' : 'I');
   }
-  for (int k = pick(1, 2); long_rows && k > 0; --k) {
+  for (int k = long_rows ? pick(1, 2) : 0; k > 0; --k) {
     bruteforce::Row r{};
     const int form = pick(0, 3);
     int plus = 0, minus = 0;
