@@ -2,7 +2,12 @@
 // read gets a search state and its structure set-up (probing switched off
 // there), then probing at level 3 runs inside a thread team of the worker
 // count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
-// probes, columns fixed, bounds tightened and the workers used.
+// probes, columns fixed, bounds tightened, the workers used and the
+// deterministic clock units the call charged.
+// RootProbing probes with the problem's worker context, as the search does
+// (long cover and partition rows as the worker's row clauses over the
+// column copy); RootProbingRowwise without one (every row row by row).
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,9 +21,11 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 
 namespace {
@@ -31,20 +38,24 @@ const char *const kModels[] = {"bell3a", "bell5",  "blend2", "dcmulti", "egout",
 struct Run {
   ZLVLP *lp;
   MipSearchState *st;
+  MipWorkerContext *worker;
   int status;
   double seconds;
+  uint64_t ticks;
 };
 
 // The probing call alone is timed: the team is made before it.
 int probe_in_team(ZLVENV *env, ParallelCall *call) {
   auto *r = static_cast<Run *>(call->args);
   const auto t0 = std::chrono::steady_clock::now();
-  r->status = mipprobe_run(env, r->lp, r->st, nullptr, nullptr, 3, 0, 1, nullptr, nullptr);
+  const uint64_t k0 = detmt_env_clock(env)->count;
+  r->status = mipprobe_run(env, r->lp, r->st, r->worker, nullptr, 3, 0, 1, nullptr, nullptr);
+  r->ticks = detmt_env_clock(env)->count - k0;
   r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 0;
 }
 
-void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t workers) {
+void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t workers, bool with_worker) {
   int status = 0;
   ZLVENVptr handle = ZLVopenZELVO(&status);
   ZLVENV *env = api_inner_env(handle);
@@ -53,6 +64,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
   ProbeRunStats stats{};
   double seconds = 0;
+  uint64_t ticks = 0;
   for (auto _ : state) {
     ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
     if (ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) != 0) {
@@ -60,6 +72,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
       break;
     }
     mip_resetmipdata(env, lp);
+    if (with_worker) mip_newworkerctx(env, lp);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, -1);
     mipsoln_setupsearch(env, lp, 0, 0, nullptr);
     MipSearchState *st = lp->mipdata->search;
@@ -68,12 +81,13 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
     mipcliq_root_setup(env, lp, st);
     zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
     mipprobe_force_workers(workers);
-    Run r{lp, st, 0, 0.0};
+    Run r{lp, st, with_worker ? lp->mipdata->worker : nullptr, 0, 0.0, 0};
     ParallelCall call{nullptr, 0, &r};
     par_run_parallel(env, &call, probe_in_team, workers, 1);
     const double dt = r.seconds;
     mipprobe_force_workers(0);
     mipprobe_last_stats(&stats);
+    ticks = r.ticks;
     seconds += dt;
     state.SetIterationTime(dt);
     ZLVfreeprob(handle, &lp);
@@ -84,17 +98,24 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
   state.counters["fixed"] = double(stats.fixed);
   state.counters["tightened"] = double(stats.tightened);
   state.counters["workers"] = double(stats.workers);
+  state.counters["ticks"] = double(ticks);
   ZLVcloseZELVO(&handle);
 }
 
 const int kRegistered = [] {
-  for (const char *m : kModels)
+  for (const char *m : kModels) {
     for (int32_t w : {1, 2, 4})
       benchmark::RegisterBenchmark((std::string("RootProbing/") + m + "/workers:" + std::to_string(w)).c_str(),
-                                   BM_RootProbing, std::string(m), w)
+                                   BM_RootProbing, std::string(m), w, true)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("RootProbingRowwise/") + m + "/workers:1").c_str(), BM_RootProbing,
+                                 std::string(m), 1, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
   return 0;
 }();
 

@@ -296,6 +296,10 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   int64_t masked = int64_t(1) << 3;
   for (int code : {10, 19, 20, 21, 22, 23, 24, 26, 27, 30, 31, 32, 35, 37}) masked |= int64_t(1) << code;
   setlong(2229, masked);
+  // Conflicts are derived from the node LPs' duals, which depend on the
+  // bases the LPs are solved from: a continued search learns others (nine
+  // alike, then 76 against 77), and branching reads them. Compared without.
+  setint(2140, -1);
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);

@@ -1,4 +1,4 @@
-// Branching reads the search state's clique table and conflict pool: the
+// Branching reads the search state's clique table and learned conflicts: the
 // direction of a column whose pseudo-costs tie follows its clique counts,
 // then its conflict scores, then its fraction; the conflict boost raises
 // the scores of candidates in recorded conflicts.
@@ -43,11 +43,19 @@ class BranchStructureTest : public MipTest {
     const int32_t a[] = {1, 2}, b[] = {1, -2}, c[] = {-3, 1};
     for (const int32_t *q : {a, b, c}) ASSERT_EQ(mipcliq_add_clique(env, t, 2, q, 0, nullptr, nullptr), 0);
   }
-  // Conflicts: x3 fixed '0' in two of them, '1' in one.
+  // Learned conflicts: x3 fixed '0' in two of them, '1' in one. The
+  // propagation slot holds a private pool of row clauses fixing x3 at '1',
+  // which branching does not read.
   ConflictPool *conflicts() {
-    ConflictPool *pool = nullptr;
-    EXPECT_EQ(mipconflict_pool_create_default(env, &pool, 4), 0);
-    mipsoln_replace_conflictpool(env, state, pool);
+    ConflictPool *rows = nullptr;
+    EXPECT_EQ(mipconflict_pool_create_default(env, &rows, 4), 0);
+    const int32_t c3[] = {3, 2};
+    const char s3[] = {'1', '1'};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(mipconflict_pool_add(env, rows, 2, c3, nullptr, s3, nullptr), 0);
+    mipconflict_pool_set_private(rows);
+    mipsoln_set_row_clause_pool(env, state, rows);
+    ConflictPool *pool = mipconflict_search_pool(env, state, 4);
+    EXPECT_NE(pool, nullptr);
     const int32_t cols[] = {3, 1};
     const char down[] = {'0', '1'}, up[] = {'1', '0'};
     EXPECT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, down, nullptr), 0);

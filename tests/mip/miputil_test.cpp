@@ -10,6 +10,8 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -90,17 +92,34 @@ TEST_F(MipUtilTest, SlacksNodeIdsAndCallbackInfo) {
   ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
   MipSearchState *st = lp->mipdata->search;
   ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  // Implied bounds on the slack of row 0 (slot 2) move with the slack and
+  // go with a freed row.
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &impl, 1, 2), 0);
+  mipsoln_replace_impltable(env, st, impl);
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, 2, 4.0, 'C', 'L', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 0, 2, 6.0, 'C', 'U', 0, 0), 0);
+  auto bound_of = [&](int64_t e) {
+    double b = 0;
+    mipimpl_get_entry(impl, e, nullptr, nullptr, nullptr, nullptr, &b, nullptr);
+    return b;
+  };
   st->glb[2] = 1;
   mip_shift_slack(env, st, 0, -2);
   EXPECT_EQ(st->glb[2], 0);
   EXPECT_EQ(st->gub[2], 1e75);
+  EXPECT_EQ(bound_of(0), 2.0);
+  EXPECT_EQ(bound_of(1), 4.0);
   st->gub[2] = 5;
   mip_shift_slack(env, st, 0, 3);
   EXPECT_EQ(st->glb[2], 3);
   EXPECT_EQ(st->gub[2], 8);
+  EXPECT_EQ(bound_of(0), 5.0);
   mip_free_row(env, st, 0);
   EXPECT_EQ(st->glb[2], 0);
   EXPECT_EQ(st->gub[2], 1e75);
+  EXPECT_LE(bound_of(0), -1e75);  // deleted
+  EXPECT_GE(bound_of(1), 1e75);
 
   // Global bound changes: tighten only, skip foreign indices and infinities.
   st->glb[0] = 0;

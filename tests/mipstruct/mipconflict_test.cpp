@@ -131,6 +131,48 @@ TEST_F(MipConflict, UnitViolatedAndSatisfiedClauses) {
   mipconflict_pool_free(env, &p);
 }
 
+// A copy goes on with the clauses queued in its source (their marks are
+// copied: a copy with an empty queue would never examine them again), and
+// with the flags of its row-clause queue.
+TEST_F(MipConflict, CopyKeepsQueuedClausesAndFlaggedRowClauses) {
+  ConflictPool *p = nullptr;
+  ConflictState *t = nullptr, *c = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &p, 3), 0);
+  add(p, {0, 1}, "01");        // x0 = 0 or x1 = 1
+  add(p, {0, 1, 2}, "111");    // a cover of the three
+  ASSERT_EQ(mipconflict_pool_build_index(env, p), 0);
+  ASSERT_EQ(mipconflict_state_create(env, &t, 3, 0, 1), 0);
+  std::vector<double> lb = {0, 0, 0}, ub = {1, 1, 1};
+  ASSERT_EQ(propagate(p, t, lb, ub), 0);  // attaches and watches the open literals
+  lb[0] = 1;
+  mipconflict_state_wake(t, 0, 'L', detmt_dummy_clock());
+  ASSERT_GT(t->queue.count, 0);
+  ASSERT_EQ(mipconflict_state_copy(env, &c, t), 0);
+  std::vector<double> clb = lb, cub = ub;
+  int64_t prop = 0;
+  EXPECT_EQ(propagate(p, c, clb, cub, &prop), 0);
+  EXPECT_EQ(clb[1], 1.0);
+  EXPECT_EQ(prop, 1);
+  mipconflict_state_free(env, &c);
+  // Row clauses: one true literal marks the cover, a second flags it.
+  mipconflict_state_clear_rowqueue(t, detmt_dummy_clock());
+  mipconflict_state_on_tighten(t, p, 0, 'L', detmt_dummy_clock());
+  EXPECT_EQ(mipconflict_state_pop_flagged_row(t, detmt_dummy_clock()), -1);
+  EXPECT_EQ(t->rowqueue.count, 0);
+  mipconflict_state_on_tighten(t, p, 0, 'L', detmt_dummy_clock());
+  mipconflict_state_on_tighten(t, p, 1, 'L', detmt_dummy_clock());
+  ASSERT_EQ(mipconflict_state_copy(env, &c, t), 0);
+  EXPECT_EQ(mipconflict_state_pop_flagged_row(c, detmt_dummy_clock()), 1);
+  EXPECT_EQ(mipconflict_state_pop_flagged_row(c, detmt_dummy_clock()), -1);
+  // A lowered upper bound makes no up literal true: nothing is marked.
+  mipconflict_state_clear_rowqueue(t, detmt_dummy_clock());
+  mipconflict_state_on_tighten(t, p, 2, 'U', detmt_dummy_clock());
+  EXPECT_EQ(t->rowqueue.count, 0);
+  mipconflict_state_free(env, &c);
+  mipconflict_state_free(env, &t);
+  mipconflict_pool_free(env, &p);
+}
+
 TEST_F(MipConflict, LiteralTolerancesAndDeletionThreshold) {
   ConflictPool *p = nullptr;
   ConflictState *t = nullptr;

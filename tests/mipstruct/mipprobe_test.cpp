@@ -2,6 +2,7 @@
 // hand-made views, and probing at the root of generated MIPs checked
 // against enumeration (every deduction holds at every feasible point) and
 // for repeatable results with several workers.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/env/zlvparams.h"
@@ -306,18 +309,47 @@ TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications)
 }
 
 // Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.
-bruteforce::Mip random_mip(unsigned seed) {
+// With long rows: 12 binaries, one integer column, and first one or two
+// cover or partition rows over at least ten binaries (plain, complemented
+// at rhs 1 - L, and the <= form at rhs K - 1), which probing runs as clauses.
+bruteforce::Mip random_mip(unsigned seed, bool long_rows = false) {
   std::mt19937 g(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
   bruteforce::Mip m;
-  const int nb = pick(5, 9), n = nb + 2;
+  const int nb = long_rows ? 12 : pick(5, 9), n = nb + (long_rows ? 1 : 2);
   for (int j = 0; j < n; ++j) {
     m.lb.push_back(0);
-    m.ub.push_back(j < nb ? 1 : 5);
+    m.ub.push_back(j < nb ? 1 : (long_rows ? 3 : 5));
     m.obj.push_back(pick(-3, 3));
     m.ctype.push_back(j < nb ? 'B' : 'I');
   }
-  const int rows = pick(3, 7);
+  for (int k = long_rows ? pick(1, 2) : 0; k > 0; --k) {
+    bruteforce::Row r{};
+    const int form = pick(0, 3);
+    int plus = 0, minus = 0;
+    for (int j = 0; j < nb; ++j) {
+      if (r.cols.size() + size_t(nb - j) > 10 && pick(0, 5) == 0) continue;
+      const bool neg = form >= 2 && pick(0, 3) == 0;
+      r.cols.push_back(j);
+      r.vals.push_back(neg ? -1 : 1);
+      (neg ? minus : plus) += 1;
+    }
+    if (form == 0) {
+      r.sense = 'G';
+      r.rhs = 1;
+    } else if (form == 1) {
+      r.sense = 'E';
+      r.rhs = 1;
+    } else if (form == 2) {
+      r.sense = 'G';
+      r.rhs = 1 - minus;
+    } else {
+      r.sense = 'L';
+      r.rhs = plus - 1;
+    }
+    m.rows.push_back(r);
+  }
+  const int rows = long_rows ? pick(1, 3) : pick(3, 7);
   for (int i = 0; i < rows; ++i) {
     bruteforce::Row r{};
     const int kind = pick(0, 2);
@@ -327,7 +359,7 @@ bruteforce::Mip random_mip(unsigned seed) {
         r.vals.push_back(kind == 0 ? 1 : pick(-5, 6));
       }
     if (kind == 2) {
-      r.cols.push_back(nb + pick(0, 1));
+      r.cols.push_back(nb + pick(0, n - nb - 1));
       r.vals.push_back(pick(0, 1) ? 1 : -2);
     }
     r.sense = kind == 0 ? (pick(0, 3) == 0 ? 'E' : 'L') : "LGE"[pick(0, 2)];
@@ -343,6 +375,8 @@ struct Outcome {
   std::vector<std::vector<int32_t>> cliques;
   std::vector<std::tuple<int32_t, int32_t, int32_t, char, double>> implications;
   ProbeRunStats stats{};
+  // A probing view over the set-up ran the long rows as row clauses.
+  bool row_clauses = false;
   // The rows after the set-up (lifted rows included), row-wise.
   std::vector<std::vector<std::pair<int32_t, double>>> rows;
   std::vector<double> rhs;
@@ -351,7 +385,10 @@ struct Outcome {
 
 // Probes the model at the root (structure set-up first) and reads the
 // global bounds and tables back.
-Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level) {
+// Learned conflicts given as pairs of binaries not both at zero go into the
+// search's pool first (probing reads them with a worker context).
+Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level,
+                    bool with_worker = false, const std::vector<std::pair<int32_t, int32_t>> &learned = {}) {
   Outcome o;
   int status = zlvparams_set_int(env, ZLV_PARAM_PROBE, level);
   EXPECT_EQ(status, 0);
@@ -363,10 +400,25 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
   MipSearchState *st = lp->mipdata->search;
   EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
   mipsoln_countintvars(env, lp, st);
+  // With the problem's worker context probing runs the long rows as the
+  // worker's row clauses.
+  if (with_worker && lp->mipdata->worker == nullptr) {
+    EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+  }
+  for (auto [a, b] : learned) {
+    ConflictPool *pool = mipconflict_search_pool(env, st, lp->lpdata->cols);
+    const int32_t cols[] = {a, b};
+    EXPECT_EQ(mipconflict_pool_add(env, pool, 2, cols, nullptr, "11", nullptr), 0);
+  }
   // The structure set-up probes and runs cover probing at the level; the
   // thorough levels lift rows afterwards.
   o.status = mipcliq_root_setup(env, lp, st);
   mipprobe_last_stats(&o.stats);
+  if (o.status == 0 && with_worker) {
+    ProbeViewData data;
+    EXPECT_EQ(mipprobe_view_build(env, lp, st, &data, nullptr, nullptr, 1, lp->mipdata->worker), 0);
+    o.row_clauses = data.view.rcstate != nullptr && data.view.colbeg != lp->lpdata->matbeg;
+  }
   if (o.status == 0 && level >= 2) o.status = miplift_probinglift(env, lp, st);
   const int n = m.cols();
   const LpData *d = lp->lpdata;
@@ -400,20 +452,74 @@ double row_slack(const bruteforce::Row &r, const std::vector<double> &x) {
   return r.sense == 'G' ? a - r.rhs : r.rhs - a;
 }
 
+// Every feasible point of m (full enumeration).
+std::vector<std::vector<double>> feasible_points(const bruteforce::Mip &m) {
+  const int n = m.cols();
+  std::vector<std::vector<double>> feas;
+  std::vector<double> x(size_t(n), 0.0);
+  for (;;) {
+    if (bruteforce::feasible(m, x)) feas.push_back(x);
+    int j = 0;
+    while (j < n && x[size_t(j)] >= m.ub[size_t(j)]) x[size_t(j++)] = 0;
+    if (j == n) break;
+    x[size_t(j)] += 1;
+  }
+  return feas;
+}
+
+// Every bound, slack bound, row, clique and implication of o holds at
+// every feasible point.
+void expect_points_kept(const bruteforce::Mip &m, const Outcome &o, const std::vector<std::vector<double>> &feas,
+                        unsigned seed) {
+  const int n = m.cols();
+  for (const auto &p : feas) {
+    for (int j = 0; j < n; ++j)
+      ASSERT_TRUE(o.lb[size_t(j)] - 1e-9 <= p[size_t(j)] && p[size_t(j)] <= o.ub[size_t(j)] + 1e-9)
+          << "seed " << seed << " column " << j;
+    for (size_t r = 0; r < m.rows.size(); ++r) {
+      // Slack slots keep the row's slack at every feasible point (the
+      // problem's rows are the model's rows in order).
+      if (m.rows[r].sense == 'E') continue;
+      const double s = row_slack(m.rows[r], p);
+      ASSERT_LE(o.lb[size_t(n) + r] - 1e-6, s) << "seed " << seed;
+      ASSERT_GE(o.ub[size_t(n) + r] + 1e-6, s) << "seed " << seed;
+    }
+    for (size_t r = 0; r < o.rows.size(); ++r) {
+      double act = 0;
+      for (auto [j, a] : o.rows[r]) act += a * p[size_t(j)];
+      if (o.senses[r] != 'G') {
+        ASSERT_LE(act, o.rhs[r] + 1e-6) << "seed " << seed << " row " << r;
+      }
+      if (o.senses[r] != 'L') {
+        ASSERT_GE(act, o.rhs[r] - 1e-6) << "seed " << seed << " row " << r;
+      }
+    }
+    for (const auto &c : o.cliques) {
+      int trues = 0;
+      for (int32_t lit : c) trues += literal_true(lit, p) ? 1 : 0;
+      ASSERT_LE(trues, 1) << "seed " << seed;
+    }
+    for (const auto &[trig, val, tg, sense, b] : o.implications) {
+      double tv = 0, xv = 0;
+      if (trig < n)
+        tv = p[size_t(trig)];
+      else
+        tv = std::fabs(row_slack(m.rows[size_t(trig - n)], p) - 1.0) < 1e-9 ? 1 : 0;
+      if (std::fabs(tv - val) > 0.5) continue;
+      xv = tg < n ? p[size_t(tg)] : row_slack(m.rows[size_t(tg - n)], p);
+      if (sense == 'L')
+        ASSERT_GE(xv, b - 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+      else
+        ASSERT_LE(xv, b + 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
+    }
+  }
+}
+
 TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
   int64_t fixed = 0, tightened = 0, pairs = 0, implications = 0, lifted = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     const bruteforce::Mip m = random_mip(seed);
-    const int n = m.cols();
-    std::vector<std::vector<double>> feas;
-    std::vector<double> x(size_t(n), 0.0);
-    for (;;) {
-      if (bruteforce::feasible(m, x)) feas.push_back(x);
-      int j = 0;
-      while (j < n && x[size_t(j)] >= m.ub[size_t(j)]) x[size_t(j++)] = 0;
-      if (j == n) break;
-      x[size_t(j)] += 1;
-    }
+    const std::vector<std::vector<double>> feas = feasible_points(m);
     const Outcome o = probe_model(handle, env, m, 3);
     if (o.status == 103) {
       EXPECT_TRUE(feas.empty()) << "seed " << seed;
@@ -426,47 +532,8 @@ TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
       lifted += o.rows[r].size() != m.rows[r].cols.size() || o.rhs[r] != m.rows[r].rhs ? 1 : 0;
     implications += int64_t(o.implications.size());
     for (const auto &c : o.cliques) pairs += c.size() == 2 ? 1 : 0;
-    for (const auto &p : feas) {
-      for (int j = 0; j < n; ++j)
-        ASSERT_TRUE(o.lb[size_t(j)] - 1e-9 <= p[size_t(j)] && p[size_t(j)] <= o.ub[size_t(j)] + 1e-9)
-            << "seed " << seed << " column " << j;
-      for (size_t r = 0; r < m.rows.size(); ++r) {
-        // Slack slots keep the row's slack at every feasible point (the
-        // problem's rows are the model's rows in order).
-        if (m.rows[r].sense == 'E') continue;
-        const double s = row_slack(m.rows[r], p);
-        ASSERT_LE(o.lb[size_t(n) + r] - 1e-6, s) << "seed " << seed;
-        ASSERT_GE(o.ub[size_t(n) + r] + 1e-6, s) << "seed " << seed;
-      }
-      for (size_t r = 0; r < o.rows.size(); ++r) {
-        double act = 0;
-        for (auto [j, a] : o.rows[r]) act += a * p[size_t(j)];
-        if (o.senses[r] != 'G') {
-          ASSERT_LE(act, o.rhs[r] + 1e-6) << "seed " << seed << " row " << r;
-        }
-        if (o.senses[r] != 'L') {
-          ASSERT_GE(act, o.rhs[r] - 1e-6) << "seed " << seed << " row " << r;
-        }
-      }
-      for (const auto &c : o.cliques) {
-        int trues = 0;
-        for (int32_t lit : c) trues += literal_true(lit, p) ? 1 : 0;
-        ASSERT_LE(trues, 1) << "seed " << seed;
-      }
-      for (const auto &[trig, val, tg, sense, b] : o.implications) {
-        double tv = 0, xv = 0;
-        if (trig < n)
-          tv = p[size_t(trig)];
-        else
-          tv = std::fabs(row_slack(m.rows[size_t(trig - n)], p) - 1.0) < 1e-9 ? 1 : 0;
-        if (std::fabs(tv - val) > 0.5) continue;
-        xv = tg < n ? p[size_t(tg)] : row_slack(m.rows[size_t(tg - n)], p);
-        if (sense == 'L')
-          ASSERT_GE(xv, b - 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
-        else
-          ASSERT_LE(xv, b + 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
-      }
-    }
+    expect_points_kept(m, o, feas, seed);
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(fixed, 5);
   EXPECT_GT(pairs, 5);
@@ -528,6 +595,84 @@ TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {
   }
 }
 
+// x1 .. x10 each at most x0 and the cover x1 + ... + x11 >= 1: with x0 at
+// zero the cover's clause is left with x11 alone. That x11 = 1 holds under
+// the probe only (x0 = x1 = 1, x11 = 0 is feasible): probing keeps x11 free
+// and records that x0 and x11 are not both zero, as clauses and row by row.
+TEST_F(ProbeTest, ALongCoverForcesItsLastLiteralUnderTheProbeOnly) {
+  bruteforce::Mip m;
+  for (int j = 0; j < 12; ++j) {
+    m.obj.push_back(j == 11 ? 2 : 1);
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype += 'B';
+  }
+  bruteforce::Row cover{'G', 1, 0, {}, {}};
+  for (int j = 1; j <= 11; ++j) {
+    cover.cols.push_back(j);
+    cover.vals.push_back(1);
+  }
+  m.rows.push_back(cover);
+  for (int k = 1; k <= 10; ++k) m.rows.push_back({'L', 0, 0, {k, 0}, {1, -1}});
+  const std::vector<std::vector<double>> feas = feasible_points(m);
+  for (bool with_worker : {true, false}) {
+    const Outcome o = probe_model(handle, env, m, 3, with_worker);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.row_clauses, with_worker);
+    EXPECT_EQ(o.lb[11], 0.0) << with_worker;
+    EXPECT_EQ(o.ub[11], 1.0) << with_worker;
+    bool pair = false;
+    for (const auto &c : o.cliques)
+      pair = pair || (std::count(c.begin(), c.end(), -1) > 0 && std::count(c.begin(), c.end(), -12) > 0);
+    EXPECT_TRUE(pair) << with_worker;
+    expect_points_kept(m, o, feas, 0);
+  }
+}
+
+// Long cover and partition rows run as the worker's row clauses over the
+// column copy of the other rows; what probing derives still holds at every
+// feasible point, and one, two and four workers (with learned conflicts
+// as well) repeat their deductions.
+TEST_F(ProbeTest, LongRowsProbedAsClausesKeepEveryFeasiblePoint) {
+  int32_t with_clauses = 0;
+  int64_t found = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const bruteforce::Mip m = random_mip(seed, true);
+    const std::vector<std::vector<double>> feas = feasible_points(m);
+    const Outcome o = probe_model(handle, env, m, 3, true);
+    if (o.status == 103) {
+      EXPECT_TRUE(feas.empty()) << "seed " << seed;
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << "seed " << seed;
+    with_clauses += o.row_clauses ? 1 : 0;
+    found += o.stats.fixed + o.stats.tightened + int64_t(o.implications.size());
+    expect_points_kept(m, o, feas, seed);
+    if (HasFatalFailure()) return;
+    if (seed % 4 != 0) continue;
+    // Pairs of binaries never both at zero stand for learned conflicts.
+    std::vector<std::pair<int32_t, int32_t>> learned;
+    for (int32_t a = 0; a < 12 && learned.size() < 3; ++a)
+      for (int32_t b = a + 1; b < 12 && learned.size() < 3; ++b)
+        if (std::none_of(feas.begin(), feas.end(), [&](const auto &p) { return p[a] + p[b] < 0.5; }))
+          learned.emplace_back(a, b);
+    for (int32_t workers : {1, 2, 4}) {
+      mipprobe_force_workers(workers);
+      const Outcome a = probe_model(handle, env, m, 3, true, learned);
+      const Outcome b = probe_model(handle, env, m, 3, true, learned);
+      mipprobe_force_workers(0);
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(a.lb, b.lb) << "seed " << seed << " workers " << workers;
+      EXPECT_EQ(a.ub, b.ub);
+      EXPECT_EQ(a.cliques, b.cliques);
+      EXPECT_EQ(a.implications, b.implications);
+      if (a.status == 0) expect_points_kept(m, a, feas, seed);
+    }
+  }
+  EXPECT_GT(with_clauses, 12);
+  EXPECT_GT(found, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -536,8 +681,9 @@ namespace {
 // the enumerated optimum.
 TEST_F(ProbeTest, ThoroughProbingSolvesGeneratedMipsToTheirOptimum) {
   const unsigned seeds = 40;
-  for (unsigned seed = 1; seed <= seeds; ++seed) {
-    const bruteforce::Mip m = random_mip(seed);
+  for (unsigned seed = 1; seed <= seeds + 12; ++seed) {
+    // The last seeds carry long cover and partition rows.
+    const bruteforce::Mip m = seed <= seeds ? random_mip(seed) : random_mip(seed, true);
     const bruteforce::Result ref = bruteforce::solve(m);
     int status = 0;
     ZLVLP *lp = ZLVcreateprob(handle, &status, "solve");

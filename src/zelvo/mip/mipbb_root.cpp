@@ -32,6 +32,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/heur/heurmgr.h"
@@ -534,9 +535,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     (void)gain;
     st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
   }
-  if (st == 0 && (restart == nullptr || *restart == 0))
+  if (st == 0 && (restart == nullptr || *restart == 0)) {
     mipstat_set_root_time(static_cast<MipRunStats *>(state->runstats), 1, zeit_elapsed(env, &w->timer),
                           zeit_ticks_elapsed(env, &w->timer));
+    // Root probing has collected its row slacks: the row-clause queue goes.
+    mipconflict_row_clauses_drop_queue(env, w);
+  }
   if (pruned && !closed) {
     // The callback pruned the root: it is done.
     mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 1);

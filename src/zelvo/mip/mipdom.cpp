@@ -111,6 +111,9 @@ void mipdom_release(ZLVENV *env, MipSearchState *st) {
 
 int mipdom_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   mipdom_release(env, st);
+  // The propagation set-up's column copy describes the rows it was built
+  // from; the next set-up makes a new one.
+  mipsoln_set_prop_column_copy(env, st, nullptr, nullptr, nullptr);
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   DetClock *clock = detmt_env_clock(env);

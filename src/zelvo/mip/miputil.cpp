@@ -14,6 +14,8 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -154,21 +156,27 @@ int64_t mipbb_nodesleft(const MipSearchState *st, int64_t count) {
   return st != nullptr && st->root_pending ? count + 1 : count;
 }
 
-void mip_free_row(ZLVENV *, MipSearchState *st, int32_t row) {
+void mip_free_row(ZLVENV *env, MipSearchState *st, int32_t row) {
   if (st == nullptr || st->glb == nullptr || row < 0) return;
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = 0;
   st->gub[k] = 1e75;
-  // The library has no implication tables or aggregation records: only the
-  // root bound store is told.
+  // Implied bounds on the slack and aggregation pairs with the row no
+  // longer hold; the root bound store forgets the row.
+  mipimpl_drop_row_target(static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data), row,
+                          env != nullptr ? detmt_env_clock(env) : nullptr);
+  mipagg_drop_row(env, mipagg_state_pairs(st), row);
   miprtbds_reset_row(st, row);
 }
 
-void mip_shift_slack(ZLVENV *, MipSearchState *st, int32_t row, double x) {
+void mip_shift_slack(ZLVENV *env, MipSearchState *st, int32_t row, double x) {
   if (st == nullptr || st->glb == nullptr || row < 0) return;
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = std::fmax(0.0, st->glb[k] + x);
   if (st->gub[k] < 1e75) st->gub[k] += x;
+  // Implied bounds on the slack move with it.
+  mipimpl_shift_row_target(static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data), row,
+                           env != nullptr ? detmt_env_clock(env) : nullptr, x);
   miprtbds_reset_row(st, row);
 }
 

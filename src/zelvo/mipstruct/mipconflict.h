@@ -218,7 +218,8 @@ int mipconflict_carry_install(ZLVENV *env, MipSearchState *s, ConflictPool **car
 
 // ---- Clauses of the rows at search nodes ----------------------------------------------
 // The worker's clause state over the search state's row-clause pool, made
-// (without scores) or remade when the pool was rebuilt, every clause
+// (without scores, with a row-clause queue until the worker's queue was
+// dropped) or remade when the pool was rebuilt, every clause
 // attached. *side gets, per row of the pool's problem, which side of the
 // row its clause stands for: 0 none, 1 the <= side, 2 the >= side. All
 // three outputs are null when the state holds no row clauses over rows
@@ -226,3 +227,7 @@ int mipconflict_carry_install(ZLVENV *env, MipSearchState *s, ConflictPool **car
 int mipconflict_row_clauses(ZLVENV *env, MipWorkerContext *w, const MipSearchState *s, int32_t rows, int32_t cols,
                             ConflictPool **pool, ConflictState **state, const uint8_t **side);
 void mipconflict_row_clauses_free(ZLVENV *env, void **holder);
+// The state's queue of row clauses that gained a true literal (read by
+// root probing for row slacks) is freed; a state remade for the same pool
+// has none either, one made for a rebuilt pool has one again.
+void mipconflict_row_clauses_drop_queue(ZLVENV *env, MipWorkerContext *w);

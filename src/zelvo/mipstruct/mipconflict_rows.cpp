@@ -1,6 +1,7 @@
 // The worker's clause state over the row-clause pool of a search state:
 // node propagation runs the long cover and partition rows through watched
-// literals instead of row activities on their covering side.
+// literals instead of row activities on their covering side, probing runs
+// them through it instead of row by row.
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -17,6 +18,7 @@ struct RowClauseHolder {
   int64_t serial;  // of the pool the state was made for
   int32_t rows;
   uint8_t *side;
+  int64_t dropped;  // serial of the pool whose row-clause queue the root dropped
 };
 
 void release(ZLVENV *env, RowClauseHolder *h) {
@@ -27,6 +29,14 @@ void release(ZLVENV *env, RowClauseHolder *h) {
 }
 
 }  // namespace
+
+void mipconflict_row_clauses_drop_queue(ZLVENV *env, MipWorkerContext *w) {
+  if (w == nullptr || w->row_clauses == nullptr) return;
+  auto *h = static_cast<RowClauseHolder *>(w->row_clauses);
+  if (h->state == nullptr) return;
+  h->dropped = h->serial;
+  mipconflict_state_drop_rowqueue(env, h->state);
+}
 
 void mipconflict_row_clauses_free(ZLVENV *env, void **holder) {
   if (holder == nullptr || *holder == nullptr) return;
@@ -61,7 +71,8 @@ int mipconflict_row_clauses(ZLVENV *env, MipWorkerContext *w, const MipSearchSta
   if (h->state == nullptr || h->serial != p->serial || h->rows != rows) {
     release(env, h);
     h->side = static_cast<uint8_t *>(zlvsys_calloc(a, size_t(rows) + 1, 1));
-    if (h->side == nullptr || mipconflict_state_create(env, &h->state, cols, 0, 0) != 0) {
+    const int queue = h->dropped != p->serial ? 1 : 0;
+    if (h->side == nullptr || mipconflict_state_create(env, &h->state, cols, 0, queue) != 0) {
       release(env, h);
       return 1001;
     }

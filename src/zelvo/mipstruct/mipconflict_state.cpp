@@ -213,9 +213,15 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
   std::memcpy(t->queue_marks, s->queue_marks, cc * 4);
   std::memcpy(t->queue_ring, s->queue_ring, cc * 4);
   if (s->uselessness != nullptr) std::memcpy(t->uselessness, s->uselessness, cc * 8);
+  // The queues keep their contents: a clause marked as queued must be in
+  // the queue, or nothing would ever examine it again.
+  t->queue.head = s->queue.head;
+  t->queue.count = s->queue.count;
   if (s->rowq_marks != nullptr) {
     std::memcpy(t->rowq_marks, s->rowq_marks, cc * 4);
     std::memcpy(t->rowq_ring, s->rowq_ring, cc * 4);
+    t->rowqueue.head = s->rowqueue.head;
+    t->rowqueue.count = s->rowqueue.count;
   }
   return 0;
 }

@@ -158,11 +158,11 @@ void mipprobe_row_activities(ProbeView *v, const int32_t *kinds) {
   for (int32_t i = 0; i < v->nrows; ++i) {
     const int64_t b = v->rowbeg[i], len = v->rowend[i] - b;
     const char s = v->sense[i];
-    // Long cover rows are propagated here as well: probing runs without the
-    // clause record that would otherwise hold them.
+    // Long cover rows are propagated row by row unless the row clauses
+    // hold them.
     const bool propagated = (s == 'L' || s == 'G' || s == 'E') &&
                             (kinds == nullptr || mipminip_row_is_propagated(kinds[i], len) ||
-                             mipminip_row_is_long_clause(kinds[i], len));
+                             (v->rcstate == nullptr && mipminip_row_is_long_clause(kinds[i], len)));
     if (!propagated) {
       v->minact[i] = v->maxact[i] = 0.0;
       v->mininf[i] = v->maxinf[i] = kExcludedRow;
@@ -235,6 +235,8 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
   if (j >= n) return;  // slack slots carry no matrix entries
   if (v->cstate != nullptr)
     mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', detmt_dummy_clock());
+  if (v->rcstate != nullptr)
+    mipconflict_state_on_tighten(v->rcstate, v->rcpool, j, lower ? 'L' : 'U', detmt_dummy_clock());
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {
@@ -581,16 +583,18 @@ void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char s, ProbeQueues 
   }
 }
 
-void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed,
-                                     int64_t *tightened, int32_t *applied) {
-  *applied = 0;
-  if (v->cstate == nullptr || *infeasible != 0) return;
+namespace {
+
+// The fixings the clauses of pool force through state, taken back and
+// applied again through the change lists.
+void clause_fixings(ProbeView *v, ProbeQueues *q, ConflictPool *pool, ConflictState *state, int32_t *infeasible,
+                    int64_t *fixed, int64_t *tightened, int32_t *applied) {
   const int32_t n = v->ncols;
   int cinf = 0;
   int64_t prop = 0;
-  v->cstate->event_old = v->cold;
-  mipconflict_propagate(v->cenv, v->cpool, v->cstate, v->cevents, v->lb, v->ub, &cinf, &prop);
-  v->cstate->event_old = nullptr;
+  state->event_old = v->cold;
+  mipconflict_propagate(v->cenv, pool, state, v->cevents, v->lb, v->ub, &cinf, &prop);
+  state->event_old = nullptr;
   // The clauses wrote their fixings into the bounds: each is taken back
   // and applied again through the change lists, which the undo reads.
   int32_t k = 0;
@@ -610,11 +614,22 @@ void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infe
     const bool lower = e >= n;
     mipprobe_change_bound(v, q, lower ? e - n : e, lower ? 'L' : 'U', &inf, v->ckeepval[a], fixed, tightened);
   }
-  *applied = k;
+  *applied += k;
   if (inf != 0) {
     empty_queues(v, q);
     *infeasible = 1;
   }
+}
+
+}  // namespace
+
+void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed,
+                                     int64_t *tightened, int32_t *applied) {
+  *applied = 0;
+  if (*infeasible == 0 && v->rcstate != nullptr)
+    clause_fixings(v, q, v->rcpool, v->rcstate, infeasible, fixed, tightened, applied);
+  if (*infeasible == 0 && v->cstate != nullptr)
+    clause_fixings(v, q, v->cpool, v->cstate, infeasible, fixed, tightened, applied);
 }
 
 void mipprobe_propagate(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
@@ -624,7 +639,7 @@ void mipprobe_propagate(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64
   for (;;) {
     // Conflict clauses whenever the row queue runs empty; what they fix
     // goes through the literal and row phases again.
-    if (inf == 0 && q->rowq.count == 0 && v->cstate != nullptr) {
+    if (inf == 0 && q->rowq.count == 0 && (v->cstate != nullptr || v->rcstate != nullptr)) {
       int32_t applied = 0;
       mipprobe_apply_conflict_fixings(v, q, &inf, fixed, tightened, &applied);
       if (inf == 0 && applied > 0) literal_phase(v, q, &inf, fixed, tightened);
@@ -714,6 +729,8 @@ void mipprobe_undo(ProbeView *v) {
       work += 2 + 2 * uint64_t(v->colcnt[j]);
       if (v->cstate != nullptr)
         mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
+      if (v->rcstate != nullptr)
+        mipconflict_state_on_relax(v->rcstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
     }
   }
   v->work += work;

@@ -141,6 +141,14 @@ struct ProbeView {
   double *cold;
   int32_t *ckeep;
   double *ckeepval;
+  // Clauses of the long cover and partition rows (rcstate null: none).
+  // While present the column-wise matrix is the copy without those rows
+  // and the packing rows, which the clique rule covers: the row-clause
+  // pool, the worker's state over it (with its queue of clauses that gained
+  // a true literal), and per clause the row it stands for.
+  ConflictPool *rcpool;
+  ConflictState *rcstate;
+  const int32_t *rcmap;
 };
 
 // Queue storage for the row queue (2 rows + 2 + SOS sets) and the literal

@@ -66,6 +66,12 @@ struct ProbeWorker {
   CliqueTable *cliques = nullptr;
   ImplicationTable *impl = nullptr;
   AggForest *forest = nullptr;
+  // Own copies of the clause states and room for their bound events.
+  ConflictState *rcstate = nullptr;
+  ConflictState *cstate = nullptr;
+  IndexQueue cevents{};
+  std::vector<int32_t> cev_ring, cev_marks, ckeep;
+  std::vector<double> cold, ckeepval;
   // Loop state.
   int32_t cursor = 0;
   double L = 0;
@@ -184,7 +190,6 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   const size_t slots = size_t(n) + size_t(m);
   w->view = shared;
   if (private_copy) {
-    w->view.cstate = nullptr;  // the worker's conflict state belongs to one thread
     w->view.brbound = nullptr;  // what a worker proves for branching is not merged
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
@@ -208,6 +213,28 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
     w->view.own_cliques = w->cliques;
     w->view.own_impl = w->impl;
     w->view.forest = w->forest;
+    if (shared.rcstate != nullptr || shared.cstate != nullptr) {
+      // The clause states belong to one thread: each worker watches the
+      // pools through its own copies (the row-clause pool is private and
+      // only read here, the learned one is read under its lock).
+      if (shared.rcstate != nullptr) s = mipconflict_state_copy(env, &w->rcstate, shared.rcstate);
+      if (s == 0 && shared.cstate != nullptr) s = mipconflict_state_copy(env, &w->cstate, shared.cstate);
+      if (s != 0) return s;
+      const size_t e = 2 * size_t(n) + 2;
+      w->cev_ring.assign(e, 0);
+      w->cev_marks.assign(e, 0);
+      w->ckeep.assign(e, 0);
+      w->cold.assign(e, 0.0);
+      w->ckeepval.assign(e, 0.0);
+      mipqueue_init(&w->cevents, int32_t(e), w->cev_ring.data(), w->cev_marks.data(), detmt_dummy_clock());
+      w->view.rcstate = w->rcstate;
+      w->view.cstate = w->cstate;
+      w->view.cenv = env;
+      w->view.cevents = &w->cevents;
+      w->view.cold = w->cold.data();
+      w->view.ckeep = w->ckeep.data();
+      w->view.ckeepval = w->ckeepval.data();
+    }
     if (shared.scratch != nullptr) {
       w->scratch.assign(size_t(n) + 1, 0);
       w->view.scratch = w->scratch.data();
@@ -237,6 +264,8 @@ void free_worker(ProbeWorker *w) {
   if (w->cliques != nullptr) mipcliq_free(env, &w->cliques, nullptr);
   if (w->impl != nullptr) mipimpl_table_free(env, &w->impl);
   if (w->forest != nullptr) mipdbagg_free(env, &w->forest);
+  mipconflict_state_free(env, &w->rcstate);
+  mipconflict_state_free(env, &w->cstate);
 }
 
 struct PassTask {
@@ -392,6 +421,9 @@ int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
         std::memcpy(w.view.maxact, sv->maxact, sizeof(double) * size_t(m));
         std::memcpy(w.view.mininf, sv->mininf, sizeof(int32_t) * size_t(m));
         std::memcpy(w.view.maxinf, sv->maxinf, sizeof(int32_t) * size_t(m));
+        // The copied bounds reach the worker's clause states.
+        if (w.rcstate != nullptr) mipconflict_state_compare(w.env, w.rcstate, nullptr, w.view.lb, w.view.ub);
+        if (w.cstate != nullptr) mipconflict_state_compare(w.env, w.cstate, nullptr, w.view.lb, w.view.ub);
       }
       if (c->S > w.S) {
         std::memcpy(w.view.ub + n, sv->ub + n, sizeof(double) * size_t(m));
@@ -417,7 +449,7 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   const int32_t n = d->cols, m = d->rows;
   if (n == 0) return 0;
   ProbeViewData data;
-  int s = mipprobe_view_build(env, lp, st, &data);
+  int s = mipprobe_view_build(env, lp, st, &data, nullptr, nullptr, 1, worker);
   if (s != 0) return s;
   ProbeView &sv = data.view;
   // Probing on the LP solution also tests probe sides by the LP's reduced
@@ -504,14 +536,14 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
       continue;
     }
     double sc = 0;
-    for (int64_t p = sv.colbeg[j]; p < sv.colbeg[j] + sv.colcnt[j]; ++p) {
-      const int32_t r = sv.colind[p];
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t r = d->matind[p];
       const int64_t len = sv.rowend[r] - sv.rowbeg[r];
       if (len == 0) continue;
       const double w = 1.0 / (double(len) * double(len)) + 0.5;
       sc += sv.sense[r] == 'E' ? 2 * w : w;
     }
-    work += 4 * uint64_t(sv.colcnt[j]) + 4;
+    work += 4 * uint64_t(d->matcnt[j]) + 4;
     if (ct != nullptr && ct->occ0 != nullptr) {
       for (int side = 0; side < 2; ++side) {
         const int32_t cnt = side == 0 ? ct->occ_count0[j] : ct->occ_count1[j];

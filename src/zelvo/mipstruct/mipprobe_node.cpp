@@ -100,7 +100,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     ub[size_t(n + i)] = st->gub[n + i];
   }
   ProbeViewData data;
-  s = mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 0);
+  s = mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 0, w);
   if (s != 0) return s == 1004 ? 0 : s;
   ProbeView &v = data.view;
   // Candidates: fractional binaries of the node LP solution, then (level 3)
@@ -269,7 +269,7 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
       zeit_ticks_elapsed(env, timer) >= zlvparams_dbl_or(env, ZLV_PARAM_PROBEDETTIME, 1e75))
     return 0;
   ProbeViewData data;
-  int s = mipprobe_view_build(env, lp, st, &data);
+  int s = mipprobe_view_build(env, lp, st, &data, nullptr, nullptr, 1, w);
   if (s != 0) return s == 1004 ? 0 : s;
   ProbeView &v = data.view;
   DetClock *clock = detmt_env_clock(env);

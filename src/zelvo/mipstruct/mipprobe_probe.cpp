@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -69,6 +70,17 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
         }
       }
       work += 3 * uint64_t(v->colcnt[j]);
+    }
+  }
+  // Rows held as clauses are not in the column copy: those whose clause
+  // gained a second true literal may have slack.
+  if (v->rcstate != nullptr) {
+    for (int32_t c; (c = mipconflict_state_pop_flagged_row(v->rcstate, detmt_dummy_clock())) >= 0;) {
+      const int32_t i = v->rcmap[c];
+      work += 1;
+      if (i < 0 || i >= v->nrows || mark[i] != 0) continue;
+      mark[i] = 1;
+      list[nrow++] = i;
     }
   }
   for (int32_t a = 0; a < nrow; ++a) {
@@ -151,6 +163,7 @@ int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQue
     mipprobe_set_clear(v->cur_up);
     mipqueue_clear(&q->rowq, detmt_dummy_clock());
     mipqueue_clear(&q->litq, detmt_dummy_clock());
+    if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, detmt_dummy_clock());
     const uint64_t w0 = v->work;
     int32_t inf = 0;
     const char s = e == 0 ? 'U' : 'L';
@@ -310,6 +323,7 @@ int mipprobe_probe_row(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues
       val[k++] = 1.0;
     }
   }
+  if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, detmt_dummy_clock());
   const uint64_t w0 = v->work;
   v->work += 3 * uint64_t(e - b);
   int32_t inf = 0;

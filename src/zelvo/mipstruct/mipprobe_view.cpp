@@ -20,8 +20,84 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 
+namespace {
+
+// Room for the bound events of clause propagation and the fixings taken
+// back from them (2 x ncols + 2 each); made once per view. 0 or 1001.
+int clause_storage(ProbeViewData *data) {
+  ProbeView &v = data->view;
+  if (v.cevents != nullptr) return 0;
+  const size_t e = 2 * size_t(v.ncols) + 2;
+  try {
+    data->cev_ring.assign(e, 0);
+    data->cev_marks.assign(e, 0);
+    data->ckeep.assign(e, 0);
+    data->cold.assign(e, 0.0);
+    data->ckeepval.assign(e, 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  mipqueue_init(&data->cevents, int32_t(e), data->cev_ring.data(), data->cev_marks.data(), detmt_dummy_clock());
+  v.cevents = &data->cevents;
+  v.cold = data->cold.data();
+  v.ckeep = data->ckeep.data();
+  v.ckeepval = data->ckeepval.data();
+  return 0;
+}
+
+// The long cover and partition rows go to the worker's row-clause state
+// and the matrix becomes the column copy without them and the packing rows
+// (the clique rule propagates those), when the search state holds the
+// pool, its clause-to-row map, the row kinds and a column copy that matches
+// the row-wise matrix, and the clique table has its occurrence lists.
+// Otherwise the view keeps the model's matrix. 0 or 1001.
+int attach_row_clauses(ZLVENV *env, MipSearchState *st, MipWorkerContext *worker, ProbeViewData *data) {
+  ProbeView &v = data->view;
+  const int32_t n = v.ncols, m = v.nrows;
+  const auto *beg = static_cast<const int64_t *>(st->slots[MIPSLOT_NODEPROP_COLBEG].data);
+  const auto *ind = static_cast<const int32_t *>(st->slots[MIPSLOT_NODEPROP_COLIND].data);
+  const auto *val = static_cast<const double *>(st->slots[MIPSLOT_NODEPROP_COLVAL].data);
+  const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+  const auto *map = static_cast<const int32_t *>(st->slots[MIPSLOT_CONFLICT_AUX].data);
+  const CliqueTable *ct = mipcliq_resolve(v.main_cliques);
+  if (beg == nullptr || ind == nullptr || val == nullptr || kinds == nullptr || map == nullptr || ct == nullptr ||
+      ct->occ0 == nullptr)
+    return 0;
+  // The copy holds exactly the entries of the rows propagated one by one.
+  int64_t kept = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (mipminip_row_is_propagated(kinds[i], v.rowend[i] - v.rowbeg[i])) kept += v.rowend[i] - v.rowbeg[i];
+  detmt_charge(env, uint64_t(m) + 1);
+  if (beg[0] != 0 || beg[n] != kept) return 0;
+  ConflictPool *pool = nullptr;
+  ConflictState *state = nullptr;
+  const uint8_t *side = nullptr;
+  int s = mipconflict_row_clauses(env, worker, st, m, n, &pool, &state, &side);
+  if (s != 0 || state == nullptr) return s;
+  try {
+    data->colcnt.resize(size_t(n) + 1);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) data->colcnt[size_t(j)] = int32_t(beg[j + 1] - beg[j]);
+  s = clause_storage(data);
+  if (s != 0) return s;
+  v.colbeg = beg;
+  v.colcnt = data->colcnt.data();
+  v.colind = ind;
+  v.colval = val;
+  v.cenv = env;
+  v.rcpool = pool;
+  v.rcstate = state;
+  v.rcmap = map;
+  mipconflict_state_compare(env, state, nullptr, v.lb, v.ub);
+  return 0;
+}
+
+}  // namespace
+
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb, double *ub,
-                        int ensure_lists) {
+                        int ensure_lists, MipWorkerContext *worker) {
   LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   ProbeView &v = data->view;
@@ -180,6 +256,10 @@ int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewDat
     }
   }
   v.excluded = data->excluded.data();
+  if (worker != nullptr) {
+    const int s = attach_row_clauses(env, st, worker, data);
+    if (s != 0) return s;
+  }
   // Activities.
   data->minact.resize(size_t(m) + 1);
   data->maxact.resize(size_t(m) + 1);
@@ -198,24 +278,11 @@ int mipprobe_view_attach_conflicts(ZLVENV *env, ProbeViewData *data, ConflictPoo
   if (pool == nullptr || state == nullptr || mipconflict_pool_count(pool) == 0 || state->ncols != v.ncols ||
       pool->ncols != v.ncols)
     return 0;
-  const size_t e = 2 * size_t(v.ncols) + 2;
-  try {
-    data->cev_ring.assign(e, 0);
-    data->cev_marks.assign(e, 0);
-    data->ckeep.assign(e, 0);
-    data->cold.assign(e, 0.0);
-    data->ckeepval.assign(e, 0.0);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  mipqueue_init(&data->cevents, int32_t(e), data->cev_ring.data(), data->cev_marks.data(), detmt_dummy_clock());
+  const int s = clause_storage(data);
+  if (s != 0) return s;
   v.cenv = env;
   v.cpool = pool;
   v.cstate = state;
-  v.cevents = &data->cevents;
-  v.cold = data->cold.data();
-  v.ckeep = data->ckeep.data();
-  v.ckeepval = data->ckeepval.data();
   mipconflict_state_compare(env, state, nullptr, v.lb, v.ub);
   return 0;
 }
@@ -223,4 +290,5 @@ int mipprobe_view_attach_conflicts(ZLVENV *env, ProbeViewData *data, ConflictPoo
 void mipprobe_view_conflicts_seen(ProbeViewData *data) {
   ProbeView &v = data->view;
   if (v.cstate != nullptr) mipconflict_state_snapshot(v.cstate, v.lb, v.ub, detmt_env_clock(v.cenv));
+  if (v.rcstate != nullptr) mipconflict_state_snapshot(v.rcstate, v.lb, v.ub, detmt_env_clock(v.cenv));
 }

@@ -9,11 +9,12 @@
 #include "zelvo/mipstruct/mipprobe.h"
 
 struct MipSearchState;
+struct MipWorkerContext;
 
 struct ProbeViewData {
   ProbeView view{};
   std::vector<double> minact, maxact, range, objcoef;
-  std::vector<int32_t> mininf, maxinf, excluded, scratch, lp_marks;
+  std::vector<int32_t> mininf, maxinf, excluded, scratch, lp_marks, colcnt;
   std::vector<int64_t> indbeg;
   std::vector<int32_t> indact, indtarget;
   std::vector<char> indsense;
@@ -31,8 +32,11 @@ struct ProbeViewData {
 // 0, 1001, or 1004 for a state without its row-wise data.
 // Without ensure_lists a clique table lacking occurrence lists is not
 // propagated (workers never write the shared table).
+// With a worker context the long cover and partition rows propagate as the
+// worker's row clauses over the column copy of the other rows (when the
+// search state holds them).
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
-                        double *ub = nullptr, int ensure_lists = 1);
+                        double *ub = nullptr, int ensure_lists = 1, MipWorkerContext *worker = nullptr);
 // The reduced-cost test of probing on node_lp's current optimal simplex
 // solution against the incumbent's cutoff (hidden 2112 switches it): the
 // reduced costs (minimisation form) and basis statuses go into the given
