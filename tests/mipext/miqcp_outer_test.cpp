@@ -126,9 +126,13 @@ TEST_F(MiqcpOuter, QuadraticRowsMatchEnumeration) {
     }
 }
 
-// Second-order cone rows over integer members.
+// Second-order cone rows over integer members; with the head below 1 only
+// x = 0 is in the cone and the covering row makes the problem infeasible.
 TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
   for (int seed = 1; seed <= 6; ++seed) check(cone_problem(seed), "cone seed " + std::to_string(seed));
+  miqpgen::Problem p = cone_problem(2);
+  p.ub.back() = 0.9;
+  check(p, "infeasible cone");
 }
 
 // Continuous relaxations at the nodes (1) and cuts (2): the same optimum.

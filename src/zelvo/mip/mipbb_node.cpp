@@ -743,6 +743,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
     }
     int32_t eval = -1;
+    double oa_frac_last = 1e75;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
     learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
@@ -763,6 +764,21 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (st != 0) break;
       }
     }
+    // Quadratic rows approximated by cuts: rounds of their cuts at the
+    // fractional point while they at least halve its violation.
+    for (int32_t r = 0, added = 1; outer_approx && st == 0 && eval == kEvalBranch && added > 0 && r < 10; ++r) {
+      const double v = mipsocpoa_max_violation(lp, w->x);
+      if (v <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
+      oa_frac_last = v;
+      st = mipsocpoa_separate_rows(env, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, &added, nullptr);
+      if (st != 0 || added == 0) break;
+      st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
+      if (st == 0) st = solve_node_lp();
+      if (st == 0)
+        st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+    }
+    if (st != 0) break;
     if (eval == kEvalBranch) {
       // Cuts for the fractional node; the loop leaves the LP solved.
       int64_t cut_its = 0;
