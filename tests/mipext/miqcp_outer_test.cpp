@@ -135,13 +135,20 @@ TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
   check(p, "infeasible cone");
 }
 
-// Continuous relaxations at the nodes (1) and cuts (2): the same optimum.
+// Continuous relaxations at the nodes (1) and cuts (2): the same optimum,
+// also of the problem written as a maximisation.
 TEST_F(MiqcpOuter, StrategiesAgree) {
-  const miqpgen::Problem p = cone_problem(3);
+  miqpgen::Problem p = cone_problem(3);
   const Outcome a = solve(p, 1), b = solve(p, 2);
   ASSERT_EQ(a.stat, 101);
   ASSERT_EQ(b.stat, 101);
   EXPECT_NEAR(a.obj, b.obj, 1e-5 * (1 + std::fabs(a.obj)));
+  p.objsen = -1;
+  for (double &c : p.obj) c = -c;
+  const Outcome m = solve(p, 2);
+  ASSERT_EQ(m.stat, 101);
+  EXPECT_NEAR(m.obj, -a.obj, 1e-5 * (1 + std::fabs(a.obj)));
+  EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
 }
 
 // Rows the cuts cannot describe keep the continuous relaxations: a
