@@ -57,9 +57,10 @@ bool cone_row(const QConstr *c, int64_t *head) {
 
 // Whether the row's quadratic form, signed by its sense, is positive
 // semidefinite: squares only with non-negative coefficients, or a dense
-// Cholesky factorisation of the form plus a small shift (up to 2000
-// columns; larger forms count as not convex).
-bool convex_row(const QConstr *c) {
+// Cholesky factorisation of the form plus a small shift (up to 500
+// columns; larger forms count as not convex). *work receives the
+// factorisation's operations.
+bool convex_row(const QConstr *c, uint64_t *work) {
   if (c->sense == 'E') return false;
   const double s = sense_sign(c);
   bool diagonal = true;
@@ -74,7 +75,8 @@ bool convex_row(const QConstr *c) {
   std::sort(cols.begin(), cols.end());
   cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
   const size_t n = cols.size();
-  if (n > 2000) return false;
+  if (n > 500) return false;
+  *work += uint64_t(n) * n * n / 3 + uint64_t(n) * n;
   auto at = [&](int32_t j) { return size_t(std::lower_bound(cols.begin(), cols.end(), j) - cols.begin()); };
   std::vector<double> a(n * n, 0.0);
   double big = 0;
@@ -197,7 +199,7 @@ bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp) {
     if (cone_row(c, &h))
       ok = lp->lpdata->lb[c->quadrow[h]] >= 0.0;
     else
-      ok = convex_row(c);
+      ok = convex_row(c, &work);
   }
   detmt_charge(env, work);
   return ok;
