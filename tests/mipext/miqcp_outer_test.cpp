@@ -151,6 +151,26 @@ TEST_F(MiqcpOuter, StrategiesAgree) {
   EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
 }
 
+// A continuous relaxation without a point ends the search as infeasible
+// even where the linear relaxation without the ball is unbounded:
+// min -x0 with x1 >= 2 and x0^2 + x1^2 <= 1, x0 integer and free.
+TEST_F(MiqcpOuter, InfeasibleRelaxationUnboundedLp) {
+  for (int strategy : {1, 2}) {
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "empty");
+    const double obj[] = {-1, 0}, lb[] = {-ZLV_INFBOUND, -ZLV_INFBOUND}, ub[] = {ZLV_INFBOUND, ZLV_INFBOUND};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, "IC", nullptr), 0);
+    const int rbeg[] = {0}, rind[] = {1}, qi[] = {0, 1};
+    const double rval[] = {1}, rhs[] = {2}, qv[] = {1, 1};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, "G", rbeg, rind, rval, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 103) << "strategy " << strategy;
+    ZLVfreeprob(env, &lp);
+  }
+}
+
 // Rows the cuts cannot describe keep the continuous relaxations: a
 // non-convex row, and a cone whose head may be negative.
 TEST_F(MiqcpOuter, RoadChoice) {

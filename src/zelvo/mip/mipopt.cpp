@@ -720,6 +720,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   ZLVLP *node = nullptr;
   MipWorkerContext *w = nullptr;
+  // Set when the quadratic rows are approximated by cuts and the
+  // continuous relaxation at the root has no point.
+  int32_t oa_infeasible = 0;
   int64_t root_its = 0, root_ticks = 0;
   double obj = -1e75;
   NodeLpOutcome outcome{0, -1};
@@ -852,7 +855,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // continuous relaxation's optimum.
     if (mipsocpoa_active(lp, node)) {
       int32_t oa_cuts = 0;
-      st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts);
+      st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts, &oa_infeasible);
     }
     if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
     if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
@@ -918,6 +921,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
+    } else if (oa_infeasible) {
+      // Without a point of the continuous relaxation the problem has none,
+      // whatever the linear relaxation says.
+      obj = 1e75;
+      w->node_obj = obj;
+      st = store_has_solution(state) ? 101 : 103;
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && mipbbusr_lazycb_installed(env)) {
       // A ray of the root LP would have to be shown to the legacy
       // lazy-constraint callback, which sees node points only: the search

@@ -379,8 +379,9 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   return st;
 }
 
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts) {
+int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible) {
   *ncuts = 0;
+  *infeasible = 0;
   if (lp == nullptr || lp->qcdata == nullptr || list == nullptr) return 0;
   const QConstrBlock *b = lp->qcdata;
   // |sqrt(c_m) x_m| <= sqrt(c_h) x_h for every member of every cone.
@@ -413,6 +414,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
   double obj = 1e75;
   int32_t stat = 0;
   int st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
+  if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
   st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);

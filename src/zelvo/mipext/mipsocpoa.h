@@ -54,8 +54,9 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
 // bounds of node is solved and cuts supporting the rows at its point (mode
 // 2), with x_m - x_h <= 0 and -x_m - x_h <= 0 for every member m of every
 // cone, are offered to list. *ncuts receives the cuts taken. Nothing is
-// offered at the point when the relaxation has none.
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts);
+// offered at the point when the relaxation has none; *infeasible receives
+// 1 when it is infeasible (and so is the problem under those bounds).
+int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible);
 
 // An integral point w->x of node's LP in a search of lp. When it satisfies
 // the quadratic rows within a tenth of the feasibility tolerance nothing
