@@ -6,7 +6,10 @@
 // latter. A second family adds a convex quadratic row (a ball around a
 // point of the box) to mixed problems of n integers and n/2 continuous
 // columns: MIQCP time and nodes against size, the node relaxations solved
-// by the cone barrier.
+// by the cone barrier (MIQCPStrat 1) or linear with the quadratic row
+// approximated by cuts (MIQCPStrat 2). A third family holds a second-order
+// cone ||x|| <= h over n integers with h in the objective, by the same two
+// strategies.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -150,16 +153,55 @@ void load_qc(ZLVENVptr env, ZLVLPptr lp, int n) {
                 "ball");
 }
 
-void BM_Miqcp(benchmark::State &state) {
+// min h + c'x over n integers in [-1, 2] under a covering row and
+// ||x|| <= h.
+void load_cone(ZLVENVptr env, ZLVLPptr lp, int n) {
+  Gen g{uint64_t(n) * 7919};
+  const int cols = n + 1;
+  const size_t sz = static_cast<size_t>(cols);
+  std::vector<double> obj(sz), lb(sz, -1.0), ub(sz, 2.0);
+  std::string ctype(size_t(n), 'I');
+  ctype += 'C';
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  double act = 0;
+  for (int j = 0; j < n; ++j) {
+    obj[size_t(j)] = 0.1 * g.range(-5, 5);
+    const double a = g.range(1, 3);
+    act += a;
+    beg.push_back(int(ind.size()));
+    ind.push_back(0);
+    val.push_back(a);
+    cnt.push_back(1);
+  }
+  obj[size_t(n)] = 1.0;
+  lb[size_t(n)] = 0.0;
+  ub[size_t(n)] = 100.0;
+  beg.push_back(int(ind.size()));
+  cnt.push_back(0);
+  const double rhs = std::floor(act / 4) + 0.5;
+  const char sense = 'G';
+  ZLVcopylp(env, lp, cols, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(), lb.data(),
+            ub.data(), nullptr);
+  ZLVcopyctype(env, lp, ctype.c_str());
+  std::vector<int> qi;
+  std::vector<double> qv;
+  for (int j = 0; j <= n; ++j) qi.push_back(j), qv.push_back(j < n ? 1.0 : -1.0);
+  ZLVaddqconstr(env, lp, 0, cols, 0.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "cone");
+}
+
+template <void (*Load)(ZLVENVptr, ZLVLPptr, int)>
+void BM_Qc(benchmark::State &state) {
   const int n = int(state.range(0));
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, int(state.range(1)));
   double nodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ZLVLPptr lp = ZLVcreateprob(env, &status, "miqcp");
-    load_qc(env, lp, n);
+    Load(env, lp, n);
     state.ResumeTiming();
     ZLVmipopt(env, lp);
     state.PauseTiming();
@@ -170,7 +212,10 @@ void BM_Miqcp(benchmark::State &state) {
   state.counters["nodes"] = nodes;
   ZLVcloseZELVO(&env);
 }
-BENCHMARK(BM_Miqcp)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_Miqcp(benchmark::State &state) { BM_Qc<load_qc>(state); }
+void BM_MiqcpCone(benchmark::State &state) { BM_Qc<load_cone>(state); }
+BENCHMARK(BM_Miqcp)->ArgsProduct({{4, 8, 12, 16}, {1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MiqcpCone)->ArgsProduct({{4, 8, 12}, {1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

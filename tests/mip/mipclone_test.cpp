@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/env.h"
@@ -150,6 +151,20 @@ TEST_F(MipPrepTest, CutBudgets) {
     EXPECT_EQ(st->budgets.nz_capacity, c.nzcapacity);
     EXPECT_EQ(st->budgets.nz_min, c.nzmin);
   }
+  // A linearised objective of ten products: 30 rows and 70 nonzeros more.
+  ASSERT_EQ(mipqload_new(env, lp), 0);
+  lp->linearisation->qbeg = static_cast<int64_t *>(zlvsys_calloc(env->allocator, 2, sizeof(int64_t)));
+  lp->linearisation->nproducts = 10;
+  st->prop_rows = 1000;
+  st->prop_cols = 3000;
+  st->prop_nz = 10;
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTSFACTOR, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2135, 0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, 2131, -1), 0);
+  mipsoln_cutbudgets(env, lp, st);
+  EXPECT_EQ(st->budgets.row_limit, 4120);
+  EXPECT_EQ(st->budgets.nz_cap, 1000640);
+  mipqload_free(env, lp);
 }
 
 // A private plain block of n bytes in slot k of the master.

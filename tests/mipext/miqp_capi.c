@@ -4,7 +4,9 @@
  *   x1, x2 integer in [0, 5],
  * solved by ZLVmipopt: status 101, objective -8.2 at x = (1, 2), a best
  * bound at or below it. The same problem with the quadratic row
- * x1^2 + x2^2 <= 4 (optimum -6.4 at (0, 2)) is solved the same way.
+ * x1^2 + x2^2 <= 4 (optimum -6.4 at (0, 2)) is solved the same way, over
+ * continuous relaxations at the nodes and (ZLV_PARAM_MIQCPSTRAT 2) over
+ * linear relaxations with the row approximated by cuts.
  * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
@@ -51,14 +53,17 @@ int main(void) {
   const int qr[2] = {0, 1}, qc[2] = {0, 1};
   const double qv[2] = {1, 1};
   CHECK(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', NULL, NULL, qr, qc, qv, "disc") == 0);
-  CHECK(ZLVmipopt(env, lp) == 0);
-  CHECK(ZLVgetstat(env, lp) == 101);
-  CHECK(ZLVgetobjval(env, lp, &z) == 0);
-  CHECK(fabs(z + 6.4) <= 1e-5);
-  CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
-  CHECK(fabs(x[0]) <= 1e-5 && fabs(x[1] - 2) <= 1e-5);
-  CHECK(ZLVgetbestobjval(env, lp, &bound) == 0);
-  CHECK(bound <= z + 1e-5 && bound >= z - 1e-4 * (1 + fabs(z)));
+  for (int strategy = 1; strategy <= 2; ++strategy) {
+    CHECK(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy) == 0);
+    CHECK(ZLVmipopt(env, lp) == 0);
+    CHECK(ZLVgetstat(env, lp) == 101);
+    CHECK(ZLVgetobjval(env, lp, &z) == 0);
+    CHECK(fabs(z + 6.4) <= 1e-5);
+    CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
+    CHECK(fabs(x[0]) <= 1e-5 && fabs(x[1] - 2) <= 1e-5);
+    CHECK(ZLVgetbestobjval(env, lp, &bound) == 0);
+    CHECK(bound <= z + 1e-5 && bound >= z - 1e-4 * (1 + fabs(z)));
+  }
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   if (failures == 0) printf("ok\n");

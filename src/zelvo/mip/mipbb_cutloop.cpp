@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
@@ -196,6 +197,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       mask |= bit(17);
       automask |= bit(17);
     }
+    // Quadratic rows approximated by cuts: their family at every node.
+    if (mipsocpoa_active(lp, node)) mask |= bit(28);
   }
   // Local implied bounds enter the node LP as rows valid in the node's
   // subtree; node loading removes them when the worker leaves it. Later

@@ -17,6 +17,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -557,6 +558,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const char *ctype = lp->lpdata->ctype;
   const SosRecord *sos = lp->lpdata->sos;
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
+  const bool outer_approx = mipsocpoa_active(lp, node_lp);
   int64_t dive_nodes = 0;
   const uint64_t tick0 = detmt_env_clock(env)->count;
   // The worker environment's pricing rules come back as they were at entry
@@ -741,6 +743,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
     }
     int32_t eval = -1;
+    double oa_frac_last = 1e75;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
     learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
@@ -761,6 +764,21 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (st != 0) break;
       }
     }
+    // Quadratic rows approximated by cuts: rounds of their cuts at the
+    // fractional point while they at least halve its violation.
+    for (int32_t r = 0, added = 1; outer_approx && st == 0 && eval == kEvalBranch && added > 0 && r < 10; ++r) {
+      const double v = mipsocpoa_max_violation(lp, w->x);
+      if (v <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
+      oa_frac_last = v;
+      st = mipsocpoa_separate_rows(env, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, &added, nullptr);
+      if (st != 0 || added == 0) break;
+      st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
+      if (st == 0) st = solve_node_lp();
+      if (st == 0)
+        st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+    }
+    if (st != 0) break;
     if (eval == kEvalBranch) {
       // Cuts for the fractional node; the loop leaves the LP solved.
       int64_t cut_its = 0;
@@ -780,8 +798,32 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // point in place, has the node branched.
     std::vector<double> rejected_x;
     double before = mipbb_incumbent_objective(s);
+    int32_t oa_round = 0, oa_solved = 0;
+    double oa_last = 1e75;
     while (st == 0 && eval == kEvalIntegral) {
       before = mipbb_incumbent_objective(s);
+      // Quadratic rows approximated by cuts: an integral point off them
+      // gets their cuts and the LP is solved again, or the node's
+      // continuous relaxation decides the node.
+      if (outer_approx && oa_solved == 0) {
+        int32_t oa_added = 0;
+        st = mipsocpoa_integral_node(env, lp, node_lp, w, ctype, oa_round++, mipbb_cutoff_locked(env, s),
+                                     mipcpool_cutlist(s->cutpool1, 0), &oa_last, &eval, &oa_added, &oa_solved);
+        if (st != 0) break;
+        if (oa_added > 0) {
+          st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+          if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
+          if (st != 0) break;
+          node->state = 'N';
+          st = solve_node_lp();
+          if (st == 0)
+            st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
+                                  &eval);
+          continue;
+        }
+        if (oa_solved) obj = w->node_obj;
+        if (eval != kEvalIntegral) break;
+      }
       int lazy_rejected = 0, lazy_grew = 0;
       st = miplazy_check_node(env, s, node_lp, w, &run, 0, 0, &lazy_rejected, &lazy_grew);
       if (st != 0) break;

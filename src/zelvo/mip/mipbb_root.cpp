@@ -31,6 +31,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
@@ -96,6 +97,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
   for (const auto &f : fams)
     if (f[0] >= 0) mask |= bit(f[1]);
   if (cs.flowcovers >= 0 || cs.mircuts >= 0) mask |= bit(5);
+  // Quadratic rows approximated by cuts: their family in every round.
+  const bool outer_approx = mipsocpoa_active(lp, node);
+  if (outer_approx) mask |= bit(28);
+  int32_t oa_round = 0;
+  double oa_last = 1e75;
 
   int st = mipcpool_setslots(env, state->cutpool1, 1);
   if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
@@ -236,6 +242,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
     if (outcome == kEvalIntegral) {
       st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &outcome);
+      // An integral point off the quadratic rows: their cuts go into the
+      // root LP for the next round, or the continuous relaxation decides.
+      if (st == 0 && outcome == kEvalIntegral && outer_approx) {
+        int32_t oa_added = 0, oa_solved = 0;
+        st = mipsocpoa_integral_node(env, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
+                                     slotlist, &oa_last, &outcome, &oa_added, &oa_solved);
+        if (st == 0 && oa_added > 0) {
+          st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
+          if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
+          if (st != 0) break;
+          outcome = kEvalBranch;
+          continue;
+        }
+        if (st != 0) break;
+      }
       int32_t rows_g = 0;
       // Lazy constraints: violated rows go into the root LP, which the next
       // round solves again; rows that leave the point in place end the root

@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -201,6 +202,12 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   CutList *target = mipcpool_cutlist(state->cutpool1, slot);
   const double *x = pair->worker->x;
   int st = 0;
+  // Cuts of quadratic rows approximated by cuts (type 28), outside the
+  // budgets: they are the only hold the node LPs have on those rows.
+  if ((mask & (1u << 28)) != 0 && mipsocpoa_active(lp, node)) {
+    int32_t added = 0;
+    st = mipsocpoa_separate_rows(env, lp, target, x, 1, &added, nullptr);
+  }
   if ((mask & 1u) != 0 && mipscov_data(state) != nullptr) {
     int32_t added = 0;
     int64_t nz = 0;

@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -382,8 +383,10 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   const bool quad = ouris_has_qpdata(lp) != 0;
   if (s == 0 && quad) s = qpload_cloneq(env, node, lp);
-  // Quadratic rows stay on the node problem: its relaxation is the QCP.
-  const bool qc = ouris_has_qconstraints(lp) != 0;
+  // Quadratic rows stay on the node problem (its relaxation is the QCP),
+  // unless the search approximates them by cuts: then the node problem is
+  // the linear relaxation.
+  const bool qc = ouris_has_qconstraints(lp) != 0 && !mipsocpoa_wanted(env, lp);
   if (s == 0 && qc) s = socpload_cloneqconstrs(env, node, lp, 0);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   // A problem solved as a MIP links its node problem to its search.

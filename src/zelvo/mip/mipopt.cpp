@@ -21,6 +21,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
@@ -719,6 +720,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   ZLVLP *node = nullptr;
   MipWorkerContext *w = nullptr;
+  // Set when the quadratic rows are approximated by cuts and the
+  // continuous relaxation at the root has no point.
+  int32_t oa_infeasible = 0;
   int64_t root_its = 0, root_ticks = 0;
   double obj = -1e75;
   NodeLpOutcome outcome{0, -1};
@@ -847,7 +851,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     zlvparams_set_int(env, kHiddenLpCallback, 0);
     if (display > 1) zeit_timer_start(env, &root_timer);
     int32_t pos = 0;
-    st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
+    // Quadratic rows approximated by cuts: the first cuts come from the
+    // continuous relaxation's optimum.
+    if (mipsocpoa_active(lp, node)) {
+      int32_t oa_cuts = 0;
+      st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts, &oa_infeasible);
+    }
+    if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
     if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
   }
   if (st == 0) {
@@ -911,6 +921,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     const bool unbounded = s == 2 || s == 4 || s == 21;
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
+    } else if (oa_infeasible) {
+      // Without a point of the continuous relaxation the problem has none,
+      // whatever the linear relaxation says.
+      obj = 1e75;
+      w->node_obj = obj;
+      st = store_has_solution(state) ? 101 : 103;
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && mipbbusr_lazycb_installed(env)) {
       // A ray of the root LP would have to be shown to the legacy
       // lazy-constraint callback, which sees node points only: the search
@@ -958,13 +974,15 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
-        // With a candidate callback or lazy constraints the integral root
-        // stays open: root processing offers it through the lazy check and
-        // the acceptance check, which handle a rejection.
+        // With a candidate callback, lazy constraints or quadratic rows
+        // approximated by cuts the integral root stays open: root
+        // processing offers it through the lazy check, the quadratic rows
+        // and the acceptance check, which handle a rejection.
         const GenericCallback *g = callback_problem_generic(lp);
         const bool ask_candidate = (g->func != nullptr && (g->mask & 0x20) != 0) ||
                                    mipcpool_liverows(miplazy_lazy_list(state)) > 0 ||
-                                   mipbbusr_lazycb_installed(env) || miplazy_count(user) > 0;
+                                   mipbbusr_lazycb_installed(env) || miplazy_count(user) > 0 ||
+                                   mipsocpoa_active(lp, node);
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {

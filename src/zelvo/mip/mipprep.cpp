@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -107,11 +108,17 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const LpData *d = lp->lpdata;
   // Without the propagation data its sizes are those of the LP data it
   // would be built from.
-  const double R = st->prop_rows >= 0 ? st->prop_rows : d->rows;
+  double R = st->prop_rows >= 0 ? st->prop_rows : d->rows;
   const double C = st->prop_cols >= 0 ? st->prop_cols : d->cols;
-  const double N = double(st->prop_nz >= 0 ? st->prop_nz : lp_nonzeros(d));
-  // The library has no quadratic linearisation, and Benders decomposition
-  // searches its master as a MIP of its own, so neither adds to the sizes.
+  double N = double(st->prop_nz >= 0 ? st->prop_nz : lp_nonzeros(d));
+  // A linearised quadratic objective adds three rows and seven nonzeros
+  // per product. Benders decomposition searches its master as a MIP of
+  // its own and adds nothing here.
+  if (mipqload_has_data(lp)) {
+    const double q = std::max(0, lp->linearisation->nproducts);
+    R += 3 * q;
+    N += 7 * q;
+  }
   MipCutBudgets &b = st->budgets;
   const double f = zlvparams_dbl_or(env, ZLV_PARAM_CUTSFACTOR, -1.0);
   if (f >= 0) {

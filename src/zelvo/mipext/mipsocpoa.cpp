@@ -1,0 +1,482 @@
+#include "zelvo/mipext/mipsocpoa.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int kConeCut = 28;
+constexpr double kRatio = 1e10;
+constexpr int32_t kPointRounds = 20;
+// Hidden barrier settings of quadratically constrained solves: the
+// refinement tolerance, and the two switches the node QCP solves set.
+constexpr int kHiddenQcpTol = 3032;
+constexpr int kHiddenQcp3030 = 3030;
+constexpr int kHiddenQcp3015 = 3015;
+
+double sense_sign(const QConstr *c) { return c->sense == 'G' ? -1.0 : 1.0; }
+
+// A cone row: squares only, no linear part, right-hand side 0, exactly one
+// square whose coefficient has the sign opposite to the sense's (the head).
+// *head receives its term's position.
+bool cone_row(const QConstr *c, int64_t *head) {
+  *head = -1;
+  if (c->sense == 'E' || c->lincnt != 0 || c->rhs != 0.0 || c->quadcnt < 2) return false;
+  const double s = sense_sign(c);
+  for (int64_t k = 0; k < c->quadcnt; ++k) {
+    if (c->quadrow[k] != c->quadcol[k]) return false;
+    const double v = s * c->quadval[k];
+    if (v < 0) {
+      if (*head >= 0) return false;
+      *head = k;
+    } else if (!(v > 0)) {
+      return false;
+    }
+  }
+  return *head >= 0;
+}
+
+// Whether the row's quadratic form, signed by its sense, is positive
+// semidefinite: squares only with non-negative coefficients, or a dense
+// Cholesky factorisation of the form plus a small shift (up to 500
+// columns; larger forms count as not convex). *work receives the
+// factorisation's operations.
+bool convex_row(const QConstr *c, uint64_t *work) {
+  if (c->sense == 'E') return false;
+  const double s = sense_sign(c);
+  bool diagonal = true;
+  for (int64_t k = 0; k < c->quadcnt && diagonal; ++k) diagonal = c->quadrow[k] == c->quadcol[k];
+  if (diagonal) {
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      if (s * c->quadval[k] < 0) return false;
+    return true;
+  }
+  std::vector<int32_t> cols;
+  for (int64_t k = 0; k < c->quadcnt; ++k) cols.push_back(c->quadrow[k]), cols.push_back(c->quadcol[k]);
+  std::sort(cols.begin(), cols.end());
+  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+  const size_t n = cols.size();
+  if (n > 500) return false;
+  *work += uint64_t(n) * n * n / 3 + uint64_t(n) * n;
+  auto at = [&](int32_t j) { return size_t(std::lower_bound(cols.begin(), cols.end(), j) - cols.begin()); };
+  std::vector<double> a(n * n, 0.0);
+  double big = 0;
+  for (int64_t k = 0; k < c->quadcnt; ++k) {
+    const size_t r = at(c->quadrow[k]), q = at(c->quadcol[k]);
+    const double v = s * c->quadval[k];
+    if (r == q) {
+      a[r * n + r] += v;
+    } else {
+      a[r * n + q] += 0.5 * v;
+      a[q * n + r] += 0.5 * v;
+    }
+    big = std::max(big, std::fabs(v));
+  }
+  const double shift = 1e-9 * std::max(1.0, big);
+  for (size_t i = 0; i < n; ++i) a[i * n + i] += shift;
+  for (size_t j = 0; j < n; ++j) {
+    double d = a[j * n + j];
+    for (size_t k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
+    if (!(d > 0)) return false;
+    d = std::sqrt(d);
+    a[j * n + j] = d;
+    for (size_t i = j + 1; i < n; ++i) {
+      double v = a[i * n + j];
+      for (size_t k = 0; k < j; ++k) v -= a[i * n + k] * a[j * n + k];
+      a[i * n + j] = v / d;
+    }
+  }
+  return true;
+}
+
+double row_violation(const QConstr *c, const double *x) {
+  double act = 0;
+  for (int32_t k = 0; k < c->lincnt; ++k) act += c->linval[k] * x[c->linind[k]];
+  for (int64_t k = 0; k < c->quadcnt; ++k) act += c->quadval[k] * x[c->quadrow[k]] * x[c->quadcol[k]];
+  return sense_sign(c) * (act - c->rhs);
+}
+
+int offer(ZLVENV *env, CutList *list, std::vector<int32_t> &ind, std::vector<double> &val, double rhs,
+          bool *taken) {
+  *taken = false;
+  if (ind.empty()) return 0;
+  int dup = 0, rejected = 0;
+  int32_t pos = -1;
+  const int st = mipcpool_addcut(env, list, kConeCut, 0, int32_t(ind.size()), 'L', rhs, kRatio, ind.data(),
+                                 val.data(), &dup, &pos, &rejected);
+  if (st == 0) *taken = dup == 0 && rejected == 0;
+  return st;
+}
+
+// The search state's strategy snapshot, else the parameter.
+int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  return st != nullptr ? st->miqcpstrat : zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0);
+}
+
+struct SavedParams {
+  ZLVENV *env;
+  int32_t adv, pre, red, p30, p15;
+  double tol, comp;
+  explicit SavedParams(ZLVENV *e)
+      : env(e),
+        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
+        pre(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)),
+        red(zlvparams_int_or(e, ZLV_PARAM_REDUCE, 3)),
+        p30(zlvparams_int_or(e, kHiddenQcp3030, 0)),
+        p15(zlvparams_int_or(e, kHiddenQcp3015, 0)),
+        tol(zlvparams_dbl_or(e, kHiddenQcpTol, 0.0)),
+        comp(zlvparams_dbl_or(e, ZLV_PARAM_BARQCPEPCOMP, 1e-7)) {}
+  ~SavedParams() {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
+    zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
+    zlvparams_set_int(env, kHiddenQcp3030, p30);
+    zlvparams_set_int(env, kHiddenQcp3015, p15);
+    zlvparams_set_dbl(env, kHiddenQcpTol, tol);
+    zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp);
+  }
+};
+
+// Largest violation of c's linear rows and bounds at x.
+double linear_violation(const ZLVLP *c, const double *x) {
+  const LpData *d = c->lpdata;
+  std::vector<double> act(size_t(std::max(d->rows, 0)), 0.0);
+  double worst = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    worst = std::max({worst, d->lb[j] - x[j], x[j] - d->ub[j]});
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[size_t(d->matind[p])] += d->matval[p] * x[j];
+  }
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double a = act[size_t(i)], r = d->rhs[i];
+    switch (d->sense[i]) {
+      case 'L': worst = std::max(worst, a - r); break;
+      case 'G': worst = std::max(worst, r - a); break;
+      case 'E': worst = std::max(worst, std::fabs(a - r)); break;
+      case 'R': {
+        const double g = d->rngval != nullptr ? d->rngval[i] : 0.0;
+        const double lo = std::min(r, r + g), hi = std::max(r, r + g);
+        worst = std::max({worst, lo - a, a - hi});
+        break;
+      }
+      default: break;
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr || !ouris_has_qconstraints(lp)) return false;
+  if (strategy(env, lp) != 2) return false;
+  const QConstrBlock *b = lp->qcdata;
+  uint64_t work = 0;
+  bool ok = b != nullptr && b->count > 0;
+  for (int32_t k = 0; ok && k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    int64_t h = -1;
+    work += uint64_t(c->quadcnt) * 4 + uint64_t(c->lincnt);
+    if (cone_row(c, &h))
+      ok = lp->lpdata->lb[c->quadrow[h]] >= 0.0;
+    else
+      ok = convex_row(c, &work);
+  }
+  detmt_charge(env, work);
+  return ok;
+}
+
+bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node) {
+  return lp != nullptr && node != nullptr && lp != node && ouris_has_qconstraints(lp) != 0 &&
+         ouris_has_qconstraints(node) == 0;
+}
+
+double mipsocpoa_max_violation(const ZLVLP *lp, const double *x) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  double worst = 0;
+  for (int32_t k = 0; b != nullptr && x != nullptr && k < b->count; ++k)
+    worst = std::max(worst, row_violation(b->records[k], x));
+  return worst;
+}
+
+int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
+                            int32_t *ncuts, int32_t *nviolated) {
+  if (ncuts != nullptr) *ncuts = 0;
+  if (nviolated != nullptr) *nviolated = 0;
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || x == nullptr || list == nullptr) return 0;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const int32_t n = lp->lpdata->cols;
+  std::vector<int32_t> ind;
+  std::vector<double> val, grad;
+  std::vector<int32_t> mark;
+  try {
+    grad.assign(size_t(n), 0.0);
+    mark.assign(size_t(n), 0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  uint64_t work = 0;
+  for (int32_t k = 0; k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    const double s = sense_sign(c);
+    const double v = row_violation(c, x);
+    work += uint64_t(c->quadcnt) * 6 + uint64_t(c->lincnt) * 3;
+    const bool violated = v > 0.1 * tol;
+    if (!violated && !(mode >= 2 && v > -1e-6 * std::max(1.0, std::fabs(c->rhs)))) continue;
+    ind.clear();
+    val.clear();
+    double rhs = 0;
+    int64_t h = -1;
+    if (cone_row(c, &h)) {
+      // sqrt(sum c_m x_m^2) <= sqrt(c_h) x_h: the norm's tangent at x.
+      double sq = 0;
+      for (int64_t t = 0; t < c->quadcnt; ++t)
+        if (t != h) sq += s * c->quadval[t] * x[c->quadrow[t]] * x[c->quadrow[t]];
+      const double norm = std::sqrt(sq);
+      if (!(norm > 1e-12)) continue;
+      for (int64_t t = 0; t < c->quadcnt; ++t) {
+        if (t == h) continue;
+        const double a = s * c->quadval[t] * x[c->quadrow[t]] / norm;
+        if (a != 0.0) ind.push_back(c->quadrow[t]), val.push_back(a);
+      }
+      ind.push_back(c->quadrow[h]);
+      val.push_back(-std::sqrt(-s * c->quadval[h]));
+    } else {
+      // A convex row f(x) <= b: grad f(x*) x <= b + q(x*), q the signed
+      // quadratic part (f(x) >= f(x*) + grad f(x*)(x - x*), and
+      // grad q(x*) x* = 2 q(x*)).
+      double q = 0;
+      auto touch = [&](int32_t j, double a) {
+        if (!mark[size_t(j)]) mark[size_t(j)] = 1, ind.push_back(j);
+        grad[size_t(j)] += a;
+      };
+      for (int32_t t = 0; t < c->lincnt; ++t) touch(c->linind[t], s * c->linval[t]);
+      for (int64_t t = 0; t < c->quadcnt; ++t) {
+        const int32_t r = c->quadrow[t], cc = c->quadcol[t];
+        const double a = s * c->quadval[t];
+        q += a * x[r] * x[cc];
+        touch(r, a * x[cc]);
+        touch(cc, a * x[r]);
+      }
+      rhs = s * c->rhs + q;
+      size_t kept = 0;
+      for (size_t p = 0; p < ind.size(); ++p) {
+        const int32_t j = ind[p];
+        const double a = grad[size_t(j)];
+        grad[size_t(j)] = 0.0;
+        mark[size_t(j)] = 0;
+        if (a != 0.0) ind[kept] = j, val.push_back(a), ++kept;
+      }
+      ind.resize(kept);
+    }
+    bool taken = false;
+    const int st = offer(env, list, ind, val, rhs, &taken);
+    if (st != 0) {
+      detmt_charge(env, work);
+      return st;
+    }
+    if (taken && ncuts != nullptr) ++*ncuts;
+    if (!taken && violated && nviolated != nullptr) ++*nviolated;
+  }
+  detmt_charge(env, work);
+  return 0;
+}
+
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
+                             int32_t *solstat) {
+  *objective = 1e75;
+  *solstat = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  if (node->lpdata->cols != n) return 1004;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+    if (st != 0) return st;
+  }
+  ZLVLP *c = load_createprob(env, &st, "qcpcopy");
+  if (c == nullptr) return st != 0 ? st : 1001;
+  const int32_t scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
+  const int32_t s1046 = zlvparams_int_or(env, 1046, 0), s1047 = zlvparams_int_or(env, 1047, 0);
+  const int64_t s1048 = zlvparams_long_or(env, 1048, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SCAIND, -1);
+  zlvparams_set_int(env, 1046, 0);
+  zlvparams_set_int(env, 1047, 0);
+  zlvparams_set_long(env, 1048, 0);
+  st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
+                      d->matval, lb.data(), ub.data(), d->rngval, nullptr, nullptr);
+  zlvparams_set_int(env, ZLV_PARAM_SCAIND, scaind);
+  zlvparams_set_int(env, 1046, s1046);
+  zlvparams_set_int(env, 1047, s1047);
+  zlvparams_set_long(env, 1048, s1048);
+  if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
+  if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
+  if (st == 0) c->lpdata->objoffset = d->objoffset;
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  if (st == 0) {
+    SavedParams saved(env);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+    zlvparams_set_int(env, ZLV_PARAM_REDUCE, saved.red | 1);
+    if (saved.tol == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
+    zlvparams_set_int(env, kHiddenQcp3030, 1);
+    zlvparams_set_int(env, kHiddenQcp3015, 3);
+    for (int pass = 0; pass < 2 && st == 0; ++pass) {
+      st = stubs_hybbaropt(env, c, nullptr, 0);
+      if (st < 0) st = -st;
+      if (st != 0) break;
+      *solstat = c->solstat;
+      const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+      if (!point) {
+        *solstat = c->solstat == 3 ? 3 : c->solstat == 2 ? 2 : 0;
+        break;
+      }
+      double val = 0;
+      if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
+      // A point off its rows beyond the tolerance, or a non-optimal end,
+      // is solved once more with a tighter complementarity tolerance.
+      const double comp = saved.comp;
+      const bool poor = c->solstat == 6 || mipsocpoa_max_violation(c, x) > eprhs || linear_violation(c, x) > eprhs;
+      if (pass > 0 || !poor || !(comp > 1e-12)) break;
+      zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
+    }
+  }
+  // Fixed columns sit at their bound.
+  if (st == 0 && *objective < 1e75)
+    for (int32_t j = 0; j < n; ++j)
+      if (!(ub[size_t(j)] - lb[size_t(j)] > 1e-10)) x[j] = lb[size_t(j)];
+  load_freeprob(env, &c);
+  return st;
+}
+
+int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible) {
+  *ncuts = 0;
+  *infeasible = 0;
+  if (lp == nullptr || lp->qcdata == nullptr || list == nullptr) return 0;
+  const QConstrBlock *b = lp->qcdata;
+  // |sqrt(c_m) x_m| <= sqrt(c_h) x_h for every member of every cone.
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t k = 0; k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    int64_t h = -1;
+    if (!cone_row(c, &h)) continue;
+    const double s = sense_sign(c), wh = std::sqrt(-s * c->quadval[h]);
+    for (int64_t t = 0; t < c->quadcnt; ++t) {
+      if (t == h) continue;
+      const double wm = std::sqrt(s * c->quadval[t]);
+      for (double sign : {1.0, -1.0}) {
+        ind = {c->quadrow[t], c->quadrow[h]};
+        val = {sign * wm, -wh};
+        bool taken = false;
+        const int st = offer(env, list, ind, val, 0.0, &taken);
+        if (st != 0) return st;
+        if (taken) ++*ncuts;
+      }
+    }
+  }
+  std::vector<double> x;
+  try {
+    x.assign(size_t(std::max(lp->lpdata->cols, 1)), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  double obj = 1e75;
+  int32_t stat = 0;
+  int st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
+  if (st == 0 && stat == 3) *infeasible = 1;
+  if (st != 0 || obj >= 1e75) return st;
+  int32_t more = 0;
+  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  *ncuts += more;
+  return st;
+}
+
+int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
+                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+                            int32_t *added, int32_t *solved) {
+  *added = 0;
+  *solved = 0;
+  if (lp == nullptr || node == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr)
+    return 1004;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double v = mipsocpoa_max_violation(lp, w->x);
+  if (v <= 0.1 * tol) return 0;
+  // Cuts while they at least halve the violation; a point they no longer
+  // move is taken when it is within the tolerance.
+  const bool moving = round == 0 || v <= 0.5 * *last;
+  *last = v;
+  int st = 0;
+  if (round < kPointRounds && moving) {
+    st = mipsocpoa_separate_rows(env, lp, list, w->x, 1, added, nullptr);
+    if (st != 0 || *added > 0) return st;
+  }
+  if (v <= tol) return 0;
+  const int32_t n = lp->lpdata->cols;
+  std::vector<double> x;
+  try {
+    x.assign(size_t(std::max(n, 1)), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  double obj = 1e75;
+  int32_t stat = 0;
+  st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
+  if (st != 0) return st;
+  *solved = 1;
+  if (stat == 3) {
+    *eval = kEvalInfeasible;
+    return 0;
+  }
+  if (obj >= 1e75 || stat != 1) {
+    // No optimal point: the node is branched on a column's domain.
+    *eval = 5;
+    return 0;
+  }
+  w->node_obj = std::max(w->node_obj, obj);
+  // Cuts supporting the rows at the relaxation's optimum, kept for later.
+  int32_t more = 0;
+  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  if (st != 0) return st;
+  if (obj >= cutoff) {
+    *eval = kEvalCutoff;
+    return 0;
+  }
+  bool integral = true;
+  const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
+  for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
+    if (ctype[j] == 'B' || ctype[j] == 'I') integral = std::fabs(x[size_t(j)] - std::floor(x[size_t(j)] + 0.5)) <= t;
+  std::copy(x.begin(), x.begin() + n, w->x);
+  *eval = integral ? kEvalIntegral : 5;
+  return 0;
+}

@@ -1,0 +1,79 @@
+// Outer approximation of the quadratic rows of a mixed-integer search: the
+// node problems are linear (or quadratic-objective) relaxations without the
+// quadratic rows, which are enforced by linear cuts (type 28, "Cone"):
+// tangents of second-order cones and gradient cuts of convex quadratic rows.
+// Integral node points that the cuts do not bring onto the rows have the
+// node's continuous relaxation (the rows kept) solved by the barrier.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct CutList;
+struct MipSearchState;
+struct MipWorkerContext;
+
+// Whether the search of lp should relax its quadratic rows by outer
+// approximation: ZLV_PARAM_MIQCPSTRAT (the search state's snapshot when
+// there is one) is 2 and every quadratic row is one the cuts describe: a
+// convex row (its quadratic form positive semidefinite for its sense, 'E'
+// refused; a form over more than 500 columns that is not a sum of squares
+// counts as not convex) or a cone sum c_m x_m^2 <= c_h x_h^2 whose head
+// has a lower bound of at least 0.
+bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp);
+
+// Whether a search on lp runs the outer approximation with node problem
+// node: lp has quadratic rows and node has none.
+bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node);
+
+// Largest violation of lp's quadratic rows at x (activity beyond the
+// right-hand side in the row's sense); 0 without quadratic rows.
+double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
+
+// Cuts of lp's quadratic rows at the point x (one value per column of lp),
+// offered to list with type 28. mode 1: rows violated beyond the
+// feasibility tolerance; mode 2: also rows active at x within 1e-6 (cuts
+// supporting the rows at a point on them). *ncuts (may be null) receives
+// the cuts the list took as new, *nviolated (may be null) the violated rows
+// that gave none. 1001 out of memory, or the list's status.
+int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
+                            int32_t *ncuts, int32_t *nviolated);
+
+// The continuous relaxation of lp (its rows, quadratic rows and objective,
+// no column types) under the bounds of node (same columns), solved by the
+// barrier without crossover on a private copy. *solstat receives the
+// copy's solution status (0 when it has none), x (one per column) its
+// point when it has one, *objective its objective times the objective
+// sense (1e75 without a point). A solve whose point violates a row beyond
+// the feasibility tolerance is repeated once with the complementarity
+// tolerance a hundredth of its value.
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
+                             int32_t *solstat);
+
+// Root start of the outer approximation: the continuous relaxation at the
+// bounds of node is solved and cuts supporting the rows at its point (mode
+// 2), with x_m - x_h <= 0 and -x_m - x_h <= 0 for every member m of every
+// cone, are offered to list. *ncuts receives the cuts taken. Nothing is
+// offered at the point when the relaxation has none; *infeasible receives
+// 1 when it is infeasible (and so is the problem under those bounds).
+int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible);
+
+// An integral point w->x of node's LP in a search of lp. When it satisfies
+// the quadratic rows within a tenth of the feasibility tolerance nothing
+// changes. Otherwise, while round is below 20 and the largest violation is
+// at most half of *last (any violation at round 0), cuts at the point go
+// to list and *added receives their number (the caller adds them to the
+// LP, solves it again and calls again with round + 1); *last receives the
+// violation. A point the cuts no longer move is taken as it is when its
+// violation is within the tolerance. Otherwise the node's continuous
+// relaxation is solved (*solved 1): infeasible gives *eval infeasible (1),
+// an objective at or above cutoff cutoff (2); an integral point becomes
+// w->x with the node objective raised to its objective (*eval stays
+// integral); a fractional point, or a solve without an optimal point,
+// gives *eval 5 (the node is branched by splitting a column's domain)
+// with the node objective raised to the relaxation's when it has one. The
+// cuts supporting the rows at the relaxation's point go to list as well
+// (*added is left 0: the caller keeps them for later rounds).
+int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
+                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+                            int32_t *added, int32_t *solved);

@@ -1,0 +1,253 @@
+// MIQCPs whose quadratic rows the search approximates by cuts
+// (ZLV_PARAM_MIQCPSTRAT 2): the node problems are linear, the rows enter
+// as tangent and gradient cuts, integral points off the rows have the
+// node's continuous relaxation solved. Optima against enumeration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "miqpgen.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class MiqcpOuter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  }
+  void TearDown() override {
+    if (list != nullptr) mipcpool_freecutlist(env, &list);
+    ZLVcloseZELVO(&env);
+  }
+
+  struct Outcome {
+    int status = -1, stat = 0;
+    double obj = 0, bound = 0;
+    std::vector<double> x;
+  };
+  Outcome solve(const miqpgen::Problem &p, int strategy) {
+    Outcome o;
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
+    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    o.status = ZLVmipopt(env, lp);
+    o.stat = ZLVgetstat(env, lp);
+    o.x.assign(size_t(p.cols()), 0.0);
+    ZLVgetobjval(env, lp, &o.obj);
+    ZLVgetbestobjval(env, lp, &o.bound);
+    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
+    ZLVfreeprob(env, &lp);
+    return o;
+  }
+  // The search must prove the enumerated optimum (101) with a point that
+  // meets the rows, cone and quadratic rows included, within 1e-6.
+  void check(const miqpgen::Problem &p, const std::string &what) {
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    const Outcome got = solve(p, 2);
+    ASSERT_EQ(got.status, 0) << what;
+    if (!want.feasible) {
+      EXPECT_EQ(got.stat, 103) << what;
+      return;
+    }
+    ASSERT_EQ(got.stat, 101) << what;
+    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+    EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
+    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+    EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
+  }
+  // ||x_S|| <= h over integer members in [-1, 2], h continuous in [0, 20]:
+  // min h + c'x under a covering row.
+  static miqpgen::Problem cone_problem(int seed) {
+    miqpgen::Lcg r(uint64_t(seed) * 7919);
+    const int nint = 3 + seed % 2;
+    miqpgen::Problem p;
+    const int n = nint + 1;
+    for (int j = 0; j < nint; ++j) {
+      p.obj.push_back(0.1 * r.range(-5, 5));
+      p.lb.push_back(-1);
+      p.ub.push_back(2);
+      p.ctype += (seed % 2 == 0 && j == 0) ? 'B' : 'I';
+      if (p.ctype.back() == 'B') p.lb.back() = 0, p.ub.back() = 1;
+    }
+    p.obj.push_back(1.0);
+    p.lb.push_back(0);
+    p.ub.push_back(20);
+    p.ctype += 'C';
+    p.q.assign(size_t(n * n), 0.0);
+    std::vector<double> a(size_t(n), 0.0);
+    for (int j = 0; j < nint; ++j) a[size_t(j)] = r.range(1, 3);
+    p.a.push_back(a);
+    p.sense += 'G';
+    p.rhs.push_back(2.5 + r.range(0, 3));
+    miqpgen::QRow cone;
+    for (int j = 0; j < nint; ++j) cone.qi.push_back(j), cone.qj.push_back(j), cone.qv.push_back(1.0);
+    cone.qi.push_back(nint);
+    cone.qj.push_back(nint);
+    cone.qv.push_back(-1.0);
+    p.qrows.push_back(cone);
+    return p;
+  }
+  ZLVENVptr env = nullptr;
+  CutList *list = nullptr;
+};
+
+// Convex quadratic rows (balls) beside integer and continuous columns, with
+// a convex quadratic objective (node QPs with cuts) and with a linear one.
+TEST_F(MiqcpOuter, QuadraticRowsMatchEnumeration) {
+  struct Case {
+    miqpgen::Shape shape;
+    int seeds;
+    bool linear;
+  };
+  const Case cases[] = {
+      {{4, 0, true, true, 2, 1}, 3, true},  {{4, 2, true, true, 2, 1}, 2, true},
+      {{3, 2, false, true, 2, 2}, 2, true}, {{6, 1, true, true, 3, 2}, 1, true},
+      {{4, 2, true, true, 2, 1}, 2, false}, {{3, 2, false, true, 2, 2}, 1, false},
+  };
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 17 + uint64_t(c.shape.nint), c.shape);
+      if (c.linear) p.q.assign(p.q.size(), 0.0);
+      check(p,
+            std::string(c.linear ? "linear" : "quadratic") + " objective, int " + std::to_string(c.shape.nint) +
+                " cont " + std::to_string(c.shape.ncont) + " seed " + std::to_string(s));
+    }
+}
+
+// Second-order cone rows over integer members; with the head below 1 only
+// x = 0 is in the cone and the covering row makes the problem infeasible.
+TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
+  for (int seed = 1; seed <= 6; ++seed) check(cone_problem(seed), "cone seed " + std::to_string(seed));
+  miqpgen::Problem p = cone_problem(2);
+  p.ub.back() = 0.9;
+  check(p, "infeasible cone");
+}
+
+// Continuous relaxations at the nodes (1) and cuts (2): the same optimum,
+// also of the problem written as a maximisation.
+TEST_F(MiqcpOuter, StrategiesAgree) {
+  miqpgen::Problem p = cone_problem(3);
+  const Outcome a = solve(p, 1), b = solve(p, 2);
+  ASSERT_EQ(a.stat, 101);
+  ASSERT_EQ(b.stat, 101);
+  EXPECT_NEAR(a.obj, b.obj, 1e-5 * (1 + std::fabs(a.obj)));
+  p.objsen = -1;
+  for (double &c : p.obj) c = -c;
+  const Outcome m = solve(p, 2);
+  ASSERT_EQ(m.stat, 101);
+  EXPECT_NEAR(m.obj, -a.obj, 1e-5 * (1 + std::fabs(a.obj)));
+  EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
+}
+
+// A continuous relaxation without a point ends the search as infeasible
+// even where the linear relaxation without the ball is unbounded:
+// min -x0 with x1 >= 2 and x0^2 + x1^2 <= 1, x0 integer and free.
+TEST_F(MiqcpOuter, InfeasibleRelaxationUnboundedLp) {
+  for (int strategy : {1, 2}) {
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "empty");
+    const double obj[] = {-1, 0}, lb[] = {-ZLV_INFBOUND, -ZLV_INFBOUND}, ub[] = {ZLV_INFBOUND, ZLV_INFBOUND};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, "IC", nullptr), 0);
+    const int rbeg[] = {0}, rind[] = {1}, qi[] = {0, 1};
+    const double rval[] = {1}, rhs[] = {2}, qv[] = {1, 1};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, "G", rbeg, rind, rval, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 103) << "strategy " << strategy;
+    ZLVfreeprob(env, &lp);
+  }
+}
+
+// Rows the cuts cannot describe keep the continuous relaxations: a
+// non-convex row, and a cone whose head may be negative.
+TEST_F(MiqcpOuter, RoadChoice) {
+  int st = 0;
+  ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2);
+  struct Case {
+    std::vector<int> qi, qj;
+    std::vector<double> qv;
+    double headlb;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {{0, 1}, {0, 1}, {1, 1}, 0, true},            // ball
+      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, true},  // cone, head >= 0
+      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, -1, false},
+      {{0, 1}, {0, 1}, {1, -1}, -1, false},         // x0^2 - x1^2 <= 1: not convex
+      {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, 0, true},   // x0^2 + x0 x1 + x1^2: convex
+      {{0, 0, 1}, {0, 1, 1}, {1, 3, 1}, 0, false},  // x0^2 + 3 x0 x1 + x1^2: not
+  };
+  for (const Case &c : cases) {
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "road");
+    std::vector<double> obj(3, 0.0), lb{-5, -5, c.headlb}, ub(3, 5.0);
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), "IIC", nullptr), 0);
+    const double rhs = c.qv.size() == 3 && c.qv[2] < 0 ? 0.0 : 1.0;
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, int(c.qv.size()), rhs, 'L', nullptr, nullptr, c.qi.data(), c.qj.data(),
+                            c.qv.data(), nullptr),
+              0);
+    EXPECT_EQ(mipsocpoa_wanted(env, lp), c.wanted) << c.qv[1] << " head lb " << c.headlb;
+    ZLVfreeprob(env, &lp);
+  }
+}
+
+// The cuts at a point: the cone's tangent and a ball's gradient cut both
+// cut the point off, hold at points of the rows and, in mode 2, support a
+// row at a point on it.
+TEST_F(MiqcpOuter, TangentAndGradientCuts) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "cuts");
+  std::vector<double> obj(3, 0.0), lb{-5, -5, 0}, ub(3, 5.0);
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  // x0^2 + 4 x1^2 <= x2^2 (a scaled cone) and (x0 - 1)^2 + x1^2 <= 1.
+  const int ci[] = {0, 1, 2}, bi[] = {0, 1}, li[] = {0};
+  const double cv[] = {1, 4, -1}, bv[] = {1, 1}, lv[] = {-2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, ci, ci, cv, nullptr), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'L', li, lv, bi, bi, bv, nullptr), 0);
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0);
+  const double off[] = {1.5, 1.0, 1.0};  // off both rows
+  int32_t ncuts = 0, nviol = 0;
+  ASSERT_EQ(mipsocpoa_separate_rows(env, lp, list, off, 1, &ncuts, &nviol), 0);
+  ASSERT_EQ(ncuts, 2);
+  EXPECT_EQ(nviol, 0);
+  auto activity = [&](int32_t k, const double *x) {
+    const CutRecord *r = list->rows[k];
+    double a = 0;
+    for (int32_t t = 0; t < r->nnz; ++t) a += r->values[t] * x[r->indices[t]];
+    return a - r->rhs;
+  };
+  const double on[][3] = {{0, 0, 0}, {1, 0.5, 2}, {2, 0, 2}, {0.5, 0.3, 1}, {1, 1, 3}};
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_GT(activity(k, off), 1e-3) << "cut " << k;
+    for (const auto &x : on) {
+      const double cone = x[0] * x[0] + 4 * x[1] * x[1] - x[2] * x[2];
+      const double ball = (x[0] - 1) * (x[0] - 1) + x[1] * x[1] - 1;
+      if (cone <= 0 && ball <= 0) {
+        EXPECT_LE(activity(k, x), 1e-12) << "cut " << k;
+      }
+    }
+  }
+  // At a point on both rows mode 1 finds nothing; mode 2 supports them.
+  mipcpool_clearcutlist(env, list);
+  const double at[] = {2.0, 0.0, 2.0};
+  ASSERT_EQ(mipsocpoa_separate_rows(env, lp, list, at, 1, &ncuts, &nviol), 0);
+  EXPECT_EQ(ncuts, 0);
+  ASSERT_EQ(mipsocpoa_separate_rows(env, lp, list, at, 2, &ncuts, &nviol), 0);
+  ASSERT_EQ(ncuts, 2);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_NEAR(activity(k, at), 0.0, 1e-12) << "cut " << k;
+  ZLVfreeprob(env, &lp);
+}
+
+}  // namespace
