@@ -159,6 +159,32 @@ TEST_F(ComplMir, PresolveDetectionPairsColumnsSwitchedByOneSelector) {
   EXPECT_EQ(list, nullptr);
 }
 
+TEST_F(ComplMir, CutsOnDetectedPairsHoldAtEveryFeasiblePoint) {
+  // Both link forms (a <= U z and b + U z <= U) aggregated into the demand
+  // rows, at points with fractional selectors.
+  int32_t total = 0;
+  for (uint64_t seed : {1, 2, 3, 5, 8}) {
+    make(switched(2, seed));
+    ASSERT_EQ(mipcscomplmir_setup(env, lp, s), 0);
+    ASSERT_EQ(mipcscomplmir_count(mipcscomplmir_data(s)), 2);
+    const auto pts = points();
+    ASSERT_FALSE(pts.empty());
+    Lcg g(seed);
+    for (int t = 0; t < 12; ++t) {
+      std::vector<double> x(6);
+      for (int k = 0; k < 2; ++k) {
+        x[size_t(3 * k)] = 0.1 + 0.08 * g.range(0, 10);
+        x[size_t(3 * k + 1)] = 4 * x[size_t(3 * k)] * g.range(0, 4) / 4.0;
+        x[size_t(3 * k + 2)] = 4 * (1 - x[size_t(3 * k)]) * g.range(0, 4) / 4.0;
+      }
+      mipcpool_clearslot(env, s->cutpool1, 0);
+      total += separate(x);
+      EXPECT_LE(worst(slot_cuts(), pts), 1e-6) << seed << " " << t;
+    }
+  }
+  EXPECT_GT(total, 0);
+}
+
 TEST_F(ComplMir, SolvesSwitchedPairModelsToTheirOptimum) {
   // Presolve off keeps the structure for the family; with it off, on and
   // at its most aggressive the optimum is the enumerated one.

@@ -23,6 +23,10 @@ namespace {
 constexpr int32_t kLinksPerSelector = 64;
 constexpr int32_t kMaxCandidates = 10000;
 constexpr int64_t kMaxRows = 1000000;
+// Column entries scanned by the pairing, beyond the first pass, at most
+// this many times the matrix's entries (plus a floor).
+constexpr uint64_t kWorkPerEntry = 20;
+constexpr uint64_t kWorkFloor = 1000000;
 
 struct Link {
   int32_t x;
@@ -85,11 +89,12 @@ int mippreso_find_linked_pairs(ZLVENV *env, ZLVLP *lp, LinkedPairList **list_out
       if (sel[size_t(r)] >= 0) links[size_t(fill[size_t(sel[size_t(r)])]++)] = Link{lin[size_t(r)], r};
     work += uint64_t(m);
 
+    const uint64_t budget = work + kWorkPerEntry * work + kWorkFloor;
     std::vector<int32_t> mark(size_t(m), -1), seen(size_t(n), -1);
     std::vector<Link> own;
     std::vector<int32_t> rows;
     int32_t stamp = 0;
-    for (int32_t z = 0; z < n && int32_t(found.size()) < kMaxCandidates && total < kMaxRows; ++z) {
+    for (int32_t z = 0; z < n && int32_t(found.size()) < kMaxCandidates && total < kMaxRows && work < budget; ++z) {
       if (start[size_t(z) + 1] - start[size_t(z)] < 2) continue;
       own.clear();
       for (int64_t q = start[size_t(z)]; q < start[size_t(z) + 1] && int32_t(own.size()) < kLinksPerSelector; ++q) {
@@ -105,7 +110,7 @@ int mippreso_find_linked_pairs(ZLVENV *env, ZLVLP *lp, LinkedPairList **list_out
           if (d->matind[p] >= 0 && d->matind[p] < m && d->matval[p] != 0.0) mark[size_t(d->matind[p])] = stamp;
         work += uint64_t(d->matcnt[xa]);
         for (size_t k = i + 1; k < own.size(); ++k) {
-          if (int32_t(found.size()) >= kMaxCandidates || total >= kMaxRows) break;
+          if (int32_t(found.size()) >= kMaxCandidates || total >= kMaxRows || work >= budget) break;
           const int32_t xb = own[k].x;
           rows.clear();
           for (int64_t p = d->matbeg[xb]; p < d->matbeg[xb] + d->matcnt[xb]; ++p) {
