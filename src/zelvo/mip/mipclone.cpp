@@ -302,18 +302,22 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       if (mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data)) != 0)
         return 1001;
       c->slots[MIPSLOT_SEP2211].data = r;
+      const int64_t k = r->count, rows_listed = r->start[k];
+      *words += uint64_t((5 * k + 2 * (k + 1) + rows_listed + 4 * rows_listed) / 2);
     }
     if (!nocuts && m->slots[MIPSLOT_SEP2214].data != nullptr) {
       ProcgRecord *r = nullptr;
       if (mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r) != 0)
         return 1001;
       c->slots[MIPSLOT_SEP2214].data = r;
+      *words += uint64_t(r->row_count > 0 ? r->row_count : 0);
     }
     if (!nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
       AllDiffRecord *r = nullptr;
       if (mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data)) != 0)
         return 1001;
       c->slots[MIPSLOT_ALLDIFF].data = r;
+      *words += uint64_t(r->sets != nullptr && r->sets->count > 0 ? 2 * r->sets->count : 0);
     }
     if (m->slots[MIPSLOT_SPECIAL_ROWS].data != nullptr &&
         mipcsprocg_copy_detected(env, m->slots[MIPSLOT_SPECIAL_ROWS].data, &c->slots[MIPSLOT_SPECIAL_ROWS].data) != 0)
