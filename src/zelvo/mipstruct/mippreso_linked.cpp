@@ -99,7 +99,7 @@ int mippreso_find_linked_pairs(ZLVENV *env, ZLVLP *lp, LinkedPairList **list_out
       own.clear();
       for (int64_t q = start[size_t(z)]; q < start[size_t(z) + 1] && int32_t(own.size()) < kLinksPerSelector; ++q) {
         const Link &l = links[size_t(q)];
-        if (l.x == z || seen[size_t(l.x)] == z) continue;
+        if (seen[size_t(l.x)] == z) continue;
         seen[size_t(l.x)] = z;
         own.push_back(l);
       }
