@@ -3,7 +3,9 @@
 // separation call over their groups, and one global round of the projected
 // aggregation separator at the LP optimum of MIPLIB 3 models (the root LP
 // over row multipliers done once outside the timing). The counter "cuts"
-// gives the cuts of one call, "groups" the all-different sets found.
+// gives the cuts of one call, "groups" the all-different sets found. The
+// linked-pair detection of the presolve runs on generated models of p
+// selector-switched pairs ("candidates" found).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,6 +25,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mippreso_linked.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -98,6 +101,64 @@ void BM_AllDiffSeparate(benchmark::State &state) {
   ZLVfreeprob(e.handle, &lp);
 }
 BENCHMARK(BM_AllDiffSeparate)->Args({100, 8})->Args({20, 30})->Unit(benchmark::kMicrosecond);
+
+// p pairs: binary z_k, continuous a_k, b_k with a_k <= 10 z_k and
+// b_k <= 10 (1 - z_k); one demand row per ten pairs over their a and b.
+ZLVLPptr switched_model(Env &e, int p) {
+  int s = 0;
+  ZLVLPptr lp = ZLVcreateprob(e.handle, &s, "switched");
+  std::vector<double> obj, lb, ub;
+  std::vector<char> ctype;
+  for (int k = 0; k < p; ++k) {
+    obj.insert(obj.end(), {5.0, 1.0 + k % 3, 2.0 + k % 5});
+    lb.insert(lb.end(), {0, 0, 0});
+    ub.insert(ub.end(), {1, 10, 10});
+    ctype.insert(ctype.end(), {'B', 'C', 'C'});
+  }
+  ZLVnewcols(e.handle, lp, 3 * p, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr);
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> ind;
+  std::vector<double> val, rhs;
+  std::vector<char> sense;
+  for (int k = 0; k < p; ++k) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    ind.insert(ind.end(), {3 * k + 1, 3 * k});
+    val.insert(val.end(), {1, -10});
+    beg.push_back(ZLVNNZ(ind.size()));
+    ind.insert(ind.end(), {3 * k + 2, 3 * k});
+    val.insert(val.end(), {1, 10});
+    rhs.insert(rhs.end(), {0, 10});
+    sense.insert(sense.end(), {'L', 'L'});
+  }
+  for (int g = 0; g < p; g += 10) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    for (int k = g; k < p && k < g + 10; ++k) {
+      ind.insert(ind.end(), {3 * k + 1, 3 * k + 2});
+      val.insert(val.end(), {1.0 + k % 2, 1.0 + k % 3});
+    }
+    rhs.push_back(5);
+    sense.push_back('G');
+  }
+  ZLVaddrows(e.handle, lp, 0, int(rhs.size()), ZLVNNZ(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+             val.data(), nullptr, nullptr);
+  return lp;
+}
+
+void BM_LinkedPairDetection(benchmark::State &state) {
+  Env e(true);
+  ZLVLPptr lp = switched_model(e, int(state.range(0)));
+  int64_t found = 0;
+  for (auto _ : state) {
+    LinkedPairList *list = nullptr;
+    int64_t total = 0;
+    mippreso_find_linked_pairs(e.env, lp, &list, &total);
+    found = list != nullptr ? list->count : 0;
+    mippreso_free_linked_pairs(e.env, &list);
+  }
+  state.counters["candidates"] = double(found);
+  ZLVfreeprob(e.handle, &lp);
+}
+BENCHMARK(BM_LinkedPairDetection)->Arg(1000)->Arg(70000)->Unit(benchmark::kMillisecond);
 
 const char *const kModels[] = {"dcmulti", "vpm2", "gt2", "egout", "bell5", "gesa2"};
 

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/env/env.h"
@@ -187,7 +188,25 @@ class MipCloneTest : public MipTest {
     master = attach_prepared(env, lp);
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
-    for (int k : {int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211)}) fill(env, master, k, 8);
+    fill(env, master, MIPSLOT_KNAPSACK_ROWS, 8);
+    // A linked-row record, set up on a side problem with one selector pair:
+    // a <= 4 z, b <= 4 (1 - z), a + b >= 1.
+    int st = 0;
+    ZLVLPptr side = ZLVcreateprob(handle, &st, "side");
+    ASSERT_NE(side, nullptr);
+    const double lb[] = {0, 0, 0}, ub[] = {1, 9, 9};
+    ASSERT_EQ(ZLVnewcols(handle, side, 3, nullptr, lb, ub, "BCC", nullptr), 0);
+    const int sbeg[] = {0, 2, 4}, sind[] = {1, 0, 2, 0, 1, 2};
+    const double sval[] = {1, -4, 1, 4, 1, 1}, srhs[] = {0, 4, 1};
+    ASSERT_EQ(ZLVaddrows(handle, side, 0, 3, 6, srhs, "LLG", sbeg, sind, sval, nullptr, nullptr), 0);
+    MipSearchState *ss = attach_prepared(env, side);
+    ASSERT_NE(ss, nullptr);
+    ASSERT_EQ(mipcscomplmir_setup(env, side, ss), 0);
+    ASSERT_EQ(mipcscomplmir_count(mipcscomplmir_data(ss)), 1);
+    void *rec = ss->slots[MIPSLOT_SEP2211].data;
+    ss->slots[MIPSLOT_SEP2211].data = nullptr;
+    mipsoln_replace_sepadata(env, master, rec);
+    ZLVfreeprob(handle, &side);
     // The network slot holds a network list (an empty one), which its
     // release frees as such.
     mipsoln_replace_mcfdata(env, master, zlvsys_calloc(env->allocator, 1, sizeof(McfNetworkList)));
@@ -232,7 +251,7 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
   };
   const Case cases[] = {
       {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
-      {33, COPIED, COPIED, COPIED, NONE, NONE, COPIED, COPIED, COPIED, 0},
+      {33, COPIED, COPIED, COPIED, NONE, COPIED, COPIED, COPIED, COPIED, 0},
       {15, COPIED, COPIED, COPIED, NONE, NONE, FRESH, NONE, NONE, -1},
       {0, SHARED, SHARED, SHARED, SHARED, SHARED, COPIED, NONE, NONE, 0},
   };

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "sepfamily_fixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mippreso_linked.h"
 
@@ -25,6 +28,31 @@ bruteforce::Mip linked(double U = 5, double q = 2) {
   m.rows.push_back({'L', 0, 0, {4, 1}, {1, -5}});
   m.rows.push_back({'G', 4, 0, {3, 4, 2}, {1, 1, 3}});
   m.rows.push_back({'L', 9, 0, {3, 4, 2}, {q, 3, -4}});
+  return m;
+}
+
+// Selector-switched pairs: per k a binary z_k, integers a_k, b_k in
+// [0, U] with a_k <= U z_k and b_k <= U (1 - z_k); two demand rows hold
+// every a_k and b_k. Columns z_0, a_0, b_0, z_1, ...
+bruteforce::Mip switched(int pairs, uint64_t seed, double U = 4) {
+  Lcg g(seed);
+  bruteforce::Mip m;
+  for (int k = 0; k < pairs; ++k) {
+    m.obj.insert(m.obj.end(), {double(g.range(2, 9)), double(g.range(1, 4)), double(g.range(1, 4))});
+    m.lb.insert(m.lb.end(), {0, 0, 0});
+    m.ub.insert(m.ub.end(), {1, U, U});
+    m.ctype += "BII";
+    m.rows.push_back({'L', 0, 0, {3 * k + 1, 3 * k}, {1, -U}});
+    m.rows.push_back({'L', U, 0, {3 * k + 2, 3 * k}, {1, U}});
+  }
+  for (int r = 0; r < 2; ++r) {
+    bruteforce::Row row{'G', double(g.range(4, 3 * pairs + 2)), 0, {}, {}};
+    for (int k = 0; k < pairs; ++k) {
+      row.cols.insert(row.cols.end(), {3 * k + 1, 3 * k + 2});
+      row.vals.insert(row.vals.end(), {double(g.range(1, 3)), double(g.range(1, 3))});
+    }
+    m.rows.push_back(row);
+  }
   return m;
 }
 
@@ -87,10 +115,95 @@ TEST_F(ComplMir, SetUpFilters) {
   LinkedPairList list{1, &bad};
   ASSERT_EQ(mipcscomplmir_setup_from(env, lp, s, &list, 2), 0);
   EXPECT_EQ(mipcscomplmir_data(s), nullptr);
-  // The presolve detection reports no candidate: the family stays off.
+  // Links to different partners are no selector pair: the family stays off.
   make(linked());
   ASSERT_EQ(mipcscomplmir_setup(env, lp, s), 0);
   EXPECT_EQ(mipcscomplmir_count(mipcscomplmir_data(s)), 0);
+}
+
+TEST_F(ComplMir, PresolveDetectionPairsColumnsSwitchedByOneSelector) {
+  make(switched(2, 1));
+  LinkedPairList *list = nullptr;
+  int64_t total = -1;
+  ASSERT_EQ(mippreso_find_linked_pairs(env, lp, &list, &total), 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 2);
+  EXPECT_EQ(total, 4);
+  for (int k = 0; k < 2; ++k) {
+    const LinkedPairCandidate &c = list->items[k];
+    EXPECT_EQ(c.z, 3 * k);
+    EXPECT_EQ(c.xa, 3 * k + 1);
+    EXPECT_EQ(c.xb, 3 * k + 2);
+    EXPECT_EQ(c.ra, 2 * k);
+    EXPECT_EQ(c.rb, 2 * k + 1);
+    ASSERT_EQ(c.nrows, 2);
+    EXPECT_EQ(c.rows[0], 4);
+    EXPECT_EQ(c.rows[1], 5);
+  }
+  mippreso_free_linked_pairs(env, &list);
+  EXPECT_EQ(list, nullptr);
+  ASSERT_EQ(mipcscomplmir_setup(env, lp, s), 0);
+  EXPECT_EQ(mipcscomplmir_count(mipcscomplmir_data(s)), 2);
+  // A special ordered set (or a binary in place of a linked integer) gives
+  // no candidate.
+  const int beg = 0, ind[2] = {1, 2};
+  const double wt[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", &beg, ind, wt, nullptr), 0);
+  ASSERT_EQ(mippreso_find_linked_pairs(env, lp, &list, &total), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(total, 0);
+  bruteforce::Mip m = switched(1, 1, 1);
+  m.ctype = "BBI";
+  make(m);
+  ASSERT_EQ(mippreso_find_linked_pairs(env, lp, &list, &total), 0);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(ComplMir, CutsOnDetectedPairsHoldAtEveryFeasiblePoint) {
+  // Both link forms (a <= U z and b + U z <= U) aggregated into the demand
+  // rows, at points with fractional selectors.
+  int32_t total = 0;
+  for (uint64_t seed : {1, 2, 3, 5, 8}) {
+    make(switched(2, seed));
+    ASSERT_EQ(mipcscomplmir_setup(env, lp, s), 0);
+    ASSERT_EQ(mipcscomplmir_count(mipcscomplmir_data(s)), 2);
+    const auto pts = points();
+    ASSERT_FALSE(pts.empty());
+    Lcg g(seed);
+    for (int t = 0; t < 12; ++t) {
+      std::vector<double> x(6);
+      for (int k = 0; k < 2; ++k) {
+        x[size_t(3 * k)] = 0.1 + 0.08 * g.range(0, 10);
+        x[size_t(3 * k + 1)] = 4 * x[size_t(3 * k)] * g.range(0, 4) / 4.0;
+        x[size_t(3 * k + 2)] = 4 * (1 - x[size_t(3 * k)]) * g.range(0, 4) / 4.0;
+      }
+      mipcpool_clearslot(env, s->cutpool1, 0);
+      total += separate(x);
+      EXPECT_LE(worst(slot_cuts(), pts), 1e-6) << seed << " " << t;
+    }
+  }
+  EXPECT_GT(total, 0);
+}
+
+TEST_F(ComplMir, SolvesSwitchedPairModelsToTheirOptimum) {
+  // Presolve off keeps the structure for the family; with it off, on and
+  // at its most aggressive the optimum is the enumerated one.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    const bruteforce::Mip m = switched(3, seed);
+    const bruteforce::Result best = bruteforce::solve(m);
+    ASSERT_TRUE(best.feasible);
+    for (int level : {-1, 0, 3}) {
+      ASSERT_EQ(zlvparams_set_int(env, 2211, level), 0);
+      make(m);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      ASSERT_EQ(ZLVgetstat(handle, lp), 101) << seed << " " << level;
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+      EXPECT_NEAR(obj, best.objective, 1e-6) << seed << " " << level;
+    }
+  }
+  ASSERT_EQ(zlvparams_set_int(env, 2211, 0), 0);
 }
 
 TEST_F(ComplMir, CutsHoldAtEveryFeasiblePoint) {
@@ -125,6 +238,40 @@ TEST_F(ComplMir, SelectorAtABoundOrLinkedColumnsAtZeroAreNotTried) {
   EXPECT_EQ(separate({0.2, 0.2, 0.999995, 1, 1.5}), 0);
   EXPECT_EQ(separate({0.2, 0.2, 0.5, 1e-6, 0}), 0);
   EXPECT_EQ(separate({0.2, 0.2, 0.5, 1, 1.5}, 0), 0);
+}
+
+TEST_F(ComplMir, CopyingClonesOwnTheRecordsSharingClonesShareThem) {
+  make(linked());
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(mipcsprocg_detect(env, lp, s), 0);
+  const ComplMirRecord *r = mipcscomplmir_data(s);
+  const void *kinds = s->slots[MIPSLOT_SPECIAL_ROWS].data;
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(kinds, nullptr);
+  int st = -1;
+  MipSearchState *shared = mipsoln_clonesearchstate(nullptr, env, lp, s, 0, &st);
+  ASSERT_EQ(st, 0);
+  MipSearchState *copied = mipsoln_clonesearchstate(nullptr, env, lp, s, MIPCLONE_COPY, &st);
+  ASSERT_EQ(st, 0);
+  MipSearchState *nocuts = mipsoln_clonesearchstate(nullptr, env, lp, s, MIPCLONE_COPY | MIPCLONE_NOCUTS, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(mipcscomplmir_data(shared), r);
+  EXPECT_EQ(nocuts->slots[MIPSLOT_SEP2211].data, nullptr);
+  EXPECT_NE(nocuts->slots[MIPSLOT_SPECIAL_ROWS].data, nullptr);
+  // The copy survives the master's record and holds the same candidate.
+  mipsoln_freesearchstate(env, &shared);
+  const ComplMirRecord *c = mipcscomplmir_data(copied);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, r);
+  EXPECT_NE(copied->slots[MIPSLOT_SPECIAL_ROWS].data, kinds);
+  mipsoln_replace_sepadata(env, s, nullptr);
+  ASSERT_EQ(mipcscomplmir_count(c), 1);
+  EXPECT_EQ(c->z[0], 2);
+  EXPECT_EQ(c->start[1], 2);
+  EXPECT_DOUBLE_EQ(c->mula[0], -1.0);
+  EXPECT_DOUBLE_EQ(c->mulb[1], -3.0);
+  mipsoln_freesearchstate(env, &copied);
+  mipsoln_freesearchstate(env, &nocuts);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The linked-row rounding and projected aggregation families at their most
 // aggressive settings, and the all-different detection at defaults, on the
-// MIPLIB 3 models: every model still right, deterministic runs repeat.
+// MIPLIB 3 models: every model still right, deterministic runs repeat
+// (gesa2 holds linked-row candidates).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,7 @@ TEST_P(SepMiscMiplib3, RightWithLinkedRowRounding) {
 INSTANTIATE_TEST_SUITE_P(Models, SepMiscMiplib3, ::testing::ValuesIn(miplib3::kSmallModelsQuick), miplib3::case_name);
 
 TEST(SepMiscMiplib3Runs, DeterministicRunsRepeat) {
-  for (const char *name : {"fixnet6", "vpm2"}) {
+  for (const char *name : {"fixnet6", "vpm2", "gesa2"}) {
     for (int threads : {1, 2, 4}) {
       const miplib3::Outcome a = miplib3::solve_and_check(name, 5000, threads, -1, {{2214, 3}, {2211, 3}});
       const miplib3::Outcome b = miplib3::solve_and_check(name, 5000, threads, -1, {{2214, 3}, {2211, 3}});

@@ -35,6 +35,9 @@
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipcsalldiff.h"
+#include "zelvo/mipstruct/mipcscomplmir.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipstats.h"
@@ -256,8 +259,9 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
         return 1001;
     }
   }
-  // Shared-only kinds under the share rule, and the structures whose copy
-  // routines belong to later components (they are never filled here).
+  // Under the share rule the clone shares these; under copy the blocks
+  // below give it copies of its own (the cone and quadratic-product records
+  // stay empty).
   if (!copy) {
     for (int k : {MIPSLOT_CONFLICT_POOL, MIPSLOT_CONFLICT_AUX, MIPSLOT_VARLOCKS, MIPSLOT_LATTICE,
                   MIPSLOT_GUBLINKS, MIPSLOT_PARITY, MIPSLOT_SPECIAL_ROWS, MIPSLOT_CONES,
@@ -288,6 +292,36 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_PARITY].data = p;
+  }
+  // A copying clone owns copies of the separators' records: the linked-row
+  // candidates, the projected-aggregation record and the all-different
+  // groups (unless no-cuts), and the detected row structure.
+  if (copy) {
+    if (!nocuts && m->slots[MIPSLOT_SEP2211].data != nullptr) {
+      ComplMirRecord *r = nullptr;
+      if (mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data)) != 0)
+        return 1001;
+      c->slots[MIPSLOT_SEP2211].data = r;
+      const int64_t k = r->count, rows_listed = r->start[k];
+      *words += uint64_t((5 * k + 2 * (k + 1) + rows_listed + 4 * rows_listed) / 2);
+    }
+    if (!nocuts && m->slots[MIPSLOT_SEP2214].data != nullptr) {
+      ProcgRecord *r = nullptr;
+      if (mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r) != 0)
+        return 1001;
+      c->slots[MIPSLOT_SEP2214].data = r;
+      *words += uint64_t(r->row_count > 0 ? r->row_count : 0);
+    }
+    if (!nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
+      AllDiffRecord *r = nullptr;
+      if (mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data)) != 0)
+        return 1001;
+      c->slots[MIPSLOT_ALLDIFF].data = r;
+      *words += uint64_t(r->sets != nullptr && r->sets->count > 0 ? 2 * r->sets->count : 0);
+    }
+    if (m->slots[MIPSLOT_SPECIAL_ROWS].data != nullptr &&
+        mipcsprocg_copy_detected(env, m->slots[MIPSLOT_SPECIAL_ROWS].data, &c->slots[MIPSLOT_SPECIAL_ROWS].data) != 0)
+      return 1001;
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {

@@ -72,6 +72,16 @@ bool has_mixed_rows(const MipSearchState *state, ZLVLP *lp) {
 
 // ---- Row structure ------------------------------------------------------------
 
+int mipcsprocg_copy_detected(ZLVENV *env, const void *source, void **out) {
+  *out = nullptr;
+  if (source == nullptr) return 0;
+  auto *kinds = static_cast<ProcgRowKinds *>(zlvsys_malloc(al(env), sizeof(ProcgRowKinds)));
+  if (kinds == nullptr) return 1001;
+  *kinds = *static_cast<const ProcgRowKinds *>(source);
+  *out = kinds;
+  return 0;
+}
+
 int mipcsprocg_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   const LpData *d = lp->lpdata;

@@ -36,6 +36,9 @@ struct ProcgRecord {
 // Rows the search state's rows hold that mix binaries with other columns,
 // kept in the special-rows slot for the root LP's test. 0 or 1001.
 int mipcsprocg_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// A private copy of the detection's record (a copying clone's); a null
+// source gives a null copy. 0 or 1001.
+int mipcsprocg_copy_detected(ZLVENV *env, const void *source, void **out);
 
 // Root set-up: the record is replaced, or none is left when the root LP
 // fails or keeps no row. Failures are silent.

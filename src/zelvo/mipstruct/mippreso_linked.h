@@ -1,6 +1,7 @@
 // Linked-pair candidates for the complemented rounding cuts on linked
-// rows: two columns x_a and x_b, each held by a two-entry link row, a
-// selector column z, and the model rows holding both columns.
+// rows: two non-binary columns x_a and x_b, each tied to the binary
+// selector z by a two-entry link row, and the other model rows holding
+// both columns.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,10 @@ struct LinkedPairList {
 };
 
 // The candidates of the problem with the total number of listed rows; the
-// list is null when there is none. The caller frees it with
-// mippreso_free_linked_pairs. 0 or 1001.
+// list is null when there is none, and always for problems with a
+// quadratic objective, quadratic constraints, special ordered sets or
+// indicator constraints. At most 64 links per selector are paired, and
+// the pairing stops at a work limit linear in the matrix size. The caller
+// frees the list with mippreso_free_linked_pairs. 0 or 1001.
 int mippreso_find_linked_pairs(ZLVENV *env, ZLVLP *lp, LinkedPairList **list_out, int64_t *total_rows);
 void mippreso_free_linked_pairs(ZLVENV *env, LinkedPairList **list);
