@@ -50,9 +50,12 @@ struct Crusher {
     if (plen <= 0) return 0;
     double rhs = c->rhs - offset;
     // A less-or-equal row is strengthened over the new presolved problem's
-    // bounds and types.
+    // bounds and types (not with a semi-continuous column, which the
+    // strengthening would take for an integer one).
     const LpData *pd = r->presolve->presolved->lpdata;
-    if (c->sense == 'L' && pd->ctype != nullptr) {
+    bool semi = false;
+    for (int32_t k = 0; k < plen && pd->ctype != nullptr && !semi; ++k) semi = pd->ctype[ind[k]] == 'S';
+    if (c->sense == 'L' && pd->ctype != nullptr && !semi) {
       mipimpr_strengthenrow(env, pd->ctype, pd->lb, pd->ub, 3, &plen, &rhs, ind.data(), val.data(), nullptr, nullptr);
       if (plen <= 0) return 0;
     }

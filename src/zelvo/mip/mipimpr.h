@@ -64,13 +64,14 @@ int32_t mipimpr_tighten_bounds_from_row(ZLVENV *env, double *lb, double *ub, con
                                         int32_t *count, int32_t *list);
 
 // Separator of strengthened-row cuts (cut type 12): every model row side
-// ('L' as it is, 'G' negated, 'E' both; ranged rows are left out), with the
-// terms at their lower contribution at the worker's LP point dropped into
-// the right-hand side, is strengthened (mode 3) over the search state's
-// global bounds; a result violated by more than 0.1 max(0.1, largest
-// integer coefficient) is bounded by a sub-MIP over the unrelaxed row and
-// added to the pool slot. Rows are taken while the counts stay below the
-// limits. 0, 1001, 1004 or the failing status of the sub-MIP or the pool.
+// ('L' as it is, 'G' negated, 'E' both; ranged rows and rows with a
+// semi-continuous column are left out), with the terms at their lower
+// contribution at the worker's LP point dropped into the right-hand side,
+// is strengthened (mode 3) over the search state's global bounds; a
+// result violated by more than 0.1 max(0.1, largest integer coefficient)
+// is bounded by a sub-MIP over the unrelaxed row and added to the pool
+// slot. Rows are taken while the counts stay below the limits. 0, 1001,
+// 1004 or the failing status of the sub-MIP or the pool.
 int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchState *state,
                              int32_t cut_limit, int64_t nz_limit, CutPool *pool, int32_t slot, int32_t *cuts,
                              int64_t *nz);

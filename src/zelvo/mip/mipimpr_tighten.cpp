@@ -70,6 +70,11 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
     if (sense == 'R') continue;
     const int64_t rb = beg[i], re = end[i];
     if (re - rb > int64_t(ncols)) continue;
+    // The strengthening counts every type but 'C' as integer: rows with a
+    // semi-continuous column are left out.
+    bool semi = false;
+    for (int64_t k = rb; k < re && !semi; ++k) semi = types[rind[k]] == 'S';
+    if (semi) continue;
     for (int side = 0; side < 2 && st == 0; ++side) {
       if (cuts >= cut_limit || nz >= nz_limit) break;
       if (side == 0 && sense == 'G') continue;
