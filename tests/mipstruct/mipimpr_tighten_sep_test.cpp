@@ -1,7 +1,7 @@
 // The strengthened-row separator (cut type 12) on given LP points: the cut
 // a relaxed row rounds to, the column the sub-MIP over the row lifts back
-// in, both row sides, and a point the relaxed row does not cut; each cut
-// holds at every feasible point.
+// in, both row sides, a point the relaxed row does not cut and a ranged
+// row; each cut holds at every feasible point.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,6 +50,10 @@ TEST_F(TightenSeparator, CutsOfRelaxedRows) {
       {"column lifted back by the sub-MIP", 'L', {4, 4, 4, 4, 0}, 10, {1, 1, 0.5, 0, 0}, {1, 1, 1, 1, 0}, 2},
       // The relaxed row 4x1 + 4x2 <= 10 is redundant: nothing to add.
       {"point not cut", 'L', {4, 4, 4, 4, 1}, 10, {1, 0.5, 0, 0, 0}, {}, 0},
+      // 2 <= 4x1 + 4x2 + 4x3 + 4x4 + y <= 10: taken as two sides at its
+      // right-hand side it would give x1 + x2 + x3 <= 0, which the
+      // feasible (1, 1, 0, 0, 0) violates; ranged rows are left out.
+      {"ranged row left out", 'R', {4, 4, 4, 4, 1}, 2, {1, 1, 0.5, 0, 0}, {}, 0},
   };
   for (const SepCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -58,7 +62,7 @@ TEST_F(TightenSeparator, CutsOfRelaxedRows) {
     m.lb.assign(5, 0.0);
     m.ub.assign(5, 1.0);
     m.ctype = "BBBBC";
-    bruteforce::Row r{c.sense, c.rhs, 0, {}, {}};
+    bruteforce::Row r{c.sense, c.rhs, c.sense == 'R' ? 8.0 : 0.0, {}, {}};
     for (int j = 0; j < 5; ++j)
       if (c.coef[size_t(j)] != 0) {
         r.cols.push_back(j);

@@ -1,9 +1,9 @@
 // Strengthened-row cuts (cut type 12): each model row, relaxed around the
 // node LP point by dropping the terms that sit at their lower contribution
 // there, is rewritten by the single-row strengthening and, when the result
-// cuts the point off, bounded once more by a sub-MIP over the row itself
-// and added to the cut pool. Every step uses global bounds, so the cuts
-// are globally valid.
+// cuts the point off, bounded once more by a sub-MIP over the unrelaxed
+// row and added to the cut pool. Every step uses global bounds, so the
+// cuts are globally valid.
 #include <algorithm>
 #include <cmath>
 #include <new>
