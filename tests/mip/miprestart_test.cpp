@@ -481,8 +481,9 @@ std::vector<int32_t> old_columns(const std::vector<int32_t> &old_code, const Pre
 
 // Cuts of the pass carry over the represolve onto the new working problem:
 // a column fixed there moves its coefficient times its value into the
-// right-hand side, kept columns are renamed, so a row's slack at the pass
-// optimum is its slack at that point on the new problem. The rows that
+// right-hand side, kept columns are renamed, and the row is strengthened
+// over the new problem: it holds at every 0-1 point of its kept columns
+// where the renamed row holds, and here it is tight at the pass optimum. The rows that
 // were in the node LP and the global cut list's go to the new global list.
 TEST(MipRestart, CutsCarryOverTheRepresolve) {
   Restart t;
@@ -555,23 +556,45 @@ TEST(MipRestart, CutsCarryOverTheRepresolve) {
     SCOPED_TRACE(k);
     const CutRecord *c = carried->rows[1 - k];
     EXPECT_EQ(c->type, k == 0 ? 3 : 4);
-    // Stored rows are scaled to a largest coefficient of 1: the row's own
-    // coefficients come back up to one factor.
     const Row &row = rows[size_t(k)];
     ASSERT_GT(c->nnz, 0);
     EXPECT_LT(c->nnz, int32_t(row.ind.size()));
-    double a = 0, factor = 0;
+    double a = 0;
     for (int32_t e = 0; e < c->nnz; ++e) {
       ASSERT_LT(c->indices[e], pn);
       a += c->values[e] * xp[size_t(c->indices[e])];
-      const int32_t j = of[size_t(c->indices[e])];
-      const auto at = std::find(row.ind.begin(), row.ind.end(), j);
-      ASSERT_NE(at, row.ind.end());
-      const double own = row.val[size_t(at - row.ind.begin())];
-      if (e == 0) factor = own / c->values[e];
-      EXPECT_NEAR(c->values[e] * factor, own, 1e-12);
+      EXPECT_NE(std::find(row.ind.begin(), row.ind.end(), of[size_t(c->indices[e])]), row.ind.end());
     }
-    EXPECT_NEAR((c->rhs - a) * factor, 1.0, 1e-9);
+    // Both rows strengthen to 0-1 rows without slack at the optimum (the
+    // renamed rows keep slack 1 over coefficients of magnitude 4 and 2).
+    EXPECT_NEAR(a, c->rhs, 1e-9);
+    // The renamed row over its kept columns (the others at their value).
+    std::vector<int32_t> kept;
+    std::vector<double> own;
+    double rhs = row.rhs;
+    for (size_t q = 0; q < row.ind.size(); ++q) {
+      int32_t at = -1;
+      for (int32_t col = 0; col < pn; ++col)
+        if (of[size_t(col)] == row.ind[q]) at = col;
+      if (at < 0) {
+        rhs -= row.val[q] * xs[size_t(row.ind[q])];
+      } else {
+        kept.push_back(at);
+        own.push_back(row.val[q]);
+      }
+    }
+    for (uint32_t bits = 0; bits < (1u << kept.size()); ++bits) {
+      std::vector<double> p(static_cast<size_t>(pn), 0.0);
+      double ra = 0;
+      for (size_t q = 0; q < kept.size(); ++q) {
+        p[size_t(kept[q])] = double((bits >> q) & 1u);
+        ra += own[q] * p[size_t(kept[q])];
+      }
+      if (ra > rhs + 1e-9) continue;
+      double ca = 0;
+      for (int32_t e = 0; e < c->nnz; ++e) ca += c->values[e] * p[size_t(c->indices[e])];
+      EXPECT_LE(ca, c->rhs + 1e-9) << "point " << bits;
+    }
   }
 }
 

@@ -6,7 +6,8 @@
 // (bit 0, root only), the clique cuts (bit 3), the all-different sums and
 // the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
 // cover and rounding cuts with the linked-row rounding cuts (bit 5), the
-// flow paths (bit 6), the multi-commodity flows (bit 10), the disjunctive
+// flow paths (bit 6), the multi-commodity flows (bit 10), the
+// strengthened-row cuts (bit 12), the disjunctive
 // cuts (bit 7; the objective-disjunction slot of bit 13 adds nothing), the
 // Gomory fractional cuts (bit 4), the lift-and-project cuts (bit 14), the
 // projected aggregation covers (bit 24) and the copies of violated cuts
@@ -20,6 +21,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -265,6 +267,14 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 10)) != 0)
     st = mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit, cut_budget,
                                  nz_budget);
+  if (st == 0 && (mask & (1u << 12)) != 0) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = mipimpr_separate_tighten(env, lp, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
+                                  state->cutpool1, slot, &added, &nz);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
   if (st == 0 && (mask & (1u << 13)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;

@@ -1,13 +1,14 @@
 // Cuts of a search carried over a second presolve of its problem: each row
 // is crushed through the presolve state of the searched problem onto the
 // columns of its new presolved problem, where the new search finds them in
-// its global cut list.
+// its global cut list. Less-or-equal rows are strengthened there first.
 #include <algorithm>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -47,9 +48,20 @@ struct Crusher {
     if (cs == 1121) return 0;
     if (cs != 0) return cs < 0 ? -cs : cs;
     if (plen <= 0) return 0;
+    double rhs = c->rhs - offset;
+    // A less-or-equal row is strengthened over the new presolved problem's
+    // bounds and types (not with a semi-continuous column, which the
+    // strengthening would take for an integer one).
+    const LpData *pd = r->presolve->presolved->lpdata;
+    bool semi = false;
+    for (int32_t k = 0; k < plen && pd->ctype != nullptr && !semi; ++k) semi = pd->ctype[ind[k]] == 'S';
+    if (c->sense == 'L' && pd->ctype != nullptr && !semi) {
+      mipimpr_strengthenrow(env, pd->ctype, pd->lb, pd->ub, 3, &plen, &rhs, ind.data(), val.data(), nullptr, nullptr);
+      if (plen <= 0) return 0;
+    }
     int dup = 0, rejected = 0;
-    return mipcpool_addcut(env, list, c->type, c->level, plen, c->sense, c->rhs - offset, 1e75, ind.data(), val.data(),
-                           &dup, nullptr, &rejected);
+    return mipcpool_addcut(env, list, c->type, c->level, plen, c->sense, rhs, 1e75, ind.data(), val.data(), &dup,
+                           nullptr, &rejected);
   }
 };
 

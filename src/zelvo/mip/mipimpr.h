@@ -9,6 +9,7 @@
 
 #include "zelvo.h"
 
+struct CutPool;
 struct MipData;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -46,10 +47,12 @@ int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZL
 // stronger one over [lb, ub] and the column types (every type but 'C' is
 // integer). mode 0 nothing; 1 fixed columns into *b, redundant rows
 // emptied, single integer entries rounded; 2 adds the strengthening loop;
-// 3 (and 5) adds multiplier rounding; 4 is taken as 3. carried (may be
-// null) is compacted with the entries. *code (may be null): 0 unchanged,
-// 1 emptied or single entry rounded, 2 loop changed it, 3 multiplier
-// rounding changed it. Internal parameter 2084 at 0 switches it off.
+// 3 (and 5) adds multiplier rounding; 4 adds, after the loop, the bound
+// of the row by a sub-MIP over itself (mipivar_strengthen_by_submip).
+// carried (may be null) is compacted with the entries. *code (may be
+// null): 0 unchanged, 1 emptied or single entry rounded, 2 loop changed
+// it, 3 multiplier rounding changed it, 4 the sub-MIP changed it.
+// Internal parameter 2084 at 0 switches it off.
 void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, const double *ub, int mode,
                            int32_t *n, double *b, int32_t *ind, double *val, int32_t *carried, int *code);
 // Tightens lb and ub in place by the less-or-equal row against its minimum
@@ -59,3 +62,16 @@ void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, con
 int32_t mipimpr_tighten_bounds_from_row(ZLVENV *env, double *lb, double *ub, const char *ctype, int32_t n,
                                         const int32_t *ind, double tolerance, double b, const double *val,
                                         int32_t *count, int32_t *list);
+
+// Separator of strengthened-row cuts (cut type 12): every model row side
+// ('L' as it is, 'G' negated, 'E' both; ranged rows and rows with a
+// semi-continuous column are left out), with the terms at their lower
+// contribution at the worker's LP point dropped into the right-hand side,
+// is strengthened (mode 3) over the search state's global bounds; a
+// result violated by more than 0.1 max(0.1, largest integer coefficient)
+// is bounded by a sub-MIP over the unrelaxed row and added to the pool
+// slot. Rows are taken while the counts stay below the limits. 0, 1001,
+// 1004 or the failing status of the sub-MIP or the pool.
+int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchState *state,
+                             int32_t cut_limit, int64_t nz_limit, CutPool *pool, int32_t slot, int32_t *cuts,
+                             int64_t *nz);

@@ -2,11 +2,14 @@
 // types, and the bounds one such row implies.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipivar_submip.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -344,6 +347,30 @@ bool loop_applies(const Row &r) {
   return true;
 }
 
+// Mode 4: the row bounded by a sub-MIP over itself. The rewritten row
+// keeps a subsequence of its entries (no column is added when the side row
+// is the row), so the carried array follows by matching columns. A failed
+// sub-MIP leaves the row as the loop made it.
+void submip_step(ZLVENV *env, Row &r, int *result) {
+  std::vector<int32_t> side_ind;
+  std::vector<double> side_val;
+  try {
+    side_ind.assign(r.ind, r.ind + *r.n);
+    side_val.assign(r.val, r.val + *r.n);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  int32_t changes = 0;
+  const int st = mipivar_strengthen_by_submip(env, r.ctype, r.lb, r.ub, r.n, r.b, *r.b, r.ind, r.val, *r.n,
+                                              side_ind.data(), side_val.data(), &changes);
+  if (st != 0 || changes == 0) return;
+  *result = 4;
+  if (r.carried == nullptr) return;
+  int32_t k = 0;
+  for (int32_t p = 0; p < int32_t(side_ind.size()) && k < *r.n; ++p)
+    if (side_ind[p] == r.ind[k]) r.carried[k++] = r.carried[p];
+}
+
 }  // namespace
 
 void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, const double *ub, int mode,
@@ -405,9 +432,7 @@ void mipimpr_strengthenrow(ZLVENV *env, const char *ctype, const double *lb, con
     if (emptied || *n == 0) break;
   }
   if (std::fabs(*b) < 1e-13) *b = 0;
-  // Mode 4 ends here as mode 3 does: its further strengthening of the row
-  // by a sub-MIP needs a row-strengthening sub-MIP service the library
-  // does not have.
+  if (mode == 4 && *n > 0) submip_step(env, r, &result);
   finish();
 }
 
