@@ -24,7 +24,7 @@ void BM_RunParallel(benchmark::State &state) {
     benchmark::DoNotOptimize(calls);
   }
 }
-BENCHMARK(BM_RunParallel)->Arg(1)->Arg(4);
+BENCHMARK(BM_RunParallel)->Arg(1)->Arg(4)->Arg(8)->Arg(15);
 
 struct NestedArgs {
   int64_t rounds;

@@ -393,10 +393,10 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
   for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
 }
 
-// At a fractional node of the tree the node heuristics run on the node LP
-// as solved, before branching (strong branching) touches it: the heuristic
-// callback sees the node before the branch callback does.
-TEST_F(LegacyCbTest, NodeHeuristicsComeBeforeBranching) {
+// At a fractional node of the tree the branches are made before the node
+// heuristics run: the branch callback sees the node before the heuristic
+// callback does.
+TEST_F(LegacyCbTest, BranchingComesBeforeTheNodeHeuristics) {
   p0033();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
@@ -407,7 +407,7 @@ TEST_F(LegacyCbTest, NodeHeuristicsComeBeforeBranching) {
   for (size_t k = 0; k + 1 < seen.order.size(); ++k) {
     const auto &a = seen.order[k], &b = seen.order[k + 1];
     if (a.second != b.second || a.second < 1 || a.first == b.first) continue;
-    EXPECT_EQ(a.first, 'h') << "node " << a.second;
+    EXPECT_EQ(a.first, 'b') << "node " << a.second;
     ++pairs;
   }
   EXPECT_GT(pairs, 0);

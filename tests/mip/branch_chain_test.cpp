@@ -20,8 +20,8 @@ namespace {
 class ChainTest : public MipTest {
  protected:
   // Row 0 sums n binaries to 1 (columns in index order); each link (a, b)
-  // adds a row x_a + x_b <= 1.
-  void build(int n, const std::vector<std::pair<int, int>> &links, std::vector<double> ub = {}) {
+  // adds a row x_a + x_b <= 1; column 0 has coefficient a0 in row 0.
+  void build(int n, const std::vector<std::pair<int, int>> &links, std::vector<double> ub = {}, double a0 = 1.0) {
     const int m = 1 + int(links.size());
     std::vector<std::vector<int>> rows(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) rows[size_t(j)].push_back(0);
@@ -39,7 +39,7 @@ class ChainTest : public MipTest {
       beg.push_back(int(ind.size()));
       for (int i : rows[size_t(j)]) {
         ind.push_back(i);
-        val.push_back(1.0);
+        val.push_back(j == 0 && i == 0 ? a0 : 1.0);
       }
       cnt.push_back(int(rows[size_t(j)].size()));
     }
@@ -102,6 +102,7 @@ TEST_F(ChainTest, RowsThatAreNoChain) {
     const char *what;
     int n;
     std::vector<std::pair<int, int>> links;
+    double a0 = 1.0;
   };
   std::vector<Case> cases;
   auto shared = path_links(kPath);
@@ -112,12 +113,13 @@ TEST_F(ChainTest, RowsThatAreNoChain) {
   cases.push_back({"cycle", 10, cycle});
   cases.push_back({"path shorter than the row", 10, path_links({3, 7, 0, 9, 5, 1, 8})});
   cases.push_back({"nine binaries", 9, path_links({0, 1, 2, 3, 4, 5, 6, 7, 8})});
+  cases.push_back({"a coefficient other than 1", 10, path_links(kPath), 1.0 + 1e-8});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ZLVfreeprob(handle, &lp);
     int st = 0;
     lp = ZLVcreateprob(handle, &st, "chain");
-    build(c.n, c.links);
+    build(c.n, c.links, {}, c.a0);
     EXPECT_FALSE(chained());
   }
 }

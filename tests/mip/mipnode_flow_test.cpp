@@ -1,6 +1,7 @@
 // Node processing as the search runs it: the node state read from the node
-// LP's status, the summary of a held node, and the incumbent's row entries
-// that the search's completion drops.
+// LP's status, the summary of a held node, the node LP the node heuristics
+// are handed after branching, and the incumbent's row entries that the
+// search's completion drops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "mip/miptest.h"
 #include "support/support.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
@@ -56,6 +58,44 @@ TEST(NodeFlow, NodeSummary) {
   n.estimate_base = 4;
   mipbb_node_summary(&n, out);
   EXPECT_EQ(out[1], 4);
+}
+
+// The node heuristics run after branching. On mod008 strong branching
+// fixes columns of many nodes' LPs (children that reach the cutoff); every
+// heuristic below the root must still be handed a solved node LP (optimal,
+// or stopped at its objective limit), not one whose bounds the fixings
+// moved since its solve.
+TEST(NodeFlow, HeuristicsBelowTheRootGetASolvedNodeLp) {
+  struct Seen {
+    int calls = 0, unsolved = 0, first_code = -1;
+  } seen;
+  auto before = [](void *h, const HeurCall *c) {
+    auto *s = static_cast<Seen *>(h);
+    if (c->node == nullptr || c->node->depth == 0 || c->nodelp == nullptr || c->env->submip_depth > 0) return;
+    ++s->calls;
+    if (c->nodelp->solstat != 1 && c->nodelp->solstat != 12) {
+      if (s->unsolved++ == 0) s->first_code = c->code;
+    }
+  };
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "mod008");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/mod008.mps.gz").c_str(), nullptr), 0);
+  const HeurTestHooks hooks{&seen, nullptr, before, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const int rc = ZLVmipopt(env, lp);
+  heurmgr_set_test_hooks(nullptr);
+  ASSERT_EQ(rc, 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "mod008"), 1e-6 * std::max(1.0, std::fabs(z)));
+  EXPECT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.unsolved, 0) << "first by code " << seen.first_code;
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 class NodeFlowTrim : public MipTest {

@@ -210,7 +210,7 @@ TEST_F(TeamRun, NodeLimitIsExact) {
     for (long long limit : {1LL, 3LL, 10LL, 30LL}) {
       SCOPED_TRACE(threads);
       SCOPED_TRACE(limit);
-      read("p0201");
+      read("misc03");
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
       ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
       const int stat = solve();

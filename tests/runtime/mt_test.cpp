@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/zlvallocator.h"
 
 namespace {
@@ -69,6 +70,25 @@ TEST(MtRunParallel, SingleThreadRunsOnCallerWithoutWorkers) {
 
 TEST(MtRunParallel, NoThreadsIsRefused) {
   EXPECT_EQ(run(0, false, [](MtThread *) { ADD_FAILURE(); }), MT_NOT_ENOUGH_THREADS);
+}
+
+// Threads that cannot bind to their processor report it at start-up: the
+// run ends with the binding error, no task runs and nothing waits for the
+// threads that did not start.
+TEST(MtRunParallel, ThreadsThatFailToStartEndTheRunWithTheirError) {
+  cpu_set_t online;
+  CPU_ZERO(&online);
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof online, &online), 0);
+  if (CPU_ISSET(63, &online)) GTEST_SKIP() << "processor 63 exists here";
+  const CpuConfig config{64, -1, 0};
+  std::atomic<int> ran{0};
+  MtTask task{[](MtThread *, void *arg) { static_cast<std::atomic<int> *>(arg)->fetch_add(1); }, &ran};
+  for (uint32_t n : {2u, 6u})
+    EXPECT_EQ(mt_run_parallel(plain(), task, n, MT_TEAM_DETERMINISTIC, nullptr, &config, "8000000000000000",
+                              &kDefaultLock),
+              3700)
+        << n;
+  EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(MtRunParallel, QueriesWithoutMember) {

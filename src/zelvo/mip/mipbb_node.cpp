@@ -937,6 +937,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);
         return false;
       }
+      // The node LP's status as the heuristic left it: infeasible or at
+      // its objective limit, the later heuristics are skipped and the node
+      // ends after them.
+      mipbb_lpstatus_state(node_lp, &eval);
       obj = w->node_obj;
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
         st = cut_off_by_solution();
@@ -948,6 +952,72 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       return false;
     };
+    // Branching: the node's branches before its heuristics run, so that a
+    // solution they find can still cut the node off.
+    callback_call_info_hook(env, 18);
+    const int32_t lpstat_before_branching = node_lp->solstat;
+    // The generic callback's branching context: a prune cuts the node off
+    // without branching; branches the callback made (in the worker's
+    // record array) are the node's children.
+    int32_t nrec = 0;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
+      BranchingRecord brec;
+      std::memset(&brec, 0, sizeof brec);
+      void *branches = *records;
+      int32_t bcount = 0;
+      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
+                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
+      *records = static_cast<BranchRecord *>(branches);
+      const bool pruned = brec.prune != 0;
+      callback_free_branching_list_untimed(env, &brec);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+      if (pruned) {
+        callback_call_info_hook(env, 19);
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        continue;
+      }
+      nrec = bcount;
+    }
+    const bool user_branches = nrec > 0;
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
+    if (!user_branches) {
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
+      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    }
+    if (st != 0) break;
+    if (!user_branches)
+      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    // The branch callbacks see the proposal and may keep it, replace it or
+    // leave the node without children.
+    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+      w->node_estimate = node->estimate;
+      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
+      if (st != 0) break;
+      if (nrec == 0) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 2);
+        callback_call_info_hook(env, 19);
+        continue;
+      }
+    }
+    callback_call_info_hook(env, 19);
+    // Fixings the branching applied to the node LP (penalties or
+    // strong-branching children at the cutoff) leave it without its
+    // optimum: it is solved again, so that the heuristics start from an
+    // optimal node LP and give it back as such; a node the solve shows
+    // infeasible or cut off ends below.
+    if (nrec > 0 && node_lp->solstat != lpstat_before_branching) {
+      st = solve_node_lp();
+      if (st != 0) break;
+      mipbb_lpstatus_state(node_lp, &eval);
+    }
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
     if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
@@ -959,6 +1029,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if ((st = cut_off_by_solution()) != 0) break;
         continue;
       }
+      mipbb_lpstatus_state(node_lp, &eval);
     }
     // Solutions that callbacks posted, before the node is branched; a new
     // incumbent may cut the node off.
@@ -973,6 +1044,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if ((st = cut_off_by_solution()) != 0) break;
         continue;
       }
+      mipbb_lpstatus_state(node_lp, &eval);
     }
     // The periodic node heuristics: every 10th node of the worker at
     // frequency 0, every k-th at k, never at -1. They leave the node LP as
@@ -1023,42 +1095,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       if (cut) continue;
     }
-    // The generic callback's branching context: a prune cuts the node off
-    // without branching; branches the callback made (in the worker's
-    // record array) are the node's children.
-    int32_t nrec = 0;
-    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
-      BranchingRecord brec;
-      std::memset(&brec, 0, sizeof brec);
-      void *branches = *records;
-      int32_t bcount = 0;
-      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
-                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
-      *records = static_cast<BranchRecord *>(branches);
-      const bool pruned = brec.prune != 0;
-      callback_free_branching_list_untimed(env, &brec);
-      if (st != 0) {
-        st = mipbb_stop_twin(s, st);
-        break;
-      }
-      if (pruned) {
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
-        if (st != 0) break;
-        continue;
-      }
-      nrec = bcount;
+    // The node LP's status after the heuristics: one that left it
+    // infeasible or at its objective limit ends the node.
+    mipbb_lpstatus_state(node_lp, &eval);
+    if (eval == kEvalInfeasible || eval == kEvalCutoff) {
+      mipbb_holder_pop(h);
+      st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
+      node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
+      if (st != 0) break;
+      continue;
     }
-    const bool user_branches = nrec > 0;
-    // Fractional: branch on a variable chosen by the selection rules; the
-    // fallback split covers a point the candidate list leaves empty.
-    if (!user_branches) {
-      callback_call_info_hook(env, 18);
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
-      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
-      callback_call_info_hook(env, 19);
-    }
+    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -1067,8 +1114,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 4);
       continue;
     }
-    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
-    if (st != 0) break;
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
     if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
@@ -1079,20 +1124,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
             miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
           st = miprcfix_fromglobal(env, lp, node_lp, s, w);
         if (st != 0) break;
-      }
-    }
-    if (!user_branches)
-      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
-    // The branch callbacks see the proposal and may keep it, replace it or
-    // leave the node without children.
-    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
-      w->node_estimate = node->estimate;
-      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
-      if (st != 0) break;
-      if (nrec == 0) {
-        mipbb_holder_pop(h);
-        node_done(env, s, &node, 2);
-        continue;
       }
     }
     mipbb_holder_pop(h);

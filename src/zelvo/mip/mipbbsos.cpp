@@ -473,19 +473,57 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos
   const double t = w->int_tol;
   const double *x = w->x;
   const double *cs = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
-  std::vector<double> a(static_cast<size_t>(m > 0 ? m : 1)), delta(static_cast<size_t>(m > 0 ? m : 1));
+  // The set's row activity a is kept sparse: its rows are listed in
+  // `touched` (in index order when priced, so the sums add the same terms
+  // in the same order as a pass over every row would).
+  std::vector<double> a(static_cast<size_t>(m > 0 ? m : 1), 0.0);
+  std::vector<char> mark(static_cast<size_t>(m > 0 ? m : 1), 0);
+  std::vector<int32_t> touched, extra;
+  std::vector<double> saved;
   double best = -1, bestm = -1;
   SosChoice ch;
-  auto col_add = [&](std::vector<double> &v, int32_t j, double f) {
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] < m) v[size_t(d->matind[p])] += f * d->matval[p];
-  };
-  auto price = [&](const std::vector<double> &v) {
-    double e = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (v[size_t(i)] > 1e-13) e += v[size_t(i)] * w->dualsplit_up[i];
-      else if (v[size_t(i)] < -1e-13) e += -v[size_t(i)] * w->dualsplit_down[i];
+  uint64_t work = 0;
+  auto col_add = [&](int32_t j, double f, std::vector<int32_t> &list) {
+    work += uint64_t(d->matcnt[j]);
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      if (i < 0 || i >= m) continue;
+      if (!mark[size_t(i)]) {
+        mark[size_t(i)] = 1;
+        list.push_back(i);
+      }
+      a[size_t(i)] += f * d->matval[p];
     }
+  };
+  auto price_rows = [&](const std::vector<int32_t> &rows) {
+    double e = 0;
+    for (int32_t i : rows) {
+      const double v = a[size_t(i)];
+      if (v > 1e-13) e += v * w->dualsplit_up[i];
+      else if (v < -1e-13) e += -v * w->dualsplit_down[i];
+    }
+    return e;
+  };
+  // The price of a + f * column j; a is left as it was.
+  auto price_with = [&](int32_t j, double f) {
+    saved.clear();
+    extra.clear();
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      if (i >= 0 && i < m) saved.push_back(a[size_t(i)]);
+    }
+    col_add(j, f, extra);
+    std::vector<int32_t> rows = touched;
+    rows.insert(rows.end(), extra.begin(), extra.end());
+    std::sort(rows.begin(), rows.end());
+    const double e = price_rows(rows);
+    size_t k = 0;
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      if (i >= 0 && i < m) a[size_t(i)] = saved[k++];
+    }
+    for (int32_t i : extra) mark[size_t(i)] = 0;
+    work += rows.size() + uint64_t(d->matcnt[j]);
     return e;
   };
   const int32_t total = list != nullptr ? nlist : sos->count;
@@ -494,7 +532,11 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos
     double measure = 0;
     int64_t r = -1;
     if (mipbbsos_split(lp, sos, k, x, t, &measure, &r) == 0) continue;
-    std::fill(a.begin(), a.end(), 0.0);
+    for (int32_t i : touched) {
+      a[size_t(i)] = 0.0;
+      mark[size_t(i)] = 0;
+    }
+    touched.clear();
     double sigma = 0, T = 0;
     for (int64_t p = sos->begins[k]; p < sos->begins[k + 1]; ++p) {
       const int32_t j = sos->members[p];
@@ -502,17 +544,13 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos
       sigma += std::fabs(x[j]);
       const double v = std::fabs(x[j]) * (cs != nullptr ? cs[j] : 1.0);
       T -= v * d->obj[j];
-      col_add(a, j, -v);
+      col_add(j, -v, touched);
     }
     const int32_t qa = sos->members[std::max<int64_t>(r - 1, sos->begins[k])];
     const int32_t qb = sos->members[std::min<int64_t>(r, sos->begins[k + 1] - 1)];
     const double ga = cs != nullptr ? cs[qa] : 1.0, gb = cs != nullptr ? cs[qb] : 1.0;
-    delta = a;
-    col_add(delta, qa, sigma * ga);
-    const double eR = std::fmax(0.0, -s * (sigma * d->obj[qa] * ga + T)) + price(delta);
-    delta = a;
-    col_add(delta, qb, sigma * gb);
-    const double eL = std::fmax(0.0, s * (T + sigma * d->obj[qb] * gb)) + price(delta);
+    const double eR = std::fmax(0.0, -s * (sigma * d->obj[qa] * ga + T)) + price_with(qa, sigma * ga);
+    const double eL = std::fmax(0.0, s * (T + sigma * d->obj[qb] * gb)) + price_with(qb, sigma * gb);
     *estimate += std::fmin(eR, eL);
     const double sc = psc(eR, eL);
     if (sc > best || (sc == best && measure > bestm)) {
@@ -524,7 +562,7 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos
       ch.eR = eR;
     }
   }
-  detclock_charge(detmt_env_clock(env), uint64_t(total) * uint64_t(m + 1));
+  detclock_charge(detmt_env_clock(env), work + uint64_t(total));
   *estimate = std::fmax(*estimate, 1e-10);
   if (ch.set < 0) return 0;
   if (callerbest != 0 && rule == 4 && ch.split - sos->begins[ch.set] < 4 && best < callerbest) return 0;

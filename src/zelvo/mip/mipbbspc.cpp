@@ -215,6 +215,7 @@ struct RowCopy {
   const int64_t *beg = nullptr;
   const int64_t *end = nullptr;
   int32_t *ind = nullptr;
+  const double *val = nullptr;  // may be absent: the coefficients are then read from the columns
   const char *ctype = nullptr;
   int32_t rows = 0;
 };
@@ -223,6 +224,7 @@ bool row_copy(const ZLVLP *lp, MipSearchState *st, RowCopy *rc) {
   rc->beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
   rc->end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
   rc->ind = static_cast<int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  rc->val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
   rc->ctype = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
   if (rc->ctype == nullptr) rc->ctype = lp->lpdata->ctype;
   rc->rows = std::min(st->prop_rows, lp->lpdata->rows);
@@ -285,11 +287,15 @@ int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
         break;
       }
       double coef = 0;
-      for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c]; ++q)
-        if (d->matind[q] == r) {
-          coef = d->matval[q];
-          break;
-        }
+      if (rc.val != nullptr) {
+        coef = rc.val[p];
+      } else {
+        for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c]; ++q)
+          if (d->matind[q] == r) {
+            coef = d->matval[q];
+            break;
+          }
+      }
       if (std::fabs(coef - 1) > 1e-10) ok = false;
     }
     if (!ok) continue;

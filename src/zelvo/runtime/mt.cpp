@@ -352,7 +352,9 @@ static MtWorker *mt_pool_get_caller_worker(Allocator *a, MtPool *pool, pthread_t
 }
 
 // A worker record with a running thread: a parked one, or a new thread
-// bound to `core` when the pool's limit allows.
+// bound to `core` when the pool's limit allows. A new thread's start-up
+// report is collected by mt_pool_confirm_worker, so that several threads
+// can start up at once.
 static MtWorker *mt_pool_get_worker(Allocator *a, MtPool *pool, int32_t core, int32_t index,
                                     int *status) {
   MtWorker *w = pool_take_started(pool);
@@ -384,14 +386,22 @@ static MtWorker *mt_pool_get_worker(Allocator *a, MtPool *pool, int32_t core, in
     return nullptr;
   }
   w->started = 1;
-  mt_event_wait(&w->done_event);
-  if (w->error != 0) {
-    *status = w->error;
-    pthread_join(w->thread, nullptr);
-    worker_free(&w);
-    return nullptr;
-  }
+  w->handshake_pending = 1;
   return w;
+}
+
+// Waits for a new thread's start-up report. A thread that failed to start
+// is joined and its record freed (*wp becomes null, *status its error).
+static void mt_pool_confirm_worker(MtWorker **wp, int *status) {
+  MtWorker *w = *wp;
+  if (w == nullptr || !w->handshake_pending) return;
+  mt_event_wait(&w->done_event);
+  w->handshake_pending = 0;
+  if (w->error != 0) {
+    if (*status == 0) *status = w->error;
+    pthread_join(w->thread, nullptr);
+    worker_free(wp);
+  }
 }
 
 namespace {
@@ -708,6 +718,15 @@ static int mt_team_create(Allocator *a, MtTeam *t, MtTeam *parent, const CpuConf
       if (w == nullptr) break;
       w->member = x;
       x->worker = w;
+    }
+    // The threads made above start up side by side; their reports are
+    // collected here, after every thread was created.
+    for (uint32_t i = 0; i < n; ++i) {
+      MtThread *x = t->members[i];
+      if (x == nullptr || x->worker == nullptr) continue;
+      mt_pool_confirm_worker(&x->worker, &status);
+      MtWorker *w = x->worker;
+      if (w == nullptr) continue;
       if (w->counter != nullptr) {
         x->own = w->counter;
         w->counter->shift = 0;

@@ -179,6 +179,7 @@ struct MtWorker {
   Allocator *allocator;
   DetClock *counter;
   int32_t started;
+  int32_t handshake_pending;  // 1 from thread creation until its start-up report is read
 };
 
 // ---- Synchronisation wrappers: 0 or 1809 -----------------------------------
