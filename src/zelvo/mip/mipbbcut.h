@@ -120,6 +120,35 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
                    int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t arg17,
                    int32_t flowmir, uint32_t mask, void *landp);
 
+// The separator families of mipbb_separate in their order. The round adds
+// the wall and deterministic time of every separator call it makes to its
+// family's totals, summed over the process; the benchmarks read them.
+enum SepFamily : int {
+  kSepEnumCovers,
+  kSepCovers,
+  kSepIndConflicts,
+  kSepSubmipCovers,
+  kSepCliques,
+  kSepAllDiff,
+  kSepImplBounds,
+  kSepZeroHalf,
+  kSepFlowMir,
+  kSepLinkedMir,
+  kSepFlowPaths,
+  kSepMcf,
+  kSepObjDisj,
+  kSepDisj,
+  kSepGomory,
+  kSepLandp,
+  kSepProjAgg,
+  kSepCopies,
+  kSepFamilies
+};
+// The family's name, or null out of range.
+const char *mipbb_septime_name(int family);
+// Calls, seconds and ticks so far (0 for a family out of range).
+void mipbb_septime_get(int family, int64_t *rounds, double *seconds, double *ticks);
+
 // Tries the slot's cuts from start on by a re-solve and keeps those that
 // pay (flags: keep_nonbinding keeps the basic rows of paying cuts,
 // drop_on_close drops them when the cuts close the node); *finished is set
