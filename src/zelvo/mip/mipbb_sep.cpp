@@ -103,6 +103,8 @@ class SepTimer {
 
 }  // namespace
 
+MipSepContextHold::~MipSepContextHold() { mipcck_context_free(env, &ctx); }
+
 const char *mipbb_septime_name(int family) {
   return family >= 0 && family < kSepFamilies ? sep_names[family] : nullptr;
 }

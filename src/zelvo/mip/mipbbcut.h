@@ -14,6 +14,7 @@ struct MipWorkerContext;
 struct MipNode;
 struct NodeLpOutcome;
 struct DetClock;
+struct SeparationContext;
 
 // ---- Stop test ------------------------------------------------------------------
 // Whether the search must stop, and with which MIP status: 0 to go on,
@@ -110,6 +111,17 @@ struct PostedUserCut {
   double rhs;
   int32_t *ind;
   double *val;
+};
+
+// A separation context held by a cut loop for one round, freed when the
+// holder goes out of scope (also on an early exit).
+struct MipSepContextHold {
+  ZLVENV *env = nullptr;
+  SeparationContext *ctx = nullptr;
+  MipSepContextHold() = default;
+  MipSepContextHold(const MipSepContextHold &) = delete;
+  MipSepContextHold &operator=(const MipSepContextHold &) = delete;
+  ~MipSepContextHold();
 };
 
 // Runs every separator selected in mask against the node LP's solution;
