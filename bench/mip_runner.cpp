@@ -40,7 +40,11 @@
 // models that found one), the total cuts and the largest lifting table,
 // and per separator family of the separation rounds (root and nodes) the
 // calls, the seconds and ticks spent and the milliseconds and ticks per
-// call (families never called are left out).
+// call (families never called are left out). A call is counted whenever a
+// round's mask selects the family, also when its setting then makes it
+// return at once, and the searches nested in the solve (its sub-MIPs)
+// count too, so a family switched off in the solve may still show
+// calls.
 //
 // --compare NAME=V1,V2,... runs the whole set once per value of the
 // parameter (on top of the --param settings), one table each, and closes
