@@ -1,7 +1,7 @@
 // Whole-process runs of ZLVmipopt on the MIPLIB 3 models.
 //
 // Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...]
-//                         [--compare NAME=V1,V2,...] [--threads [--opportunistic]] [model ...]
+//                         [--compare NAME=V1,V2,...] [--families] [--threads [--opportunistic]] [model ...]
 //
 // Every model of the directory (default: the shared miplib3 data), or the
 // models named, is read and solved in a fresh process of this program at
@@ -37,12 +37,26 @@
 //    lifting table of the cover procedures it allocated.
 // The summary adds the total nodes, the mean root gap closed, the shifted
 // geometric mean of the times to the first incumbent (shift 1 s, over the
-// models that found one), the total cuts and the largest lifting table.
+// models that found one), the total cuts and the largest lifting table,
+// and per separator family of the separation rounds (root and nodes) the
+// calls, the seconds and ticks spent and the milliseconds and ticks per
+// call (families never called are left out). A call is counted whenever a
+// round's mask selects the family, also when its setting then makes it
+// return at once, and the searches nested in the solve (its sub-MIPs)
+// count too, so a family switched off in the solve may still show
+// calls.
 //
 // --compare NAME=V1,V2,... runs the whole set once per value of the
 // parameter (on top of the --param settings), one table each, and closes
 // with one summary line per value: one build measures a cut family (or any
 // other switch) off and on (not with --threads).
+//
+// --families runs the whole set with the cover, GUB cover, flow cover,
+// MIR, Gomory and implied-bound families all off, then with each of them
+// alone at its default setting (the others off), then with all at their
+// defaults, and closes with one summary line per setting, giving also the
+// separation time per call of those families (not with --threads or
+// --compare).
 //
 // --threads runs every model at 1, 2 and 4 threads and at the automatic
 // count in deterministic parallel mode, twice each, and reports per thread
@@ -69,6 +83,7 @@
 
 #include "process_runner.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mipstruct/mipcgknap.h"
 
 namespace {
@@ -185,7 +200,8 @@ void log_text(void *handle, const char *text) {
 // rc status objective bestbound nodes ticks seconds objsense, then
 // rootbound firstincumbent rows cols nonzeros reducedrows reducedcols
 // reducednonzeros presolveseconds presolveticks lpbound ("nan" when unknown)
-// cuts liftingtablekb
+// cuts liftingtablekb, then calls, seconds and ticks of every separator
+// family
 int run_child(const char *path, double tilim, double dettilim, int threads,
               const std::vector<std::string> &params) {
   int status = 0;
@@ -253,10 +269,17 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     if (ZLVchgprobtype(env, lp, 0) != 0 || ZLVlpopt(env, lp) != 0 || ZLVgetstat(env, lp) != 1 ||
         ZLVgetobjval(env, lp, &lpbound) != 0)
       lpbound = std::nan("");
-    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d %.17g %.6f %d %d %.0f %.0f %.0f %.0f %.6f %.6f %.17g %d %.1f\n",
+    std::printf("%d %d %.17g %.17g %d %.6f %.6f %d %.17g %.6f %d %d %.0f %.0f %.0f %.0f %.6f %.6f %.17g %d %.1f",
                 st, stat, obj, bound, nodes, tick1 - tick0, t1 - t0, sense, watch.root_bound, watch.first_incumbent,
                 rows, cols, nz, watch.red_rows, watch.red_cols, watch.red_nz, watch.presolve_seconds,
                 watch.presolve_ticks, lpbound, cuts, double(mipcgknap_table_peak_bytes()) / 1024.0);
+    for (int f = 0; f < kSepFamilies; ++f) {
+      int64_t calls = 0;
+      double sec = 0, ticks = 0;
+      mipbb_septime_get(f, &calls, &sec, &ticks);
+      std::printf(" %lld %.6f %.3f", (long long)calls, sec, ticks);
+    }
+    std::printf("\n");
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
@@ -274,6 +297,8 @@ struct Result {
   int cuts = 0;
   double lift_kb = 0;
   long rss_kb = 0;
+  // Per separator family: calls, seconds, ticks.
+  double sep_calls[kSepFamilies] = {}, sep_seconds[kSepFamilies] = {}, sep_ticks[kSepFamilies] = {};
   std::string raw;
 };
 
@@ -295,7 +320,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 21;
+  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies);
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -318,6 +343,11 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.lp_bound = f[18];
     r.cuts = int(f[19]);
     r.lift_kb = f[20];
+    for (int k = 0; k < kSepFamilies; ++k) {
+      r.sep_calls[k] = f[21 + 3 * size_t(k)];
+      r.sep_seconds[k] = f[22 + 3 * size_t(k)];
+      r.sep_ticks[k] = f[23 + 3 * size_t(k)];
+    }
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -374,6 +404,7 @@ struct Summary {
   int inc_count = 0;
   long long cuts = 0;
   double lift_kb = 0;
+  double sep_calls[kSepFamilies] = {}, sep_seconds[kSepFamilies] = {}, sep_ticks[kSepFamilies] = {};
   void add(const Result &r, const char *v, double limit_seconds, double gap = NAN) {
     const bool solved_ok = std::strcmp(v, "ok") == 0;
     solved += solved_ok;
@@ -381,6 +412,11 @@ struct Summary {
       nodes += r.nodes;
       cuts += r.cuts;
       lift_kb = std::max(lift_kb, r.lift_kb);
+      for (int k = 0; k < kSepFamilies; ++k) {
+        sep_calls[k] += r.sep_calls[k];
+        sep_seconds[k] += r.sep_seconds[k];
+        sep_ticks[k] += r.sep_ticks[k];
+      }
       if (!std::isnan(r.first_incumbent)) {
         inc_log_sum += std::log(r.first_incumbent + 1.0);
         ++inc_count;
@@ -402,7 +438,34 @@ struct Summary {
   double nps() const { return nps_count ? nps_sum / nps_count : 0.0; }
   double gap() const { return gap_count ? gap_sum / gap_count : NAN; }
   double first_inc() const { return inc_count ? std::exp(inc_log_sum / inc_count) - 1.0 : NAN; }
+  // Calls and seconds of the families in mask (bit k: family k).
+  double calls_of(uint32_t mask) const {
+    double c = 0;
+    for (int k = 0; k < kSepFamilies; ++k)
+      if ((mask >> k) & 1u) c += sep_calls[k];
+    return c;
+  }
+  double seconds_of(uint32_t mask) const {
+    double t = 0;
+    for (int k = 0; k < kSepFamilies; ++k)
+      if ((mask >> k) & 1u) t += sep_seconds[k];
+    return t;
+  }
+  void print_separation() const {
+    std::printf("separation by family (root and nodes): %-22s %9s %9s %11s %9s %10s\n", "family", "calls", "seconds",
+                "ticks", "ms/call", "ticks/call");
+    for (int k = 0; k < kSepFamilies; ++k) {
+      if (sep_calls[k] <= 0) continue;
+      std::printf("%39s %-22s %9.0f %9.3f %11.1f %9.3f %10.2f\n", "", mipbb_septime_name(k), sep_calls[k],
+                  sep_seconds[k], sep_ticks[k], 1e3 * sep_seconds[k] / sep_calls[k], sep_ticks[k] / sep_calls[k]);
+    }
+  }
 };
+
+// The separator families the cover, flow cover, MIR, Gomory and implied
+// bound settings steer.
+constexpr uint32_t kCutFamilies =
+    (1u << kSepCovers) | (1u << kSepFlowMir) | (1u << kSepGomory) | (1u << kSepImplBounds);
 
 void print_row(const std::string &label, const Result &r, const char *v) {
   if (!r.ok) {
@@ -457,6 +520,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> named, params;
   std::string compare_name;
   std::vector<std::string> compare_values;
+  bool families = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) dir = argv[++i];
@@ -475,15 +539,20 @@ int main(int argc, char **argv) {
       for (std::string v; std::getline(values, v, ',');)
         if (!v.empty()) compare_values.push_back(v);
     }
+    else if (a == "--families") families = true;
     else if (a == "--threads") threads_mode = true;
     else if (a == "--opportunistic") opportunistic = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
                    "usage: %s [--dir D] [--tilim S] [--dettilim T] [--param NAME=VALUE ...] "
-                   "[--compare NAME=V1,V2,...] [--threads [--opportunistic]] [model ...]\n",
+                   "[--compare NAME=V1,V2,...] [--families] [--threads [--opportunistic]] [model ...]\n",
                    argv[0]);
       return 2;
     } else named.push_back(a);
+  }
+  if (families && (threads_mode || !compare_values.empty())) {
+    std::fprintf(stderr, "%s: --families goes with neither --threads nor --compare\n", argv[0]);
+    return 2;
   }
   // A bad parameter is refused here rather than in every child.
   {
@@ -526,15 +595,31 @@ int main(int argc, char **argv) {
   if (!threads_mode) {
     // One table per compared value (one table without --compare).
     std::vector<std::vector<std::string>> runs;
-    std::vector<std::string> labels;
-    if (compare_values.empty()) {
+    std::vector<std::string> labels, short_labels;
+    if (families) {
+      const char *const names[] = {"ZLV_PARAM_COVERS",   "ZLV_PARAM_GUBCOVERS", "ZLV_PARAM_FLOWCOVERS",
+                                   "ZLV_PARAM_MIRCUTS",  "ZLV_PARAM_FRACCUTS",  "ZLV_PARAM_IMPLBD"};
+      const char *const shorts[] = {"covers", "GUB covers", "flow covers", "MIR", "Gomory", "implied bounds"};
+      // -1: every family off; 0..5: that family alone; 6: all at defaults.
+      for (int alone = -1; alone <= 6; ++alone) {
+        runs.push_back(params);
+        std::string label = alone < 0 ? "all off" : alone == 6 ? "all at defaults" : std::string(shorts[alone]) + " alone";
+        if (alone < 6)
+          for (int k = 0; k < 6; ++k)
+            if (k != alone) runs.back().push_back(std::string(names[k]) + "=-1");
+        short_labels.push_back(label);
+        labels.push_back(setting + ", cut families: " + label);
+      }
+    } else if (compare_values.empty()) {
       runs.push_back(params);
       labels.push_back(setting);
+      short_labels.push_back(setting);
     }
     for (const std::string &v : compare_values) {
       runs.push_back(params);
       runs.back().push_back(compare_name + "=" + v);
       labels.push_back(setting + " " + compare_name + "=" + v);
+      short_labels.push_back(compare_name + "=" + v);
     }
     std::vector<Summary> sums;
     for (size_t k = 0; k < runs.size(); ++k) {
@@ -559,16 +644,21 @@ int main(int argc, char **argv) {
                   num(sum.first_inc(), "%.4f").c_str(), sum.inc_count);
       std::printf("total cuts applied: %lld; largest lifting table: %.1f KB\n", sum.cuts, sum.lift_kb);
       std::printf("mean nodes per second: %.1f\n", sum.nps());
+      sum.print_separation();
       sums.push_back(sum);
     }
     if (runs.size() > 1) {
-      std::printf("\n%-28s %7s %10s %10s %8s %9s %9s %10s\n", "setting", "solved", "sgm s", "nodes", "rootgap",
-                  "1st inc", "cuts", "lift KB");
-      for (size_t k = 0; k < runs.size(); ++k)
-        std::printf("%-28s %3d/%-3d %10.4f %10lld %8s %9s %9lld %10.1f\n",
-                    (compare_name + "=" + compare_values[k]).c_str(), sums[k].solved, sums[k].counted,
-                    sums[k].sgm(), sums[k].nodes, num(sums[k].gap(), "%.3f").c_str(),
-                    num(sums[k].first_inc(), "%.4f").c_str(), sums[k].cuts, sums[k].lift_kb);
+      // The last two columns: calls and milliseconds per call of the
+      // cover, flow cover/MIR, Gomory and implied-bound separators.
+      std::printf("\n%-28s %7s %10s %10s %8s %9s %9s %10s %9s %9s\n", "setting", "solved", "sgm s", "nodes",
+                  "rootgap", "1st inc", "cuts", "lift KB", "sep calls", "ms/call");
+      for (size_t k = 0; k < runs.size(); ++k) {
+        const double calls = sums[k].calls_of(kCutFamilies);
+        std::printf("%-28s %3d/%-3d %10.4f %10lld %8s %9s %9lld %10.1f %9.0f %9s\n", short_labels[k].c_str(),
+                    sums[k].solved, sums[k].counted, sums[k].sgm(), sums[k].nodes, num(sums[k].gap(), "%.3f").c_str(),
+                    num(sums[k].first_inc(), "%.4f").c_str(), sums[k].cuts, sums[k].lift_kb, calls,
+                    num(calls > 0 ? 1e3 * sums[k].seconds_of(kCutFamilies) / calls : NAN, "%.3f").c_str());
+      }
     }
     return 0;
   }

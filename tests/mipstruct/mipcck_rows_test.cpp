@@ -224,4 +224,45 @@ TEST_F(CutRows, TightenBoundsWithCallerArrays) {
   EXPECT_EQ(caller_ub[4], 7.0);
 }
 
+TEST_F(CutRows, BoundsImpliedByARowTightenTheContextAndPassOn) {
+  std::vector<double> caller_lb(6, 0.0), caller_ub(6, 100.0);
+  std::vector<int32_t> list(6, -1);
+  int32_t count = -1;
+  // x1 + x2 <= 2.5: the integer x1 rounds down to 2, the continuous x2
+  // keeps 2.5 with the feasibility allowance.
+  mipcck_cutrow_add_coef(row, 1, 1.0);
+  mipcck_cutrow_add_coef(row, 2, 1.0);
+  row->rhs = 2.5;
+  ASSERT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, caller_lb.data(), caller_ub.data(), &count, list.data()), 0);
+  EXPECT_EQ(ctx->ub[1], 2.0);
+  EXPECT_GE(ctx->ub[2], 2.5);
+  EXPECT_LT(ctx->ub[2], 2.5 + 1e-4);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(list[0], 1);
+  EXPECT_EQ(list[1], 2);
+  EXPECT_EQ(caller_ub[1], 2.0);
+  EXPECT_EQ(caller_ub[2], ctx->ub[2]);
+  // x0 + s1 <= 3 tightens the slack of row 1 in the context; with one model
+  // row that slack belongs to a cut row and is not passed on.
+  mipcck_cutrow_clear(row);
+  ctx->model_rows = 1;
+  mipcck_cutrow_add_coef(row, 0, 1.0);
+  mipcck_cutrow_add_coef(row, 4, 1.0);
+  row->rhs = 3.0;
+  ASSERT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, caller_lb.data(), caller_ub.data(), &count, list.data()), 0);
+  EXPECT_LT(ctx->ub[4], 3.0 + 1e-4);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(caller_ub[4], 100.0);
+  // A row whose minimum activity is infinite implies nothing.
+  mipcck_cutrow_clear(row);
+  ctx->lb[2] = -1e20;
+  const double ub1 = ctx->ub[1];
+  mipcck_cutrow_add_coef(row, 1, 1.0);
+  mipcck_cutrow_add_coef(row, 2, 1.0);
+  row->rhs = 0.5;
+  ASSERT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, nullptr, nullptr, &count, nullptr), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ctx->ub[1], ub1);
+}
+
 }  // namespace

@@ -151,6 +151,37 @@ TEST_F(MixSeparator, RowsOverUnitBinariesAreLeftAlone) {
   EXPECT_EQ(list->count, 0);
 }
 
+TEST_F(MixSeparator, PathsTightenTheBoundsTheirRowsImply) {
+  // 3 y0 + 2 y1 + z <= 4.5 with y integers in [0, 5] and z in [0, 100]:
+  // y0 <= 1, y1 <= 2 and z <= 4.5 follow. A path tightens the context's
+  // global bounds so; with aggregation limit 0 the row goes to the
+  // generators untouched and the bounds stay. (The LP point y0 = 1.5,
+  // z = 0 leaves z at its bound, so the row defines no column and starts
+  // a path of its own.)
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {3, 2, 0.5};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 100};
+  m.ctype = "IIC";
+  m.rows.push_back({'L', 4.5, 0, {0, 1, 2}, {3, 2, 1}});
+  load(m, m.ctype);
+  ASSERT_TRUE(solve_relaxation());
+  struct Case {
+    int32_t agg;
+    double ub[3];
+  } cases[] = {{3, {1, 2, 4.5}}, {0, {5, 5, 100}}};
+  for (const Case &c : cases) {
+    context_at(x);
+    mipcpool_clearcutlist(in(), list);
+    ASSERT_EQ(separate(0, 1000, c.agg), 0);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_GE(ctx->ub[j], c.ub[j]) << "aggregation " << c.agg << " column " << j;
+      EXPECT_LT(ctx->ub[j], c.ub[j] + 1e-4) << "aggregation " << c.agg << " column " << j;
+    }
+  }
+}
+
 // Mixed knapsacks over general integers and two continuous columns
 // through the exports (Gomory cuts off): the optimum is the same with the
 // families on and off, and only "on" counts their cuts.

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -267,6 +268,11 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       int start = 0;
       if (shared_ctx) start = (mask & bit(18)) != 0 && (mask & bit(8)) == 0 ? 18 : 8;
       bool kept = false;
+      // Shared-context mode: one context over the search state's model rows
+      // for every family of the round; otherwise each call makes its own.
+      MipSepContextHold sep;
+      sep.env = env;
+      if (shared_ctx) st = mipcck_context_new(env, &sep.ctx, lp, node, state, 0, 0, 1);
       // Visiting order: start, then 0..29 without start.
       for (int step = -1; step < 30 && st == 0; ++step) {
         const int k = step < 0 ? start : step;
@@ -282,7 +288,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         }
         const int32_t before_budget = cut_budget;
         const int32_t before = mipcpool_cutcount(slotlist);
-        st = mipbb_separate(env, outer, lp, state, node, pair, runctx, nullptr, slot, worker_no, 0, qcp,
+        st = mipbb_separate(env, outer, lp, state, node, pair, runctx, sep.ctx, slot, worker_no, 0, qcp,
                             int32_t(each > 2100000000 ? 2100000000 : each), &cut_budget, &nz_budget, agglim, 0,
                             flowmir, callmask, nullptr);
         if (st != 0) break;

@@ -33,6 +33,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -462,12 +463,19 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       }
       if (!pruned) {
         stamp_before_sep = state->stats.lp_iterations;
-        st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+        // One separation context over the root LP's own rows serves every
+        // separator of the round (it loads once, the bounds refresh at
+        // each use); freed when the round's separation is done.
+        MipSepContextHold sep;
+        sep.env = env;
+        st = mipcck_context_new(env, &sep.ctx, lp, node, state, 1, 1, 1);
+        if (st != 0) break;
+        st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                             each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
         if (st != 0) break;
         if (disj_passes > 0 && mask != 0 && outcome == kEvalBranch) {
           --disj_passes;
-          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                               each, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(7), nullptr);
           if (st != 0) break;
         }
@@ -483,10 +491,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
             --landp_passes;
             m3 |= bit(14);
           }
-          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+          st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                               fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, m3, landp);
           if (st != 0) break;
         }
+        mipcck_context_free(env, &sep.ctx);
         if (outcome == kEvalBranch) {
           st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
           if (st != 0) break;

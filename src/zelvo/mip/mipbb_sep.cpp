@@ -14,6 +14,8 @@
 // from the table-cut and the global cut list are part of this build; every
 // other family finds no cuts.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <vector>
 
@@ -45,6 +47,77 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// Time spent in each family's separator, summed over every round of the
+// process (all searches, all threads); read by the benchmarks.
+struct SepTotals {
+  std::atomic<int64_t> rounds{0}, nanoseconds{0}, micro_ticks{0};
+};
+SepTotals sep_totals[kSepFamilies];
+
+const char *const sep_names[kSepFamilies] = {"enumerated covers",
+                                             "covers",
+                                             "indicator conflicts",
+                                             "sub-MIP covers",
+                                             "cliques",
+                                             "all-different",
+                                             "implied bounds",
+                                             "zero-half",
+                                             "flow cover/MIR",
+                                             "linked-row MIR",
+                                             "flow paths",
+                                             "multi-commodity flow",
+                                             "objective disjunction",
+                                             "disjunctive",
+                                             "Gomory",
+                                             "lift-and-project",
+                                             "projected aggregation",
+                                             "pending copies"};
+
+// Adds the wall and deterministic time of one separator call to its
+// family's totals when it goes out of scope.
+class SepTimer {
+ public:
+  SepTimer(ZLVENV *env, int family) : env_(env), family_(family), wall_(std::chrono::steady_clock::now()) {
+    if (detmt_get_dettime(env, &ticks_) != 0) ticks_ = -1.0;
+  }
+  ~SepTimer() {
+    SepTotals &t = sep_totals[family_];
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_).count();
+    t.rounds.fetch_add(1, std::memory_order_relaxed);
+    t.nanoseconds.fetch_add(int64_t(ns), std::memory_order_relaxed);
+    double now = 0.0;
+    if (ticks_ >= 0.0 && detmt_get_dettime(env_, &now) == 0 && now >= ticks_)
+      t.micro_ticks.fetch_add(int64_t((now - ticks_) * 1e6), std::memory_order_relaxed);
+  }
+  SepTimer(const SepTimer &) = delete;
+  SepTimer &operator=(const SepTimer &) = delete;
+
+ private:
+  ZLVENV *env_;
+  int family_;
+  std::chrono::steady_clock::time_point wall_;
+  double ticks_ = -1.0;
+};
+
+}  // namespace
+
+MipSepContextHold::~MipSepContextHold() { mipcck_context_free(env, &ctx); }
+
+const char *mipbb_septime_name(int family) {
+  return family >= 0 && family < kSepFamilies ? sep_names[family] : nullptr;
+}
+
+void mipbb_septime_get(int family, int64_t *rounds, double *seconds, double *ticks) {
+  const bool ok = family >= 0 && family < kSepFamilies;
+  if (rounds != nullptr) *rounds = ok ? sep_totals[family].rounds.load(std::memory_order_relaxed) : 0;
+  if (seconds != nullptr) *seconds = ok ? 1e-9 * double(sep_totals[family].nanoseconds.load()) : 0.0;
+  if (ticks != nullptr) *ticks = ok ? 1e-6 * double(sep_totals[family].micro_ticks.load()) : 0.0;
+}
 
 namespace {
 
@@ -211,6 +284,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     st = mipsocpoa_separate_rows(env, lp, target, x, 1, &added, nullptr);
   }
   if ((mask & 1u) != 0 && mipscov_data(state) != nullptr) {
+    SepTimer timer(env, kSepEnumCovers);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipscov_separate(env, node, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
@@ -218,10 +292,13 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *cut_budget -= added;
     *nz_budget -= nz;
   }
-  if (st == 0 && (mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0)
+  if (st == 0 && (mask & ((1u << 0) | (1u << 1) | (1u << 11))) != 0) {
+    SepTimer timer(env, kSepCovers);
     st = cover_step(env, lp, state, node, pair, sepctx, slot, at_root, mask, each_limit, cut_budget, nz_budget);
+  }
   // Conflict cuts from indicator implications on mixed rows.
   if (st == 0 && (mask & 1u) != 0 && lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0) {
+    SepTimer timer(env, kSepIndConflicts);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipivar_conflict_cuts(env, lp, x, state, std::min(*cut_budget, each_limit), *nz_budget, state->cutpool1,
@@ -235,9 +312,13 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
       state->cuts.flowcovers != -1) {
     int32_t types[30] = {};
     mipcpool_slottypecounts(state->cutpool1, slot, types);
-    if (types[0] == 0) st = gcs_step(env, lp, state, node, sepctx, slot, each_limit, cut_budget, nz_budget);
+    if (types[0] == 0) {
+      SepTimer timer(env, kSepSubmipCovers);
+      st = gcs_step(env, lp, state, node, sepctx, slot, each_limit, cut_budget, nz_budget);
+    }
   }
   if (st == 0 && (mask & (1u << 3)) != 0 && state->cuts.cliques >= 0) {
+    SepTimer timer(env, kSepCliques);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
@@ -246,6 +327,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *nz_budget -= nz;
   }
   if (st == 0 && (mask & (1u << 8)) != 0 && at_root) {
+    SepTimer timer(env, kSepAllDiff);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipcsalldiff_separate(env, lp, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
@@ -253,20 +335,32 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *cut_budget -= added;
     *nz_budget -= nz;
   }
-  if (st == 0 && (mask & ((1u << 8) | (1u << 18))) != 0)
+  if (st == 0 && (mask & ((1u << 8) | (1u << 18))) != 0) {
+    SepTimer timer(env, kSepImplBounds);
     st = implbd_step(env, lp, state, node, pair, sepctx, slot, mask, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 9)) != 0)
+  }
+  if (st == 0 && (mask & (1u << 9)) != 0) {
+    SepTimer timer(env, kSepZeroHalf);
     st = zerohalf_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 5)) != 0)
+  }
+  if (st == 0 && (mask & (1u << 5)) != 0) {
+    SepTimer timer(env, kSepFlowMir);
     st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
                                  agg_limit, col_copy, flowmir, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 5)) != 0 && state->cuts.h2211 >= 0)
+  }
+  if (st == 0 && (mask & (1u << 5)) != 0 && state->cuts.h2211 >= 0) {
+    SepTimer timer(env, kSepLinkedMir);
     st = complmir_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 6)) != 0)
+  }
+  if (st == 0 && (mask & (1u << 6)) != 0) {
+    SepTimer timer(env, kSepFlowPaths);
     st = mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 10)) != 0)
+  }
+  if (st == 0 && (mask & (1u << 10)) != 0) {
+    SepTimer timer(env, kSepMcf);
     st = mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit, cut_budget,
                                  nz_budget);
+  }
   if (st == 0 && (mask & (1u << 12)) != 0) {
     int32_t added = 0;
     int64_t nz = 0;
@@ -276,6 +370,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *nz_budget -= nz;
   }
   if (st == 0 && (mask & (1u << 13)) != 0) {
+    SepTimer timer(env, kSepObjDisj);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipdisj_separate_objdisj(env, lp, pair, nullptr, state, std::min(*cut_budget, each_limit), *nz_budget,
@@ -284,6 +379,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     *nz_budget -= nz;
   }
   if (st == 0 && (mask & (1u << 7)) != 0 && node != nullptr) {
+    SepTimer timer(env, kSepDisj);
     int32_t added = 0;
     int64_t nz = 0;
     st = mipdisj_separate(env, lp, node, pair, state, std::min(*cut_budget, each_limit), *nz_budget,
@@ -297,6 +393,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   int32_t handover_count = 0;
   const bool hand = (mask & (1u << 4)) != 0 && (mask & (1u << 14)) != 0 && state->cuts.landp < 3 && !qcp;
   if (st == 0 && (mask & (1u << 4)) != 0) {
+    SepTimer timer(env, kSepGomory);
     if (hand) {
       try {
         handover.assign(size_t(lp->lpdata->cols) + 1, 0);
@@ -308,15 +405,22 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
       st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget,
                        hand ? handover.data() : nullptr, hand ? &handover_count : nullptr);
   }
-  if (st == 0 && (mask & (1u << 14)) != 0)
+  if (st == 0 && (mask & (1u << 14)) != 0) {
+    SepTimer timer(env, kSepLandp);
     st = landp_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget, landp,
                     hand ? handover.data() : nullptr, hand ? handover_count : 0);
-  if (st == 0 && (mask & (1u << 24)) != 0)
+  }
+  if (st == 0 && (mask & (1u << 24)) != 0) {
+    SepTimer timer(env, kSepProjAgg);
     st = procg_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+  }
   // The copies of pending cuts come last.
-  if (st == 0 && (mask & (1u << 16)) != 0)
-    st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
-  if (st == 0 && (mask & (1u << 22)) != 0)
-    st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
+  if (st == 0 && (mask & ((1u << 16) | (1u << 22))) != 0) {
+    SepTimer timer(env, kSepCopies);
+    if ((mask & (1u << 16)) != 0)
+      st = copy_violated(env, state->cutlists[1], target, x, each_limit, cut_budget, nz_budget);
+    if (st == 0 && (mask & (1u << 22)) != 0)
+      st = copy_violated(env, state->cutlists[0], target, x, each_limit, cut_budget, nz_budget);
+  }
   return st;
 }

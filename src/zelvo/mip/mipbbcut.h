@@ -14,6 +14,7 @@ struct MipWorkerContext;
 struct MipNode;
 struct NodeLpOutcome;
 struct DetClock;
+struct SeparationContext;
 
 // ---- Stop test ------------------------------------------------------------------
 // Whether the search must stop, and with which MIP status: 0 to go on,
@@ -112,6 +113,17 @@ struct PostedUserCut {
   double *val;
 };
 
+// A separation context held by a cut loop for one round, freed when the
+// holder goes out of scope (also on an early exit).
+struct MipSepContextHold {
+  ZLVENV *env = nullptr;
+  SeparationContext *ctx = nullptr;
+  MipSepContextHold() = default;
+  MipSepContextHold(const MipSepContextHold &) = delete;
+  MipSepContextHold &operator=(const MipSepContextHold &) = delete;
+  ~MipSepContextHold();
+};
+
 // Runs every separator selected in mask against the node LP's solution;
 // cuts go into slot of the search state's cut pool. The budgets are
 // written back in every case. 0 or the first separator's status.
@@ -119,6 +131,35 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
                    void *runctx, void *sepctx, int32_t slot, int32_t worker_no, int at_root, int qcp,
                    int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t arg17,
                    int32_t flowmir, uint32_t mask, void *landp);
+
+// The separator families of mipbb_separate in their order. The round adds
+// the wall and deterministic time of every separator call it makes to its
+// family's totals, summed over the process; the benchmarks read them.
+enum SepFamily : int {
+  kSepEnumCovers,
+  kSepCovers,
+  kSepIndConflicts,
+  kSepSubmipCovers,
+  kSepCliques,
+  kSepAllDiff,
+  kSepImplBounds,
+  kSepZeroHalf,
+  kSepFlowMir,
+  kSepLinkedMir,
+  kSepFlowPaths,
+  kSepMcf,
+  kSepObjDisj,
+  kSepDisj,
+  kSepGomory,
+  kSepLandp,
+  kSepProjAgg,
+  kSepCopies,
+  kSepFamilies
+};
+// The family's name, or null out of range.
+const char *mipbb_septime_name(int family);
+// Calls, seconds and ticks so far (0 for a family out of range).
+void mipbb_septime_get(int family, int64_t *rounds, double *seconds, double *ticks);
 
 // Tries the slot's cuts from start on by a re-solve and keeps those that
 // pay (flags: keep_nonbinding keeps the basic rows of paying cuts,

@@ -217,6 +217,15 @@ void mipcck_cutrow_drop_negligible(CutRow *row, const SeparationContext *ctx, in
 // to 2100000000. A row over slack positions is left alone. Returns the
 // change code.
 int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *ctx, int mode);
+// Tightens the context's global bounds lb/ub in place by the row taken as
+// a less-or-equal row (single-row bound tightening with the integrality
+// tolerance). Every tightened position of a column or a model-row slack is
+// passed on into the caller's arrays (lower bounds by maximum, upper bounds
+// by minimum; either may be null) and list (room for n), its number into
+// *count (may be null). 0, or 1001 when the context's list array cannot be
+// had.
+int mipcck_cutrow_tighten_bounds(ZLVENV *env, const CutRow *row, SeparationContext *ctx, double *lower,
+                                 double *upper, int32_t *count, int32_t *list);
 void mipcck_cutrow_lattice_scale(CutRow *row, const VarLattice *lattice);
 void mipcck_cutrow_infeasible(CutRow *row, const SeparationContext *ctx);
 // A row left without terms: a contradiction (rhs < -1e-6) becomes the

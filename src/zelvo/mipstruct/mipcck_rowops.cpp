@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -335,4 +338,32 @@ int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *
                         &code);
   if (code != 0) row->origin = 2100000000;
   return code;
+}
+
+int mipcck_cutrow_tighten_bounds(ZLVENV *env, const CutRow *row, SeparationContext *ctx, double *lower,
+                                 double *upper, int32_t *count, int32_t *list) {
+  if (count != nullptr) *count = 0;
+  if (row == nullptr || ctx == nullptr || ctx->lb == nullptr || ctx->ub == nullptr || row->len <= 0) return 0;
+  for (int32_t k = 0; k < row->len; ++k)
+    if (row->idx[k] < 0 || row->idx[k] >= ctx->n) return 0;
+  if (ctx->tw1 == nullptr) {
+    ctx->tw1 = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(ctx->n > 0 ? ctx->n : 1)));
+    if (ctx->tw1 == nullptr) return 1001;
+  }
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  int32_t changed = 0;
+  mipimpr_tighten_bounds_from_row(env, ctx->lb, ctx->ub, ctx->ctype, row->len, row->idx, tol, row->rhs, row->val,
+                                  &changed, ctx->tw1);
+  const int32_t limit = ctx->ncols + ctx->model_rows;
+  int32_t passed = 0;
+  for (int32_t t = 0; t < changed; ++t) {
+    const int32_t p = ctx->tw1[t];
+    if (p >= limit) continue;
+    if (lower != nullptr) lower[p] = std::max(lower[p], ctx->lb[p]);
+    if (upper != nullptr) upper[p] = std::min(upper[p], ctx->ub[p]);
+    if (list != nullptr) list[passed] = p;
+    ++passed;
+  }
+  if (count != nullptr) *count = passed;
+  return 0;
 }

@@ -1,13 +1,15 @@
 // One aggregation path of the flow cover and rounding separator: the
-// starting row with its continuous columns substituted goes to the cut
-// generators; while no good cut comes out, one more row is added that
-// cancels a continuous column strictly inside its bounds.
+// starting row with its continuous columns substituted (then strengthened,
+// and tightening the global bounds it implies) goes to the cut generators;
+// while no good cut comes out, one more row is added that cancels a
+// continuous column strictly inside its bounds.
 #include <cmath>
 
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvlock.h"
 
 namespace {
 
@@ -48,6 +50,15 @@ int mipcsmix_aggregate_path(ZLVENV *env, MipSearchState *state, SeparationContex
       mipcck_cutrow_substitute_defined(env, work, ctx, 2100000000, mw->dual_row, mw->dual_coef, 0.0, 1e6, &made);
       if (made) substituted = true;
       ticks += uint64_t(start->len) + uint64_t(work->len);
+      // The working row is strengthened, and the bounds it implies tighten
+      // the context's and the search state's global bounds under the
+      // state's write lock (its rows are global: local rows start no path).
+      mipcck_cutrow_strengthen(env, work, ctx, 3);
+      const bool locked = state != nullptr && state->access_ready && zlvlock_rw_wrlock(env, &state->access) == 0;
+      st = mipcck_cutrow_tighten_bounds(env, work, ctx, locked ? state->glb : nullptr, locked ? state->gub : nullptr,
+                                        nullptr, nullptr);
+      if (locked) zlvlock_rw_unlock(&state->access);
+      if (st != 0) break;
     }
 
     // Generator kinds: flow cover 6, rounding 3 (with strong Chvatal-Gomory

@@ -1,0 +1,127 @@
+// Progress lines of the long separators (Gomory, flow cover and MIR) in a
+// root solve: printed only while the MIP display is on, and at most once
+// per 10,000 ticks of the separator. The informational callback of the
+// separators' progress checks moves the environment's deterministic clock
+// on (its tick offset: the callback's own work is not charged), so that a
+// small model takes long enough in the separators.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "mip/miplib3_check.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+struct Watch {
+  double charge = 0;       // ticks charged at each progress check
+  double charged[2] = {};  // ticks charged in the Gomory (108) and flow/MIR (110) checks
+  std::string log;
+};
+
+int charge_ticks(ZLVCENVptr env, void *, int wherefrom, void *handle) {
+  auto *w = static_cast<Watch *>(handle);
+  if ((wherefrom == 108 || wherefrom == 110) && w->charge > 0) {
+    // The callback sees the caller's environment; the search runs in its
+    // inner one.
+    ZLVENV *e = const_cast<ZLVENV *>(env);
+    if (e->inner != nullptr) e = e->inner;
+    e->tick_offset += int64_t(detmt_ticks_to_count(w->charge));
+    w->charged[wherefrom == 108 ? 0 : 1] += w->charge;
+  }
+  return 0;
+}
+
+// The progress lines of the log ending in what; their printed ticks in
+// *ticks (each line's ticks since its separator call began).
+int count_lines(const std::string &log, const char *what, std::vector<double> *ticks) {
+  int n = 0;
+  size_t at = 0;
+  while ((at = log.find("Elapsed time = ", at)) != std::string::npos) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    at = end;
+    double sec = 0, t = 0;
+    long long done = 0, all = 0;
+    char rest[64] = {};
+    if (std::sscanf(line.c_str(), "Elapsed time = %lf sec. (%lf ticks) for %lld of %lld candidates for %63[^\n]", &sec,
+                    &t, &done, &all, rest) != 5)
+      continue;
+    if (std::string(rest) != what) continue;
+    EXPECT_LT(done, all) << line;
+    ticks->push_back(t);
+    ++n;
+  }
+  return n;
+}
+
+Watch root_solve(const char *name, int display, double charge, int flowcovers) {
+  Watch w;
+  w.charge = charge;
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  EXPECT_NE(env, nullptr);
+  if (env == nullptr) return w;
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  EXPECT_EQ(ZLVaddfuncdest(env, results, &w.log, miplib3::collect_text), 0);
+  EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, display), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 2), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIRCUTS, 2), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, flowcovers), 0);
+  EXPECT_EQ(ZLVsetinfocallbackfunc(env, charge_ticks, &w), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, name);
+  EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
+                            nullptr),
+            0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVsetinfocallbackfunc(env, nullptr, nullptr);
+  ZLVdelfuncdest(env, results, &w.log, miplib3::collect_text);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return w;
+}
+
+TEST(SeparatorProgress, LinesOnlyWithDisplayAndAtMostOncePer10000Ticks) {
+  // The root's flow/MIR mode is 2 (MIR lines) with flow covers automatic
+  // and 3 (flow cover lines) with both at 2.
+  struct Case {
+    int display;
+    double charge;
+    int flowcovers;
+    const char *rounding;  // the rounding separator's line, null: none
+  } cases[] = {{1, 12000, 0, "MIR cuts"},
+               {2, 12000, 2, "flow covers"},
+               {0, 12000, 0, nullptr},
+               {2, 0, 0, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("display " + std::to_string(c.display) + " charge " + std::to_string(c.charge) + " flow covers " +
+                 std::to_string(c.flowcovers));
+    const Watch w = root_solve("p0201", c.display, c.charge, c.flowcovers);
+    const char *whats[3] = {"Gomory cuts", "MIR cuts", "flow covers"};
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(whats[k]);
+      std::vector<double> ticks;
+      const int n = count_lines(w.log, whats[k], &ticks);
+      const bool wanted = c.rounding != nullptr && (k == 0 || std::string(whats[k]) == c.rounding);
+      if (!wanted) {
+        EXPECT_EQ(n, 0) << w.log;
+        continue;
+      }
+      EXPECT_GT(n, 0) << w.log;
+      // A line comes only once 10,000 ticks have passed since the last one
+      // (or the call's start), so the lines never outnumber the ticks the
+      // checks charged (the separators' own work is small beside them).
+      EXPECT_LE(10000.0 * n, w.charged[k == 0 ? 0 : 1] + 1000.0) << w.log;
+      for (double t : ticks) EXPECT_GE(t, 10000.0);
+    }
+  }
+}
+
+}  // namespace
