@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -34,6 +36,7 @@
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
@@ -63,6 +66,7 @@ struct RootWorker {
   int32_t stop;  // set once the master has taken in what the workers gave
   double *x;     // the best point the worker found (working-problem columns); null none
   double x_obj;  // its objective on the working problem (minimisation sense)
+  double taken_obj;  // objective of the point the master took last; 1e75 none
   MipSyncPlan *plan;  // what the worker's bounds exchange moves; null none
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
   int32_t cut_pos;    // the worker's common cut list is handed on from here
@@ -91,8 +95,10 @@ double objective_on(const ParallelRootRecord *R, const double *x) {
 }
 
 // Keeps x (working-problem columns) as the worker's point when it is its
-// best so far, and lowers the exchange's incumbent value with it; under
-// the exchange lock. x is consumed (swapped into the record or freed).
+// best so far, and lowers the incumbent value the workers take as cutoff;
+// under the exchange lock. x is consumed (swapped into the record or
+// freed). The exchange's own store takes the point only when the master
+// offers it: column bounds move only between sides whose cutoffs agree.
 int keep_point(ZLVENV *env, RootWorker *w, double **x) {
   ParallelRootRecord *R = w->rec;
   const double z = objective_on(R, *x);
@@ -102,11 +108,7 @@ int keep_point(ZLVENV *env, RootWorker *w, double **x) {
       std::swap(w->x, *x);
       w->x_obj = z;
     }
-    if (z < R->best_z) {
-      R->best_z = z;
-      if (R->exchange->search != nullptr && R->exchange->search->incumbent != nullptr)
-        mipincum_offer_bound(env, R->exchange->search->incumbent, z);
-    }
+    R->best_z = std::min(R->best_z, z);
     par_unlock(env, R->exchange->lock);
   }
   zlvsys_free(env->allocator, x);
@@ -386,15 +388,16 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
 }
 
 namespace {
-int take_points(ZLVENV *env, ParallelRootRecord *R);
+int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state);
 }
 
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
   if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
   // The workers' points first, so that the bounds and cuts they found
-  // under their cutoffs meet an incumbent as good here.
-  int st = take_points(env, R);
+  // under their cutoffs meet an incumbent as good here. The exchange's store
+  // holds only what the master gives it.
+  int st = take_points(env, R, state);
   if (st == 0) st = mipsync_synchronize(env, R->exchange, state, lp, nullptr, R->master, nullptr, 0, -1);
   if (st == 0 && state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0) {
     const double z = mipincum_get_sol_objective(state->incumbent);
@@ -485,7 +488,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     RootWorker &w = R->workers[kind];
     w.rec = R;
     w.kind = kind;
-    w.x_obj = w.last_z = 1e75;
+    w.x_obj = w.taken_obj = w.last_z = 1e75;
     w.last_b = -1e75;
     if (kind != kFeas) {
       // The root-cut worker gives and takes column bounds, the b&c worker
@@ -525,22 +528,41 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 
 namespace {
 
-// The workers' points into the exchange's store, offered on the working
-// problem by the master.
-int take_points(ZLVENV *env, ParallelRootRecord *R) {
+// The workers' points not taken yet, submitted to the master's search on
+// the master's thread (checked on the working problem, as a heuristic's
+// are); the worker kind's exchange code is the source.
+int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state) {
   MipSyncExchange *X = R->exchange;
   ZLVLP *lp = R->lp;
-  if (X == nullptr || X->search == nullptr || X->search->incumbent == nullptr) return 0;
+  if (X == nullptr || state == nullptr || state->incumbent == nullptr) return 0;
+  const int32_t n = R->cols;
+  std::vector<double> points[3];
   int st = par_lock(env, X->lock);
   if (st != 0) return st;
-  for (RootWorker &w : R->workers) {
-    if (w.x == nullptr || st != 0) continue;
-    const double z = double(lp->lpdata->objsen) * preutil_objective_value(lp, w.x, detmt_env_clock(env));
-    const double best = mipincum_has_solution(X->search->incumbent) ? mipincum_get_sol_objective(X->search->incumbent)
-                                                                     : 1e75;
-    if (z < best) st = mipincum_offer_point(X->search->incumbent, env, lp, w.x, R->cols, z, 0);
+  for (int32_t k = 0; k < 3; ++k) {
+    RootWorker &w = R->workers[k];
+    if (w.x == nullptr || !(w.x_obj < w.taken_obj)) continue;
+    points[k].assign(w.x, w.x + n);
+    w.taken_obj = w.x_obj;
   }
   par_unlock(env, X->lock);
+  MipWorkerContext *mw = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  static constexpr int kSource[3] = {56, 58, 57};  // by worker kind: b&c, feasibility, root cut
+  for (int32_t k = 0; k < 3 && st == 0; ++k) {
+    if (points[k].empty()) continue;
+    const double best = mipincum_has_solution(state->incumbent) ? mipincum_get_sol_objective(state->incumbent) : 1e75;
+    if (!(objective_on(R, points[k].data()) < best)) continue;
+    int accepted = 0;
+    double z = 1e75;
+    // After a restart the search's pool can still be one of another width
+    // (the user problem's), which refuses search vectors: the point then
+    // goes to the incumbent store only.
+    auto *pool = static_cast<SolutionPool *>(state->pool);
+    const bool foreign = pool != nullptr && pool->ncols != n;
+    if (foreign) state->pool = nullptr;
+    st = heurmgr_submitsol(env, state, nullptr, lp, mw, 1, 1, 0, 0, points[k].data(), kSource[k], &accepted, &z);
+    if (foreign) state->pool = pool;
+  }
   return st;
 }
 
