@@ -27,18 +27,18 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
-#include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/solpool.h"
-#include "zelvo/mip/mipcutlist.h"
-#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -154,7 +154,8 @@ int exchange_bounds(ZLVENV *env, RootWorker *w, MipSearchState *state, int32_t c
     st = give_cuts(env, w, state);
     par_unlock(env, R->exchange->lock);
   }
-  if (st == 0 && w->plan != nullptr) st = mipsync_synchronize(env, R->exchange, state, w->clone, nullptr, w->plan, nullptr, 0, code);
+  if (st == 0 && w->plan != nullptr)
+    st = mipsync_synchronize(env, R->exchange, state, w->clone, nullptr, w->plan, nullptr, 0, code);
   if (st == 0 && state->incumbent != nullptr) {
     double z = 1e75;
     st = par_lock(env, R->exchange->lock);
@@ -185,7 +186,8 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   int st = 0;
   MipIncumbentStore *inc = state->incumbent;
   if (code == 101 && inc != nullptr && inc->ncols == R->cols && mipincum_has_solution(inc) != 0) {
-    double *x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(R->cols > 0 ? R->cols : 1)));
+    double *x =
+        static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(R->cols > 0 ? R->cols : 1)));
     if (x == nullptr) st = 1001;
     else if (mipincum_read_x(env, inc, x) != 0) zlvsys_free(env->allocator, &x);
     else st = keep_point(env, w, &x);
