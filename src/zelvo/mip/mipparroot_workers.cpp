@@ -279,6 +279,26 @@ int worker_stopped(ZLVENV *, void *handle) {
   return std::atomic_ref<int32_t>(static_cast<RootWorker *>(handle)->stop).load(std::memory_order_acquire);
 }
 
+// One parameter of env into c, whatever its type.
+void copy_param(ZLVENV *c, ZLVENV *env, int id) {
+  int32_t i = 0;
+  int64_t l = 0;
+  double d = 0;
+  if (zlvparams_get_int(env, id, &i) == 0) zlvparams_set_int(c, id, i);
+  else if (zlvparams_get_long(env, id, &l) == 0) zlvparams_set_long(c, id, l);
+  else if (zlvparams_get_dbl(env, id, &d) == 0) zlvparams_set_dbl(c, id, d);
+}
+
+// The cut settings the root-cut worker separates under: the caller's, so
+// that the cuts it hands to the master are of families the caller allows.
+constexpr int kCutWorkerParams[] = {
+    2095, 2178, ZLV_PARAM_AGGCUTLIM, ZLV_PARAM_BQPCUTS, ZLV_PARAM_RLTCUTS, 2211, ZLV_PARAM_COVERS, ZLV_PARAM_CLIQUES,
+    2124, 2135, ZLV_PARAM_CUTPASS, 2084, 2125, ZLV_PARAM_EACHCUTLIM, ZLV_PARAM_DISJCUTS, ZLV_PARAM_FLOWCOVERS,
+    ZLV_PARAM_FLOWPATHS, ZLV_PARAM_FRACCAND, ZLV_PARAM_FRACCUTS, ZLV_PARAM_FRACPASS, ZLV_PARAM_GUBCOVERS,
+    ZLV_PARAM_IMPLBD, ZLV_PARAM_LOCALIMPLBD, ZLV_PARAM_HEURFREQ, 2075, ZLV_PARAM_MIRCUTS, 2081, 2132, ZLV_PARAM_PROBE,
+    2091, 2083, 2080, 2082, ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS, 2214, ZLV_PARAM_LANDPCUTS,
+    ZLV_PARAM_CUTSFACTOR, 2131, 2112, 2141};
+
 int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t started, uint64_t budget,
                ZLVENV **out) {
   const int32_t kind = w->kind;
@@ -316,6 +336,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
     zlvparams_set_dbl(c, ZLV_PARAM_CUTLO, -1e75);
     zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, 1e75);
   } else if (kind == kCut) {
+    for (int id : kCutWorkerParams) copy_param(c, env, id);
     zlvparams_set_long(c, ZLV_PARAM_NODELIM, 0);
   } else {
     zlvparams_set_int(c, ZLV_PARAM_MIPSEARCH, 1);
