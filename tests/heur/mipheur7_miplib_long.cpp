@@ -134,6 +134,10 @@ RootResult run_root(const std::string &name, Force *f, int threads = 0, RootResu
   if (threads > 0) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+    // No parallel-root workers: one that finds an incumbent inside a forced
+    // heuristic waits, holding the hook's lock, for the master at the
+    // deterministic exchange, while the master waits for that lock.
+    EXPECT_EQ(ZLVsetintparam(env, 2138, -1), 0);
   } else {
     // One thread: the forcing hook holds its lock across the heuristics it
     // runs, whose sub-MIPs would otherwise start workers that call it.

@@ -326,6 +326,19 @@ int callback_call_info_hook(ZLVENV *env, int code) {
   return r;
 }
 
+void callback_set_mip_event_hook(ZLVENV *env,
+                                 int (*func)(ZLVENV *, MipSearchState *, const void *, int32_t, void *),
+                                 void *handle) {
+  if (env == nullptr) return;
+  env->mip_event_func = func;
+  env->mip_event_handle = func != nullptr ? handle : nullptr;
+}
+
+int callback_mip_event(ZLVENV *env, MipSearchState *state, const void *store, int32_t code) {
+  if (env == nullptr || env->mip_event_func == nullptr) return 0;
+  return env->mip_event_func(env, state, store, code, env->mip_event_handle);
+}
+
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,
                                              ZLVCHNL *channel) {
   int32_t display = 0;

@@ -140,6 +140,13 @@ void callback_copy_env_context(ZLVENV *dst, ZLVENV *src);
 void callback_lock(CallbackLock *lock, ZLVENV *env);
 void callback_unlock(CallbackLock *lock);
 int callback_call_info_hook(ZLVENV *env, int code);
+// The environment's MIP event hook (null removes it) and its call: 0 when
+// none is installed, else the hook's status. state (may be null) is the
+// search's state, store (may be null) the incumbent store of the event.
+void callback_set_mip_event_hook(ZLVENV *env,
+                                 int (*func)(ZLVENV *, MipSearchState *, const void *, int32_t, void *),
+                                 void *handle);
+int callback_mip_event(ZLVENV *env, MipSearchState *state, const void *store, int32_t code);
 
 int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *channel);
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,

@@ -17,6 +17,7 @@ struct DetClock;
 struct ApiTableSet;
 struct RecordDb;
 struct MtThread;
+struct MipSearchState;
 struct JniThreadHooks;
 struct CpuConfig;
 struct UConverter;
@@ -188,6 +189,12 @@ struct zlvenv {
   void *terminate_handle;
   int (*pause_func)(ZLVENV *env, ZLVLP **problem, uint64_t raw_ticks, void *handle);
   void *pause_handle;
+  // Called by the MIP search of this environment on its events (101 a new
+  // incumbent, 102 a finished root cut round) with the search state when
+  // known and the incumbent store the event came from (may be null); not
+  // inherited by children.
+  int (*mip_event_func)(ZLVENV *env, MipSearchState *state, const void *store, int32_t code, void *handle);
+  void *mip_event_handle;
 
   ZLVLP *current_problem;
   ZLVLP *second_problem;

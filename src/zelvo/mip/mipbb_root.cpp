@@ -76,8 +76,8 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
 
 }  // namespace
 
-int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int restart_allowed, void *, MipNode **rootslot,
-                   int *restart, int *) {
+int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed, void *,
+                   MipNode **rootslot, int *restart, int *) {
   if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
       lp->mipdata->worker == nullptr || rootslot == nullptr || *rootslot == nullptr || lp->presolved == nullptr)
     return 1004;
@@ -551,6 +551,14 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int res
       st = mipparroot_propagate_root(env, lp, state, md);
       if (st != 0) break;
     }
+    // The round's exchange with the workers beside the root: through the
+    // parallel-root record on the master, through the environment's event
+    // hook in a worker's own search.
+    if (master_ep != nullptr)
+      st = mipparroot_sync_workers(env, lp, state, nullptr, static_cast<ParallelRootRecord *>(master_ep), worker_ep);
+    else
+      st = callback_mip_event(env, state, state->incumbent, 102);
+    if (st != 0) break;
   }
 
   // The heuristic callback on the root LP's point.

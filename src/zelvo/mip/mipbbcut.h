@@ -65,8 +65,12 @@ int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, Z
 // Processes the root node of a pass after the root LP: cut rounds, the
 // checks of integral LP solutions and the decision whether the root is
 // finished or closed. *rootslot holds the root node; it is cleared when the
-// root was closed. worker_ep and master_ep are the parallel-root endpoints
-// (null without parallel-root workers); probing is handed to probing.
+// root was closed. master_ep is the parallel-root record on the master
+// (null without parallel-root workers): after every cut round the master
+// exchanges with the workers through it; without it the round is announced
+// to the environment's MIP event hook (event 102), which a worker's own
+// search exchanges on. worker_ep is passed on to that exchange; probing is
+// handed to probing.
 int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed,
                    void *probing, MipNode **rootslot, int *restart, int *symfix);
 

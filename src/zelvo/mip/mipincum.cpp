@@ -1324,6 +1324,9 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     status = solpool_offer_solution(env, lp, pool, pool_x, 1, nullptr, b);
   zlvsys_free(alloc_of(env), &copy);
   if (accepted != nullptr) *accepted = acc;
+  // The new incumbent is announced to the environment's event hook (a
+  // parallel-root worker hands it on); the hook's status is its own.
+  if (acc) (void)callback_mip_event(env, s->search, s, 101);
   return status;
 }
 
@@ -2083,6 +2086,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     tighten_owner(env, s);
   }();
   mipincum_solution_clear(env, &cand);
+  if (acc) (void)callback_mip_event(env, st != nullptr ? st : s->search, s, 101);
   *accepted = acc;
   *obj_out = acc ? W : kNone;
   if (pool_status != nullptr) *pool_status = pstat;

@@ -364,7 +364,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         st = mipxor_prepare_landp(env, lp, state);
     }
     if (st == 0 && active && state->root != nullptr) {
-      st = mipbb_rootnode(env, user, lp, nullptr, nullptr, restart_allowed, nullptr, &state->root, &restart, &symfix);
+      st = mipbb_rootnode(env, user, lp, nullptr, parroot, restart_allowed, nullptr, &state->root, &restart, &symfix);
       if (parroot != nullptr) {
         // What the workers found joins the master's root; an error of the
         // root processing wins.

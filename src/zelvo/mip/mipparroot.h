@@ -47,6 +47,11 @@ int mipparroot_join_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRe
 int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **record);
 // The master's state against the exchange, then its bounds into the node LP.
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record);
+// The master's exchange at the end of a root cut round (worker null):
+// what the workers handed over so far, their bounds and cuts in, the
+// master's incumbent value and bounds out, bounds into the node LP.
+int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record,
+                            void *worker);
 // A copy of lp in env with its generic-callback registration, reductions
 // restricted for lazy constraints. Null with *status on failure.
 ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);

@@ -1,30 +1,42 @@
 // Workers beside the root processing: a feasibility worker, a root-cut
 // worker and a b&c worker, each solving its own copy of the working
 // problem on a child environment under a deterministic budget, and the
-// exchange through which their incumbents and bounds reach the master.
+// exchange through which their incumbents, bounds and cuts reach the
+// master.
 //
 // Each worker runs its copy as a sub-solve of its own (the feasibility
 // worker with a zero objective and a solution limit of one, the root-cut
 // worker on the root only with a seed of its own, the b&c worker with cuts
-// off) and gives what it found to the exchange when it ends; the master
-// takes it in when it joins them.
+// off). The copy is searched without presolve, so the sub-search works in
+// the master's columns: its incumbents, global bounds and cuts mean the
+// same to the master. The worker's environment carries an event hook that
+// hands them to the exchange while the sub-search runs (on every new
+// incumbent, and after every root cut round of the root-cut worker); the
+// master takes them in after each of its own root cut rounds and when it
+// joins the workers.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -52,7 +64,14 @@ struct RootWorker {
   int32_t status;
   int32_t threads;
   int32_t stop;  // set once the master has taken in what the workers gave
-  double *x;     // the point the worker found (working-problem columns); null none
+  double *x;     // the best point the worker found (working-problem columns); null none
+  double x_obj;  // its objective on the working problem (minimisation sense)
+  double taken_obj;  // objective of the point the master took last; 1e75 none
+  MipSyncPlan *plan;  // what the worker's bounds exchange moves; null none
+  int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
+  int32_t cut_pos;    // the worker's common cut list is handed on from here
+  double last_z;      // the b&c worker's incumbent and bound at its last exchange
+  double last_b;
 };
 
 }  // namespace
@@ -65,14 +84,40 @@ struct ParallelRootRecord {
   ZLVLP *lp;
   MipSyncExchange *exchange;
   MipSyncPlan *master;
+  double best_z;  // best incumbent value known to the exchange (minimisation sense)
   RootWorker workers[3];
 };
 
 namespace {
 
-// The worker's result: its point, kept in the worker's record under the
-// exchange lock. The worker never touches the master's problem; the master
-// offers the points on its own thread when it joins.
+double objective_on(const ParallelRootRecord *R, const double *x) {
+  return double(R->lp->lpdata->objsen) * preutil_objective_value(R->lp, x, nullptr);
+}
+
+// Keeps x (working-problem columns) as the worker's point when it is its
+// best so far, and lowers the incumbent value the workers take as cutoff;
+// under the exchange lock. x is consumed (swapped into the record or
+// freed). The exchange's own store takes the point only when the master
+// offers it: column bounds move only between sides whose cutoffs agree.
+int keep_point(ZLVENV *env, RootWorker *w, double **x) {
+  ParallelRootRecord *R = w->rec;
+  const double z = objective_on(R, *x);
+  int st = par_lock(env, R->exchange->lock);
+  if (st == 0) {
+    if (w->x == nullptr || z < w->x_obj - 1e-12) {
+      std::swap(w->x, *x);
+      w->x_obj = z;
+    }
+    R->best_z = std::min(R->best_z, z);
+    par_unlock(env, R->exchange->lock);
+  }
+  zlvsys_free(env->allocator, x);
+  return st;
+}
+
+// The worker's result at its end: the copy's final point. The worker never
+// touches the master's problem; the master offers the points on its own
+// thread.
 int give_result(ZLVENV *env, RootWorker *w) {
   ParallelRootRecord *R = w->rec;
   const int32_t n = R->cols;
@@ -83,12 +128,83 @@ int give_result(ZLVENV *env, RootWorker *w) {
     zlvsys_free(env->allocator, &x);
     return 0;
   }
-  int st = par_lock(env, R->exchange->lock);
-  if (st == 0) {
-    std::swap(w->x, x);
+  return keep_point(env, w, &x);
+}
+
+// The worker's cuts beyond the last hand-over into the exchange's list
+// (appended: the master empties it when it takes them); under the lock.
+int give_cuts(ZLVENV *env, RootWorker *w, MipSearchState *state) {
+  CutList *common = state->cutpool1 != nullptr ? mipcpool_commonlist(state->cutpool1) : nullptr;
+  if (common == nullptr || common->count <= w->cut_pos) return 0;
+  const int32_t end = common->count;
+  const int st = mipcpool_copyactivecuts(env, w->rec->exchange->cuts, state->cutpool1, w->cut_pos, nullptr, 1);
+  if (st == 0) w->cut_pos = end;
+  return st;
+}
+
+// The exchange of the worker's own search (state, on the copy) through its
+// plan, and the exchange's incumbent value as the search's cutoff. The
+// feasibility worker searches another objective: it only hands points on.
+int exchange_bounds(ZLVENV *env, RootWorker *w, MipSearchState *state, int32_t code) {
+  ParallelRootRecord *R = w->rec;
+  int st = 0;
+  if (w->kind == kCut) {
+    st = par_lock(env, R->exchange->lock);
+    if (st != 0) return st;
+    st = give_cuts(env, w, state);
     par_unlock(env, R->exchange->lock);
   }
-  zlvsys_free(env->allocator, &x);
+  if (st == 0 && w->plan != nullptr)
+    st = mipsync_synchronize(env, R->exchange, state, w->clone, nullptr, w->plan, nullptr, 0, code);
+  if (st == 0 && state->incumbent != nullptr) {
+    double z = 1e75;
+    st = par_lock(env, R->exchange->lock);
+    if (st != 0) return st;
+    z = R->best_z;
+    par_unlock(env, R->exchange->lock);
+    if (z < 1e75) mipincum_offer_bound(env, state->incumbent, z);
+  }
+  return st;
+}
+
+// The worker environment's event hook: a new incumbent of the worker's
+// own search (101) is kept as its point; the b&c worker then exchanges
+// bounds when the incumbent or its bound moved enough, the root-cut worker
+// exchanges bounds and cuts after every root cut round (102). Events of
+// other searches (sub-solves of the worker's heuristics, MIP-start
+// copies) are not its own: the worker's search is the copy's, told by its
+// state or its incumbent store.
+int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, int32_t code, void *handle) {
+  auto *w = static_cast<RootWorker *>(handle);
+  if (w == nullptr || env != w->child || w->in_sync != 0 || w->clone == nullptr || w->clone->mipdata == nullptr ||
+      (code != 101 && code != 102))
+    return 0;
+  MipSearchState *state = w->clone->mipdata->search;
+  if (state == nullptr || (event_state != state && (store == nullptr || store != state->incumbent))) return 0;
+  ParallelRootRecord *R = w->rec;
+  w->in_sync = 1;
+  int st = 0;
+  MipIncumbentStore *inc = state->incumbent;
+  if (code == 101 && inc != nullptr && inc->ncols == R->cols && mipincum_has_solution(inc) != 0) {
+    double *x =
+        static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(R->cols > 0 ? R->cols : 1)));
+    if (x == nullptr) st = 1001;
+    else if (mipincum_read_x(env, inc, x) != 0) zlvsys_free(env->allocator, &x);
+    else st = keep_point(env, w, &x);
+  }
+  if (st == 0 && w->kind == kBc && code == 101 && inc != nullptr) {
+    const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
+    const double b = std::max(state->info.global_lower_bound,
+                              state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
+    if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
+      st = exchange_bounds(env, w, state, 56);
+      w->last_z = z;
+      w->last_b = b;
+    }
+  } else if (st == 0 && w->kind == kCut && code == 102) {
+    st = exchange_bounds(env, w, state, 57);
+  }
+  w->in_sync = 0;
   return st;
 }
 
@@ -110,6 +226,7 @@ int worker_task(ZLVENV *env, void *data) {
     }
   }
   int st = stubs_run_mipopt(env, w->clone, nullptr);
+  callback_set_mip_event_hook(env, nullptr, nullptr);
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
     callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
   // A worker only offers the master a point: a sub-solve that fails (a stop
@@ -162,6 +279,26 @@ int worker_stopped(ZLVENV *, void *handle) {
   return std::atomic_ref<int32_t>(static_cast<RootWorker *>(handle)->stop).load(std::memory_order_acquire);
 }
 
+// One parameter of env into c, whatever its type.
+void copy_param(ZLVENV *c, ZLVENV *env, int id) {
+  int32_t i = 0;
+  int64_t l = 0;
+  double d = 0;
+  if (zlvparams_get_int(env, id, &i) == 0) zlvparams_set_int(c, id, i);
+  else if (zlvparams_get_long(env, id, &l) == 0) zlvparams_set_long(c, id, l);
+  else if (zlvparams_get_dbl(env, id, &d) == 0) zlvparams_set_dbl(c, id, d);
+}
+
+// The cut settings the root-cut worker separates under: the caller's, so
+// that the cuts it hands to the master are of families the caller allows.
+constexpr int kCutWorkerParams[] = {
+    2095, 2178, ZLV_PARAM_AGGCUTLIM, ZLV_PARAM_BQPCUTS, ZLV_PARAM_RLTCUTS, 2211, ZLV_PARAM_COVERS, ZLV_PARAM_CLIQUES,
+    2124, 2135, ZLV_PARAM_CUTPASS, 2084, 2125, ZLV_PARAM_EACHCUTLIM, ZLV_PARAM_DISJCUTS, ZLV_PARAM_FLOWCOVERS,
+    ZLV_PARAM_FLOWPATHS, ZLV_PARAM_FRACCAND, ZLV_PARAM_FRACCUTS, ZLV_PARAM_FRACPASS, ZLV_PARAM_GUBCOVERS,
+    ZLV_PARAM_IMPLBD, ZLV_PARAM_LOCALIMPLBD, ZLV_PARAM_HEURFREQ, 2075, ZLV_PARAM_MIRCUTS, 2081, 2132, ZLV_PARAM_PROBE,
+    2091, 2083, 2080, 2082, ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS, 2214, ZLV_PARAM_LANDPCUTS,
+    ZLV_PARAM_CUTSFACTOR, 2131, 2112, 2141};
+
 int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t started, uint64_t budget,
                ZLVENV **out) {
   const int32_t kind = w->kind;
@@ -170,6 +307,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   if (st != 0 || c == nullptr) return st != 0 ? st : 1001;
   c->terminate_func = worker_stopped;
   c->terminate_handle = w;
+  callback_set_mip_event_hook(c, worker_event, w);
   env_copy_selected_params(c, env);
   for (int id : {ZLV_PARAM_MIPDISPLAY, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
                  ZLV_PARAM_SIFTDISPLAY, ZLV_PARAM_SCRIND})
@@ -185,6 +323,12 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   zlvparams_set_int(c, ZLV_PARAM_REDUCE, kind == kFeas ? reduce : reduce == 3 ? 1 : reduce == 2 ? 0 : std::min(reduce, 1));
   zlvparams_set_dbl(c, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget));
   zlvparams_set_int(c, ZLV_PARAM_SOLNPOOLCAPACITY, 0);
+  // The copy is searched in the master's columns; reductions that keep only
+  // some of the optima (symmetry) or change the columns (restarts) would
+  // not combine with the master's.
+  zlvparams_set_int(c, ZLV_PARAM_PREIND, 0);
+  zlvparams_set_int(c, ZLV_PARAM_SYMMETRY, 0);
+  zlvparams_set_int(c, 2116, -1);
   if (kind == kFeas) {
     zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1);
     zlvparams_set_int(c, ZLV_PARAM_STARTALG, 1);
@@ -192,6 +336,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
     zlvparams_set_dbl(c, ZLV_PARAM_CUTLO, -1e75);
     zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, 1e75);
   } else if (kind == kCut) {
+    for (int id : kCutWorkerParams) copy_param(c, env, id);
     zlvparams_set_long(c, ZLV_PARAM_NODELIM, 0);
   } else {
     zlvparams_set_int(c, ZLV_PARAM_MIPSEARCH, 1);
@@ -265,13 +410,37 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   return st;
 }
 
+namespace {
+int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state);
+}
+
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
   if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
-  int st = mipsync_synchronize(env, R->exchange, state, lp, nullptr, R->master, nullptr, 0, -1);
+  // The workers' points first, so that the bounds and cuts they found
+  // under their cutoffs meet an incumbent as good here. The exchange's store
+  // holds only what the master gives it.
+  int st = take_points(env, R, state);
+  if (st == 0) st = mipsync_synchronize(env, R->exchange, state, lp, nullptr, R->master, nullptr, 0, -1);
+  if (st == 0 && state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0) {
+    const double z = mipincum_get_sol_objective(state->incumbent);
+    st = par_lock(env, R->exchange->lock);
+    if (st == 0) {
+      R->best_z = std::min(R->best_z, z);
+      par_unlock(env, R->exchange->lock);
+    }
+  }
   if (st == 0 && lp->presolved != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, lp->presolved, 0, state->glb, state->gub, nullptr);
   return st;
+}
+
+int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R,
+                            void *worker) {
+  // A worker's search exchanges through its environment's event hook; the
+  // record reaches root processing on the master only.
+  (void)worker;
+  return mipparroot_sync_master(env, lp, state, runrec, R);
 }
 
 int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, int cuts_active,
@@ -320,9 +489,14 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
   if (st == 0) R->master = mipsync_plan_new(env, nullptr, &st);
   if (st == 0) {
-    mipsync_plan_set_items(R->master, 47);
+    // The master takes incumbents, bounds and the workers' cuts, and gives
+    // its incumbent and bounds.
+    mipsync_plan_set_items(R->master, 47 | MIPSYNC_CUTS);
     mipsync_plan_set_main(R->master, 1);
   }
+  R->best_z = state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0
+                  ? mipincum_get_sol_objective(state->incumbent)
+                  : 1e75;
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
   const bool want[3] = {bc && heur, feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
@@ -337,6 +511,17 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     RootWorker &w = R->workers[kind];
     w.rec = R;
     w.kind = kind;
+    w.x_obj = w.taken_obj = w.last_z = 1e75;
+    w.last_b = -1e75;
+    if (kind != kFeas) {
+      // The root-cut worker gives and takes column bounds, the b&c worker
+      // gives them (taking them inside its tree would move bounds under a
+      // node being processed).
+      w.plan = mipsync_plan_new(env, nullptr, &st);
+      if (st != 0) break;
+      mipsync_plan_set_items(w.plan, MIPSYNC_BOUNDS);
+      mipsync_plan_set_direction(w.plan, kind == kCut ? MIPSYNC_PUSH | MIPSYNC_PULL : MIPSYNC_PUSH);
+    }
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
     if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
@@ -366,22 +551,41 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 
 namespace {
 
-// The workers' points into the exchange's store, offered on the working
-// problem by the master.
-int take_points(ZLVENV *env, ParallelRootRecord *R) {
+// The workers' points not taken yet, submitted to the master's search on
+// the master's thread (checked on the working problem, as a heuristic's
+// are); the worker kind's exchange code is the source.
+int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state) {
   MipSyncExchange *X = R->exchange;
   ZLVLP *lp = R->lp;
-  if (X == nullptr || X->search == nullptr || X->search->incumbent == nullptr) return 0;
+  if (X == nullptr || state == nullptr || state->incumbent == nullptr) return 0;
+  const int32_t n = R->cols;
+  std::vector<double> points[3];
   int st = par_lock(env, X->lock);
   if (st != 0) return st;
-  for (RootWorker &w : R->workers) {
-    if (w.x == nullptr || st != 0) continue;
-    const double z = double(lp->lpdata->objsen) * preutil_objective_value(lp, w.x, detmt_env_clock(env));
-    const double best = mipincum_has_solution(X->search->incumbent) ? mipincum_get_sol_objective(X->search->incumbent)
-                                                                     : 1e75;
-    if (z < best) st = mipincum_offer_point(X->search->incumbent, env, lp, w.x, R->cols, z, 0);
+  for (int32_t k = 0; k < 3; ++k) {
+    RootWorker &w = R->workers[k];
+    if (w.x == nullptr || !(w.x_obj < w.taken_obj)) continue;
+    points[k].assign(w.x, w.x + n);
+    w.taken_obj = w.x_obj;
   }
   par_unlock(env, X->lock);
+  MipWorkerContext *mw = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  static constexpr int kSource[3] = {56, 58, 57};  // by worker kind: b&c, feasibility, root cut
+  for (int32_t k = 0; k < 3 && st == 0; ++k) {
+    if (points[k].empty()) continue;
+    const double best = mipincum_has_solution(state->incumbent) ? mipincum_get_sol_objective(state->incumbent) : 1e75;
+    if (!(objective_on(R, points[k].data()) < best)) continue;
+    int accepted = 0;
+    double z = 1e75;
+    // After a restart the search's pool can still be one of another width
+    // (the user problem's), which refuses search vectors: the point then
+    // goes to the incumbent store only.
+    auto *pool = static_cast<SolutionPool *>(state->pool);
+    const bool foreign = pool != nullptr && pool->ncols != n;
+    if (foreign) state->pool = nullptr;
+    st = heurmgr_submitsol(env, state, nullptr, lp, mw, 1, 1, 0, 0, points[k].data(), kSource[k], &accepted, &z);
+    if (foreign) state->pool = pool;
+  }
   return st;
 }
 
@@ -396,8 +600,7 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   }
   // What the workers gave before this point reaches the master; then they
   // are stopped.
-  if (merge && state != nullptr) st = take_points(env, R);
-  if (merge && state != nullptr && st == 0) st = mipparroot_sync_master(env, lp, state, nullptr, R);
+  if (merge && state != nullptr) st = mipparroot_sync_master(env, lp, state, nullptr, R);
   for (int32_t kind : {kBc, kFeas, kCut}) {
     RootWorker &w = R->workers[kind];
     if (!w.started) continue;
@@ -415,6 +618,7 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     for (RootWorker &w : R->workers) {
       close_child(env, &w);
       zlvsys_free(env->allocator, &w.x);
+      mipsync_plan_free(env, &w.plan);
     }
     mipsync_plan_free(env, &R->master);
     mipsync_exchange_free(env, &R->exchange);
