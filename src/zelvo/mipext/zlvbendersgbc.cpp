@@ -96,6 +96,18 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
   const int32_t n = root->num_master_columns;
   int isray = 0;
   if (callback_candidateisray(q, &isray) == 0 && isray) return 0;
+  // A candidate of a sub-MIP, or of a problem whose columns are not the
+  // master's, cannot be completed from the subproblems: it is rejected
+  // rather than accepted unchecked.
+  const ZLVLP *user = q->problem;
+  if (env->submip_depth > 0 || user == nullptr || user->lpdata == nullptr || user->lpdata->cols != n) {
+    const double rhs0 = 0;
+    const char sense0 = 'L';
+    const int64_t beg0 = 0;
+    const int32_t ind0 = 0;
+    const double val0 = 0;
+    return callback_rejectcandidate(env, q, 0, 0, &rhs0, &sense0, &beg0, &ind0, &val0, 0);
+  }
   BendersSubproblemList *list = copy_for(cc, env);
   std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
   if (list == nullptr) {
@@ -278,7 +290,13 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   const int32_t saved_before_lp = zlvparams_int_or(env, 2149, 0);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
   zlvparams_set_int(env, 2149, -1);
+  // The callbacks of the master search belong to the master: an outer run
+  // on the decomposed problem left that problem in the environment's
+  // callback context, and the workers copy the context when they open.
+  ZLVLP *const saved_user = env->cb_context.problem;
+  env->cb_context.problem = M;
   s = stubs_run_mipopt(env, M, timer);
+  env->cb_context.problem = saved_user;
   zlvparams_set_int(env, 2149, saved_before_lp);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, saved_strategy);
   callback_callbacksetfunc(env, M, 0, nullptr, nullptr);
