@@ -98,6 +98,36 @@ TEST(Baropt, SmallNetlibModelsReachTheirOptimum) {
   }
 }
 
+// afiro with a cost of 1e30 on column 1: the optimum keeps the column at
+// zero. The barrier on the presolved problem ends in numerical difficulties
+// there; the run then solves the problem as given and ends optimal with the
+// simplex's objective: without crossover, with crossover and without presolve.
+TEST(Baropt, HugeCostOnAColumnAtZero) {
+  double want = NAN;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    const int j = 1;
+    const double c = 1e30;
+    ASSERT_EQ(ZLVchgobj(r.env, r.lp, 1, &j, &c), 0);
+    if (k == 3) ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+    const int rc = k == 0 ? ZLVlpopt(r.env, r.lp)
+                   : k == 2 ? ZLVhybbaropt(r.env, r.lp, 'p')
+                            : ZLVbaropt(r.env, r.lp);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = NAN, x = NAN;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, &x, j, j), 0);
+    EXPECT_NEAR(x, 0.0, 1e-6);
+    if (k == 0) want = obj;
+    EXPECT_NEAR(obj, -455.96147, 1e-4);
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+    if (k != 0) EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+  }
+}
+
 TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
   {
     BarRun r;

@@ -57,6 +57,28 @@ TEST_F(Aggregator, FreeColumnAndImpliedFreeColumn) {
   EXPECT_EQ(records, ps->agg_substitutions);
 }
 
+// A substitution whose cost transfer would put terms far beyond the other
+// columns' costs into the objective is not made; a moderate cost moves.
+TEST_F(Aggregator, HugeCostStaysOnItsColumn) {
+  for (double c : {1.0, 1e8, 1e30}) {
+    SCOPED_TRACE(c);
+    Model m{{-INF, 0, 0, 0}, {INF, 5, 5, INF}, {c, 0, 1, 1},
+            {{2, 1, 1, 0}, {0, -1, 0, 1}, {1, 1, 0, 1}}, "EEL", {3, 0, 9}, {}, ""};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+    EXPECT_EQ(ps->col_count0[0] == -1, c < 1e10);
+    aggcheck::expect_consistent(ps);
+    for (int32_t k = 1; k < ps->ncols; ++k)
+      if (ps->col_count0[k] >= 0) EXPECT_LE(std::fabs(ps->obj[k]), 1e9) << k;
+    if (c < 1e10) {
+      const std::vector<double> x = {-0.5, 2, 2, 2};
+      aggcheck::expect_point_holds(ps, x, -0.5 * c + 2 + 2);
+    }
+  }
+}
+
 // In MIP mode a free column of either continuous letter leaves through an
 // inequality row when that is permitted; an integer column never does.
 TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {

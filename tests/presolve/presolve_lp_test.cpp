@@ -139,6 +139,10 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       // y >= 0 with cost 3 bounds the dual of 0.2x + y >= 1 by 3, so x's
       // reduced cost stays in [0.4, 1] and x sits at 0.
       {"dual bounds", {{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}}, 2},
+      // A singleton's cost of -1e30 gives a dual bound beyond the infinity:
+      // no bound, not a contradiction with the row's free dual.
+      {"dual bound beyond the infinity",
+       {{0, 0}, {INF, INF}, {-1e30, 1}, {{1, 1}}, "E", {1}}, 2},
       // x >= 0 costs nothing and only relaxes -x + y <= 2 and x + z >= 1
       // by growing: x leaves with both rows.
       {"free column with its rows",

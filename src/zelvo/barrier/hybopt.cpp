@@ -307,12 +307,14 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     preutil_free_presolve(env, lp);
     load_free_solution_arrays(env, lp);
   };
+  bool presolved_here = false;
   if (st == 0 && handles && lp->presolve == nullptr && presolve_wanted(env)) {
     st = load_unscale(env, lp);
     if (st == 0) st = ouris_is_qp(lp) ? qppreso_run(env, lp) : presolve_lp(env, lp, 4);
     if (st != 0) drop_presolve();
+    presolved_here = st == 0 && !ouris_is_qp(lp);
   }
-  bool postsolve = false;
+  bool postsolve = false, reduced_run = false;
   if (st == 0) {
     PresolveState *ps = handles ? lp->presolve : nullptr;
     if (ouris_is_qp(lp) || full_presolve_settings(env)) {
@@ -329,6 +331,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
           });
         if (st != 0) drop_presolve();
         else postsolve = red->solution != nullptr && red->solution->available != 0;
+        reduced_run = st == 0;
       } else {
         lp->solstat = 1;
         postsolve = true;
@@ -401,6 +404,21 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
       lp->solution->lscalar[QUERY_CNT_BARRIER] = red != nullptr ? barrier_count(red) : 0;
       if (red == nullptr) preutil_free_presolve(env, lp);
     }
+  }
+  // An LP this run presolved whose reduced problem ended in numerical
+  // difficulties (status 6) is solved once more as given: presolve can leave
+  // a problem whose scale the iteration cannot follow where the original
+  // solves (a cost of 1e30 on a column that stays at zero).
+  if (st == 0 && presolved_here && reduced_run && lp->solstat == 6 && lp->presolve != nullptr &&
+      lp->presolve->presolved != nullptr) {
+    const int64_t first_count = barrier_count(lp->presolve->presolved);
+    preutil_free_presolve(env, lp);
+    freezer_invalidate(env, lp, 0x29);
+    load_prepare_for_change(env, lp);
+    int r = load_set_solution(env, lp, 4);
+    if (r == 0) r = dispatch(env, lp, nearfeasible);
+    if (r == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first_count;
+    if (r != 0) st = r;
   }
   if (st == 0 && lp->solstat > 0) {
     const int b = simputil_store_basis(env, lp, nullptr);

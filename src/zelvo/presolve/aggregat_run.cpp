@@ -538,6 +538,27 @@ void raise_growth(PresolveState *ps, int32_t r, int32_t j, double a) {
     ps->agg_growth[ps->row_colidx[k]] += std::fabs(q * ps->row_value[k]);
 }
 
+// Substituting j through row r moves c_j / a times the row onto the costs of
+// the row's other columns. Terms far beyond the costs already there cancel in
+// the objective to their rounding error only (a cost of 1e30 on a column at
+// zero becomes terms of 1e30 on others, whose sum is noise of 1e14), so such
+// a substitution is not made.
+constexpr double kCostTransferLimit = 1e10;
+
+bool cost_transfer_ok(const PresolveState *ps, int32_t r, int32_t j, double a) {
+  const double cj = ps->obj[j];
+  if (cj == 0) return true;
+  const double q = std::fabs(cj / a);
+  double scale = 1, moved = 0;
+  for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+    const int32_t c = ps->row_colidx[k];
+    if (c == j) continue;
+    scale = std::max(scale, std::fabs(ps->obj[c]));
+    moved = std::max(moved, q * std::fabs(ps->row_value[k]));
+  }
+  return !(moved > kCostTransferLimit * scale);
+}
+
 int32_t lock_of(const PresolveState *ps, int32_t j) { return ps->col_lock != nullptr ? ps->col_lock[j] : 0; }
 
 // Moves bound side of column k to x, shifting the activities of its rows.
@@ -730,7 +751,7 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     if (w.inc) w.rmark[r] = 5;
     return 0;
   }
-  if (!growth_ok(ps, st, r, j, a)) return 0;
+  if (!growth_ok(ps, st, r, j, a) || !cost_transfer_ok(ps, r, j, a)) return 0;
   if (caseD && w.inc && w.cmark[K] < 7) {
     w.cmark[K] = 7;
     requeue_rows(w, K);
@@ -849,7 +870,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
                                   ps->row_value + ps->row_start[r], ps->col_count0, ps->ctype,
                                   w.clock, a, ps->rhs[r]))
     return 0;
-  if (!growth_ok(ps, st, r, j, a)) return 0;
+  if (!growth_ok(ps, st, r, j, a) || !cost_transfer_ok(ps, r, j, a)) return 0;
   if (ps->agg_growth != nullptr) {
     for (const auto *ties : {&lo_ties, &up_ties}) {
       const double bound = ties == &lo_ties ? L : U;

@@ -672,6 +672,9 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
       }
     if (r < 0 || a == 0) continue;
     const double v = ps->obj[j] * sense / a;
+    // A bound beyond the infinity is none: the pass below reads it so, and
+    // against the infinite side of the interval it would look contradictory.
+    if (std::fabs(v) >= kInf) continue;
     const bool lf = ps->lb[j] > -kInf, uf = ps->ub[j] < kInf;
     if (lf && !uf) {
       if (a > 0) yhi[r] = std::fmin(yhi[r], v); else ylo[r] = std::fmax(ylo[r], v);
