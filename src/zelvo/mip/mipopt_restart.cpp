@@ -596,3 +596,46 @@ void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working) {
   // even when its point lies outside the bounds the restart proved.
   mipincum_set_initial_cutoff(env, ws->incumbent, mipincum_get_objval(us->incumbent));
 }
+
+void mipopt_tune_worker(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipDriverSnapshot *snap,
+                        MipPassCarry *c, bool restarts_ok) {
+  if (lp == nullptr || lp->mipdata == nullptr || lp->mipdata->worker == nullptr || s == nullptr) return;
+  MipWorkerContext *w = lp->mipdata->worker;
+  const bool first = c->pass_index == 0;
+  const bool varsel_auto = ip(env, ZLV_PARAM_VARSEL) == 0;
+  if (first && !ouris_is_qcp(lp)) {
+    if (restarts_ok && varsel_auto && w->var_select == 2) w->var_select = 4;
+  } else {
+    if (w->hidden2117 == -1) w->hidden2117 = -2;
+    if (restarts_ok && c->second_restart != 0 && varsel_auto && w->var_select == 2) {
+      w->var_select = 4;
+      c->second_restart = 0;
+    }
+  }
+  if (first && restarts_ok) {
+    const double probe = snap->dbls[slot_of(kTunedDbl, 2144)];
+    zlvparams_set_dbl_if_default(env, 2144, &probe, 0.25, nullptr);
+  }
+  w->hidden2221 = ip(env, 2221);
+  if (w->strong_itlim != 0) return;
+  // The automatic strong-branching limits, from the root's fractional
+  // count and the problem's shape. No pricing kind is chosen between
+  // passes, so no iteration bonus applies and the dual pricing is the
+  // automatic one.
+  const int64_t f = s->root_ninf;
+  const LpData *d = lp->lpdata;
+  int64_t limit = 50;
+  if (w->node_alg != 3) {
+    const int64_t dd = int64_t(100.0 * double(d->rows) / (double(d->wcols > 0 ? d->wcols : d->cols) + 1.0));
+    if (f <= 0)
+      limit = std::max<int64_t>(10, std::min<int64_t>(dd, 50));
+    else if (f <= 1000)
+      limit = std::max<int64_t>(10, std::min<int64_t>({5000 / f, dd, 50}));
+    else
+      limit = 1;
+  }
+  w->strong_itlim = limit;
+  if (limit > 50) w->hidden2117 = limit < 100 && f <= 1000 ? 2 : 1;
+  w->strong_candlim = int32_t(std::min<int64_t>(std::max<int64_t>(100, f), 2100000000));
+  w->dgradient = 0;
+}
