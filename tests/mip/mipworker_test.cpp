@@ -6,7 +6,6 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipvarlocks.h"
@@ -357,59 +356,3 @@ TEST(MipWorkerCopy, CopyOwnsItsArraysAndFailsCleanly) {
 }
 
 }  // namespace
-
-// The worker context of one pass after its root LP: the automatic
-// strong-branching limits from the root's fractional count f and
-// d = trunc(100 rows / (columns + 1)) (20 here), the candidate limit, and
-// pseudo reduced costs in place of pseudo costs on a first pass that may
-// restart.
-TEST(MipPassTuning, StrongBranchingLimitsAndSelection) {
-  struct Case {
-    int64_t f;
-    int32_t pass;
-    bool restarts;
-    int64_t user_itlim;
-    int64_t want_itlim;
-    int32_t want_candlim, want_varsel;
-  };
-  const Case cases[] = {
-      {0, 0, true, 0, 20, 100, 4},      // f = 0: min(d, 50), at least 10
-      {3, 0, true, 0, 20, 100, 4},      // 5000 / 3 is above d
-      {500, 0, true, 0, 10, 500, 4},    // 5000 / 500 = 10
-      {2000, 0, true, 0, 1, 2000, 4},   // more than 1000 fractional columns
-      {3, 0, false, 0, 20, 100, 2},     // no restarts: the selection stays
-      {3, 1, true, 0, 20, 100, 2},      // a later pass keeps the selection
-      {3, 0, true, 7, 7, 10, 4},        // a user limit is kept, so is the candidate limit
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.f * 100 + c.pass * 10 + c.restarts);
-    int status = 0;
-    ZLVENVptr handle = ZLVopenZELVO(&status);
-    ASSERT_EQ(status, 0);
-    ZLVENV *env = api_inner_env(handle);
-    ZLVLPptr lp = ZLVcreateprob(handle, &status, "t");
-    const double obj[] = {1, 1, 1, 1}, lb[] = {0, 0, 0, 0}, ub[] = {1, 1, 5, 5}, rhs[] = {3};
-    const int beg[] = {0, 1, 2, 3}, cnt[] = {1, 1, 1, 1}, ind[] = {0, 0, 0, 0};
-    const double val[] = {1, 1, 1, 1};
-    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBIC"), 0);
-    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_STRONGITLIM, c.user_itlim), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
-    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-    MipSearchState *s = lp->mipdata->search;
-    MipWorkerContext *w = lp->mipdata->worker;
-    s->root_ninf = int32_t(c.f);
-    MipDriverSnapshot snap;
-    mipopt_driver_snapshot(env, &snap);
-    MipPassCarry carry;
-    mipopt_carry_start(&carry, -1);
-    carry.pass_index = c.pass;
-    mipopt_tune_worker(env, lp, s, &snap, &carry, c.restarts);
-    EXPECT_EQ(w->strong_itlim, c.want_itlim);
-    EXPECT_EQ(w->strong_candlim, c.want_candlim);
-    EXPECT_EQ(w->var_select, c.want_varsel);
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-  }
-}

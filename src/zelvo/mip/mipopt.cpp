@@ -1127,7 +1127,6 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
         if (state != nullptr) state->info.in_progress = 0;
         if (st != 0) break;
-        mipopt_tune_worker(env, lp, state, &snap, &carry, restarts_ok);
         // Again with the objective's lattice, which the root phase knows.
         if (rdone != 0) mipopt_carry_cutoff(env, user, lp);
         st = mipopt_carry_cliques(env, lp, state, &carry);

@@ -122,11 +122,6 @@ bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *work
 void mipopt_restart_tuning(ZLVENV *env, ZLVLP *working, MipSearchState *state, const MipDriverSnapshot *snap,
                            MipPassCarry *carry, int32_t *mode);
 
-// The worker context's settings for one pass after its root LP: the
-// variable selection and the automatic strong-branching limits.
-void mipopt_tune_worker(ZLVENV *env, ZLVLP *working, MipSearchState *state, const MipDriverSnapshot *snap,
-                        MipPassCarry *carry, bool restarts_ok);
-
 inline constexpr int MIPOPT_REPRESOLVE_NEW = 0;      // *working is the new presolved problem
 inline constexpr int MIPOPT_REPRESOLVE_KEPT = 1;     // the working problem and its tree stay
 inline constexpr int MIPOPT_REPRESOLVE_DECIDED = 2;  // presolve decided; *working may be null
