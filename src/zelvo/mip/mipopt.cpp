@@ -1253,6 +1253,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
   if (lp->presolved != nullptr) lp->presolved->search_node = 0;
+  // The presolved problem takes back its own registration: one set on it
+  // later must not change the user's.
+  if (lp != user && lp->active_callback != &lp->own_callback && lp->active_callback == callback_problem_generic(user))
+    lp->active_callback = &lp->own_callback;
   return st;
 }
 
