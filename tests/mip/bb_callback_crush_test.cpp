@@ -34,6 +34,7 @@ class CbCrushTest : public MipTest {
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0), 0);
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0), 0);
   }
+  void check_rejection(bool caller_presolves);
 };
 
 // The row that cuts off one 0-1 point.
@@ -56,14 +57,18 @@ Row cutting_off(const std::vector<double> &p) {
 struct Rejector {
   int n = 0, rejected = 0, status = 0;
   std::vector<double> cut_off;
+  int candidates = 0, fixed_column_off = 0;  // candidates seen; those with x0 != 1
 };
 
 int reject_first(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   auto *r = static_cast<Rejector *>(h);
-  if (id != 32 || r->rejected > 0) return 0;
+  if (id != 32) return 0;
   std::vector<double> p(static_cast<size_t>(r->n));
   double obj = 0;
   if (ZLVcallbackgetcandidatepoint(ctx, p.data(), 0, r->n - 1, &obj) != 0) return 1;
+  ++r->candidates;
+  if (std::fabs(p[0] - 1) > 1e-9) ++r->fixed_column_off;
+  if (r->rejected > 0) return 0;
   ++r->rejected;
   r->cut_off = p;
   const Row g = cutting_off(p);
@@ -75,15 +80,27 @@ int reject_first(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
 }
 
 // The first candidate is rejected with a row over all user columns, the
-// fixed one included, after the caller presolved the model: the search
-// ends at the optimum of the model with that row.
-TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) {
+// fixed one included: the search ends at the optimum of the model with
+// that row. Whether the caller presolved the model or the optimiser
+// presolves it with the callback set, the callback sees the user's columns
+// (the removed x0 at its fixed value).
+TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) { check_rejection(true); }
+TEST_F(CbCrushTest, OptimiserPresolvesWithTheCallbackSet) { check_rejection(false); }
+
+void CbCrushTest::check_rejection(bool caller_presolves) {
   build(14);
   Rejector r;
   r.n = 14;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32, reject_first, &r), 0);
-  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+  if (caller_presolves) {
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+  }
+  results.clear();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  // The optimiser's own presolve ran despite the callback.
+  if (!caller_presolves) EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
+  EXPECT_GT(r.candidates, 0);
+  EXPECT_EQ(r.fixed_column_off, 0);
   ASSERT_EQ(r.rejected, 1) << results;
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(ZLVgetstat(handle, lp), 101);

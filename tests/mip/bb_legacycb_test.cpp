@@ -440,6 +440,28 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {
   EXPECT_TRUE(seen.codes["lazy"].count(115));
 }
 
+// A lazy-constraint or an incumbent callback turns repeated presolve off
+// for the run (the log says so) and the setting comes back afterwards; a
+// solve callback alone leaves it.
+TEST_F(LegacyCbTest, LazyAndIncumbentCallbacksTurnRepeatPresolveOff) {
+  const std::string line = "Disabling repeat represolve because of lazy constraint/incumbent callback.\n";
+  std::string log;
+  message_addfuncdest(env, env_log_channel(env), &log, capture);
+  for (const char *which : {"l", "i", "s"}) {
+    SCOPED_TRACE(which);
+    log.clear();
+    knapsack();
+    attach(which);
+    EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+    EXPECT_EQ(log.find(line) != std::string::npos, which[0] != 's') << log;
+    int repeat = 0;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_REPEATPRESOLVE, &repeat), 0);
+    EXPECT_EQ(repeat, -1);
+    env_clear_legacy_callbacks(env);
+  }
+  message_delfuncdest(env, env_log_channel(env), &log, capture);
+}
+
 TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {
   knapsack();
   // Every solution using column 5, which every optimal set holds, is

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <algorithm>
+#include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -114,6 +117,43 @@ TEST_F(MipPrepTest, SenseChangeAndTightening) {
   results.clear();
   EXPECT_EQ(mipsoln_reportsense(env, lp, st), 103);
   EXPECT_EQ(results, "");
+}
+
+// The implications of the rows the sense change rewrites follow them: those
+// on the slack of the emptied row and those the tightened row's slack
+// triggers go, a bound implied on the tightened row's slack moves with its
+// right-hand side, others stay. (Kept, a bound on an emptied row's slack
+// became an implied-bound cut that cut off the optimum.)
+TEST_F(MipPrepTest, SenseChangeCarriesSlackImplications) {
+  load(4, "BIIC");  // row 0 redundant over the bounds
+  const int beg[] = {0}, ind[] = {1, 2};
+  const double val[] = {1, 1}, rhs[] = {15};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
+  MipSearchState *st = attach_prepared(env, lp);
+  ASSERT_NE(st, nullptr);
+  const int n = 4;
+  st->gub[0] = 1;
+  st->glb[n + 1] = 1.5;  // row 1 tightened by 2
+  static_cast<char *>(st->slots[MIPSLOT_CTYPE_EXT].data)[n + 1] = 'I';
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &t, 2, n, 8, 100), 0);
+  struct Entry {
+    int32_t trigger, target;
+    char sense;
+    double bound;
+  };
+  const Entry in[] = {{0, n + 0, 'L', 3}, {0, n + 1, 'U', 4}, {n + 1, 1, 'U', 3}, {0, 1, 'U', 3}};
+  for (const Entry &e : in) ASSERT_EQ(mipimpl_add(env, t, st->glb, st->gub, e.trigger, e.target, e.bound, 'C', e.sense, 1, 0), 0);
+  mipsoln_replace_impltable(env, st, t);
+  ASSERT_EQ(mipsoln_reportsense(env, lp, st), 0);
+  t = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  ASSERT_NE(t, nullptr);
+  std::vector<std::tuple<int32_t, int32_t, char, double>> left;
+  for (int64_t e = 0; e < t->count; ++e)
+    if (std::fabs(t->bound[e]) < 1e75) left.emplace_back(t->trigger[e], t->target[e], t->sense[e], t->bound[e]);
+  std::sort(left.begin(), left.end());
+  const std::vector<std::tuple<int32_t, int32_t, char, double>> want = {{0, 1, 'U', 3}, {0, n + 1, 'U', 2}};
+  EXPECT_EQ(left, want);
 }
 
 TEST_F(MipPrepTest, CutBudgets) {

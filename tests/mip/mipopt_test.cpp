@@ -320,3 +320,33 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
 }
 
 }  // namespace
+
+// The root's sense change and row tightening rewrite only a problem of the
+// search's own: the user's rows (one redundant over the bounds) are as
+// given after the solve, with presolve off (the search runs on the user's
+// problem) and on.
+TEST_F(MipOptTest, UserRowsAreNotRewrittenByTheRoot) {
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(preind);
+    const double obj[] = {-1, -1}, rhs[] = {10, 1}, lb[] = {0, 0}, ub[] = {3, 3};
+    const char sense[] = {'L', 'L'};
+    const int beg[] = {0, 2}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+    const double val[] = {1, 1, 1, -1};
+    ASSERT_EQ(ZLVcopylp(handle, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "II"), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, -6, 1e-9);
+    EXPECT_EQ(ZLVgetnumnz(handle, lp), 4);
+    double r[2];
+    char s[2];
+    ASSERT_EQ(ZLVgetrhs(handle, lp, r, 0, 1), 0);
+    ASSERT_EQ(ZLVgetsense(handle, lp, s, 0, 1), 0);
+    EXPECT_EQ(r[0], 10);
+    EXPECT_EQ(r[1], 1);
+    EXPECT_EQ(std::string(s, 2), "LL");
+  }
+}

@@ -253,6 +253,8 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+  // The callback needs a tree: presolved, p0033 is closed at the root.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
   Branching b;

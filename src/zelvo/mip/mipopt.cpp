@@ -26,6 +26,8 @@
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mip/miplift.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipscov.h"
@@ -42,6 +44,7 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprunctx.h"
@@ -788,7 +791,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         message_printf(env, env_results_channel(env), "Clique table members: %lld.\n",
                        static_cast<long long>(state->timing.clique_total));
     }
-    // The sense change (rewriting the working problem's rows) is not run.
+    // Sense change and row tightening over the global bounds. It rewrites
+    // the working problem's rows, so it runs only on a problem of the
+    // search's own (never on the user's); the rewrite drops the node LP,
+    // which is built again from the new rows, and the propagation row data
+    // and GUB links follow the rebuilt row copy.
+    if (st == 0 && lp != user) {
+      st = mipsoln_reportsense(env, lp, state);
+      if (st == 0 && lp->presolved != node) {
+        st = mipload_probtypeswitch(env, lp);
+        node = st == 0 ? lp->presolved : nullptr;
+        if (node != nullptr) node->search_node = 1;
+      }
+      if (st == 0) st = mipminip_setup(env, lp, state);
+      if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
+    }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // Row structures the separators read.
     if (st == 0) st = mipcsprocg_detect(env, lp, state);
@@ -1044,11 +1061,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
 
 namespace {
 int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p);
+
+// A search on a problem presolved from the user's answers to the user's
+// generic callback (its points and rows pass through the presolve state).
+void share_generic_callback(ZLVLP *user, ZLVLP *working) {
+  if (user == nullptr || working == nullptr || user == working) return;
+  GenericCallback *u = callback_problem_generic(user);
+  const GenericCallback *w = callback_problem_generic(working);
+  if (u != nullptr && u->func != nullptr && (w == nullptr || w->func == nullptr)) working->active_callback = u;
+}
 }  // namespace
 
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer, TimerRecord *bc_timer,
                     double polish_time, double polish_dettime, double epint, int32_t shown) {
   ZLVLP *lp = *working;
+  share_generic_callback(user, lp);
   // Integer bounds beyond the integer limit.
   const LpData *d = lp->lpdata;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j) {
@@ -1112,6 +1139,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     int32_t cols_remembered = 0;
     for (;;) {
       lp = *working;
+      share_generic_callback(user, lp);
       if (!resume_tree) {
         st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry);
         state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
@@ -1243,6 +1271,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
   if (lp->presolved != nullptr) lp->presolved->search_node = 0;
+  // The presolved problem takes back its own registration: one set on it
+  // later must not change the user's.
+  if (lp != user && lp->active_callback != &lp->own_callback && lp->active_callback == callback_problem_generic(user))
+    lp->active_callback = &lp->own_callback;
   return st;
 }
 
@@ -1256,12 +1288,19 @@ namespace {
 bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
   if (ouris_is_qp(lp) || ouris_is_qcp(lp) || lp->benders != nullptr) return false;
-  // Rows and branches that callbacks give in the problem's space are not
-  // crushed into a presolved problem's: with a callback the search stays
-  // on the problem itself.
-  const GenericCallback *g = callback_problem_generic(lp);
-  if ((g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)) return false;
+  // Callbacks do not keep presolve off: the lazy-constraint restriction
+  // has lowered the reductions that could cut off their rows, and their
+  // points and rows go through the presolve state's crush and uncrush.
   return true;
+}
+
+// A lazy-constraint or an incumbent callback keeps repeated presolve off:
+// a second presolve could not see the rows or the rejections they give.
+bool repeat_presolve_blocked(ZLVENV *env) {
+  void *func = nullptr, *handle = nullptr;
+  if (mipuctrl_getlazycb(env, &func, &handle) == 0 && func != nullptr) return true;
+  func = nullptr;
+  return mipuctrl_getincumbentcb(env, &func, &handle) == 0 && func != nullptr;
 }
 
 // Presolves lp: 0 (with *mipstatus set when presolve decided the problem),
@@ -1473,6 +1512,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;
   load_prepare_for_change(env, lp);
+  if (ip(env, ZLV_PARAM_PREIND) != 0 && ip(env, ZLV_PARAM_REPEATPRESOLVE) != 0 && repeat_presolve_blocked(env)) {
+    zlvparams_set_int(env, ZLV_PARAM_REPEATPRESOLVE, 0);
+    message_printf(env, env_log_channel(env),
+                   "         Disabling repeat represolve because of lazy constraint/incumbent callback.\n");
+  }
   if (dp(env, ZLV_PARAM_POLISHAFTERTIME) < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, 1e75);
   if (dp(env, ZLV_PARAM_POLISHAFTERDETTIME) < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, 1e75);
   if (ip(env, ZLV_PARAM_CLOCKTYPE) == 0) zlvparams_set_int(env, ZLV_PARAM_CLOCKTYPE, zeit_uses_cpu_clock(env) ? 1 : 2);

@@ -1,4 +1,5 @@
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mipstruct/mipimpl.h"
 
 #include <cmath>
 #include <algorithm>
@@ -396,6 +397,9 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
       d->lb[j] = st->glb[j] > -1e20 ? st->glb[j] * f : st->glb[j];
       d->ub[j] = st->gub[j] < 1e20 ? st->gub[j] * f : st->gub[j];
     }
+    // Implications the freed and shifted slacks dropped go from the table.
+    if (auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data); impl != nullptr)
+      mipimpl_cleanup(env, impl);
     // The derived data of the changed model goes; the state that drives
     // the change is held aside so the invalidation does not free it.
     MipSearchState *held = lp->mipdata->search;

@@ -44,7 +44,8 @@ int mip_merge_status(int a, int b);
 int mip_nomem_to_internal(int status);
 int64_t mipbb_nextnodeid(MipWorkerContext *ctx);
 int64_t mipbb_nodesleft(const MipSearchState *state, int64_t count);
-// Row i's slack in the global bounds: reset to [0, 1e75], or shifted by x.
+// Row i's slack in the global bounds: reset to [0, 1e75] (its implications
+// and aggregation pairs dropped), or shifted by x (its implied bounds with it).
 void mip_free_row(ZLVENV *env, MipSearchState *state, int32_t row);
 void mip_shift_slack(ZLVENV *env, MipSearchState *state, int32_t row, double x);
 
