@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
@@ -50,13 +52,17 @@ struct Seen {
   std::vector<std::vector<double>> points;
 };
 
-// Acceptance callback filling the Seen at h.
+// Acceptance callback filling the Seen at h. Heuristics on worker threads
+// accept solutions concurrently (each into its own state), so the shared
+// record is filled under a lock.
 inline void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *lp, int source) {
+  static std::mutex guard;
   auto *s = static_cast<Seen *>(h);
-  s->sources.push_back(source);
   std::vector<double> x(size_t(lp->lpdata->cols));
   mipincum_read_x(env, state->incumbent, x.data());
-  s->points.push_back(x);
+  const std::lock_guard<std::mutex> lock(guard);
+  s->sources.push_back(source);
+  s->points.push_back(std::move(x));
 }
 
 // A fixture holding an environment and, once create_problem ran, a

@@ -319,6 +319,60 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);
 }
 
+
+// A verdict of presolve ends the search without a pending root: after an
+// optimal end the best bound is the optimum (within the gap tolerances),
+// not the bound of the columns, and no node is left open. The
+// maximisation over 3 x1 + 3 x2 + 3 x3 <= 8 has optimum 6 where the
+// column bounds give 9; with 10 as a lower right-hand side it is
+// infeasible.
+TEST_F(MipOptTest, PresolveVerdictLeavesNoRootPending) {
+  struct Case {
+    const char *name;
+    int presolve;
+    char sense;
+    double cutup;
+    long long nodelim;
+    int status;
+  } const cases[] = {
+      {"presolved", 1, 'L', 1e75, -1, 101},
+      {"presolved, one thread, cutoff and node limit", 1, 'L', 8, 1000, 101},
+      {"searched", 0, 'L', 1e75, -1, 101},
+      {"presolved infeasible", 1, 'G', 1e75, -1, 103},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, k.presolve), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, k.cutup), 0);
+    if (k.nodelim >= 0) {
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, k.nodelim), 0);
+    }
+    load(3, "BBB", {0, 0, 0}, {1, 1, 1}, {3, 3, 3});
+    const int row = 0;
+    const double rhs = k.sense == 'L' ? 8 : 10;
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
+    ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &k.sense), 0);
+    for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLVchgcoef(handle, lp, 0, j, 3.0), 0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), k.status);
+    EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+    if (k.status != 101) continue;
+    double obj = 0, best = 0, gap = -1;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    ASSERT_EQ(ZLVgetbestobjval(handle, lp, &best), 0);
+    ASSERT_EQ(ZLVgetmiprelgap(handle, lp, &gap), 0);
+    EXPECT_EQ(obj, 6);
+    EXPECT_NEAR(best, obj, 1e-6 + 1e-4 * std::fabs(obj));
+    EXPECT_LE(gap, 1e-4);
+  }
+}
+
 }  // namespace
 
 // The root's sense change and row tightening rewrite only a problem of the

@@ -454,6 +454,10 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
     }
   }
   s->stats.open_nodes = (s->nodestore != nullptr ? mipnode_storecount(s->nodestore) : 0) + (s->root != nullptr);
+  // A verdict reached before the root was processed (presolve decided the
+  // problem) leaves no root pending: the bound is then settled as for an
+  // emptied tree.
+  if ((status == 101 || status == 103) && s->stats.open_nodes == 0) s->root_pending = 0;
   const bool inc = store_has_solution(s);
   const double obj = inc ? s->incumbent->record->solution.objective : 1e75;
   auto set = [&](double b) {
