@@ -56,7 +56,9 @@ TEST(MipEventHook, AnnouncesIncumbentsAndRootRoundsUntilRemoved) {
   // is the optimum.
   for (size_t k = 0; k < e.incumbents.size(); ++k)
     for (size_t i = 0; i < k; ++i)
-      if (e.incumbents[i].first == e.incumbents[k].first) EXPECT_LT(e.incumbents[k].second, e.incumbents[i].second);
+      if (e.incumbents[i].first == e.incumbents[k].first) {
+        EXPECT_LT(e.incumbents[k].second, e.incumbents[i].second);
+      }
   EXPECT_NEAR(e.incumbents.back().second, 3089, 1e-6);
   EXPECT_GE(e.rounds, 1);
 

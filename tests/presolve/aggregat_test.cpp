@@ -71,7 +71,9 @@ TEST_F(Aggregator, HugeCostStaysOnItsColumn) {
     EXPECT_EQ(ps->col_count0[0] == -1, c < 1e10);
     aggcheck::expect_consistent(ps);
     for (int32_t k = 1; k < ps->ncols; ++k)
-      if (ps->col_count0[k] >= 0) EXPECT_LE(std::fabs(ps->obj[k]), 1e9) << k;
+      if (ps->col_count0[k] >= 0) {
+        EXPECT_LE(std::fabs(ps->obj[k]), 1e9) << k;
+      }
     if (c < 1e10) {
       const std::vector<double> x = {-0.5, 2, 2, 2};
       aggcheck::expect_point_holds(ps, x, -0.5 * c + 2 + 2);
