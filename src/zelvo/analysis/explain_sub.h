@@ -15,6 +15,8 @@ struct MipStartRecord;
 
 namespace explainsub {
 
+struct CloneSwitches;
+
 struct RefState {
   ZLVENV *env;
   ZLVLP *lp;
@@ -42,7 +44,10 @@ struct RefState {
   int32_t n, m;
   double *relax_lo;        // per column: -1e20, or 0 for 'S'/'N'
   int64_t learnt_nodes;
-  // The bound-propagation structure of mode 2 (prop k is row k).
+  // Switches of quadratic, SOS and general constraints in the clone.
+  CloneSwitches *sw;
+  // The bound-propagation structure of mode 2: rows, then SOS, then
+  // indicator and piecewise-linear constraints (min and max have none).
   PropagationContext *prop;
   // Scratch of one switching step.
   int32_t *sc_cols;
