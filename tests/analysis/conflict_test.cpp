@@ -235,6 +235,26 @@ TEST(Conflict, MipDataAfterARefinement) {
   EXPECT_EQ(cnt, 2);
   EXPECT_EQ(pr[0], 5);
   EXPECT_EQ(ZLVgetnummipstarts(e.env, e.lp), 0);
+
+  // A full-solve refinement that ends "conflict feasible" hands the
+  // subproblem's starts back (as its solve left them), without the slack
+  // columns the subproblem appends.
+  Env f;
+  load_small_mip(f);
+  const int r = 0;
+  const double zero = 0;
+  ASSERT_EQ(ZLVchgrhs(f.env, f.lp, 1, &r, &zero), 0);
+  ASSERT_EQ(ZLVaddmipstarts(f.env, f.lp, 1, 2, &beg, idx, val, &effort, nullptr), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_CONFLICTALG, 6);
+  ASSERT_EQ(ZLVrefineconflict(f.env, f.lp, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVgetstat(f.env, f.lp), 30);
+  ASSERT_EQ(ZLVgetnummipstarts(f.env, f.lp), 1);
+  ZLVNNZ nz = 0, sb = 0, surplus = 0;
+  int si[8] = {}, se = -1;
+  double sv[8] = {};
+  ASSERT_EQ(ZLVgetmipstarts(f.env, f.lp, &nz, &sb, si, sv, &se, 8, &surplus, 0, 0), 0);
+  EXPECT_GE(nz, 2);
+  for (ZLVNNZ k = 0; k < nz; ++k) EXPECT_LT(si[k], 3) << k;
 }
 
 TEST(Conflict, DebugFileTemplates) {

@@ -486,11 +486,25 @@ void copy_back_basis(RefState *st) {
   detclock_charge(clock_of(env), uint64_t(n) + 2 * uint64_t(m));
 }
 
+// The clone's MIP starts replace the problem's (only the start set: the
+// rest of the problem's MIP data stays), without the slack columns.
+void copy_back_starts(RefState *st) {
+  ZLVLP *c = st->clone, *lp = st->lp;
+  if (c->mipdata == nullptr || c->mipdata->starts == nullptr || lp->mipdata == nullptr) return;
+  MipStartSet *set = c->mipdata->starts;
+  c->mipdata->starts = nullptr;
+  if (st->m > 0) mipstart_delcolrange(set, st->n, st->n + st->m - 1);
+  (void)mipstart_set_startsonly(set, 0);
+  mipstart_freeset(st->env, &lp->mipdata->starts);
+  lp->mipdata->starts = set;
+}
+
 void release(RefState *st) {
   if (st->prop != nullptr) propagate_free(st->env, &st->prop);
   if (st->clone == nullptr) return;
   freezer_invalidate(st->env, st->lp, 4);
   copy_back_basis(st);
+  copy_back_starts(st);
   // The clone's last status goes back to the problem.
   st->lp->solstat = st->clone->solstat;
   free_clone(st);
