@@ -2,8 +2,10 @@
 // a zero objective (no quadratic part, a QP as an LP) and one slack column
 // per row after the problem's columns, fixed at 0 while the row is on and
 // free while it is off; bounds are switched by bound changes to their
-// copied values or to the relaxed values. Rows and columns of the clone
-// never change after it is built.
+// copied values or to the relaxed values; a quadratic constraint has its
+// parts taken out (it compares zero with zero) and SOS and general
+// constraints are deleted and added again from copies. Rows and columns
+// of the clone never change after it is built.
 #include "zelvo/analysis/explain_sub.h"
 
 #include <algorithm>

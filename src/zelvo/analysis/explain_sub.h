@@ -1,6 +1,7 @@
 // Working state of a general conflict refinement and its subproblem: a
 // clone of the problem with a zero objective and a slack column per row,
-// in which bounds and rows are switched on and off by bound changes, or
+// in which bounds and rows are switched on and off by bound changes and
+// the other constraints by taking out their parts or deleting them, or
 // (mode 2) a bound-propagation structure over the problem itself.
 #pragma once
 
