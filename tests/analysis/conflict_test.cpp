@@ -235,6 +235,26 @@ TEST(Conflict, MipDataAfterARefinement) {
   EXPECT_EQ(cnt, 2);
   EXPECT_EQ(pr[0], 5);
   EXPECT_EQ(ZLVgetnummipstarts(e.env, e.lp), 0);
+
+  // A full-solve refinement that ends "conflict feasible" hands the
+  // subproblem's starts back (as its solve left them), without the slack
+  // columns the subproblem appends.
+  Env f;
+  load_small_mip(f);
+  const int r = 0;
+  const double zero = 0;
+  ASSERT_EQ(ZLVchgrhs(f.env, f.lp, 1, &r, &zero), 0);
+  ASSERT_EQ(ZLVaddmipstarts(f.env, f.lp, 1, 2, &beg, idx, val, &effort, nullptr), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_CONFLICTALG, 6);
+  ASSERT_EQ(ZLVrefineconflict(f.env, f.lp, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVgetstat(f.env, f.lp), 30);
+  ASSERT_EQ(ZLVgetnummipstarts(f.env, f.lp), 1);
+  ZLVNNZ nz = 0, sb = 0, surplus = 0;
+  int si[8] = {}, se = -1;
+  double sv[8] = {};
+  ASSERT_EQ(ZLVgetmipstarts(f.env, f.lp, &nz, &sb, si, sv, &se, 8, &surplus, 0, 0), 0);
+  EXPECT_GE(nz, 2);
+  for (ZLVNNZ k = 0; k < nz; ++k) EXPECT_LT(si[k], 3) << k;
 }
 
 TEST(Conflict, DebugFileTemplates) {
@@ -411,6 +431,60 @@ TEST(Conflict, SeveralObjectives) {
     EXPECT_EQ(nc, 2);
     EXPECT_EQ(ZLVgetnumobjs(e.env, e.lp), 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The full-solve mode on requests whose outcome is not a minimal
+// conflict, and the basis the last subproblem solve leaves on the problem.
+TEST(Conflict, FullSolveOutcomes) {
+  struct Case {
+    const char *name;
+    double pref[3];  // r0, lb x, lb y
+    int ret, stat;
+    int gs[3];
+  } cases[] = {
+      // Fixed groups infeasible alone, no candidate: a conflict not
+      // tested for minimality.
+      {"all fixed", {0, 0, 0}, 0, 32, {0, 0, 0}},
+      // Excluding a needed member leaves a feasible problem.
+      {"needed one excluded", {1, -1, 1}, 0, 30, {9, 9, 9}},
+      {"one fixed", {1, 0, 1}, 0, 31, {3, 0, 3}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Env e;
+    load_small_lp(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+    const ZLVNNZ beg[] = {0, 1, 2};
+    const int ind[] = {0, 0, 1};
+    const char type[] = {3, 1, 1};
+    EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 3, 3, k.pref, beg, ind, type), k.ret);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), k.stat);
+    if (k.stat == 30) {
+      EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+      continue;
+    }
+    int gs[3] = {9, 9, 9};
+    ASSERT_EQ(ZLVgetconflictext(e.env, e.lp, gs, 0, 2), 0);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(gs[g], k.gs[g]) << g;
+  }
+  // The subproblem's last basis is installed: one basic variable per row,
+  // and the problem solves from it.
+  Env e;
+  load_small_lp(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, nullptr, nullptr), 0);
+  int cs[2] = {-1, -1}, rs[3] = {-1, -1, -1};
+  ASSERT_EQ(ZLVgetbase(e.env, e.lp, cs, rs), 0);
+  int basic = 0;
+  for (int v : cs) basic += v == 1;
+  for (int v : rs) basic += v == 1;
+  EXPECT_EQ(basic, 3);
+  EXPECT_EQ(ZLVlpopt(e.env, e.lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 3);
 }
 
 }  // namespace

@@ -116,14 +116,43 @@ TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
 }
 
 TEST(Newiis, FeasibleStoredSolutionIsScreened) {
-  Env e;
-  Model m{{0, 0}, {kInf, kInf}, {}, {'L'}, {1}, {}, {{{0, 1}, {1, 1}}}};
-  load(e, m);
-  ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
-  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
-  Result r = analyze(e);
-  EXPECT_EQ(r.status, 1703);
-  EXPECT_EQ(r.rec, nullptr);
+  // The stored status decides: optimal, optimal with infeasibilities
+  // after unscaling, and a status that proves nothing either way.
+  const struct {
+    int stored, want;
+  } cases[] = {{1, 1703}, {6, 1704}, {5, 1705}, {14, 1706}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.stored);
+    Env e;
+    Model m{{0, 0}, {kInf, kInf}, {}, {'L'}, {1}, {}, {{{0, 1}, {1, 1}}}};
+    load(e, m);
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    e.lp->solstat = k.stored;
+    Result r = analyze(e);
+    EXPECT_EQ(r.status, k.want);
+    EXPECT_EQ(r.rec, nullptr);
+  }
+  // Through the refiner each of the three feasible answers is "conflict
+  // feasible" and stores nothing.
+  for (int stored : {1, 6, 5}) {
+    SCOPED_TRACE(stored);
+    Env e;
+    Model m{{0, 0}, {kInf, kInf}, {}, {'L'}, {1}, {}, {{{0, 1}, {1, 1}}}};
+    load(e, m);
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    e.lp->solstat = stored;
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 4);
+    const double pref = 1;
+    const int64_t beg = 0;
+    const int32_t ind = 0;
+    const char type = 3;
+    int32_t gs = 9;
+    EXPECT_EQ(explain_refine(e.env, e.lp, 1, 1, &pref, &beg, &ind, &type, &gs, 4, 0), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 30);
+    EXPECT_EQ(gs, 9);
+    EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+  }
 }
 
 // The single-row test isolates a row only when its activity misses by

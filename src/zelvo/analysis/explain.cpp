@@ -3,6 +3,7 @@
 // working copy of the problem (the conflict subproblem): initial check,
 // bisection, one-by-one filter and the verification with full solves.
 #include "zelvo/analysis/explain.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 
 #include <algorithm>
 #include <cmath>
@@ -429,9 +430,23 @@ int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
     if (s == 0) final_stat = cs;
   } else {
     lp->solstat = 0;
-    s = general_refinement(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype, grpstat,
-                           mode, fixed, &res);
+    // A problem's objective set is set aside for the refinement; the
+    // problem holds a copy meanwhile.
+    ObjectiveSet *aside = lp->lpdata != nullptr ? lp->lpdata->objset : nullptr;
+    if (aside != nullptr) {
+      ObjectiveSet *copy = nullptr;
+      s = zlvmultiobj_clone(env, &copy, aside, -1);
+      if (s == 0) lp->lpdata->objset = copy;
+      else zlvmultiobj_free(env, &copy);
+    }
+    if (s == 0)
+      s = general_refinement(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
+                             grpstat, mode, fixed, &res);
     if (s == 0 || s == 1720) final_stat = lp->solstat;
+    if (aside != nullptr && lp->lpdata->objset != aside) {
+      zlvmultiobj_free(env, &lp->lpdata->objset);
+      lp->lpdata->objset = aside;
+    }
   }
   lp->solstat = final_stat;
   if (res != nullptr) {

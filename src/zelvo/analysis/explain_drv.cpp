@@ -9,6 +9,7 @@
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/explain_sub.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
@@ -80,6 +81,20 @@ void put_back(ZLVENV *env, Aside *a) {
 }
 
 bool is_mip(const ZLVLP *lp) { return ouris_is_mip(lp) != 0; }
+
+// The time and tick limits bound the whole refinement.
+void push_limits(ZLVENV *env, LimitFrame *frame) {
+  callback_limits_push(env, frame, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
+                       zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
+}
+struct RefineLimits {
+  ZLVENV *env;
+  LimitFrame frame{};
+  explicit RefineLimits(ZLVENV *e) : env(e) { push_limits(env, &frame); }
+  ~RefineLimits() { callback_limits_pop(env); }
+  RefineLimits(const RefineLimits &) = delete;
+  RefineLimits &operator=(const RefineLimits &) = delete;
+};
 
 int64_t gend(const ConflictResult *r, int64_t g) {
   return g + 1 < r->ngroups ? r->grpbeg[g + 1] : r->nmembers;
@@ -204,6 +219,8 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
   Aside a;
   benders_off(env, lp, &a);
   int32_t rows = 0, cols = 0;
+  LimitFrame frame{};
+  push_limits(env, &frame);
   int s = cache_sync_lp(env, lp);
   if (s == 0) {
     set_aside(env, lp, &a);
@@ -249,6 +266,7 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
   if (confnumrows != nullptr) *confnumrows = rows;
   if (confnumcols != nullptr) *confnumcols = cols;
   put_back(env, &a);
+  callback_limits_pop(env);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, a.benders);
   zeit_timer_stop(env, &timer);
   explain_conflict_summary(env, lp, &timer, s);
@@ -292,6 +310,7 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
                           const char *grptype) {
   Aside a;
   benders_off(env, lp, &a);
+  RefineLimits limits(env);
   int s = cache_sync_lp(env, lp);
   if (s == 0 && ngroups == 0 && nmembers == 0 && grppref == nullptr && grpbeg == nullptr &&
       grpind == nullptr && grptype == nullptr) {
@@ -368,7 +387,9 @@ int explain_print_conflict(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmem
   return s;
 }
 
-void explain_conflict_summary(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int status) {
+namespace {
+
+void summary_lines(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int status) {
   ZLVCHNL *ch = env_results_channel(env);
   if (lp->solstat == 30) {
     message_printf(env, ch, "Problem is feasible; no conflict available.\n");
@@ -407,4 +428,16 @@ void explain_conflict_summary(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int st
   message_printf(env, ch, "Conflict computation time = %7.2f sec.  Iterations = %lld\n",
                  timer->seconds, (long long)r->iterations);
   zeit_print_dettime(env, ch, timer);
+}
+
+}  // namespace
+
+// Printing is not costed: the dummy counter is charged meanwhile (the
+// timer was stopped before, so its ticks are read from its record).
+void explain_conflict_summary(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int status) {
+  DetState *ds = env->det;
+  DetClock *saved = ds != nullptr ? ds->current : nullptr;
+  if (ds != nullptr) ds->current = detmt_dummy_clock();
+  summary_lines(env, lp, timer, status);
+  if (ds != nullptr) ds->current = saved;
 }

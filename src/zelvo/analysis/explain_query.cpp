@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
@@ -21,6 +22,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/nameset32.h"
@@ -386,6 +388,60 @@ int64_t explain_getconflictnumpasses(ZLVENV *env, ZLVLP *lp, int *status) {
 
 // ---- Conflict problem ----------------------------------------------------------
 
+namespace {
+
+// Adds the kept quadratic, SOS, indicator and piecewise-linear constraints
+// of lp to the conflict problem cp, columns renumbered through colmap.
+int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const std::vector<int32_t> *objst,
+                        const std::vector<int32_t> &colmap) {
+  int s = 0;
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t q = 0; q < int32_t(objst[4].size()) && s == 0; ++q) {
+    if (objst[4][size_t(q)] == -1 || qb == nullptr || q >= qb->count) continue;
+    const QConstr *c = qb->records[q];
+    std::vector<int32_t> li(size_t(c->lincnt)), qr(size_t(c->quadcnt)), qc(size_t(c->quadcnt));
+    for (int32_t k = 0; k < c->lincnt; ++k) li[size_t(k)] = colmap[size_t(c->linind[k])];
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      qr[size_t(k)] = colmap[size_t(c->quadrow[k])], qc[size_t(k)] = colmap[size_t(c->quadcol[k])];
+    char buf[32];
+    const char *nm = socpqry_qconstrname(lp, q, buf);
+    s = socpload_addqconstr(env, cp, c->lincnt, c->quadcnt, c->rhs, c->sense, li.data(), c->linval,
+                            qr.data(), qc.data(), c->quadval, nm);
+  }
+  const SosRecord *sos = lp->lpdata->sos;
+  for (int32_t t = 0; t < int32_t(objst[5].size()) && s == 0; ++t) {
+    if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
+    const int64_t b = sos->begins[t], e = sos->begins[t + 1], b0 = 0;
+    std::vector<int32_t> mi;
+    for (int64_t k = b; k < e; ++k) mi.push_back(colmap[size_t(sos->members[k])]);
+    char buf[32];
+    const char *nm = sos->names != nullptr ? nameset_getname(sos->names, t) : nullptr;
+    if (nm == nullptr) std::snprintf(buf, sizeof buf, "s%d", t + 1), nm = buf;
+    s = mipload_addsos(env, cp, 1, e - b, &sos->types[t], &b0, mi.data(), sos->weights + b, &nm);
+  }
+  for (int kind = 6; kind <= 7 && s == 0; ++kind) {
+    const GcKindOps *ops = mipbblin_kind_registry[kind];
+    if (ops == nullptr || ops->copy == nullptr) continue;
+    for (int32_t i = 0; i < int32_t(objst[kind].size()) && s == 0; ++i) {
+      if (objst[kind][size_t(i)] == -1) continue;
+      void *rec = nullptr, *dup = nullptr;
+      s = mipbblin_gc_getdata(env, lp, kind, i, &rec);
+      if (s == 0) s = ops->copy(env, colmap.data(), rec, &dup);
+      // Indicator constraints keep their names, piecewise-linear ones go
+      // without.
+      const char *nm = kind == 6 ? mipbblin_gc_getname(env, lp, kind, i) : nullptr;
+      std::string keep = nm != nullptr ? nm : "";
+      if (s == 0) s = mipbblin_gc_change(env, cp, dup, kind, nm != nullptr ? keep.c_str() : nullptr);
+      if (s != 0 && dup != nullptr && ops->free != nullptr) ops->free(env, &dup);
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(objst[4].size() + objst[5].size() +
+                                                 objst[6].size() + objst[7].size()) + 1);
+  return s;
+}
+
+}  // namespace
+
 int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumrow) {
   *out = nullptr;
   *sumrow = 0;
@@ -394,11 +450,11 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const int32_t nq = mipbblin_gc_count(env, lp, 4), nsos = mipbblin_gc_count(env, lp, 5),
                 nind = mipbblin_gc_count(env, lp, 6), npwl = mipbblin_gc_count(env, lp, 7);
-  // The conflict problem is written from rows and bounds only: a problem
-  // with quadratic, SOS, indicator or piecewise-linear constraints is
-  // refused.
-  if (nq + nsos + nind + npwl > 0) return 1811;
   const LpData *d = lp->lpdata;
+  // Kept quadratic, SOS, indicator and piecewise-linear constraints.
+  std::vector<int32_t> objst[8];
+  objst[4].assign(size_t(nq), 0), objst[5].assign(size_t(nsos), 0);
+  objst[6].assign(size_t(nind), 0), objst[7].assign(size_t(npwl), 0);
   std::vector<int32_t> rowst(size_t(m), 0);
   std::vector<int32_t> flags(size_t(n), 0);
   std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), rhs(static_cast<size_t>(m)), rng;
@@ -428,7 +484,36 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     if (kind == 3 && i >= 0 && i < m) rowst[size_t(i)] = st;
     if (st == -1 && kind == 1 && i >= 0 && i < n) flags[size_t(i)] &= ~1;
     if (st == -1 && kind == 2 && i >= 0 && i < n) flags[size_t(i)] &= ~2;
+    if (kind >= 4 && kind <= 7 && i >= 0 && size_t(i) < objst[int(kind)].size())
+      objst[int(kind)][size_t(i)] = st;
   });
+  // Columns of the kept quadratic, SOS and general constraints are used.
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t q = 0; q < nq; ++q) {
+    if (objst[4][size_t(q)] == -1 || qb == nullptr || q >= qb->count) continue;
+    const QConstr *c = qb->records[q];
+    for (int32_t k = 0; k < c->lincnt; ++k) flags[size_t(c->linind[k])] |= 4;
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      flags[size_t(c->quadrow[k])] |= 4, flags[size_t(c->quadcol[k])] |= 4;
+  }
+  const SosRecord *sos = d->sos;
+  for (int32_t t = 0; t < nsos; ++t) {
+    if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
+    for (int64_t k = sos->begins[t]; k < sos->begins[t + 1]; ++k) flags[size_t(sos->members[k])] |= 4;
+  }
+  std::vector<int32_t> used(size_t(n > 0 ? n : 1), 0);
+  for (int kind = 6; kind <= 7; ++kind) {
+    const GcKindOps *ops = mipbblin_kind_registry[kind];
+    for (int32_t i = 0; i < int32_t(objst[kind].size()); ++i) {
+      if (objst[kind][size_t(i)] == -1) continue;
+      void *rec = nullptr;
+      s = mipbblin_gc_getdata(env, lp, kind, i, &rec);
+      if (s != 0) return s;
+      if (ops != nullptr && ops->mark_columns != nullptr) ops->mark_columns(env, rec, used.data());
+    }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (used[size_t(j)] != 0 && flags[size_t(j)] == 0) flags[size_t(j)] = 4;
   // Kept rows and their entries.
   int64_t nz = query_getnumnz(env, lp, &s);
   if (s != 0) return s;
@@ -526,6 +611,7 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
                         nullptr, &sn);
     if (s == 0) *sumrow = 1;
   }
+  if (s == 0) s = conflict_add_others(env, lp, cp, objst, colmap);
   return s;
 }
 

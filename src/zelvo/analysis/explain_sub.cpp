@@ -2,19 +2,23 @@
 // a zero objective (no quadratic part, a QP as an LP) and one slack column
 // per row after the problem's columns, fixed at 0 while the row is on and
 // free while it is off; bounds are switched by bound changes to their
-// copied values or to the relaxed values. Rows and columns of the clone
-// never change after it is built.
+// copied values or to the relaxed values; a quadratic constraint has its
+// parts taken out (it compares zero with zero) and SOS and general
+// constraints are deleted and added again from copies. Rows and columns
+// of the clone never change after it is built.
 #include "zelvo/analysis/explain_sub.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipuchg.h"
@@ -26,13 +30,38 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace explainsub {
+
+// One kind of SOS or general constraints in the clone: where each of the
+// problem's constraints sits now (-1 while deleted) and a copy of each,
+// taken when the clone is built, from which a deleted one is added again.
+struct KindSwitch {
+  int32_t present = 0;
+  std::vector<int32_t> pos;
+  std::vector<void *> saved;
+};
+struct SosCopy {
+  std::vector<int32_t> ind;
+  std::vector<double> wt;
+  char type = '1';
+};
+struct CloneSwitches {
+  // Quadratic constraints: the parts taken out while switched off.
+  std::vector<int32_t> qlin;
+  std::vector<int64_t> qquad;
+  std::vector<double> qrhs;
+  std::vector<char> qoff;
+  KindSwitch kinds[10];
+  std::vector<int32_t> flags;
+};
 
 namespace {
 
@@ -46,8 +75,85 @@ int64_t group_end(const RefState *st, int64_t g) {
 }
 int64_t group_begin(const RefState *st, int64_t g) { return st->beg == nullptr ? g : st->beg[g]; }
 
+void free_switches(RefState *st) {
+  CloneSwitches *w = st->sw;
+  if (w == nullptr) return;
+  for (void *p : w->kinds[5].saved) delete static_cast<SosCopy *>(p);
+  for (int k = 6; k <= 9; ++k) {
+    const GcKindOps *ops = mipbblin_kind_registry[k];
+    for (void *&p : w->kinds[k].saved)
+      if (p != nullptr && ops != nullptr && ops->free != nullptr) ops->free(st->env, &p);
+  }
+  delete w;
+  st->sw = nullptr;
+}
+
 void free_clone(RefState *st) {
+  if (st->clone != nullptr && st->clone->qcdata != nullptr && st->sw != nullptr) {
+    // Parts taken out go back before the clone's block is freed.
+    CloneSwitches *w = st->sw;
+    for (size_t i = 0; i < w->qoff.size(); ++i)
+      if (w->qoff[i]) qcon_resume(st->clone->qcdata, int32_t(i), w->qlin[i], w->qquad[i], w->qrhs[i]);
+  }
+  free_switches(st);
   if (st->clone != nullptr) load_freeprob(st->env, &st->clone);
+}
+
+// Save slots of the quadratic constraints and copies of every SOS and
+// general constraint of the clone, all switched on.
+int build_switches(RefState *st) {
+  ZLVENV *env = st->env;
+  ZLVLP *c = st->clone;
+  auto *w = new (std::nothrow) CloneSwitches;
+  if (w == nullptr) return 1001;
+  st->sw = w;
+  try {
+    const int32_t nq = st->counts[4];
+    if (nq > 0) {
+      if (c->qcdata == nullptr || c->qcdata->count != nq) return 1811;
+      w->qlin.resize(size_t(nq)), w->qquad.resize(size_t(nq)), w->qrhs.resize(size_t(nq));
+      w->qoff.assign(size_t(nq), 0);
+      for (int32_t i = 0; i < nq; ++i) {
+        qcon_suspend(c->qcdata, i, &w->qlin[size_t(i)], &w->qquad[size_t(i)], &w->qrhs[size_t(i)]);
+        qcon_resume(c->qcdata, i, w->qlin[size_t(i)], w->qquad[size_t(i)], w->qrhs[size_t(i)]);
+      }
+    }
+    int32_t most = 0;
+    for (int k = 5; k <= 9; ++k) {
+      const int32_t cnt = st->counts[k];
+      most = std::max(most, cnt);
+      KindSwitch &ks = w->kinds[k];
+      ks.present = cnt;
+      ks.pos.resize(size_t(cnt));
+      ks.saved.assign(size_t(cnt), nullptr);
+      for (int32_t i = 0; i < cnt; ++i) ks.pos[size_t(i)] = i;
+      if (cnt == 0) continue;
+      if (k == 5) {
+        const SosRecord *r = c->lpdata != nullptr ? c->lpdata->sos : nullptr;
+        if (r == nullptr || r->count != cnt) return 1811;
+        for (int32_t t = 0; t < cnt; ++t) {
+          auto *cp = new SosCopy;
+          ks.saved[size_t(t)] = cp;
+          cp->type = r->types[t];
+          cp->ind.assign(r->members + r->begins[t], r->members + r->begins[t + 1]);
+          cp->wt.assign(r->weights + r->begins[t], r->weights + r->begins[t + 1]);
+        }
+        continue;
+      }
+      const GcKindOps *ops = mipbblin_kind_registry[k];
+      if (ops == nullptr || ops->copy == nullptr) return 1811;
+      for (int32_t i = 0; i < cnt; ++i) {
+        void *data = nullptr;
+        int s = mipbblin_gc_getdata(env, c, k, i, &data);
+        if (s == 0) s = ops->copy(env, nullptr, data, &ks.saved[size_t(i)]);
+        if (s != 0) return s;
+      }
+    }
+    w->flags.assign(size_t(most > 0 ? most : 1), 0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  return 0;
 }
 
 int build_clone(RefState *st) {
@@ -75,6 +181,7 @@ int build_clone(RefState *st) {
   if (s == 0 && n > 0) s = uchange_chgobj(env, c, n, idx, zero);
   if (s == 0) preutil_free_presolve(env, c);
   if (s == 0 && m > 0) s = uchange_addcols(env, c, m, m, zero, beg, idx, one, zero, zero, nullptr);
+  if (s == 0) s = build_switches(st);
   zlvsys_free(a, &idx);
   zlvsys_free(a, &zero);
   zlvsys_free(a, &one);
@@ -100,6 +207,11 @@ void switch_prop(RefState *st, int64_t a, int64_t b, bool on) {
         case 1: lc.push_back(j), lv.push_back(on ? st->lbc[j] : -kInf); break;
         case 2: uc.push_back(j), uv.push_back(on ? st->ubc[j] : kInf); break;
         case 3: props.push_back(j); break;
+        // SOS, indicator and piecewise-linear constraints follow the rows
+        // in the order they were registered; min and max have none.
+        case 5: props.push_back(int64_t(st->m) + j); break;
+        case 6: props.push_back(int64_t(st->m) + st->counts[5] + j); break;
+        case 7: props.push_back(int64_t(st->m) + st->counts[5] + st->counts[6] + j); break;
         default: break;
       }
     }
@@ -113,6 +225,85 @@ void switch_prop(RefState *st, int64_t a, int64_t b, bool on) {
   if (!uc.empty()) propagate_set_initial_upper(st->prop, int32_t(uc.size()), uc.data(), uv.data(), c);
 }
 
+// Quadratic, SOS and general constraints listed by kind: quadratic ones
+// have their parts taken out or put back, the others are deleted from or
+// added again to the clone (already present or absent ones are skipped).
+void switch_others(RefState *st, std::vector<int32_t> *lists, bool on) {
+  ZLVENV *env = st->env;
+  ZLVLP *c = st->clone;
+  CloneSwitches *w = st->sw;
+  if (w == nullptr) return;
+  uint64_t work = 0;
+  if (!lists[4].empty() && c->qcdata != nullptr) {
+    for (const int32_t q : lists[4]) {
+      const size_t i = size_t(q);
+      if (on && w->qoff[i]) {
+        qcon_resume(c->qcdata, q, w->qlin[i], w->qquad[i], w->qrhs[i]);
+        w->qoff[i] = 0;
+      } else if (!on && !w->qoff[i]) {
+        qcon_suspend(c->qcdata, q, &w->qlin[i], &w->qquad[i], &w->qrhs[i]);
+        w->qoff[i] = 1;
+      }
+    }
+    freezer_invalidate(env, c, 64);
+    work += lists[4].size();
+  }
+  for (int k = 5; k <= 9 && st->pending == 0; ++k) {
+    std::vector<int32_t> &l = lists[k];
+    if (l.empty()) continue;
+    std::sort(l.begin(), l.end());
+    KindSwitch &ks = w->kinds[k];
+    work += l.size() + size_t(ks.present);
+    if (on) {
+      const GcKindOps *ops = mipbblin_kind_registry[k];
+      for (const int32_t i : l) {
+        if (ks.pos[size_t(i)] >= 0) continue;
+        int s = 0;
+        if (k == 5) {
+          const auto *cp = static_cast<const SosCopy *>(ks.saved[size_t(i)]);
+          const int64_t b0 = 0;
+          s = mipload_sos_append(env, c, 1, int64_t(cp->ind.size()), &cp->type, &b0,
+                                 cp->ind.data(), cp->wt.data(), nullptr);
+        } else {
+          void *dup = nullptr;
+          s = ops->copy(env, nullptr, ks.saved[size_t(i)], &dup);
+          if (s == 0) s = mipbblin_gc_change(env, c, dup, k, nullptr);
+          if (s != 0 && dup != nullptr && ops->free != nullptr) ops->free(env, &dup);
+        }
+        freezer_invalidate(env, c, 12);
+        if (s != 0) {
+          st->pending = s;
+          break;
+        }
+        ks.pos[size_t(i)] = ks.present++;
+      }
+      continue;
+    }
+    bool any = false;
+    std::fill(w->flags.begin(), w->flags.begin() + ks.present, 0);
+    for (const int32_t i : l) {
+      int32_t &p = ks.pos[size_t(i)];
+      if (p < 0) continue;
+      w->flags[size_t(p)] = 1;
+      p = -1;
+      any = true;
+    }
+    if (!any) continue;
+    const int s = k == 5 ? mipload_delsetsos(env, c, w->flags.data())
+                         : mipbblin_gc_delset(env, c, k, w->flags.data());
+    if (s != 0) {
+      st->pending = s;
+      break;
+    }
+    int32_t kept = 0;
+    for (int32_t &p : ks.pos)
+      if (p >= 0) p = w->flags[size_t(p)], ++kept;
+    ks.present = kept;
+    std::fill(w->flags.begin(), w->flags.end(), 0);
+  }
+  detclock_charge(clock_of(env), work + 1);
+}
+
 void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
   if (st->pending != 0 || b < a) return;
   if (st->prop != nullptr) {
@@ -124,6 +315,7 @@ void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
   if (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) preutil_free_presolve(env, st->lp);
   int32_t cnt = 0;
   int64_t touched = 0;
+  std::vector<int32_t> others[10];
   for (int64_t p = a; p <= b && st->pending == 0; ++p) {
     const int64_t g = st->order[p];
     for (int64_t k = group_begin(st, g); k < group_end(st, g); ++k) {
@@ -143,7 +335,7 @@ void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
           st->sc_vals[cnt++] = on ? 0.0 : -kInf;
           if (!on) st->sc_cols[cnt] = st->n + j, st->sc_lu[cnt] = 'U', st->sc_vals[cnt++] = kInf;
           break;
-        default: break;
+        default: others[int(st->mkind[k])].push_back(j); break;
       }
       // The scratch holds two entries per member; flush before it fills.
       if (cnt >= st->n + 2 * st->m) {
@@ -157,6 +349,7 @@ void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
     const int s = uchange_chgbds(env, st->clone, cnt, st->sc_cols, st->sc_lu, st->sc_vals);
     if (s != 0) st->pending = s;
   }
+  if (st->pending == 0) switch_others(st, others, on);
   detclock_charge(clock_of(env), uint64_t(touched) * 2 + 4);
 }
 
@@ -218,9 +411,6 @@ int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, cons
       const int kind = type == nullptr ? 3 : type[k];
       if (kind < 1 || kind > 9) return 1200;
       if (ind[k] < 0 || ind[k] >= st->counts[kind]) return 1200;
-      // The switches of quadratic, SOS and general constraints are not
-      // built: such members cannot be refined here.
-      if (kind > 3) return 1811;
       st->mind[k] = ind[k];
       st->mkind[k] = char(kind);
     }
@@ -277,11 +467,47 @@ int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, cons
   return 0;
 }
 
+// The clone's last basis becomes the problem's: its first columns are the
+// problem's, and a basic slack column stands for its row's own slack. A
+// basis the problem does not accept is dropped.
+void copy_back_basis(RefState *st) {
+  ZLVENV *env = st->env;
+  ZLVLP *c = st->clone;
+  int32_t chk = 0;
+  if (!query_cangetbase(env, c, &chk) || chk != 0) return;
+  const int32_t n = st->n, m = st->m;
+  std::vector<int32_t> cs(size_t(n) + size_t(m) + 1), rs(size_t(m) + 1);
+  int s = query_getbase(env, c, cs.data(), rs.data());
+  if (s == 0) {
+    for (int32_t i = 0; i < m; ++i)
+      if (cs[size_t(n) + size_t(i)] == 1) rs[size_t(i)] = 1;  // basic
+    s = oddutil_install_start(env, st->lp, cs.data(), rs.data(), nullptr, nullptr, nullptr,
+                              nullptr, 0);
+  }
+  if (s != 0) load_free_basis(env, st->lp);
+  detclock_charge(clock_of(env), uint64_t(n) + 2 * uint64_t(m));
+}
+
+// The clone's MIP starts replace the problem's (only the start set: the
+// rest of the problem's MIP data stays), without the slack columns.
+void copy_back_starts(RefState *st) {
+  ZLVLP *c = st->clone, *lp = st->lp;
+  if (c->mipdata == nullptr || c->mipdata->starts == nullptr || lp->mipdata == nullptr) return;
+  MipStartSet *set = c->mipdata->starts;
+  c->mipdata->starts = nullptr;
+  if (st->m > 0) mipstart_delcolrange(set, st->n, st->n + st->m - 1);
+  (void)mipstart_set_startsonly(set, 0);
+  mipstart_freeset(st->env, &lp->mipdata->starts);
+  lp->mipdata->starts = set;
+}
+
 void release(RefState *st) {
   if (st->prop != nullptr) propagate_free(st->env, &st->prop);
   if (st->clone == nullptr) return;
-  // The clone's last status goes back to the problem.
   freezer_invalidate(st->env, st->lp, 4);
+  copy_back_basis(st);
+  copy_back_starts(st);
+  // The clone's last status goes back to the problem.
   st->lp->solstat = st->clone->solstat;
   free_clone(st);
 }
@@ -300,6 +526,11 @@ int setup(RefState *st, int32_t mode) {
     if (s != 0) {
       propagate_free(st->env, &st->prop);
       return s;
+    }
+    // Members of kinds 5 to 7 are switched by their registration order.
+    if (st->prop->nprops != int64_t(st->m) + st->counts[5] + st->counts[6] + st->counts[7]) {
+      propagate_free(st->env, &st->prop);
+      return 1811;
     }
     st->prop->round_limit = 16;
   } else {
@@ -348,6 +579,10 @@ bool test(RefState *st) {
       zlvparams_set_int(env, 1085, 0);
       r = preadv_presolve(env, c, c->probtype == 5 ? 1 : 2100000000);
       zlvparams_set_int(env, 1085, h);
+      // The presolve refuses some models (general constraints on a
+      // mixed-integer problem): within the automatic sequence such a test
+      // proves nothing and the next cheap test is tried.
+      if (std::abs(r) == 1811 && (st->asked == 0 || st->asked == 1)) r = 0, c->solstat = 0;
     } else {
       c->solstat = 0;
     }
@@ -380,7 +615,25 @@ bool test(RefState *st) {
       zlvparams_get_int(env, 2148, &trivial);
       zlvparams_set_int(env, 2148, 0);
     }
-    r = is_mip_type(c->probtype) ? stubs_run_mipopt(env, c, nullptr) : stubs_solve_lp(env, c, nullptr);
+    if (is_mip_type(c->probtype)) {
+      r = stubs_run_mipopt(env, c, nullptr);
+    } else if (c->probtype == ZLV_PROB_QCP) {
+      // Quadratically constrained: the barrier from no start on the
+      // presolved problem.
+      int32_t adv = 1, pre = 1, red = 3;
+      zlvparams_get_int(env, ZLV_PARAM_ADVIND, &adv);
+      zlvparams_get_int(env, ZLV_PARAM_PREIND, &pre);
+      zlvparams_get_int(env, ZLV_PARAM_REDUCE, &red);
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red | 1);
+      r = stubs_run_barrier(env, c, nullptr, -1);
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
+      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
+    } else {
+      r = stubs_solve_lp(env, c, nullptr);
+    }
     if (st->mode == 7) zlvparams_set_int(env, 2148, trivial);
   }
   r = r < 0 ? -r : r;
@@ -389,6 +642,8 @@ bool test(RefState *st) {
   int pend = 0;
   if (r == 1101 || r == 1117 || r == 1118) {
     inf = true;
+  } else if (r == 5002 && st->counts[4] > 0) {
+    // A nonconvex quadratically constrained test proves nothing.
   } else if (r == 1123) {
     c->solstat = 11;
   } else if (r == 1124) {

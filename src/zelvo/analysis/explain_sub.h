@@ -1,6 +1,7 @@
 // Working state of a general conflict refinement and its subproblem: a
 // clone of the problem with a zero objective and a slack column per row,
-// in which bounds and rows are switched on and off by bound changes, or
+// in which bounds and rows are switched on and off by bound changes and
+// the other constraints by taking out their parts or deleting them, or
 // (mode 2) a bound-propagation structure over the problem itself.
 #pragma once
 
@@ -14,6 +15,8 @@ struct ConflictResult;
 struct MipStartRecord;
 
 namespace explainsub {
+
+struct CloneSwitches;
 
 struct RefState {
   ZLVENV *env;
@@ -42,7 +45,10 @@ struct RefState {
   int32_t n, m;
   double *relax_lo;        // per column: -1e20, or 0 for 'S'/'N'
   int64_t learnt_nodes;
-  // The bound-propagation structure of mode 2 (prop k is row k).
+  // Switches of quadratic, SOS and general constraints in the clone.
+  CloneSwitches *sw;
+  // The bound-propagation structure of mode 2: rows, then SOS, then
+  // indicator and piecewise-linear constraints (min and max have none).
   PropagationContext *prop;
   // Scratch of one switching step.
   int32_t *sc_cols;

@@ -1,0 +1,180 @@
+// Conflicts that need SOS, indicator or piecewise-linear constraints: the
+// extended default groups name them, the general search switches them off
+// and on in its subproblem, and the written conflict keeps them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/conflict_fixture.h"
+#include "zelvo.h"
+
+using namespace conflictfix;
+
+namespace {
+
+using Member = std::pair<int, int>;  // kind, index
+
+// x0, x1 in [0, 1] in an SOS1; r0: x0 + x1 >= 1.5 needs both;
+// r1: x0 - x1 <= 5 is not needed.
+void load_sos(Env &e) {
+  const double obj[] = {1, 1};
+  const double rhs[] = {1.5, 5};
+  const char sense[] = {'G', 'L'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int cnt[] = {2, 2};
+  const int ind[] = {0, 1, 0, 1};
+  const double val[] = {1, 1, 1, -1};
+  const double lb[] = {0, 0}, ub[] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const char type = '1';
+  const ZLVNNZ sbeg = 0;
+  const int sind[] = {0, 1};
+  const double swt[] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(e.env, e.lp, 1, 2, &type, &sbeg, sind, swt, nullptr), 0);
+}
+
+// z binary with lower bound 1, x in [0, 10]; z = 1 -> x <= 2;
+// r0: x >= 5; r1: x + z <= 100 is not needed.
+void load_indicator(Env &e) {
+  const double obj[] = {1, 0};
+  const double rhs[] = {5, 100};
+  const char sense[] = {'G', 'L'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int cnt[] = {2, 1};
+  const int ind[] = {0, 1, 1};
+  const double val[] = {1, 1, 1};
+  const double lb[] = {0, 1}, ub[] = {10, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const char ctype[] = {'C', 'B'};
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  const int li[] = {0};
+  const double lv[] = {1};
+  ASSERT_EQ(ZLVaddindconstr(e.env, e.lp, 1, 0, 1, 2.0, 'L', li, lv, "ind0"), 0);
+}
+
+// y = f(x), f the identity on [0, 10] and flat beyond; x, y free;
+// r0: y >= 20; r1: x <= 50 is not needed.
+void load_pwl(Env &e) {
+  const double obj[] = {0, 0};
+  const double rhs[] = {20, 50};
+  const char sense[] = {'G', 'L'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1};
+  const int ind[] = {1, 0};
+  const double val[] = {1, 1};
+  const double lb[] = {-kInf, -kInf}, ub[] = {kInf, kInf};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const double bx[] = {0, 10}, by[] = {0, 10};
+  ASSERT_EQ(ZLVaddpwl(e.env, e.lp, 1, 0, 0.0, 0.0, 2, bx, by, "f"), 0);
+}
+
+// The members of the stored groups with status 3 (or any status but -1).
+std::set<Member> members_in_conflict(const Env &e, bool possible = false) {
+  const ZLVNNZ ng = ZLVgetconflictnumgroups(e.env, e.lp);
+  std::vector<int> gs(static_cast<size_t>(ng));
+  EXPECT_EQ(ZLVgetconflictext(e.env, e.lp, gs.data(), 0, int(ng) - 1), 0);
+  ZLVNNZ count = 0, surplus = 0;
+  std::vector<double> pref(static_cast<size_t>(ng));
+  std::vector<ZLVNNZ> beg(static_cast<size_t>(ng));
+  std::vector<int> ind(size_t(ng) * 4 + 4);
+  std::vector<char> type(ind.size());
+  EXPECT_EQ(ZLVgetconflictgroups(e.env, e.lp, &count, pref.data(), beg.data(), ind.data(),
+                                 type.data(), ZLVNNZ(ind.size()), &surplus, 0, int(ng) - 1),
+            0);
+  std::set<Member> in;
+  for (ZLVNNZ g = 0; g < ng; ++g) {
+    const ZLVNNZ end = g + 1 < ng ? beg[size_t(g) + 1] : count;
+    if (gs[size_t(g)] == 3 || (possible && gs[size_t(g)] != -1))
+      for (ZLVNNZ k = beg[size_t(g)]; k < end; ++k) in.insert({type[size_t(k)], ind[size_t(k)]});
+  }
+  return in;
+}
+
+TEST(ConflictConstraints, DefaultGroupsFindTheConstraintsNeeded) {
+  struct Case {
+    const char *name;
+    void (*load)(Env &);
+    std::set<Member> want;
+  } cases[] = {
+      {"sos", load_sos, {{3, 0}, {5, 0}, {2, 0}, {2, 1}}},
+      {"indicator", load_indicator, {{3, 0}, {6, 0}, {1, 1}}},
+      {"pwl", load_pwl, {{3, 0}, {7, 0}}},
+  };
+  for (const Case &k : cases) {
+    for (int mode : {0, 2, 3, 6}) {
+      // The presolve refuses a mixed-integer problem with general
+      // constraints (1811), so mode 3 cannot test these models (and mode 2
+      // becomes mode 3 with piecewise-linear constraints).
+      if (k.load != load_sos && (mode == 3 || (mode == 2 && k.load == load_pwl))) {
+        Env e;
+        k.load(e);
+        ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+        EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr),
+                  1811);
+        continue;
+      }
+      SCOPED_TRACE(std::string(k.name) + " mode " + std::to_string(mode));
+      Env e;
+      k.load(e);
+      ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+      const int s = ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      const int stat = ZLVgetstat(e.env, e.lp);
+      if (mode == 6) {
+        ASSERT_EQ(s, 0);
+        ASSERT_EQ(stat, 31);
+        EXPECT_EQ(members_in_conflict(e), k.want);
+      } else {
+        // Propagation and presolve cannot prove feasibility: the members
+        // they keep are possible members; the automatic choice verifies.
+        ASSERT_TRUE(s == 0 || s == 1720) << s;
+        ASSERT_TRUE(stat == 31 || stat == 32) << stat;
+        const std::set<Member> got = members_in_conflict(e, mode != 0);
+        EXPECT_TRUE(std::includes(got.begin(), got.end(), k.want.begin(), k.want.end()));
+        if (mode == 0) {
+          EXPECT_EQ(got, k.want);
+        }
+      }
+      // The model is unchanged by the refinement.
+      EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 2);
+      EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+      EXPECT_EQ(ZLVgetnumsos(e.env, e.lp), k.load == load_sos ? 1 : 0);
+      EXPECT_EQ(ZLVgetnumindconstrs(e.env, e.lp), k.load == load_indicator ? 1 : 0);
+      // The written conflict keeps the constraints it needs.
+      const std::string file = std::string("conflict_gc_") + k.name + ".lp";
+      ASSERT_EQ(ZLVclpwrite(e.env, e.lp, file.c_str()), 0);
+      int st = 0;
+      ZLVLPptr q = ZLVcreateprob(e.env, &st, "back");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
+      EXPECT_EQ(ZLVgetnumsos(e.env, q), k.load == load_sos ? 1 : 0);
+      EXPECT_EQ(ZLVgetnumindconstrs(e.env, q), k.load == load_indicator ? 1 : 0);
+      EXPECT_EQ(ZLVmipopt(e.env, q), 0);
+      EXPECT_EQ(ZLVgetstat(e.env, q), 103);
+      ZLVfreeprob(e.env, &q);
+      std::remove(file.c_str());
+    }
+  }
+}
+
+// Dropping the constraint that makes the problem infeasible leaves it
+// feasible: a group list without it gives "conflict feasible".
+TEST(ConflictConstraints, ExcludedConstraintGivesNoConflict) {
+  Env e;
+  load_sos(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  const double pref[] = {1, -1};
+  const ZLVNNZ beg[] = {0, 1};
+  const int ind[] = {0, 0};
+  const char type[] = {3, 5};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 2, 2, pref, beg, ind, type), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 30);
+  EXPECT_EQ(ZLVgetnumsos(e.env, e.lp), 1);
+}
+
+}  // namespace
