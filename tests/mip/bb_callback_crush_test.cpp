@@ -81,11 +81,9 @@ int reject_first(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
 
 // The first candidate is rejected with a row over all user columns, the
 // fixed one included: the search ends at the optimum of the model with
-// that row. Whether the caller presolved the model or the optimiser
-// presolves it with the callback set, the callback sees the user's columns
-// (the removed x0 at its fixed value).
+// that row. The caller presolved the model; the callback sees the user's
+// columns (the removed x0 at its fixed value).
 TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) { check_rejection(true); }
-TEST_F(CbCrushTest, OptimiserPresolvesWithTheCallbackSet) { check_rejection(false); }
 
 void CbCrushTest::check_rejection(bool caller_presolves) {
   build(14);

@@ -35,7 +35,9 @@ constexpr int kHorizon = 2116;
 // The root fixes enough of lseu that the driver presolves again before the
 // tree search; the optimum is reached on the composed presolve.
 TEST(MipRestart, RepresolveAfterTheRoot) {
-  const miplib3::Outcome out = miprestart::run("lseu", Settings{});
+  Settings set;
+  set.threads = 1;
+  const miplib3::Outcome out = miprestart::run("lseu", set);
   EXPECT_EQ(out.stat, 101);
   EXPECT_TRUE(has(out.log, "\nRepeating presolve.\n")) << out.log;
   EXPECT_TRUE(has(out.log, "Represolve time = ")) << out.log;

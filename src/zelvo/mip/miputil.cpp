@@ -156,27 +156,51 @@ int64_t mipbb_nodesleft(const MipSearchState *st, int64_t count) {
   return st != nullptr && st->root_pending ? count + 1 : count;
 }
 
+namespace {
+
+// Implications on row's slack: those it triggers are dropped, and those
+// that bound it are dropped too (drop) or move with it by shift. A dropped
+// entry gets the infinite bound of its sense, which the table's cleanup
+// removes. One scan of the table: an entry lists a slack as its trigger or
+// as its target.
+void slack_implications(MipSearchState *st, int32_t row, bool drop, double shift) {
+  auto *t = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  if (t == nullptr || row < 0 || row >= t->nrows) return;
+  const int64_t k = int64_t(t->ncols) + row;
+  for (int64_t e = 0; e < t->count; ++e) {
+    const bool trig = t->trigger[e] == k, targ = t->target[e] == k;
+    if ((!trig && !targ) || std::fabs(t->bound[e]) >= 1e75) continue;
+    if (trig || drop) {
+      t->bound[e] = t->sense[e] == 'L' ? -1e75 : 1e75;
+      t->has_deleted = 1;
+    } else {
+      t->bound[e] = t->sense[e] == 'L' ? std::fmax(0.0, t->bound[e] + shift) : t->bound[e] + shift;
+      t->sorted = 0;
+    }
+  }
+}
+
+}  // namespace
+
 void mip_free_row(ZLVENV *env, MipSearchState *st, int32_t row) {
   if (st == nullptr || st->glb == nullptr || row < 0) return;
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = 0;
   st->gub[k] = 1e75;
-  // Implied bounds on the slack and aggregation pairs with the row no
+  // Implications on the slack and aggregation pairs with the row no
   // longer hold; the root bound store forgets the row.
-  mipimpl_drop_row_target(static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data), row,
-                          env != nullptr ? detmt_env_clock(env) : nullptr);
+  slack_implications(st, row, true, 0.0);
   mipagg_drop_row(env, mipagg_state_pairs(st), row);
   miprtbds_reset_row(st, row);
 }
 
-void mip_shift_slack(ZLVENV *env, MipSearchState *st, int32_t row, double x) {
+void mip_shift_slack(ZLVENV * /*env*/, MipSearchState *st, int32_t row, double x) {
   if (st == nullptr || st->glb == nullptr || row < 0) return;
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = std::fmax(0.0, st->glb[k] + x);
   if (st->gub[k] < 1e75) st->gub[k] += x;
-  // Implied bounds on the slack move with it.
-  mipimpl_shift_row_target(static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data), row,
-                           env != nullptr ? detmt_env_clock(env) : nullptr, x);
+  // Implied bounds on the slack move with it; those it triggers go.
+  slack_implications(st, row, false, x);
   miprtbds_reset_row(st, row);
 }
 
