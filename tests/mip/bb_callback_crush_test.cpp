@@ -34,7 +34,7 @@ class CbCrushTest : public MipTest {
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0), 0);
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0), 0);
   }
-  void check_rejection(bool caller_presolves);
+  void check_rejection();
 };
 
 // The row that cuts off one 0-1 point.
@@ -83,20 +83,16 @@ int reject_first(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
 // fixed one included: the search ends at the optimum of the model with
 // that row. The caller presolved the model; the callback sees the user's
 // columns (the removed x0 at its fixed value).
-TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) { check_rejection(true); }
+TEST_F(CbCrushTest, RejectionRowIsCrushedIntoThePresolvedColumns) { check_rejection(); }
 
-void CbCrushTest::check_rejection(bool caller_presolves) {
+void CbCrushTest::check_rejection() {
   build(14);
   Rejector r;
   r.n = 14;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32, reject_first, &r), 0);
-  if (caller_presolves) {
-    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
-  }
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
   results.clear();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  // The optimiser's own presolve ran despite the callback.
-  if (!caller_presolves) EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
   EXPECT_GT(r.candidates, 0);
   EXPECT_EQ(r.fixed_column_off, 0);
   ASSERT_EQ(r.rejected, 1) << results;
