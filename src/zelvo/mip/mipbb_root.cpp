@@ -37,7 +37,6 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
-#include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
@@ -163,9 +162,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   int32_t y_prev = state->root_ninf;
   int32_t cuts_last = 0;
   int64_t stamp_before_sep = -1;
-  // Iteration total and objective at the last optimal-face search.
-  int64_t face_its = -1;
-  double face_obj = w->node_obj;
   bool closed = false, pruned = false;
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
   // The last run of the repair schedule: its round, LP ticks and incumbent.
@@ -424,31 +420,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (found && outcome != kEvalBranch) continue;
     }
     if (!usable_basis(node)) break;
-    // Optimal-face search between cut rounds (hidden 2135 at least 2, hidden
-    // 2132 not -1): once the iteration total has moved on since the last
-    // search and, from round 1 with a progressing round under 2132 below 3,
-    // more than 0.5 rows + 10 iterations passed while the objective barely
-    // moved. The root LP comes back re-solved from the basis found.
-    const int32_t face_level = zlvparams_int_or(env, 2132, 0);
-    if (outcome == kEvalBranch && pool != nullptr && zlvparams_int_or(env, 2135, 0) >= 2 && face_level != -1 &&
-        ouris_has_simplex_solution(node) && state->stats.lp_iterations != face_its) {
-      const double xo = w->node_obj;
-      const bool stalled =
-          state->stats.lp_iterations - std::max<int64_t>(face_its, 0) > 0.5 * node->lpdata->rows + 10 &&
-          std::fabs(xo - face_obj) < 1e-8 * (std::fabs(xo) + std::fabs(root_obj0) + 1);
-      if (!(r >= 1 && face_level < 3 && progress) || stalled) {
-        st = mipslack_face_search(env, state, node, ctype);
-        if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
-        if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
-        if (st == 101 || st == 103) st = 0;
-        if (st != 0) break;
-        face_its = state->stats.lp_iterations;
-        face_obj = w->node_obj;
-        // An integral or cut-off root is taken up by the next round.
-        if (outcome != kEvalBranch) continue;
-        if (!usable_basis(node)) break;
-      }
-    }
 
     // Cut round.
     cuts_last = 0;
