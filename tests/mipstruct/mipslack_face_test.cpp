@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "support/failalloc.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipslack.h"
 
@@ -199,6 +200,75 @@ TEST_F(Face, CliquePartners) {
     for (int e = 0; e < count; ++e) EXPECT_EQ(vals[e], kinds[e] == 'L' ? 1.0 : 0.0);
   }
   mipcliq_free(env, &t, nullptr);
+}
+
+// The same searches over the fault-injecting allocator.
+class FaceAlloc : public Face {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    handle = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_EQ(st, 0);
+    env = api_inner_env(handle);
+  }
+  zelvo_test::FailAllocator fa;
+};
+
+// Nine candidates: only the work block is allocated, so no clone is made,
+// and the root LP's basis is the one it had.
+TEST_F(FaceAlloc, TooFewCandidatesMakesNoClone) {
+  build(9);
+  std::vector<int> c0(19), r0(19), c1(19), r1(19);
+  ASSERT_EQ(ZLVgetbase(handle, lp, c0.data(), r0.data()), 0);
+  const int64_t requests = fa.requests(), live = fa.live();
+  EXPECT_EQ(mipslack_face_search(env, nullptr, lp, ctype.c_str()), 0);
+  EXPECT_LE(fa.requests() - requests, 1);
+  EXPECT_EQ(fa.live(), live);
+  ASSERT_EQ(ZLVgetbase(handle, lp, c1.data(), r1.data()), 0);
+  EXPECT_EQ(c1, c0);
+  EXPECT_EQ(r1, r0);
+}
+
+// Failing each allocation of the search in turn: every run ends with 0 or
+// 1001 (negated when the failing solve reported it), the seven parameters
+// back at the caller's values, the root LP's data as given and, once the
+// root LP is freed, no block left behind; the run without a failure finds
+// the integral optimum.
+TEST_F(FaceAlloc, ParametersRestoredOnEveryPath) {
+  ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1);
+  int64_t failing_runs = 0;
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    const int64_t live = fa.live();
+    build(12);
+    if (HasFatalFailure()) return;
+    set_params();
+    const int64_t failures = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int st = mipslack_face_search(env, nullptr, lp, ctype.c_str());
+    const bool failed = fa.failures() > failures;
+    fa.set_fail_at(0);
+    EXPECT_TRUE(st == 0 || (failed && (st == 1001 || st == -1001))) << st;
+    expect_params();
+    expect_data(12);
+    ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1);
+    ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, 9223372036800000000LL);
+    ZLVsetdblparam(handle, ZLV_PARAM_DETTILIM, 1e75);
+    ZLVsetdblparam(handle, ZLV_PARAM_OBJULIM, 1e75);
+    ZLVsetintparam(handle, ZLV_PARAM_DEPIND, -1);
+    if (!failed) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(fractional(), 0);
+      ZLVfreeprob(handle, &lp);
+      EXPECT_EQ(fa.live(), live);
+      break;
+    }
+    ++failing_runs;
+    ZLVfreeprob(handle, &lp);
+    EXPECT_EQ(fa.live(), live);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(failing_runs, 10);
 }
 
 }  // namespace
