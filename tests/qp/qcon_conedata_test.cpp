@@ -129,6 +129,31 @@ TEST_F(QconConeData, SourceOfAddedColumnsOnly) {
   EXPECT_EQ(mipsocp_conedata_source(nullptr, 4), -1);
 }
 
+// The added rows go from a copy that is to carry the true constraints;
+// a record without added columns, or rows the copy lacks, delete nothing.
+TEST_F(QconConeData, DelrowsStripsTheAddedRowsOnly) {
+  const double rhs[5] = {0, 1, 2, 3, 4};
+  ASSERT_EQ(ZLVnewrows(env, lp, 5, rhs, nullptr, nullptr, nullptr), 0);
+  int status = 0;
+  ZLVLP *c = ZLVcloneprob(env, lp, &status);
+  ASSERT_NE(c, nullptr);
+  ConeData *r = lp->qcdata->cones;
+  r->rowend = 6;
+  EXPECT_EQ(mipsocp_conedata_delrows(env, lp, c), 1200);
+  EXPECT_EQ(ZLVgetnumrows(env, c), 5);
+  r->rowend = 4;
+  r->ncols = 0;
+  EXPECT_EQ(mipsocp_conedata_delrows(env, lp, c), 0);
+  EXPECT_EQ(ZLVgetnumrows(env, c), 5);
+  r->ncols = 2;
+  ASSERT_EQ(mipsocp_conedata_delrows(env, lp, c), 0);
+  ASSERT_EQ(ZLVgetnumrows(env, c), 4);
+  double b[4];
+  ASSERT_EQ(ZLVgetrhs(env, c, b, 0, 3), 0);
+  EXPECT_EQ(b[3], 4);
+  ZLVfreeprob(env, &c);
+}
+
 // Every failed allocation of a copy answers 1001 and leaves the target
 // without a record.
 TEST_F(QconConeData, FailedCopyLeavesTheTargetUnchanged) {

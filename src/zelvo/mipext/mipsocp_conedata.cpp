@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -80,6 +81,15 @@ int mipsocp_conedata_copy(ZLVENV *env, ConeData **dst, const ConeData *src) {
   mipsocp_conedata_free(env, dst);
   *dst = c;
   return 0;
+}
+
+int mipsocp_conedata_delrows(ZLVENV *env, const ZLVLP *src, ZLVLP *dst) {
+  const ConeData *r = record_of(src);
+  if (r == nullptr || r->ncols <= 0) return 0;
+  if (r->rowend <= r->firstrow) return 0;
+  const int32_t rows = dst != nullptr && dst->lpdata != nullptr ? dst->lpdata->rows : 0;
+  if (r->firstrow < 0 || r->rowend > rows) return 1200;
+  return uchange_delrows(env, dst, r->firstrow, r->rowend - 1);
 }
 
 bool mipsocp_has_conedata(const ZLVLP *lp) { return record_of(lp) != nullptr; }

@@ -33,6 +33,11 @@ int mipsocp_conedata_copy(ZLVENV *env, ConeData **dst, const ConeData *src);
 // Frees the record and its arrays and clears the pointer; null accepted.
 void mipsocp_conedata_free(ZLVENV *env, ConeData **rec);
 
+// When src's record has an added column, deletes the added rows
+// firstrow .. rowend - 1 from dst (1200 when they are not rows of dst);
+// otherwise nothing.
+int mipsocp_conedata_delrows(ZLVENV *env, const ZLVLP *src, ZLVLP *dst);
+
 bool mipsocp_has_conedata(const ZLVLP *lp);
 // Constraint count and added column count; 0 without a block or record.
 int32_t mipsocp_conedata_numcons(const ZLVLP *lp);
