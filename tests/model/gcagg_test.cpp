@@ -8,7 +8,10 @@
 
 #include "zelvo.h"
 #include "zelvo/model/gcagg.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -235,6 +238,87 @@ TEST_F(GcAgg, SlackColumnTurnsTheEqualityIntoAnInequality) {
   double x[3] = {0, 1, 0};
   gcagg_def_evaluate(defs[0], x);
   EXPECT_EQ(x[0], 1.5);  // (4 - 1) / 2
+}
+
+}  // namespace
+
+namespace {
+
+// A record standing for earlier reformulations of a working problem.
+int keep_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }
+int keep_uncrush(ZLVENV *, void *, double *, int) { return 0; }
+void keep_free(ZLVENV *, void **data) { *data = nullptr; }
+const ReformulationOps kKeepOps = {keep_extend, keep_uncrush, keep_free};
+
+// Presolve's aggregation: the definitions go on the reformulation list
+// (after the records already there) and map a point back; the problem is
+// marked aggregated.
+TEST_F(GcAgg, PresolveKeepsDefinitionsOnTheReformulationList) {
+  columns(1, {1, 1, 0});
+  product(1, 0);
+  EXPECT_TRUE(gcagg_applies(lp));
+  int tag = 0;
+  ASSERT_EQ(mipbblin_list_append(env, lp, &kKeepOps, &tag), 0);
+  ASSERT_EQ(gcagg_presolve(env, lp, 0), 0);
+  EXPECT_NE(lp->mode_word & GCAGG_MARK_AGGREGATED, 0);
+  EXPECT_FALSE(gcagg_applies(lp));
+  EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  EXPECT_EQ(q(1, 2), 1);
+  ASSERT_NE(lp->attach_head, nullptr);
+  EXPECT_EQ(lp->attach_head->data, &tag);
+  ASSERT_NE(lp->attach_tail, lp->attach_head);
+  double x[3] = {0, 0.5, 0.25};
+  ASSERT_EQ(preadv_run_uncrush_slots(env, lp, x), 0);
+  EXPECT_EQ(x[0], 0.125);
+  preutil_free_attachments(env, lp);
+}
+
+// Objective mode: an objective c t held by the single quadratic constraint
+// (t free, coefficient -sense c for 'L', sense c for 'G') is moved back:
+// each case is t >= 1 + x1^2 + x2^2 and the objective becomes
+// x1^2 + x2^2 + 1 in the problem's sense, the 1 on a column fixed at 1.
+TEST_F(GcAgg, PresolveMovesTheObjectiveOutOfTheQuadraticConstraint) {
+  const struct {
+    int objsen;
+    double cost, lin, quad, rhs;
+    char sense;
+  } cases[] = {
+      {1, 1, -1, 1, -1, 'L'},   // min t, x1^2 + x2^2 - t <= -1
+      {-1, -1, -1, 1, -1, 'L'}, // max -t, the same constraint
+      {1, 1, 1, -1, 1, 'G'},    // min t, t - x1^2 - x2^2 >= 1
+      {1, 2, -2, 2, -2, 'E'},   // min 2 t, 2 x1^2 + 2 x2^2 - 2 t = -2
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sense);
+    SCOPED_TRACE(c.objsen);
+    columns(c.objsen, {c.cost, 0, 0});
+    const int li[1] = {0}, qi[2] = {1, 2};
+    const double lv[1] = {c.lin}, qv[2] = {c.quad, c.quad};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, c.rhs, c.sense, li, lv, qi, qi, qv, "epi"), 0);
+    ASSERT_EQ(gcagg_presolve(env, lp, 1), 0);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumrows(env, lp), 0);
+    ASSERT_EQ(ZLVgetnumcols(env, lp), 4);
+    const double w = c.cost * c.objsen;  // the objective's weight on t, minimising
+    EXPECT_DOUBLE_EQ(q(1, 1), 2 * w * c.objsen);
+    EXPECT_DOUBLE_EQ(q(2, 2), 2 * w * c.objsen);
+    double obj[4], lb = 0, ub = 0;
+    ASSERT_EQ(ZLVgetobj(env, lp, obj, 0, 3), 0);
+    EXPECT_EQ(obj[0], 0);
+    EXPECT_DOUBLE_EQ(obj[3], w * c.objsen);
+    ASSERT_EQ(ZLVgetlb(env, lp, &lb, 0, 0), 0);
+    ASSERT_EQ(ZLVgetub(env, lp, &ub, 0, 0), 0);
+    EXPECT_EQ(lb, 0);
+    EXPECT_EQ(ub, 0);
+    double x[4] = {0, 0.5, 2, 1};
+    ASSERT_EQ(preadv_run_uncrush_slots(env, lp, x), 0);
+    EXPECT_DOUBLE_EQ(x[0], 1 + 0.25 + 4);
+    preutil_free_attachments(env, lp);
+    ZLVfreeprob(env, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "agg");
+    ASSERT_NE(lp, nullptr);
+  }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -557,8 +559,34 @@ void gcagg_def_evaluate(const GcAggDefinition &d, double *x) {
   x[d.column] = v;
 }
 
-int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
-                    std::vector<GcAggDefinition> *defs) {
+namespace {
+
+// The objective c_t x_t held by the first quadratic record: x_t is defined
+// by that record, taken as an equality, and substituted into the objective.
+int objective_out_of_qconstr(Model &m) {
+  const Rec &obj = m.recs[0];
+  if (obj.lin.empty()) return 0;
+  const int32_t t = obj.lin.begin()->first;
+  const double ct = obj.lin.begin()->second;
+  size_t r = 1;
+  while (r < m.recs.size() && m.recs[r].quad.empty()) ++r;
+  if (r == m.recs.size()) return 0;
+  Rec &R = m.recs[r];
+  const double c = R.sense == 'G' ? ct : -ct;
+  auto it = R.lin.find(t);
+  // The caller's test guarantees t sits in the record with this coefficient.
+  if (it == R.lin.end() || std::fabs(it->second - c) > 1e-9 * std::max(1.0, std::fabs(c))) return 0;
+  R.sense = 'E';
+  // The column leaves through the record, not as a slack of it.
+  if (m.cols[size_t(t)].state == kSlack) m.cols[size_t(t)].state = kFree;
+  return eliminate(m, int32_t(r), t, nullptr, c);
+}
+
+// Builds the model, runs the objective step when asked and the selection,
+// and rebuilds the problem from the model into a copy that takes its place
+// on success. The problem's reformulation records stay with it.
+int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
+        int objective_mode, std::vector<GcAggDefinition> *defs) {
   // Pending changes first: the model is read from the problem's own data.
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -571,9 +599,9 @@ int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const ch
     if (rowflags[i] != 0) m.recs[size_t(i) + 1].state = kKept;
   if (begin < 0) begin = 0;
   if (end > m.n) end = m.n;
+  if (s == 0 && objective_mode != 0) s = objective_out_of_qconstr(m);
   if (s == 0) s = select(m, begin, end < begin ? begin : end);
   if (s != 0) return s;
-  // Rebuilt into a copy that takes the problem's place on success.
   ZLVLP *copy = load_cloneprob(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
   if (s == 0) s = write_back(m, copy);
@@ -585,11 +613,64 @@ int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const ch
     copy->modelasst_handle = lp->modelasst_handle;
     copy->mode_word = lp->mode_word;
     load_update_probtype(copy);
+    ReformulationRecord *head = lp->attach_head, *tail = lp->attach_tail;
+    lp->attach_head = lp->attach_tail = nullptr;
     load_swap_problems(env, lp, copy);
+    lp->attach_head = head;
+    lp->attach_tail = tail;
   }
   load_freeprob(env, &copy);
   if (s == 0 && defs != nullptr) *defs = std::move(m.defs);
   return s;
+}
+
+int def_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }
+
+int def_evaluate(ZLVENV *, void *data, double *x, int) {
+  gcagg_def_evaluate(*static_cast<const GcAggDefinition *>(data), x);
+  return 0;
+}
+
+void def_free(ZLVENV *, void **data) {
+  delete static_cast<GcAggDefinition *>(*data);
+  *data = nullptr;
+}
+
+const ReformulationOps kDefinitionOps = {def_extend, def_evaluate, def_free};
+
+}  // namespace
+
+int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
+                    std::vector<GcAggDefinition> *defs) {
+  return run(env, lp, begin, end, rowflags, 0, defs);
+}
+
+bool gcagg_applies(const ZLVLP *lp) {
+  if (lp == nullptr || (lp->mode_word & GCAGG_MARK_AGGREGATED) != 0) return false;
+  if (!ouris_is_qp(lp) && !ouris_is_qcp(lp)) return false;
+  const QConstrBlock *b = lp->qcdata;
+  for (int32_t q = 0; b != nullptr && q < b->count; ++q)
+    if (b->records[q]->sense == 'E') return true;
+  return false;
+}
+
+int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
+  if (zlvmultiobj_is_multiobj(lp)) return 0;
+  const int32_t n = lp->lpdata->cols;
+  std::vector<GcAggDefinition> defs;
+  int s = run(env, lp, n, n, nullptr, objective_mode, &defs);
+  if (s != 0) return s;
+  lp->mode_word |= GCAGG_MARK_AGGREGATED;
+  for (GcAggDefinition &d : defs) {
+    auto *rec = new (std::nothrow) GcAggDefinition(std::move(d));
+    if (rec == nullptr) return 1001;
+    s = mipbblin_list_append(env, lp, &kDefinitionOps, rec);
+    if (s != 0) {
+      delete rec;
+      return s;
+    }
+  }
+  return 0;
 }
 
 extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr envp, ZLVLPptr lp, int begin, int end,

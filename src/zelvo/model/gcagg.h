@@ -30,5 +30,23 @@ void gcagg_def_evaluate(const GcAggDefinition &d, double *x);
 int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
                     std::vector<GcAggDefinition> *defs);
 
+// The problem's flag-word mark of an aggregation done by presolve.
+constexpr int32_t GCAGG_MARK_AGGREGATED = 2;
+
+// Whether presolve's aggregation applies: not yet marked aggregated, a QP
+// or QCP (or their mixed-integer forms) with a quadratic equality.
+bool gcagg_applies(const ZLVLP *lp);
+
+// Presolve's aggregation of a working problem: every column a quadratic
+// equality defines, none through linear rows. With objective_mode set (the
+// caller has found the objective to be one free column held only linearly
+// by the problem's single quadratic constraint) that column is first
+// defined by the constraint and substituted into the objective. On success
+// the problem is marked aggregated and each definition goes on its
+// reformulation list, so mapping a point back gives the columns their
+// values. A multi-objective problem is left alone. Statuses as
+// gcagg_aggregate's.
+int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode);
+
 extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
                                            const char *rowflags);

@@ -6,6 +6,7 @@
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -54,7 +55,7 @@ void free_block(ZLVENV *env, QConstrBlock **block) {
   for (int32_t i = 0; i < b->count; ++i) qcon_free(env, &b->records[i]);
   zlvsys_free(a, &b->records);
   if (b->names != nullptr) nameset_free(a, &b->names);
-  // No cone-data record is ever attached yet: nothing else to release.
+  mipsocp_conedata_free(env, &b->cones);
   zlvsys_free(a, block);
 }
 
@@ -309,7 +310,7 @@ void qcon_resume(QConstrBlock *block, int32_t i, int32_t lincnt, int64_t quadcnt
   q->rhs = rhs;
 }
 
-int qcon_copyarray(ZLVENV *env, QConstrBlock **dst, const QConstrBlock *src, int) {
+int qcon_copyarray(ZLVENV *env, QConstrBlock **dst, const QConstrBlock *src, int copycones) {
   free_block(env, dst);
   if (src == nullptr) return 0;
   *dst = qcon_newblock(env);
@@ -321,8 +322,8 @@ int qcon_copyarray(ZLVENV *env, QConstrBlock **dst, const QConstrBlock *src, int
     s = qcon_create(env, *dst, 0, q->lincnt, q->quadcnt, q->sense, q->rhs, q->linind,
                     q->linval, q->quadrow, q->quadcol, q->quadval, name);
   }
-  // Copying the cone-data record is for the mixed-integer cone handling,
-  // which attaches none yet.
+  if (s == 0 && copycones != 0 && src->cones != nullptr)
+    s = mipsocp_conedata_copy(env, &(*dst)->cones, src->cones);
   if (s != 0) free_block(env, dst);
   return s;
 }

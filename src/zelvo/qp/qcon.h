@@ -48,7 +48,7 @@ struct QConstrBlock {
   int32_t count;
   int32_t capacity;
   QConstr **records;  // capacity slots, null from count on
-  ConeData *cones;    // attached by the mixed-integer cone handling; none is made yet
+  ConeData *cones;    // or null; attached by the mixed-integer cone handling, owned here
   NameSet *names;     // null, or one entry per constraint
 };
 
