@@ -163,7 +163,9 @@ TEST_F(QconConeData, FailedCopyLeavesTheTargetUnchanged) {
     env->allocator = a;
     ConeData *dst = nullptr;
     const int st = mipsocp_conedata_copy(env, &dst, src);
-    if (st != 0) EXPECT_EQ(dst, nullptr);
+    if (st != 0) {
+      EXPECT_EQ(dst, nullptr);
+    }
     mipsocp_conedata_free(env, &dst);
     env->allocator = saved;
     return st;

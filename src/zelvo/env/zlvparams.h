@@ -276,3 +276,34 @@ int zlvparams_reopen_api_converter(ZLVENV *env);
 // Applies a screen-output value to the results, warning and error channels
 // (attach when nonzero, detach when zero).
 void zlvparams_apply_screen(ZLVENV *env, int32_t value);
+
+// While alive, a problem copy is loaded exactly as given: the storage-growth
+// parameters (1046, 1047, 1048) at 0 and, with scaling_off, ZLV_PARAM_SCAIND
+// at -1. The caller's values come back when the guard goes.
+class ExactCopyParams {
+ public:
+  ExactCopyParams(ZLVENV *env, bool scaling_off)
+      : env_(env), scaling_off_(scaling_off),
+        scaind_(zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0)),
+        p1046_(zlvparams_int_or(env, 1046, 0)), p1047_(zlvparams_int_or(env, 1047, 0)),
+        p1048_(zlvparams_long_or(env, 1048, 0)) {
+    if (scaling_off_) zlvparams_set_int(env_, ZLV_PARAM_SCAIND, -1);
+    zlvparams_set_int(env_, 1046, 0);
+    zlvparams_set_int(env_, 1047, 0);
+    zlvparams_set_long(env_, 1048, 0);
+  }
+  ~ExactCopyParams() {
+    if (scaling_off_) zlvparams_set_int(env_, ZLV_PARAM_SCAIND, scaind_);
+    zlvparams_set_int(env_, 1046, p1046_);
+    zlvparams_set_int(env_, 1047, p1047_);
+    zlvparams_set_long(env_, 1048, p1048_);
+  }
+  ExactCopyParams(const ExactCopyParams &) = delete;
+  ExactCopyParams &operator=(const ExactCopyParams &) = delete;
+
+ private:
+  ZLVENV *env_;
+  bool scaling_off_;
+  int32_t scaind_, p1046_, p1047_;
+  int64_t p1048_;
+};

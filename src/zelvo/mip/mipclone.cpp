@@ -718,19 +718,11 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   }
   ZLVLP *c = *clone;
   const LpData *d = src->lpdata;
-  const int32_t saved_scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
-  const int32_t s1046 = zlvparams_int_or(env, 1046, 0), s1047 = zlvparams_int_or(env, 1047, 0);
-  const int64_t s1048 = zlvparams_long_or(env, 1048, 0);
-  zlvparams_set_int(env, ZLV_PARAM_SCAIND, -1);
-  zlvparams_set_int(env, 1046, 0);
-  zlvparams_set_int(env, 1047, 0);
-  zlvparams_set_long(env, 1048, 0);
-  st = uchange_copylp(env, c, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
-                      d->matind, d->matval, d->lb, d->ub, d->rngval, nullptr, nullptr);
-  zlvparams_set_int(env, ZLV_PARAM_SCAIND, saved_scaind);
-  zlvparams_set_int(env, 1046, s1046);
-  zlvparams_set_int(env, 1047, s1047);
-  zlvparams_set_long(env, 1048, s1048);
+  {
+    ExactCopyParams exact(env, true);
+    st = uchange_copylp(env, c, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
+                        d->matind, d->matval, d->lb, d->ub, d->rngval, nullptr, nullptr);
+  }
   if (st == 0) st = qpload_cloneq(env, c, src);
   // Quadratic rows go with the clone, which the barrier solves.
   if (st == 0 && qc) st = socpload_cloneqconstrs(env, c, src, 0);

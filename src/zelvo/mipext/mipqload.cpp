@@ -35,18 +35,14 @@ ZLVLP *copy_kkt(ZLVENV *env, ZLVLP *src, int *status) {
   ZLVLP *k = load_createprob(env, status, "kkt");
   if (k == nullptr) return nullptr;
   const LpData *d = src->lpdata;
-  const int32_t s1046 = zlvparams_int_or(env, 1046, 0), s1047 = zlvparams_int_or(env, 1047, 0);
-  const int64_t s1048 = zlvparams_long_or(env, 1048, 0);
-  zlvparams_set_int(env, 1046, 0);
-  zlvparams_set_int(env, 1047, 0);
-  zlvparams_set_long(env, 1048, 0);
-  int st =
-      uchange_copylp(env, k, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
-                     d->matval, d->lb, d->ub, d->rngval, d->colnames != nullptr ? nameset_names(d->colnames) : nullptr,
-                     d->rownames != nullptr ? nameset_names(d->rownames) : nullptr);
-  zlvparams_set_int(env, 1046, s1046);
-  zlvparams_set_int(env, 1047, s1047);
-  zlvparams_set_long(env, 1048, s1048);
+  int st = 0;
+  {
+    ExactCopyParams exact(env, false);
+    st = uchange_copylp(env, k, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
+                        d->matind, d->matval, d->lb, d->ub, d->rngval,
+                        d->colnames != nullptr ? nameset_names(d->colnames) : nullptr,
+                        d->rownames != nullptr ? nameset_names(d->rownames) : nullptr);
+  }
   if (st == 0) st = uchange_setobjoffset(env, k, d->objoffset);
   if (st != 0) {
     load_freeprob(env, &k);

@@ -326,19 +326,11 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   }
   ZLVLP *c = load_createprob(env, &st, "qcpcopy");
   if (c == nullptr) return st != 0 ? st : 1001;
-  const int32_t scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
-  const int32_t s1046 = zlvparams_int_or(env, 1046, 0), s1047 = zlvparams_int_or(env, 1047, 0);
-  const int64_t s1048 = zlvparams_long_or(env, 1048, 0);
-  zlvparams_set_int(env, ZLV_PARAM_SCAIND, -1);
-  zlvparams_set_int(env, 1046, 0);
-  zlvparams_set_int(env, 1047, 0);
-  zlvparams_set_long(env, 1048, 0);
-  st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
-                      d->matval, lb.data(), ub.data(), d->rngval, nullptr, nullptr);
-  zlvparams_set_int(env, ZLV_PARAM_SCAIND, scaind);
-  zlvparams_set_int(env, 1046, s1046);
-  zlvparams_set_int(env, 1047, s1047);
-  zlvparams_set_long(env, 1048, s1048);
+  {
+    ExactCopyParams exact(env, true);
+    st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
+                        d->matval, lb.data(), ub.data(), d->rngval, nullptr, nullptr);
+  }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
