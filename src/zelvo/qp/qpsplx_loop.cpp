@@ -64,6 +64,7 @@ constexpr double kNone = 1e75;
 constexpr double kPivTol = 1e-9;
 constexpr int32_t kMaxRounds = 40;
 constexpr uint8_t kDropped = 32;
+constexpr uint8_t kRefused = 33;  // pivot refused as unstable; not priced until cleared
 
 bool finite(double b) { return std::fabs(b) < kInf; }
 
@@ -288,7 +289,7 @@ int32_t price_primal(QpsEngine &e, int32_t *dir) {
     const int32_t v = e.head[p];
     if (!is_redcost(e, v)) continue;
     const int32_t j = v - e.K;
-    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] == kDropped) continue;
+    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] != 0) continue;
     const double d = e.xb[p];
     double viol = 0.0;
     int32_t dj = 0;
@@ -319,7 +320,7 @@ int32_t price_dual(QpsEngine &e, int32_t *dir, double *target) {
   int32_t bi = -1;
   for (int32_t p = 0; p < e.R; ++p) {
     const int32_t v = e.head[p];
-    if (!is_primal(e, v) || e.kind[e.K + v] == kDropped) continue;
+    if (!is_primal(e, v) || e.kind[e.K + v] != 0) continue;
     const double x = e.xb[p];
     const double l = e.st->wlb[v], u = e.st->wub[v];
     if (finite(l) && l - x > best) {
@@ -349,7 +350,7 @@ int32_t price_dual(QpsEngine &e, int32_t *dir, double *target) {
 
 double key_of(const QpsEngine &e, bool primal_pass, int32_t j, int32_t *dir) {
   if (primal_pass) {
-    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] == kDropped) return 1.0;
+    if (e.stat[j] == 1 || is_fixed(e, j) || e.kind[j] != 0) return 1.0;
     const int32_t p = e.st->posmap[e.K + j];
     if (p < 0) return 1.0;
     const double d = e.xb[p];
@@ -361,7 +362,7 @@ double key_of(const QpsEngine &e, bool primal_pass, int32_t j, int32_t *dir) {
     if (dir != nullptr) *dir = dj;
     return viol > e.opt_tol ? -viol : 1.0;
   }
-  if (e.stat[j] != 1 || e.kind[e.K + j] == kDropped) return 1.0;
+  if (e.stat[j] != 1 || e.kind[e.K + j] != 0) return 1.0;
   const int32_t p = e.st->posmap[j];
   if (p < 0) return 1.0;
   const double x = e.xb[p], l = e.st->wlb[j], u = e.st->wub[j];
@@ -517,8 +518,11 @@ struct StepResult {
 
 // Moves entering variable q in direction dir (+1 up, -1 down) with the
 // target position tp driven towards value tv. The column of q is in alpha.
+// With check set an exchange whose pivot fails the factor update's
+// stability test is refused: 9003, nothing changed (out still names the
+// leaving position found).
 int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp, double tv,
-              StepResult *out) {
+              StepResult *out, bool check) {
   const double htol = e.feas_tol;
   // Target ratio.
   double t_target = kNone;
@@ -599,6 +603,28 @@ int take_step(QpsEngine &e, bool primal_pass, int32_t q, int32_t dir, int32_t tp
     return 0;
   }
 
+  if (check && out->kind != 2) {
+    const int32_t r = out->leave_pos;
+    SparseVec a;
+    sparse_get_column(e.kkt, q, &a);
+    LuFactor *f = e.kkt->factor;
+    int32_t status = 0;
+    const int chk = lu_visit(f, [&]<class R, class I>() {
+      // A row of U^-1 left from an earlier pivot at the same position
+      // belongs to the factor before its last update: compute it afresh.
+      lu_as<R, I>(f)->u_inverse_row.count = 0;
+      lu_as<R, I>(f)->u_inverse_row_position = -1;
+      return ftsolve_check_pivot<R, I>(lu_as<R, I>(f), r, &a, 0, &status, e.clock, std::fabs(e.alpha[r]),
+                                       nullptr);
+    });
+    if (chk != 0) {
+      lu_visit(f, [&]<class R, class I>() {
+        lu_as<R, I>(f)->spike.count = 0;
+        lu_as<R, I>(f)->u_inverse_row.count = 0;
+      });
+      return 9003;
+    }
+  }
   // Update the basic values and the entering value.
   const double enter_val = (e.stat[q] == 1 ? 0.0 : nonbasic_value(e, q)) + dir * step;
   if (step != 0.0)
@@ -714,7 +740,79 @@ int poll(QpsEngine &e) {
 
 // Runs one pass until no candidate remains (0), no variable blocks an
 // improving step (2), a limit stops it (10, 11, 13, 25), or an error.
+// Clears the refused marks; false when there were none.
+bool clear_refused(QpsEngine &e) {
+  if (e.st->refused == 0) return false;
+  for (int32_t v = 0; v < e.W; ++v)
+    if (e.kind[v] == kRefused) e.kind[v] = 0;
+  detclock_charge(e.clock, 2 * uint64_t(e.W));
+  e.st->refused = 0;
+  e.keys_stamp = -1;
+  return true;
+}
+
+// The pivot of candidate q was refused as unstable. Further candidates
+// from pricing are tried (one only inside an open pair) up to the state's
+// candidate count, each refused one marked. When all are refused the
+// Markowitz threshold is raised; with two or more factor updates, or one
+// and a coin toss, the basis is refactorised (9003: price again);
+// otherwise the refused candidate with the largest pivot is forced
+// through. 0 with the step taken (*q .. *res describe it), or an error.
+int refused_pivot(QpsEngine &e, bool primal_pass, bool open, int32_t *q, int32_t *dir, int32_t *tp,
+                  double *tv, StepResult *res) {
+  int32_t bq = -1, bdir = 0, btp = -1;
+  double btv = 0.0, bmag = -1.0;
+  auto refuse = [&](int32_t v, int32_t d, int32_t p, double t, const StepResult &r) {
+    if (e.kind[v] == 0) {
+      e.kind[v] = kRefused;
+      e.st->refused += 1;
+    }
+    const double mag = r.leave_pos >= 0 ? std::fabs(e.alpha[r.leave_pos]) : 0.0;
+    if (mag > bmag) bq = v, bdir = d, btp = p, btv = t, bmag = mag;
+  };
+  refuse(*q, *dir, *tp, *tv, *res);
+  const int32_t limit = open ? 1 : std::max(1, e.st->cand_count);
+  int32_t tried = 1;
+  for (; tried < limit; ++tried) {
+    int32_t d = 0, v = -1, p = -1;
+    double t = 0.0;
+    const int32_t j = price_heap(e, primal_pass, &d, &t);
+    if (j < 0) break;
+    v = primal_pass ? j : e.K + j;
+    p = primal_pass ? e.st->posmap[e.K + j] : e.st->posmap[j];
+    ftran_column(e, v);
+    StepResult r;
+    const int st = take_step(e, primal_pass, v, d, p, t, &r, true);
+    if (st != 9003) {
+      if (st == 0) *q = v, *dir = d, *tp = p, *tv = t, *res = r;
+      detclock_charge(e.clock, 6 * uint64_t(tried + 1));
+      return st;
+    }
+    refuse(v, d, p, t, r);
+  }
+  detclock_charge(e.clock, 6 * uint64_t(tried));
+  const double old = e.st->markowitz;
+  if (old < 0.1) simputil_raise_markowitz(&e.st->markowitz);
+  if (std::fabs(e.st->markowitz - old) > 0.01 && e.display != 0 && env_warning_channel(e.env) != nullptr)
+    message_printf(e.env, env_warning_channel(e.env), "Markowitz threshold set to %g\n", e.st->markowitz);
+  const int32_t u = e.kkt->factor->updates;
+  if (u >= 2 || (u == 1 && util_rand_uniform(e.env) > 0.5)) {
+    const int st = refactor(e);
+    return st != 0 ? st : 9003;
+  }
+  // Forced step with the best refused candidate.
+  if (e.kind[bq] == kRefused) {
+    e.kind[bq] = 0;
+    e.st->refused -= 1;
+  }
+  ftran_column(e, bq);
+  const int st = take_step(e, primal_pass, bq, bdir, btp, btv, res, false);
+  if (st == 0) *q = bq, *dir = bdir, *tp = btp, *tv = btv;
+  return st;
+}
+
 int run_pass(QpsEngine &e, bool primal_pass) {
+  clear_refused(e);
   e.open_side = 0;
   e.st->open_pair = -1;
   int32_t trouble = 0;
@@ -742,11 +840,13 @@ int run_pass(QpsEngine &e, bool primal_pass) {
       tv = primal_pass ? 0.0 : e.open_tv;
     } else if (primal_pass) {
       const int32_t j = price_heap(e, true, &dir, &tv);
+      if (j < 0 && clear_refused(e)) continue;
       if (j < 0) return kPassOptimal;
       q = j;
       tp = e.st->posmap[e.K + j];
     } else {
       const int32_t i = price_heap(e, false, &dir, &tv);
+      if (i < 0 && clear_refused(e)) continue;
       if (i < 0) return kPassOptimal;
       q = e.K + i;
       tp = e.st->posmap[i];
@@ -771,7 +871,12 @@ int run_pass(QpsEngine &e, bool primal_pass) {
       e.first_after = q;
     }
     StepResult res;
-    int st = take_step(e, primal_pass, q, dir, tp, tv, &res);
+    int st = take_step(e, primal_pass, q, dir, tp, tv, &res, true);
+    if (st == 9003) {
+      st = refused_pivot(e, primal_pass, open, &q, &dir, &tp, &tv, &res);
+      if (st == 9003) continue;
+      if (!open) e.first_after = q;
+    }
     if (st != 0) return st;
     if (res.kind == 3) {
       if (!open && e.kkt->factor->updates == 0) return kPassNoBlock;
