@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "support/support.h"
 
 namespace {
 
@@ -124,6 +125,71 @@ TEST_F(Partial, Kinds) {
     EXPECT_EQ(incumbent(), c.incumbent) << c.what;
     EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
   }
+}
+
+// The candidate callback is shown the search problem: a vector posted over
+// the user problem's columns reaches it carried into the presolved
+// problem's columns.
+struct Seen {
+  int calls = 0, n = 0, status = 0;
+  std::vector<double> x;
+};
+
+int see_candidate(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *s = static_cast<Seen *>(h);
+  if (id != 32) return 0;
+  ++s->calls;
+  s->x.assign(size_t(s->n), -1.0);
+  s->status = ZLVcallbackgetcandidatepoint(ctx, s->x.data(), 0, s->n - 1, nullptr);
+  return 0;
+}
+
+TEST_F(Partial, CandidateCallbackSeesThePointOfTheSearchProblem) {
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "p0201");
+  ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  const int m = ZLVgetnumcols(handle, lp);
+  // A solution of the model as read, from a copy.
+  std::vector<double> x(static_cast<size_t>(m));
+  {
+    ZLVLPptr copy = ZLVcloneprob(handle, lp, &s);
+    ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+    ASSERT_EQ(ZLVgetx(handle, copy, x.data(), 0, m - 1), 0);
+    ZLVfreeprob(handle, &copy);
+  }
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  auto *r = const_cast<ZLVLP *>(red);
+  const int n = r->lpdata->cols;
+  ASSERT_LT(n, m);
+  ASSERT_EQ(mip_resetmipdata(env, r), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, r, 0, 1, nullptr), 0);
+  Seen seen;
+  seen.n = n;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, r, 32, see_candidate, &seen), 0);
+  constexpr size_t kHeader = (sizeof(PostedSolution) + 15) & ~size_t(15);
+  auto *block = static_cast<uint8_t *>(zlvsys_malloc(env->allocator, kHeader + sizeof(double) * x.size()));
+  auto *p = reinterpret_cast<PostedSolution *>(block);
+  p->prev = p->next = nullptr;
+  p->values = reinterpret_cast<double *>(block + kHeader);
+  for (size_t j = 0; j < x.size(); ++j) p->values[j] = x[j];
+  p->objective = -1e70;
+  p->strategy = 0;
+  p->problem = lp;
+  MipIncumbentStore *st = r->mipdata->search->incumbent;
+  ASSERT_EQ(mipincum_list_push(env, st, reinterpret_cast<MipPendingSolution *>(p), 1), 0);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(heurmgr_complete_partial(env, r->mipdata->search, r, nullptr, nullptr, &found, &obj), 0);
+  ASSERT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.status, 0);
+  std::vector<double> crushed(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVcrushx(handle, lp, x.data(), crushed.data()), 0);
+  EXPECT_EQ(seen.x, crushed);
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

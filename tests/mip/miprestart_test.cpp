@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
@@ -317,6 +318,36 @@ TEST(MipRestart, RepresolveOutcomes) {
       }
     }
   }
+}
+
+// The search of the problem a represolve makes has a pool of that
+// problem's width: a point of the new search goes into it.
+TEST(MipRestart, RepresolvedSearchPoolTakesTheNewColumns) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ZLVLP *r = t.r;
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  int32_t fixed = -1;
+  for (int32_t j = 0; j < r->lpdata->cols && fixed < 0; ++j)
+    if (r->lpdata->ctype[j] == 'B') fixed = j;
+  ASSERT_GE(fixed, 0);
+  t.ws->glb[fixed] = t.ws->gub[fixed] = 0;
+  MipPassCarry carry;
+  ZLVLP *working = nullptr;
+  int outcome = -1;
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  const int32_t n = working->lpdata->cols;
+  ASSERT_LT(n, t.lp->lpdata->cols);
+  ASSERT_EQ(mip_resetmipdata(t.env, working), 0);
+  ASSERT_EQ(mipsoln_setupsearch(t.env, working, 0, 1, nullptr), 0);
+  auto *pool = static_cast<SolutionPool *>(working->mipdata->search->pool);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->ncols, n);
+  const std::vector<double> x(working->lpdata->lb, working->lpdata->lb + n);
+  int got = 0;
+  EXPECT_EQ(solpool_offer_solution(t.env, working, pool, x.data(), 1, &got, 0.0), 0);
+  EXPECT_EQ(got, SOLPOOL_INSERTED);
 }
 
 }  // namespace

@@ -237,6 +237,30 @@ TEST_F(MipWorkerTest, ScratchCacheIsLastInFirstOut) {
   EXPECT_EQ(cache, nullptr);
 }
 
+// A ranged row adds a range column to the working columns; the worker's
+// column vectors still span the structural columns, and the scratch cache
+// serves those.
+TEST_F(MipWorkerTest, ScratchCacheServesColumnVectorsOfRangedRows) {
+  load(4, "BBIC");
+  const int row = 0;
+  const char sense = 'R';
+  const double range = 5;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &sense), 0) << errors;
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &range), 0) << errors;
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_GT(lp->lpdata->wcols, lp->lpdata->cols);
+  MipWorkerContext *w = make();
+  ASSERT_NE(w, nullptr);
+  const int n = lp->lpdata->cols;
+  double *x = miptmp_borrow_dbl(env, w, n);
+  int32_t *k = miptmp_borrow_int(env, w, n);
+  EXPECT_NE(x, nullptr);
+  EXPECT_NE(k, nullptr);
+  miptmp_return_dbl(w, &x, n);
+  miptmp_return_int(w, &k, n);
+}
+
 TEST_F(MipWorkerTest, VariableLocks) {
   // Rows: r (x1 + x2 + x3 <= 100, from load), then a 'G' row and an 'E' row.
   load(3, "BBC");

@@ -246,12 +246,14 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         }
       }
       // The candidate callback sees the solution before the store does; a
-      // rejection drops it and its rows become global cuts.
+      // rejection drops it and its rows become global cuts. It is shown
+      // the search problem, so the point is the one carried into that
+      // problem's columns (the posted vector spans the poster's problem).
       const GenericCallback *g = callback_problem_generic(lp);
       if (st == 0 && keep && kind != -1 && g != nullptr && g->func != nullptr && (g->mask & 0x20)) {
         CandidateRecord crec{};
         st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
-                                       &env->cb_context, &crec, x.data(), ZLVCB_FLAG_MIP);
+                                       &env->cb_context, &crec, y.data(), ZLVCB_FLAG_MIP);
         if (st == 0 && crec.rejected) {
           keep = false;
           if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);

@@ -1996,8 +1996,12 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     const GenericCallback *g = callback_problem_generic(P);
     if (g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
+      // The callback is shown P: the point must span P's columns, which the
+      // original-space vector does only when P has the original's columns.
+      const double *point = cand.x_original;
+      if (cand.x_original_len != cols_of(P) && cand.x != nullptr && cand.x_len == cols_of(P)) point = cand.x;
       status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func,
-                                         g->handle, &env->cb_context, &crec, cand.x_original, ZLVCB_FLAG_MIP);
+                                         g->handle, &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
       const bool rejected = crec.rejected != 0;
       if (status == 0 && rejected && L->rejections != nullptr && crec.rejections.first != nullptr) {
         // The rows go to the caller, in the order the callback gave them.

@@ -192,7 +192,10 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   // The conflict state is made on first use; Benders decomposition keeps
   // its per-thread copies with its candidate check, so its members stay
   // empty.
-  if (miptmp_init(env, w, d->rows, d->wcols, nsos) != 0) return 1001;
+  // The scratch blocks serve the worker's column vectors, which span the
+  // structural columns (w->ncols); range columns of ranged rows are not
+  // among them, and the cache refuses any other length.
+  if (miptmp_init(env, w, d->rows, d->cols, nsos) != 0) return 1001;
   mipbdchg_initempty(&w->bc90);
   mipbdchg_initempty(&w->bc94);
   mipbdchg_initempty(&w->bc98);

@@ -361,7 +361,9 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   drop_caches(env, P);
   if (newest != nullptr) {
     newest->self2 = q;
-    newest->owner = q->owner;
+    // Like the problem of the first presolve it owns itself: the pools its
+    // search makes take its own columns, not the user problem's.
+    newest->owner = newest;
   }
   detclock_charge(clock_of(env), 3 * work);
   if (s != 0) return s;
