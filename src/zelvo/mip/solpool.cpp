@@ -767,8 +767,11 @@ void empty_pool(ZLVENV *env, SolutionPool *p, PoolFilterSet *f) {
 }
 
 // Offers every solution of src to dst in position order (not from search,
-// not as incumbent); the first failing status.
+// not as incumbent); the first failing status. Pools of different widths
+// hold vectors of different column spaces: 1811 instead of reading past
+// the shorter ones.
 int transfer(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, SolutionPool *src) {
+  if (src->count > 0 && src->ncols != dst->ncols) return 1811;
   for (int32_t i = 0; i < src->count; ++i) {
     const int st = solpool_offer(env, lp, dst, src->solutions[i], 0, 0, obj_of(src, i), nullptr);
     if (st != 0) return st;
