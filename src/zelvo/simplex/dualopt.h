@@ -89,6 +89,9 @@ struct DualSimplexWork {
 // ---- Work record ------------------------------------------------------------------
 int dualopt_init_work(ZLVENV *env, ZLVLP *lp);
 void dualopt_free_work(ZLVENV *env, ZLVLP *lp);
+// Frees lp's record when it was made for other dimensions than lp's now
+// (artificial columns appended since, for one): its arrays are too short.
+void dualopt_free_stale_work(ZLVENV *env, ZLVLP *lp);
 void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode);
 int dualopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
 void dualopt_clear_keep_costs(ZLVLP *lp);

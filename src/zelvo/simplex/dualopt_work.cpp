@@ -143,13 +143,9 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
   const int32_t n = d->wcols;
   const int32_t N = d->icols_art;
   Allocator *a = alloc_of(env);
-  DualSimplexWork *w = lp->dual;
   // A record made for other dimensions is rebuilt.
-  if (w != nullptr && (w->bias.n != m || w->col_heap.n != n || w->ratio == nullptr ||
-                       w->ratio->capacity != N)) {
-    dualopt_free_work(env, lp);
-    w = nullptr;
-  }
+  dualopt_free_stale_work(env, lp);
+  DualSimplexWork *w = lp->dual;
   if (w != nullptr) {
     reset(env, lp, w, true);
   } else {
@@ -210,6 +206,14 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
   }
   w->valid = 1;
   return 0;
+}
+
+void dualopt_free_stale_work(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->dual == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const DualSimplexWork *w = lp->dual;
+  if (w->bias.n != d->rows || w->col_heap.n != d->wcols || w->ratio == nullptr || w->ratio->capacity != d->icols_art)
+    dualopt_free_work(env, lp);
 }
 
 void dualopt_free_work(ZLVENV *env, ZLVLP *lp) {

@@ -8,6 +8,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price_core.h"
@@ -96,6 +97,11 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   const int32_t m = d->rows;
   const int32_t n = d->wcols;
   const int32_t N = d->icols_art;
+  // The primal iteration keeps the dual record's pricing costs up to date
+  // (for a dual clean-up to go on from). A record left by an earlier dual
+  // solve for other dimensions (artificial columns appended since, say) is
+  // dropped; the dual driver rebuilds it when needed.
+  dualopt_free_stale_work(env, lp);
   PrimalSimplexWork *w = lp->primal;
   // A record made for other dimensions is rebuilt.
   if (w != nullptr && (w->column_weights.n != N || w->ratio == nullptr || w->ratio->capacity != m)) {
