@@ -744,7 +744,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     int32_t eval = -1;
     double oa_frac_last = 1e75;
-    st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+    // Evaluates the node LP's solution against the current cutoff.
+    auto evaluate = [&]() {
+      return mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
+                              &eval);
+    };
+    // The node LP changed: solved again and evaluated.
+    auto resolve = [&]() {
+      node->state = 'N';
+      const int r = solve_node_lp();
+      return r != 0 ? r : evaluate();
+    };
+    st = evaluate();
     if (st != 0) break;
     learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
     ++s->stats.nodes;
@@ -759,8 +770,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (probed > 0) {
         st = solve_node_lp();
         if (st != 0) break;
-        st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
-                              &eval);
+        st = evaluate();
         if (st != 0) break;
       }
     }
@@ -776,7 +786,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
       if (st == 0) st = solve_node_lp();
       if (st == 0)
-        st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+        st = evaluate();
     }
     if (st != 0) break;
     if (eval == kEvalBranch) {
@@ -814,11 +824,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
           st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
           if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
           if (st != 0) break;
-          node->state = 'N';
-          st = solve_node_lp();
-          if (st == 0)
-            st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
-                                  &eval);
+          st = resolve();
           continue;
         }
         if (oa_solved) obj = w->node_obj;
@@ -836,11 +842,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
           break;
         }
         rejected_x.assign(w->x, w->x + n);
-        node->state = 'N';
-        st = solve_node_lp();
-        if (st == 0)
-          st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
-                                &eval);
+        st = resolve();
         continue;
       }
       // The incumbent callback may reject the candidate, which is then
@@ -876,7 +878,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node->state = 'N';
       st = solve_node_lp();
       if (st != 0) break;
-      st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+      st = evaluate();
     }
     if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
     if (st != 0) break;
