@@ -54,7 +54,7 @@ struct SosCopy {
   char type = '1';
 };
 struct CloneSwitches {
-  // Quadratic constraints: the parts taken out while switched off.
+  // Quadratic constraints: their term counts and right-hand sides, kept while switched off.
   std::vector<int32_t> qlin;
   std::vector<int64_t> qquad;
   std::vector<double> qrhs;
