@@ -25,7 +25,8 @@ struct Model {
   ZLVLPptr base = nullptr;
   bool mip = false;
   int ncols = 0;
-  std::vector<double> cost;
+  std::vector<double> cost, ones;  // the two levels' objectives
+  std::vector<int> all;            // every column
   explicit Model(const std::string &rel) {
     const std::string path = std::string(ZELVO_SHARED_DATA) + "/" + rel + ".mps.gz";
     int status = 0;
@@ -38,6 +39,9 @@ struct Model {
     ncols = ZLVgetnumcols(env.handle, base);
     cost.resize(static_cast<size_t>(ncols));
     if (ncols > 0) ZLVgetobj(env.handle, base, cost.data(), 0, ncols - 1);
+    ones.assign(static_cast<size_t>(ncols), 1.0);
+    all.resize(static_cast<size_t>(ncols));
+    for (int j = 0; j < ncols; ++j) all[size_t(j)] = j;
   }
   ~Model() {
     if (base != nullptr) ZLVfreeprob(env.handle, &base);
@@ -51,14 +55,11 @@ struct Model {
 
 // The second level's objective: every column with cost 1.
 void set_levels(const Model &m, ZLVLPptr lp, int levels) {
-  std::vector<int> ind(static_cast<size_t>(m.ncols));
-  for (int j = 0; j < m.ncols; ++j) ind[size_t(j)] = j;
-  std::vector<double> ones(static_cast<size_t>(m.ncols), 1.0);
   ZLVsetnumobjs(m.env.handle, lp, levels);
-  ZLVmultiobjsetobj(m.env.handle, lp, 0, m.ncols, ind.data(), m.cost.data(), 0, 1, 2, 0,
+  ZLVmultiobjsetobj(m.env.handle, lp, 0, m.ncols, m.all.data(), m.cost.data(), 0, 1, 2, 0,
                     levels > 1 ? kRelTol : 0, nullptr);
   if (levels > 1)
-    ZLVmultiobjsetobj(m.env.handle, lp, 1, m.ncols, ind.data(), ones.data(), 0, 1, 1, 0, 0,
+    ZLVmultiobjsetobj(m.env.handle, lp, 1, m.ncols, m.all.data(), m.ones.data(), 0, 1, 1, 0, 0,
                       nullptr);
 }
 
@@ -66,9 +67,6 @@ void BM_Direct(benchmark::State &state, int levels) {
   Model m(kModels[state.range(0)]);
   if (m.base == nullptr) return state.SkipWithError("model not readable");
   state.SetLabel(kModels[state.range(0)]);
-  std::vector<int> ind(static_cast<size_t>(m.ncols));
-  for (int j = 0; j < m.ncols; ++j) ind[size_t(j)] = j;
-  std::vector<double> ones(static_cast<size_t>(m.ncols), 1.0);
   for (auto _ : state) {
     state.PauseTiming();
     ZLVLPptr lp = m.clone();
@@ -79,9 +77,9 @@ void BM_Direct(benchmark::State &state, int levels) {
       ZLVgetobjval(m.env.handle, lp, &v);
       const double rhs = v + kRelTol * std::fabs(v);
       const ZLVNNZ beg = 0;
-      ZLVaddrows(m.env.handle, lp, 0, 1, m.ncols, &rhs, "L", &beg, ind.data(), m.cost.data(),
+      ZLVaddrows(m.env.handle, lp, 0, 1, m.ncols, &rhs, "L", &beg, m.all.data(), m.cost.data(),
                  nullptr, nullptr);
-      ZLVchgobj(m.env.handle, lp, m.ncols, ind.data(), ones.data());
+      ZLVchgobj(m.env.handle, lp, m.ncols, m.all.data(), m.ones.data());
       if (m.solve(lp) != 0) state.SkipWithError("second solve failed");
     }
     state.PauseTiming();

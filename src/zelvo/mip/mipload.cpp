@@ -335,14 +335,7 @@ int copy_map(Allocator *a, const int32_t *src, int64_t n, int32_t **dst) {
 
 int mipload_copy_lpdata(ZLVENV *env, ZLVLP *lp, ZLVLP *node, bool with_maps) {
   const LpData *d = lp->lpdata;
-  int32_t p1046 = 0, p1047 = 0;
-  int64_t p1048 = 0;
-  zlvparams_get_int(env, 1046, &p1046);
-  zlvparams_get_int(env, 1047, &p1047);
-  zlvparams_get_long(env, 1048, &p1048);
-  zlvparams_set_int(env, 1046, 0);
-  zlvparams_set_int(env, 1047, 0);
-  zlvparams_set_long(env, 1048, 0);
+  ExactCopyParams exact(env, false);
   const char *const *cn =
       nameset_count(d->colnames) >= d->cols ? nameset_names(d->colnames) : nullptr;
   const char *const *rn =
@@ -356,9 +349,6 @@ int mipload_copy_lpdata(ZLVENV *env, ZLVLP *lp, ZLVLP *node, bool with_maps) {
     if (s == 0) s = copy_map(alloc_of(env), d->colsym, d->wcols, &nd->colsym);
   }
   if (s == 0 && with_maps) node->mode_word = lp->mode_word;
-  zlvparams_set_int(env, 1046, p1046);
-  zlvparams_set_int(env, 1047, p1047);
-  zlvparams_set_long(env, 1048, p1048);
   return s;
 }
 
@@ -368,7 +358,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (s != 0) return s;
   load_free_presolve_link(env, lp);
   // A quadratic objective goes into the node problem itself (a node QP);
-  // quadratic constraints are refused by the search before it gets here.
+  // quadratic constraints follow it below.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, true);
