@@ -577,14 +577,7 @@ int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state) {
     if (!(objective_on(R, points[k].data()) < best)) continue;
     int accepted = 0;
     double z = 1e75;
-    // After a restart the search's pool can still be one of another width
-    // (the user problem's), which refuses search vectors: the point then
-    // goes to the incumbent store only.
-    auto *pool = static_cast<SolutionPool *>(state->pool);
-    const bool foreign = pool != nullptr && pool->ncols != n;
-    if (foreign) state->pool = nullptr;
     st = heurmgr_submitsol(env, state, nullptr, lp, mw, 1, 1, 0, 0, points[k].data(), kSource[k], &accepted, &z);
-    if (foreign) state->pool = pool;
   }
   return st;
 }

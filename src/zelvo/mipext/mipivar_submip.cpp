@@ -52,15 +52,10 @@ struct Sub {
     if (st != 0) return st;
     if ((st = stubs_run_mipopt(child, lp, nullptr)) != 0) return st;
     if (lp->solstat == 103 || lp->solstat == 119) return 0;
-    // A proven optimum (no node pruned by the gap tolerances) is the
-    // maximum itself; the best bound of a search that ends that early can
-    // still be the trivial one of the column bounds.
+    // The best bound, not the objective: a search ended by the gap
+    // tolerances can stop below the maximum.
     double v = 0;
-    if (lp->solstat == 101) {
-      if (solution_getobjval(child, lp, &v) != 0) return 0;
-    } else if ((st = mipquery_getbestobjval(child, lp, &v)) != 0) {
-      return st;
-    }
+    if ((st = mipquery_getbestobjval(child, lp, &v)) != 0) return st;
     if (!(std::fabs(v) < 1e20)) return 0;
     *z = integral ? std::floor(v + 1e-5) : v;
     *ok = true;
