@@ -23,14 +23,8 @@ void ivlist_release(Allocator *a, IndexValueList *l) {
   l->count = 0;
 }
 
-void free_solution_record(ZLVENV *env, SolutionRecord **slot) {
-  SolutionRecord *s = *slot;
-  if (s == nullptr) return;
-  Allocator *a = env->allocator;
-  ivlist_release(a, &s->plist);
-  ivlist_release(a, &s->dlist);
-  zlvsys_free(a, &s->posmap);  // one block (simplex/build.h)
-  zlvsys_free(a, &s->owned);
+// The per-constraint dual vectors of a quadratically constrained solve.
+void release_qcvec(Allocator *a, SolutionRecord *s) {
   if (s->qcvec != nullptr) {
     for (int32_t i = 0; i < s->qcvec_count; ++i) {
       zlvsys_free(a, &s->qcvec[i].indices);
@@ -39,6 +33,17 @@ void free_solution_record(ZLVENV *env, SolutionRecord **slot) {
     zlvsys_free(a, &s->qcvec);
   }
   s->qcvec_count = 0;
+}
+
+void free_solution_record(ZLVENV *env, SolutionRecord **slot) {
+  SolutionRecord *s = *slot;
+  if (s == nullptr) return;
+  Allocator *a = env->allocator;
+  ivlist_release(a, &s->plist);
+  ivlist_release(a, &s->dlist);
+  zlvsys_free(a, &s->posmap);  // one block (simplex/build.h)
+  zlvsys_free(a, &s->owned);
+  release_qcvec(a, s);
   zlvsys_free(a, &s->block);
   zlvsys_free(a, slot);
 }
@@ -168,6 +173,9 @@ int copy_value_block(ZLVENV *env, SolutionRecord *t, const SolutionRecord *s, co
 int load_set_solution(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (!ouris_is_problem(lp)) return 1009;
   if (reusable(lp, lp->solution, method)) {
+    // The arrays are reused; the constraint duals belong to the last solve
+    // and each solve that has them makes its own.
+    release_qcvec(env->allocator, lp->solution);
     reset_header(lp->solution, method);
     return 0;
   }
