@@ -101,6 +101,33 @@ TEST(RecordDb, UnwritableDirectoryFailsWithoutRecordingAndEnvironmentCloses) {
   EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 
+// The long setter starts a recording as the int setter does: a database
+// on success; on failure its code, the old value and no recording.
+TEST(RecordDb, LongSetterStartsAndFailsARecordingLikeTheIntSetter) {
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable directory" : "removed directory");
+    TempCwd cwd;
+    if (!writable) {
+      ASSERT_EQ(rmdir(cwd.path().c_str()), 0);
+    }
+    int status = -1;
+    ZLVENVptr env = ZLVopenZELVO(&status);
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_RECORD, 1), writable ? 0 : 1422);
+    int value = -1;
+    EXPECT_EQ(ZLVgetintparam(env, ZLV_PARAM_RECORD, &value), 0);
+    EXPECT_EQ(value, writable ? 1 : 0);
+    if (writable) {
+      auto files = cwd.databases();
+      ASSERT_EQ(files.size(), 1u);
+      RecDb db(files[0]);
+      // The switching call is not recorded; the query after it is.
+      EXPECT_EQ(db.text("SELECT group_concat(name) FROM functions"), "ZLVgetintparam");
+    }
+    EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+  }
+}
+
 TEST(RecordDb, TwoRecordingEnvironmentsWriteTwoFiles) {
   TempCwd cwd;
   int st = -1;
