@@ -90,10 +90,11 @@ long peak_kb() {
   return u.ru_maxrss;
 }
 
-void BM_RecordedAddcols(benchmark::State &state) {
+// One ZLVaddcols of 10^5 nonzeros (1000 columns of 100), on a fresh
+// problem of 100 rows each time; the unrecorded call is the baseline.
+void addcols(benchmark::State &state, ZLVENVptr env) {
   const int ncols = 1000, per = 100;
   const int nrows = per;
-  ZLVENVptr env = envs().recording;
   int st = 0;
   std::vector<double> obj(ncols, 1.0), lb(ncols, 0.0), ub(ncols, 1.0), val(size_t(ncols) * per, 1.0);
   std::vector<int> beg(ncols), ind(size_t(ncols) * per);
@@ -113,12 +114,17 @@ void BM_RecordedAddcols(benchmark::State &state) {
                         lb.data(), ub.data(), nullptr);
     benchmark::DoNotOptimize(rc);
     state.PauseTiming();
+    if (rc != 0) state.SkipWithError("ZLVaddcols failed");
     ZLVfreeprob(env, &lp);
     state.ResumeTiming();
   }
   state.counters["nonzeros"] = double(ncols) * per;
   state.counters["peak_rss_added_kb"] = double(peak_kb() - before);
 }
+void BM_NormalAddcols(benchmark::State &state) { addcols(state, envs().normal); }
+BENCHMARK(BM_NormalAddcols)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RecordedAddcols(benchmark::State &state) { addcols(state, envs().recording); }
 BENCHMARK(BM_RecordedAddcols)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The recording database: the file the Record parameter makes, its schema
 // and fixed rows, and the creation's failures.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -98,6 +100,62 @@ TEST(RecordDb, UnwritableDirectoryFailsWithoutRecordingAndEnvironmentCloses) {
   EXPECT_NE(lp, nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+}
+
+// The long setter starts a recording as the int setter does: a database
+// on success; on failure its code, the old value and no recording.
+TEST(RecordDb, LongSetterStartsAndFailsARecordingLikeTheIntSetter) {
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable directory" : "removed directory");
+    TempCwd cwd;
+    if (!writable) {
+      ASSERT_EQ(rmdir(cwd.path().c_str()), 0);
+    }
+    int status = -1;
+    ZLVENVptr env = ZLVopenZELVO(&status);
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_RECORD, 1), writable ? 0 : 1422);
+    int value = -1;
+    EXPECT_EQ(ZLVgetintparam(env, ZLV_PARAM_RECORD, &value), 0);
+    EXPECT_EQ(value, writable ? 1 : 0);
+    if (writable) {
+      auto files = cwd.databases();
+      ASSERT_EQ(files.size(), 1u);
+      RecDb db(files[0]);
+      // The switching call is not recorded; the query after it is.
+      EXPECT_EQ(db.text("SELECT group_concat(name) FROM functions"), "ZLVgetintparam");
+    }
+    EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+  }
+}
+
+// A creation that fails after its file was made (the process may open one
+// more file: the database, but not its journal) removes the file and leaves
+// the environment unrecorded, the parameter at its old value.
+TEST(RecordDb, CreationFailingAfterTheFileIsMadeRemovesIt) {
+  TempCwd cwd;
+  int status = -1;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ASSERT_NE(env, nullptr);
+  int free_fd[2] = {-1, -1};
+  for (int fd = 0, n = 0; n < 2 && fd < 4096; ++fd)
+    if (fcntl(fd, F_GETFD) == -1) free_fd[n++] = fd;
+  ASSERT_GE(free_fd[1], 0);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit one_more = old;
+  one_more.rlim_cur = rlim_t(free_fd[1]);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one_more), 0);
+  const int rc = ZLVsetintparam(env, ZLV_PARAM_RECORD, 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_NE(rc, 0);
+  EXPECT_TRUE(cwd.databases().empty());
+  int value = -1;
+  EXPECT_EQ(ZLVgetintparam(env, ZLV_PARAM_RECORD, &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(ZLVgetnumcols(env, nullptr), 0);
+  EXPECT_TRUE(cwd.databases().empty());
   EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 

@@ -124,6 +124,12 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   EXPECT_EQ(ZLVgetnumrows(env, lp), rows + 1);
   EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);
   EXPECT_EQ(calls_of("ZLVaddrows"), 1);  // its inputs stay
+  // A create operation keeps its object and its own status.
+  int made = -1;
+  ZLVLPptr q = ZLVcreateprob(env, &made, "q");
+  EXPECT_NE(q, nullptr);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(ZLVfreeprob(env, &q), 0);
   sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
       "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");
 

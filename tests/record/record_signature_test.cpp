@@ -157,6 +157,11 @@ TEST_F(Signatures, ConflictQueryWithoutConflictReturnsEarlyWithoutACallRow) {
   EXPECT_EQ(ZLVgetconflict(env, lp, &stat, rows, rs, &nr, cols, cs, &nc), 1719);
   EXPECT_EQ(RecDb(file).count("SELECT COUNT(*) FROM calls"), before);
   EXPECT_EQ(zlvrecord_depth(), 0);
+  // The sizing runs on a nested call too and ends it the same way.
+  zlvrecord_enter();
+  EXPECT_EQ(ZLVgetconflict(env, lp, &stat, rows, rs, &nr, cols, cs, &nc), 1719);
+  EXPECT_EQ(zlvrecord_depth(), 1);
+  zlvrecord_leave();
 }
 
 TEST_F(Signatures, NullEnvironmentTouchesNothingAndClearsCallbackOutputs) {

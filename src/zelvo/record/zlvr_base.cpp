@@ -8019,9 +8019,9 @@ int rw0_qpdjfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, const double *
 
 int rw0_qpuncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3, const double *p4) {
   if (p0 == nullptr) return 1002;
+  const int64_t rows1 = int64_t(zlvrecord_db.normal->base0->getnumrows(p0, p1));
   const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   const int64_t cols1 = int64_t(zlvrecord_db.normal->base0->getnumcols(p0, p1));
-  const int64_t rows1 = int64_t(zlvrecord_db.normal->base0->getnumrows(p0, p1));
   auto *const fn = zlvrecord_db.normal->base0->qpuncrushpi;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3, p4);
@@ -9313,8 +9313,8 @@ int rw0_uncrushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const do
 
 int rw0_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
   if (p0 == nullptr) return 1002;
-  const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   const int64_t rows1 = int64_t(zlvrecord_db.normal->base0->getnumrows(p0, p1));
+  const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   auto *const fn = zlvrecord_db.normal->base0->uncrushpi;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3);
@@ -9349,8 +9349,8 @@ int rw0_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
 
 int rw0_uncrushx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
   if (p0 == nullptr) return 1002;
-  const int64_t precols = zlvrecord_presolved_cols(p0,p1);
   const int64_t cols1 = int64_t(zlvrecord_db.normal->base0->getnumcols(p0, p1));
+  const int64_t precols = zlvrecord_presolved_cols(p0,p1);
   auto *const fn = zlvrecord_db.normal->base0->uncrushx;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3);

@@ -8089,9 +8089,9 @@ int rw1_qpdjfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, const double *
 
 int rw1_qpuncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3, const double *p4) {
   if (p0 == nullptr) return 1002;
+  const int64_t rows1 = int64_t(zlvrecord_db.normal->base1->getnumrows(p0, p1));
   const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   const int64_t cols1 = int64_t(zlvrecord_db.normal->base1->getnumcols(p0, p1));
-  const int64_t rows1 = int64_t(zlvrecord_db.normal->base1->getnumrows(p0, p1));
   auto *const fn = zlvrecord_db.normal->base1->qpuncrushpi;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3, p4);
@@ -9383,8 +9383,8 @@ int rw1_uncrushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const do
 
 int rw1_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
   if (p0 == nullptr) return 1002;
-  const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   const int64_t rows1 = int64_t(zlvrecord_db.normal->base1->getnumrows(p0, p1));
+  const int64_t prerows = zlvrecord_presolved_rows(p0,p1);
   auto *const fn = zlvrecord_db.normal->base1->uncrushpi;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3);
@@ -9419,8 +9419,8 @@ int rw1_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
 
 int rw1_uncrushx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
   if (p0 == nullptr) return 1002;
-  const int64_t precols = zlvrecord_presolved_cols(p0,p1);
   const int64_t cols1 = int64_t(zlvrecord_db.normal->base1->getnumcols(p0, p1));
+  const int64_t precols = zlvrecord_presolved_cols(p0,p1);
   auto *const fn = zlvrecord_db.normal->base1->uncrushx;
   if (!zlvrecord_enter()) {
     int r = fn(p0, p1, p2, p3);
