@@ -149,11 +149,21 @@ public class CallbackGroup {
   /** Makes the proposed children itself, each with a user handle. */
   static final class Brancher {
     final AtomicInteger calls = new AtomicInteger(), made = new AtomicInteger(), failed = new AtomicInteger();
+    final AtomicInteger refused = new AtomicInteger(-1);
 
     public int callIt(long env, long cbdata, int wherefrom, Object handle, int brtype, int sos, int n, int m,
         int[] beg, int[] ind, byte[] lu, double[] bd, double[] est, int[] action) {
       calls.incrementAndGet();
       if (n == 0) return 0;
+      // Once, a child on a column that does not exist, with a user handle:
+      // the export refuses it, and the handle's reference must not stay
+      // behind (the final handle count shows it). The engine's own children
+      // are taken at that node.
+      if (refused.get() < 0) {
+        refused.set(Zelvo.ZLVbranchcallbackbranchbds(env, cbdata, wherefrom, 1, new int[] {1 << 20},
+            new byte[] {'U'}, new double[] {0}, 0.0, Integer.valueOf(-1), new int[] {-1}));
+        return 0;
+      }
       for (int k = 0; k < n; k++) {
         int b = beg[k], e = k + 1 < n ? beg[k + 1] : m;
         int[] ki = java.util.Arrays.copyOfRange(ind, b, e);
@@ -251,6 +261,7 @@ public class CallbackGroup {
     Check.yes("branch callback called" + tag, br.calls.get() > 0);
     Check.yes("children made" + tag + ": " + br.made.get(), br.made.get() > 0);
     Check.eq("no failed branch" + tag, 0, br.failed.get());
+    Check.yes("branch on a missing column refused" + tag + ": " + br.refused.get(), br.refused.get() > 0);
     Check.yes("node callback called" + tag, sel.calls.get() > 0);
     Check.eq("node reads" + tag, 0, sel.bad.get());
     Check.yes("node user handles seen" + tag, sel.handles.get() > 0);
