@@ -112,7 +112,9 @@ public class CallbackGroup {
     Check.eq("context reads", 0, cb.badReads.get());
     Check.eq("root branched by the callback", 2, cb.branches.get());
     Check.eq("solution posted", 1, cb.posted.get());
-    System.out.println("generic callback threads: " + cb.threads.size());
+    long caller = Thread.currentThread().getId();
+    Check.yes("generic callback on worker threads: " + cb.threads.size(),
+        cb.threads.stream().anyMatch(t -> t != caller));
     // A null object or a zero mask only clears.
     Check.eq("cleared", 0, Zelvo.setGenericCallback(env, lp, cb, 0));
     int before = cb.calls.get();
