@@ -550,12 +550,16 @@ void ZLVPmsgfunction0(void *handle, const char *text) {
 // that when it is one the bridge made.
 int ZLVPdeletenodecallback0(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum, void *nodehandle) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
-  CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
-  JNIEnv *je = t.je;
+  if (d == nullptr) return zjni::kAttachFailure;
   jobject node = nodehandle != nullptr && zjni::known_handle(static_cast<jobject>(nodehandle))
                      ? static_cast<jobject>(nodehandle)
                      : nullptr;
+  // The release record with a node that has no handle of the bridge: no
+  // Java to call and nothing to release, so the thread stays out of the VM.
+  if (node == nullptr && (d->refs == nullptr || d->refs[0] == nullptr)) return 0;
+  CallbackThread t;
+  if (!t.enter(d->vm)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
   if (!je->ExceptionCheck() && d->refs != nullptr && d->refs[0] != nullptr) {
     jclass cls = je->GetObjectClass(d->refs[0]);
     jmethodID m = cls != nullptr ? je->GetMethodID(cls, "callIt", "(JILjava/lang/Object;JLjava/lang/Object;)V")
@@ -648,25 +652,28 @@ const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningc
 const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
 const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
 
-// The kinds that control the search; their callbacks can give nodes user
-// handles.
-const KindOps *const kControlKinds[] = {&kBranchOps, &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
-                                        &kSolveOps, &kIncumbentOps, &kUserCutOps, &kLazyOps};
+// The kinds whose callbacks can give nodes user handles: those that
+// control the search, and the MIP kind, whose callback may set the handle
+// of the node in hand. (The informational, LP, network and tuning
+// callbacks cannot.)
+const KindOps *const kHandleKinds[] = {&kMipOps,       &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                       &kSolveOps,     &kIncumbentOps, &kUserCutOps,      &kLazyOps};
 
-bool is_control_kind(int kind) {
-  for (const KindOps *k : kControlKinds)
+bool is_handle_kind(int kind) {
+  for (const KindOps *k : kHandleKinds)
     if (k->kind == kind) return true;
   return false;
 }
 
-// While a search-control callback is installed and no delete-node callback
+// While a callback of those kinds is installed and no delete-node callback
 // is, the bridge's release record takes the delete-node slot, so that the
 // user handles of deleted nodes are released; it leaves the slot when the
-// last control callback goes (a delete-node callback alone would count as
-// one, and refuse generic callbacks).
+// last of them goes (a delete-node callback alone would count as a
+// search-control callback, and refuse generic callbacks; each of the kinds
+// above already does).
 void sync_node_release(JNIEnv *je, ZLVENVptr env) {
   bool any = false;
-  for (const KindOps *k : kControlKinds) {
+  for (const KindOps *k : kHandleKinds) {
     void *f = nullptr, *h = nullptr;
     if (k->get(env, &f, &h) == 0 && f != nullptr) any = true;
   }
@@ -753,7 +760,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   }
   if (clearing) {
     je->DeleteLocalRef(cls);
-    if (cleared == 0 && (ops.kind == kDeleteNode || is_control_kind(ops.kind))) sync_node_release(je, as_env(env));
+    if (cleared == 0 && (ops.kind == kDeleteNode || is_handle_kind(ops.kind))) sync_node_release(je, as_env(env));
     return cleared;
   }
   int err = 0;
@@ -761,7 +768,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   je->DeleteLocalRef(cls);
   if (d == nullptr) return err;
   const int s = ops.set(as_env(env), ops.trampoline, d);
-  if (s == 0 && is_control_kind(ops.kind)) sync_node_release(je, as_env(env));
+  if (s == 0 && is_handle_kind(ops.kind)) sync_node_release(je, as_env(env));
   return s;
 }
 

@@ -14,6 +14,7 @@ public class CallbackGroup {
     genericFailures();
     legacyBranching(true);
     legacyBranching(false);
+    mipKindHandles();
     legacyPoints();
     messages();
     modelAssistance();
@@ -278,6 +279,44 @@ public class CallbackGroup {
     Check.free(env, lp);
     Check.close(env);
     Check.eq("records freed at close", 0, Zelvo.liveCallbacks(env, -2));
+  }
+
+  /** A MIP callback that gives the node in hand a user handle. */
+  static final class Tagger {
+    final AtomicInteger tagged = new AtomicInteger();
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle) {
+      Object[] previous = {null};
+      if (Zelvo.ZLVScallbacksetuserhandle(env, cbdata, wherefrom, Integer.valueOf(7), previous) == 0)
+        tagged.incrementAndGet();
+      return 0;
+    }
+  }
+
+  // The handles a MIP callback sets are released with their nodes too, and
+  // the bridge's release leaves the delete-node slot with the callback.
+  static void mipKindHandles() {
+    long env = treeAt4(true);
+    long lp = MipGroup.buildKnapsack(env);
+    long handlesBefore = Zelvo.testHandleCount();
+    Tagger tagger = new Tagger();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, tagger, null));
+    Object[] cb = {"x"}, h = {"y"};
+    Check.eq("getdeletenodecallbackfunc", 0, Zelvo.ZLVgetdeletenodecallbackfunc(env, cb, h));
+    Check.yes("no delete-node callback of Java", cb[0] == null && h[0] == null);
+    Check.eq("mipopt with the MIP callback", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.near("optimum with the MIP callback", MipGroup.optimum(), objval(env, lp), 1e-9);
+    Check.yes("nodes given handles", tagger.tagged.get() > 0);
+    Check.eq("the MIP callback's node handles released", handlesBefore, Zelvo.testHandleCount());
+    Check.eq("clear the MIP callback", 0, Zelvo.ZLVsetmipcallbackfunc(env, null, null));
+    Check.free(env, lp);
+    lp = MipGroup.buildKnapsack(env);
+    Generic g = new Generic(false, 0);
+    Check.eq("setGenericCallback", 0, Zelvo.setGenericCallback(env, lp, g, LOCAL_PROGRESS));
+    Check.eq("mipopt with a generic callback afterwards", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.yes("generic callback called", g.calls.get() > 0);
+    Check.free(env, lp);
+    Check.close(env);
   }
 
   /** Heuristic and incumbent points. */
