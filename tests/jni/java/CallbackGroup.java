@@ -139,6 +139,22 @@ public class CallbackGroup {
       seen = e.getMessage();
     }
     Check.same("the callback's exception reaches the caller", "callback gave up", seen);
+    // An object without the method is refused at registration: the lookup's
+    // error reaches the caller and the problem keeps no callback.
+    String missing = null;
+    try {
+      Zelvo.setGenericCallback(env, lp, new Object(), LOCAL_PROGRESS);
+    } catch (NoSuchMethodError e) {
+      missing = e.getMessage();
+    }
+    Check.yes("no invokeGenericCallback: " + missing, missing != null && missing.contains("invokeGenericCallback(JJ)I"));
+    missing = null;
+    try {
+      Zelvo.setModelAsstCallback(env, lp, new Object());
+    } catch (NoSuchMethodError e) {
+      missing = e.getMessage();
+    }
+    Check.yes("no invokeModelAsstCallback: " + missing, missing != null && missing.contains("invokeModelAsstCallback"));
     // The bridge is usable afterwards.
     Check.eq("cleared", 0, Zelvo.setGenericCallback(env, lp, null, 0));
     Check.eq("mipopt after the exception", 0, Zelvo.ZLVmipopt(env, lp));
