@@ -16,6 +16,7 @@ public class CallbackGroup {
     legacyBranching(false);
     mipKindHandles();
     legacyPoints();
+    exceptionForTheCaller();
     messages();
     modelAssistance();
     foreign();
@@ -429,6 +430,44 @@ public class CallbackGroup {
         int[] action) {
       throw new IllegalArgumentException("no incumbent wanted");
     }
+  }
+
+  /** Throws when told to; otherwise calls a native of its environment. */
+  static final class Relay {
+    volatile boolean raise;
+    Throwable caught;
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle) {
+      if (raise) throw new IllegalStateException("raised on a worker");
+      try {
+        Zelvo.ZLVgetnumcols(env, 0);
+      } catch (Throwable t) {
+        caught = t;
+      }
+      return 0;
+    }
+  }
+
+  // An exception raised in a callback on a worker thread is kept for the
+  // Java caller: a native that another callback calls meanwhile does not
+  // raise it; the next native of the environment outside a callback does.
+  static void exceptionForTheCaller() {
+    long env = Check.open();
+    Relay relay = new Relay();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, relay, null));
+    relay.raise = true;
+    Check.eq("the worker's callback fails", 1006, Zelvo.testMipCallbackOnNewThread(env));
+    relay.raise = false;
+    Check.yes("a callback on the caller's thread", Zelvo.benchCallbackLoop(env, 0, 3, 1) >= 0);
+    Check.same("nothing raised inside that callback", null, relay.caught);
+    String seen = null;
+    try {
+      Zelvo.ZLVgetnumcols(env, 0);
+    } catch (IllegalStateException e) {
+      seen = e.getMessage();
+    }
+    Check.same("raised by the next native", "raised on a worker", seen);
+    Check.close(env);
   }
 
   /** A message destination. */
