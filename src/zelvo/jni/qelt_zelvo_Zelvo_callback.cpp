@@ -679,8 +679,8 @@ const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address
 // control the search, and the MIP kind, whose callback may set the handle
 // of the node in hand. (The informational, LP, network and tuning
 // callbacks cannot.)
-const KindOps *const kHandleKinds[] = {&kMipOps,       &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
-                                       &kSolveOps,     &kIncumbentOps, &kUserCutOps,      &kLazyOps};
+const KindOps *const kHandleKinds[] = {&kMipOps,   &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                       &kSolveOps, &kIncumbentOps, &kUserCutOps,      &kLazyOps};
 
 bool is_handle_kind(int kind) {
   for (const KindOps *k : kHandleKinds)
