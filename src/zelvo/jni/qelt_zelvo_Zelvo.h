@@ -355,7 +355,8 @@ class NodeHandle {
 
 // A Java exception raised in a callback on a thread other than the Java
 // caller's is kept here (with the environment its registration belongs to)
-// and raised again by the next native of that environment that returns.
+// and raised again by the next native of that environment that returns
+// outside a callback of that environment.
 void defer_exception(JNIEnv *je, jlong env);
 void throw_deferred(JNIEnv *je, jlong env);
 // Forgets the kept exception of env (its environment is gone).

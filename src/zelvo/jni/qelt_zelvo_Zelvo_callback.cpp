@@ -179,6 +179,8 @@ void drop_deferred(JNIEnv *je, jlong env) { take_deferred(je, env, false); }
 namespace {
 void take_deferred(JNIEnv *je, jlong env, bool raise) {
   if (g_deferred_count.load(std::memory_order_acquire) == 0 || env == 0) return;
+  // Natives that a callback of env calls leave it for the Java caller.
+  if (raise && inside_callback_of(env)) return;
   jthrowable t = nullptr;
   pthread_mutex_lock(&g_deferred_lock);
   for (Deferred &d : g_deferred) {
@@ -201,22 +203,39 @@ void take_deferred(JNIEnv *je, jlong env, bool raise) {
 
 namespace {
 std::atomic<int64_t> g_cb_attaches{0}, g_cb_detaches{0};
+
+// The environments of the callbacks the thread is running, innermost last
+// (only the first few of a deeper nesting are kept).
+constexpr int kKeptDepth = 8;
+thread_local jlong t_callback_envs[kKeptDepth];
+thread_local int t_callback_depth = 0;
 }  // namespace
 
-bool CallbackThread::enter(JavaVM *vm_) {
+bool inside_callback_of(jlong env) {
+  const int n = t_callback_depth < kKeptDepth ? t_callback_depth : kKeptDepth;
+  for (int i = 0; i < n; ++i)
+    if (t_callback_envs[i] == env) return true;
+  return false;
+}
+
+bool CallbackThread::enter(JavaVM *vm_, jlong env) {
   vm = vm_;
   je = nullptr;
   attached = false;
+  entered = false;
   if (vm == nullptr) return false;
   void *e = nullptr;
   if (vm->GetEnv(&e, JNI_VERSION_1_2) == JNI_OK) {
     je = static_cast<JNIEnv *>(e);
-    return true;
+  } else {
+    if (vm->AttachCurrentThread(&e, nullptr) != JNI_OK) return false;
+    je = static_cast<JNIEnv *>(e);
+    attached = true;
+    g_cb_attaches.fetch_add(1, std::memory_order_relaxed);
   }
-  if (vm->AttachCurrentThread(&e, nullptr) != JNI_OK) return false;
-  je = static_cast<JNIEnv *>(e);
-  attached = true;
-  g_cb_attaches.fetch_add(1, std::memory_order_relaxed);
+  if (t_callback_depth < kKeptDepth) t_callback_envs[t_callback_depth] = env;
+  ++t_callback_depth;
+  entered = true;
   return true;
 }
 
@@ -229,6 +248,10 @@ int CallbackThread::after_call(jlong env) {
 }
 
 void CallbackThread::leave() {
+  if (entered) {
+    --t_callback_depth;
+    entered = false;
+  }
   if (!attached) return;
   if (je->ExceptionCheck()) je->ExceptionDescribe();
   vm->DetachCurrentThread();
@@ -254,7 +277,7 @@ void free_record(CallbackData *d) {
   if (d == nullptr) return;
   if (d->vm != nullptr) {
     CallbackThread t;
-    if (t.enter(d->vm)) {
+    if (t.enter(d->vm, d->env)) {
       zjni::DeleteGlobalRef(t.je, d->handleRef);
       if (d->refs != nullptr) {
         for (int i = 0; i < d->nbRefs; ++i) zjni::DeleteGlobalRef(t.je, d->refs[i]);
@@ -307,7 +330,7 @@ void copy_out(JNIEnv *je, jintArray a, int *cell) {
 int ZLVPsimplecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   const int r = call_it(t, d, "(JJILjava/lang/Object;)I", as_long(env), as_long(cbdata), jint(wherefrom),
                         d->handleRef);
   t.leave();
@@ -334,7 +357,7 @@ int ZLVPmipcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) 
 int ZLVPcutcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   int r = kCallbackError;
   jintArray action = je->ExceptionCheck() ? nullptr : je->NewIntArray(1);
@@ -365,7 +388,7 @@ int ZLVPnodecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle,
                       int *useraction) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   int r = kCallbackError;
   jintArray action = nullptr;
@@ -409,7 +432,7 @@ int callback_columns(ZLVCENVptr env, void *cbdata, int wherefrom, int *status) {
 int heuristic_call(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
                    double *x, int *checkfeas, int *useraction) {
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   int r = kCallbackError;
   jdoubleArray obj = nullptr, point = nullptr;
@@ -452,7 +475,7 @@ int ZLVPincumbentcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *ha
   const int c = callback_columns(env, cbdata, wherefrom, &st);
   if (st != 0) return st;
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   int r = kCallbackError;
   jdoubleArray point = nullptr;
@@ -480,7 +503,7 @@ int branch_trampoline(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle,
                       int *useraction) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   if (n < 0) n = 0;
   if (m < 0) m = 0;
@@ -527,7 +550,7 @@ int ZLVPbranchnosolncallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void 
 void ZLVPmsgfunction0(void *handle, const char *text) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return;
+  if (d == nullptr || !t.enter(d->vm, d->env)) return;
   JNIEnv *je = t.je;
   if (!je->ExceptionCheck() && d->refs != nullptr && d->refs[0] != nullptr) {
     const jsize n = text != nullptr ? jsize(std::strlen(text)) : 0;
@@ -550,12 +573,16 @@ void ZLVPmsgfunction0(void *handle, const char *text) {
 // that when it is one the bridge made.
 int ZLVPdeletenodecallback0(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum, void *nodehandle) {
   const CallbackData *d = static_cast<const CallbackData *>(handle);
-  CallbackThread t;
-  if (d == nullptr || !t.enter(d->vm)) return zjni::kAttachFailure;
-  JNIEnv *je = t.je;
+  if (d == nullptr) return zjni::kAttachFailure;
   jobject node = nodehandle != nullptr && zjni::known_handle(static_cast<jobject>(nodehandle))
                      ? static_cast<jobject>(nodehandle)
                      : nullptr;
+  // The release record with a node that has no handle of the bridge: no
+  // Java to call and nothing to release, so the thread stays out of the VM.
+  if (node == nullptr && (d->refs == nullptr || d->refs[0] == nullptr)) return 0;
+  CallbackThread t;
+  if (!t.enter(d->vm, d->env)) return zjni::kAttachFailure;
+  JNIEnv *je = t.je;
   if (!je->ExceptionCheck() && d->refs != nullptr && d->refs[0] != nullptr) {
     jclass cls = je->GetObjectClass(d->refs[0]);
     jmethodID m = cls != nullptr ? je->GetMethodID(cls, "callIt", "(JILjava/lang/Object;JLjava/lang/Object;)V")
@@ -648,25 +675,28 @@ const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningc
 const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
 const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
 
-// The kinds that control the search; their callbacks can give nodes user
-// handles.
-const KindOps *const kControlKinds[] = {&kBranchOps, &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
-                                        &kSolveOps, &kIncumbentOps, &kUserCutOps, &kLazyOps};
+// The kinds whose callbacks can give nodes user handles: those that
+// control the search, and the MIP kind, whose callback may set the handle
+// of the node in hand. (The informational, LP, network and tuning
+// callbacks cannot.)
+const KindOps *const kHandleKinds[] = {&kMipOps,   &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                       &kSolveOps, &kIncumbentOps, &kUserCutOps,      &kLazyOps};
 
-bool is_control_kind(int kind) {
-  for (const KindOps *k : kControlKinds)
+bool is_handle_kind(int kind) {
+  for (const KindOps *k : kHandleKinds)
     if (k->kind == kind) return true;
   return false;
 }
 
-// While a search-control callback is installed and no delete-node callback
+// While a callback of those kinds is installed and no delete-node callback
 // is, the bridge's release record takes the delete-node slot, so that the
 // user handles of deleted nodes are released; it leaves the slot when the
-// last control callback goes (a delete-node callback alone would count as
-// one, and refuse generic callbacks).
+// last of them goes (a delete-node callback alone would count as a
+// search-control callback, and refuse generic callbacks; each of the kinds
+// above already does).
 void sync_node_release(JNIEnv *je, ZLVENVptr env) {
   bool any = false;
-  for (const KindOps *k : kControlKinds) {
+  for (const KindOps *k : kHandleKinds) {
     void *f = nullptr, *h = nullptr;
     if (k->get(env, &f, &h) == 0 && f != nullptr) any = true;
   }
@@ -753,7 +783,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   }
   if (clearing) {
     je->DeleteLocalRef(cls);
-    if (cleared == 0 && (ops.kind == kDeleteNode || is_control_kind(ops.kind))) sync_node_release(je, as_env(env));
+    if (cleared == 0 && (ops.kind == kDeleteNode || is_handle_kind(ops.kind))) sync_node_release(je, as_env(env));
     return cleared;
   }
   int err = 0;
@@ -761,7 +791,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
   je->DeleteLocalRef(cls);
   if (d == nullptr) return err;
   const int s = ops.set(as_env(env), ops.trampoline, d);
-  if (s == 0 && is_control_kind(ops.kind)) sync_node_release(je, as_env(env));
+  if (s == 0 && is_handle_kind(ops.kind)) sync_node_release(je, as_env(env));
   return s;
 }
 
@@ -943,6 +973,27 @@ JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_benchCallbackLoop(JNIEnv *, jclass
   zjni::bridge_free(x);
   if (sink != 0) return -1;
   return jlong(t1.tv_sec - t0.tv_sec) * 1000000000 + (t1.tv_nsec - t0.tv_nsec);
+}
+
+// Test hook: one call of the legacy MIP callback registered on env, made on
+// a new thread that the VM does not know, as a worker thread calls it; the
+// callback's result, or -1 when there is no callback or no thread.
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testMipCallbackOnNewThread(JNIEnv *, jclass, jlong env) {
+  struct Call {
+    ZLVENVptr env;
+    void *fn, *handle;
+    int result;
+  } call{as_env(env), nullptr, nullptr, -1};
+  if (get_mip(call.env, &call.fn, &call.handle) != 0 || call.fn == nullptr) return -1;
+  pthread_t thread;
+  auto run = [](void *p) -> void * {
+    Call *c = static_cast<Call *>(p);
+    c->result = reinterpret_cast<ZLVcallbackfunctionlegacy>(c->fn)(c->env, nullptr, 101, c->handle);
+    return nullptr;
+  };
+  if (pthread_create(&thread, nullptr, run, &call) != 0) return -1;
+  pthread_join(thread, nullptr);
+  return call.result;
 }
 
 // Test hook: calls of those C callbacks so far.

@@ -34,18 +34,23 @@ struct JavaCallbackRef {
 
 // The attach rule of every trampoline: GetEnv first, attach only a thread
 // that is not attached, and detach after the call only when this call
-// attached it.
+// attached it. Between enter and leave the thread counts as inside a
+// callback of env (the environment of the registration).
 struct CallbackThread {
   JavaVM *vm = nullptr;
   JNIEnv *je = nullptr;
   bool attached = false;
+  bool entered = false;
   // False when the thread cannot be attached.
-  bool enter(JavaVM *vm);
+  bool enter(JavaVM *vm, jlong env);
   // After a Java call: 0, or 1006 when an exception is pending. On a thread
   // that this call or the thread hooks attached, the exception is taken off
   // the thread and kept for the Java caller of env.
   int after_call(jlong env);
   void leave();
 };
+
+// True while the calling thread runs a callback of env.
+bool inside_callback_of(jlong env);
 
 }  // namespace zjni

@@ -83,7 +83,7 @@ JavaCallbackRef *new_ref(JNIEnv *je, jlong env, jobject obj, const char *method,
 int jnigenericcallback(ZLVCALLBACKCONTEXTptr context, ZLVLONG contextid, void *handle) {
   const JavaCallbackRef *r = static_cast<const JavaCallbackRef *>(handle);
   CallbackThread t;
-  if (r == nullptr || !t.enter(r->vm)) return zjni::kAttachFailure;
+  if (r == nullptr || !t.enter(r->vm, r->env)) return zjni::kAttachFailure;
   int result = kCallbackError;
   if (!t.je->ExceptionCheck()) {
     const jint v = t.je->CallIntMethod(r->object, r->method, jlong(reinterpret_cast<intptr_t>(context)),
@@ -97,7 +97,7 @@ int jnigenericcallback(ZLVCALLBACKCONTEXTptr context, ZLVLONG contextid, void *h
 int jniModelAsstCallback(int issueid, const char *message, void *handle) {
   const JavaCallbackRef *r = static_cast<const JavaCallbackRef *>(handle);
   CallbackThread t;
-  if (r == nullptr || !t.enter(r->vm)) return zjni::kAttachFailure;
+  if (r == nullptr || !t.enter(r->vm, r->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
   int result = kCallbackError;
   if (!je->ExceptionCheck()) {

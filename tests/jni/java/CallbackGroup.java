@@ -14,7 +14,9 @@ public class CallbackGroup {
     genericFailures();
     legacyBranching(true);
     legacyBranching(false);
+    mipKindHandles();
     legacyPoints();
+    exceptionForTheCaller();
     messages();
     modelAssistance();
     foreign();
@@ -112,7 +114,9 @@ public class CallbackGroup {
     Check.eq("context reads", 0, cb.badReads.get());
     Check.eq("root branched by the callback", 2, cb.branches.get());
     Check.eq("solution posted", 1, cb.posted.get());
-    System.out.println("generic callback threads: " + cb.threads.size());
+    long caller = Thread.currentThread().getId();
+    Check.yes("generic callback on worker threads: " + cb.threads.size(),
+        cb.threads.stream().anyMatch(t -> t != caller));
     // A null object or a zero mask only clears.
     Check.eq("cleared", 0, Zelvo.setGenericCallback(env, lp, cb, 0));
     int before = cb.calls.get();
@@ -136,6 +140,22 @@ public class CallbackGroup {
       seen = e.getMessage();
     }
     Check.same("the callback's exception reaches the caller", "callback gave up", seen);
+    // An object without the method is refused at registration: the lookup's
+    // error reaches the caller and the problem keeps no callback.
+    String missing = null;
+    try {
+      Zelvo.setGenericCallback(env, lp, new Object(), LOCAL_PROGRESS);
+    } catch (NoSuchMethodError e) {
+      missing = e.getMessage();
+    }
+    Check.yes("no invokeGenericCallback: " + missing, missing != null && missing.contains("invokeGenericCallback(JJ)I"));
+    missing = null;
+    try {
+      Zelvo.setModelAsstCallback(env, lp, new Object());
+    } catch (NoSuchMethodError e) {
+      missing = e.getMessage();
+    }
+    Check.yes("no invokeModelAsstCallback: " + missing, missing != null && missing.contains("invokeModelAsstCallback"));
     // The bridge is usable afterwards.
     Check.eq("cleared", 0, Zelvo.setGenericCallback(env, lp, null, 0));
     Check.eq("mipopt after the exception", 0, Zelvo.ZLVmipopt(env, lp));
@@ -149,11 +169,21 @@ public class CallbackGroup {
   /** Makes the proposed children itself, each with a user handle. */
   static final class Brancher {
     final AtomicInteger calls = new AtomicInteger(), made = new AtomicInteger(), failed = new AtomicInteger();
+    final AtomicInteger refused = new AtomicInteger(-1);
 
     public int callIt(long env, long cbdata, int wherefrom, Object handle, int brtype, int sos, int n, int m,
         int[] beg, int[] ind, byte[] lu, double[] bd, double[] est, int[] action) {
       calls.incrementAndGet();
       if (n == 0) return 0;
+      // Once, a child on a column that does not exist, with a user handle:
+      // the export refuses it, and the handle's reference must not stay
+      // behind (the final handle count shows it). The engine's own children
+      // are taken at that node.
+      if (refused.get() < 0) {
+        refused.set(Zelvo.ZLVbranchcallbackbranchbds(env, cbdata, wherefrom, 1, new int[] {1 << 20},
+            new byte[] {'U'}, new double[] {0}, 0.0, Integer.valueOf(-1), new int[] {-1}));
+        return 0;
+      }
       for (int k = 0; k < n; k++) {
         int b = beg[k], e = k + 1 < n ? beg[k + 1] : m;
         int[] ki = java.util.Arrays.copyOfRange(ind, b, e);
@@ -251,6 +281,7 @@ public class CallbackGroup {
     Check.yes("branch callback called" + tag, br.calls.get() > 0);
     Check.yes("children made" + tag + ": " + br.made.get(), br.made.get() > 0);
     Check.eq("no failed branch" + tag, 0, br.failed.get());
+    Check.yes("branch on a missing column refused" + tag + ": " + br.refused.get(), br.refused.get() > 0);
     Check.yes("node callback called" + tag, sel.calls.get() > 0);
     Check.eq("node reads" + tag, 0, sel.bad.get());
     Check.yes("node user handles seen" + tag, sel.handles.get() > 0);
@@ -265,6 +296,44 @@ public class CallbackGroup {
     Check.free(env, lp);
     Check.close(env);
     Check.eq("records freed at close", 0, Zelvo.liveCallbacks(env, -2));
+  }
+
+  /** A MIP callback that gives the node in hand a user handle. */
+  static final class Tagger {
+    final AtomicInteger tagged = new AtomicInteger();
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle) {
+      Object[] previous = {null};
+      if (Zelvo.ZLVScallbacksetuserhandle(env, cbdata, wherefrom, Integer.valueOf(7), previous) == 0)
+        tagged.incrementAndGet();
+      return 0;
+    }
+  }
+
+  // The handles a MIP callback sets are released with their nodes too, and
+  // the bridge's release leaves the delete-node slot with the callback.
+  static void mipKindHandles() {
+    long env = treeAt4(true);
+    long lp = MipGroup.buildKnapsack(env);
+    long handlesBefore = Zelvo.testHandleCount();
+    Tagger tagger = new Tagger();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, tagger, null));
+    Object[] cb = {"x"}, h = {"y"};
+    Check.eq("getdeletenodecallbackfunc", 0, Zelvo.ZLVgetdeletenodecallbackfunc(env, cb, h));
+    Check.yes("no delete-node callback of Java", cb[0] == null && h[0] == null);
+    Check.eq("mipopt with the MIP callback", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.near("optimum with the MIP callback", MipGroup.optimum(), objval(env, lp), 1e-9);
+    Check.yes("nodes given handles", tagger.tagged.get() > 0);
+    Check.eq("the MIP callback's node handles released", handlesBefore, Zelvo.testHandleCount());
+    Check.eq("clear the MIP callback", 0, Zelvo.ZLVsetmipcallbackfunc(env, null, null));
+    Check.free(env, lp);
+    lp = MipGroup.buildKnapsack(env);
+    Generic g = new Generic(false, 0);
+    Check.eq("setGenericCallback", 0, Zelvo.setGenericCallback(env, lp, g, LOCAL_PROGRESS));
+    Check.eq("mipopt with a generic callback afterwards", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.yes("generic callback called", g.calls.get() > 0);
+    Check.free(env, lp);
+    Check.close(env);
   }
 
   /** Heuristic and incumbent points. */
@@ -361,6 +430,44 @@ public class CallbackGroup {
         int[] action) {
       throw new IllegalArgumentException("no incumbent wanted");
     }
+  }
+
+  /** Throws when told to; otherwise calls a native of its environment. */
+  static final class Relay {
+    volatile boolean raise;
+    Throwable caught;
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle) {
+      if (raise) throw new IllegalStateException("raised on a worker");
+      try {
+        Zelvo.ZLVgetnumcols(env, 0);
+      } catch (Throwable t) {
+        caught = t;
+      }
+      return 0;
+    }
+  }
+
+  // An exception raised in a callback on a worker thread is kept for the
+  // Java caller: a native that another callback calls meanwhile does not
+  // raise it; the next native of the environment outside a callback does.
+  static void exceptionForTheCaller() {
+    long env = Check.open();
+    Relay relay = new Relay();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, relay, null));
+    relay.raise = true;
+    Check.eq("the worker's callback fails", 1006, Zelvo.testMipCallbackOnNewThread(env));
+    relay.raise = false;
+    Check.yes("a callback on the caller's thread", Zelvo.benchCallbackLoop(env, 0, 3, 1) >= 0);
+    Check.same("nothing raised inside that callback", null, relay.caught);
+    String seen = null;
+    try {
+      Zelvo.ZLVgetnumcols(env, 0);
+    } catch (IllegalStateException e) {
+      seen = e.getMessage();
+    }
+    Check.same("raised by the next native", "raised on a worker", seen);
+    Check.close(env);
   }
 
   /** A message destination. */

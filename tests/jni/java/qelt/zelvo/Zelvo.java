@@ -881,5 +881,6 @@ public final class Zelvo {
   public static native void testTrampolineAttaches(long[] out);
   public static native int testInstallForeignCallbacks(long env, long lp, long mask);
   public static native long testForeignCalls();
+  public static native int testMipCallbackOnNewThread(long env);
   public static native long benchCallbackLoop(long env, long lp, int which, int n);
 }
