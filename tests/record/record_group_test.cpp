@@ -557,7 +557,7 @@ TEST_F(Groups, LegacyCallbackRegistrationRows) {
      [](Groups *) {
        return std::string("ZLVLcallbacksetnodeuserhandle\np0 ZLVENV_CONST_PTR in INT ENV\np1 VOID_PTR in INT 0\n"
                           "p2 INT in INT 101\np3 ZLVLONG in INT 5000000000\np4 VOID_PTR in INT TOKEN\n"
-                          "ret INT 1004\np5 VOID_PTR_PTR out NULL\n");
+                          "ret INT 1003\np5 VOID_PTR_PTR out NULL\n");
      }},
   });
 }
@@ -585,18 +585,32 @@ TEST_F(Groups, IndicatorAndSosRows) {
        return std::string("ZLVindconstrslackfromx\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
                           "p2 DBL_CONST_PTR in DBL [1,2,3]\nret INT 0\np3 DBL_PTR out DBL [-0.5]\n");
      }},
-    {"an indicator read without its count: arrays of none, the surplus last",
+    {"an indicator read without its count output: refused, null rows, the surplus last",
      [](Groups *t) {
        static int indvar, comp, ind[1], surplus;
        static double rhs, val[1];
        static char sense;
-       EXPECT_EQ(ZLVgetindconstr(t->env, t->lp, &indvar, &comp, nullptr, &rhs, &sense, ind, val, 1, &surplus, 0), 0);
+       surplus = -1;
+       EXPECT_EQ(ZLVgetindconstr(t->env, t->lp, &indvar, &comp, nullptr, &rhs, &sense, ind, val, 1, &surplus, 0), 1004);
+     },
+     [](Groups *) {
+       return std::string("ZLVgetindconstr\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                          "p9 INT in INT 1\np11 INT in INT 0\nret INT 1004\n"
+                          "p2 INT_PTR out NULL\np3 INT_PTR out NULL\np4 INT_PTR out NULL\np5 DBL_PTR out NULL\n"
+                          "p6 CHR_PTR out NULL\np7 INT_PTR out NULL\np8 DBL_PTR out NULL\np10 INT_PTR out INT 0\n");
+     }},
+    {"an indicator read: arrays by the count stored, the surplus last",
+     [](Groups *t) {
+       static int indvar, comp, nz, ind[1], surplus;
+       static double rhs, val[1];
+       static char sense;
+       EXPECT_EQ(ZLVgetindconstr(t->env, t->lp, &indvar, &comp, &nz, &rhs, &sense, ind, val, 1, &surplus, 0), 0);
      },
      [](Groups *) {
        return std::string("ZLVgetindconstr\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
                           "p9 INT in INT 1\np11 INT in INT 0\nret INT 0\n"
-                          "p2 INT_PTR out INT 0\np3 INT_PTR out INT 0\np4 INT_PTR out NULL\np5 DBL_PTR out DBL 2.5\n"
-                          "p6 CHR_PTR out CHR 76\np7 INT_PTR out INT [0]\np8 DBL_PTR out DBL [0]\n"
+                          "p2 INT_PTR out INT 0\np3 INT_PTR out INT 0\np4 INT_PTR out INT 1\np5 DBL_PTR out DBL 2.5\n"
+                          "p6 CHR_PTR out CHR 76\np7 INT_PTR out INT [2]\np8 DBL_PTR out DBL [1]\n"
                           "p10 INT_PTR out INT 0\n");
      }},
     {"a set added",
@@ -725,15 +739,25 @@ TEST_F(Groups, MipStartTypeAndOrderRows) {
                           "p3 INT_CONST_PTR in INT [0]\np4 INT_CONST_PTR in INT [5]\np5 INT_CONST_PTR in INT [1]\n"
                           "ret INT 0\n");
      }},
-    {"the order read without its count: arrays of none",
+    {"the order read without its count output: refused, null rows, the surplus always",
      [](Groups *t) {
        static int ind[3], pri[3], dir[3], surplus;
-       EXPECT_EQ(ZLVgetorder(t->env, t->lp, nullptr, ind, pri, dir, 3, &surplus), 0);
+       EXPECT_EQ(ZLVgetorder(t->env, t->lp, nullptr, ind, pri, dir, 3, &surplus), 1004);
      },
      [](Groups *) {
        return std::string("ZLVgetorder\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
-                          "p6 INT in INT 3\nret INT 0\np2 INT_PTR out NULL\np3 INT_PTR out INT [0]\n"
-                          "p4 INT_PTR out INT [0]\np5 INT_PTR out INT [0]\np7 INT_PTR out INT 2\n");
+                          "p6 INT in INT 3\nret INT 1004\np2 INT_PTR out NULL\np3 INT_PTR out NULL\n"
+                          "p4 INT_PTR out NULL\np5 INT_PTR out NULL\np7 INT_PTR out INT 2\n");
+     }},
+    {"the order read: arrays by the count stored",
+     [](Groups *t) {
+       static int cnt, ind[3], pri[3], dir[3], surplus;
+       EXPECT_EQ(ZLVgetorder(t->env, t->lp, &cnt, ind, pri, dir, 3, &surplus), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVgetorder\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                          "p6 INT in INT 3\nret INT 0\np2 INT_PTR out INT 1\np3 INT_PTR out INT [0]\n"
+                          "p4 INT_PTR out INT [5]\np5 INT_PTR out INT [1]\np7 INT_PTR out INT 2\n");
      }},
   });
 }
@@ -806,7 +830,7 @@ TEST_F(Groups, SolutionPoolRows) {
      [](Groups *t) { EXPECT_NE(ZLVreadcopysolnpoolfilters(t->env, t->lp, "f\xe9.flt"), 0); },
      [](Groups *) {
        return std::string("ZLVreadcopysolnpoolfilters\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
-                          "p2 CHR_CONST_PTR in TXT \"f\xe9.flt\"\nret INT 1422\n");
+                          "p2 CHR_CONST_PTR in TXT \"f\xe9.flt\"\nret INT 1423\n");
      }},
   });
   // The deletion, two calls back.
@@ -893,14 +917,16 @@ TEST_F(Groups, NetworkRows) {
      [](Groups *t) {
        double supply[2] = {1, -1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 5}, obj[3] = {1, 2, 3};
        int tail[3] = {0, 0, 1}, head[3] = {1, 1, 0};
-       EXPECT_EQ(ZLVNETcopynet(t->env, net, 1, 2, supply, nullptr, 3, tail, head, lb, ub, obj, nullptr), 0);
+       char a0[] = "x", a1[] = "yy", a2[] = "z";
+       char *anames[3] = {a0, a1, a2};
+       EXPECT_EQ(ZLVNETcopynet(t->env, net, 1, 2, supply, nullptr, 3, tail, head, lb, ub, obj, anames), 0);
      },
      [](Groups *) {
        return std::string("ZLVNETcopynet\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVNET_PTR in INT NET\np2 INT in INT 1\n"
                           "p3 INT in INT 2\np4 DBL_CONST_PTR in DBL [1,-1]\np5 CHR_PTR_PTR in NULL\np6 INT in INT 3\n"
                           "p7 INT_CONST_PTR in INT [0,0,1]\np8 INT_CONST_PTR in INT [1,1,0]\n"
                           "p9 DBL_CONST_PTR in DBL [0,0,0]\np10 DBL_CONST_PTR in DBL [5,5,5]\n"
-                          "p11 DBL_CONST_PTR in DBL [1,2,3]\np12 CHR_PTR_PTR in NULL\nret INT 0\n");
+                          "p11 DBL_CONST_PTR in DBL [1,2,3]\np12 CHR_PTR_PTR in TXT [\"x\",\"yy\",\"z\"]\nret INT 0\n");
      }},
     {"arc names: the store as all its 16 bytes",
      [](Groups *t) {
@@ -912,8 +938,8 @@ TEST_F(Groups, NetworkRows) {
      [](Groups *) {
        return "ZLVNETgetarcname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVNET_CONST_PTR in INT NET\n"
               "p4 INT in INT 16\np6 INT in INT 0\np7 INT in INT 2\nret INT 0\n"
-              "p2 CHR_PTR_PTR out TXT [\"a1\",\"a2\",\"a3\"]\np3 CHR_PTR out TXT \"" + std::string(store, 16) +
-              "\"\np5 INT_PTR out INT 7\n";
+              "p2 CHR_PTR_PTR out TXT [\"x\",\"yy\",\"z\"]\np3 CHR_PTR out TXT \"" +
+              std::string("x\0yy\0z\0#########", 16) + "\"\np5 INT_PTR out INT 9\n";
      }},
     {"its name into too small a buffer: a null row, then the shortfall",
      [](Groups *t) {
@@ -1029,14 +1055,26 @@ TEST_F(Groups, ExtensionRows) {
   static volatile int flag;
   names[addr(const_cast<int *>(&flag))] = "FLAG";
   check_rows(this, {
-    {"row nonzeros: the rows asked for by the problem's rows",
+    {"a relaxation: preferences by rows and columns, none by the quadratic constraints",
+     [](Groups *t) {
+       double rp[2] = {1, 1}, cp[3] = {1, 1, 1};
+       EXPECT_EQ(ZLVEfeasopt(t->env, t->lp, rp, rp, cp, cp, nullptr), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVEfeasopt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                          "p2 DBL_CONST_PTR in DBL [1,1]\np3 DBL_CONST_PTR in DBL [1,1]\n"
+                          "p4 DBL_CONST_PTR in DBL [1,1,1]\np5 DBL_CONST_PTR in DBL [1,1,1]\n"
+                          "p6 DBL_CONST_PTR in NULL\nret INT 0\n");
+     }},
+    {"row nonzeros: one flag a row of the problem",
      [](Groups *t) {
        int rows[2] = {0, 1};
-       EXPECT_EQ(ZLVEgetnumrownz(t->env, t->lp, rows), 4);
+       // Row 1 flagged: its 2 nonzeros.
+       EXPECT_EQ(ZLVEgetnumrownz(t->env, t->lp, rows), 2);
      },
      [](Groups *) {
        return std::string("ZLVEgetnumrownz\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
-                          "p2 INT_CONST_PTR in INT [0,1]\nret INT 4\n");
+                          "p2 INT_CONST_PTR in INT [0,1]\nret INT 2\n");
      }},
     {"a maximum of 2 columns and 5 terms",
      [](Groups *t) {
@@ -1080,17 +1118,6 @@ TEST_F(Groups, ExtensionRows) {
                           "p3 INT in INT 4\np5 INT in INT 0\nret INT 1200\np2 CHR_PTR out NULL\n"
                           "p4 INT_PTR out INT 0\n");
      }},
-    {"a relaxation: preferences by rows and columns, none by the quadratic constraints",
-     [](Groups *t) {
-       double rp[2] = {1, 1}, cp[3] = {1, 1, 1};
-       EXPECT_EQ(ZLVEfeasopt(t->env, t->lp, rp, rp, cp, cp, nullptr), 0);
-     },
-     [](Groups *) {
-       return std::string("ZLVEfeasopt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
-                          "p2 DBL_CONST_PTR in DBL [1,1]\np3 DBL_CONST_PTR in DBL [1,1]\n"
-                          "p4 DBL_CONST_PTR in DBL [1,1,1]\np5 DBL_CONST_PTR in DBL [1,1,1]\n"
-                          "p6 DBL_CONST_PTR in NULL\nret INT 0\n");
-     }},
     {"ranges outside the problem: four null rows",
      [](Groups *t) {
        static double a[5], b[5], c[5], d[5];
@@ -1098,18 +1125,18 @@ TEST_F(Groups, ExtensionRows) {
      },
      [](Groups *) {
        return std::string("ZLVErangesa\np0 ZLVENV_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 INT in INT 3\n"
-                          "p3 INT in INT 7\nret INT 1200\np4 DBL_PTR out NULL\np5 DBL_PTR out NULL\n"
+                          "p3 INT in INT 7\nret INT 1217\np4 DBL_PTR out NULL\np5 DBL_PTR out NULL\n"
                           "p6 DBL_PTR out NULL\np7 DBL_PTR out NULL\n");
      }},
     {"a model from memory: one row a byte, the length 64-bit",
      [](Groups *t) {
-       const ZLVBYTE bytes[3] = {'a', 'b', 0x80};
+       const ZLVBYTE bytes[3] = {'a', 'b', ZLVBYTE(0x80)};
        EXPECT_NE(ZLVEreadcopyprob(t->env, t->lp, "m.lp", bytes, 3, "LP"), 0);
      },
      [](Groups *) {
        return std::string("ZLVEreadcopyprob\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
                           "p2 CHR_CONST_PTR in TXT \"m.lp\"\np3 ZLVBYTE_CONST_PTR in INT [97,98,-128]\n"
-                          "p4 ZLVLONG in INT 3\np5 CHR_CONST_PTR in TXT \"LP\"\nret INT 1434\n");
+                          "p4 ZLVLONG in INT 3\np5 CHR_CONST_PTR in TXT \"LP\"\nret INT 1436\n");
      }},
   });
 }
