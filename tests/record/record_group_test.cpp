@@ -1162,3 +1162,58 @@ TEST_F(Groups, AWrapperRecordsWhatAnUnbuiltBodyAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result rule over the group operations: a failed first phase leaves
+// the operation unperformed, a status one returning the code and a value
+// one 0 (0.0, null) in every width; a failed second phase keeps what the
+// operation returned, a network's status output included.
+TEST_F(Groups, GroupResultsWhenTheDatabaseFails) {
+  auto sql = [&](const char *text) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK) << text;
+    sqlite3_close(db);
+  };
+  const int flags[2] = {1, 1};
+  const double x[3] = {1, 2, 3};
+  double coef = -1;
+  sql("DROP TABLE arguments;");
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 0);
+  EXPECT_EQ(ZLVSEgetnumrownz(env, lp, flags), 0);
+  EXPECT_EQ(ZLVLEgetnumrownz(env, lp, flags), 0);
+  EXPECT_EQ(ZLVLgetnodecnt(env, lp), 0);
+  EXPECT_EQ(ZLVEobjfromx(lp, x), 0.0);
+  EXPECT_EQ(ZLVEgetCache(lp), nullptr);
+  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 1813);
+  int st = -1;
+  EXPECT_EQ(ZLVNETcreateprob(env, &st, "n"), nullptr);
+  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  sql("CREATE TABLE arguments ( call_id INTEGER NOT NULL, param_id INTEGER NOT NULL, param_index "
+      "INTEGER NOT NULL CHECK (param_index >= -1), chr_value INTEGER, dbl_value REAL, int_value "
+      "INTEGER, txt_value TEXT, PRIMARY KEY(call_id,param_id,param_index));");
+  ASSERT_EQ(ZLVgetqpcoef(env, lp, 0, 0, &coef), 0);
+  EXPECT_EQ(coef, 0.0);  // the change was not made
+
+  sql("DROP TABLE return_values;");
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVSEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVLEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVEobjfromx(lp, x), 14.0);
+  EXPECT_NE(ZLVEgetCache(lp), nullptr);
+  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 0);
+  st = -1;
+  ZLVNETptr net = ZLVNETcreateprob(env, &st, "n");
+  EXPECT_NE(net, nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
+      "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");
+  ASSERT_EQ(ZLVgetqpcoef(env, lp, 0, 0, &coef), 0);
+  EXPECT_EQ(coef, 2.0);
+  EXPECT_EQ(ZLVNETfreeprob(env, &net), 0);
+}
+
+}  // namespace
