@@ -720,6 +720,19 @@ TEST_F(Groups, MipStartTypeAndOrderRows) {
        return std::string("ZLVwritemipstarts\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
                           "p2 CHR_CONST_PTR in TXT \"s\xe9.mst\"\np3 INT in INT 0\np4 INT in INT 0\nret INT 0\n");
      }},
+    {"a start in the 64-bit family: its count and begins 64-bit, read whole",
+     [](Groups *t) {
+       ZLVLNNZ beg[1] = {5000000000LL};
+       int ind[2] = {0, 1}, effort[1] = {0};
+       double val[2] = {1, 0};
+       EXPECT_NE(ZLVLaddmipstarts(t->env, t->lp, 1, 2, beg, ind, val, effort, nullptr), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVLaddmipstarts\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                          "p2 INT in INT 1\np3 ZLVLONG in INT 2\np4 ZLVLONG_CONST_PTR in INT [5000000000]\n"
+                          "p5 ZLVINT_CONST_PTR in INT [0,1]\np6 DBL_CONST_PTR in DBL [1,0]\np7 INT_CONST_PTR in INT [0]\n"
+                          "p8 CHR_CONST_PTR_CONST_PTR in NULL\nret INT 1200\n");
+     }},
     {"starts deleted by flags: the flags by the starts",
      [](Groups *t) {
        int del[1] = {1};
@@ -781,6 +794,18 @@ TEST_F(Groups, SolutionPoolRows) {
                           "p2 DBL_PTR out DBL 0\np3 DBL_PTR out DBL 2\np4 INT_PTR out INT 4\n"
                           "p5 INT_PTR out INT [0,1,2,3]\np6 DBL_PTR out DBL [1,1,1,1]\np7 DBL_PTR out DBL [0,1,0,1]\n"
                           "p9 INT_PTR out INT 6\n");
+     }},
+    {"the same filter through the extension reader: its type first, the arrays by the count stored",
+     [](Groups *t) {
+       static int type;
+       EXPECT_EQ(ZLVEgetsolnpoolfilter(t->env, t->lp, &type, &lo, &hi, &cnt, find, w, ref, 10, &surplus, 0), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVEgetsolnpoolfilter\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                          "p9 INT in INT 10\np11 INT in INT 0\nret INT 0\np2 INT_PTR out INT 1\n"
+                          "p3 DBL_PTR out DBL 0\np4 DBL_PTR out DBL 2\np5 INT_PTR out INT 4\n"
+                          "p6 INT_PTR out INT [0,1,2,3]\np7 DBL_PTR out DBL [1,1,1,1]\np8 DBL_PTR out DBL [0,1,0,1]\n"
+                          "p10 INT_PTR out INT 6\n");
      }},
     {"a filter of 25 read into room for 10: null rows, then 15 short",
      [](Groups *t) {
@@ -1141,24 +1166,34 @@ TEST_F(Groups, ExtensionRows) {
   });
 }
 
-// A body that answers 1811, as one whose engine is not built does: the
-// wrapper forwards to whatever the normal slot holds and records the call
-// and that code.
+// The wrappers forward to whatever the normal slots hold: bodies put in a
+// copy of the normal set, one answering 1811 as a body whose engine is not
+// built does, one a node count beyond 32 bits.
 int not_built(ZLVCENVptr, ZLVCLPptr, int, int *) { return 1811; }
+ZLVLCNT many_nodes(ZLVCENVptr, ZLVCLPptr) { return 5000000000LL; }
 
-TEST_F(Groups, AWrapperRecordsWhatAnUnbuiltBodyAnswers) {
+TEST_F(Groups, WrappersRecordWhatTheNormalSlotAnswers) {
   ApiTableSet set = *zlvrecord_db.normal;
   ApiTable_mip_0 mip = *set.mip0;
   mip.getnumcuts = not_built;
   set.mip0 = &mip;
+  ApiTable_mip_2 mipl = *set.mip2;
+  mipl.getnodecnt = many_nodes;
+  set.mip2 = &mipl;
   const ApiTableSet *const saved = zlvrecord_db.normal;
   zlvrecord_db.normal = &set;
   int cuts = -1;
   const int r = ZLVgetnumcuts(env, lp, 1, &cuts);
+  const std::string rows = last();
+  // A 64-bit node count is recorded whole.
+  const ZLVLCNT nodes = ZLVLgetnodecnt(env, lp);
   zlvrecord_db.normal = saved;
   EXPECT_EQ(r, 1811);
-  EXPECT_EQ(last(), "ZLVgetnumcuts\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\np2 INT in INT 1\n"
-                    "ret INT 1811\np3 INT_PTR out NULL\n");
+  EXPECT_EQ(rows, "ZLVgetnumcuts\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\np2 INT in INT 1\n"
+                  "ret INT 1811\np3 INT_PTR out NULL\n");
+  EXPECT_EQ(nodes, 5000000000LL);
+  EXPECT_EQ(last(), "ZLVLgetnodecnt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "ret ZLVLONG 5000000000\n");
 }
 
 }  // namespace
