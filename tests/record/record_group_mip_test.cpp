@@ -2,8 +2,10 @@
 // and read back, a MIP start, the search with a generic callback that calls
 // the interface, and pool queries; its rows against a listing written out
 // here and its results against an unrecorded run.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rectest.h"
 #include "zelvo.h"
@@ -216,6 +218,14 @@ struct Branching {
   int where = 0;
   int first_cnt = 0;
   ZLVLCNT first_seq = -1;
+  // Queries made at the first call, recorded as outermost calls.
+  int asked[4] = {-1, -1, -1, -1};
+  double x[5] = {};
+  ZLVNNZ nz = -1, surplus = -1, beg[1] = {}, ind[1] = {};
+  double rhs[1] = {}, val[1] = {};
+  char sense[1] = {};
+  ZLVLPptr nodelp = nullptr;
+  ZLVCLPptr lp = nullptr;
 };
 
 int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int nodecnt, int bdcnt,
@@ -231,6 +241,12 @@ int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int no
   b->refused = ZLVgetcallbackbranchconstraints(env, cbdata, where, nodecnt, &rows, &nz, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, 0, &surplus);
   b->untouched = rows == -1 && nz == -1 && surplus == -1;
+  b->asked[0] = ZLVgetcallbacknodex(env, cbdata, where, b->x, 3, 7);
+  // The first child's constraints without their count: arrays of none.
+  b->asked[1] = ZLVgetcallbackbranchconstraints(env, cbdata, where, 0, nullptr, &b->nz, b->rhs, b->sense, b->beg,
+                                                b->ind, b->val, 0, &b->surplus);
+  b->asked[2] = ZLVgetcallbacknodelp(env, cbdata, where, &b->nodelp);
+  b->asked[3] = ZLVgetcallbacklp(env, cbdata, where, &b->lp);
   // The default children, made again.
   for (int k = 0; k < nodecnt; ++k) {
     const int from = nodebeg[k], to = k + 1 < nodecnt ? nodebeg[k + 1] : bdcnt;
@@ -275,10 +291,42 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
                                   "f.name = '") + name + "'");
     };
     EXPECT_EQ(count("ZLVmipopt"), 0);
-    EXPECT_EQ(count("ZLVgetcallbackbranchconstraints"), 0);
+    // The query for the child that does not exist is not among them.
+    EXPECT_EQ(count("ZLVgetcallbackbranchconstraints"), 1);
     EXPECT_EQ(count("ZLVLbranchcallbackbranchbds"), b.made);
-    const std::map<int64_t, std::string> names = {{addr(env), "ENV"}, {addr(b.cbdata), "CBDATA"}};
+    const std::map<int64_t, std::string> names = {{addr(env), "ENV"},
+                                                  {addr(b.cbdata), "CBDATA"},
+                                                  {addr(&b.nodelp), "NODELPVAR"},
+                                                  {addr(b.lp), "CBLP"}};
     std::vector<std::string> lines = db.listing(names);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(b.asked[k], 0) << k;
+    EXPECT_NE(b.lp, nullptr);
+    auto call_of = [&](const std::string &name) {
+      size_t from = 0;
+      while (from < lines.size() && lines[from] != name) ++from;
+      size_t to = from + 1;
+      while (to < lines.size() && lines[to].rfind("ZLV", 0) != 0) ++to;
+      return join_lines(std::vector<std::string>(lines.begin() + long(std::min(from, lines.size())),
+                                                 lines.begin() + long(to > lines.size() ? lines.size() : to)));
+    };
+    const std::string head = "p0 ZLVENV_CONST_PTR in INT ENV\np1 VOID_PTR in INT CBDATA\np2 INT in INT " +
+                             std::to_string(b.where) + "\n";
+    std::string xs;
+    for (double v : b.x) xs += (xs.empty() ? "" : ",") + dbl(v);
+    // A range of 3 to 7: five rows numbered from 0.
+    EXPECT_EQ(call_of("ZLVgetcallbacknodex"),
+              "ZLVgetcallbacknodex\n" + head + "p4 INT in INT 3\np5 INT in INT 7\nret INT 0\np3 DBL_PTR out DBL [" + xs +
+                  "]\n");
+    EXPECT_EQ(call_of("ZLVgetcallbackbranchconstraints"),
+              "ZLVgetcallbackbranchconstraints\n" + head +
+                  "p3 INT in INT 0\np11 INT in INT 0\nret INT 0\np4 INT_PTR out NULL\np5 INT_PTR out INT 0\n"
+                  "p6 DBL_PTR out DBL [0]\np7 CHR_PTR out CHR [0]\np8 INT_PTR out INT [0]\np9 INT_PTR out INT [0]\n"
+                  "p10 DBL_PTR out DBL [0]\np12 INT_PTR out INT 0\n");
+    // The node problem by the caller's variable, the callback's problem by
+    // the handle stored.
+    EXPECT_EQ(call_of("ZLVgetcallbacknodelp"),
+              "ZLVgetcallbacknodelp\n" + head + "ret INT 0\np3 ZLVLP_PTR_PTR out INT NODELPVAR\n");
+    EXPECT_EQ(call_of("ZLVgetcallbacklp"), "ZLVgetcallbacklp\n" + head + "ret INT 0\np3 ZLVLP_CONST_PTR_PTR out INT CBLP\n");
     size_t at = 0;
     while (at < lines.size() && lines[at] != "ZLVLbranchcallbackbranchbds") ++at;
     ASSERT_LT(at + 12, lines.size());

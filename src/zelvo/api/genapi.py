@@ -694,7 +694,11 @@ def gen_wrapper(r, w):
     L.append('  if (!zlvrecord_enter()) {')
     rec_forward(L, ret, args)
     L.append('  RecordCall f;')
-    L.append('  if (!f.bind(p0, "%s")) {' % recname)
+    # A group wrapper records the name of its slot in its module's name
+    # list, which the completeness test reads slot by slot.
+    bind = '"%s"' % recname if o.group == 'base' else \
+        'zlvr_%s_%d_names[%d]' % (o.group, w, o.slot)
+    L.append('  if (!f.bind(p0, %s)) {' % bind)
     rec_forward(L, ret, args)
     L.append('  if (f.begin1()) {')
     for it in r.items:
@@ -801,25 +805,32 @@ def gen_recording(ops, recs, g, w):
 #include <cstring>
 
 #include "zelvo/record/zlvr.h"
-%s
-namespace {
-''' % (g, PREFIX[w], '' if g == 'base' else
+%s''' % (g, PREFIX[w], '' if g == 'base' else
        '#include "%s"\n#include "zelvo/record/%s.h"\n'
        % (REC_GROUP_HEADER, REC_MODULES[g][w]))]
     gops = sorted((o for o in ops if o.group == g), key=lambda o: o.slot)
+    byslot = {o.slot: o for o in gops}
+
+    def filled(s):
+        o = byslot.get(s)
+        return o is not None and w in o.widths and 'body' in o.flags
+
+    if g != 'base':
+        out.append('// The name that the wrapper of each slot records (null: an empty slot).')
+        out.append('const char *const zlvr_%s_%d_names[%d] = {' % (g, w, GROUP_SLOTS[g]))
+        for s in range(GROUP_SLOTS[g]):
+            out.append('    "%s",' % (PREFIX[w] + byslot[s].stem) if filled(s) else '    nullptr,')
+        out.append('};')
+        out.append('')
+    out.append('namespace {\n')
     for o in gops:
         if w in o.widths:
             out.append(gen_wrapper(recs[o.stem], w))
     out.append('}  // namespace')
     out.append('')
-    byslot = {o.slot: o for o in gops}
     out.append('const %s zlvr_%s_%d = {' % (table_name(g, w), g, w))
     for s in range(GROUP_SLOTS[g]):
-        o = byslot.get(s)
-        if o is None or w not in o.widths or 'body' not in o.flags:
-            out.append('    nullptr,')
-        else:
-            out.append('    rw%d_%s,' % (w, o.stem))
+        out.append('    rw%d_%s,' % (w, byslot[s].stem) if filled(s) else '    nullptr,')
     out.append('};')
     out.append('')
     return '\n'.join(out)
@@ -834,7 +845,9 @@ def gen_recording_header(g, w):
 #include "zelvo/api/apitables.h"
 
 extern const %s zlvr_%s_%d;
-''' % (g, PREFIX[w], REC_MODULES[g][w], table_name(g, w), g, w)
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_%s_%d_names[%d];
+''' % (g, PREFIX[w], REC_MODULES[g][w], table_name(g, w), g, w, g, w, GROUP_SLOTS[g])
 
 
 def main():

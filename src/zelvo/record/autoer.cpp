@@ -10,6 +10,49 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/autoer.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_ext_0_names[39] = {
+    "ZLVEaddabs",
+    "ZLVEaddmaxexpr",
+    "ZLVEaddminexpr",
+    "ZLVEaddpwl",
+    "ZLVEcacheNewCols",
+    "ZLVEcacheNewNZsByNZ",
+    "ZLVEcacheNewRows",
+    "ZLVEcangetbase",
+    "ZLVEchgqcname",
+    "ZLVEchgsosname",
+    "ZLVEdelgconstrs",
+    "ZLVEencodedstrparam",
+    "ZLVEfeasopt",
+    "ZLVEfixparam",
+    "ZLVEgetCache",
+    "ZLVEgetlazyconstraintname",
+    "ZLVEgetmaxthreads",
+    "ZLVEgetnulbytes",
+    "ZLVEgetnumgconstrs",
+    "ZLVEgetnumprios",
+    "ZLVEgetnumrownz",
+    "ZLVEgetorigcolind",
+    "ZLVEgetorigrowind",
+    "ZLVEgetrootticks",
+    "ZLVEgetsolnpoolfilter",
+    "ZLVEgetusercutname",
+    "ZLVEgrabactivecuts",
+    "ZLVEgrabglobalinfo",
+    "ZLVEgrabnodes",
+    "ZLVEismultiobj",
+    nullptr,
+    "ZLVEobjfromx",
+    "ZLVErangesa",
+    "ZLVEreadcopyannotations",
+    "ZLVEreadcopyprob",
+    "ZLVErunseeds",
+    "ZLVEsetobjoffset",
+    "ZLVEsetpyterminate",
+    "ZLVEwriteprobdev",
+};
+
 namespace {
 
 int rw0_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
@@ -21,7 +64,7 @@ int rw0_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEaddabs")) {
+  if (!f.bind(p0, zlvr_ext_0_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -55,7 +98,7 @@ int rw0_Eaddmaxexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVNN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEaddmaxexpr")) {
+  if (!f.bind(p0, zlvr_ext_0_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -94,7 +137,7 @@ int rw0_Eaddminexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVNN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEaddminexpr")) {
+  if (!f.bind(p0, zlvr_ext_0_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -133,7 +176,7 @@ int rw0_Eaddpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const double *p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEaddpwl")) {
+  if (!f.bind(p0, zlvr_ext_0_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -173,7 +216,7 @@ int rw0_EcacheNewCols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEcacheNewCols")) {
+  if (!f.bind(p0, zlvr_ext_0_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +253,7 @@ int rw0_EcacheNewNZsByNZ(ZLVCENVptr p0, ZLVLPptr p1, ZLVNNZ p2, const int *p3, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEcacheNewNZsByNZ")) {
+  if (!f.bind(p0, zlvr_ext_0_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -245,7 +288,7 @@ int rw0_EcacheNewRows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEcacheNewRows")) {
+  if (!f.bind(p0, zlvr_ext_0_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -281,7 +324,7 @@ int rw0_Ecangetbase(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEcangetbase")) {
+  if (!f.bind(p0, zlvr_ext_0_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -312,7 +355,7 @@ int rw0_Echgqcname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, char **p4)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEchgqcname")) {
+  if (!f.bind(p0, zlvr_ext_0_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -346,7 +389,7 @@ int rw0_Echgsosname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, char **p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEchgsosname")) {
+  if (!f.bind(p0, zlvr_ext_0_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -380,7 +423,7 @@ int rw0_Edelgconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEdelgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_0_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -414,7 +457,7 @@ int rw0_Eencodedstrparam(ZLVCENVptr p0, int p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEencodedstrparam")) {
+  if (!f.bind(p0, zlvr_ext_0_names[11])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -450,7 +493,7 @@ int rw0_Efeasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEfeasopt")) {
+  if (!f.bind(p0, zlvr_ext_0_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -486,7 +529,7 @@ int rw0_Efixparam(ZLVCENVptr p0, int p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEfixparam")) {
+  if (!f.bind(p0, zlvr_ext_0_names[13])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -517,7 +560,7 @@ void *rw0_EgetCache(ZLVENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetCache")) {
+  if (!f.bind(p0, zlvr_ext_0_names[14])) {
     void *r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -548,7 +591,7 @@ int rw0_Egetlazyconstraintname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetlazyconstraintname")) {
+  if (!f.bind(p0, zlvr_ext_0_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -584,7 +627,7 @@ int rw0_Egetmaxthreads(ZLVCENVptr p0) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetmaxthreads")) {
+  if (!f.bind(p0, zlvr_ext_0_names[16])) {
     int r = fn(p0);
     zlvrecord_leave();
     return r;
@@ -614,7 +657,7 @@ int rw0_Egetnulbytes(ZLVCENVptr p0, int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetnulbytes")) {
+  if (!f.bind(p0, zlvr_ext_0_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -646,7 +689,7 @@ int rw0_Egetnumgconstrs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetnumgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_0_names[18])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -678,7 +721,7 @@ int rw0_Egetnumprios(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetnumprios")) {
+  if (!f.bind(p0, zlvr_ext_0_names[19])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -710,7 +753,7 @@ ZLVNNZ rw0_Egetnumrownz(ZLVCENVptr p0, ZLVCLPptr p1, const int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetnumrownz")) {
+  if (!f.bind(p0, zlvr_ext_0_names[20])) {
     ZLVNNZ r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -742,7 +785,7 @@ int rw0_Egetorigcolind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetorigcolind")) {
+  if (!f.bind(p0, zlvr_ext_0_names[21])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -774,7 +817,7 @@ int rw0_Egetorigrowind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetorigrowind")) {
+  if (!f.bind(p0, zlvr_ext_0_names[22])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -806,7 +849,7 @@ int rw0_Egetrootticks(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetrootticks")) {
+  if (!f.bind(p0, zlvr_ext_0_names[23])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -840,7 +883,7 @@ int rw0_Egetsolnpoolfilter(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetsolnpoolfilter")) {
+  if (!f.bind(p0, zlvr_ext_0_names[24])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -882,7 +925,7 @@ int rw0_Egetusercutname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgetusercutname")) {
+  if (!f.bind(p0, zlvr_ext_0_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -918,7 +961,7 @@ int rw0_Egrabactivecuts(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVNNZ *p3, ZLVNNZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgrabactivecuts")) {
+  if (!f.bind(p0, zlvr_ext_0_names[26])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -961,7 +1004,7 @@ int rw0_Egrabglobalinfo(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3, double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgrabglobalinfo")) {
+  if (!f.bind(p0, zlvr_ext_0_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18);
     zlvrecord_leave();
     return r;
@@ -1010,7 +1053,7 @@ int rw0_Egrabnodes(ZLVCENVptr p0, ZLVLPptr p1, ZLVCNT *p2, double *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEgrabnodes")) {
+  if (!f.bind(p0, zlvr_ext_0_names[28])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19, p20, p21, p22, p23);
     zlvrecord_leave();
     return r;
@@ -1064,7 +1107,7 @@ int rw0_Eismultiobj(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEismultiobj")) {
+  if (!f.bind(p0, zlvr_ext_0_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1096,7 +1139,7 @@ double rw0_Eobjfromx(ZLVENVptr p0, ZLVCLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEobjfromx")) {
+  if (!f.bind(p0, zlvr_ext_0_names[31])) {
     double r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1128,7 +1171,7 @@ int rw0_Erangesa(ZLVENVptr p0, ZLVLPptr p1, int p2, int p3, double *p4, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVErangesa")) {
+  if (!f.bind(p0, zlvr_ext_0_names[32])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1166,7 +1209,7 @@ int rw0_Ereadcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const Z
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEreadcopyannotations")) {
+  if (!f.bind(p0, zlvr_ext_0_names[33])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1200,7 +1243,7 @@ int rw0_Ereadcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const ZLVBYTE 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEreadcopyprob")) {
+  if (!f.bind(p0, zlvr_ext_0_names[34])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1235,7 +1278,7 @@ int rw0_Erunseeds(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVErunseeds")) {
+  if (!f.bind(p0, zlvr_ext_0_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1267,7 +1310,7 @@ int rw0_Esetobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEsetobjoffset")) {
+  if (!f.bind(p0, zlvr_ext_0_names[36])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1299,7 +1342,7 @@ int rw0_Esetpyterminate(ZLVENVptr p0, volatile int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEsetpyterminate")) {
+  if (!f.bind(p0, zlvr_ext_0_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1330,7 +1373,7 @@ int rw0_Ewriteprobdev(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, ZLVIODEVptr p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVEwriteprobdev")) {
+  if (!f.bind(p0, zlvr_ext_0_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

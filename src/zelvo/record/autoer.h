@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_ext_0 zlvr_ext_0;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_ext_0_names[39];

@@ -10,6 +10,49 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/autoerxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_ext_2_names[39] = {
+    "ZLVLEaddabs",
+    "ZLVLEaddmaxexpr",
+    "ZLVLEaddminexpr",
+    "ZLVLEaddpwl",
+    "ZLVLEcacheNewCols",
+    "ZLVLEcacheNewNZsByNZ",
+    "ZLVLEcacheNewRows",
+    "ZLVLEcangetbase",
+    "ZLVLEchgqcname",
+    "ZLVLEchgsosname",
+    "ZLVLEdelgconstrs",
+    "ZLVLEencodedstrparam",
+    "ZLVLEfeasopt",
+    "ZLVLEfixparam",
+    "ZLVLEgetCache",
+    "ZLVLEgetlazyconstraintname",
+    "ZLVLEgetmaxthreads",
+    "ZLVLEgetnulbytes",
+    "ZLVLEgetnumgconstrs",
+    "ZLVLEgetnumprios",
+    "ZLVLEgetnumrownz",
+    "ZLVLEgetorigcolind",
+    "ZLVLEgetorigrowind",
+    "ZLVLEgetrootticks",
+    "ZLVLEgetsolnpoolfilter",
+    "ZLVLEgetusercutname",
+    "ZLVLEgrabactivecuts",
+    "ZLVLEgrabglobalinfo",
+    "ZLVLEgrabnodes",
+    "ZLVLEismultiobj",
+    nullptr,
+    "ZLVLEobjfromx",
+    "ZLVLErangesa",
+    "ZLVLEreadcopyannotations",
+    "ZLVLEreadcopyprob",
+    "ZLVLErunseeds",
+    "ZLVLEsetobjoffset",
+    "ZLVLEsetpyterminate",
+    "ZLVLEwriteprobdev",
+};
+
 namespace {
 
 int rw2_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
@@ -21,7 +64,7 @@ int rw2_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEaddabs")) {
+  if (!f.bind(p0, zlvr_ext_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -55,7 +98,7 @@ int rw2_Eaddmaxexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVLN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEaddmaxexpr")) {
+  if (!f.bind(p0, zlvr_ext_2_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -94,7 +137,7 @@ int rw2_Eaddminexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVLN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEaddminexpr")) {
+  if (!f.bind(p0, zlvr_ext_2_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -133,7 +176,7 @@ int rw2_Eaddpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const double *p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEaddpwl")) {
+  if (!f.bind(p0, zlvr_ext_2_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -173,7 +216,7 @@ int rw2_EcacheNewCols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEcacheNewCols")) {
+  if (!f.bind(p0, zlvr_ext_2_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +253,7 @@ int rw2_EcacheNewNZsByNZ(ZLVCENVptr p0, ZLVLPptr p1, ZLVLNNZ p2, const int *p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEcacheNewNZsByNZ")) {
+  if (!f.bind(p0, zlvr_ext_2_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -245,7 +288,7 @@ int rw2_EcacheNewRows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEcacheNewRows")) {
+  if (!f.bind(p0, zlvr_ext_2_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -281,7 +324,7 @@ int rw2_Ecangetbase(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEcangetbase")) {
+  if (!f.bind(p0, zlvr_ext_2_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -312,7 +355,7 @@ int rw2_Echgqcname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEchgqcname")) {
+  if (!f.bind(p0, zlvr_ext_2_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -346,7 +389,7 @@ int rw2_Echgsosname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const cha
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEchgsosname")) {
+  if (!f.bind(p0, zlvr_ext_2_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -380,7 +423,7 @@ int rw2_Edelgconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEdelgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_2_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -414,7 +457,7 @@ int rw2_Eencodedstrparam(ZLVCENVptr p0, int p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEencodedstrparam")) {
+  if (!f.bind(p0, zlvr_ext_2_names[11])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -450,7 +493,7 @@ int rw2_Efeasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEfeasopt")) {
+  if (!f.bind(p0, zlvr_ext_2_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -486,7 +529,7 @@ int rw2_Efixparam(ZLVCENVptr p0, int p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEfixparam")) {
+  if (!f.bind(p0, zlvr_ext_2_names[13])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -517,7 +560,7 @@ void *rw2_EgetCache(ZLVENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetCache")) {
+  if (!f.bind(p0, zlvr_ext_2_names[14])) {
     void *r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -548,7 +591,7 @@ int rw2_Egetlazyconstraintname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetlazyconstraintname")) {
+  if (!f.bind(p0, zlvr_ext_2_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -584,7 +627,7 @@ int rw2_Egetmaxthreads(ZLVCENVptr p0) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetmaxthreads")) {
+  if (!f.bind(p0, zlvr_ext_2_names[16])) {
     int r = fn(p0);
     zlvrecord_leave();
     return r;
@@ -614,7 +657,7 @@ int rw2_Egetnulbytes(ZLVCENVptr p0, int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetnulbytes")) {
+  if (!f.bind(p0, zlvr_ext_2_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -646,7 +689,7 @@ int rw2_Egetnumgconstrs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetnumgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_2_names[18])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -678,7 +721,7 @@ int rw2_Egetnumprios(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetnumprios")) {
+  if (!f.bind(p0, zlvr_ext_2_names[19])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -710,7 +753,7 @@ ZLVLNNZ rw2_Egetnumrownz(ZLVCENVptr p0, ZLVCLPptr p1, const int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetnumrownz")) {
+  if (!f.bind(p0, zlvr_ext_2_names[20])) {
     ZLVLNNZ r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -742,7 +785,7 @@ int rw2_Egetorigcolind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetorigcolind")) {
+  if (!f.bind(p0, zlvr_ext_2_names[21])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -774,7 +817,7 @@ int rw2_Egetorigrowind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetorigrowind")) {
+  if (!f.bind(p0, zlvr_ext_2_names[22])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -806,7 +849,7 @@ int rw2_Egetrootticks(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetrootticks")) {
+  if (!f.bind(p0, zlvr_ext_2_names[23])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -840,7 +883,7 @@ int rw2_Egetsolnpoolfilter(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetsolnpoolfilter")) {
+  if (!f.bind(p0, zlvr_ext_2_names[24])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -882,7 +925,7 @@ int rw2_Egetusercutname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVL
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgetusercutname")) {
+  if (!f.bind(p0, zlvr_ext_2_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -918,7 +961,7 @@ int rw2_Egrabactivecuts(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVLNNZ *p3, ZLVLN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgrabactivecuts")) {
+  if (!f.bind(p0, zlvr_ext_2_names[26])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -961,7 +1004,7 @@ int rw2_Egrabglobalinfo(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3, double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgrabglobalinfo")) {
+  if (!f.bind(p0, zlvr_ext_2_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18);
     zlvrecord_leave();
     return r;
@@ -1010,7 +1053,7 @@ int rw2_Egrabnodes(ZLVCENVptr p0, ZLVLPptr p1, ZLVLCNT *p2, double *p3, int *p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEgrabnodes")) {
+  if (!f.bind(p0, zlvr_ext_2_names[28])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19, p20, p21, p22, p23);
     zlvrecord_leave();
     return r;
@@ -1064,7 +1107,7 @@ int rw2_Eismultiobj(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEismultiobj")) {
+  if (!f.bind(p0, zlvr_ext_2_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1096,7 +1139,7 @@ double rw2_Eobjfromx(ZLVENVptr p0, ZLVCLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEobjfromx")) {
+  if (!f.bind(p0, zlvr_ext_2_names[31])) {
     double r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1128,7 +1171,7 @@ int rw2_Erangesa(ZLVENVptr p0, ZLVLPptr p1, int p2, int p3, double *p4, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLErangesa")) {
+  if (!f.bind(p0, zlvr_ext_2_names[32])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1166,7 +1209,7 @@ int rw2_Ereadcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const Z
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEreadcopyannotations")) {
+  if (!f.bind(p0, zlvr_ext_2_names[33])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1200,7 +1243,7 @@ int rw2_Ereadcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const ZLVBYTE 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEreadcopyprob")) {
+  if (!f.bind(p0, zlvr_ext_2_names[34])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1235,7 +1278,7 @@ int rw2_Erunseeds(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLErunseeds")) {
+  if (!f.bind(p0, zlvr_ext_2_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1267,7 +1310,7 @@ int rw2_Esetobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEsetobjoffset")) {
+  if (!f.bind(p0, zlvr_ext_2_names[36])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1299,7 +1342,7 @@ int rw2_Esetpyterminate(ZLVENVptr p0, volatile int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEsetpyterminate")) {
+  if (!f.bind(p0, zlvr_ext_2_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1330,7 +1373,7 @@ int rw2_Ewriteprobdev(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, ZLVIODEVptr p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLEwriteprobdev")) {
+  if (!f.bind(p0, zlvr_ext_2_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

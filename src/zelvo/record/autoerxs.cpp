@@ -10,6 +10,49 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/autoerxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_ext_1_names[39] = {
+    "ZLVSEaddabs",
+    "ZLVSEaddmaxexpr",
+    "ZLVSEaddminexpr",
+    "ZLVSEaddpwl",
+    "ZLVSEcacheNewCols",
+    "ZLVSEcacheNewNZsByNZ",
+    "ZLVSEcacheNewRows",
+    "ZLVSEcangetbase",
+    "ZLVSEchgqcname",
+    "ZLVSEchgsosname",
+    "ZLVSEdelgconstrs",
+    "ZLVSEencodedstrparam",
+    "ZLVSEfeasopt",
+    "ZLVSEfixparam",
+    "ZLVSEgetCache",
+    "ZLVSEgetlazyconstraintname",
+    "ZLVSEgetmaxthreads",
+    "ZLVSEgetnulbytes",
+    "ZLVSEgetnumgconstrs",
+    "ZLVSEgetnumprios",
+    "ZLVSEgetnumrownz",
+    "ZLVSEgetorigcolind",
+    "ZLVSEgetorigrowind",
+    "ZLVSEgetrootticks",
+    "ZLVSEgetsolnpoolfilter",
+    "ZLVSEgetusercutname",
+    "ZLVSEgrabactivecuts",
+    "ZLVSEgrabglobalinfo",
+    "ZLVSEgrabnodes",
+    "ZLVSEismultiobj",
+    nullptr,
+    "ZLVSEobjfromx",
+    "ZLVSErangesa",
+    "ZLVSEreadcopyannotations",
+    "ZLVSEreadcopyprob",
+    "ZLVSErunseeds",
+    "ZLVSEsetobjoffset",
+    "ZLVSEsetpyterminate",
+    "ZLVSEwriteprobdev",
+};
+
 namespace {
 
 int rw1_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
@@ -21,7 +64,7 @@ int rw1_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEaddabs")) {
+  if (!f.bind(p0, zlvr_ext_1_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -55,7 +98,7 @@ int rw1_Eaddmaxexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVSN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEaddmaxexpr")) {
+  if (!f.bind(p0, zlvr_ext_1_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -94,7 +137,7 @@ int rw1_Eaddminexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVSN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEaddminexpr")) {
+  if (!f.bind(p0, zlvr_ext_1_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -133,7 +176,7 @@ int rw1_Eaddpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const double *p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEaddpwl")) {
+  if (!f.bind(p0, zlvr_ext_1_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -173,7 +216,7 @@ int rw1_EcacheNewCols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEcacheNewCols")) {
+  if (!f.bind(p0, zlvr_ext_1_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +253,7 @@ int rw1_EcacheNewNZsByNZ(ZLVCENVptr p0, ZLVLPptr p1, ZLVSNNZ p2, const int *p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEcacheNewNZsByNZ")) {
+  if (!f.bind(p0, zlvr_ext_1_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -245,7 +288,7 @@ int rw1_EcacheNewRows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEcacheNewRows")) {
+  if (!f.bind(p0, zlvr_ext_1_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -281,7 +324,7 @@ int rw1_Ecangetbase(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEcangetbase")) {
+  if (!f.bind(p0, zlvr_ext_1_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -312,7 +355,7 @@ int rw1_Echgqcname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEchgqcname")) {
+  if (!f.bind(p0, zlvr_ext_1_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -346,7 +389,7 @@ int rw1_Echgsosname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const cha
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEchgsosname")) {
+  if (!f.bind(p0, zlvr_ext_1_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -380,7 +423,7 @@ int rw1_Edelgconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEdelgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_1_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -414,7 +457,7 @@ int rw1_Eencodedstrparam(ZLVCENVptr p0, int p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEencodedstrparam")) {
+  if (!f.bind(p0, zlvr_ext_1_names[11])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -450,7 +493,7 @@ int rw1_Efeasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEfeasopt")) {
+  if (!f.bind(p0, zlvr_ext_1_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -486,7 +529,7 @@ int rw1_Efixparam(ZLVCENVptr p0, int p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEfixparam")) {
+  if (!f.bind(p0, zlvr_ext_1_names[13])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -517,7 +560,7 @@ void *rw1_EgetCache(ZLVENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetCache")) {
+  if (!f.bind(p0, zlvr_ext_1_names[14])) {
     void *r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -548,7 +591,7 @@ int rw1_Egetlazyconstraintname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetlazyconstraintname")) {
+  if (!f.bind(p0, zlvr_ext_1_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -584,7 +627,7 @@ int rw1_Egetmaxthreads(ZLVCENVptr p0) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetmaxthreads")) {
+  if (!f.bind(p0, zlvr_ext_1_names[16])) {
     int r = fn(p0);
     zlvrecord_leave();
     return r;
@@ -614,7 +657,7 @@ int rw1_Egetnulbytes(ZLVCENVptr p0, int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetnulbytes")) {
+  if (!f.bind(p0, zlvr_ext_1_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -646,7 +689,7 @@ int rw1_Egetnumgconstrs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetnumgconstrs")) {
+  if (!f.bind(p0, zlvr_ext_1_names[18])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -678,7 +721,7 @@ int rw1_Egetnumprios(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetnumprios")) {
+  if (!f.bind(p0, zlvr_ext_1_names[19])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -710,7 +753,7 @@ ZLVSNNZ rw1_Egetnumrownz(ZLVCENVptr p0, ZLVCLPptr p1, const int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetnumrownz")) {
+  if (!f.bind(p0, zlvr_ext_1_names[20])) {
     ZLVSNNZ r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -742,7 +785,7 @@ int rw1_Egetorigcolind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetorigcolind")) {
+  if (!f.bind(p0, zlvr_ext_1_names[21])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -774,7 +817,7 @@ int rw1_Egetorigrowind(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetorigrowind")) {
+  if (!f.bind(p0, zlvr_ext_1_names[22])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -806,7 +849,7 @@ int rw1_Egetrootticks(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetrootticks")) {
+  if (!f.bind(p0, zlvr_ext_1_names[23])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -840,7 +883,7 @@ int rw1_Egetsolnpoolfilter(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetsolnpoolfilter")) {
+  if (!f.bind(p0, zlvr_ext_1_names[24])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -882,7 +925,7 @@ int rw1_Egetusercutname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVS
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgetusercutname")) {
+  if (!f.bind(p0, zlvr_ext_1_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -918,7 +961,7 @@ int rw1_Egrabactivecuts(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVSNNZ *p3, ZLVSN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgrabactivecuts")) {
+  if (!f.bind(p0, zlvr_ext_1_names[26])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -961,7 +1004,7 @@ int rw1_Egrabglobalinfo(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3, double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgrabglobalinfo")) {
+  if (!f.bind(p0, zlvr_ext_1_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18);
     zlvrecord_leave();
     return r;
@@ -1010,7 +1053,7 @@ int rw1_Egrabnodes(ZLVCENVptr p0, ZLVLPptr p1, ZLVSCNT *p2, double *p3, int *p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEgrabnodes")) {
+  if (!f.bind(p0, zlvr_ext_1_names[28])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19, p20, p21, p22, p23);
     zlvrecord_leave();
     return r;
@@ -1064,7 +1107,7 @@ int rw1_Eismultiobj(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEismultiobj")) {
+  if (!f.bind(p0, zlvr_ext_1_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1096,7 +1139,7 @@ double rw1_Eobjfromx(ZLVENVptr p0, ZLVCLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEobjfromx")) {
+  if (!f.bind(p0, zlvr_ext_1_names[31])) {
     double r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1128,7 +1171,7 @@ int rw1_Erangesa(ZLVENVptr p0, ZLVLPptr p1, int p2, int p3, double *p4, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSErangesa")) {
+  if (!f.bind(p0, zlvr_ext_1_names[32])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1166,7 +1209,7 @@ int rw1_Ereadcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const Z
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEreadcopyannotations")) {
+  if (!f.bind(p0, zlvr_ext_1_names[33])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1200,7 +1243,7 @@ int rw1_Ereadcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const ZLVBYTE 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEreadcopyprob")) {
+  if (!f.bind(p0, zlvr_ext_1_names[34])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1235,7 +1278,7 @@ int rw1_Erunseeds(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSErunseeds")) {
+  if (!f.bind(p0, zlvr_ext_1_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1267,7 +1310,7 @@ int rw1_Esetobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEsetobjoffset")) {
+  if (!f.bind(p0, zlvr_ext_1_names[36])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1299,7 +1342,7 @@ int rw1_Esetpyterminate(ZLVENVptr p0, volatile int *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEsetpyterminate")) {
+  if (!f.bind(p0, zlvr_ext_1_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1330,7 +1373,7 @@ int rw1_Ewriteprobdev(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, ZLVIODEVptr p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSEwriteprobdev")) {
+  if (!f.bind(p0, zlvr_ext_1_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_ext_1 zlvr_ext_1;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_ext_1_names[39];

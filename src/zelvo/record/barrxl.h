@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_bar_2 zlvr_bar_2;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_bar_2_names[2];

@@ -10,6 +10,12 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/barrxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_bar_1_names[2] = {
+    "ZLVSbaropt",
+    "ZLVShybbaropt",
+};
+
 namespace {
 
 int rw1_baropt(ZLVCENVptr p0, ZLVLPptr p1) {
@@ -21,7 +27,7 @@ int rw1_baropt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbaropt")) {
+  if (!f.bind(p0, zlvr_bar_1_names[0])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -52,7 +58,7 @@ int rw1_hybbaropt(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVShybbaropt")) {
+  if (!f.bind(p0, zlvr_bar_1_names[1])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;

@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_bar_1 zlvr_bar_1;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_bar_1_names[2];

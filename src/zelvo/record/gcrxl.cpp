@@ -10,6 +10,11 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/gcrxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_ind_2_names[1] = {
+    "ZLVLaddindconstr",
+};
+
 namespace {
 
 int rw2_addindconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, double p5, int p6, const int *p7, const double *p8, const char *p9) {
@@ -21,7 +26,7 @@ int rw2_addindconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, double 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddindconstr")) {
+  if (!f.bind(p0, zlvr_ind_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;

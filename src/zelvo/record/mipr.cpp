@@ -10,6 +10,144 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/mipr.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_mip_0_names[134] = {
+    "ZLVaddindconstraints",
+    "ZLVaddlazyconstraints",
+    "ZLVaddmipstarts",
+    "ZLVaddsolnpooldivfilter",
+    "ZLVaddsolnpoolrngfilter",
+    "ZLVaddsos",
+    "ZLVaddusercuts",
+    "ZLVbendersopt",
+    "ZLVbranchcallbackbranchasZELVO",
+    "ZLVbranchcallbackbranchbds",
+    "ZLVbranchcallbackbranchconstraints",
+    "ZLVbranchcallbackbranchgeneral",
+    "ZLVcallbacksetnodeuserhandle",
+    "ZLVcallbacksetuserhandle",
+    "ZLVchgctype",
+    "ZLVchgmipstarts",
+    "ZLVcopyctype",
+    "ZLVcopyorder",
+    "ZLVcopysos",
+    "ZLVcutcallbackadd",
+    "ZLVcutcallbackaddlocal",
+    "ZLVdelindconstrs",
+    "ZLVdelmipstarts",
+    "ZLVdelsetmipstarts",
+    "ZLVdelsetsolnpoolfilters",
+    "ZLVdelsetsolnpoolsolns",
+    "ZLVdelsetsos",
+    "ZLVdelsolnpoolfilters",
+    "ZLVdelsolnpoolsolns",
+    "ZLVdelsos",
+    "ZLVfltwrite",
+    "ZLVfreelazyconstraints",
+    "ZLVfreeusercuts",
+    "ZLVgetbestobjval",
+    "ZLVgetbranchcallbackfunc",
+    "ZLVgetbranchnosolncallbackfunc",
+    "ZLVgetcallbackbranchconstraints",
+    "ZLVgetcallbackctype",
+    "ZLVgetcallbackgloballb",
+    "ZLVgetcallbackglobalub",
+    "ZLVgetcallbackincumbent",
+    "ZLVgetcallbackindicatorinfo",
+    "ZLVgetcallbacklp",
+    "ZLVgetcallbacknodeinfo",
+    "ZLVgetcallbacknodeintfeas",
+    "ZLVgetcallbacknodelb",
+    "ZLVgetcallbacknodelp",
+    "ZLVgetcallbacknodeobjval",
+    "ZLVgetcallbacknodestat",
+    "ZLVgetcallbacknodeub",
+    "ZLVgetcallbacknodex",
+    "ZLVgetcallbackorder",
+    "ZLVgetcallbackpseudocosts",
+    "ZLVgetcallbackseqinfo",
+    "ZLVgetcallbacksosinfo",
+    "ZLVgetctype",
+    "ZLVgetcutoff",
+    "ZLVgetdeletenodecallbackfunc",
+    "ZLVgetheuristiccallbackfunc",
+    "ZLVgetincumbentcallbackfunc",
+    "ZLVgetindconstr",
+    "ZLVgetindconstraints",
+    "ZLVgetindconstrindex",
+    "ZLVgetindconstrinfeas",
+    "ZLVgetindconstrname",
+    "ZLVgetindconstrslack",
+    "ZLVgetinfocallbackfunc",
+    "ZLVgetlazyconstraintcallbackfunc",
+    "ZLVgetmipcallbackfunc",
+    "ZLVgetmipitcnt",
+    "ZLVgetmiprelgap",
+    "ZLVgetmipstartindex",
+    "ZLVgetmipstartname",
+    "ZLVgetmipstarts",
+    "ZLVgetnodecallbackfunc",
+    "ZLVgetnodecnt",
+    "ZLVgetnodeint",
+    "ZLVgetnodeleftcnt",
+    "ZLVgetnumbin",
+    "ZLVgetnumcuts",
+    "ZLVgetnumindconstrs",
+    "ZLVgetnumint",
+    "ZLVgetnumlazyconstraints",
+    "ZLVgetnummipstarts",
+    "ZLVgetnumsemicont",
+    "ZLVgetnumsemiint",
+    "ZLVgetnumsos",
+    "ZLVgetnumusercuts",
+    "ZLVgetorder",
+    "ZLVgetsolnpooldivfilter",
+    "ZLVgetsolnpoolfilterindex",
+    "ZLVgetsolnpoolfiltername",
+    "ZLVgetsolnpoolfiltertype",
+    "ZLVgetsolnpoolmeanobjval",
+    "ZLVgetsolnpoolnumfilters",
+    "ZLVgetsolnpoolnumreplaced",
+    "ZLVgetsolnpoolnumsolns",
+    "ZLVgetsolnpoolobjval",
+    "ZLVgetsolnpoolqconstrslack",
+    "ZLVgetsolnpoolrngfilter",
+    "ZLVgetsolnpoolslack",
+    "ZLVgetsolnpoolsolnindex",
+    "ZLVgetsolnpoolsolnname",
+    "ZLVgetsolnpoolx",
+    "ZLVgetsolvecallbackfunc",
+    "ZLVgetsos",
+    "ZLVgetsosindex",
+    "ZLVgetsosinfeas",
+    "ZLVgetsosname",
+    "ZLVgetsubmethod",
+    "ZLVgetsubstat",
+    "ZLVgetusercutcallbackfunc",
+    "ZLVindconstrslackfromx",
+    "ZLVmipopt",
+    "ZLVordread",
+    "ZLVordwrite",
+    "ZLVpopulate",
+    "ZLVreadcopymipstarts",
+    "ZLVreadcopyorder",
+    "ZLVreadcopysolnpoolfilters",
+    "ZLVrefinemipstartconflict",
+    "ZLVrefinemipstartconflictext",
+    "ZLVsetbranchcallbackfunc",
+    "ZLVsetbranchnosolncallbackfunc",
+    "ZLVsetdeletenodecallbackfunc",
+    "ZLVsetheuristiccallbackfunc",
+    "ZLVsetincumbentcallbackfunc",
+    "ZLVsetinfocallbackfunc",
+    "ZLVsetlazyconstraintcallbackfunc",
+    "ZLVsetmipcallbackfunc",
+    "ZLVsetnodecallbackfunc",
+    "ZLVsetsolvecallbackfunc",
+    "ZLVsetusercutcallbackfunc",
+    "ZLVwritemipstarts",
+};
+
 namespace {
 
 int rw0_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p4, const int *p5, ZLVNNZ p6, const double *p7, const char *p8, const ZLVNNZ *p9, const int *p10, const double *p11, char **p12) {
@@ -21,7 +159,7 @@ int rw0_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -63,7 +201,7 @@ int rw0_addlazyconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -102,7 +240,7 @@ int rw0_addmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const ZLVNNZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -140,7 +278,7 @@ int rw0_addsolnpooldivfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_0_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -178,7 +316,7 @@ int rw0_addsolnpoolrngfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_0_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -215,7 +353,7 @@ int rw0_addsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const char *p4, co
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddsos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -253,7 +391,7 @@ int rw0_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddusercuts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -292,7 +430,7 @@ int rw0_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVbendersopt")) {
+  if (!f.bind(p0, zlvr_mip_0_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -323,7 +461,7 @@ int rw0_branchcallbackbranchasZELVO(ZLVCENVptr p0, void *p1, int p2, int p3, voi
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVbranchcallbackbranchasZELVO")) {
+  if (!f.bind(p0, zlvr_mip_0_names[8])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -359,7 +497,7 @@ int rw0_branchcallbackbranchbds(ZLVCENVptr p0, void *p1, int p2, int p3, const i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVbranchcallbackbranchbds")) {
+  if (!f.bind(p0, zlvr_mip_0_names[9])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -399,7 +537,7 @@ int rw0_branchcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVbranchcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[10])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -442,7 +580,7 @@ int rw0_branchcallbackbranchgeneral(ZLVCENVptr p0, void *p1, int p2, int p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVbranchcallbackbranchgeneral")) {
+  if (!f.bind(p0, zlvr_mip_0_names[11])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16);
     zlvrecord_leave();
     return r;
@@ -490,7 +628,7 @@ int rw0_callbacksetnodeuserhandle(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, vo
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcallbacksetnodeuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_0_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -527,7 +665,7 @@ int rw0_callbacksetuserhandle(ZLVCENVptr p0, void *p1, int p2, void *p3, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcallbacksetuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_0_names[13])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -562,7 +700,7 @@ int rw0_chgctype(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVchgctype")) {
+  if (!f.bind(p0, zlvr_mip_0_names[14])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -596,7 +734,7 @@ int rw0_chgmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, ZLVNNZ p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVchgmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -635,7 +773,7 @@ int rw0_copyctype(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcopyctype")) {
+  if (!f.bind(p0, zlvr_mip_0_names[16])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -667,7 +805,7 @@ int rw0_copyorder(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcopyorder")) {
+  if (!f.bind(p0, zlvr_mip_0_names[17])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -702,7 +840,7 @@ int rw0_copysos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const char *p4, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcopysos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[18])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -740,7 +878,7 @@ int rw0_cutcallbackadd(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcutcallbackadd")) {
+  if (!f.bind(p0, zlvr_mip_0_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -778,7 +916,7 @@ int rw0_cutcallbackaddlocal(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcutcallbackaddlocal")) {
+  if (!f.bind(p0, zlvr_mip_0_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -815,7 +953,7 @@ int rw0_delindconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_0_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -848,7 +986,7 @@ int rw0_delmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[22])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -882,7 +1020,7 @@ int rw0_delsetmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[23])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -915,7 +1053,7 @@ int rw0_delsetsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsetsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_0_names[24])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -948,7 +1086,7 @@ int rw0_delsetsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsetsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_0_names[25])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -981,7 +1119,7 @@ int rw0_delsetsos(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsetsos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[26])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1013,7 +1151,7 @@ int rw0_delsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_0_names[27])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1046,7 +1184,7 @@ int rw0_delsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_0_names[28])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1079,7 +1217,7 @@ int rw0_delsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelsos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[29])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1112,7 +1250,7 @@ int rw0_fltwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVfltwrite")) {
+  if (!f.bind(p0, zlvr_mip_0_names[30])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1144,7 +1282,7 @@ int rw0_freelazyconstraints(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVfreelazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1175,7 +1313,7 @@ int rw0_freeusercuts(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVfreeusercuts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[32])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1206,7 +1344,7 @@ int rw0_getbestobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetbestobjval")) {
+  if (!f.bind(p0, zlvr_mip_0_names[33])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1241,7 +1379,7 @@ int rw0_getbranchcallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1, void
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[34])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1276,7 +1414,7 @@ int rw0_getbranchnosolncallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1310,7 +1448,7 @@ int rw0_getcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[36])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -1353,7 +1491,7 @@ int rw0_getcallbackctype(ZLVCENVptr p0, void *p1, int p2, char *p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackctype")) {
+  if (!f.bind(p0, zlvr_mip_0_names[37])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1389,7 +1527,7 @@ int rw0_getcallbackgloballb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackgloballb")) {
+  if (!f.bind(p0, zlvr_mip_0_names[38])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1425,7 +1563,7 @@ int rw0_getcallbackglobalub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackglobalub")) {
+  if (!f.bind(p0, zlvr_mip_0_names[39])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1461,7 +1599,7 @@ int rw0_getcallbackincumbent(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackincumbent")) {
+  if (!f.bind(p0, zlvr_mip_0_names[40])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1497,7 +1635,7 @@ int rw0_getcallbackindicatorinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackindicatorinfo")) {
+  if (!f.bind(p0, zlvr_mip_0_names[41])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1533,7 +1671,7 @@ int rw0_getcallbacklp(ZLVCENVptr p0, void *p1, int p2, ZLVCLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacklp")) {
+  if (!f.bind(p0, zlvr_mip_0_names[42])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1567,7 +1705,7 @@ int rw0_getcallbacknodeinfo(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, int p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodeinfo")) {
+  if (!f.bind(p0, zlvr_mip_0_names[43])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1603,7 +1741,7 @@ int rw0_getcallbacknodeintfeas(ZLVCENVptr p0, void *p1, int p2, int *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodeintfeas")) {
+  if (!f.bind(p0, zlvr_mip_0_names[44])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1639,7 +1777,7 @@ int rw0_getcallbacknodelb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodelb")) {
+  if (!f.bind(p0, zlvr_mip_0_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1675,7 +1813,7 @@ int rw0_getcallbacknodelp(ZLVCENVptr p0, void *p1, int p2, ZLVLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodelp")) {
+  if (!f.bind(p0, zlvr_mip_0_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1709,7 +1847,7 @@ int rw0_getcallbacknodeobjval(ZLVCENVptr p0, void *p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodeobjval")) {
+  if (!f.bind(p0, zlvr_mip_0_names[47])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1743,7 +1881,7 @@ int rw0_getcallbacknodestat(ZLVCENVptr p0, void *p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodestat")) {
+  if (!f.bind(p0, zlvr_mip_0_names[48])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1777,7 +1915,7 @@ int rw0_getcallbacknodeub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodeub")) {
+  if (!f.bind(p0, zlvr_mip_0_names[49])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1813,7 +1951,7 @@ int rw0_getcallbacknodex(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacknodex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[50])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1849,7 +1987,7 @@ int rw0_getcallbackorder(ZLVCENVptr p0, void *p1, int p2, int *p3, int *p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackorder")) {
+  if (!f.bind(p0, zlvr_mip_0_names[51])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1886,7 +2024,7 @@ int rw0_getcallbackpseudocosts(ZLVCENVptr p0, void *p1, int p2, double *p3, doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackpseudocosts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[52])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1923,7 +2061,7 @@ int rw0_getcallbackseqinfo(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, int p4, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbackseqinfo")) {
+  if (!f.bind(p0, zlvr_mip_0_names[53])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1959,7 +2097,7 @@ int rw0_getcallbacksosinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcallbacksosinfo")) {
+  if (!f.bind(p0, zlvr_mip_0_names[54])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1996,7 +2134,7 @@ int rw0_getctype(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetctype")) {
+  if (!f.bind(p0, zlvr_mip_0_names[55])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2031,7 +2169,7 @@ int rw0_getcutoff(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetcutoff")) {
+  if (!f.bind(p0, zlvr_mip_0_names[56])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2066,7 +2204,7 @@ int rw0_getdeletenodecallbackfunc(ZLVCENVptr p0, ZLVdeletenodecallbackfunction *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[57])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2101,7 +2239,7 @@ int rw0_getheuristiccallbackfunc(ZLVCENVptr p0, ZLVheuristiccallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[58])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2136,7 +2274,7 @@ int rw0_getincumbentcallbackfunc(ZLVCENVptr p0, ZLVincumbentcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[59])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2169,7 +2307,7 @@ int rw0_getindconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstr")) {
+  if (!f.bind(p0, zlvr_mip_0_names[60])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -2211,7 +2349,7 @@ int rw0_getindconstraints(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[61])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14);
     zlvrecord_leave();
     return r;
@@ -2256,7 +2394,7 @@ int rw0_getindconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstrindex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[62])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2291,7 +2429,7 @@ int rw0_getindconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstrinfeas")) {
+  if (!f.bind(p0, zlvr_mip_0_names[63])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2327,7 +2465,7 @@ int rw0_getindconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVS
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstrname")) {
+  if (!f.bind(p0, zlvr_mip_0_names[64])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2363,7 +2501,7 @@ int rw0_getindconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetindconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_0_names[65])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2400,7 +2538,7 @@ int rw0_getinfocallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[66])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2435,7 +2573,7 @@ int rw0_getlazyconstraintcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[67])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2470,7 +2608,7 @@ int rw0_getmipcallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[68])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2503,7 +2641,7 @@ ZLVCNT rw0_getmipitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmipitcnt")) {
+  if (!f.bind(p0, zlvr_mip_0_names[69])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2534,7 +2672,7 @@ int rw0_getmiprelgap(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmiprelgap")) {
+  if (!f.bind(p0, zlvr_mip_0_names[70])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2567,7 +2705,7 @@ int rw0_getmipstartindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmipstartindex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[71])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2601,7 +2739,7 @@ int rw0_getmipstartname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmipstartname")) {
+  if (!f.bind(p0, zlvr_mip_0_names[72])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -2639,7 +2777,7 @@ int rw0_getmipstarts(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, ZLVNNZ *p3, int *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[73])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -2682,7 +2820,7 @@ int rw0_getnodecallbackfunc(ZLVCENVptr p0, ZLVnodecallbackfunction *p1, void **p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[74])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2715,7 +2853,7 @@ ZLVCNT rw0_getnodecnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnodecnt")) {
+  if (!f.bind(p0, zlvr_mip_0_names[75])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2746,7 +2884,7 @@ ZLVCNT rw0_getnodeint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnodeint")) {
+  if (!f.bind(p0, zlvr_mip_0_names[76])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2777,7 +2915,7 @@ ZLVCNT rw0_getnodeleftcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnodeleftcnt")) {
+  if (!f.bind(p0, zlvr_mip_0_names[77])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2808,7 +2946,7 @@ int rw0_getnumbin(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumbin")) {
+  if (!f.bind(p0, zlvr_mip_0_names[78])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2839,7 +2977,7 @@ int rw0_getnumcuts(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumcuts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[79])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2873,7 +3011,7 @@ int rw0_getnumindconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_0_names[80])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2904,7 +3042,7 @@ int rw0_getnumint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumint")) {
+  if (!f.bind(p0, zlvr_mip_0_names[81])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2935,7 +3073,7 @@ int rw0_getnumlazyconstraints(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_0_names[82])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2966,7 +3104,7 @@ int rw0_getnummipstarts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnummipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[83])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2997,7 +3135,7 @@ int rw0_getnumsemicont(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumsemicont")) {
+  if (!f.bind(p0, zlvr_mip_0_names[84])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3028,7 +3166,7 @@ int rw0_getnumsemiint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumsemiint")) {
+  if (!f.bind(p0, zlvr_mip_0_names[85])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3059,7 +3197,7 @@ int rw0_getnumsos(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumsos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[86])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3090,7 +3228,7 @@ int rw0_getnumusercuts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumusercuts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[87])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3121,7 +3259,7 @@ int rw0_getorder(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetorder")) {
+  if (!f.bind(p0, zlvr_mip_0_names[88])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3159,7 +3297,7 @@ int rw0_getsolnpooldivfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_0_names[89])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3200,7 +3338,7 @@ int rw0_getsolnpoolfilterindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolfilterindex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[90])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3234,7 +3372,7 @@ int rw0_getsolnpoolfiltername(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolfiltername")) {
+  if (!f.bind(p0, zlvr_mip_0_names[91])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3270,7 +3408,7 @@ int rw0_getsolnpoolfiltertype(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolfiltertype")) {
+  if (!f.bind(p0, zlvr_mip_0_names[92])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3304,7 +3442,7 @@ int rw0_getsolnpoolmeanobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolmeanobjval")) {
+  if (!f.bind(p0, zlvr_mip_0_names[93])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3337,7 +3475,7 @@ int rw0_getsolnpoolnumfilters(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolnumfilters")) {
+  if (!f.bind(p0, zlvr_mip_0_names[94])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3368,7 +3506,7 @@ int rw0_getsolnpoolnumreplaced(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolnumreplaced")) {
+  if (!f.bind(p0, zlvr_mip_0_names[95])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3399,7 +3537,7 @@ int rw0_getsolnpoolnumsolns(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolnumsolns")) {
+  if (!f.bind(p0, zlvr_mip_0_names[96])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3430,7 +3568,7 @@ int rw0_getsolnpoolobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolobjval")) {
+  if (!f.bind(p0, zlvr_mip_0_names[97])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3464,7 +3602,7 @@ int rw0_getsolnpoolqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolqconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_0_names[98])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3500,7 +3638,7 @@ int rw0_getsolnpoolrngfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_0_names[99])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -3540,7 +3678,7 @@ int rw0_getsolnpoolslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolslack")) {
+  if (!f.bind(p0, zlvr_mip_0_names[100])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3576,7 +3714,7 @@ int rw0_getsolnpoolsolnindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolsolnindex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[101])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3610,7 +3748,7 @@ int rw0_getsolnpoolsolnname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, Z
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolsolnname")) {
+  if (!f.bind(p0, zlvr_mip_0_names[102])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3646,7 +3784,7 @@ int rw0_getsolnpoolx(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolnpoolx")) {
+  if (!f.bind(p0, zlvr_mip_0_names[103])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3684,7 +3822,7 @@ int rw0_getsolvecallbackfunc(ZLVCENVptr p0, ZLVsolvecallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[104])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3717,7 +3855,7 @@ int rw0_getsos(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, char *p3, ZLVNNZ *p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsos")) {
+  if (!f.bind(p0, zlvr_mip_0_names[105])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3758,7 +3896,7 @@ int rw0_getsosindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsosindex")) {
+  if (!f.bind(p0, zlvr_mip_0_names[106])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3793,7 +3931,7 @@ int rw0_getsosinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsosinfeas")) {
+  if (!f.bind(p0, zlvr_mip_0_names[107])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3829,7 +3967,7 @@ int rw0_getsosname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZE p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsosname")) {
+  if (!f.bind(p0, zlvr_mip_0_names[108])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3867,7 +4005,7 @@ int rw0_getsubmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsubmethod")) {
+  if (!f.bind(p0, zlvr_mip_0_names[109])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3898,7 +4036,7 @@ int rw0_getsubstat(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetsubstat")) {
+  if (!f.bind(p0, zlvr_mip_0_names[110])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3931,7 +4069,7 @@ int rw0_getusercutcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[111])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3966,7 +4104,7 @@ int rw0_indconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, doubl
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVindconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_mip_0_names[112])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -4000,7 +4138,7 @@ int rw0_mipopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVmipopt")) {
+  if (!f.bind(p0, zlvr_mip_0_names[113])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4031,7 +4169,7 @@ int rw0_ordread(ZLVCENVptr p0, const char *p1, int p2, char **p3, int *p4, int *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVordread")) {
+  if (!f.bind(p0, zlvr_mip_0_names[114])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -4069,7 +4207,7 @@ int rw0_ordwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVordwrite")) {
+  if (!f.bind(p0, zlvr_mip_0_names[115])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4101,7 +4239,7 @@ int rw0_populate(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVpopulate")) {
+  if (!f.bind(p0, zlvr_mip_0_names[116])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4132,7 +4270,7 @@ int rw0_readcopymipstarts(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVreadcopymipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[117])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4164,7 +4302,7 @@ int rw0_readcopyorder(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVreadcopyorder")) {
+  if (!f.bind(p0, zlvr_mip_0_names[118])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4196,7 +4334,7 @@ int rw0_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVreadcopysolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_0_names[119])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4228,7 +4366,7 @@ int rw0_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVrefinemipstartconflict")) {
+  if (!f.bind(p0, zlvr_mip_0_names[120])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -4263,7 +4401,7 @@ int rw0_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVrefinemipstartconflictext")) {
+  if (!f.bind(p0, zlvr_mip_0_names[121])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -4301,7 +4439,7 @@ int rw0_setbranchcallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[122])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4333,7 +4471,7 @@ int rw0_setbranchnosolncallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[123])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4365,7 +4503,7 @@ int rw0_setdeletenodecallbackfunc(ZLVENVptr p0, ZLVdeletenodecallbackfunction p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[124])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4397,7 +4535,7 @@ int rw0_setheuristiccallbackfunc(ZLVENVptr p0, ZLVheuristiccallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[125])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4429,7 +4567,7 @@ int rw0_setincumbentcallbackfunc(ZLVENVptr p0, ZLVincumbentcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[126])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4461,7 +4599,7 @@ int rw0_setinfocallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[127])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4493,7 +4631,7 @@ int rw0_setlazyconstraintcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[128])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4525,7 +4663,7 @@ int rw0_setmipcallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[129])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4557,7 +4695,7 @@ int rw0_setnodecallbackfunc(ZLVENVptr p0, ZLVnodecallbackfunction p1, void *p2) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[130])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4589,7 +4727,7 @@ int rw0_setsolvecallbackfunc(ZLVENVptr p0, ZLVsolvecallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[131])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4621,7 +4759,7 @@ int rw0_setusercutcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVsetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_0_names[132])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4653,7 +4791,7 @@ int rw0_writemipstarts(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVwritemipstarts")) {
+  if (!f.bind(p0, zlvr_mip_0_names[133])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_mip_0 zlvr_mip_0;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_mip_0_names[134];

@@ -10,6 +10,144 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/miprxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_mip_2_names[134] = {
+    "ZLVLaddindconstraints",
+    "ZLVLaddlazyconstraints",
+    "ZLVLaddmipstarts",
+    "ZLVLaddsolnpooldivfilter",
+    "ZLVLaddsolnpoolrngfilter",
+    "ZLVLaddsos",
+    "ZLVLaddusercuts",
+    "ZLVLbendersopt",
+    "ZLVLbranchcallbackbranchasZELVO",
+    "ZLVLbranchcallbackbranchbds",
+    "ZLVLbranchcallbackbranchconstraints",
+    "ZLVLbranchcallbackbranchgeneral",
+    "ZLVLcallbacksetnodeuserhandle",
+    "ZLVLcallbacksetuserhandle",
+    "ZLVLchgctype",
+    "ZLVLchgmipstarts",
+    "ZLVLcopyctype",
+    "ZLVLcopyorder",
+    "ZLVLcopysos",
+    "ZLVLcutcallbackadd",
+    "ZLVLcutcallbackaddlocal",
+    "ZLVLdelindconstrs",
+    "ZLVLdelmipstarts",
+    "ZLVLdelsetmipstarts",
+    "ZLVLdelsetsolnpoolfilters",
+    "ZLVLdelsetsolnpoolsolns",
+    "ZLVLdelsetsos",
+    "ZLVLdelsolnpoolfilters",
+    "ZLVLdelsolnpoolsolns",
+    "ZLVLdelsos",
+    "ZLVLfltwrite",
+    "ZLVLfreelazyconstraints",
+    "ZLVLfreeusercuts",
+    "ZLVLgetbestobjval",
+    "ZLVLgetbranchcallbackfunc",
+    "ZLVLgetbranchnosolncallbackfunc",
+    "ZLVLgetcallbackbranchconstraints",
+    "ZLVLgetcallbackctype",
+    "ZLVLgetcallbackgloballb",
+    "ZLVLgetcallbackglobalub",
+    "ZLVLgetcallbackincumbent",
+    "ZLVLgetcallbackindicatorinfo",
+    "ZLVLgetcallbacklp",
+    "ZLVLgetcallbacknodeinfo",
+    "ZLVLgetcallbacknodeintfeas",
+    "ZLVLgetcallbacknodelb",
+    "ZLVLgetcallbacknodelp",
+    "ZLVLgetcallbacknodeobjval",
+    "ZLVLgetcallbacknodestat",
+    "ZLVLgetcallbacknodeub",
+    "ZLVLgetcallbacknodex",
+    "ZLVLgetcallbackorder",
+    "ZLVLgetcallbackpseudocosts",
+    "ZLVLgetcallbackseqinfo",
+    "ZLVLgetcallbacksosinfo",
+    "ZLVLgetctype",
+    "ZLVLgetcutoff",
+    "ZLVLgetdeletenodecallbackfunc",
+    "ZLVLgetheuristiccallbackfunc",
+    "ZLVLgetincumbentcallbackfunc",
+    "ZLVLgetindconstr",
+    "ZLVLgetindconstraints",
+    "ZLVLgetindconstrindex",
+    "ZLVLgetindconstrinfeas",
+    "ZLVLgetindconstrname",
+    "ZLVLgetindconstrslack",
+    "ZLVLgetinfocallbackfunc",
+    "ZLVLgetlazyconstraintcallbackfunc",
+    "ZLVLgetmipcallbackfunc",
+    "ZLVLgetmipitcnt",
+    "ZLVLgetmiprelgap",
+    "ZLVLgetmipstartindex",
+    "ZLVLgetmipstartname",
+    "ZLVLgetmipstarts",
+    "ZLVLgetnodecallbackfunc",
+    "ZLVLgetnodecnt",
+    "ZLVLgetnodeint",
+    "ZLVLgetnodeleftcnt",
+    "ZLVLgetnumbin",
+    "ZLVLgetnumcuts",
+    "ZLVLgetnumindconstrs",
+    "ZLVLgetnumint",
+    "ZLVLgetnumlazyconstraints",
+    "ZLVLgetnummipstarts",
+    "ZLVLgetnumsemicont",
+    "ZLVLgetnumsemiint",
+    "ZLVLgetnumsos",
+    "ZLVLgetnumusercuts",
+    "ZLVLgetorder",
+    "ZLVLgetsolnpooldivfilter",
+    "ZLVLgetsolnpoolfilterindex",
+    "ZLVLgetsolnpoolfiltername",
+    "ZLVLgetsolnpoolfiltertype",
+    "ZLVLgetsolnpoolmeanobjval",
+    "ZLVLgetsolnpoolnumfilters",
+    "ZLVLgetsolnpoolnumreplaced",
+    "ZLVLgetsolnpoolnumsolns",
+    "ZLVLgetsolnpoolobjval",
+    "ZLVLgetsolnpoolqconstrslack",
+    "ZLVLgetsolnpoolrngfilter",
+    "ZLVLgetsolnpoolslack",
+    "ZLVLgetsolnpoolsolnindex",
+    "ZLVLgetsolnpoolsolnname",
+    "ZLVLgetsolnpoolx",
+    "ZLVLgetsolvecallbackfunc",
+    "ZLVLgetsos",
+    "ZLVLgetsosindex",
+    "ZLVLgetsosinfeas",
+    "ZLVLgetsosname",
+    "ZLVLgetsubmethod",
+    "ZLVLgetsubstat",
+    "ZLVLgetusercutcallbackfunc",
+    "ZLVLindconstrslackfromx",
+    "ZLVLmipopt",
+    "ZLVLordread",
+    "ZLVLordwrite",
+    "ZLVLpopulate",
+    "ZLVLreadcopymipstarts",
+    "ZLVLreadcopyorder",
+    "ZLVLreadcopysolnpoolfilters",
+    "ZLVLrefinemipstartconflict",
+    "ZLVLrefinemipstartconflictext",
+    "ZLVLsetbranchcallbackfunc",
+    "ZLVLsetbranchnosolncallbackfunc",
+    "ZLVLsetdeletenodecallbackfunc",
+    "ZLVLsetheuristiccallbackfunc",
+    "ZLVLsetincumbentcallbackfunc",
+    "ZLVLsetinfocallbackfunc",
+    "ZLVLsetlazyconstraintcallbackfunc",
+    "ZLVLsetmipcallbackfunc",
+    "ZLVLsetnodecallbackfunc",
+    "ZLVLsetsolvecallbackfunc",
+    "ZLVLsetusercutcallbackfunc",
+    "ZLVLwritemipstarts",
+};
+
 namespace {
 
 int rw2_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p4, const int *p5, ZLVLNNZ p6, const double *p7, const char *p8, const ZLVLNNZ *p9, const int *p10, const double *p11, const char *const *p12) {
@@ -21,7 +159,7 @@ int rw2_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -63,7 +201,7 @@ int rw2_addlazyconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -102,7 +240,7 @@ int rw2_addmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const ZLVLN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -140,7 +278,7 @@ int rw2_addsolnpooldivfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_2_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -178,7 +316,7 @@ int rw2_addsolnpoolrngfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_2_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -215,7 +353,7 @@ int rw2_addsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const char *p4, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddsos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -253,7 +391,7 @@ int rw2_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddusercuts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -292,7 +430,7 @@ int rw2_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLbendersopt")) {
+  if (!f.bind(p0, zlvr_mip_2_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -323,7 +461,7 @@ int rw2_branchcallbackbranchasZELVO(ZLVCENVptr p0, void *p1, int p2, int p3, voi
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLbranchcallbackbranchasZELVO")) {
+  if (!f.bind(p0, zlvr_mip_2_names[8])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -359,7 +497,7 @@ int rw2_branchcallbackbranchbds(ZLVCENVptr p0, void *p1, int p2, int p3, const i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLbranchcallbackbranchbds")) {
+  if (!f.bind(p0, zlvr_mip_2_names[9])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -399,7 +537,7 @@ int rw2_branchcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLbranchcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[10])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -442,7 +580,7 @@ int rw2_branchcallbackbranchgeneral(ZLVCENVptr p0, void *p1, int p2, int p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLbranchcallbackbranchgeneral")) {
+  if (!f.bind(p0, zlvr_mip_2_names[11])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16);
     zlvrecord_leave();
     return r;
@@ -490,7 +628,7 @@ int rw2_callbacksetnodeuserhandle(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcallbacksetnodeuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_2_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -527,7 +665,7 @@ int rw2_callbacksetuserhandle(ZLVCENVptr p0, void *p1, int p2, void *p3, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcallbacksetuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_2_names[13])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -562,7 +700,7 @@ int rw2_chgctype(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLchgctype")) {
+  if (!f.bind(p0, zlvr_mip_2_names[14])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -596,7 +734,7 @@ int rw2_chgmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, ZLVLNNZ 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLchgmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -635,7 +773,7 @@ int rw2_copyctype(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcopyctype")) {
+  if (!f.bind(p0, zlvr_mip_2_names[16])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -667,7 +805,7 @@ int rw2_copyorder(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcopyorder")) {
+  if (!f.bind(p0, zlvr_mip_2_names[17])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -702,7 +840,7 @@ int rw2_copysos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const char *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcopysos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[18])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -740,7 +878,7 @@ int rw2_cutcallbackadd(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcutcallbackadd")) {
+  if (!f.bind(p0, zlvr_mip_2_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -778,7 +916,7 @@ int rw2_cutcallbackaddlocal(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcutcallbackaddlocal")) {
+  if (!f.bind(p0, zlvr_mip_2_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -815,7 +953,7 @@ int rw2_delindconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_2_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -848,7 +986,7 @@ int rw2_delmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[22])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -882,7 +1020,7 @@ int rw2_delsetmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[23])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -915,7 +1053,7 @@ int rw2_delsetsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsetsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_2_names[24])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -948,7 +1086,7 @@ int rw2_delsetsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsetsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_2_names[25])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -981,7 +1119,7 @@ int rw2_delsetsos(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsetsos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[26])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1013,7 +1151,7 @@ int rw2_delsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_2_names[27])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1046,7 +1184,7 @@ int rw2_delsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_2_names[28])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1079,7 +1217,7 @@ int rw2_delsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelsos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[29])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1112,7 +1250,7 @@ int rw2_fltwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLfltwrite")) {
+  if (!f.bind(p0, zlvr_mip_2_names[30])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1144,7 +1282,7 @@ int rw2_freelazyconstraints(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLfreelazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1175,7 +1313,7 @@ int rw2_freeusercuts(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLfreeusercuts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[32])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1206,7 +1344,7 @@ int rw2_getbestobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetbestobjval")) {
+  if (!f.bind(p0, zlvr_mip_2_names[33])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1241,7 +1379,7 @@ int rw2_getbranchcallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1, void
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[34])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1276,7 +1414,7 @@ int rw2_getbranchnosolncallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1310,7 +1448,7 @@ int rw2_getcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[36])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -1353,7 +1491,7 @@ int rw2_getcallbackctype(ZLVCENVptr p0, void *p1, int p2, char *p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackctype")) {
+  if (!f.bind(p0, zlvr_mip_2_names[37])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1389,7 +1527,7 @@ int rw2_getcallbackgloballb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackgloballb")) {
+  if (!f.bind(p0, zlvr_mip_2_names[38])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1425,7 +1563,7 @@ int rw2_getcallbackglobalub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackglobalub")) {
+  if (!f.bind(p0, zlvr_mip_2_names[39])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1461,7 +1599,7 @@ int rw2_getcallbackincumbent(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackincumbent")) {
+  if (!f.bind(p0, zlvr_mip_2_names[40])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1497,7 +1635,7 @@ int rw2_getcallbackindicatorinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackindicatorinfo")) {
+  if (!f.bind(p0, zlvr_mip_2_names[41])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1533,7 +1671,7 @@ int rw2_getcallbacklp(ZLVCENVptr p0, void *p1, int p2, ZLVCLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacklp")) {
+  if (!f.bind(p0, zlvr_mip_2_names[42])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1567,7 +1705,7 @@ int rw2_getcallbacknodeinfo(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodeinfo")) {
+  if (!f.bind(p0, zlvr_mip_2_names[43])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1603,7 +1741,7 @@ int rw2_getcallbacknodeintfeas(ZLVCENVptr p0, void *p1, int p2, int *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodeintfeas")) {
+  if (!f.bind(p0, zlvr_mip_2_names[44])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1639,7 +1777,7 @@ int rw2_getcallbacknodelb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodelb")) {
+  if (!f.bind(p0, zlvr_mip_2_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1675,7 +1813,7 @@ int rw2_getcallbacknodelp(ZLVCENVptr p0, void *p1, int p2, ZLVLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodelp")) {
+  if (!f.bind(p0, zlvr_mip_2_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1709,7 +1847,7 @@ int rw2_getcallbacknodeobjval(ZLVCENVptr p0, void *p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodeobjval")) {
+  if (!f.bind(p0, zlvr_mip_2_names[47])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1743,7 +1881,7 @@ int rw2_getcallbacknodestat(ZLVCENVptr p0, void *p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodestat")) {
+  if (!f.bind(p0, zlvr_mip_2_names[48])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1777,7 +1915,7 @@ int rw2_getcallbacknodeub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodeub")) {
+  if (!f.bind(p0, zlvr_mip_2_names[49])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1813,7 +1951,7 @@ int rw2_getcallbacknodex(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacknodex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[50])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1849,7 +1987,7 @@ int rw2_getcallbackorder(ZLVCENVptr p0, void *p1, int p2, int *p3, int *p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackorder")) {
+  if (!f.bind(p0, zlvr_mip_2_names[51])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1886,7 +2024,7 @@ int rw2_getcallbackpseudocosts(ZLVCENVptr p0, void *p1, int p2, double *p3, doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackpseudocosts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[52])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1923,7 +2061,7 @@ int rw2_getcallbackseqinfo(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, int p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbackseqinfo")) {
+  if (!f.bind(p0, zlvr_mip_2_names[53])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1959,7 +2097,7 @@ int rw2_getcallbacksosinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcallbacksosinfo")) {
+  if (!f.bind(p0, zlvr_mip_2_names[54])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1996,7 +2134,7 @@ int rw2_getctype(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetctype")) {
+  if (!f.bind(p0, zlvr_mip_2_names[55])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2031,7 +2169,7 @@ int rw2_getcutoff(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetcutoff")) {
+  if (!f.bind(p0, zlvr_mip_2_names[56])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2066,7 +2204,7 @@ int rw2_getdeletenodecallbackfunc(ZLVCENVptr p0, ZLVdeletenodecallbackfunction *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[57])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2101,7 +2239,7 @@ int rw2_getheuristiccallbackfunc(ZLVCENVptr p0, ZLVheuristiccallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[58])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2136,7 +2274,7 @@ int rw2_getincumbentcallbackfunc(ZLVCENVptr p0, ZLVincumbentcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[59])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2169,7 +2307,7 @@ int rw2_getindconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstr")) {
+  if (!f.bind(p0, zlvr_mip_2_names[60])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -2211,7 +2349,7 @@ int rw2_getindconstraints(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[61])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14);
     zlvrecord_leave();
     return r;
@@ -2256,7 +2394,7 @@ int rw2_getindconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstrindex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[62])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2291,7 +2429,7 @@ int rw2_getindconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstrinfeas")) {
+  if (!f.bind(p0, zlvr_mip_2_names[63])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2327,7 +2465,7 @@ int rw2_getindconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLV
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstrname")) {
+  if (!f.bind(p0, zlvr_mip_2_names[64])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2363,7 +2501,7 @@ int rw2_getindconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetindconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_2_names[65])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2400,7 +2538,7 @@ int rw2_getinfocallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[66])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2435,7 +2573,7 @@ int rw2_getlazyconstraintcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[67])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2470,7 +2608,7 @@ int rw2_getmipcallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[68])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2503,7 +2641,7 @@ ZLVLCNT rw2_getmipitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmipitcnt")) {
+  if (!f.bind(p0, zlvr_mip_2_names[69])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2534,7 +2672,7 @@ int rw2_getmiprelgap(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmiprelgap")) {
+  if (!f.bind(p0, zlvr_mip_2_names[70])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2567,7 +2705,7 @@ int rw2_getmipstartindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmipstartindex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[71])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2601,7 +2739,7 @@ int rw2_getmipstartname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmipstartname")) {
+  if (!f.bind(p0, zlvr_mip_2_names[72])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -2639,7 +2777,7 @@ int rw2_getmipstarts(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[73])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -2682,7 +2820,7 @@ int rw2_getnodecallbackfunc(ZLVCENVptr p0, ZLVnodecallbackfunction *p1, void **p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[74])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2715,7 +2853,7 @@ ZLVLCNT rw2_getnodecnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnodecnt")) {
+  if (!f.bind(p0, zlvr_mip_2_names[75])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2746,7 +2884,7 @@ ZLVLCNT rw2_getnodeint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnodeint")) {
+  if (!f.bind(p0, zlvr_mip_2_names[76])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2777,7 +2915,7 @@ ZLVLCNT rw2_getnodeleftcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnodeleftcnt")) {
+  if (!f.bind(p0, zlvr_mip_2_names[77])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2808,7 +2946,7 @@ int rw2_getnumbin(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumbin")) {
+  if (!f.bind(p0, zlvr_mip_2_names[78])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2839,7 +2977,7 @@ int rw2_getnumcuts(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumcuts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[79])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2873,7 +3011,7 @@ int rw2_getnumindconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_2_names[80])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2904,7 +3042,7 @@ int rw2_getnumint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumint")) {
+  if (!f.bind(p0, zlvr_mip_2_names[81])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2935,7 +3073,7 @@ int rw2_getnumlazyconstraints(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_2_names[82])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2966,7 +3104,7 @@ int rw2_getnummipstarts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnummipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[83])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2997,7 +3135,7 @@ int rw2_getnumsemicont(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumsemicont")) {
+  if (!f.bind(p0, zlvr_mip_2_names[84])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3028,7 +3166,7 @@ int rw2_getnumsemiint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumsemiint")) {
+  if (!f.bind(p0, zlvr_mip_2_names[85])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3059,7 +3197,7 @@ int rw2_getnumsos(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumsos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[86])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3090,7 +3228,7 @@ int rw2_getnumusercuts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumusercuts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[87])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3121,7 +3259,7 @@ int rw2_getorder(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetorder")) {
+  if (!f.bind(p0, zlvr_mip_2_names[88])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3159,7 +3297,7 @@ int rw2_getsolnpooldivfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_2_names[89])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3200,7 +3338,7 @@ int rw2_getsolnpoolfilterindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolfilterindex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[90])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3234,7 +3372,7 @@ int rw2_getsolnpoolfiltername(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolfiltername")) {
+  if (!f.bind(p0, zlvr_mip_2_names[91])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3270,7 +3408,7 @@ int rw2_getsolnpoolfiltertype(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolfiltertype")) {
+  if (!f.bind(p0, zlvr_mip_2_names[92])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3304,7 +3442,7 @@ int rw2_getsolnpoolmeanobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolmeanobjval")) {
+  if (!f.bind(p0, zlvr_mip_2_names[93])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3337,7 +3475,7 @@ int rw2_getsolnpoolnumfilters(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolnumfilters")) {
+  if (!f.bind(p0, zlvr_mip_2_names[94])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3368,7 +3506,7 @@ int rw2_getsolnpoolnumreplaced(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolnumreplaced")) {
+  if (!f.bind(p0, zlvr_mip_2_names[95])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3399,7 +3537,7 @@ int rw2_getsolnpoolnumsolns(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolnumsolns")) {
+  if (!f.bind(p0, zlvr_mip_2_names[96])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3430,7 +3568,7 @@ int rw2_getsolnpoolobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolobjval")) {
+  if (!f.bind(p0, zlvr_mip_2_names[97])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3464,7 +3602,7 @@ int rw2_getsolnpoolqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolqconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_2_names[98])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3500,7 +3638,7 @@ int rw2_getsolnpoolrngfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_2_names[99])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -3540,7 +3678,7 @@ int rw2_getsolnpoolslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolslack")) {
+  if (!f.bind(p0, zlvr_mip_2_names[100])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3576,7 +3714,7 @@ int rw2_getsolnpoolsolnindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolsolnindex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[101])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3610,7 +3748,7 @@ int rw2_getsolnpoolsolnname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolsolnname")) {
+  if (!f.bind(p0, zlvr_mip_2_names[102])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3646,7 +3784,7 @@ int rw2_getsolnpoolx(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolnpoolx")) {
+  if (!f.bind(p0, zlvr_mip_2_names[103])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3684,7 +3822,7 @@ int rw2_getsolvecallbackfunc(ZLVCENVptr p0, ZLVsolvecallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[104])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3717,7 +3855,7 @@ int rw2_getsos(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, char *p3, ZLVLNNZ *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsos")) {
+  if (!f.bind(p0, zlvr_mip_2_names[105])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3758,7 +3896,7 @@ int rw2_getsosindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsosindex")) {
+  if (!f.bind(p0, zlvr_mip_2_names[106])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3793,7 +3931,7 @@ int rw2_getsosinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsosinfeas")) {
+  if (!f.bind(p0, zlvr_mip_2_names[107])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3829,7 +3967,7 @@ int rw2_getsosname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSIZE p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsosname")) {
+  if (!f.bind(p0, zlvr_mip_2_names[108])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3867,7 +4005,7 @@ int rw2_getsubmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsubmethod")) {
+  if (!f.bind(p0, zlvr_mip_2_names[109])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3898,7 +4036,7 @@ int rw2_getsubstat(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetsubstat")) {
+  if (!f.bind(p0, zlvr_mip_2_names[110])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3931,7 +4069,7 @@ int rw2_getusercutcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[111])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3966,7 +4104,7 @@ int rw2_indconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, doubl
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLindconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_mip_2_names[112])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -4000,7 +4138,7 @@ int rw2_mipopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLmipopt")) {
+  if (!f.bind(p0, zlvr_mip_2_names[113])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4031,7 +4169,7 @@ int rw2_ordread(ZLVCENVptr p0, const char *p1, int p2, const char *const *p3, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLordread")) {
+  if (!f.bind(p0, zlvr_mip_2_names[114])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -4069,7 +4207,7 @@ int rw2_ordwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLordwrite")) {
+  if (!f.bind(p0, zlvr_mip_2_names[115])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4101,7 +4239,7 @@ int rw2_populate(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLpopulate")) {
+  if (!f.bind(p0, zlvr_mip_2_names[116])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4132,7 +4270,7 @@ int rw2_readcopymipstarts(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLreadcopymipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[117])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4164,7 +4302,7 @@ int rw2_readcopyorder(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLreadcopyorder")) {
+  if (!f.bind(p0, zlvr_mip_2_names[118])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4196,7 +4334,7 @@ int rw2_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLreadcopysolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_2_names[119])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4228,7 +4366,7 @@ int rw2_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLrefinemipstartconflict")) {
+  if (!f.bind(p0, zlvr_mip_2_names[120])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -4263,7 +4401,7 @@ int rw2_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLrefinemipstartconflictext")) {
+  if (!f.bind(p0, zlvr_mip_2_names[121])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -4301,7 +4439,7 @@ int rw2_setbranchcallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[122])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4333,7 +4471,7 @@ int rw2_setbranchnosolncallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[123])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4365,7 +4503,7 @@ int rw2_setdeletenodecallbackfunc(ZLVENVptr p0, ZLVdeletenodecallbackfunction p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[124])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4397,7 +4535,7 @@ int rw2_setheuristiccallbackfunc(ZLVENVptr p0, ZLVheuristiccallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[125])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4429,7 +4567,7 @@ int rw2_setincumbentcallbackfunc(ZLVENVptr p0, ZLVincumbentcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[126])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4461,7 +4599,7 @@ int rw2_setinfocallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[127])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4493,7 +4631,7 @@ int rw2_setlazyconstraintcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[128])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4525,7 +4663,7 @@ int rw2_setmipcallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[129])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4557,7 +4695,7 @@ int rw2_setnodecallbackfunc(ZLVENVptr p0, ZLVnodecallbackfunction p1, void *p2) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[130])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4589,7 +4727,7 @@ int rw2_setsolvecallbackfunc(ZLVENVptr p0, ZLVsolvecallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[131])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4621,7 +4759,7 @@ int rw2_setusercutcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLsetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_2_names[132])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4653,7 +4791,7 @@ int rw2_writemipstarts(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLwritemipstarts")) {
+  if (!f.bind(p0, zlvr_mip_2_names[133])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

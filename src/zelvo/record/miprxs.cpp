@@ -10,6 +10,144 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/miprxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_mip_1_names[134] = {
+    "ZLVSaddindconstraints",
+    "ZLVSaddlazyconstraints",
+    "ZLVSaddmipstarts",
+    "ZLVSaddsolnpooldivfilter",
+    "ZLVSaddsolnpoolrngfilter",
+    "ZLVSaddsos",
+    "ZLVSaddusercuts",
+    "ZLVSbendersopt",
+    "ZLVSbranchcallbackbranchasZELVO",
+    "ZLVSbranchcallbackbranchbds",
+    "ZLVSbranchcallbackbranchconstraints",
+    "ZLVSbranchcallbackbranchgeneral",
+    "ZLVScallbacksetnodeuserhandle",
+    "ZLVScallbacksetuserhandle",
+    "ZLVSchgctype",
+    "ZLVSchgmipstarts",
+    "ZLVScopyctype",
+    "ZLVScopyorder",
+    "ZLVScopysos",
+    "ZLVScutcallbackadd",
+    "ZLVScutcallbackaddlocal",
+    "ZLVSdelindconstrs",
+    "ZLVSdelmipstarts",
+    "ZLVSdelsetmipstarts",
+    "ZLVSdelsetsolnpoolfilters",
+    "ZLVSdelsetsolnpoolsolns",
+    "ZLVSdelsetsos",
+    "ZLVSdelsolnpoolfilters",
+    "ZLVSdelsolnpoolsolns",
+    "ZLVSdelsos",
+    "ZLVSfltwrite",
+    "ZLVSfreelazyconstraints",
+    "ZLVSfreeusercuts",
+    "ZLVSgetbestobjval",
+    "ZLVSgetbranchcallbackfunc",
+    "ZLVSgetbranchnosolncallbackfunc",
+    "ZLVSgetcallbackbranchconstraints",
+    "ZLVSgetcallbackctype",
+    "ZLVSgetcallbackgloballb",
+    "ZLVSgetcallbackglobalub",
+    "ZLVSgetcallbackincumbent",
+    "ZLVSgetcallbackindicatorinfo",
+    "ZLVSgetcallbacklp",
+    "ZLVSgetcallbacknodeinfo",
+    "ZLVSgetcallbacknodeintfeas",
+    "ZLVSgetcallbacknodelb",
+    "ZLVSgetcallbacknodelp",
+    "ZLVSgetcallbacknodeobjval",
+    "ZLVSgetcallbacknodestat",
+    "ZLVSgetcallbacknodeub",
+    "ZLVSgetcallbacknodex",
+    "ZLVSgetcallbackorder",
+    "ZLVSgetcallbackpseudocosts",
+    "ZLVSgetcallbackseqinfo",
+    "ZLVSgetcallbacksosinfo",
+    "ZLVSgetctype",
+    "ZLVSgetcutoff",
+    "ZLVSgetdeletenodecallbackfunc",
+    "ZLVSgetheuristiccallbackfunc",
+    "ZLVSgetincumbentcallbackfunc",
+    "ZLVSgetindconstr",
+    "ZLVSgetindconstraints",
+    "ZLVSgetindconstrindex",
+    "ZLVSgetindconstrinfeas",
+    "ZLVSgetindconstrname",
+    "ZLVSgetindconstrslack",
+    "ZLVSgetinfocallbackfunc",
+    "ZLVSgetlazyconstraintcallbackfunc",
+    "ZLVSgetmipcallbackfunc",
+    "ZLVSgetmipitcnt",
+    "ZLVSgetmiprelgap",
+    "ZLVSgetmipstartindex",
+    "ZLVSgetmipstartname",
+    "ZLVSgetmipstarts",
+    "ZLVSgetnodecallbackfunc",
+    "ZLVSgetnodecnt",
+    "ZLVSgetnodeint",
+    "ZLVSgetnodeleftcnt",
+    "ZLVSgetnumbin",
+    "ZLVSgetnumcuts",
+    "ZLVSgetnumindconstrs",
+    "ZLVSgetnumint",
+    "ZLVSgetnumlazyconstraints",
+    "ZLVSgetnummipstarts",
+    "ZLVSgetnumsemicont",
+    "ZLVSgetnumsemiint",
+    "ZLVSgetnumsos",
+    "ZLVSgetnumusercuts",
+    "ZLVSgetorder",
+    "ZLVSgetsolnpooldivfilter",
+    "ZLVSgetsolnpoolfilterindex",
+    "ZLVSgetsolnpoolfiltername",
+    "ZLVSgetsolnpoolfiltertype",
+    "ZLVSgetsolnpoolmeanobjval",
+    "ZLVSgetsolnpoolnumfilters",
+    "ZLVSgetsolnpoolnumreplaced",
+    "ZLVSgetsolnpoolnumsolns",
+    "ZLVSgetsolnpoolobjval",
+    "ZLVSgetsolnpoolqconstrslack",
+    "ZLVSgetsolnpoolrngfilter",
+    "ZLVSgetsolnpoolslack",
+    "ZLVSgetsolnpoolsolnindex",
+    "ZLVSgetsolnpoolsolnname",
+    "ZLVSgetsolnpoolx",
+    "ZLVSgetsolvecallbackfunc",
+    "ZLVSgetsos",
+    "ZLVSgetsosindex",
+    "ZLVSgetsosinfeas",
+    "ZLVSgetsosname",
+    "ZLVSgetsubmethod",
+    "ZLVSgetsubstat",
+    "ZLVSgetusercutcallbackfunc",
+    "ZLVSindconstrslackfromx",
+    "ZLVSmipopt",
+    "ZLVSordread",
+    "ZLVSordwrite",
+    "ZLVSpopulate",
+    "ZLVSreadcopymipstarts",
+    "ZLVSreadcopyorder",
+    "ZLVSreadcopysolnpoolfilters",
+    "ZLVSrefinemipstartconflict",
+    "ZLVSrefinemipstartconflictext",
+    "ZLVSsetbranchcallbackfunc",
+    "ZLVSsetbranchnosolncallbackfunc",
+    "ZLVSsetdeletenodecallbackfunc",
+    "ZLVSsetheuristiccallbackfunc",
+    "ZLVSsetincumbentcallbackfunc",
+    "ZLVSsetinfocallbackfunc",
+    "ZLVSsetlazyconstraintcallbackfunc",
+    "ZLVSsetmipcallbackfunc",
+    "ZLVSsetnodecallbackfunc",
+    "ZLVSsetsolvecallbackfunc",
+    "ZLVSsetusercutcallbackfunc",
+    "ZLVSwritemipstarts",
+};
+
 namespace {
 
 int rw1_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p4, const int *p5, ZLVSNNZ p6, const double *p7, const char *p8, const ZLVSNNZ *p9, const int *p10, const double *p11, const char *const *p12) {
@@ -21,7 +159,7 @@ int rw1_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -63,7 +201,7 @@ int rw1_addlazyconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[1])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -102,7 +240,7 @@ int rw1_addmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const ZLVSN
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -140,7 +278,7 @@ int rw1_addsolnpooldivfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_1_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -178,7 +316,7 @@ int rw1_addsolnpoolrngfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_1_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -215,7 +353,7 @@ int rw1_addsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const char *p4, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddsos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -253,7 +391,7 @@ int rw1_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const double
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddusercuts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -292,7 +430,7 @@ int rw1_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbendersopt")) {
+  if (!f.bind(p0, zlvr_mip_1_names[7])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -323,7 +461,7 @@ int rw1_branchcallbackbranchasZELVO(ZLVCENVptr p0, void *p1, int p2, int p3, voi
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbranchcallbackbranchasZELVO")) {
+  if (!f.bind(p0, zlvr_mip_1_names[8])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -359,7 +497,7 @@ int rw1_branchcallbackbranchbds(ZLVCENVptr p0, void *p1, int p2, int p3, const i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbranchcallbackbranchbds")) {
+  if (!f.bind(p0, zlvr_mip_1_names[9])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -399,7 +537,7 @@ int rw1_branchcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbranchcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[10])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -442,7 +580,7 @@ int rw1_branchcallbackbranchgeneral(ZLVCENVptr p0, void *p1, int p2, int p3, con
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSbranchcallbackbranchgeneral")) {
+  if (!f.bind(p0, zlvr_mip_1_names[11])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16);
     zlvrecord_leave();
     return r;
@@ -490,7 +628,7 @@ int rw1_callbacksetnodeuserhandle(ZLVCENVptr p0, void *p1, int p2, ZLVSCNT p3, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScallbacksetnodeuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_1_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -527,7 +665,7 @@ int rw1_callbacksetuserhandle(ZLVCENVptr p0, void *p1, int p2, void *p3, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScallbacksetuserhandle")) {
+  if (!f.bind(p0, zlvr_mip_1_names[13])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -562,7 +700,7 @@ int rw1_chgctype(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSchgctype")) {
+  if (!f.bind(p0, zlvr_mip_1_names[14])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -596,7 +734,7 @@ int rw1_chgmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, ZLVSNNZ 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSchgmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[15])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -635,7 +773,7 @@ int rw1_copyctype(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScopyctype")) {
+  if (!f.bind(p0, zlvr_mip_1_names[16])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -667,7 +805,7 @@ int rw1_copyorder(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScopyorder")) {
+  if (!f.bind(p0, zlvr_mip_1_names[17])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -702,7 +840,7 @@ int rw1_copysos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const char *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScopysos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[18])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -740,7 +878,7 @@ int rw1_cutcallbackadd(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScutcallbackadd")) {
+  if (!f.bind(p0, zlvr_mip_1_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -778,7 +916,7 @@ int rw1_cutcallbackaddlocal(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScutcallbackaddlocal")) {
+  if (!f.bind(p0, zlvr_mip_1_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -815,7 +953,7 @@ int rw1_delindconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_1_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -848,7 +986,7 @@ int rw1_delmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[22])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -882,7 +1020,7 @@ int rw1_delsetmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[23])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -915,7 +1053,7 @@ int rw1_delsetsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsetsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_1_names[24])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -948,7 +1086,7 @@ int rw1_delsetsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsetsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_1_names[25])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -981,7 +1119,7 @@ int rw1_delsetsos(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsetsos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[26])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1013,7 +1151,7 @@ int rw1_delsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_1_names[27])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1046,7 +1184,7 @@ int rw1_delsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsolnpoolsolns")) {
+  if (!f.bind(p0, zlvr_mip_1_names[28])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1079,7 +1217,7 @@ int rw1_delsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelsos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[29])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1112,7 +1250,7 @@ int rw1_fltwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSfltwrite")) {
+  if (!f.bind(p0, zlvr_mip_1_names[30])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1144,7 +1282,7 @@ int rw1_freelazyconstraints(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSfreelazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1175,7 +1313,7 @@ int rw1_freeusercuts(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSfreeusercuts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[32])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1206,7 +1344,7 @@ int rw1_getbestobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetbestobjval")) {
+  if (!f.bind(p0, zlvr_mip_1_names[33])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1241,7 +1379,7 @@ int rw1_getbranchcallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1, void
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[34])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1276,7 +1414,7 @@ int rw1_getbranchnosolncallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[35])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1310,7 +1448,7 @@ int rw1_getcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackbranchconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[36])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -1353,7 +1491,7 @@ int rw1_getcallbackctype(ZLVCENVptr p0, void *p1, int p2, char *p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackctype")) {
+  if (!f.bind(p0, zlvr_mip_1_names[37])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1389,7 +1527,7 @@ int rw1_getcallbackgloballb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackgloballb")) {
+  if (!f.bind(p0, zlvr_mip_1_names[38])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1425,7 +1563,7 @@ int rw1_getcallbackglobalub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackglobalub")) {
+  if (!f.bind(p0, zlvr_mip_1_names[39])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1461,7 +1599,7 @@ int rw1_getcallbackincumbent(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackincumbent")) {
+  if (!f.bind(p0, zlvr_mip_1_names[40])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1497,7 +1635,7 @@ int rw1_getcallbackindicatorinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackindicatorinfo")) {
+  if (!f.bind(p0, zlvr_mip_1_names[41])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1533,7 +1671,7 @@ int rw1_getcallbacklp(ZLVCENVptr p0, void *p1, int p2, ZLVCLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacklp")) {
+  if (!f.bind(p0, zlvr_mip_1_names[42])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1567,7 +1705,7 @@ int rw1_getcallbacknodeinfo(ZLVCENVptr p0, void *p1, int p2, ZLVSCNT p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodeinfo")) {
+  if (!f.bind(p0, zlvr_mip_1_names[43])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1603,7 +1741,7 @@ int rw1_getcallbacknodeintfeas(ZLVCENVptr p0, void *p1, int p2, int *p3, int p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodeintfeas")) {
+  if (!f.bind(p0, zlvr_mip_1_names[44])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1639,7 +1777,7 @@ int rw1_getcallbacknodelb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodelb")) {
+  if (!f.bind(p0, zlvr_mip_1_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1675,7 +1813,7 @@ int rw1_getcallbacknodelp(ZLVCENVptr p0, void *p1, int p2, ZLVLPptr *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodelp")) {
+  if (!f.bind(p0, zlvr_mip_1_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1709,7 +1847,7 @@ int rw1_getcallbacknodeobjval(ZLVCENVptr p0, void *p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodeobjval")) {
+  if (!f.bind(p0, zlvr_mip_1_names[47])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1743,7 +1881,7 @@ int rw1_getcallbacknodestat(ZLVCENVptr p0, void *p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodestat")) {
+  if (!f.bind(p0, zlvr_mip_1_names[48])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1777,7 +1915,7 @@ int rw1_getcallbacknodeub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodeub")) {
+  if (!f.bind(p0, zlvr_mip_1_names[49])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1813,7 +1951,7 @@ int rw1_getcallbacknodex(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacknodex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[50])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1849,7 +1987,7 @@ int rw1_getcallbackorder(ZLVCENVptr p0, void *p1, int p2, int *p3, int *p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackorder")) {
+  if (!f.bind(p0, zlvr_mip_1_names[51])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1886,7 +2024,7 @@ int rw1_getcallbackpseudocosts(ZLVCENVptr p0, void *p1, int p2, double *p3, doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackpseudocosts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[52])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1923,7 +2061,7 @@ int rw1_getcallbackseqinfo(ZLVCENVptr p0, void *p1, int p2, ZLVSCNT p3, int p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbackseqinfo")) {
+  if (!f.bind(p0, zlvr_mip_1_names[53])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -1959,7 +2097,7 @@ int rw1_getcallbacksosinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcallbacksosinfo")) {
+  if (!f.bind(p0, zlvr_mip_1_names[54])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6);
     zlvrecord_leave();
     return r;
@@ -1996,7 +2134,7 @@ int rw1_getctype(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetctype")) {
+  if (!f.bind(p0, zlvr_mip_1_names[55])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2031,7 +2169,7 @@ int rw1_getcutoff(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetcutoff")) {
+  if (!f.bind(p0, zlvr_mip_1_names[56])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2066,7 +2204,7 @@ int rw1_getdeletenodecallbackfunc(ZLVCENVptr p0, ZLVdeletenodecallbackfunction *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[57])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2101,7 +2239,7 @@ int rw1_getheuristiccallbackfunc(ZLVCENVptr p0, ZLVheuristiccallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[58])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2136,7 +2274,7 @@ int rw1_getincumbentcallbackfunc(ZLVCENVptr p0, ZLVincumbentcallbackfunction *p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[59])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2169,7 +2307,7 @@ int rw1_getindconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, dou
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstr")) {
+  if (!f.bind(p0, zlvr_mip_1_names[60])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -2211,7 +2349,7 @@ int rw1_getindconstraints(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[61])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14);
     zlvrecord_leave();
     return r;
@@ -2256,7 +2394,7 @@ int rw1_getindconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstrindex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[62])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2291,7 +2429,7 @@ int rw1_getindconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstrinfeas")) {
+  if (!f.bind(p0, zlvr_mip_1_names[63])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2327,7 +2465,7 @@ int rw1_getindconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLV
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstrname")) {
+  if (!f.bind(p0, zlvr_mip_1_names[64])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -2363,7 +2501,7 @@ int rw1_getindconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetindconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_1_names[65])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -2400,7 +2538,7 @@ int rw1_getinfocallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[66])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2435,7 +2573,7 @@ int rw1_getlazyconstraintcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[67])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2470,7 +2608,7 @@ int rw1_getmipcallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void **
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[68])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2503,7 +2641,7 @@ ZLVSCNT rw1_getmipitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmipitcnt")) {
+  if (!f.bind(p0, zlvr_mip_1_names[69])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2534,7 +2672,7 @@ int rw1_getmiprelgap(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmiprelgap")) {
+  if (!f.bind(p0, zlvr_mip_1_names[70])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2567,7 +2705,7 @@ int rw1_getmipstartindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmipstartindex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[71])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2601,7 +2739,7 @@ int rw1_getmipstartname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmipstartname")) {
+  if (!f.bind(p0, zlvr_mip_1_names[72])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -2639,7 +2777,7 @@ int rw1_getmipstarts(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, ZLVSNNZ *p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetmipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[73])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -2682,7 +2820,7 @@ int rw1_getnodecallbackfunc(ZLVCENVptr p0, ZLVnodecallbackfunction *p1, void **p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[74])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -2715,7 +2853,7 @@ ZLVSCNT rw1_getnodecnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnodecnt")) {
+  if (!f.bind(p0, zlvr_mip_1_names[75])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2746,7 +2884,7 @@ ZLVSCNT rw1_getnodeint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnodeint")) {
+  if (!f.bind(p0, zlvr_mip_1_names[76])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2777,7 +2915,7 @@ ZLVSCNT rw1_getnodeleftcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnodeleftcnt")) {
+  if (!f.bind(p0, zlvr_mip_1_names[77])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2808,7 +2946,7 @@ int rw1_getnumbin(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumbin")) {
+  if (!f.bind(p0, zlvr_mip_1_names[78])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2839,7 +2977,7 @@ int rw1_getnumcuts(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumcuts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[79])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -2873,7 +3011,7 @@ int rw1_getnumindconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumindconstrs")) {
+  if (!f.bind(p0, zlvr_mip_1_names[80])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2904,7 +3042,7 @@ int rw1_getnumint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumint")) {
+  if (!f.bind(p0, zlvr_mip_1_names[81])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2935,7 +3073,7 @@ int rw1_getnumlazyconstraints(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumlazyconstraints")) {
+  if (!f.bind(p0, zlvr_mip_1_names[82])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2966,7 +3104,7 @@ int rw1_getnummipstarts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnummipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[83])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -2997,7 +3135,7 @@ int rw1_getnumsemicont(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumsemicont")) {
+  if (!f.bind(p0, zlvr_mip_1_names[84])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3028,7 +3166,7 @@ int rw1_getnumsemiint(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumsemiint")) {
+  if (!f.bind(p0, zlvr_mip_1_names[85])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3059,7 +3197,7 @@ int rw1_getnumsos(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumsos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[86])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3090,7 +3228,7 @@ int rw1_getnumusercuts(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumusercuts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[87])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3121,7 +3259,7 @@ int rw1_getorder(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetorder")) {
+  if (!f.bind(p0, zlvr_mip_1_names[88])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3159,7 +3297,7 @@ int rw1_getsolnpooldivfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpooldivfilter")) {
+  if (!f.bind(p0, zlvr_mip_1_names[89])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3200,7 +3338,7 @@ int rw1_getsolnpoolfilterindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolfilterindex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[90])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3234,7 +3372,7 @@ int rw1_getsolnpoolfiltername(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolfiltername")) {
+  if (!f.bind(p0, zlvr_mip_1_names[91])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3270,7 +3408,7 @@ int rw1_getsolnpoolfiltertype(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolfiltertype")) {
+  if (!f.bind(p0, zlvr_mip_1_names[92])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3304,7 +3442,7 @@ int rw1_getsolnpoolmeanobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolmeanobjval")) {
+  if (!f.bind(p0, zlvr_mip_1_names[93])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3337,7 +3475,7 @@ int rw1_getsolnpoolnumfilters(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolnumfilters")) {
+  if (!f.bind(p0, zlvr_mip_1_names[94])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3368,7 +3506,7 @@ int rw1_getsolnpoolnumreplaced(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolnumreplaced")) {
+  if (!f.bind(p0, zlvr_mip_1_names[95])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3399,7 +3537,7 @@ int rw1_getsolnpoolnumsolns(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolnumsolns")) {
+  if (!f.bind(p0, zlvr_mip_1_names[96])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3430,7 +3568,7 @@ int rw1_getsolnpoolobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolobjval")) {
+  if (!f.bind(p0, zlvr_mip_1_names[97])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3464,7 +3602,7 @@ int rw1_getsolnpoolqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolqconstrslack")) {
+  if (!f.bind(p0, zlvr_mip_1_names[98])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3500,7 +3638,7 @@ int rw1_getsolnpoolrngfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolrngfilter")) {
+  if (!f.bind(p0, zlvr_mip_1_names[99])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -3540,7 +3678,7 @@ int rw1_getsolnpoolslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolslack")) {
+  if (!f.bind(p0, zlvr_mip_1_names[100])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3576,7 +3714,7 @@ int rw1_getsolnpoolsolnindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolsolnindex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[101])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3610,7 +3748,7 @@ int rw1_getsolnpoolsolnname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolsolnname")) {
+  if (!f.bind(p0, zlvr_mip_1_names[102])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3646,7 +3784,7 @@ int rw1_getsolnpoolx(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolnpoolx")) {
+  if (!f.bind(p0, zlvr_mip_1_names[103])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3684,7 +3822,7 @@ int rw1_getsolvecallbackfunc(ZLVCENVptr p0, ZLVsolvecallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[104])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3717,7 +3855,7 @@ int rw1_getsos(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, char *p3, ZLVSNNZ *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsos")) {
+  if (!f.bind(p0, zlvr_mip_1_names[105])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     zlvrecord_leave();
     return r;
@@ -3758,7 +3896,7 @@ int rw1_getsosindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsosindex")) {
+  if (!f.bind(p0, zlvr_mip_1_names[106])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -3793,7 +3931,7 @@ int rw1_getsosinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsosinfeas")) {
+  if (!f.bind(p0, zlvr_mip_1_names[107])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -3829,7 +3967,7 @@ int rw1_getsosname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSSIZE p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsosname")) {
+  if (!f.bind(p0, zlvr_mip_1_names[108])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -3867,7 +4005,7 @@ int rw1_getsubmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsubmethod")) {
+  if (!f.bind(p0, zlvr_mip_1_names[109])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3898,7 +4036,7 @@ int rw1_getsubstat(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetsubstat")) {
+  if (!f.bind(p0, zlvr_mip_1_names[110])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -3931,7 +4069,7 @@ int rw1_getusercutcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[111])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -3966,7 +4104,7 @@ int rw1_indconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, doubl
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSindconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_mip_1_names[112])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -4000,7 +4138,7 @@ int rw1_mipopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSmipopt")) {
+  if (!f.bind(p0, zlvr_mip_1_names[113])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4031,7 +4169,7 @@ int rw1_ordread(ZLVCENVptr p0, const char *p1, int p2, const char *const *p3, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSordread")) {
+  if (!f.bind(p0, zlvr_mip_1_names[114])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -4069,7 +4207,7 @@ int rw1_ordwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSordwrite")) {
+  if (!f.bind(p0, zlvr_mip_1_names[115])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4101,7 +4239,7 @@ int rw1_populate(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSpopulate")) {
+  if (!f.bind(p0, zlvr_mip_1_names[116])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -4132,7 +4270,7 @@ int rw1_readcopymipstarts(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSreadcopymipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[117])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4164,7 +4302,7 @@ int rw1_readcopyorder(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSreadcopyorder")) {
+  if (!f.bind(p0, zlvr_mip_1_names[118])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4196,7 +4334,7 @@ int rw1_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSreadcopysolnpoolfilters")) {
+  if (!f.bind(p0, zlvr_mip_1_names[119])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4228,7 +4366,7 @@ int rw1_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSrefinemipstartconflict")) {
+  if (!f.bind(p0, zlvr_mip_1_names[120])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -4263,7 +4401,7 @@ int rw1_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSrefinemipstartconflictext")) {
+  if (!f.bind(p0, zlvr_mip_1_names[121])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -4301,7 +4439,7 @@ int rw1_setbranchcallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, void *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetbranchcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[122])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4333,7 +4471,7 @@ int rw1_setbranchnosolncallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetbranchnosolncallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[123])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4365,7 +4503,7 @@ int rw1_setdeletenodecallbackfunc(ZLVENVptr p0, ZLVdeletenodecallbackfunction p1
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetdeletenodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[124])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4397,7 +4535,7 @@ int rw1_setheuristiccallbackfunc(ZLVENVptr p0, ZLVheuristiccallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetheuristiccallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[125])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4429,7 +4567,7 @@ int rw1_setincumbentcallbackfunc(ZLVENVptr p0, ZLVincumbentcallbackfunction p1, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetincumbentcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[126])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4461,7 +4599,7 @@ int rw1_setinfocallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetinfocallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[127])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4493,7 +4631,7 @@ int rw1_setlazyconstraintcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, v
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetlazyconstraintcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[128])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4525,7 +4663,7 @@ int rw1_setmipcallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetmipcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[129])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4557,7 +4695,7 @@ int rw1_setnodecallbackfunc(ZLVENVptr p0, ZLVnodecallbackfunction p1, void *p2) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetnodecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[130])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4589,7 +4727,7 @@ int rw1_setsolvecallbackfunc(ZLVENVptr p0, ZLVsolvecallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetsolvecallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[131])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4621,7 +4759,7 @@ int rw1_setusercutcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, void *p2
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSsetusercutcallbackfunc")) {
+  if (!f.bind(p0, zlvr_mip_1_names[132])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -4653,7 +4791,7 @@ int rw1_writemipstarts(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int p3, int 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSwritemipstarts")) {
+  if (!f.bind(p0, zlvr_mip_1_names[133])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;

@@ -10,6 +10,57 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/netr.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_net_0_names[47] = {
+    "ZLVNETaddarcs",
+    "ZLVNETaddnodes",
+    "ZLVNETbasewrite",
+    "ZLVNETchgarcname",
+    "ZLVNETchgarcnodes",
+    "ZLVNETchgbds",
+    "ZLVNETchgname",
+    "ZLVNETchgnodename",
+    "ZLVNETchgobj",
+    "ZLVNETchgobjsen",
+    "ZLVNETchgsupply",
+    "ZLVNETcopybase",
+    "ZLVNETcopynet",
+    "ZLVNETcreateprob",
+    "ZLVNETdelarcs",
+    "ZLVNETdelnodes",
+    "ZLVNETdelset",
+    "ZLVNETfreeprob",
+    "ZLVNETgetarcindex",
+    "ZLVNETgetarcname",
+    "ZLVNETgetarcnodes",
+    "ZLVNETgetbase",
+    "ZLVNETgetdj",
+    "ZLVNETgetitcnt",
+    "ZLVNETgetlb",
+    "ZLVNETgetnodearcs",
+    "ZLVNETgetnodeindex",
+    "ZLVNETgetnodename",
+    "ZLVNETgetnumarcs",
+    "ZLVNETgetnumnodes",
+    "ZLVNETgetobj",
+    "ZLVNETgetobjsen",
+    "ZLVNETgetobjval",
+    "ZLVNETgetphase1cnt",
+    "ZLVNETgetpi",
+    "ZLVNETgetprobname",
+    "ZLVNETgetslack",
+    "ZLVNETgetstat",
+    "ZLVNETgetsupply",
+    "ZLVNETgetub",
+    "ZLVNETgetx",
+    "ZLVNETprimopt",
+    "ZLVNETreadcopybase",
+    "ZLVNETreadcopyprob",
+    "ZLVNETsolninfo",
+    "ZLVNETsolution",
+    "ZLVNETwriteprob",
+};
+
 namespace {
 
 int rw0_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int *p4, const double *p5, const double *p6, const double *p7, char **p8) {
@@ -21,7 +72,7 @@ int rw0_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETaddarcs")) {
+  if (!f.bind(p0, zlvr_net_0_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -59,7 +110,7 @@ int rw0_NETaddnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const double *p3, char 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETaddnodes")) {
+  if (!f.bind(p0, zlvr_net_0_names[1])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -93,7 +144,7 @@ int rw0_NETbasewrite(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETbasewrite")) {
+  if (!f.bind(p0, zlvr_net_0_names[2])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -125,7 +176,7 @@ int rw0_NETchgarcname(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, char *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgarcname")) {
+  if (!f.bind(p0, zlvr_net_0_names[3])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -159,7 +210,7 @@ int rw0_NETchgarcnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgarcnodes")) {
+  if (!f.bind(p0, zlvr_net_0_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -194,7 +245,7 @@ int rw0_NETchgbds(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const char
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgbds")) {
+  if (!f.bind(p0, zlvr_net_0_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -229,7 +280,7 @@ int rw0_NETchgname(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const char *p4) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgname")) {
+  if (!f.bind(p0, zlvr_net_0_names[6])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -263,7 +314,7 @@ int rw0_NETchgnodename(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, char 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgnodename")) {
+  if (!f.bind(p0, zlvr_net_0_names[7])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -297,7 +348,7 @@ int rw0_NETchgobj(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgobj")) {
+  if (!f.bind(p0, zlvr_net_0_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -331,7 +382,7 @@ int rw0_NETchgobjsen(ZLVCENVptr p0, ZLVNETptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgobjsen")) {
+  if (!f.bind(p0, zlvr_net_0_names[9])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -363,7 +414,7 @@ int rw0_NETchgsupply(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const d
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETchgsupply")) {
+  if (!f.bind(p0, zlvr_net_0_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -399,7 +450,7 @@ int rw0_NETcopybase(ZLVCENVptr p0, ZLVNETptr p1, const int *p2, const int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETcopybase")) {
+  if (!f.bind(p0, zlvr_net_0_names[11])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -432,7 +483,7 @@ int rw0_NETcopynet(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETcopynet")) {
+  if (!f.bind(p0, zlvr_net_0_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -477,7 +528,7 @@ ZLVNETptr rw0_NETcreateprob(ZLVENVptr p0, int *p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETcreateprob")) {
+  if (!f.bind(p0, zlvr_net_0_names[13])) {
     ZLVNETptr r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -510,7 +561,7 @@ int rw0_NETdelarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETdelarcs")) {
+  if (!f.bind(p0, zlvr_net_0_names[14])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -543,7 +594,7 @@ int rw0_NETdelnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETdelnodes")) {
+  if (!f.bind(p0, zlvr_net_0_names[15])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -578,7 +629,7 @@ int rw0_NETdelset(ZLVCENVptr p0, ZLVNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETdelset")) {
+  if (!f.bind(p0, zlvr_net_0_names[16])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -611,7 +662,7 @@ int rw0_NETfreeprob(ZLVENVptr p0, ZLVNETptr *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETfreeprob")) {
+  if (!f.bind(p0, zlvr_net_0_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -642,7 +693,7 @@ int rw0_NETgetarcindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetarcindex")) {
+  if (!f.bind(p0, zlvr_net_0_names[18])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -676,7 +727,7 @@ int rw0_NETgetarcname(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSIZE
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetarcname")) {
+  if (!f.bind(p0, zlvr_net_0_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -714,7 +765,7 @@ int rw0_NETgetarcnodes(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetarcnodes")) {
+  if (!f.bind(p0, zlvr_net_0_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -752,7 +803,7 @@ int rw0_NETgetbase(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetbase")) {
+  if (!f.bind(p0, zlvr_net_0_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -786,7 +837,7 @@ int rw0_NETgetdj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetdj")) {
+  if (!f.bind(p0, zlvr_net_0_names[22])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -821,7 +872,7 @@ ZLVCNT rw0_NETgetitcnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetitcnt")) {
+  if (!f.bind(p0, zlvr_net_0_names[23])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -852,7 +903,7 @@ int rw0_NETgetlb(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetlb")) {
+  if (!f.bind(p0, zlvr_net_0_names[24])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -887,7 +938,7 @@ int rw0_NETgetnodearcs(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetnodearcs")) {
+  if (!f.bind(p0, zlvr_net_0_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -926,7 +977,7 @@ int rw0_NETgetnodeindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetnodeindex")) {
+  if (!f.bind(p0, zlvr_net_0_names[26])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -960,7 +1011,7 @@ int rw0_NETgetnodename(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSIZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetnodename")) {
+  if (!f.bind(p0, zlvr_net_0_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -998,7 +1049,7 @@ int rw0_NETgetnumarcs(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetnumarcs")) {
+  if (!f.bind(p0, zlvr_net_0_names[28])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1029,7 +1080,7 @@ int rw0_NETgetnumnodes(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetnumnodes")) {
+  if (!f.bind(p0, zlvr_net_0_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1060,7 +1111,7 @@ int rw0_NETgetobj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetobj")) {
+  if (!f.bind(p0, zlvr_net_0_names[30])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1095,7 +1146,7 @@ int rw0_NETgetobjsen(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetobjsen")) {
+  if (!f.bind(p0, zlvr_net_0_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1126,7 +1177,7 @@ int rw0_NETgetobjval(ZLVCENVptr p0, ZLVCNETptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetobjval")) {
+  if (!f.bind(p0, zlvr_net_0_names[32])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1159,7 +1210,7 @@ ZLVCNT rw0_NETgetphase1cnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetphase1cnt")) {
+  if (!f.bind(p0, zlvr_net_0_names[33])) {
     ZLVCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1190,7 +1241,7 @@ int rw0_NETgetpi(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetpi")) {
+  if (!f.bind(p0, zlvr_net_0_names[34])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1225,7 +1276,7 @@ int rw0_NETgetprobname(ZLVCENVptr p0, ZLVCNETptr p1, char *p2, ZLVSIZE p3, ZLVSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetprobname")) {
+  if (!f.bind(p0, zlvr_net_0_names[35])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1260,7 +1311,7 @@ int rw0_NETgetslack(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetslack")) {
+  if (!f.bind(p0, zlvr_net_0_names[36])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1295,7 +1346,7 @@ int rw0_NETgetstat(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetstat")) {
+  if (!f.bind(p0, zlvr_net_0_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1326,7 +1377,7 @@ int rw0_NETgetsupply(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetsupply")) {
+  if (!f.bind(p0, zlvr_net_0_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1361,7 +1412,7 @@ int rw0_NETgetub(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetub")) {
+  if (!f.bind(p0, zlvr_net_0_names[39])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1396,7 +1447,7 @@ int rw0_NETgetx(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETgetx")) {
+  if (!f.bind(p0, zlvr_net_0_names[40])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1431,7 +1482,7 @@ int rw0_NETprimopt(ZLVCENVptr p0, ZLVNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETprimopt")) {
+  if (!f.bind(p0, zlvr_net_0_names[41])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1462,7 +1513,7 @@ int rw0_NETreadcopybase(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETreadcopybase")) {
+  if (!f.bind(p0, zlvr_net_0_names[42])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1494,7 +1545,7 @@ int rw0_NETreadcopyprob(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETreadcopyprob")) {
+  if (!f.bind(p0, zlvr_net_0_names[43])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1526,7 +1577,7 @@ int rw0_NETsolninfo(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETsolninfo")) {
+  if (!f.bind(p0, zlvr_net_0_names[44])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1562,7 +1613,7 @@ int rw0_NETsolution(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, double *p3, double *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETsolution")) {
+  if (!f.bind(p0, zlvr_net_0_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1600,7 +1651,7 @@ int rw0_NETwriteprob(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, const char *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVNETwriteprob")) {
+  if (!f.bind(p0, zlvr_net_0_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;

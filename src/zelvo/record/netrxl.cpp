@@ -10,6 +10,57 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/netrxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_net_2_names[47] = {
+    "ZLVLNETaddarcs",
+    "ZLVLNETaddnodes",
+    "ZLVLNETbasewrite",
+    "ZLVLNETchgarcname",
+    "ZLVLNETchgarcnodes",
+    "ZLVLNETchgbds",
+    "ZLVLNETchgname",
+    "ZLVLNETchgnodename",
+    "ZLVLNETchgobj",
+    "ZLVLNETchgobjsen",
+    "ZLVLNETchgsupply",
+    "ZLVLNETcopybase",
+    "ZLVLNETcopynet",
+    "ZLVLNETcreateprob",
+    "ZLVLNETdelarcs",
+    "ZLVLNETdelnodes",
+    "ZLVLNETdelset",
+    "ZLVLNETfreeprob",
+    "ZLVLNETgetarcindex",
+    "ZLVLNETgetarcname",
+    "ZLVLNETgetarcnodes",
+    "ZLVLNETgetbase",
+    "ZLVLNETgetdj",
+    "ZLVLNETgetitcnt",
+    "ZLVLNETgetlb",
+    "ZLVLNETgetnodearcs",
+    "ZLVLNETgetnodeindex",
+    "ZLVLNETgetnodename",
+    "ZLVLNETgetnumarcs",
+    "ZLVLNETgetnumnodes",
+    "ZLVLNETgetobj",
+    "ZLVLNETgetobjsen",
+    "ZLVLNETgetobjval",
+    "ZLVLNETgetphase1cnt",
+    "ZLVLNETgetpi",
+    "ZLVLNETgetprobname",
+    "ZLVLNETgetslack",
+    "ZLVLNETgetstat",
+    "ZLVLNETgetsupply",
+    "ZLVLNETgetub",
+    "ZLVLNETgetx",
+    "ZLVLNETprimopt",
+    "ZLVLNETreadcopybase",
+    "ZLVLNETreadcopyprob",
+    "ZLVLNETsolninfo",
+    "ZLVLNETsolution",
+    "ZLVLNETwriteprob",
+};
+
 namespace {
 
 int rw2_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int *p4, const double *p5, const double *p6, const double *p7, const char *const *p8) {
@@ -21,7 +72,7 @@ int rw2_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETaddarcs")) {
+  if (!f.bind(p0, zlvr_net_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -59,7 +110,7 @@ int rw2_NETaddnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const double *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETaddnodes")) {
+  if (!f.bind(p0, zlvr_net_2_names[1])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -93,7 +144,7 @@ int rw2_NETbasewrite(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETbasewrite")) {
+  if (!f.bind(p0, zlvr_net_2_names[2])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -125,7 +176,7 @@ int rw2_NETchgarcname(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgarcname")) {
+  if (!f.bind(p0, zlvr_net_2_names[3])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -159,7 +210,7 @@ int rw2_NETchgarcnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgarcnodes")) {
+  if (!f.bind(p0, zlvr_net_2_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -194,7 +245,7 @@ int rw2_NETchgbds(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const char
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgbds")) {
+  if (!f.bind(p0, zlvr_net_2_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -229,7 +280,7 @@ int rw2_NETchgname(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const char *p4) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgname")) {
+  if (!f.bind(p0, zlvr_net_2_names[6])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -263,7 +314,7 @@ int rw2_NETchgnodename(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgnodename")) {
+  if (!f.bind(p0, zlvr_net_2_names[7])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -297,7 +348,7 @@ int rw2_NETchgobj(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgobj")) {
+  if (!f.bind(p0, zlvr_net_2_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -331,7 +382,7 @@ int rw2_NETchgobjsen(ZLVCENVptr p0, ZLVNETptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgobjsen")) {
+  if (!f.bind(p0, zlvr_net_2_names[9])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -363,7 +414,7 @@ int rw2_NETchgsupply(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const d
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETchgsupply")) {
+  if (!f.bind(p0, zlvr_net_2_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -399,7 +450,7 @@ int rw2_NETcopybase(ZLVCENVptr p0, ZLVNETptr p1, const int *p2, const int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETcopybase")) {
+  if (!f.bind(p0, zlvr_net_2_names[11])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -432,7 +483,7 @@ int rw2_NETcopynet(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETcopynet")) {
+  if (!f.bind(p0, zlvr_net_2_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -477,7 +528,7 @@ ZLVNETptr rw2_NETcreateprob(ZLVENVptr p0, int *p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETcreateprob")) {
+  if (!f.bind(p0, zlvr_net_2_names[13])) {
     ZLVNETptr r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -510,7 +561,7 @@ int rw2_NETdelarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETdelarcs")) {
+  if (!f.bind(p0, zlvr_net_2_names[14])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -543,7 +594,7 @@ int rw2_NETdelnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETdelnodes")) {
+  if (!f.bind(p0, zlvr_net_2_names[15])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -578,7 +629,7 @@ int rw2_NETdelset(ZLVCENVptr p0, ZLVNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETdelset")) {
+  if (!f.bind(p0, zlvr_net_2_names[16])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -611,7 +662,7 @@ int rw2_NETfreeprob(ZLVENVptr p0, ZLVNETptr *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETfreeprob")) {
+  if (!f.bind(p0, zlvr_net_2_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -642,7 +693,7 @@ int rw2_NETgetarcindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetarcindex")) {
+  if (!f.bind(p0, zlvr_net_2_names[18])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -676,7 +727,7 @@ int rw2_NETgetarcname(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVLSIZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetarcname")) {
+  if (!f.bind(p0, zlvr_net_2_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -714,7 +765,7 @@ int rw2_NETgetarcnodes(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetarcnodes")) {
+  if (!f.bind(p0, zlvr_net_2_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -752,7 +803,7 @@ int rw2_NETgetbase(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetbase")) {
+  if (!f.bind(p0, zlvr_net_2_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -786,7 +837,7 @@ int rw2_NETgetdj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetdj")) {
+  if (!f.bind(p0, zlvr_net_2_names[22])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -821,7 +872,7 @@ ZLVLCNT rw2_NETgetitcnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetitcnt")) {
+  if (!f.bind(p0, zlvr_net_2_names[23])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -852,7 +903,7 @@ int rw2_NETgetlb(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetlb")) {
+  if (!f.bind(p0, zlvr_net_2_names[24])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -887,7 +938,7 @@ int rw2_NETgetnodearcs(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetnodearcs")) {
+  if (!f.bind(p0, zlvr_net_2_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -926,7 +977,7 @@ int rw2_NETgetnodeindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetnodeindex")) {
+  if (!f.bind(p0, zlvr_net_2_names[26])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -960,7 +1011,7 @@ int rw2_NETgetnodename(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVLSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetnodename")) {
+  if (!f.bind(p0, zlvr_net_2_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -998,7 +1049,7 @@ int rw2_NETgetnumarcs(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetnumarcs")) {
+  if (!f.bind(p0, zlvr_net_2_names[28])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1029,7 +1080,7 @@ int rw2_NETgetnumnodes(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetnumnodes")) {
+  if (!f.bind(p0, zlvr_net_2_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1060,7 +1111,7 @@ int rw2_NETgetobj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetobj")) {
+  if (!f.bind(p0, zlvr_net_2_names[30])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1095,7 +1146,7 @@ int rw2_NETgetobjsen(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetobjsen")) {
+  if (!f.bind(p0, zlvr_net_2_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1126,7 +1177,7 @@ int rw2_NETgetobjval(ZLVCENVptr p0, ZLVCNETptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetobjval")) {
+  if (!f.bind(p0, zlvr_net_2_names[32])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1159,7 +1210,7 @@ ZLVLCNT rw2_NETgetphase1cnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetphase1cnt")) {
+  if (!f.bind(p0, zlvr_net_2_names[33])) {
     ZLVLCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1190,7 +1241,7 @@ int rw2_NETgetpi(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetpi")) {
+  if (!f.bind(p0, zlvr_net_2_names[34])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1225,7 +1276,7 @@ int rw2_NETgetprobname(ZLVCENVptr p0, ZLVCNETptr p1, char *p2, ZLVLSIZE p3, ZLVL
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetprobname")) {
+  if (!f.bind(p0, zlvr_net_2_names[35])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1260,7 +1311,7 @@ int rw2_NETgetslack(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetslack")) {
+  if (!f.bind(p0, zlvr_net_2_names[36])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1295,7 +1346,7 @@ int rw2_NETgetstat(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetstat")) {
+  if (!f.bind(p0, zlvr_net_2_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1326,7 +1377,7 @@ int rw2_NETgetsupply(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetsupply")) {
+  if (!f.bind(p0, zlvr_net_2_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1361,7 +1412,7 @@ int rw2_NETgetub(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetub")) {
+  if (!f.bind(p0, zlvr_net_2_names[39])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1396,7 +1447,7 @@ int rw2_NETgetx(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETgetx")) {
+  if (!f.bind(p0, zlvr_net_2_names[40])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1431,7 +1482,7 @@ int rw2_NETprimopt(ZLVCENVptr p0, ZLVNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETprimopt")) {
+  if (!f.bind(p0, zlvr_net_2_names[41])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1462,7 +1513,7 @@ int rw2_NETreadcopybase(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETreadcopybase")) {
+  if (!f.bind(p0, zlvr_net_2_names[42])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1494,7 +1545,7 @@ int rw2_NETreadcopyprob(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETreadcopyprob")) {
+  if (!f.bind(p0, zlvr_net_2_names[43])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1526,7 +1577,7 @@ int rw2_NETsolninfo(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETsolninfo")) {
+  if (!f.bind(p0, zlvr_net_2_names[44])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1562,7 +1613,7 @@ int rw2_NETsolution(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, double *p3, double *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETsolution")) {
+  if (!f.bind(p0, zlvr_net_2_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1600,7 +1651,7 @@ int rw2_NETwriteprob(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, const char *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLNETwriteprob")) {
+  if (!f.bind(p0, zlvr_net_2_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;

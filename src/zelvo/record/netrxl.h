@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_net_2 zlvr_net_2;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_net_2_names[47];

@@ -10,6 +10,57 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/netrxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_net_1_names[47] = {
+    "ZLVSNETaddarcs",
+    "ZLVSNETaddnodes",
+    "ZLVSNETbasewrite",
+    "ZLVSNETchgarcname",
+    "ZLVSNETchgarcnodes",
+    "ZLVSNETchgbds",
+    "ZLVSNETchgname",
+    "ZLVSNETchgnodename",
+    "ZLVSNETchgobj",
+    "ZLVSNETchgobjsen",
+    "ZLVSNETchgsupply",
+    "ZLVSNETcopybase",
+    "ZLVSNETcopynet",
+    "ZLVSNETcreateprob",
+    "ZLVSNETdelarcs",
+    "ZLVSNETdelnodes",
+    "ZLVSNETdelset",
+    "ZLVSNETfreeprob",
+    "ZLVSNETgetarcindex",
+    "ZLVSNETgetarcname",
+    "ZLVSNETgetarcnodes",
+    "ZLVSNETgetbase",
+    "ZLVSNETgetdj",
+    "ZLVSNETgetitcnt",
+    "ZLVSNETgetlb",
+    "ZLVSNETgetnodearcs",
+    "ZLVSNETgetnodeindex",
+    "ZLVSNETgetnodename",
+    "ZLVSNETgetnumarcs",
+    "ZLVSNETgetnumnodes",
+    "ZLVSNETgetobj",
+    "ZLVSNETgetobjsen",
+    "ZLVSNETgetobjval",
+    "ZLVSNETgetphase1cnt",
+    "ZLVSNETgetpi",
+    "ZLVSNETgetprobname",
+    "ZLVSNETgetslack",
+    "ZLVSNETgetstat",
+    "ZLVSNETgetsupply",
+    "ZLVSNETgetub",
+    "ZLVSNETgetx",
+    "ZLVSNETprimopt",
+    "ZLVSNETreadcopybase",
+    "ZLVSNETreadcopyprob",
+    "ZLVSNETsolninfo",
+    "ZLVSNETsolution",
+    "ZLVSNETwriteprob",
+};
+
 namespace {
 
 int rw1_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int *p4, const double *p5, const double *p6, const double *p7, const char *const *p8) {
@@ -21,7 +72,7 @@ int rw1_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETaddarcs")) {
+  if (!f.bind(p0, zlvr_net_1_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -59,7 +110,7 @@ int rw1_NETaddnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const double *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETaddnodes")) {
+  if (!f.bind(p0, zlvr_net_1_names[1])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -93,7 +144,7 @@ int rw1_NETbasewrite(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETbasewrite")) {
+  if (!f.bind(p0, zlvr_net_1_names[2])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -125,7 +176,7 @@ int rw1_NETchgarcname(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgarcname")) {
+  if (!f.bind(p0, zlvr_net_1_names[3])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -159,7 +210,7 @@ int rw1_NETchgarcnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgarcnodes")) {
+  if (!f.bind(p0, zlvr_net_1_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -194,7 +245,7 @@ int rw1_NETchgbds(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const char
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgbds")) {
+  if (!f.bind(p0, zlvr_net_1_names[5])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -229,7 +280,7 @@ int rw1_NETchgname(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const char *p4) 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgname")) {
+  if (!f.bind(p0, zlvr_net_1_names[6])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -263,7 +314,7 @@ int rw1_NETchgnodename(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgnodename")) {
+  if (!f.bind(p0, zlvr_net_1_names[7])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -297,7 +348,7 @@ int rw1_NETchgobj(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const doub
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgobj")) {
+  if (!f.bind(p0, zlvr_net_1_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -331,7 +382,7 @@ int rw1_NETchgobjsen(ZLVCENVptr p0, ZLVNETptr p1, int p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgobjsen")) {
+  if (!f.bind(p0, zlvr_net_1_names[9])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -363,7 +414,7 @@ int rw1_NETchgsupply(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const d
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETchgsupply")) {
+  if (!f.bind(p0, zlvr_net_1_names[10])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -399,7 +450,7 @@ int rw1_NETcopybase(ZLVCENVptr p0, ZLVNETptr p1, const int *p2, const int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETcopybase")) {
+  if (!f.bind(p0, zlvr_net_1_names[11])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -432,7 +483,7 @@ int rw1_NETcopynet(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETcopynet")) {
+  if (!f.bind(p0, zlvr_net_1_names[12])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);
     zlvrecord_leave();
     return r;
@@ -477,7 +528,7 @@ ZLVNETptr rw1_NETcreateprob(ZLVENVptr p0, int *p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETcreateprob")) {
+  if (!f.bind(p0, zlvr_net_1_names[13])) {
     ZLVNETptr r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -510,7 +561,7 @@ int rw1_NETdelarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETdelarcs")) {
+  if (!f.bind(p0, zlvr_net_1_names[14])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -543,7 +594,7 @@ int rw1_NETdelnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETdelnodes")) {
+  if (!f.bind(p0, zlvr_net_1_names[15])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -578,7 +629,7 @@ int rw1_NETdelset(ZLVCENVptr p0, ZLVNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETdelset")) {
+  if (!f.bind(p0, zlvr_net_1_names[16])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -611,7 +662,7 @@ int rw1_NETfreeprob(ZLVENVptr p0, ZLVNETptr *p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETfreeprob")) {
+  if (!f.bind(p0, zlvr_net_1_names[17])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -642,7 +693,7 @@ int rw1_NETgetarcindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetarcindex")) {
+  if (!f.bind(p0, zlvr_net_1_names[18])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -676,7 +727,7 @@ int rw1_NETgetarcname(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSSIZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetarcname")) {
+  if (!f.bind(p0, zlvr_net_1_names[19])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -714,7 +765,7 @@ int rw1_NETgetarcnodes(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int p4, i
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetarcnodes")) {
+  if (!f.bind(p0, zlvr_net_1_names[20])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -752,7 +803,7 @@ int rw1_NETgetbase(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetbase")) {
+  if (!f.bind(p0, zlvr_net_1_names[21])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -786,7 +837,7 @@ int rw1_NETgetdj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetdj")) {
+  if (!f.bind(p0, zlvr_net_1_names[22])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -821,7 +872,7 @@ ZLVSCNT rw1_NETgetitcnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetitcnt")) {
+  if (!f.bind(p0, zlvr_net_1_names[23])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -852,7 +903,7 @@ int rw1_NETgetlb(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetlb")) {
+  if (!f.bind(p0, zlvr_net_1_names[24])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -887,7 +938,7 @@ int rw1_NETgetnodearcs(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetnodearcs")) {
+  if (!f.bind(p0, zlvr_net_1_names[25])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8);
     zlvrecord_leave();
     return r;
@@ -926,7 +977,7 @@ int rw1_NETgetnodeindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetnodeindex")) {
+  if (!f.bind(p0, zlvr_net_1_names[26])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -960,7 +1011,7 @@ int rw1_NETgetnodename(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSSI
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetnodename")) {
+  if (!f.bind(p0, zlvr_net_1_names[27])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -998,7 +1049,7 @@ int rw1_NETgetnumarcs(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetnumarcs")) {
+  if (!f.bind(p0, zlvr_net_1_names[28])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1029,7 +1080,7 @@ int rw1_NETgetnumnodes(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetnumnodes")) {
+  if (!f.bind(p0, zlvr_net_1_names[29])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1060,7 +1111,7 @@ int rw1_NETgetobj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetobj")) {
+  if (!f.bind(p0, zlvr_net_1_names[30])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1095,7 +1146,7 @@ int rw1_NETgetobjsen(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetobjsen")) {
+  if (!f.bind(p0, zlvr_net_1_names[31])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1126,7 +1177,7 @@ int rw1_NETgetobjval(ZLVCENVptr p0, ZLVCNETptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetobjval")) {
+  if (!f.bind(p0, zlvr_net_1_names[32])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1159,7 +1210,7 @@ ZLVSCNT rw1_NETgetphase1cnt(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetphase1cnt")) {
+  if (!f.bind(p0, zlvr_net_1_names[33])) {
     ZLVSCNT r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1190,7 +1241,7 @@ int rw1_NETgetpi(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetpi")) {
+  if (!f.bind(p0, zlvr_net_1_names[34])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1225,7 +1276,7 @@ int rw1_NETgetprobname(ZLVCENVptr p0, ZLVCNETptr p1, char *p2, ZLVSSIZE p3, ZLVS
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetprobname")) {
+  if (!f.bind(p0, zlvr_net_1_names[35])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1260,7 +1311,7 @@ int rw1_NETgetslack(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetslack")) {
+  if (!f.bind(p0, zlvr_net_1_names[36])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1295,7 +1346,7 @@ int rw1_NETgetstat(ZLVCENVptr p0, ZLVCNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetstat")) {
+  if (!f.bind(p0, zlvr_net_1_names[37])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1326,7 +1377,7 @@ int rw1_NETgetsupply(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetsupply")) {
+  if (!f.bind(p0, zlvr_net_1_names[38])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1361,7 +1412,7 @@ int rw1_NETgetub(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetub")) {
+  if (!f.bind(p0, zlvr_net_1_names[39])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1396,7 +1447,7 @@ int rw1_NETgetx(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETgetx")) {
+  if (!f.bind(p0, zlvr_net_1_names[40])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -1431,7 +1482,7 @@ int rw1_NETprimopt(ZLVCENVptr p0, ZLVNETptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETprimopt")) {
+  if (!f.bind(p0, zlvr_net_1_names[41])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -1462,7 +1513,7 @@ int rw1_NETreadcopybase(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETreadcopybase")) {
+  if (!f.bind(p0, zlvr_net_1_names[42])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1494,7 +1545,7 @@ int rw1_NETreadcopyprob(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETreadcopyprob")) {
+  if (!f.bind(p0, zlvr_net_1_names[43])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -1526,7 +1577,7 @@ int rw1_NETsolninfo(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETsolninfo")) {
+  if (!f.bind(p0, zlvr_net_1_names[44])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -1562,7 +1613,7 @@ int rw1_NETsolution(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, double *p3, double *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETsolution")) {
+  if (!f.bind(p0, zlvr_net_1_names[45])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -1600,7 +1651,7 @@ int rw1_NETwriteprob(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, const char *p
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSNETwriteprob")) {
+  if (!f.bind(p0, zlvr_net_1_names[46])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;

@@ -7,3 +7,5 @@
 #include "zelvo/api/apitables.h"
 
 extern const ApiTable_net_1 zlvr_net_1;
+// The name that the wrapper of each slot records (null: an empty slot).
+extern const char *const zlvr_net_1_names[47];

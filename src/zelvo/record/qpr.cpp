@@ -10,6 +10,19 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/qpr.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qp_0_names[9] = {
+    "ZLVchgqpcoef",
+    "ZLVcopyqpsep",
+    "ZLVcopyquad",
+    "ZLVgetnumqpnz",
+    "ZLVgetnumquad",
+    "ZLVgetqpcoef",
+    "ZLVgetquad",
+    "ZLVqpindefcertificate",
+    "ZLVqpopt",
+};
+
 namespace {
 
 int rw0_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
@@ -21,7 +34,7 @@ int rw0_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVchgqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_0_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -56,7 +69,7 @@ int rw0_copyqpsep(ZLVCENVptr p0, ZLVLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcopyqpsep")) {
+  if (!f.bind(p0, zlvr_qp_0_names[1])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -90,7 +103,7 @@ int rw0_copyquad(ZLVCENVptr p0, ZLVLPptr p1, const ZLVNNZ *p2, const int *p3, co
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVcopyquad")) {
+  if (!f.bind(p0, zlvr_qp_0_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -125,7 +138,7 @@ ZLVNNZ rw0_getnumqpnz(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumqpnz")) {
+  if (!f.bind(p0, zlvr_qp_0_names[3])) {
     ZLVNNZ r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -156,7 +169,7 @@ int rw0_getnumquad(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumquad")) {
+  if (!f.bind(p0, zlvr_qp_0_names[4])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -187,7 +200,7 @@ int rw0_getqpcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_0_names[5])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -222,7 +235,7 @@ int rw0_getquad(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, ZLVNNZ *p3, int *p4, do
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetquad")) {
+  if (!f.bind(p0, zlvr_qp_0_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -263,7 +276,7 @@ int rw0_qpindefcertificate(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVqpindefcertificate")) {
+  if (!f.bind(p0, zlvr_qp_0_names[7])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -296,7 +309,7 @@ int rw0_qpopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVqpopt")) {
+  if (!f.bind(p0, zlvr_qp_0_names[8])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;

@@ -10,6 +10,19 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/qprxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qp_2_names[9] = {
+    "ZLVLchgqpcoef",
+    "ZLVLcopyqpsep",
+    "ZLVLcopyquad",
+    "ZLVLgetnumqpnz",
+    "ZLVLgetnumquad",
+    "ZLVLgetqpcoef",
+    "ZLVLgetquad",
+    "ZLVLqpindefcertificate",
+    "ZLVLqpopt",
+};
+
 namespace {
 
 int rw2_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
@@ -21,7 +34,7 @@ int rw2_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLchgqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -56,7 +69,7 @@ int rw2_copyqpsep(ZLVCENVptr p0, ZLVLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcopyqpsep")) {
+  if (!f.bind(p0, zlvr_qp_2_names[1])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -90,7 +103,7 @@ int rw2_copyquad(ZLVCENVptr p0, ZLVLPptr p1, const ZLVLNNZ *p2, const int *p3, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLcopyquad")) {
+  if (!f.bind(p0, zlvr_qp_2_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -125,7 +138,7 @@ ZLVLNNZ rw2_getnumqpnz(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumqpnz")) {
+  if (!f.bind(p0, zlvr_qp_2_names[3])) {
     ZLVLNNZ r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -156,7 +169,7 @@ int rw2_getnumquad(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumquad")) {
+  if (!f.bind(p0, zlvr_qp_2_names[4])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -187,7 +200,7 @@ int rw2_getqpcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_2_names[5])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -222,7 +235,7 @@ int rw2_getquad(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetquad")) {
+  if (!f.bind(p0, zlvr_qp_2_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -263,7 +276,7 @@ int rw2_qpindefcertificate(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLqpindefcertificate")) {
+  if (!f.bind(p0, zlvr_qp_2_names[7])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -296,7 +309,7 @@ int rw2_qpopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLqpopt")) {
+  if (!f.bind(p0, zlvr_qp_2_names[8])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;

@@ -10,6 +10,19 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/qprxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qp_1_names[9] = {
+    "ZLVSchgqpcoef",
+    "ZLVScopyqpsep",
+    "ZLVScopyquad",
+    "ZLVSgetnumqpnz",
+    "ZLVSgetnumquad",
+    "ZLVSgetqpcoef",
+    "ZLVSgetquad",
+    "ZLVSqpindefcertificate",
+    "ZLVSqpopt",
+};
+
 namespace {
 
 int rw1_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
@@ -21,7 +34,7 @@ int rw1_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSchgqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_1_names[0])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -56,7 +69,7 @@ int rw1_copyqpsep(ZLVCENVptr p0, ZLVLPptr p1, const double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScopyqpsep")) {
+  if (!f.bind(p0, zlvr_qp_1_names[1])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -90,7 +103,7 @@ int rw1_copyquad(ZLVCENVptr p0, ZLVLPptr p1, const ZLVSNNZ *p2, const int *p3, c
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVScopyquad")) {
+  if (!f.bind(p0, zlvr_qp_1_names[2])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -125,7 +138,7 @@ ZLVSNNZ rw1_getnumqpnz(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumqpnz")) {
+  if (!f.bind(p0, zlvr_qp_1_names[3])) {
     ZLVSNNZ r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -156,7 +169,7 @@ int rw1_getnumquad(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumquad")) {
+  if (!f.bind(p0, zlvr_qp_1_names[4])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -187,7 +200,7 @@ int rw1_getqpcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqpcoef")) {
+  if (!f.bind(p0, zlvr_qp_1_names[5])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -222,7 +235,7 @@ int rw1_getquad(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, ZLVSNNZ *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetquad")) {
+  if (!f.bind(p0, zlvr_qp_1_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9);
     zlvrecord_leave();
     return r;
@@ -263,7 +276,7 @@ int rw1_qpindefcertificate(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSqpindefcertificate")) {
+  if (!f.bind(p0, zlvr_qp_1_names[7])) {
     int r = fn(p0, p1, p2);
     zlvrecord_leave();
     return r;
@@ -296,7 +309,7 @@ int rw1_qpopt(ZLVCENVptr p0, ZLVLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSqpopt")) {
+  if (!f.bind(p0, zlvr_qp_1_names[8])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;

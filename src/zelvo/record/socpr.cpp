@@ -10,6 +10,21 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/socpr.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qc_0_names[11] = {
+    "ZLVaddqconstr",
+    "ZLVdelqconstrs",
+    "ZLVgetnumqconstrs",
+    "ZLVgetqconstr",
+    "ZLVgetqconstrdslack",
+    "ZLVgetqconstrindex",
+    "ZLVgetqconstrinfeas",
+    "ZLVgetqconstrname",
+    "ZLVgetqconstrslack",
+    "ZLVgetxqxax",
+    "ZLVqconstrslackfromx",
+};
+
 namespace {
 
 int rw0_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, double p4, int p5, const int *p6, const double *p7, const int *p8, const int *p9, const double *p10, const char *p11) {
@@ -21,7 +36,7 @@ int rw0_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, double p4, int
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVaddqconstr")) {
+  if (!f.bind(p0, zlvr_qc_0_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -62,7 +77,7 @@ int rw0_delqconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVdelqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_0_names[1])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -95,7 +110,7 @@ int rw0_getnumqconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetnumqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_0_names[2])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -126,7 +141,7 @@ int rw0_getqconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVNNZ *p3, double *p4,
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstr")) {
+  if (!f.bind(p0, zlvr_qc_0_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15);
     zlvrecord_leave();
     return r;
@@ -172,7 +187,7 @@ int rw0_getqconstrdslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstrdslack")) {
+  if (!f.bind(p0, zlvr_qc_0_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +225,7 @@ int rw0_getqconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstrindex")) {
+  if (!f.bind(p0, zlvr_qc_0_names[5])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -245,7 +260,7 @@ int rw0_getqconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstrinfeas")) {
+  if (!f.bind(p0, zlvr_qc_0_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -281,7 +296,7 @@ int rw0_getqconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSIZ
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstrname")) {
+  if (!f.bind(p0, zlvr_qc_0_names[7])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -317,7 +332,7 @@ int rw0_getqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetqconstrslack")) {
+  if (!f.bind(p0, zlvr_qc_0_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -352,7 +367,7 @@ int rw0_getxqxax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVgetxqxax")) {
+  if (!f.bind(p0, zlvr_qc_0_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -389,7 +404,7 @@ int rw0_qconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVqconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_qc_0_names[10])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;

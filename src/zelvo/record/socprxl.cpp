@@ -10,6 +10,21 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/socprxl.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qc_2_names[11] = {
+    "ZLVLaddqconstr",
+    "ZLVLdelqconstrs",
+    "ZLVLgetnumqconstrs",
+    "ZLVLgetqconstr",
+    "ZLVLgetqconstrdslack",
+    "ZLVLgetqconstrindex",
+    "ZLVLgetqconstrinfeas",
+    "ZLVLgetqconstrname",
+    "ZLVLgetqconstrslack",
+    "ZLVLgetxqxax",
+    "ZLVLqconstrslackfromx",
+};
+
 namespace {
 
 int rw2_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, double p4, int p5, const int *p6, const double *p7, const int *p8, const int *p9, const double *p10, const char *p11) {
@@ -21,7 +36,7 @@ int rw2_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, double p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLaddqconstr")) {
+  if (!f.bind(p0, zlvr_qc_2_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -62,7 +77,7 @@ int rw2_delqconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLdelqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_2_names[1])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -95,7 +110,7 @@ int rw2_getnumqconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetnumqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_2_names[2])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -126,7 +141,7 @@ int rw2_getqconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVLNNZ *p3, double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstr")) {
+  if (!f.bind(p0, zlvr_qc_2_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15);
     zlvrecord_leave();
     return r;
@@ -172,7 +187,7 @@ int rw2_getqconstrdslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstrdslack")) {
+  if (!f.bind(p0, zlvr_qc_2_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +225,7 @@ int rw2_getqconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstrindex")) {
+  if (!f.bind(p0, zlvr_qc_2_names[5])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -245,7 +260,7 @@ int rw2_getqconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstrinfeas")) {
+  if (!f.bind(p0, zlvr_qc_2_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -281,7 +296,7 @@ int rw2_getqconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLS
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstrname")) {
+  if (!f.bind(p0, zlvr_qc_2_names[7])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -317,7 +332,7 @@ int rw2_getqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetqconstrslack")) {
+  if (!f.bind(p0, zlvr_qc_2_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -352,7 +367,7 @@ int rw2_getxqxax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLgetxqxax")) {
+  if (!f.bind(p0, zlvr_qc_2_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -389,7 +404,7 @@ int rw2_qconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVLqconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_qc_2_names[10])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;

@@ -10,6 +10,21 @@
 #include "zelvo/record/zlvrgroup.h"
 #include "zelvo/record/socprxs.h"
 
+// The name that the wrapper of each slot records (null: an empty slot).
+const char *const zlvr_qc_1_names[11] = {
+    "ZLVSaddqconstr",
+    "ZLVSdelqconstrs",
+    "ZLVSgetnumqconstrs",
+    "ZLVSgetqconstr",
+    "ZLVSgetqconstrdslack",
+    "ZLVSgetqconstrindex",
+    "ZLVSgetqconstrinfeas",
+    "ZLVSgetqconstrname",
+    "ZLVSgetqconstrslack",
+    "ZLVSgetxqxax",
+    "ZLVSqconstrslackfromx",
+};
+
 namespace {
 
 int rw1_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, double p4, int p5, const int *p6, const double *p7, const int *p8, const int *p9, const double *p10, const char *p11) {
@@ -21,7 +36,7 @@ int rw1_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, double p4, in
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSaddqconstr")) {
+  if (!f.bind(p0, zlvr_qc_1_names[0])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11);
     zlvrecord_leave();
     return r;
@@ -62,7 +77,7 @@ int rw1_delqconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSdelqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_1_names[1])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -95,7 +110,7 @@ int rw1_getnumqconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetnumqconstrs")) {
+  if (!f.bind(p0, zlvr_qc_1_names[2])) {
     int r = fn(p0, p1);
     zlvrecord_leave();
     return r;
@@ -126,7 +141,7 @@ int rw1_getqconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVSNNZ *p3, double *p4
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstr")) {
+  if (!f.bind(p0, zlvr_qc_1_names[3])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15);
     zlvrecord_leave();
     return r;
@@ -172,7 +187,7 @@ int rw1_getqconstrdslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstrdslack")) {
+  if (!f.bind(p0, zlvr_qc_1_names[4])) {
     int r = fn(p0, p1, p2, p3, p4, p5, p6, p7);
     zlvrecord_leave();
     return r;
@@ -210,7 +225,7 @@ int rw1_getqconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstrindex")) {
+  if (!f.bind(p0, zlvr_qc_1_names[5])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
@@ -245,7 +260,7 @@ int rw1_getqconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstrinfeas")) {
+  if (!f.bind(p0, zlvr_qc_1_names[6])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -281,7 +296,7 @@ int rw1_getqconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVSS
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstrname")) {
+  if (!f.bind(p0, zlvr_qc_1_names[7])) {
     int r = fn(p0, p1, p2, p3, p4, p5);
     zlvrecord_leave();
     return r;
@@ -317,7 +332,7 @@ int rw1_getqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4)
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetqconstrslack")) {
+  if (!f.bind(p0, zlvr_qc_1_names[8])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -352,7 +367,7 @@ int rw1_getxqxax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSgetxqxax")) {
+  if (!f.bind(p0, zlvr_qc_1_names[9])) {
     int r = fn(p0, p1, p2, p3, p4);
     zlvrecord_leave();
     return r;
@@ -389,7 +404,7 @@ int rw1_qconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double 
     return r;
   }
   RecordCall f;
-  if (!f.bind(p0, "ZLVSqconstrslackfromx")) {
+  if (!f.bind(p0, zlvr_qc_1_names[10])) {
     int r = fn(p0, p1, p2, p3);
     zlvrecord_leave();
     return r;
