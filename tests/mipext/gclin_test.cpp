@@ -3,6 +3,7 @@
 // of every graph point is feasible, and no point off the graph admits any
 // values of the added columns (binaries and ordered-set supports are
 // enumerated, the continuous rest is an LP feasibility solve).
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -345,6 +346,40 @@ TEST_F(GcLin, MinAndMaxAdmitExactlyTheGraph) {
       preutil_free_attachments(env, lp);
     }
   }
+}
+
+// y = max(x2 + x2, x3 + 0.5 y) = 2 max(x2, x3): a column repeated in an
+// operand and the resultant among its own operand's columns. Each row of
+// the linearisation holds a column once, and the graph is still exact.
+TEST_F(GcLin, RepeatedColumnsInAnOperandAreOneEntry) {
+  const int64_t beg[] = {0, 2};
+  const int32_t ind[] = {2, 2, 3, 1};
+  const double v[] = {1, 1, 1, 0.5};
+  const int rb[] = {0, 1}, yc[] = {1, 1};
+  const double one[] = {1, 1}, rhs[] = {-5, 5};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, "GL", rb, yc, one, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(constraints_maxexpr_add(env, lp, 1, 2, 4, beg, -1e20, ind, v, nullptr), 0);
+  ASSERT_EQ(linearise_all(), 0);
+  const LpData *d = lp->lpdata;
+  for (int j = 0; j < d->cols; ++j) {
+    std::vector<int> rows(d->matind + d->matbeg[j], d->matind + d->matbeg[j] + d->matcnt[j]);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "column " << j;
+  }
+  for (double a : {0.0, 1.0, 2.0})
+    for (double b : {0.0, 1.0, 2.0}) {
+      const double f = 2 * std::max(a, b);
+      std::vector<double> base(10, 0.0);
+      base[2] = a, base[3] = b;
+      EXPECT_TRUE(feasible(extend(0, f, base))) << a << " " << b;
+      std::vector<double> fixed(base);
+      fixed[1] = f;
+      EXPECT_TRUE(admits(fixed, 10));
+      fixed[1] = f - 0.5;
+      EXPECT_FALSE(admits(fixed, 10));
+    }
+  preutil_free_attachments(env, lp);
 }
 
 TEST_F(GcLin, MinEdgeCases) {

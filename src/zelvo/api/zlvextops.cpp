@@ -154,9 +154,8 @@ int api_Esetpyterminate(ZLVENVptr env, volatile int *flag) {
 }
 
 // ---- Names of quadratic constraints, lazy constraints and user cuts ----------
-// No problem holds quadratic constraints (their loaders refuse them with
-// 1811): after the body's own checks every index is out of range. Lazy
-// constraints and user cuts answer from their tables.
+// Quadratic constraints, lazy constraints and user cuts answer from their
+// tables; every index is checked against the table's count.
 
 namespace {
 

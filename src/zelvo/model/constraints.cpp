@@ -213,6 +213,9 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
 }
 
 // Row of an operand with y appended at coefficient -1: e(x) - y (sense) 0.
+// A column given twice (y among the operand's columns, or a column repeated
+// in the operand) is one entry with the sum of its coefficients; entries
+// that cancel are left out, so the matrix holds each column once a row.
 int operand_row(ZLVENV *env, ZLVLP *lp, const GcLinExpr &e, int32_t y, char sense,
                 GcBuf<int32_t> &ind, GcBuf<double> &val) {
   ind.assign(e.indices, e.indices + e.count);
@@ -220,6 +223,29 @@ int operand_row(ZLVENV *env, ZLVLP *lp, const GcLinExpr &e, int32_t y, char sens
   ind.push_back(y);
   val.push_back(-1.0);
   if (ind.failed || val.failed) return 1001;
+  const size_t n = ind.size();
+  GcBuf<size_t> order(env, n, 0);
+  if (order.failed) return 1001;
+  for (size_t t = 0; t < n; ++t) order[t] = t;
+  std::stable_sort(order.data(), order.data() + n, [&](size_t a, size_t b) { return ind[a] < ind[b]; });
+  bool repeated = false;
+  for (size_t t = 1; t < n && !repeated; ++t) repeated = ind[order[t]] == ind[order[t - 1]];
+  if (repeated) {
+    GcBuf<int32_t> mi(env);
+    GcBuf<double> mv(env);
+    for (size_t t = 0; t < n;) {
+      const int32_t j = ind[order[t]];
+      double v = 0.0;
+      for (; t < n && ind[order[t]] == j; ++t) v += val[order[t]];
+      if (v == 0.0) continue;
+      mi.push_back(j);
+      mv.push_back(v);
+    }
+    if (mi.failed || mv.failed) return 1001;
+    ind.assign(mi.data(), mi.data() + mi.size());
+    val.assign(mv.data(), mv.data() + mv.size());
+    if (ind.failed || val.failed) return 1001;
+  }
   return add_row(env, lp, int32_t(ind.size()), ind.data(), val.data(), sense, 0.0);
 }
 
