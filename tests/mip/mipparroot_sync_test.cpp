@@ -10,6 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -167,6 +168,35 @@ TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
     EXPECT_EQ(sync(p), 0);
     EXPECT_EQ(X->search->glb[2] == 1, c.exchange_tightened);
     EXPECT_EQ(p->gub[0] == 0, c.participant_tightened);
+    drop_problem();
+  }
+}
+
+TEST_F(MipSync, MainPullsCutsOnlyWhenTheSupplierBoundIsBetter) {
+  // The main participant (own root bound 10) pulls the supplier's cuts
+  // without item 16 only when the supplier's root bound beats 10 by more
+  // than 1e-10 + 1e-5 * 11; the pull empties the exchange's list.
+  struct Case {
+    double supplier;
+    int pulled;
+  } const cases[] = {{10.0001, 0}, {10.000111, 1}};
+  for (const Case &c : cases) {
+    SetUp();
+    MipSearchState *p = parts[0];
+    ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, 0, 0, nullptr, &p->cutlists[0]), 0);
+    int32_t ind[2] = {0, 1};
+    double val[2] = {1, 1};
+    ASSERT_EQ(mipcpool_addcut(env, X->cuts, 1, 0, 2, 'L', 1.0, 1e6, ind, val, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(X->cuts->count, 1);
+    mipsync_plan_set_main(plan, 1);
+    mipsync_plan_set_direction(plan, MIPSYNC_PULL);
+    mipsync_plan_set_items(plan, MIPSYNC_BESTBOUND);
+    p->root_obj = 10;
+    X->supplier_root_bound = c.supplier;
+    EXPECT_EQ(sync(p), 0);
+    EXPECT_EQ(p->root_obj_shared, c.supplier);
+    EXPECT_EQ(p->cutlists[0]->count, c.pulled) << c.supplier;
+    EXPECT_EQ(X->cuts->count, 1 - c.pulled) << c.supplier;
     drop_problem();
   }
 }
