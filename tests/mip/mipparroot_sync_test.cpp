@@ -1,5 +1,5 @@
 // The parallel root's exchange area: incumbents move only towards the
-// worse side, column bounds are intersected only into a side whose cutoff
+// worse side, pulled points are checked and shifted, column bounds are intersected only into a side whose cutoff
 // is not looser, an abort stays in the exchange for every later caller,
 // and a plan's interval thins its calls out by ticks.
 #include <gtest/gtest.h>
@@ -10,12 +10,14 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -64,6 +66,24 @@ class MipSync : public heurfix::EnvTest {
     for (size_t j = 0; j < x.size(); ++j) z += kObj[j] * x[j];
     ASSERT_EQ(mipincum_offer_point(s->incumbent, env, lp, x.data(), int32_t(x.size()), z, 0), 0);
   }
+  // The point as an unchecked solution of s's store (as a participant's
+  // own points reach the exchange), whether it holds or not.
+  void give_unchecked(MipSearchState *s, std::vector<double> x) {
+    MipSolution cand;
+    ASSERT_EQ(mipincum_solution_init(env, &cand, 3, 3), 0);
+    cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * x.size()));
+    ASSERT_NE(cand.x, nullptr);
+    cand.objective = 0;
+    for (size_t j = 0; j < x.size(); ++j) cand.x[j] = x[j], cand.objective += kObj[j] * x[j];
+    cand.x_len = int32_t(x.size());
+    cand.filled = 1;
+    cand.unchecked = 1;
+    mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
+    int accepted = 0;
+    ASSERT_EQ(mipincum_offer_solution(s->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
+    mipincum_solution_clear(env, &cand);
+    ASSERT_EQ(accepted, 1);
+  }
   static double obj(const MipSearchState *s) {
     return mipincum_has_solution(s->incumbent) ? mipincum_get_sol_objective(s->incumbent) : 1e75;
   }
@@ -91,6 +111,42 @@ TEST_F(MipSync, IncumbentsMoveToTheWorseSide) {
   EXPECT_EQ(mipincum_get_update_count(a->incumbent), count) << "equal objectives move nothing";
 }
 
+TEST_F(MipSync, PulledPointsAreCheckedAndShifted) {
+  // An unchecked point of the exchange is checked on the participant's
+  // problem: a feasible one is improved by one-variable shifts before the
+  // participant takes it (and gives it back only at its next call), one
+  // that breaks the row stays out.
+  struct Case {
+    const char *what;
+    std::vector<double> x;
+    bool taken;
+  } const cases[] = {
+      {"x0 alone: shifts lower -1", {1, 0, 0}, true},
+      {"all three: the row is broken", {1, 1, 1}, false},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    MipSearchState *p = parts[0];
+    give_unchecked(X->search, c.x);
+    const double given = obj(X->search);
+    EXPECT_EQ(sync(p), 0) << c.what;
+    EXPECT_EQ(obj(X->search), given) << c.what;
+    if (!c.taken) {
+      EXPECT_FALSE(mipincum_has_solution(p->incumbent)) << c.what;
+    } else {
+      ASSERT_TRUE(mipincum_has_solution(p->incumbent)) << c.what;
+      EXPECT_LT(obj(p), given) << c.what;
+      std::vector<double> x(3);
+      ASSERT_EQ(mipincum_read_x(env, p->incumbent, x.data()), 0);
+      EXPECT_LE(x[0] + x[1] + x[2], 2.0) << c.what;
+      EXPECT_DOUBLE_EQ(kObj[0] * x[0] + kObj[1] * x[1] + kObj[2] * x[2], obj(p)) << c.what;
+      EXPECT_EQ(sync(p), 0) << c.what;
+      EXPECT_EQ(obj(X->search), obj(p)) << c.what << ": given back";
+    }
+    drop_problem();
+  }
+}
+
 TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
   MipSearchState *p = nullptr;
   struct Case {
@@ -112,6 +168,35 @@ TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
     EXPECT_EQ(sync(p), 0);
     EXPECT_EQ(X->search->glb[2] == 1, c.exchange_tightened);
     EXPECT_EQ(p->gub[0] == 0, c.participant_tightened);
+    drop_problem();
+  }
+}
+
+TEST_F(MipSync, MainPullsCutsOnlyWhenTheSupplierBoundIsBetter) {
+  // The main participant (own root bound 10) pulls the supplier's cuts
+  // without item 16 only when the supplier's root bound beats 10 by more
+  // than 1e-10 + 1e-5 * 11; the pull empties the exchange's list.
+  struct Case {
+    double supplier;
+    int pulled;
+  } const cases[] = {{10.0001, 0}, {10.000111, 1}};
+  for (const Case &c : cases) {
+    SetUp();
+    MipSearchState *p = parts[0];
+    ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, 0, 0, nullptr, &p->cutlists[0]), 0);
+    int32_t ind[2] = {0, 1};
+    double val[2] = {1, 1};
+    ASSERT_EQ(mipcpool_addcut(env, X->cuts, 1, 0, 2, 'L', 1.0, 1e6, ind, val, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(X->cuts->count, 1);
+    mipsync_plan_set_main(plan, 1);
+    mipsync_plan_set_direction(plan, MIPSYNC_PULL);
+    mipsync_plan_set_items(plan, MIPSYNC_BESTBOUND);
+    p->root_obj = 10;
+    X->supplier_root_bound = c.supplier;
+    EXPECT_EQ(sync(p), 0);
+    EXPECT_EQ(p->root_obj_shared, c.supplier);
+    EXPECT_EQ(p->cutlists[0]->count, c.pulled) << c.supplier;
+    EXPECT_EQ(X->cuts->count, 1 - c.pulled) << c.supplier;
     drop_problem();
   }
 }

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
@@ -99,11 +100,25 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
       mipincum_solution_set_objective(sol, plan->force == -1 ? 0.0 : oX);
       st = mipincum_offer_solution(SP, env, nullptr, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
       skip_push = true;
-    } else if (sol->unchecked == 0 || feasible_on(env, problem, sol->x, sol->x_len)) {
-      // A solution that fails the model's check is kept out of the
-      // participant's store.
+    } else if (sol->unchecked == 0) {
       st = mipincum_offer_solution(SP, env, problem, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
       if (st == 0 && accepted) skip_push = true;
+    } else if (feasible_on(env, problem, sol->x, sol->x_len)) {
+      // One-variable shifts may lower the objective of a feasible point
+      // before it is offered; a new incumbent gets its node-log line. A
+      // solution that fails the model's check is kept out of the
+      // participant's store.
+      double z = sol->objective;
+      int improved = 0;
+      st = mipimpr_improve_solution(env, P, problem, nullptr, sol->x, &z, &improved);
+      if (st == 0 && improved) mipincum_solution_set_objective(sol, z);
+      if (st == 0)
+        st = mipincum_offer_solution(SP, env, problem, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
+      if (st == 0 && accepted) {
+        skip_push = true;
+        st = mipnodelog_incumbent(env, P->nodelog, P, nullptr, problem, objective_of(SP), 0, P->stats.lp_iterations,
+                                  1);
+      }
     }
     mipincum_solution_free(env, work);
     if (st != 0) return st;

@@ -136,4 +136,11 @@ int presolve_relaxed_bounds(ZLVENV *env, ZLVLP *lp);
 // sign being the switched column). cand is overwritten; free it with
 // presolve_split_candidates_free. 0 or 1001.
 int presolve_split_candidates(ZLVENV *env, PresolveState *ps, SplitCandidates *cand);
+// The same candidates of a problem during its search: its column-wise
+// matrix, senses, right-hand sides, costs and types with the search
+// state's row-wise copy and global column bounds (nothing is protected).
+// Fills nothing for a problem with a quadratic objective, quadratic
+// constraints, special ordered sets or indicator constraints, or without
+// a search state holding its row-wise copy. 0 or 1001.
+int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand);
 void presolve_split_candidates_free(ZLVENV *env, SplitCandidates *cand);
