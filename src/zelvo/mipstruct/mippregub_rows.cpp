@@ -1026,7 +1026,7 @@ int run_pass(Gub &g, double *effort) {
   preutil_return_work(env, ps, &rows);
   if (s == 0 && ps->bounds_tightened > bounds0 && !preutil_skips(ps->mask2, PRESKIP2_QUADRATIC) &&
       (ps->q_start != nullptr || ps->q_diag != nullptr))
-    s = 1811;  // the quadratic reductions are not built
+    s = 1811;  // the MIP presolve has no reductions of quadratic terms
   if (effort != nullptr) *effort += double(g.work) / B;
   detclock_charge(g.clock, g.work);
   return s;

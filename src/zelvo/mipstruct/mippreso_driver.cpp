@@ -124,7 +124,7 @@ int opening(Run &r) {
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
-  if (r.has_q) return 1811;  // quadratic reductions are not built
+  if (r.has_q) return 1811;  // the MIP presolve has no reductions of quadratic terms
   if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(r.env, ps)) != 0) return s;
   if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0)
     return s;
