@@ -14,6 +14,7 @@
 #include "zelvo/analysis/newiis.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 
 using conflictfix::Env;
 using conflictfix::kInf;
@@ -299,6 +300,40 @@ TEST(Newiis, SensitivityFilterKeepsTheProof) {
     }
     newiis_free_record(e.env, &r.rec);
   }
+}
+
+// A dual-simplex proof whose infeasible variable is not in the basis head
+// cannot be read: the filter answers 1265, hands back no record and leaves
+// the problem's columns as they were.
+TEST(Newiis, DualProofOfANonbasicVariableGives1265) {
+  Env e;
+  Model m{{1, 1, 0}, {kInf, kInf, 4}, {}, {'L', 'L', 'L'}, {1, 5, 3}, {},
+          {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{2, 1}, {0, 1}}}};
+  load(e, m);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+  SolutionRecord *sol = e.lp->solution;
+  ASSERT_NE(sol, nullptr);
+  ASSERT_EQ(sol->method, 2);
+  ASSERT_GE(sol->minus_one, 0);
+  // The proof as the solve left it reads.
+  Result ok = analyze(e, nullptr, 0);
+  EXPECT_EQ(ok.status, 0);
+  newiis_free_record(e.env, &ok.rec);
+  sol = e.lp->solution;
+  ASSERT_NE(sol, nullptr);
+  int32_t nonbasic = -1;
+  for (int32_t j = 0; j < 3; ++j)
+    if (solution_colstat(sol)[j] != 1) nonbasic = j;  // 1: basic
+  ASSERT_GE(nonbasic, 0);
+  sol->minus_one = nonbasic;
+  Result r = analyze(e, nullptr, 0);
+  EXPECT_EQ(r.status, 1265);
+  EXPECT_EQ(r.rec, nullptr);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 3);
+  EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 3);
+  newiis_free_record(e.env, &r.rec);
 }
 
 }  // namespace

@@ -180,29 +180,40 @@ class ResolveTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(ResolveTest, ResolveMatchesFreshSolve) {
   const Case &c = GetParam();
-  ZLVLPptr again = read(c.model);
-  const Result first = solve(again);
-  ASSERT_EQ(first.rc, 0);
-  ASSERT_TRUE(first.stat == 101 || first.stat == 102) << first.stat;
-  ASSERT_EQ(c.change(env, again), 0);
-  const Result resolved = solve(again);
+  // At the default settings, and at one thread with presolve off, where the
+  // search keeps its records on the problem itself (a team's workers and a
+  // presolved problem have their own, so stale records of the problem are
+  // met only there).
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "one thread, presolve off" : "defaults");
+    if (own) {
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    }
+    ZLVLPptr again = read(c.model);
+    const Result first = solve(again);
+    ASSERT_EQ(first.rc, 0);
+    ASSERT_TRUE(first.stat == 101 || first.stat == 102) << first.stat;
+    ASSERT_EQ(c.change(env, again), 0);
+    const Result resolved = solve(again);
 
-  ZLVLPptr fresh = read(c.model);
-  ASSERT_EQ(c.change(env, fresh), 0);
-  const Result expected = solve(fresh);
+    ZLVLPptr fresh = read(c.model);
+    ASSERT_EQ(c.change(env, fresh), 0);
+    const Result expected = solve(fresh);
 
-  EXPECT_EQ(resolved.rc, 0);
-  EXPECT_EQ(expected.rc, 0);
-  const bool opt_r = resolved.stat == 101 || resolved.stat == 102;
-  const bool opt_e = expected.stat == 101 || expected.stat == 102;
-  ASSERT_EQ(opt_r, opt_e) << "re-solve stat " << resolved.stat << ", fresh stat " << expected.stat;
-  if (opt_e) {
-    EXPECT_NEAR(resolved.obj, expected.obj, 1e-6 * std::max(1.0, std::fabs(expected.obj)));
-  } else {
-    EXPECT_EQ(resolved.stat, expected.stat);
+    EXPECT_EQ(resolved.rc, 0);
+    EXPECT_EQ(expected.rc, 0);
+    const bool opt_r = resolved.stat == 101 || resolved.stat == 102;
+    const bool opt_e = expected.stat == 101 || expected.stat == 102;
+    ASSERT_EQ(opt_r, opt_e) << "re-solve stat " << resolved.stat << ", fresh stat " << expected.stat;
+    if (opt_e) {
+      EXPECT_NEAR(resolved.obj, expected.obj, 1e-6 * std::max(1.0, std::fabs(expected.obj)));
+    } else {
+      EXPECT_EQ(resolved.stat, expected.stat);
+    }
+    ZLVfreeprob(env, &again);
+    ZLVfreeprob(env, &fresh);
   }
-  ZLVfreeprob(env, &again);
-  ZLVfreeprob(env, &fresh);
 }
 
 // The packing buckets a re-solve uses describe the columns the problem has

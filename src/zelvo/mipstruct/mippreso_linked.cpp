@@ -83,7 +83,7 @@ int mippreso_find_linked_pairs(ZLVENV *env, ZLVLP *lp, LinkedPairList **list_out
       if (sel[size_t(r)] >= 0) ++start[size_t(sel[size_t(r)]) + 1];
     }
     for (int32_t j = 0; j < n; ++j) start[size_t(j) + 1] += start[size_t(j)];
-    std::vector<Link> links(size_t(start[size_t(n)]));
+    std::vector<Link> links(static_cast<size_t>(start[size_t(n)]));
     std::vector<int64_t> fill(start.begin(), start.end() - 1);
     for (int32_t r = 0; r < m; ++r)
       if (sel[size_t(r)] >= 0) links[size_t(fill[size_t(sel[size_t(r)])]++)] = Link{lin[size_t(r)], r};
