@@ -551,7 +551,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           if (st != 0) break;
         }
         mipcck_context_free(env, &sep.ctx);
-        if (outcome == kEvalBranch && tighten_rounds && tighten_due(tighten_level < 3 && progress, true)) {
+        if (outcome == kEvalBranch && tighten_rounds && tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
           st = tighten();
           if (st != 0) break;
         }
