@@ -13,10 +13,12 @@
 #include "structenv.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -722,6 +724,153 @@ TEST_F(SymmetricSolve, EverySettingEndsAtTheEnumeratedOptimum) {
       ZLVfreeprob(handle, &lp);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Orbital fixing at nodes ---------------------------------------------------------
+
+// The columns of block k at position p of the first structure.
+struct Blocks {
+  const SymmetryRecord *r;
+  int32_t col(int32_t k, int32_t p) const { return r->cols[r->struct_start[0] + int64_t(k) * r->struct_blocksize[0] + p]; }
+};
+
+TEST_F(SymmetricFixing, OrbitalFixingGivesClassesOfEqualLowerBoundsTheirSmallestUpperBound) {
+  Model m = binpacking(3, 3);
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  ASSERT_EQ(r->struct_nblocks[0], 3);
+  ASSERT_GE(r->struct_blocksize[0], 3);
+  const Blocks b{r};
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int32_t, int32_t>> raise_lb, drop_ub;  // (block, position)
+    std::vector<std::pair<int32_t, int32_t>> fixed;              // expected new upper bounds 0
+  };
+  const std::vector<Case> cases = {
+      {"one class: a zero upper bound spreads to every block", {}, {{0, 0}}, {{1, 0}, {2, 0}}},
+      {"block 0 apart: only blocks 1 and 2 share", {{0, 1}}, {{1, 2}}, {{2, 2}}},
+      {"the class of block 0 alone keeps its bounds", {{0, 1}}, {{0, 2}}, {}},
+      {"all blocks apart: the structure is given up", {{0, 1}, {1, 2}}, {{1, 0}}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> lb(m.lb), ub(m.ub);
+    for (auto [k, p] : c.raise_lb) lb[size_t(b.col(k, p))] = 1;
+    for (auto [k, p] : c.drop_ub) ub[size_t(b.col(k, p))] = 0;
+    const std::vector<double> ub0(ub);
+    std::vector<int32_t> marks(size_t(m.n), 0), classes(size_t(r->sumblocks));
+    const int64_t changes =
+        mipsymm_orbital_fixing(r, m.ctype.c_str(), lb.data(), ub.data(), marks.data(), classes.data(), nullptr);
+    EXPECT_EQ(changes, int64_t(c.fixed.size()));
+    std::vector<double> want(ub0);
+    for (auto [k, p] : c.fixed) want[size_t(b.col(k, p))] = 0;
+    EXPECT_EQ(ub, want);
+    for (int32_t j = 0; j < m.n; ++j) EXPECT_EQ(marks[size_t(j)], ub[size_t(j)] != ub0[size_t(j)] ? 1 : 0) << j;
+  }
+}
+
+// Orbital fixing in the tree (ZLV_PARAM_SYMMETRY 5) on searches that must
+// branch: no presolve, cuts, heuristics or probing.
+TEST_F(SymmetricSolve, OrbitalFixingInTheTreeKeepsTheEnumeratedOptimum) {
+  const std::vector<Model> models = {binpacking(4, 4), binpacking(3, 4), cycle_colouring(5, 3),
+                                     cycle_colouring(6, 3)};
+  for (size_t k = 0; k < models.size(); ++k) {
+    const bruteforce::Mip mip = models[k].mip();
+    const bruteforce::Result best = bruteforce::solve(mip);
+    ASSERT_TRUE(best.feasible);
+    for (int presolve_nodes : {0, 3}) {
+      SCOPED_TRACE("model " + std::to_string(k) + ", node presolve " + std::to_string(presolve_nodes));
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SYMMETRY, 5), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, -1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PRESLVND, presolve_nodes), 0);
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(handle, &st, "tree");
+      ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      EXPECT_TRUE(ZLVgetstat(handle, lp) == 101 || ZLVgetstat(handle, lp) == 102);
+      double obj = 0;
+      EXPECT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+      EXPECT_NEAR(obj, best.objective, 1e-6);
+      std::vector<double> x(static_cast<size_t>(mip.cols()));
+      EXPECT_EQ(ZLVgetx(handle, lp, x.data(), 0, mip.cols() - 1), 0);
+      EXPECT_TRUE(bruteforce::feasible(mip, x));
+      ZLVfreeprob(handle, &lp);
+    }
+  }
+}
+
+// ---- Symmetric aggregation --------------------------------------------------------------
+
+// Two interchangeable blocks {z_b binary, x_b continuous in [0, 10]} with
+// x_b <= 10 z_b and x_0 + x_1 >= 5: the continuous columns may be joined
+// only while both binaries are fixed at one value.
+TEST_F(SymmetricFixing, AggregationJoinsContinuousColumnsOnlyBesideFixedIntegers) {
+  Model m;
+  const int32_t z0 = m.col(1, 'B'), x0 = m.col(1, 'C', 0, 10), z1 = m.col(1, 'B'), x1 = m.col(1, 'C', 0, 10);
+  m.row('L', 0, {{x0, 1}, {z0, -10}});
+  m.row('L', 0, {{x1, 1}, {z1, -10}});
+  m.row('G', 5, {{x0, 1}, {x1, 1}});
+  m.row('L', 20, {{x0, 1}, {x1, 1}, {z0, 1}, {z1, 1}});
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  struct Case {
+    const char *what;
+    double z0lo, z0hi, z1lo, z1hi;
+    int64_t joins;
+  };
+  const Case cases[] = {
+      {"free binaries: x0 = x1 would cut off the optimum", 0, 1, 0, 1, 0},
+      {"both binaries fixed at one", 1, 1, 1, 1, 1},
+      {"binaries fixed at different values", 1, 1, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> lb(m.lb), ub(m.ub);
+    lb[size_t(z0)] = c.z0lo;
+    ub[size_t(z0)] = c.z0hi;
+    lb[size_t(z1)] = c.z1lo;
+    ub[size_t(z1)] = c.z1hi;
+    AggForest *forest = nullptr;
+    ASSERT_EQ(mipdbagg_create(env, &forest, 0, m.n, m.n), 0);
+    std::vector<int32_t> rows(m.rows.size()), cols(size_t(m.n));
+    int64_t joins = -1;
+    ASSERT_EQ(predbagg_symmetric_aggregate(env, lp, r, m.ctype.c_str(), lb.data(), ub.data(), forest, rows.data(),
+                                           cols.data(), &joins),
+              0);
+    EXPECT_EQ(joins, c.joins);
+    EXPECT_EQ(mipdbagg_count(forest), int32_t(c.joins));
+    if (c.joins > 0) {
+      double f = 1, o = 0, g = 1, q = 0;
+      EXPECT_EQ(mipdbagg_find(env, forest, x0, &f, &o), mipdbagg_find(env, forest, x1, &g, &q));
+      EXPECT_EQ(f, g);
+      EXPECT_EQ(o, q);
+    }
+    mipdbagg_free(env, &forest);
+  }
+  // The count runs on copies of the problem's bounds (no search here):
+  // free binaries allow no join; binaries fixed at one allow one, and the
+  // aggregator's mask bit counts none.
+  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 0);
+  ZLVfreeprob(handle, &lp);
+  m.lb[size_t(z0)] = m.lb[size_t(z1)] = 1;
+  detect(m);
+  r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 1);
+  EXPECT_EQ(lp->lpdata->lb[x0], 0);
+  EXPECT_EQ(lp->lpdata->ub[x1], 10);
+  ASSERT_EQ(zlvparams_set_long(env, 2189, int64_t(1) << 14), 0);
+  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/failalloc.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipslack.h"
+#include "zelvo/env/zlvparams.h"
 
 namespace {
 
@@ -269,6 +270,33 @@ TEST_F(FaceAlloc, ParametersRestoredOnEveryPath) {
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(failing_runs, 10);
+}
+
+// The root cut loop's LP bound tightening runs the face search (hidden
+// 2135 at least 2 between rounds, and at the end of the root while hidden
+// 2132 is not -1): the face model as a MIP keeps its optimum 1 whichever
+// runs, with the root LP held at its fractional basis by no presolve.
+TEST_F(Face, RootCutLoopSettingsKeepTheOptimum) {
+  const struct {
+    int h2135, h2132;
+  } cases[] = {{0, -1}, {0, 0}, {2, 0}, {2, 1}, {2, 3}, {3, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "2135 " << c.h2135 << " 2132 " << c.h2132);
+    build(12);
+    std::vector<int> cols(ctype.size());
+    for (size_t j = 0; j < cols.size(); ++j) cols[j] = int(j);
+    ASSERT_EQ(ZLVchgctype(handle, lp, int(cols.size()), cols.data(), ctype.data()), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(zlvparams_set_int(env, 2135, c.h2135), 0);
+    ASSERT_EQ(zlvparams_set_int(env, 2132, c.h2132), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, 1.0, 1e-9);
+    ZLVfreeprob(handle, &lp);
+  }
 }
 
 }  // namespace

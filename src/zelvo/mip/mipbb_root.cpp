@@ -37,12 +37,14 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -77,7 +79,7 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
 }  // namespace
 
 int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed, void *,
-                   MipNode **rootslot, int *restart, int *) {
+                   MipNode **rootslot, int *restart, int *symfix) {
   if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
       lp->mipdata->worker == nullptr || rootslot == nullptr || *rootslot == nullptr || lp->presolved == nullptr)
     return 1004;
@@ -182,6 +184,36 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     }
   };
 
+  // LP bound tightening through the optimal-face search of the root LP
+  // (hidden 2135 at least 2 between rounds, hidden 2132 not -1): the
+  // iteration total and the objective at its last run.
+  const int32_t tighten_level = zlvparams_int_or(env, 2132, 0);
+  const bool tighten_rounds = zlvparams_int_or(env, 2135, 0) >= 2 && tighten_level != -1;
+  int64_t tighten_its = -1;
+  double tighten_obj = w->node_obj;
+  // Whether the tightening is due: the iteration total moved since its last
+  // run and, when asked (from round 1 with 2132 below 3 and a progressing
+  // round; at the end with 2132 below 2), more than 0.5 rows + 10
+  // iterations passed (not at the end) while the objective barely moved.
+  auto tighten_due = [&](bool stall_test, bool count_its) {
+    if (tighten_level == -1 || !ouris_has_simplex_basis(node) || state->stats.lp_iterations == tighten_its)
+      return false;
+    if (!stall_test) return true;
+    const double xo = w->node_obj;
+    const bool its = !count_its || state->stats.lp_iterations - std::max<int64_t>(tighten_its, 0) >
+                                       0.5 * node->lpdata->rows + 10;
+    return its && std::fabs(xo - tighten_obj) < 1e-8 * (std::fabs(xo) + std::fabs(root_obj0) + 1);
+  };
+  // Runs the search and the root's re-solve and re-evaluation after it.
+  auto tighten = [&]() {
+    int s2 = mipslack_face_search(env, state, node, ctype);
+    if (s2 == 0) s2 = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+    if (s2 == 0) s2 = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+    if (s2 == 101 || s2 == 103) s2 = 0;
+    tighten_its = state->stats.lp_iterations;
+    tighten_obj = w->node_obj;
+    return s2;
+  };
   for (int64_t r = 0; st == 0; ++r) {
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
@@ -333,6 +365,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (r == 5 && restart_allowed) {
       st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
       if (st != 0) break;
+      // Joins the group allows ask for symmetric aggregation and a restart
+      // (bit 10 of hidden 2200 off).
+      const SymmetryRecord *rec = mipsymm_record_of(lp);
+      if (mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
+          !mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
+          zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
+        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
+        if (joins > 0) {
+          if (symfix != nullptr) *symfix = 1;
+          if (restart != nullptr && mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env))) {
+            *restart = 1;
+            break;
+          }
+        }
+      }
     }
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
@@ -420,6 +467,14 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (found && outcome != kEvalBranch) continue;
     }
     if (!usable_basis(node)) break;
+    if (outcome == kEvalBranch && pool != nullptr && tighten_rounds &&
+        tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
+      st = tighten();
+      if (st != 0) break;
+      // An integral or cut-off root is taken up by the next round.
+      if (outcome != kEvalBranch) continue;
+      if (!usable_basis(node)) break;
+    }
 
     // Cut round.
     cuts_last = 0;
@@ -496,6 +551,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           if (st != 0) break;
         }
         mipcck_context_free(env, &sep.ctx);
+        if (outcome == kEvalBranch && tighten_rounds && tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
+          st = tighten();
+          if (st != 0) break;
+        }
         if (outcome == kEvalBranch) {
           st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
           if (st != 0) break;
@@ -572,6 +631,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     const double gain = w->node_obj - root_obj0;
     (void)gain;
     st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
+    // The final tightening on a root whose objective stalled since the
+    // last one (with 2132 below 2).
+    if (st == 0 && outcome == kEvalBranch && usable_basis(node) && tighten_due(tighten_level < 2, false))
+      st = tighten();
   }
   if (st == 0 && (restart == nullptr || *restart == 0)) {
     mipstat_set_root_time(static_cast<MipRunStats *>(state->runstats), 1, zeit_elapsed(env, &w->timer),

@@ -484,6 +484,34 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // Symmetry detection, and symmetric fixing when asked for.
   if (st == 0 && state->root != nullptr)
     st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));
+  // Symmetric aggregation: asked for by the root node or, with restarts
+  // allowed, when the group allows joins (bit 10 of hidden 2200 off); a
+  // count of joins may ask for a restart. The joins go into the search's
+  // forest (bit 7 of hidden 2200 off), which the restart's presolve
+  // substitutes.
+  if (st == 0 && state->root != nullptr && zlvparams_int_or(env, 2112, 1) != 0 &&
+      zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3 && !mipautom_rows_incomplete(user, lp, w)) {
+    const SymmetryRecord *rec = mipsymm_record_of(lp);
+    const int64_t mask3 = zlvparams_long_or(env, 2200, 0);
+    bool aggregate = symfix != 0;
+    if (restart_allowed && mipsymm_has_generators(rec)) {
+      if ((mask3 & 1024) == 0) {
+        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
+        aggregate = joins > 0;
+        if (joins > 0 && !restart &&
+            mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env)))
+          restart = 1;
+      } else {
+        aggregate = false;
+      }
+    }
+    if (aggregate && mipsymm_has_generators(rec) && state->aggforest != nullptr && (mask3 & 128) == 0) {
+      std::vector<int32_t> rowwork(size_t(std::max(lp->lpdata->rows, 1))), colwork(size_t(std::max(lp->lpdata->cols, 1)));
+      int64_t joins = 0;
+      st = predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
+                                          state->aggforest, rowwork.data(), colwork.data(), &joins);
+    }
+  }
   // Symmetric probing of the global bounds, repeated (orbital setting 1)
   // while it tightens; a proof that no improving point is left ends the root.
   for (int32_t k = 0; st == 0 && state->root != nullptr && k < 20; ++k) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -224,7 +225,13 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   ConflictPool *pool = static_cast<ConflictPool *>(s->conflicts);
   ConflictState *cstate = mipconflict_worker_state(env, w, pool);
   const bool clauses = cstate != nullptr && mipconflict_state_attached(cstate) > 0;
-  if (!flag && !clauses) {
+  // Orbital fixing of the node's interchangeable blocks (ZLV_PARAM_SYMMETRY
+  // 5, a symmetry record, no special ordered sets).
+  const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  const bool has_sym = mipsymm_has_generators(rec) && rec->ncols == n;
+  const bool orbital_fixing = sym == 5 && has_sym && (lp->lpdata->sos == nullptr || lp->lpdata->sos->count == 0);
+  if (!flag && !clauses && !orbital_fixing) {
     callback_call_info_hook(env, 11);
     return 0;
   }
@@ -273,6 +280,11 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
       }
     }
   }
+  for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
+  if (orbital_fixing) {
+    std::vector<int32_t> classes(static_cast<size_t>(rec->sumblocks));
+    mipsymm_orbital_fixing(rec, ctype, r->lb, r->ub, r->umarks, classes.data(), detmt_env_clock(env));
+  }
   const bool directed = dir == 'U' || dir == 'D';
   int mode = 0;
   if (flag) mode = from != nullptr ? 1 : 2;
@@ -293,12 +305,10 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
       callback_call_info_hook(env, 11);
       return st;
     }
-    // Orbit bounds unless orbital fixing at the branchings has the symmetry.
-    const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
-    const bool orbital = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;
-    const SymmetryRecord *rec = mipsymm_record_of(lp);
-    if (!orbital && (sym == -1 || sym > 2) && mipsymm_has_generators(rec) && rec->ncols == n) view.symmetry = rec;
-    for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
+    // Orbit bounds, unless orbital fixing or the nodes' symmetric fixing
+    // (ZLV_PARAM_SYMMETRY 4) breaks the symmetry.
+    const bool node_fixing = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;
+    if (!orbital_fixing && !node_fixing && (sym == -1 || sym > 2) && has_sym) view.symmetry = rec;
     MipPropResult res{};
     int pst = 0;
     // A node without cached bounds of the node it starts from has every

@@ -4,6 +4,7 @@
 // columns to their bounds round after round, columns that ended where they
 // were pushed are fixed, and the basis with the fewest fractional columns
 // is installed on the root LP. The root LP's data never changes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -214,7 +215,9 @@ int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const 
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
   zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
-  const double t = state != nullptr ? double(state->timing.root_lp_ticks) : 0.0;
+  // The root LP's work is kept as a raw count; the limit is in ticks.
+  const double t = state != nullptr ? detmt_count_to_ticks(uint64_t(std::max<int64_t>(state->timing.root_lp_ticks, 0)))
+                                    : 0.0;
   zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, 5 * (t > 0 ? t : 0) + 5000);
   double eps = 1e-5;
   zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &eps);

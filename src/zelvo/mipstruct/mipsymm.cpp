@@ -1,5 +1,6 @@
 #include "zelvo/mipstruct/mipsymm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -422,4 +423,84 @@ int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *cty
     st = mipbdchg_set(env, down->bounds, y, 'U', t, std::fmin(b, ub[y]));
   }
   return st;
+}
+
+int64_t mipsymm_orbital_fixing(const SymmetryRecord *rec, const char *ctype, const double *lb, double *ub,
+                               int32_t *umarks, int32_t *classes, DetClock *clock) {
+  if (!mipsymm_has_generators(rec) || classes == nullptr) return 0;
+  uint64_t work = 0;
+  // Classes of blocks with equal lower bounds at every position; a
+  // structure whose blocks all differ is given up (-1).
+  std::vector<int32_t> order(static_cast<size_t>(rec->maxblocks));
+  std::vector<int32_t> renum(static_cast<size_t>(rec->maxblocks));
+  for (int32_t s = 0; s < rec->nstructs; ++s) {
+    const int32_t L = rec->struct_nblocks[s], m = rec->struct_blocksize[s];
+    int32_t *cls = classes + rec->struct_firstblock[s];
+    const int32_t *cols = rec->cols + rec->struct_start[s];
+    for (int32_t k = 0; k < L; ++k) cls[k] = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      double lo = lb[cols[p]], hi = lo;
+      for (int32_t k = 1; k < L; ++k) {
+        lo = std::fmin(lo, lb[cols[int64_t(k) * m + p]]);
+        hi = std::fmax(hi, lb[cols[int64_t(k) * m + p]]);
+      }
+      work += uint64_t(L);
+      if (hi - lo <= kAgree) continue;
+      for (int32_t k = 0; k < L; ++k) order[size_t(k)] = k;
+      auto key = [&](int32_t k) { return lb[cols[int64_t(k) * m + p]]; };
+      std::stable_sort(order.begin(), order.begin() + L, [&](int32_t a, int32_t b) {
+        return cls[a] != cls[b] ? cls[a] < cls[b] : key(a) < key(b);
+      });
+      int32_t next = 0;
+      for (int32_t t = 0; t < L; ++t) {
+        const int32_t k = order[size_t(t)];
+        if (t > 0) {
+          const int32_t q = order[size_t(t - 1)];
+          if (cls[k] != cls[q] || key(k) - key(q) > kAgree) ++next;
+        }
+        renum[size_t(k)] = next;
+      }
+      for (int32_t k = 0; k < L; ++k) cls[k] = renum[size_t(k)];
+      work += uint64_t(L) * 4;
+      if (next == L - 1) {
+        for (int32_t k = 0; k < L; ++k) cls[k] = -1;
+        break;
+      }
+    }
+  }
+  // Equalisation: within a class every non-continuous position takes the
+  // smallest upper bound of the class; repeated while structures overlap
+  // and a pass changed something.
+  int64_t changes = 0;
+  std::vector<double> minub(static_cast<size_t>(rec->maxblocks));
+  for (bool again = true; again;) {
+    again = false;
+    int64_t pass = 0;
+    for (int32_t s = 0; s < rec->nstructs; ++s) {
+      const int32_t L = rec->struct_nblocks[s], m = rec->struct_blocksize[s];
+      const int32_t *cls = classes + rec->struct_firstblock[s];
+      const int32_t *cols = rec->cols + rec->struct_start[s];
+      if (cls[0] < 0) continue;
+      for (int32_t p = 0; p < m; ++p) {
+        if (ctype == nullptr || ctype[cols[p]] == 'C') continue;
+        for (int32_t k = 0; k < L; ++k) minub[size_t(k)] = 1e75;
+        for (int32_t k = 0; k < L; ++k)
+          minub[size_t(cls[k])] = std::fmin(minub[size_t(cls[k])], ub[cols[int64_t(k) * m + p]]);
+        for (int32_t k = 0; k < L; ++k) {
+          const int32_t c = cols[int64_t(k) * m + p];
+          const double mu = minub[size_t(cls[k])];
+          if (ub[c] > mu + kAgree) {
+            ub[c] = std::floor(mu + kAgree);
+            if (umarks != nullptr) umarks[c] = 1;
+            ++pass;
+          }
+        }
+        work += 3 * uint64_t(L);
+      }
+    }
+    changes += pass;
+    again = rec->overlap == 1 && pass > 0;
+  }
+  if (clock != nullptr) detclock_charge(clock, work);
+  return changes;
 }

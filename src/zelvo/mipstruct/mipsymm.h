@@ -118,3 +118,13 @@ int mipsymm_branch_orbit(ZLVENV *env, const SymmetryRecord *rec, const char *cty
 // above.
 int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R, int32_t x, int32_t *size,
                          int32_t *list, const double *R2 = nullptr);
+
+// Orbital fixing at a node: per structure, blocks whose lower bounds agree
+// at every position form a class (a structure whose blocks all differ is
+// given up); every non-continuous column then takes the smallest upper
+// bound of its class at its position (rounded down), marked 1 in umarks
+// (optional). Repeated while structures overlap and a pass changed
+// something. classes holds rec->sumblocks entries; clock may be null.
+// Returns the number of upper bounds lowered.
+int64_t mipsymm_orbital_fixing(const SymmetryRecord *rec, const char *ctype, const double *lb, double *ub,
+                               int32_t *umarks, int32_t *classes, DetClock *clock);
