@@ -16,6 +16,11 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -216,6 +221,71 @@ TEST_F(TeamRun, NodeLimitIsExact) {
       const int stat = solve();
       ASSERT_TRUE(stat == 105 || stat == 106) << stat;
       EXPECT_EQ(ZLVgetnodecnt(env, lp), limit);
+    }
+}
+
+// A team stopped by a node limit leaves the master on the node LP and
+// context of a worker: the LP holds the bounds the context's bound-change
+// list names and the rows its local lists name. Searches continued from
+// there, limit after limit, end at the optimum with no node left.
+TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
+  auto check_master = [&]() {
+    ASSERT_NE(lp->mipdata, nullptr);
+    const MipWorkerContext *w = lp->mipdata->worker;
+    ZLVLP *node = lp->presolved;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_GT(ZLVgetnodeleftcnt(env, lp), 0);
+    // The context describes a node below the root.
+    ASSERT_GT(w->bc90.count, 0);
+    const int cols = ZLVgetnumcols(env, node), rows = ZLVgetnumrows(env, node);
+    std::vector<double> lb(static_cast<size_t>(cols)), ub(static_cast<size_t>(cols));
+    ASSERT_EQ(ZLVgetlb(env, node, lb.data(), 0, cols - 1), 0);
+    ASSERT_EQ(ZLVgetub(env, node, ub.data(), 0, cols - 1), 0);
+    for (int32_t k = 0; k < w->bc90.count; ++k) {
+      const int32_t j = w->bc90.indices[k];
+      ASSERT_TRUE(j >= 0 && j < cols) << j;
+      const char kind = w->bc90.kinds[k];
+      const double v = w->bc90.values[k];
+      if (kind == 'L' || kind == 'B') EXPECT_GE(lb[size_t(j)], v - 1e-9) << j;
+      if (kind == 'U' || kind == 'B') EXPECT_LE(ub[size_t(j)], v + 1e-9) << j;
+    }
+    std::vector<int> seen(static_cast<size_t>(rows), 0);
+    if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91))
+      for (int32_t k = 0; k < miplclst_count(cuts); ++k) {
+        const int32_t r = cuts->rows[k];
+        ASSERT_TRUE(r >= 0 && r < rows) << r;
+        EXPECT_EQ(seen[size_t(r)]++, 0) << r;
+      }
+    if (const auto *impl = static_cast<const LocalImplicationList *>(w->localimpl92))
+      for (int32_t k = 0; k < miplimp_count(impl); ++k) {
+        const int32_t r = impl->rows[k];
+        ASSERT_TRUE(r >= 0 && r < rows) << r;
+        EXPECT_EQ(seen[size_t(r)]++, 0) << r;
+      }
+  };
+  for (const char *model : {"misc03", "blend2"})
+    for (int threads : {2, 4}) {
+      SCOPED_TRACE(model);
+      SCOPED_TRACE(threads);
+      read(model);
+      // The search on the problem itself, which a later call continues.
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      int stat = 0;
+      for (long long limit = 20; limit <= 100; limit += 20) {
+        ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
+        stat = solve();
+        if (stat == 101 || stat == 102) break;
+        ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+        check_master();
+        if (HasFatalFailure()) return;
+      }
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+      if (stat != 101 && stat != 102) stat = solve();
+      ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+      expect_optimum();
+      EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
     }
 }
 
