@@ -224,6 +224,28 @@ TEST_F(TeamRun, NodeLimitIsExact) {
     }
 }
 
+// A user-cut callback that adds, at every node below the root with two
+// binaries fixed at 1, the local cut x_a + x_b <= 2 (valid everywhere, so
+// only the bookkeeping of local rows is under test).
+struct LocalCutter {
+  int cols = 0;
+  std::vector<char> ctype;
+  std::atomic<int> added{0};
+  static int cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+    auto *c = static_cast<LocalCutter *>(h);
+    *action = 0;
+    std::vector<double> lb(static_cast<size_t>(c->cols));
+    if (ZLVgetcallbacknodelb(env, cbdata, where, lb.data(), 0, c->cols - 1) != 0) return 0;
+    int ind[2], k = 0;
+    for (int j = 0; j < c->cols && k < 2; ++j)
+      if (c->ctype[static_cast<size_t>(j)] == 'B' && lb[static_cast<size_t>(j)] > 0.5) ind[k++] = j;
+    if (k < 2) return 0;
+    const double val[2] = {1, 1};
+    if (ZLVcutcallbackaddlocal(env, cbdata, where, 2, 2.0, 'L', ind, val) == 0) ++c->added;
+    return 0;
+  }
+};
+
 // A team stopped by a node limit leaves the master on the node LP and
 // context of a worker: the LP holds the bounds the context's bound-change
 // list names and the rows its local lists name. Searches continued from
@@ -264,11 +286,22 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
         EXPECT_EQ(seen[size_t(r)]++, 0) << r;
       }
   };
-  for (const char *model : {"misc03", "blend2"})
+  struct Case {
+    const char *model;
+    bool local_cuts;
+  };
+  bool saw_local = false;
+  LocalCutter cutter;
+  for (const Case &c : {Case{"misc03", false}, Case{"blend2", false}, Case{"misc03", true}})
     for (int threads : {2, 4}) {
-      SCOPED_TRACE(model);
+      SCOPED_TRACE(c.model);
+      SCOPED_TRACE(c.local_cuts);
       SCOPED_TRACE(threads);
-      read(model);
+      read(c.model);
+      cutter.cols = ZLVgetnumcols(env, lp);
+      cutter.ctype.assign(static_cast<size_t>(cutter.cols), 'C');
+      ASSERT_EQ(ZLVgetctype(env, lp, cutter.ctype.data(), 0, cutter.cols - 1), 0);
+      ASSERT_EQ(ZLVsetusercutcallbackfunc(env, c.local_cuts ? LocalCutter::cb : nullptr, &cutter), 0);
       // The search on the problem itself, which a later call continues.
       ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
@@ -280,6 +313,8 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
         ASSERT_TRUE(stat == 105 || stat == 106) << stat;
         check_master();
         if (HasFatalFailure()) return;
+        if (const auto *cuts = static_cast<const LocalCutList *>(lp->mipdata->worker->localcuts91))
+          saw_local = saw_local || miplclst_count(cuts) > 0;
       }
       ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
       if (stat != 101 && stat != 102) stat = solve();
@@ -287,6 +322,10 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
       expect_optimum();
       EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
     }
+  ZLVsetusercutcallbackfunc(env, nullptr, nullptr);
+  // The callback's cuts reached the local lists the master took over.
+  EXPECT_GT(cutter.added.load(), 0);
+  EXPECT_TRUE(saw_local);
 }
 
 // Cuts the workers add in the tree count in the search's cut counts, as
