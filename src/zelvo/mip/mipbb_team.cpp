@@ -248,7 +248,8 @@ int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext
   if (cuts != nullptr && miplclst_count(cuts) > 0) {
     auto *own = static_cast<LocalCutList *>(to->localcuts91);
     if (own == nullptr) {
-      const int st = miplclst_new(env, miplclst_count(cuts), pool != nullptr ? mipcpool_commonlist(pool) : nullptr, &own);
+      const void *common = pool != nullptr ? mipcpool_commonlist(pool) : nullptr;
+      const int st = miplclst_new(env, miplclst_count(cuts), common, &own);
       if (st != 0) return st;
       to->localcuts91 = own;
     }
