@@ -143,7 +143,9 @@ TEST_F(BranchPenaltyTest, TableauRowMatchesTheColumnPass) {
         const TableauEntry *e = got[size_t(l)];
         if (cstat[l] == 1 || std::fabs(al) <= 1e-12) {
           // Left out, or a coefficient at the rounding level either way.
-          if (cstat[l] == 1 || std::fabs(al) < 1e-14) EXPECT_EQ(e, nullptr);
+          if (cstat[l] == 1 || std::fabs(al) < 1e-14) {
+            EXPECT_EQ(e, nullptr);
+          }
           continue;
         }
         ASSERT_NE(e, nullptr);

@@ -269,8 +269,12 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
       ASSERT_TRUE(j >= 0 && j < cols) << j;
       const char kind = w->bc90.kinds[k];
       const double v = w->bc90.values[k];
-      if (kind == 'L' || kind == 'B') EXPECT_GE(lb[size_t(j)], v - 1e-9) << j;
-      if (kind == 'U' || kind == 'B') EXPECT_LE(ub[size_t(j)], v + 1e-9) << j;
+      if (kind == 'L' || kind == 'B') {
+        EXPECT_GE(lb[size_t(j)], v - 1e-9) << j;
+      }
+      if (kind == 'U' || kind == 'B') {
+        EXPECT_LE(ub[size_t(j)], v + 1e-9) << j;
+      }
     }
     std::vector<int> seen(static_cast<size_t>(rows), 0);
     if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91))
