@@ -1,15 +1,20 @@
 // Branching-variable selection on the root LPs of larger MIPLIB 3 models:
 // collecting the candidates, one selection call under the infeasibility
 // rule (penalties of the chosen candidate only), under the
-// pseudo-reduced-cost rule with its tie-break cascade, and LP penalties of
-// every candidate. Counter "cands": candidates per call.
+// pseudo-reduced-cost rule with its tie-break cascade, LP penalties of
+// every candidate, and the tableau row of a branching split (one call per
+// candidate row). Counter "cands": candidates per call.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsplit.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -94,6 +99,38 @@ void BM_PenaltiesOfAll(benchmark::State &state) {
   state.counters["cands"] = c->nint;
 }
 BENCHMARK(BM_PenaltiesOfAll)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// Per call: the tableau row of a basic fractional integer column's basis
+// position (up to 16 such rows, taken in turn).
+void BM_TableauRow(benchmark::State &state) {
+  Root r(kModels[state.range(0)]);
+  if (!r.ok) {
+    state.SkipWithError("model not loaded");
+    return;
+  }
+  const int32_t m = r.lp->lpdata->rows, n = r.lp->lpdata->cols;
+  const int32_t *head = solution_head(r.lp->solution);
+  std::vector<int32_t> rows;
+  for (int32_t i = 0; i < m && rows.size() < 16; ++i) {
+    const int32_t j = head[i];
+    if (j < 0 || j >= n || r.ctype[size_t(j)] == 'C') continue;
+    const double f = r.w->x[j] - std::floor(r.w->x[j]);
+    if (f > 1e-5 && f < 1 - 1e-5) rows.push_back(i);
+  }
+  if (rows.empty()) {
+    state.SkipWithError("no fractional row");
+    return;
+  }
+  TableauRow row;
+  size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mipbbvar_tableaurow(r.env, r.lp, rows[k], &row));
+    k = (k + 1) % rows.size();
+  }
+  state.SetLabel(kModels[state.range(0)]);
+  state.counters["entries"] = double(row.entries.size());
+}
+BENCHMARK(BM_TableauRow)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/price.h"
 
 namespace {
 
@@ -96,6 +98,70 @@ TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
   // Penalties that are all zero would pass trivially.
   EXPECT_GT(positive, checked / 4);
   EXPECT_GT(kpositive, checked / 4);
+}
+
+// The tableau row read from the LP's row-wise copy (the rows of the
+// backward solve's nonzeros only) holds the entries the column pass over
+// the whole matrix gives: every nonbasic structural column with a nonzero
+// coefficient, with its coefficient, side, reduced cost and width. Both
+// objective senses; the LPs are held scaled.
+TEST_F(BranchPenaltyTest, TableauRowMatchesTheColumnPass) {
+  struct Case {
+    const char *model;
+    int objsen;
+  };
+  const Case cases[] = {{"p0033", 1}, {"lseu", 1}, {"p0201", 1}, {"misc03", 1}, {"fixnet6", 1}, {"p0201", -1}};
+  int rows_checked = 0, from_copy = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    SCOPED_TRACE(c.objsen);
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + c.model + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, c.objsen), 0);
+    ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+    if (ZLVgetstat(handle, lp) != 1) continue;  // a maximisation may be unbounded
+    from_copy += price_rowcopy_kind(lp->rowwise) >= 0 ? 1 : 0;
+    const int n = ZLVgetnumcols(handle, lp), m = ZLVgetnumrows(handle, lp);
+    std::vector<double> dj(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetdj(handle, lp, dj.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetlb(handle, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(handle, lp, ub.data(), 0, n - 1), 0);
+    const int32_t *cstat = solution_colstat(lp->solution);
+    for (int pos = 0; pos < m; pos += std::max(1, m / 15)) {
+      TableauRow row;
+      ASSERT_EQ(mipbbvar_tableaurow(env, lp, pos, &row), 0);
+      ASSERT_FALSE(row.superbasic);
+      std::vector<double> a(static_cast<size_t>(n));
+      ASSERT_EQ(advance_binvarow(env, lp, pos, a.data()), 0);
+      std::vector<const TableauEntry *> got(static_cast<size_t>(n), nullptr);
+      for (const TableauEntry &e : row.entries)
+        if (e.column < n) got[size_t(e.column)] = &e;
+      for (int l = 0; l < n; ++l) {
+        SCOPED_TRACE(l);
+        const double al = a[size_t(l)];
+        const TableauEntry *e = got[size_t(l)];
+        if (cstat[l] == 1 || std::fabs(al) <= 1e-12) {
+          // Left out, or a coefficient at the rounding level either way.
+          if (cstat[l] == 1 || std::fabs(al) < 1e-14) {
+            EXPECT_EQ(e, nullptr);
+          }
+          continue;
+        }
+        ASSERT_NE(e, nullptr);
+        const bool upper = cstat[l] == 2;
+        EXPECT_EQ(e->at_upper, upper);
+        EXPECT_NEAR(e->alpha, upper ? -al : al, 1e-9 * std::max(1.0, std::fabs(al)));
+        EXPECT_DOUBLE_EQ(e->rc, (c.objsen == -1 ? -1.0 : 1.0) * dj[size_t(l)]);
+        const bool open = lb[size_t(l)] <= -1e20 || ub[size_t(l)] >= 1e20;
+        EXPECT_NEAR(e->width, open ? 1e75 : ub[size_t(l)] - lb[size_t(l)], 1e-9);
+      }
+      ++rows_checked;
+    }
+  }
+  EXPECT_GT(rows_checked, 60);
+  // The row-wise path ran.
+  EXPECT_GT(from_copy, 0);
 }
 
 }  // namespace

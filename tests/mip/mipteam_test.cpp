@@ -16,6 +16,11 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -217,6 +222,114 @@ TEST_F(TeamRun, NodeLimitIsExact) {
       ASSERT_TRUE(stat == 105 || stat == 106) << stat;
       EXPECT_EQ(ZLVgetnodecnt(env, lp), limit);
     }
+}
+
+// A user-cut callback that adds, at every node below the root with two
+// binaries fixed at 1, the local cut x_a + x_b <= 2 (valid everywhere, so
+// only the bookkeeping of local rows is under test).
+struct LocalCutter {
+  int cols = 0;
+  std::vector<char> ctype;
+  std::atomic<int> added{0};
+  static int cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+    auto *c = static_cast<LocalCutter *>(h);
+    *action = 0;
+    std::vector<double> lb(static_cast<size_t>(c->cols));
+    if (ZLVgetcallbacknodelb(env, cbdata, where, lb.data(), 0, c->cols - 1) != 0) return 0;
+    int ind[2], k = 0;
+    for (int j = 0; j < c->cols && k < 2; ++j)
+      if (c->ctype[static_cast<size_t>(j)] == 'B' && lb[static_cast<size_t>(j)] > 0.5) ind[k++] = j;
+    if (k < 2) return 0;
+    const double val[2] = {1, 1};
+    if (ZLVcutcallbackaddlocal(env, cbdata, where, 2, 2.0, 'L', ind, val) == 0) ++c->added;
+    return 0;
+  }
+};
+
+// A team stopped by a node limit leaves the master on the node LP and
+// context of a worker: the LP holds the bounds the context's bound-change
+// list names and the rows its local lists name. Searches continued from
+// there, limit after limit, end at the optimum with no node left.
+TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
+  auto check_master = [&]() {
+    ASSERT_NE(lp->mipdata, nullptr);
+    const MipWorkerContext *w = lp->mipdata->worker;
+    ZLVLP *node = lp->presolved;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_GT(ZLVgetnodeleftcnt(env, lp), 0);
+    // The context describes a node below the root.
+    ASSERT_GT(w->bc90.count, 0);
+    const int cols = ZLVgetnumcols(env, node), rows = ZLVgetnumrows(env, node);
+    std::vector<double> lb(static_cast<size_t>(cols)), ub(static_cast<size_t>(cols));
+    ASSERT_EQ(ZLVgetlb(env, node, lb.data(), 0, cols - 1), 0);
+    ASSERT_EQ(ZLVgetub(env, node, ub.data(), 0, cols - 1), 0);
+    for (int32_t k = 0; k < w->bc90.count; ++k) {
+      const int32_t j = w->bc90.indices[k];
+      ASSERT_TRUE(j >= 0 && j < cols) << j;
+      const char kind = w->bc90.kinds[k];
+      const double v = w->bc90.values[k];
+      if (kind == 'L' || kind == 'B') {
+        EXPECT_GE(lb[size_t(j)], v - 1e-9) << j;
+      }
+      if (kind == 'U' || kind == 'B') {
+        EXPECT_LE(ub[size_t(j)], v + 1e-9) << j;
+      }
+    }
+    std::vector<int> seen(static_cast<size_t>(rows), 0);
+    if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91))
+      for (int32_t k = 0; k < miplclst_count(cuts); ++k) {
+        const int32_t r = cuts->rows[k];
+        ASSERT_TRUE(r >= 0 && r < rows) << r;
+        EXPECT_EQ(seen[size_t(r)]++, 0) << r;
+      }
+    if (const auto *impl = static_cast<const LocalImplicationList *>(w->localimpl92))
+      for (int32_t k = 0; k < miplimp_count(impl); ++k) {
+        const int32_t r = impl->rows[k];
+        ASSERT_TRUE(r >= 0 && r < rows) << r;
+        EXPECT_EQ(seen[size_t(r)]++, 0) << r;
+      }
+  };
+  struct Case {
+    const char *model;
+    bool local_cuts;
+  };
+  bool saw_local = false;
+  LocalCutter cutter;
+  for (const Case &c : {Case{"misc03", false}, Case{"blend2", false}, Case{"misc03", true}})
+    for (int threads : {2, 4}) {
+      SCOPED_TRACE(c.model);
+      SCOPED_TRACE(c.local_cuts);
+      SCOPED_TRACE(threads);
+      read(c.model);
+      cutter.cols = ZLVgetnumcols(env, lp);
+      cutter.ctype.assign(static_cast<size_t>(cutter.cols), 'C');
+      ASSERT_EQ(ZLVgetctype(env, lp, cutter.ctype.data(), 0, cutter.cols - 1), 0);
+      ASSERT_EQ(ZLVsetusercutcallbackfunc(env, c.local_cuts ? LocalCutter::cb : nullptr, &cutter), 0);
+      // The search on the problem itself, which a later call continues.
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      int stat = 0;
+      for (long long limit = 20; limit <= 100; limit += 20) {
+        ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
+        stat = solve();
+        if (stat == 101 || stat == 102) break;
+        ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+        check_master();
+        if (HasFatalFailure()) return;
+        if (const auto *cuts = static_cast<const LocalCutList *>(lp->mipdata->worker->localcuts91))
+          saw_local = saw_local || miplclst_count(cuts) > 0;
+      }
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+      if (stat != 101 && stat != 102) stat = solve();
+      ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+      expect_optimum();
+      EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+    }
+  ZLVsetusercutcallbackfunc(env, nullptr, nullptr);
+  // The callback's cuts reached the local lists the master took over.
+  EXPECT_GT(cutter.added.load(), 0);
+  EXPECT_TRUE(saw_local);
 }
 
 // Cuts the workers add in the tree count in the search's cut counts, as

@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
@@ -85,6 +86,13 @@ int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
   }
   m->held = node;
   return 0;
+}
+
+// A restart asked for by a worker gives way to a limit reached meanwhile.
+int restart_or_limit(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
+  if (status != 201) return status;
+  const int st = mipbb_tree_stop(env, lp, s, 0.0);
+  return st > 0 ? mip_merge_status(status, st) : status;
 }
 
 }  // namespace
@@ -258,7 +266,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   // the search runs on this thread.
   const int32_t threads = w->threads > 1 && env->team_context != nullptr ? w->threads : 1;
   if (threads > 1) {
-    int st = mipbb_team_search(env, user, lp, resume, threads);
+    int st = restart_or_limit(env, lp, s, mipbb_team_search(env, user, lp, resume, threads));
     if (s->tracker != nullptr) {
       double b = mipbb_searchbound(env, s, nullptr);
       if (*resume != nullptr) b = std::min(b, (*resume)->bound);
@@ -299,7 +307,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   w->node_stride = 1;
   mipbb_worker(env, &m);
   s->node_seq = std::max(s->node_seq, w->next_node);
-  int st = m.final_status;
+  int st = restart_or_limit(env, lp, s, m.final_status);
   // Fold back: the held node is the node to resume when it can still
   // improve the incumbent; otherwise it is pruned.
   if (m.held != nullptr) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,10 @@
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -234,6 +239,113 @@ void detach_packing(ZLVENV *env, ZLVLP *lp, MipData *md) {
   lp->mipdata = held;
 }
 
+// The local cut and implication lists of the master context, copied into
+// a worker's new context (which has none): the worker's LP, cloned from
+// the master's, holds their rows.
+int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext *to, CutPool *pool) {
+  if (from == nullptr || to == nullptr) return 0;
+  const auto *cuts = static_cast<const LocalCutList *>(from->localcuts91);
+  if (cuts != nullptr && miplclst_count(cuts) > 0) {
+    auto *own = static_cast<LocalCutList *>(to->localcuts91);
+    if (own == nullptr) {
+      const void *common = pool != nullptr ? mipcpool_commonlist(pool) : nullptr;
+      const int st = miplclst_new(env, miplclst_count(cuts), common, &own);
+      if (st != 0) return st;
+      to->localcuts91 = own;
+    }
+    const int st = miplclst_copy(env, own, cuts);
+    if (st != 0) return st;
+    if (pool != nullptr) miplclst_relink(own, mipcpool_commonlist(pool));
+    detmt_charge(env, uint64_t(miplclst_count(cuts)) * 2);
+  }
+  const auto *impl = static_cast<const LocalImplicationList *>(from->localimpl92);
+  if (impl != nullptr && miplimp_count(impl) > 0) {
+    auto *own = static_cast<LocalImplicationList *>(to->localimpl92);
+    if (own == nullptr) {
+      const int st = miplimp_new(env, &own);
+      if (st != 0) return st;
+      to->localimpl92 = own;
+    }
+    const int st = miplimp_copy(env, own, impl);
+    if (st != 0) return st;
+    detmt_charge(env, uint64_t(miplimp_count(impl)) * 3);
+  }
+  return 0;
+}
+
+// Moves a problem and the problems it owns (node QCP, indefinite QP, the
+// linearisation's KKT problem) from one environment's object list to
+// another's, so that each is freed with the environment that keeps it.
+void move_problem_family(ZLVENV *from, ZLVLP *lp, ZLVENV *to, int depth = 0) {
+  if (lp == nullptr || from == to || depth > 3) return;
+  EnvListNode *node = load_list_node(lp);
+  if (to->list_enabled) env_move_object(from, node, to);
+  else env_unlink_problem(from, node);
+  move_problem_family(from, lp->nodeqcp, to, depth + 1);
+  move_problem_family(from, lp->indefqp, to, depth + 1);
+  if (lp->linearisation != nullptr) move_problem_family(from, lp->linearisation->kkt, to, depth + 1);
+}
+
+// The master takes over the node LP and worker context of a worker: the
+// LP holds the rows and bounds of the node the worker held last, and its
+// context the lists that describe them, so the resumed node loads against
+// the LP it was processed on. The master's old LP and context go to the
+// worker's records and are freed with them.
+void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
+  ZLVLP *old_lp = lp->presolved;
+  ZLVLP *new_lp = m->node_lp;
+  MipWorkerContext *old_ctx = lp->mipdata->worker;
+  MipWorkerContext *new_ctx = m->mipdata != nullptr ? m->mipdata->worker : nullptr;
+  if (new_lp == nullptr || new_lp == old_lp || new_ctx == nullptr || old_lp == nullptr) return;
+  ZLVENV *wenv = m->worker_env;
+  freezer_free_all(env, old_lp, 0);
+  freezer_free_all(wenv, new_lp, 0);
+  move_problem_family(wenv, new_lp, env);
+  move_problem_family(env, old_lp, wenv);
+  // The node problem's link to the search stays with the master's node LP.
+  if (old_lp->mipdata != nullptr && new_lp->mipdata != nullptr) {
+    zlvsys_free(env->allocator, &new_lp->mipdata->nodelink);
+    new_lp->mipdata->nodelink = old_lp->mipdata->nodelink;
+    old_lp->mipdata->nodelink = nullptr;
+  }
+  new_lp->search_node = old_lp->search_node;
+  lp->presolved = new_lp;
+  m->node_lp = old_lp;
+  // The contexts' contents change places (callers keep the master
+  // context's address); the master keeps its own parameter snapshot, of
+  // which the worker's is a copy, and its Benders record.
+  std::vector<unsigned char> held(sizeof(MipWorkerContext));
+  std::memcpy(held.data(), static_cast<const void *>(old_ctx), sizeof(MipWorkerContext));
+  std::memcpy(static_cast<void *>(old_ctx), new_ctx, sizeof(MipWorkerContext));
+  std::memcpy(static_cast<void *>(new_ctx), held.data(), sizeof(MipWorkerContext));
+  std::memcpy(static_cast<void *>(old_ctx), new_ctx, offsetof(MipWorkerContext, timer));
+  if (old_ctx->benders == nullptr) {
+    old_ctx->benders = new_ctx->benders;
+    new_ctx->benders = nullptr;
+  }
+  new_ctx = old_ctx;  // the master's context, now holding the worker's state
+  // The conflict and row-clause states followed the worker's search state,
+  // which goes: the first restarts from the master's pool, the second is
+  // rebuilt on demand.
+  MipSearchState *s = lp->mipdata->search;
+  auto *cs = static_cast<ConflictState *>(new_ctx->conflict_pool);
+  const auto *pool = s != nullptr ? static_cast<const ConflictPool *>(s->conflicts) : nullptr;
+  if (cs != nullptr && pool != nullptr && cs->ncols == pool->ncols) {
+    mipconflict_state_reset(env, cs, pool);
+  } else if (cs != nullptr) {
+    mipconflict_state_free(env, &cs);
+    new_ctx->conflict_pool = nullptr;
+  }
+  mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
+  // Local cut lists name positions of the master pool's common list.
+  const CutList *common = s != nullptr && s->cutpool1 != nullptr ? mipcpool_commonlist(s->cutpool1) : nullptr;
+  if (common != nullptr) {
+    if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts91)) miplclst_relink(l, common);
+    if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts95)) miplclst_relink(l, common);
+  }
+  detmt_charge(env, 64);
+}
+
 // The worker's own copies: node LP, MIP data block with its worker
 // context, search state with a node store and pseudo-cost table of its
 // own. Runs under the set-up mutex.
@@ -263,6 +375,11 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   if (st == 0) st = attach_packing(wenv, lp, m->mipdata);
   if (st != 0) return st;
   slot->packing = true;
+  // The master's LP may hold the rows of a node it took over from an
+  // earlier team: the worker's lists name them as local, so that its first
+  // node load removes them.
+  st = copy_local_lists(wenv, mw, m->mipdata->worker, m->search->cutpool1);
+  if (st != 0) return st;
   // The worker's LP holds the master's node bounds (its context carries
   // the master's bound-change list); it numbers its nodes in its own
   // residue class above the master's count.
@@ -1103,13 +1220,16 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   // in worker order that can still improve the incumbent is the node to
   // resume, the others return to the store; statuses merge in worker order.
   const double prune = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
+  int32_t resumed_by = -1;
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     if (m.held != nullptr) {
       MipNode *node = m.held;
       m.held = nullptr;
-      if (node->state == 'T' && *resume == nullptr && node->bound < prune) *resume = node;
-      else if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
+      if (node->state == 'T' && *resume == nullptr && node->bound < prune) {
+        *resume = node;
+        resumed_by = m.thread;
+      } else if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
       else if (m.worker == nullptr && *resume == nullptr) {
         // A worker that never started still holds the node to resume as
         // it was given: it stays the node to resume.
@@ -1121,6 +1241,20 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     }
   }
   for (TeamSlot &t : slots) st = mip_merge_status(st, t.mon.final_status);
+  for (TeamSlot &t : slots) {
+    MipBcMonitor &m = t.mon;
+    // A later team starts its ids above the ones this team gave.
+    if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
+    // The first worker's generator goes on in the master.
+    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
+  }
+  // The master goes on with the node LP and context of the worker whose
+  // node it resumes, or of the first worker (not after an error: a failed
+  // worker's LP may be half changed).
+  if (!slots.empty() && st < 1000) {
+    MipBcMonitor &m = slots[size_t(resumed_by >= 0 ? resumed_by : 0)].mon;
+    if (m.final_status < 1000) adopt_worker(env, lp, &m);
+  }
   s->stats.open_nodes = mipnode_storecount(s->nodestore);
   st = mipbb_final_progress(env, user, lp, st);
   double sync = -1, wait = 0;
@@ -1140,11 +1274,6 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     ZLVENV *wenv = m.worker_env;
-    // A later team starts its ids above the ones this team gave.
-    if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
-    // The first worker's generator goes on in the master (before the
-    // worker is freed with its data).
-    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
     if (m.mipdata != nullptr) {
       m.mipdata->search = nullptr;
       if (t.packing) detach_packing(wenv, lp, m.mipdata);

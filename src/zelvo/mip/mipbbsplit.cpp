@@ -22,7 +22,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/price.h"
 
 namespace {
 
@@ -85,29 +87,129 @@ double mipbbvar_rowknapsack(int32_t start, int32_t end, int32_t *splitout, doubl
   return r;
 }
 
+namespace {
+
+// The row's coefficient of every structural column, unscaled (the column
+// pass over the whole matrix); used when the LP holds no valid row-wise
+// copy.
+int tableau_alphas_by_columns(ZLVENV *env, ZLVLP *lp, int32_t position, std::vector<int32_t> *cols,
+                              std::vector<double> *alphas) {
+  const int32_t n = lp->lpdata->cols;
+  std::vector<double> a(static_cast<size_t>(n > 0 ? n : 1));
+  const int st = advance_binvarow(env, lp, position, a.data());
+  if (st != 0) return st;
+  for (int32_t l = 0; l < n; ++l)
+    if (a[size_t(l)] != 0.0) {
+      cols->push_back(l);
+      alphas->push_back(a[size_t(l)]);
+    }
+  return 0;
+}
+
+// The same from the LP's row-wise copy: only the rows of the nonzeros of
+// the backward solve are read. z is the row of B^-1 (unscaled).
+int tableau_alphas_by_rows(ZLVENV *env, ZLVLP *lp, const std::vector<double> &z, std::vector<int32_t> *cols,
+                           std::vector<double> *alphas) {
+  const LpData *d = lp->lpdata;
+  RowwiseMatrix *copy = lp->rowwise;
+  const int32_t m = d->rows, n = d->cols;
+  const double *g = ouris_is_scaled(lp) != 0 ? d->act_rowscale : nullptr;
+  const double *f = ouris_is_scaled(lp) != 0 ? d->act_colscale : nullptr;
+  SparseVec rho{};
+  if (sparse_vec_alloc(env, &rho, m > 0 ? m : 1) != 0) return 1001;
+  rho.count = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (z[size_t(i)] != 0.0) {
+      rho.indices[rho.count] = i;
+      rho.values[rho.count++] = g != nullptr ? z[size_t(i)] * g[i] : z[size_t(i)];
+    }
+  int32_t dim = std::max(d->icols_art, n);
+  for (int32_t k = 0; k < copy->block_count; ++k) dim = std::max(dim, copy->blocks[k].end_col);
+  DenseIndexedVec alpha{};
+  if (sparse_dvec_alloc(env, &alpha, dim > 0 ? dim : 1) != 0) {
+    sparse_vec_free(env, &rho);
+    return 1001;
+  }
+  DetClock *clock = detmt_env_clock(env);
+  int64_t work = 0;
+  const int32_t *cstat = solution_colstat(lp->solution);
+  // alpha_l = -s_l (a_l . rho) in the LP's units, s_l = -1 at the upper
+  // bound; the unscaled coefficient is -s_l alpha_l times the column scale.
+  price_row_times_matrix(&alpha, &rho, copy, cstat, &work, clock);
+  auto unscaled = [&](int32_t l) {
+    return -(cstat[l] == 2 ? -1.0 : 1.0) * alpha.values[l] * (f != nullptr ? f[l] : 1.0);
+  };
+  for (int32_t k = 0; k < alpha.nnz; ++k) {
+    const int32_t l = alpha.indices[k];
+    if (l >= 0 && l < n && cstat[l] != 1 && alpha.values[l] != 0.0) cols->push_back(l);
+  }
+  std::sort(cols->begin(), cols->end());
+  for (const int32_t l : *cols) alphas->push_back(unscaled(l));
+  detclock_charge(clock, uint64_t(m) + 2 * uint64_t(alpha.nnz) + uint64_t(cols->size()) * 4);
+  sparse_dvec_free(env, &alpha);
+  sparse_vec_free(env, &rho);
+  return 0;
+}
+
+}  // namespace
+
 int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *row) {
   row->entries.clear();
   row->superbasic = false;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (lp->solution == nullptr || !ouris_has_simplex_solution(lp) || position < 0 || position >= m) return 1200;
-  std::vector<double> a(static_cast<size_t>(n > 0 ? n : 1)), b(static_cast<size_t>(m > 0 ? m : 1));
-  std::vector<double> dj(static_cast<size_t>(n > 0 ? n : 1)), pi(static_cast<size_t>(m > 0 ? m : 1));
-  int st = advance_binvarow(env, lp, position, a.data());
-  if (st == 0) st = advance_binvrow(env, lp, position, b.data());
-  if (st == 0 && n > 0) st = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, dj.data(), 0, -1, 0, n - 1);
-  if (st == 0 && m > 0) st = solution_compute(env, lp, nullptr, nullptr, nullptr, pi.data(), nullptr, nullptr, 0, m - 1, 0, -1);
+  // The row of B^-1 by a sparse backward solve; the tableau row from the
+  // row-wise copy when the LP holds a valid one of its rows, else by the
+  // column pass. Reduced costs and duals are read for the columns and rows
+  // the row touches only.
+  std::vector<double> b(static_cast<size_t>(m > 0 ? m : 1));
+  int st = advance_binvrow(env, lp, position, b.data());
   if (st != 0) return st;
-  const int32_t *cstat = solution_colstat(lp->solution);
+  std::vector<int32_t> cols;
+  std::vector<double> alphas;
+  const RowwiseMatrix *copy = lp->rowwise;
+  bool by_rows = copy != nullptr && price_rowcopy_kind(copy) >= 0 && copy->rows == m && copy->block_count > 0;
+  if (by_rows) {
+    // The rows pay while they hold well under the matrix's entries.
+    int64_t row_entries = 0, all = 0;
+    for (int32_t k = 0; k < copy->block_count; ++k) {
+      const RowwiseBlock &blk = copy->blocks[k];
+      for (int32_t i = 0; i < m; ++i) {
+        const int64_t len = blk.end[i] - blk.start[i];
+        all += len;
+        if (b[size_t(i)] != 0.0) row_entries += len;
+      }
+    }
+    by_rows = 3 * row_entries < all;
+    detclock_charge(detmt_env_clock(env), uint64_t(m) * uint64_t(copy->block_count));
+  }
+  if (by_rows)
+    st = tableau_alphas_by_rows(env, lp, b, &cols, &alphas);
+  else
+    st = tableau_alphas_by_columns(env, lp, position, &cols, &alphas);
+  if (st != 0) return st;
+  const SolutionRecord *sol = lp->solution;
+  const int32_t *cstat = solution_colstat(sol);
+  const double *rc = solution_redcost(sol), *duals = solution_duals(sol);
+  if (rc == nullptr || duals == nullptr) return 1004;
   const double sigma = d->objsen == -1 ? -1.0 : 1.0;
   const double *cs = d->act_colscale;
-  for (int32_t l = 0; l < n; ++l) {
-    const double al = a[size_t(l)];
+  const double *rs = d->act_rowscale;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  // Reduced costs and duals as the solution queries give them.
+  const double w = ouris_simplex_solution_infeasible(lp) ? 1.0 : double(d->objsen);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int32_t l = cols[k];
+    const double al = alphas[k];
     if (!(std::fabs(al) > 1e-13) || cstat[l] == 1) continue;
     if (cstat[l] == 3) {
+      row->entries.clear();
       row->superbasic = true;
       return 0;
     }
+    double dj = w * rc[l] * (scaled ? cs[l] : 1.0);
+    if (cstat[l] == 2) dj = -dj;
     double lb = d->lb[l], ub = d->ub[l];
     if (cs != nullptr) {
       if (lb > -1e20) lb /= cs[l];
@@ -118,8 +220,8 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
     e.column = l;
     e.at_upper = upper;
     e.alpha = upper ? -al : al;
-    e.cost = std::fmax(0.0, upper ? -sigma * dj[size_t(l)] : sigma * dj[size_t(l)]);
-    e.rc = sigma * dj[size_t(l)];
+    e.cost = std::fmax(0.0, upper ? -sigma * dj : sigma * dj);
+    e.rc = sigma * dj;
     e.width = lb <= -1e20 || ub >= 1e20 ? kHuge : ub - lb;
     row->entries.push_back(e);
   }
@@ -128,16 +230,17 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
   for (int32_t i = 0; i < m; ++i) {
     const double bi = b[size_t(i)];
     if (!(std::fabs(bi) > 1e-13) || d->sense[i] == 'E') continue;
+    const double pi = scaled ? w * duals[i] / rs[i] : w * duals[i];
     for (double sgn : {1.0, -1.0}) {
       TableauEntry e;
       e.column = n + i;
       e.alpha = sgn * std::fabs(bi);
-      e.cost = std::fabs(pi[size_t(i)]);
+      e.cost = std::fabs(pi);
       e.width = kHuge;
       row->entries.push_back(e);
     }
   }
-  detclock_charge(detmt_env_clock(env), 4 * uint64_t(n + m));
+  detclock_charge(detmt_env_clock(env), uint64_t(m) + 4 * uint64_t(row->entries.size()));
   return 0;
 }
 
