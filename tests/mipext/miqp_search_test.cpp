@@ -124,8 +124,8 @@ TEST_F(MiqpSearch, AutomaticChoiceLogged) {
 
 // Products of binaries are linearised (automatic mode and 1): nonconvex
 // binary objectives are solved at the enumerated optimum. Kept as they are
-// (0) an indefinite Q has no convex node relaxation and is refused, as it
-// is over general integers, rather than answering a local optimum.
+// (0) an indefinite Q has no convex node relaxation and is refused rather
+// than answering a local optimum.
 TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
   for (int seed = 1; seed <= 4; ++seed) {
     const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 53, {6 + 2 * (seed % 3), 0, true, false, 3, 0});
@@ -144,13 +144,53 @@ TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
     if (types[0] == 'B') p.obj = {0.5, 0.5}, p.lb = {0, 0}, p.ub = {1, 1};
     p.ctype = types;
     p.q = {0, -1, -1, 0};  // -x1 x2
-    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, types[0] == 'B' ? 0 : -1), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, 0), 0);
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
     ASSERT_EQ(miqpgen::load(env, lp, p), 0);
     EXPECT_EQ(ZLVmipopt(env, lp), 5002) << types;
     ZLVfreeprob(env, &lp);
   }
+}
+
+// Nonconvex objectives over general integers (squares and products, with
+// binaries and bounded continuous columns beside them) are linearised
+// through binary digits of the integers and reach the enumerated optimum.
+TEST_F(MiqpSearch, NonconvexGeneralIntegersLinearised) {
+  for (int seed = 1; seed <= 4; ++seed) {
+    // All-integer: pure enumeration; concave squares in the random Q.
+    miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 71, {3 + seed % 3, 0, false, false, 2, 0});
+    for (int lin : {-1, 1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      check(p, "integers seed " + std::to_string(seed) + " QToLin " + std::to_string(lin), true);
+    }
+  }
+  // Integer ranges that are not a power of two less one, a negative
+  // lower bound and a fractional bound: -x1 x2 - x1^2 + x1 x3 with x3
+  // continuous, a row x1 + x2 + x3 <= 6.
+  miqpgen::Problem p;
+  p.obj = {1, -1, 0.5};
+  p.lb = {-2.5, 0, -1};
+  p.ub = {4, 5, 2};
+  p.ctype = "IIC";
+  p.q = {-2, -1, 1, -1, 0, 0, 1, 0, 0};
+  p.a = {{1, 1, 1}};
+  p.sense = "L";
+  p.rhs = {6};
+  // Enumerate x1, x2; x3 sits at a bound (its objective is linear).
+  double best = 1e30;
+  for (int a = -2; a <= 4; ++a)
+    for (int b = 0; b <= 5; ++b)
+      for (double c : {-1.0, 2.0, double(6 - a - b)}) {
+        const std::vector<double> x = {double(a), double(b), c};
+        if (miqpgen::violation(p, x) > 1e-9) continue;
+        best = std::min(best, miqpgen::objective(p, x));
+      }
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, -1), 0);
+  const Outcome got = solve(p);
+  ASSERT_EQ(got.stat, 101);
+  EXPECT_NEAR(got.obj, best, 1e-6 * (1 + std::fabs(best)));
+  EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
 }
 
 // The relaxation duals a callback asks for in a MIQP search are those of
@@ -323,6 +363,129 @@ TEST_F(MiqpSearch, QcpRelaxationDualsInCallback) {
       EXPECT_LT(std::fabs(probe.qcpi[size_t(q)]), 1e20) << "quadratic row " << q;
     }
   }
+  ZLVfreeprob(env, &lp);
+}
+
+// Binaries times bounded continuous or integer columns, with nonconvex
+// signs. Each binary assignment folds the products into the linear
+// objective of a MILP (or LP) that the library solves; the best of these
+// is the optimum.
+miqpgen::Problem binary_factor_problem(uint64_t seed, int nbin, int ncont, int nint, int objsen) {
+  miqpgen::Lcg r(seed);
+  miqpgen::Problem p;
+  const int n = nbin + ncont + nint;
+  p.objsen = objsen;
+  for (int j = 0; j < n; ++j) {
+    const char t = j < nbin ? 'B' : j < nbin + ncont ? 'C' : 'I';
+    p.ctype += t;
+    // Partners below, across and above zero.
+    const int lo = t == 'B' ? 0 : r.range(-3, 1);
+    p.lb.push_back(lo);
+    p.ub.push_back(t == 'B' ? 1 : lo + r.range(1, 4));
+    p.obj.push_back(r.range(-5, 5));
+  }
+  p.q.assign(size_t(n) * size_t(n), 0.0);
+  auto put = [&](int i, int j, double v) {
+    p.q[size_t(j * n + i)] += v;
+    if (i != j) p.q[size_t(i * n + j)] += v;
+  };
+  for (int i = 0; i < nbin; ++i) {
+    if (r.next() % 2 == 0) put(i, i, r.range(-4, 4));
+    for (int j = i + 1; j < n; ++j)
+      if (r.next() % 2 == 0) put(i, j, r.range(-6, 6));
+  }
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> a(static_cast<size_t>(n));
+    double act = 0;
+    for (int j = 0; j < n; ++j) {
+      a[size_t(j)] = (r.next() % 2 == 0) ? r.range(-3, 4) : 0.0;
+      act += std::fabs(a[size_t(j)]) * std::max(std::fabs(p.lb[size_t(j)]), std::fabs(p.ub[size_t(j)]));
+    }
+    p.a.push_back(a);
+    p.sense += k == 2 ? 'G' : 'L';
+    p.rhs.push_back(k == 2 ? -std::floor(act / 4) : std::floor(act / 4));
+  }
+  return p;
+}
+
+TEST_F(MiqpSearch, BinaryTimesBoundedColumnLinearised) {
+  struct Case {
+    int nbin, ncont, nint, objsen, seeds;
+  };
+  const Case cases[] = {{4, 2, 0, 1, 4}, {6, 3, 0, -1, 3}, {5, 0, 2, 1, 3}, {8, 2, 1, 1, 2}};
+  for (const Case &c : cases)
+    for (int s = 1; s <= c.seeds; ++s) {
+      const miqpgen::Problem p = binary_factor_problem(uint64_t(s) * 17 + uint64_t(c.nbin), c.nbin, c.ncont, c.nint,
+                                                       c.objsen);
+      const int n = p.cols();
+      // The enumerated optimum over the binaries.
+      bool any = false;
+      double best = 0;
+      for (int mask = 0; mask < (1 << c.nbin); ++mask) {
+        miqpgen::Problem f = p;
+        f.q.assign(f.q.size(), 0.0);
+        double constant = 0;
+        for (int i = 0; i < c.nbin; ++i) f.lb[size_t(i)] = f.ub[size_t(i)] = (mask >> i) & 1;
+        for (int i = 0; i < c.nbin; ++i) {
+          if (((mask >> i) & 1) == 0) continue;
+          for (int j = 0; j < n; ++j) {
+            const double q = p.q[size_t(j * n + i)];
+            if (j < c.nbin) constant += ((mask >> j) & 1) ? 0.5 * q : 0.0;
+            else f.obj[size_t(j)] += q;  // both halves of the symmetric pair
+          }
+        }
+        int st = 0;
+        ZLVLPptr lp = ZLVcreateprob(env, &st, "fold");
+        ASSERT_EQ(miqpgen::load(env, lp, f), 0);
+        if (c.nint == 0) ASSERT_EQ(ZLVchgprobtype(env, lp, 0), 0);
+        ASSERT_EQ(c.nint == 0 ? ZLVlpopt(env, lp) : ZLVmipopt(env, lp), 0);
+        const int stat = ZLVgetstat(env, lp);
+        double z = 0;
+        if (stat == 1 || stat == 101 || stat == 102) {
+          ZLVgetobjval(env, lp, &z);
+          z += constant;
+          if (!any || c.objsen * z < c.objsen * best) best = z;
+          any = true;
+        }
+        ZLVfreeprob(env, &lp);
+      }
+      for (int lin : {-1, 1}) {
+        const std::string what = "bin " + std::to_string(c.nbin) + " cont " + std::to_string(c.ncont) + " int " +
+                                 std::to_string(c.nint) + " seed " + std::to_string(s) + " QToLin " +
+                                 std::to_string(lin);
+        ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+        const Outcome got = solve(p);
+        ASSERT_EQ(got.status, 0) << what;
+        if (!any) {
+          EXPECT_EQ(got.stat, 103) << what;
+          continue;
+        }
+        ASSERT_EQ(got.stat, 101) << what;
+        EXPECT_NEAR(got.obj, best, 1e-6 * (1 + std::fabs(best))) << what;
+        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
+        EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+        EXPECT_LE(c.objsen * (best - got.bound), 1e-5 * (1 + std::fabs(best))) << what;
+      }
+    }
+}
+
+// A partner without a finite bound cannot be linearised exactly: the
+// indefinite objective is refused as before, not answered locally.
+TEST_F(MiqpSearch, UnboundedPartnerStaysRefused) {
+  miqpgen::Problem p;
+  p.obj = {1, 1};
+  p.lb = {0, 0};
+  p.ub = {1, 1e30};
+  p.ctype = "BC";
+  p.q = {0, -1, -1, 0};  // -z x
+  p.a = {{1, 1}};
+  p.sense = "L";
+  p.rhs = {5};
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, 1), 0);
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "unbounded");
+  ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 5002);
   ZLVfreeprob(env, &lp);
 }
 

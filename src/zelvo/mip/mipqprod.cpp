@@ -38,6 +38,32 @@ void each_entry(const QMatrix *q, int32_t n, F &&f) {
     for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) f(q->rowind[t], j, q->val[t]);
 }
 
+// A general integer column of at most this range is written in binary
+// digits when its products need a binary factor.
+constexpr double kMaxExpandRange = 65535.0;
+
+bool bounded_column(const LpData *d, int32_t j) {
+  const char t = d->ctype[j];
+  return (t == 'B' || t == 'C' || t == 'I') && d->lb[j] > -1e20 && d->ub[j] < 1e20;
+}
+
+// Whether column j is a general integer that binary digits can write:
+// x = ceil(l) + sum 2^k b_k over its rounded bounds.
+bool expandable_column(const LpData *d, int32_t j) {
+  if (d->ctype[j] != 'I' || !bounded_column(d, j)) return false;
+  const double lo = std::ceil(d->lb[j]), hi = std::floor(d->ub[j]);
+  return hi >= lo && hi - lo <= kMaxExpandRange;
+}
+
+// Whether the entry (i, j) of Q becomes exact linear rows: a square of a
+// binary or of an expandable integer, or a product with one binary or
+// expandable factor and a bounded partner.
+bool entry_linearisable(const LpData *d, int32_t i, int32_t j) {
+  const auto factor = [&](int32_t c) { return d->ctype[c] == 'B' || expandable_column(d, c); };
+  if (i == j) return factor(i);
+  return (factor(i) && bounded_column(d, j)) || (factor(j) && bounded_column(d, i));
+}
+
 }  // namespace
 
 int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
@@ -286,7 +312,7 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
-  if (mode == 0 || !mipqprod_binary_products(env, lp)) return false;
+  if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
   // Automatic mode keeps a convex objective: the search on the kept
   // products has the tighter relaxation.
   const bool lin = mode == 1 || !mipqprod_convex(env, lp);
@@ -297,7 +323,7 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   return lin;
 }
 
-bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp) {
+bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
   const QMatrix *q = qmatrix(lp);
   if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
   const LpData *d = lp->lpdata;
@@ -305,13 +331,13 @@ bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp) {
       (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
       d->lazycons != nullptr || d->rngval != nullptr)
     return false;
+  const int32_t n = d->cols;
   bool ok = true, any = false;
-  const char *ct = d->ctype;
-  each_entry(q, d->cols, [&](int32_t i, int32_t j, double) {
+  each_entry(q, n, [&](int32_t i, int32_t j, double) {
     any = true;
-    ok = ok && ct[i] == 'B' && ct[j] == 'B';
+    ok = ok && i >= 0 && i < n && entry_linearisable(d, i, j);
   });
-  detmt_charge(env, uint64_t(d->cols) + 1);
+  detmt_charge(env, uint64_t(n) + 1);
   return ok && any;
 }
 
@@ -372,62 +398,152 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   if (q == nullptr) return 1009;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  // Product coefficients per pair i < j, squares into the linear part.
-  std::vector<double> obj(d->obj, d->obj + n);
+  if (d->ctype == nullptr) return 1811;
+  const char *ct = d->ctype;
+  // Coefficients per pair i <= j of x'Qx/2.
   std::vector<std::pair<int64_t, double>> pairs;
+  bool bad = false;
   each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-    if (i == j) obj[size_t(i)] += 0.5 * v;  // x^2 = x for a binary
-    else pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
+    if (i < 0 || i >= n || !entry_linearisable(d, i, j)) {
+      bad = true;
+      return;
+    }
+    pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
   });
+  if (bad) return 1811;
   std::sort(pairs.begin(), pairs.end());
-  std::vector<std::pair<int64_t, double>> prod;
+  std::vector<std::pair<int64_t, double>> coef;
   for (const auto &e : pairs) {
-    if (!prod.empty() && prod.back().first == e.first) prod.back().second += e.second;
-    else prod.push_back(e);
+    if (!coef.empty() && coef.back().first == e.first) coef.back().second += e.second;
+    else coef.push_back(e);
   }
-  prod.erase(std::remove_if(prod.begin(), prod.end(), [](const auto &e) { return e.second == 0.0; }), prod.end());
-  const int32_t np = int32_t(prod.size());
-  const int32_t N = n + np, M = m + 3 * np;
+  std::vector<double> obj(d->obj, d->obj + n);
   std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), rhs(d->rhs, d->rhs + m);
   std::vector<char> sense(d->sense, d->sense + m);
-  std::string ctype(d->ctype, size_t(n));
-  // Column-wise matrix: the problem's columns gain their product rows.
-  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(n));
+  std::string ctype(ct, size_t(n));
+  // Digits of the general integers that need a binary factor: column j is
+  // ceil(l_j) + sum_k 2^k b_jk, digits at digit[j] ... digit[j] + ndig[j] - 1.
+  std::vector<int32_t> digit(size_t(n), -1), ndig(size_t(n), 0);
+  int32_t N = n;
+  auto expand = [&](int32_t j) {
+    if (digit[size_t(j)] >= 0) return;
+    const double range = std::floor(d->ub[j]) - std::ceil(d->lb[j]);
+    int32_t k = 0;
+    while (std::ldexp(1.0, k) - 1.0 < range) ++k;
+    digit[size_t(j)] = N;
+    ndig[size_t(j)] = k;
+    N += k;
+  };
+  // Products z x of a binary z (possibly a digit) and a bounded x, with
+  // their objective coefficient.
+  struct Term {
+    int32_t z, x;
+    double c;
+  };
+  std::vector<Term> terms;
+  auto split = [&](int32_t e, int32_t x, double c) {
+    // x_e x = ceil(l_e) x + sum_k 2^k b_ek x.
+    obj[size_t(x)] += c * std::ceil(d->lb[e]);
+    for (int32_t k = 0; k < ndig[size_t(e)]; ++k) terms.push_back({digit[size_t(e)] + k, x, c * std::ldexp(1.0, k)});
+  };
+  for (const auto &e : coef) {
+    const int32_t i = int32_t(e.first / n), j = int32_t(e.first % n);
+    const double c = e.second;
+    if (c == 0.0) continue;
+    if (i == j && ct[i] == 'B') {
+      obj[size_t(i)] += c;  // x^2 = x for a binary
+    } else if (ct[i] == 'B') {
+      terms.push_back({i, j, c});
+    } else if (ct[j] == 'B') {
+      terms.push_back({j, i, c});
+    } else {
+      // Neither is binary: the expandable factor of the smaller range
+      // gives its digits.
+      const bool ei = expandable_column(d, i), ej = expandable_column(d, j);
+      const int32_t f = ei && (!ej || d->ub[i] - d->lb[i] <= d->ub[j] - d->lb[j]) ? i : j;
+      expand(f);
+      split(f, f == i ? j : i, c);
+    }
+  }
+  const int32_t nexp = N - n;
+  for (int32_t j = n; j < N; ++j) lb.push_back(0.0), ub.push_back(1.0), obj.push_back(0.0), ctype += 'B';
+  // Column-wise matrix: the problem's columns and the digits gain their
+  // rows; each product column lists its own rows.
+  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N));
+  int32_t r = m;
+  auto add_row = [&](double b, char s) {
+    rhs.push_back(b);
+    sense.push_back(s);
+    return r++;
+  };
+  auto add = [&](int32_t col, int32_t row, double v) {
+    if (v != 0.0) extra[size_t(col)].emplace_back(row, v);
+  };
+  // x_j - sum_k 2^k b_jk = ceil(l_j).
+  for (int32_t j = 0; j < n; ++j) {
+    if (digit[size_t(j)] < 0) continue;
+    const int32_t row = add_row(std::ceil(d->lb[j]), 'E');
+    add(j, row, 1.0);
+    for (int32_t k = 0; k < ndig[size_t(j)]; ++k) add(digit[size_t(j)] + k, row, -std::ldexp(1.0, k));
+  }
+  const int32_t np = int32_t(terms.size());
+  std::vector<std::vector<int32_t>> prows(static_cast<size_t>(np));
+  std::vector<double> plb(size_t(np), 0.0), pub(size_t(np), 1.0);
+  const auto binary = [&](int32_t c) { return c >= n || ct[c] == 'B'; };
+  for (int32_t k = 0; k < np; ++k) {
+    const int32_t z = terms[size_t(k)].z, x = terms[size_t(k)].x;
+    std::vector<int32_t> &own = prows[size_t(k)];
+    if (binary(x)) {
+      // y - z <= 0, y - x <= 0, y - z - x >= -1.
+      own = {add_row(0.0, 'L'), add_row(0.0, 'L'), add_row(-1.0, 'G')};
+      add(z, own[0], -1.0);
+      add(x, own[1], -1.0);
+      add(z, own[2], -1.0);
+      add(x, own[2], -1.0);
+      continue;
+    }
+    // A binary z and a bounded x in [l, u]: y = z x exactly under
+    // y - u z <= 0, y - l z >= 0, y - x - l z <= -l, y - x - u z >= -u.
+    const double l = d->lb[x], u = d->ub[x];
+    if (l <= -1e20 || u >= 1e20) return 1811;
+    own = {add_row(0.0, 'L'), add_row(0.0, 'G'), add_row(-l, 'L'), add_row(-u, 'G')};
+    add(z, own[0], -u);
+    add(z, own[1], -l);
+    add(x, own[2], -1.0);
+    add(z, own[2], -l);
+    add(x, own[3], -1.0);
+    add(z, own[3], -u);
+    plb[size_t(k)] = std::min(0.0, l);
+    pub[size_t(k)] = std::max(0.0, u);
+  }
+  const int32_t M = r;
   std::vector<int64_t> beg;
   std::vector<int32_t> cnt, ind;
   std::vector<double> val;
-  for (int32_t k = 0; k < np; ++k) {
-    const int32_t i = int32_t(prod[size_t(k)].first / n), j = int32_t(prod[size_t(k)].first % n);
-    const int32_t r = m + 3 * k;
-    // y - x_i <= 0, y - x_j <= 0, y - x_i - x_j >= -1.
-    extra[size_t(i)].emplace_back(r, -1.0);
-    extra[size_t(j)].emplace_back(r + 1, -1.0);
-    extra[size_t(i)].emplace_back(r + 2, -1.0);
-    extra[size_t(j)].emplace_back(r + 2, -1.0);
-    rhs.insert(rhs.end(), {0.0, 0.0, -1.0});
-    sense.insert(sense.end(), {'L', 'L', 'G'});
-  }
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < N; ++j) {
     beg.push_back(int64_t(ind.size()));
-    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) ind.push_back(d->matind[t]), val.push_back(d->matval[t]);
+    if (j < n)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t)
+        ind.push_back(d->matind[t]), val.push_back(d->matval[t]);
+    // A column's rows were made in increasing order.
     for (const auto &e : extra[size_t(j)]) ind.push_back(e.first), val.push_back(e.second);
     cnt.push_back(int32_t(int64_t(ind.size()) - beg.back()));
   }
   for (int32_t k = 0; k < np; ++k) {
     beg.push_back(int64_t(ind.size()));
-    for (int32_t t = 0; t < 3; ++t) ind.push_back(m + 3 * k + t), val.push_back(1.0);
-    cnt.push_back(3);
-    obj.push_back(prod[size_t(k)].second);
-    lb.push_back(0.0);
-    ub.push_back(1.0);
+    for (int32_t row : prows[size_t(k)]) ind.push_back(row), val.push_back(1.0);
+    cnt.push_back(int32_t(prows[size_t(k)].size()));
+    obj.push_back(terms[size_t(k)].c);
+    lb.push_back(plb[size_t(k)]);
+    ub.push_back(pub[size_t(k)]);
     ctype += 'C';
   }
-  detmt_charge(env, uint64_t(d->matbeg[n > 0 ? n - 1 : 0]) + 8 * uint64_t(np) + 2 * uint64_t(n + m));
+  detmt_charge(env, uint64_t(ind.size()) + 4 * uint64_t(np + nexp) + 2 * uint64_t(n + m) + coef.size());
   int st = 0;
   ZLVLP *w = load_createprob(env, &st, "qlin");
   if (w == nullptr) return st != 0 ? st : 1001;
   if (ind.empty()) ind.push_back(0), val.push_back(0.0);
-  st = uchange_copylp(env, w, N, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+  st = uchange_copylp(env, w, N + np, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
   if (st == 0) st = miprtbds_copyctype(env, w, ctype.c_str());
   if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);

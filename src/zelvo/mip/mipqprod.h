@@ -28,10 +28,13 @@ int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const 
 // fixed[j] where keep[j] is nonzero, else at 0.
 bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
 
-// Whether every entry of lp's Q lies between binary columns, without
-// quadratic rows, sets, indicators, general or lazy constraints or ranges.
-bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp);
-// Whether the search linearises lp's products: binary products and
+// Whether every entry of lp's Q is written exactly by linear rows: a
+// square of a binary or of a general integer of range at most 65535, or a
+// product with such a factor (binary or integer) and a partner of finite
+// bounds; without quadratic rows, sets, indicators, general or lazy
+// constraints or ranges.
+bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
+// Whether the search linearises lp's products: such products and
 // ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective that is not
 // convex; the automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
@@ -41,12 +44,19 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
 // to 400 of them; beyond, diagonal dominance (a sufficient test).
 bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 
-// The MILP of a linearisable problem: its columns first, then one
-// continuous column y in [0, 1] per product x_i x_j (i < j) of Q with the
-// rows y <= x_i, y <= x_j, y >= x_i + x_j - 1; squares of binaries join
-// the linear objective. Its points restricted to the first columns are
-// the problem's, with the same objective. 0 (*out the new problem, to be
-// freed by the caller), 1001 or the load's status.
+// The MILP of a linearisable problem: its columns first, then binary
+// digits b_jk of the general integers that need a binary factor (x_j =
+// ceil(l_j) + sum_k 2^k b_jk, one equality row each), then one continuous
+// column y per product of a binary z (a binary column or a digit) and a
+// column x. Two binaries: y in [0, 1] with y <= z, y <= x, y >= z + x - 1.
+// A binary z and x in [l, u]: y in [min(0, l), max(0, u)] with y <= u z,
+// y >= l z, y <= x - l (1 - z), y >= x - u (1 - z), which force y = z x at
+// every integral z. A product or square of a general integer x_j goes
+// through its digits: x_j x = ceil(l_j) x + sum_k 2^k b_jk x. Squares of
+// binaries join the linear objective. Its points restricted to the first
+// columns are the problem's, with the same objective. 0 (*out the new
+// problem, to be freed by the caller), 1811 for an entry that cannot be
+// written so, 1001 or the load's status.
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
 
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
