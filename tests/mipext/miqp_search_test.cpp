@@ -368,9 +368,11 @@ TEST_F(MiqpSearch, QcpRelaxationDualsInCallback) {
 
 // Binaries times bounded continuous or integer columns, with nonconvex
 // signs. Each binary assignment folds the products into the linear
-// objective of a MILP (or LP) that the library solves; the best of these
-// is the optimum.
-miqpgen::Problem binary_factor_problem(uint64_t seed, int nbin, int ncont, int nint, int objsen) {
+// objective of a MILP, LP or convex QP that the library solves; the best
+// of these is the optimum.
+// With rest, the continuous block gets a convex Q of its own (B'B + I,
+// sign by the objective sense), which stays a QP after the products go.
+miqpgen::Problem binary_factor_problem(uint64_t seed, int nbin, int ncont, int nint, int objsen, bool rest) {
   miqpgen::Lcg r(seed);
   miqpgen::Problem p;
   const int n = nbin + ncont + nint;
@@ -394,6 +396,16 @@ miqpgen::Problem binary_factor_problem(uint64_t seed, int nbin, int ncont, int n
     for (int j = i + 1; j < n; ++j)
       if (r.next() % 2 == 0) put(i, j, r.range(-6, 6));
   }
+  if (rest) {
+    std::vector<double> b(size_t(ncont) * size_t(ncont));
+    for (double &v : b) v = r.range(-1, 1);
+    for (int i = 0; i < ncont; ++i)
+      for (int j = 0; j < ncont; ++j) {
+        double v = i == j ? 1.0 : 0.0;
+        for (int t = 0; t < ncont; ++t) v += b[size_t(t * ncont + i)] * b[size_t(t * ncont + j)];
+        p.q[size_t((nbin + j) * n + nbin + i)] = objsen * v;
+      }
+  }
   for (int k = 0; k < 3; ++k) {
     std::vector<double> a(static_cast<size_t>(n));
     double act = 0;
@@ -411,19 +423,25 @@ miqpgen::Problem binary_factor_problem(uint64_t seed, int nbin, int ncont, int n
 TEST_F(MiqpSearch, BinaryTimesBoundedColumnLinearised) {
   struct Case {
     int nbin, ncont, nint, objsen, seeds;
+    bool rest;
   };
-  const Case cases[] = {{4, 2, 0, 1, 4}, {6, 3, 0, -1, 3}, {5, 0, 2, 1, 3}, {8, 2, 1, 1, 2}};
+  const Case cases[] = {{4, 2, 0, 1, 4, false}, {6, 3, 0, -1, 3, false}, {5, 0, 2, 1, 3, false},
+                        {8, 2, 1, 1, 2, false}, {4, 2, 0, 1, 3, true},   {6, 3, 0, -1, 2, true}};
   for (const Case &c : cases)
     for (int s = 1; s <= c.seeds; ++s) {
       const miqpgen::Problem p = binary_factor_problem(uint64_t(s) * 17 + uint64_t(c.nbin), c.nbin, c.ncont, c.nint,
-                                                       c.objsen);
+                                                       c.objsen, c.rest);
       const int n = p.cols();
       // The enumerated optimum over the binaries.
       bool any = false;
       double best = 0;
       for (int mask = 0; mask < (1 << c.nbin); ++mask) {
         miqpgen::Problem f = p;
-        f.q.assign(f.q.size(), 0.0);
+        // Only the continuous block stays quadratic.
+        for (int j = 0; j < n; ++j)
+          for (int i = 0; i < n; ++i)
+            if (i < c.nbin || j < c.nbin || p.ctype[size_t(i)] != 'C' || p.ctype[size_t(j)] != 'C')
+              f.q[size_t(j * n + i)] = 0.0;
         double constant = 0;
         for (int i = 0; i < c.nbin; ++i) f.lb[size_t(i)] = f.ub[size_t(i)] = (mask >> i) & 1;
         for (int i = 0; i < c.nbin; ++i) {
@@ -437,8 +455,10 @@ TEST_F(MiqpSearch, BinaryTimesBoundedColumnLinearised) {
         int st = 0;
         ZLVLPptr lp = ZLVcreateprob(env, &st, "fold");
         ASSERT_EQ(miqpgen::load(env, lp, f), 0);
-        if (c.nint == 0) ASSERT_EQ(ZLVchgprobtype(env, lp, 0), 0);
-        ASSERT_EQ(c.nint == 0 ? ZLVlpopt(env, lp) : ZLVmipopt(env, lp), 0);
+        if (c.nint == 0) {
+          ASSERT_EQ(ZLVchgprobtype(env, lp, c.rest ? 5 : 0), 0);
+        }
+        ASSERT_EQ(c.nint > 0 ? ZLVmipopt(env, lp) : c.rest ? ZLVqpopt(env, lp) : ZLVlpopt(env, lp), 0);
         const int stat = ZLVgetstat(env, lp);
         double z = 0;
         if (stat == 1 || stat == 101 || stat == 102) {
@@ -450,7 +470,7 @@ TEST_F(MiqpSearch, BinaryTimesBoundedColumnLinearised) {
         ZLVfreeprob(env, &lp);
       }
       for (int lin : {-1, 1}) {
-        const std::string what = "bin " + std::to_string(c.nbin) + " cont " + std::to_string(c.ncont) + " int " +
+        const std::string what = std::string(c.rest ? "rest " : "") + "bin " + std::to_string(c.nbin) + " cont " + std::to_string(c.ncont) + " int " +
                                  std::to_string(c.nint) + " seed " + std::to_string(s) + " QToLin " +
                                  std::to_string(lin);
         ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);

@@ -323,34 +323,27 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   return lin;
 }
 
-bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
-  const QMatrix *q = qmatrix(lp);
-  if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
-  const LpData *d = lp->lpdata;
-  if (ouris_has_qconstraints(lp) || (d->sos != nullptr && d->sos->count > 0) ||
-      (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
-      d->lazycons != nullptr || d->rngval != nullptr)
-    return false;
-  const int32_t n = d->cols;
-  bool ok = true, any = false;
-  each_entry(q, n, [&](int32_t i, int32_t j, double) {
-    any = true;
-    ok = ok && i >= 0 && i < n && entry_linearisable(d, i, j);
-  });
-  detmt_charge(env, uint64_t(n) + 1);
-  return ok && any;
-}
+namespace {
 
-bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
-  const QMatrix *q = qmatrix(lp);
-  if (q == nullptr) return true;
+// Whether sense times the entries of lp's Q that keep(i, j) selects form
+// a positive semidefinite matrix (see mipqprod_convex).
+template <class Keep>
+bool convex_over(ZLVENV *env, const ZLVLP *lp, Keep &&keep) {
+  const QMatrix *q0 = qmatrix(lp);
+  if (q0 == nullptr) return true;
+  const int32_t n0 = lp->lpdata->cols;
+  const auto each = [&](auto &&f) {
+    each_entry(q0, n0, [&](int32_t i, int32_t j, double v) {
+      if (i >= 0 && i < n0 && keep(i, j)) f(i, j, v);
+    });
+  };
   const int32_t n = lp->lpdata->cols;
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   // The columns that Q touches, renumbered.
   std::vector<int32_t> at(static_cast<size_t>(n), -1);
   int32_t k = 0;
   double big = 0;
-  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+  each([&](int32_t i, int32_t j, double v) {
     if (at[size_t(i)] < 0) at[size_t(i)] = k++;
     if (at[size_t(j)] < 0) at[size_t(j)] = k++;
     big = std::max(big, std::fabs(v));
@@ -359,7 +352,7 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
   if (k > kDenseLimit) {
     // Diagonal dominance certifies convexity without a factor.
     std::vector<double> diag(size_t(n), 0.0), off(size_t(n), 0.0);
-    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+    each([&](int32_t i, int32_t j, double v) {
       if (i == j) diag[size_t(i)] += sense * v;
       else off[size_t(i)] += std::fabs(v);
     });
@@ -371,7 +364,7 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
   // Cholesky factor of sense * Q + eps I, dense over the touched columns.
   const size_t K = size_t(k);
   std::vector<double> a(K * K, 0.0);
-  each_entry(q, n, [&](int32_t i, int32_t j, double v) { a[size_t(at[size_t(i)]) * K + size_t(at[size_t(j)])] += sense * v; });
+  each([&](int32_t i, int32_t j, double v) { a[size_t(at[size_t(i)]) * K + size_t(at[size_t(j)])] += sense * v; });
   const double eps = 1e-9 * (1.0 + big);
   for (size_t c = 0; c < K; ++c) {
     double p = a[c * K + c] + eps;
@@ -392,6 +385,36 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
   return true;
 }
 
+}  // namespace
+
+bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
+  return convex_over(env, lp, [](int32_t, int32_t) { return true; });
+}
+
+bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
+  const QMatrix *q = qmatrix(lp);
+  if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
+  const LpData *d = lp->lpdata;
+  if (ouris_has_qconstraints(lp) || (d->sos != nullptr && d->sos->count > 0) ||
+      (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
+      d->lazycons != nullptr || d->rngval != nullptr)
+    return false;
+  const int32_t n = d->cols;
+  bool ok = true, any = false, rest = false;
+  each_entry(q, n, [&](int32_t i, int32_t j, double) {
+    if (i < 0 || i >= n) {
+      ok = false;
+      return;
+    }
+    if (entry_linearisable(d, i, j)) any = true;
+    else rest = true;
+  });
+  detmt_charge(env, uint64_t(n) + 1);
+  if (!ok || !any) return false;
+  // The entries left in Q make the node problems QPs: they must be convex.
+  return !rest || convex_over(env, lp, [&](int32_t i, int32_t j) { return !entry_linearisable(d, i, j); });
+}
+
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   *out = nullptr;
   const QMatrix *q = qmatrix(lp);
@@ -401,16 +424,23 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   if (d->ctype == nullptr) return 1811;
   const char *ct = d->ctype;
   // Coefficients per pair i <= j of x'Qx/2.
+  // Entries that no rows write exactly stay in the copy's Q, column-wise.
   std::vector<std::pair<int64_t, double>> pairs;
-  bool bad = false;
+  std::vector<std::vector<std::pair<int32_t, double>>> rest(static_cast<size_t>(n));
+  bool bad = false, any_rest = false;
   each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-    if (i < 0 || i >= n || !entry_linearisable(d, i, j)) {
+    if (i < 0 || i >= n || j < 0 || j >= n) {
       bad = true;
+      return;
+    }
+    if (!entry_linearisable(d, i, j)) {
+      rest[size_t(j)].emplace_back(i, v);  // Q is stored symmetric
+      any_rest = true;
       return;
     }
     pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
   });
-  if (bad) return 1811;
+  if (bad) return 1003;
   std::sort(pairs.begin(), pairs.end());
   std::vector<std::pair<int64_t, double>> coef;
   for (const auto &e : pairs) {
@@ -545,6 +575,18 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   if (ind.empty()) ind.push_back(0), val.push_back(0.0);
   st = uchange_copylp(env, w, N + np, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
+  if (st == 0 && any_rest) {
+    std::vector<int64_t> qb;
+    std::vector<int32_t> qc, qi;
+    std::vector<double> qv;
+    for (int32_t j = 0; j < N + np; ++j) {
+      qb.push_back(int64_t(qi.size()));
+      if (j < n)
+        for (const auto &e : rest[size_t(j)]) qi.push_back(e.first), qv.push_back(e.second);
+      qc.push_back(int32_t(int64_t(qi.size()) - qb.back()));
+    }
+    st = qpload_copyquad(env, w, qb.data(), qc.data(), qi.data(), qv.data());
+  }
   if (st == 0) st = miprtbds_copyctype(env, w, ctype.c_str());
   if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
   if (st != 0) {

@@ -28,11 +28,11 @@ int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const 
 // fixed[j] where keep[j] is nonzero, else at 0.
 bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
 
-// Whether every entry of lp's Q is written exactly by linear rows: a
+// Whether some entries of lp's Q are written exactly by linear rows (a
 // square of a binary or of a general integer of range at most 65535, or a
-// product with such a factor (binary or integer) and a partner of finite
-// bounds; without quadratic rows, sets, indicators, general or lazy
-// constraints or ranges.
+// product with such a factor and a partner of finite bounds) and the
+// entries left over are convex; without quadratic rows, sets, indicators,
+// general or lazy constraints or ranges.
 bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
 // Whether the search linearises lp's products: such products and
 // ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective that is not
@@ -55,8 +55,9 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 // through its digits: x_j x = ceil(l_j) x + sum_k 2^k b_jk x. Squares of
 // binaries join the linear objective. Its points restricted to the first
 // columns are the problem's, with the same objective. 0 (*out the new
-// problem, to be freed by the caller), 1811 for an entry that cannot be
-// written so, 1001 or the load's status.
+// problem, to be freed by the caller), 1003 for an entry out of range,
+// 1001 or the load's status. Entries that cannot be written so stay in the
+// copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
 
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
