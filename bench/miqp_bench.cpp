@@ -117,7 +117,8 @@ BENCHMARK(BM_BinaryMiqp)->ArgsProduct({{10, 20, 30, 40}, {0, 1}})->Unit(benchmar
 void load_nonconvex(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
   Gen g{uint64_t(n) * 389 + uint64_t(kind)};
   const int nc = kind == 0 ? n / 2 : 0, N = n + nc, m = 3;
-  std::vector<double> obj(size_t(N)), lb(size_t(N)), ub(size_t(N)), q(size_t(N) * size_t(N), 0.0);
+  const size_t cols = static_cast<size_t>(N);
+  std::vector<double> obj(cols), lb(cols), ub(cols), q(cols * cols, 0.0);
   std::string ctype;
   for (int j = 0; j < N; ++j) {
     const bool integer = j < n;
@@ -141,8 +142,9 @@ void load_nonconvex(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
         if (g.range(0, 3) == 0) put(i, j, g.range(-3, 3));
   }
   std::vector<int> beg, cnt, ind;
-  std::vector<double> val, rhs(size_t(m));
-  std::vector<std::vector<double>> a(size_t(m), std::vector<double>(size_t(N)));
+  const size_t rows = static_cast<size_t>(m);
+  std::vector<double> val, rhs(rows);
+  std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
   for (int i = 0; i < m; ++i) {
     double s = 0;
     for (int j = 0; j < N; ++j) s += a[size_t(i)][size_t(j)] = g.range(0, 4);
@@ -154,7 +156,7 @@ void load_nonconvex(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
       if (a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(a[size_t(i)][size_t(j)]);
     cnt.push_back(int(ind.size()) - beg.back());
   }
-  std::string sense(size_t(m), 'L');
+  std::string sense(rows, 'L');
   ZLVcopylp(env, lp, N, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
             lb.data(), ub.data(), nullptr);
   std::vector<ZLVNNZ> qbeg;
