@@ -509,4 +509,119 @@ TEST_F(MiqpSearch, UnboundedPartnerStaysRefused) {
   ZLVfreeprob(env, &lp);
 }
 
+// The optimum of a problem whose quadratic terms all have an integer
+// factor (quadratic rows included), but for a convex block over the
+// continuous columns in the objective: every integer assignment folds the
+// terms into linear ones; the continuous rest is an LP or a convex QP.
+// Returns false when no assignment is feasible.
+bool folded_optimum(ZLVENVptr env, const miqpgen::Problem &p, double *best) {
+  const int n = p.cols();
+  std::vector<int> ints;
+  for (int j = 0; j < n; ++j)
+    if (p.ctype[size_t(j)] != 'C') ints.push_back(j);
+  std::vector<double> v(size_t(n), 0.0);
+  for (int j : ints) v[size_t(j)] = std::ceil(p.lb[size_t(j)]);
+  bool any = false;
+  for (;;) {
+    miqpgen::Problem f = p;
+    f.qrows.clear();
+    for (int j : ints) f.lb[size_t(j)] = f.ub[size_t(j)] = v[size_t(j)], f.ctype[size_t(j)] = 'C';
+    double constant = 0;
+    bool quad = false;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const double q = p.q[size_t(j * n + i)];
+        const bool fi = p.ctype[size_t(i)] != 'C', fj = p.ctype[size_t(j)] != 'C';
+        if (q == 0 || (!fi && !fj)) {
+          quad = quad || q != 0;
+          continue;
+        }
+        f.q[size_t(j * n + i)] = 0;
+        if (fi && fj) constant += 0.5 * q * v[size_t(i)] * v[size_t(j)];
+        else if (fi) f.obj[size_t(j)] += 0.5 * q * v[size_t(i)];
+        else f.obj[size_t(i)] += 0.5 * q * v[size_t(j)];
+      }
+    for (const miqpgen::QRow &r : p.qrows) {
+      std::vector<double> a(size_t(n), 0.0);
+      double rhs = r.rhs;
+      for (size_t k = 0; k < r.lind.size(); ++k) a[size_t(r.lind[k])] += r.lval[k];
+      for (size_t k = 0; k < r.qi.size(); ++k) {
+        const int i = r.qi[k], j = r.qj[k];
+        const bool fi = p.ctype[size_t(i)] != 'C', fj = p.ctype[size_t(j)] != 'C';
+        if (fi && fj) rhs -= r.qv[k] * v[size_t(i)] * v[size_t(j)];
+        else if (fi) a[size_t(j)] += r.qv[k] * v[size_t(i)];
+        else a[size_t(i)] += r.qv[k] * v[size_t(j)];
+      }
+      f.a.push_back(a);
+      f.sense += 'L';
+      f.rhs.push_back(rhs);
+    }
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "fold");
+    EXPECT_EQ(miqpgen::load(env, lp, f), 0);
+    EXPECT_EQ(ZLVchgprobtype(env, lp, quad ? 5 : 0), 0);
+    EXPECT_EQ(quad ? ZLVqpopt(env, lp) : ZLVlpopt(env, lp), 0);
+    if (ZLVgetstat(env, lp) == 1) {
+      double z = 0;
+      ZLVgetobjval(env, lp, &z);
+      z += constant;
+      if (!any || p.objsen * z < p.objsen * *best) *best = z;
+      any = true;
+    }
+    ZLVfreeprob(env, &lp);
+    size_t k = 0;
+    for (; k < ints.size(); ++k) {
+      const int j = ints[k];
+      if (v[size_t(j)] + 1 <= p.ub[size_t(j)] + 1e-9) {
+        v[size_t(j)] += 1;
+        break;
+      }
+      v[size_t(j)] = std::ceil(p.lb[size_t(j)]);
+    }
+    if (k == ints.size()) break;
+  }
+  return any;
+}
+
+// Nonconvex quadratic rows whose terms have a binary or integer factor
+// (bilinear rows of both signs, a concave integer square, an equality
+// written as two rows) become linear rows of the working copy.
+TEST_F(MiqpSearch, NonconvexQuadraticRowsLinearised) {
+  for (int seed = 1; seed <= 8; ++seed) {
+    miqpgen::Problem p = binary_factor_problem(uint64_t(seed) * 29, 3, 2, 1, seed % 2 ? 1 : -1, seed > 5);
+    miqpgen::Lcg r(uint64_t(seed) + 5);
+    // Columns z0 z1 z2 x0 x1 w.
+    for (int k = 0; k < 2; ++k) {
+      miqpgen::QRow q;
+      // sum_i c_i z_i x_{k} + d w x_{1-k} - w^2 + linear <= rhs
+      for (int i = 0; i < 3; ++i) q.qi.push_back(i), q.qj.push_back(3 + k), q.qv.push_back(r.range(-4, 4));
+      q.qi.push_back(5), q.qj.push_back(4 - k), q.qv.push_back(r.range(-2, 2));
+      q.qi.push_back(5), q.qj.push_back(5), q.qv.push_back(-1);
+      q.lind = {3, 4};
+      q.lval = {double(r.range(-2, 2)), double(r.range(-2, 2))};
+      q.rhs = r.range(3, 8);
+      p.qrows.push_back(q);
+    }
+    // x1 = z0 x0 as two rows.
+    p.qrows.push_back({{4}, {1}, {0}, {3}, {-1}, 0});
+    p.qrows.push_back({{4}, {-1}, {0}, {3}, {1}, 0});
+    double best = 0;
+    const bool feasible = folded_optimum(env, p, &best);
+    for (int lin : {-1, 1}) {
+      const std::string what = "seed " + std::to_string(seed) + " QToLin " + std::to_string(lin);
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      const Outcome got = solve(p);
+      ASSERT_EQ(got.status, 0) << what;
+      if (!feasible) {
+        EXPECT_EQ(got.stat, 103) << what;
+        continue;
+      }
+      ASSERT_EQ(got.stat, 101) << what;
+      EXPECT_NEAR(got.obj, best, 1e-6 * (1 + std::fabs(best))) << what;
+      EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
+      EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+    }
+  }
+}
+
 }  // namespace
