@@ -9,7 +9,9 @@
 // by the cone barrier (MIQCPStrat 1) or linear with the quadratic row
 // approximated by cuts (MIQCPStrat 2). A third family holds a second-order
 // cone ||x|| <= h over n integers with h in the objective, by the same two
-// strategies.
+// strategies. A fourth family holds nonconvex objectives that are only
+// solved through the linearisation: n binaries times n/2 continuous
+// columns, and n general integers in [-3, 4] with an indefinite Q.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -108,6 +110,91 @@ void BM_BinaryMiqp(benchmark::State &state) {
   ZLVcloseZELVO(&env);
 }
 BENCHMARK(BM_BinaryMiqp)->ArgsProduct({{10, 20, 30, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Nonconvex objectives: kind 0 has n binaries z and n/2 continuous x in
+// [-2, 3] with products q z_i x_j of both signs and a convex x'x; kind 1
+// has n integers in [-3, 4] with an indefinite Q. Three knapsack-like rows.
+void load_nonconvex(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
+  Gen g{uint64_t(n) * 389 + uint64_t(kind)};
+  const int nc = kind == 0 ? n / 2 : 0, N = n + nc, m = 3;
+  const size_t cols = static_cast<size_t>(N);
+  std::vector<double> obj(cols), lb(cols), ub(cols), q(cols * cols, 0.0);
+  std::string ctype;
+  for (int j = 0; j < N; ++j) {
+    const bool integer = j < n;
+    obj[size_t(j)] = g.range(-6, 6);
+    lb[size_t(j)] = kind == 0 ? (integer ? 0 : -2) : -3;
+    ub[size_t(j)] = kind == 0 ? (integer ? 1 : 3) : 4;
+    ctype += kind == 0 ? (integer ? 'B' : 'C') : 'I';
+  }
+  auto put = [&](int i, int j, double v) {
+    q[size_t(j * N + i)] += v;
+    if (i != j) q[size_t(i * N + j)] += v;
+  };
+  if (kind == 0) {
+    for (int i = 0; i < n; ++i)
+      for (int j = n; j < N; ++j)
+        if (g.range(0, 2) == 0) put(i, j, g.range(-5, 5));
+    for (int j = n; j < N; ++j) put(j, j, 1.0);
+  } else {
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j)
+        if (g.range(0, 3) == 0) put(i, j, g.range(-3, 3));
+  }
+  std::vector<int> beg, cnt, ind;
+  const size_t rows = static_cast<size_t>(m);
+  std::vector<double> val, rhs(rows);
+  std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
+  for (int i = 0; i < m; ++i) {
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += a[size_t(i)][size_t(j)] = g.range(0, 4);
+    rhs[size_t(i)] = std::floor(s / 2);
+  }
+  for (int j = 0; j < N; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < m; ++i)
+      if (a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(a[size_t(i)][size_t(j)]);
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  std::string sense(rows, 'L');
+  ZLVcopylp(env, lp, N, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
+            lb.data(), ub.data(), nullptr);
+  std::vector<ZLVNNZ> qbeg;
+  std::vector<int> qcnt, qind;
+  std::vector<double> qval;
+  for (int j = 0; j < N; ++j) {
+    qbeg.push_back(ZLVNNZ(qind.size()));
+    for (int i = 0; i < N; ++i)
+      if (q[size_t(j * N + i)] != 0) qind.push_back(i), qval.push_back(q[size_t(j * N + i)]);
+    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
+  }
+  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  ZLVcopyctype(env, lp, ctype.c_str());
+}
+
+void BM_NonconvexMiqp(benchmark::State &state) {
+  const int n = int(state.range(0)), kind = int(state.range(1));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  double nodes = 0, stat = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "nonconvex");
+    load_nonconvex(env, lp, n, kind);
+    state.ResumeTiming();
+    const int rc = ZLVmipopt(env, lp);
+    state.PauseTiming();
+    nodes = double(ZLVgetnodecnt(env, lp));
+    stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["status"] = stat;
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_NonconvexMiqp)->ArgsProduct({{8, 16, 24}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // n integers in [-1, 2] and n/2 continuous columns in [-2, 2]: min c'x
 // under a knapsack row and sum_j (x_j - m_j)^2 <= r over all columns.

@@ -6,7 +6,9 @@
  * bound at or below it. The same problem with the quadratic row
  * x1^2 + x2^2 <= 4 (optimum -6.4 at (0, 2)) is solved the same way, over
  * continuous relaxations at the nodes and (ZLV_PARAM_MIQCPSTRAT 2) over
- * linear relaxations with the row approximated by cuts.
+ * linear relaxations with the row approximated by cuts. A nonconvex
+ * objective over the same integers, min x2 - x1^2 - 2 x1 x2 under
+ * x1 + x2 <= 3, is solved too: -9 at (3, 0).
  * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
@@ -64,6 +66,24 @@ int main(void) {
     CHECK(ZLVgetbestobjval(env, lp, &bound) == 0);
     CHECK(bound <= z + 1e-5 && bound >= z - 1e-4 * (1 + fabs(z)));
   }
+  ZLVfreeprob(env, &lp);
+
+  lp = build(env);
+  const double obj2[2] = {0, 1};
+  const int cols[2] = {0, 1};
+  CHECK(ZLVchgobj(env, lp, 2, cols, obj2) == 0);
+  const ZLVNNZ qbeg2[2] = {0, 2};
+  const int qcnt2[2] = {2, 1}, qind2[3] = {0, 1, 0};
+  const double qval2[3] = {-2, -2, -2};
+  CHECK(ZLVcopyquad(env, lp, qbeg2, qcnt2, qind2, qval2) == 0);
+  CHECK(ZLVmipopt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 101);
+  CHECK(ZLVgetobjval(env, lp, &z) == 0);
+  CHECK(fabs(z + 9) <= 1e-6);
+  CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
+  CHECK(fabs(x[0] - 3) <= 1e-6 && fabs(x[1]) <= 1e-6);
+  CHECK(ZLVgetbestobjval(env, lp, &bound) == 0);
+  CHECK(bound <= z + 1e-6 && bound >= z - 1e-4 * (1 + fabs(z)));
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   if (failures == 0) printf("ok\n");

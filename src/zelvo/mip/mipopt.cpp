@@ -1732,8 +1732,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
-    // Products of binaries are linearised on a working copy, unless
-    // callbacks would have to see its space.
+    // Products with a binary or integer factor are linearised on a
+    // working copy, unless callbacks would have to see its space.
     const bool callbacks =
         (callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr) ||
         callback_any_legacy_set(env);

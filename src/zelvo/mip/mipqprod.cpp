@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,34 @@ void each_entry(const QMatrix *q, int32_t n, F &&f) {
   for (int32_t j = 0; j < n && j < q->colcap; ++j)
     for (int64_t t = q->beg[j]; t < q->beg[j] + q->cnt[j]; ++t) f(q->rowind[t], j, q->val[t]);
 }
+
+// A general integer column of at most this range is written in binary
+// digits when its products need a binary factor.
+constexpr double kMaxExpandRange = 65535.0;
+
+bool bounded_column(const LpData *d, int32_t j) {
+  const char t = d->ctype[j];
+  return (t == 'B' || t == 'C' || t == 'I') && d->lb[j] > -1e20 && d->ub[j] < 1e20;
+}
+
+// Whether column j is a general integer that binary digits can write:
+// x = ceil(l) + sum 2^k b_k over its rounded bounds.
+bool expandable_column(const LpData *d, int32_t j) {
+  if (d->ctype[j] != 'I' || !bounded_column(d, j)) return false;
+  const double lo = std::ceil(d->lb[j]), hi = std::floor(d->ub[j]);
+  return hi >= lo && hi - lo <= kMaxExpandRange;
+}
+
+// Whether the entry (i, j) of Q becomes exact linear rows: a square of a
+// binary or of an expandable integer, or a product with one binary or
+// expandable factor and a bounded partner.
+bool entry_linearisable(const LpData *d, int32_t i, int32_t j) {
+  const auto factor = [&](int32_t c) { return d->ctype[c] == 'B' || expandable_column(d, c); };
+  if (i == j) return factor(i);
+  return (factor(i) && bounded_column(d, j)) || (factor(j) && bounded_column(d, i));
+}
+
+bool qrow_convex(ZLVENV *env, const QConstr *c, int32_t n);
 
 }  // namespace
 
@@ -286,66 +315,25 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
-  if (mode == 0 || !mipqprod_binary_products(env, lp)) return false;
+  if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
   // Automatic mode keeps a convex objective: the search on the kept
   // products has the tighter relaxation.
-  const bool lin = mode == 1 || !mipqprod_convex(env, lp);
-  if (mode == -1 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
+  bool lin = mode == 1 || !mipqprod_convex(env, lp);
+  const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
+  for (int32_t r = 0; !lin && qb != nullptr && r < qb->count; ++r) lin = !qrow_convex(env, qb->records[r], lp->lpdata->cols);
+  if (mode == -1 && qmatrix(lp) != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
     message_printf(env, env_results_channel(env),
                    lin ? "Classifier predicts products in MIQP should be linearized.\n"
                        : "Classifier predicts products in MIQP should not be linearized.\n");
   return lin;
 }
 
-bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp) {
-  const QMatrix *q = qmatrix(lp);
-  if (q == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
-  const LpData *d = lp->lpdata;
-  if (ouris_has_qconstraints(lp) || (d->sos != nullptr && d->sos->count > 0) ||
-      (d->indset != nullptr && d->indset->count > 0) || (d->gconstr != nullptr && d->gconstr->total > 0) ||
-      d->lazycons != nullptr || d->rngval != nullptr)
-    return false;
-  bool ok = true, any = false;
-  const char *ct = d->ctype;
-  each_entry(q, d->cols, [&](int32_t i, int32_t j, double) {
-    any = true;
-    ok = ok && ct[i] == 'B' && ct[j] == 'B';
-  });
-  detmt_charge(env, uint64_t(d->cols) + 1);
-  return ok && any;
-}
+namespace {
 
-bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
-  const QMatrix *q = qmatrix(lp);
-  if (q == nullptr) return true;
-  const int32_t n = lp->lpdata->cols;
-  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  // The columns that Q touches, renumbered.
-  std::vector<int32_t> at(static_cast<size_t>(n), -1);
-  int32_t k = 0;
-  double big = 0;
-  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-    if (at[size_t(i)] < 0) at[size_t(i)] = k++;
-    if (at[size_t(j)] < 0) at[size_t(j)] = k++;
-    big = std::max(big, std::fabs(v));
-  });
-  constexpr int32_t kDenseLimit = 400;
-  if (k > kDenseLimit) {
-    // Diagonal dominance certifies convexity without a factor.
-    std::vector<double> diag(size_t(n), 0.0), off(size_t(n), 0.0);
-    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-      if (i == j) diag[size_t(i)] += sense * v;
-      else off[size_t(i)] += std::fabs(v);
-    });
-    detmt_charge(env, 4 * uint64_t(n));
-    for (int32_t j = 0; j < n; ++j)
-      if (diag[size_t(j)] < off[size_t(j)]) return false;
-    return true;
-  }
-  // Cholesky factor of sense * Q + eps I, dense over the touched columns.
-  const size_t K = size_t(k);
-  std::vector<double> a(K * K, 0.0);
-  each_entry(q, n, [&](int32_t i, int32_t j, double v) { a[size_t(at[size_t(i)]) * K + size_t(at[size_t(j)])] += sense * v; });
+// Whether the dense symmetric K x K matrix a (row-major, overwritten) is
+// positive semidefinite: a Cholesky factor of a + eps I, eps = 1e-9 (1 +
+// big).
+bool dense_psd(ZLVENV *env, std::vector<double> &a, size_t K, double big) {
   const double eps = 1e-9 * (1.0 + big);
   for (size_t c = 0; c < K; ++c) {
     double p = a[c * K + c] + eps;
@@ -366,69 +354,320 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
   return true;
 }
 
+// Whether quadratic row c is convex: its quadratic part (symmetrised)
+// positive semidefinite for 'L', negative for 'G'; an 'E' row only
+// without quadratic terms. Rows of more than 400 columns count as not.
+bool qrow_convex(ZLVENV *env, const QConstr *c, int32_t n) {
+  if (c->quadcnt == 0) return true;
+  if (c->sense == 'E') return false;
+  const double sg = c->sense == 'G' ? -1.0 : 1.0;
+  std::vector<int32_t> cols;
+  for (int64_t k = 0; k < c->quadcnt; ++k) cols.push_back(c->quadrow[k]), cols.push_back(c->quadcol[k]);
+  std::sort(cols.begin(), cols.end());
+  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+  if (cols.size() > 400 || cols.front() < 0 || cols.back() >= n) return false;
+  const size_t K = cols.size();
+  auto at = [&](int32_t j) { return size_t(std::lower_bound(cols.begin(), cols.end(), j) - cols.begin()); };
+  std::vector<double> a(K * K, 0.0);
+  double big = 0;
+  for (int64_t k = 0; k < c->quadcnt; ++k) {
+    const size_t r = at(c->quadrow[k]), q = at(c->quadcol[k]);
+    a[r * K + q] += 0.5 * sg * c->quadval[k];
+    a[q * K + r] += 0.5 * sg * c->quadval[k];
+    big = std::max(big, std::fabs(c->quadval[k]));
+  }
+  return dense_psd(env, a, K, big);
+}
+
+// Whether sense times the entries of lp's Q that keep(i, j) selects form
+// a positive semidefinite matrix (see mipqprod_convex).
+template <class Keep>
+bool convex_over(ZLVENV *env, const ZLVLP *lp, Keep &&keep) {
+  const QMatrix *q0 = qmatrix(lp);
+  if (q0 == nullptr) return true;
+  const int32_t n0 = lp->lpdata->cols;
+  const auto each = [&](auto &&f) {
+    each_entry(q0, n0, [&](int32_t i, int32_t j, double v) {
+      if (i >= 0 && i < n0 && keep(i, j)) f(i, j, v);
+    });
+  };
+  const int32_t n = lp->lpdata->cols;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // The columns that Q touches, renumbered.
+  std::vector<int32_t> at(static_cast<size_t>(n), -1);
+  int32_t k = 0;
+  double big = 0;
+  each([&](int32_t i, int32_t j, double v) {
+    if (at[size_t(i)] < 0) at[size_t(i)] = k++;
+    if (at[size_t(j)] < 0) at[size_t(j)] = k++;
+    big = std::max(big, std::fabs(v));
+  });
+  constexpr int32_t kDenseLimit = 400;
+  if (k > kDenseLimit) {
+    // Diagonal dominance certifies convexity without a factor.
+    std::vector<double> diag(size_t(n), 0.0), off(size_t(n), 0.0);
+    each([&](int32_t i, int32_t j, double v) {
+      if (i == j) diag[size_t(i)] += sense * v;
+      else off[size_t(i)] += std::fabs(v);
+    });
+    detmt_charge(env, 4 * uint64_t(n));
+    for (int32_t j = 0; j < n; ++j)
+      if (diag[size_t(j)] < off[size_t(j)]) return false;
+    return true;
+  }
+  // Cholesky factor of sense * Q + eps I, dense over the touched columns.
+  const size_t K = size_t(k);
+  std::vector<double> a(K * K, 0.0);
+  each([&](int32_t i, int32_t j, double v) { a[size_t(at[size_t(i)]) * K + size_t(at[size_t(j)])] += sense * v; });
+  return dense_psd(env, a, K, big);
+}
+
+}  // namespace
+
+bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
+  return convex_over(env, lp, [](int32_t, int32_t) { return true; });
+}
+
+bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
+  const QMatrix *q = qmatrix(lp);
+  if (lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return false;
+  const LpData *d = lp->lpdata;
+  const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
+  if (q == nullptr && qb == nullptr) return false;
+  if ((d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0) ||
+      (d->gconstr != nullptr && d->gconstr->total > 0) || d->lazycons != nullptr || d->rngval != nullptr)
+    return false;
+  const int32_t n = d->cols;
+  bool ok = true, any = false, rest = false;
+  uint64_t work = uint64_t(n) + 1;
+  if (q != nullptr)
+    each_entry(q, n, [&](int32_t i, int32_t j, double) {
+      if (i < 0 || i >= n) {
+        ok = false;
+        return;
+      }
+      if (entry_linearisable(d, i, j)) any = true;
+      else rest = true;
+    });
+  // Quadratic rows become linear rows: every term must be written exactly.
+  for (int32_t r = 0; ok && qb != nullptr && r < qb->count; ++r) {
+    const QConstr *c = qb->records[r];
+    for (int64_t k = 0; ok && k < c->quadcnt; ++k) {
+      const int32_t i = c->quadrow[k], j = c->quadcol[k];
+      ok = i >= 0 && i < n && j >= 0 && j < n && entry_linearisable(d, i, j);
+    }
+    any = any || c->quadcnt > 0;
+    work += uint64_t(c->quadcnt) + 1;
+  }
+  detmt_charge(env, work);
+  if (!ok || !any) return false;
+  // The entries left in Q make the node problems QPs: they must be convex.
+  return !rest || convex_over(env, lp, [&](int32_t i, int32_t j) { return !entry_linearisable(d, i, j); });
+}
+
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   *out = nullptr;
   const QMatrix *q = qmatrix(lp);
-  if (q == nullptr) return 1009;
+  const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
+  if (q == nullptr && qb == nullptr) return 1009;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  // Product coefficients per pair i < j, squares into the linear part.
-  std::vector<double> obj(d->obj, d->obj + n);
+  if (d->ctype == nullptr) return 1811;
+  const char *ct = d->ctype;
+  const int32_t nqr = qb != nullptr ? qb->count : 0;
+  // Coefficients per pair i <= j of x'Qx/2. Entries that no rows write
+  // exactly stay in the copy's Q, column-wise.
   std::vector<std::pair<int64_t, double>> pairs;
-  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
-    if (i == j) obj[size_t(i)] += 0.5 * v;  // x^2 = x for a binary
-    else pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
-  });
-  std::sort(pairs.begin(), pairs.end());
-  std::vector<std::pair<int64_t, double>> prod;
-  for (const auto &e : pairs) {
-    if (!prod.empty() && prod.back().first == e.first) prod.back().second += e.second;
-    else prod.push_back(e);
+  std::vector<std::vector<std::pair<int32_t, double>>> rest(static_cast<size_t>(n));
+  bool bad = false, any_rest = false;
+  if (q != nullptr)
+    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+      if (i < 0 || i >= n || j < 0 || j >= n) {
+        bad = true;
+        return;
+      }
+      if (!entry_linearisable(d, i, j)) {
+        rest[size_t(j)].emplace_back(i, v);  // Q is stored symmetric
+        any_rest = true;
+        return;
+      }
+      pairs.emplace_back(int64_t(std::min(i, j)) * n + std::max(i, j), 0.5 * v);
+    });
+  for (int32_t r = 0; !bad && r < nqr; ++r) {
+    const QConstr *c = qb->records[r];
+    for (int32_t k = 0; !bad && k < c->lincnt; ++k) bad = c->linind[k] < 0 || c->linind[k] >= n;
+    for (int64_t k = 0; !bad && k < c->quadcnt; ++k) {
+      const int32_t i = c->quadrow[k], j = c->quadcol[k];
+      bad = i < 0 || i >= n || j < 0 || j >= n;
+      if (!bad && !entry_linearisable(d, i, j)) return 1811;
+    }
   }
-  prod.erase(std::remove_if(prod.begin(), prod.end(), [](const auto &e) { return e.second == 0.0; }), prod.end());
-  const int32_t np = int32_t(prod.size());
-  const int32_t N = n + np, M = m + 3 * np;
+  if (bad) return 1003;
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<std::pair<int64_t, double>> coef;
+  for (const auto &e : pairs) {
+    if (!coef.empty() && coef.back().first == e.first) coef.back().second += e.second;
+    else coef.push_back(e);
+  }
+  std::vector<double> obj(d->obj, d->obj + n);
   std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), rhs(d->rhs, d->rhs + m);
   std::vector<char> sense(d->sense, d->sense + m);
-  std::string ctype(d->ctype, size_t(n));
-  // Column-wise matrix: the problem's columns gain their product rows.
-  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(n));
+  std::string ctype(ct, size_t(n));
+  // Digits of the general integers that need a binary factor: column j is
+  // ceil(l_j) + sum_k 2^k b_jk, digits at digit[j] ... digit[j] + ndig[j] - 1.
+  std::vector<int32_t> digit(size_t(n), -1), ndig(size_t(n), 0);
+  int32_t N = n;
+  auto expand = [&](int32_t j) {
+    if (digit[size_t(j)] >= 0) return;
+    const double range = std::floor(d->ub[j]) - std::ceil(d->lb[j]);
+    int32_t k = 0;
+    while (std::ldexp(1.0, k) - 1.0 < range) ++k;
+    digit[size_t(j)] = N;
+    ndig[size_t(j)] = k;
+    N += k;
+  };
+  // Products z x of a binary z (possibly a digit) and a bounded x, each
+  // with its objective coefficient; one product column per pair.
+  struct Term {
+    int32_t z, x;
+    double c;
+  };
+  std::vector<Term> terms;
+  std::map<std::pair<int32_t, int32_t>, int32_t> term_of;
+  auto term = [&](int32_t z, int32_t x) {
+    // Two binaries share a column whichever is z.
+    if (x < n && ct[x] == 'B' && z < n && x < z) std::swap(z, x);
+    const auto it = term_of.emplace(std::make_pair(z, x), int32_t(terms.size()));
+    if (it.second) terms.push_back({z, x, 0.0});
+    return it.first->second;
+  };
+  // Writes c x_i x_j as linear terms: lin(col, v) for a column of the
+  // problem, prod(term, v) for a product column.
+  auto write = [&](int32_t i, int32_t j, double c, auto &&lin, auto &&prod) {
+    if (c == 0.0) return;
+    if (i == j && ct[i] == 'B') {
+      lin(i, c);  // x^2 = x for a binary
+    } else if (ct[i] == 'B') {
+      prod(term(i, j), c);
+    } else if (ct[j] == 'B') {
+      prod(term(j, i), c);
+    } else {
+      // Neither is binary: the expandable factor of the smaller range
+      // gives its digits, x_e x = ceil(l_e) x + sum_k 2^k b_ek x.
+      const bool ei = expandable_column(d, i), ej = expandable_column(d, j);
+      const int32_t e = ei && (!ej || d->ub[i] - d->lb[i] <= d->ub[j] - d->lb[j]) ? i : j, x = e == i ? j : i;
+      expand(e);
+      lin(x, c * std::ceil(d->lb[e]));
+      for (int32_t k = 0; k < ndig[size_t(e)]; ++k) prod(term(digit[size_t(e)] + k, x), c * std::ldexp(1.0, k));
+    }
+  };
+  for (const auto &e : coef)
+    write(int32_t(e.first / n), int32_t(e.first % n), e.second, [&](int32_t col, double v) { obj[size_t(col)] += v; },
+          [&](int32_t t, double v) { terms[size_t(t)].c += v; });
+  // Quadratic rows become linear rows over the problem's and the product
+  // columns (products by term index until the columns are numbered).
+  std::vector<std::map<int32_t, double>> qlin(static_cast<size_t>(nqr)), qprod(static_cast<size_t>(nqr));
+  for (int32_t r = 0; r < nqr; ++r) {
+    const QConstr *c = qb->records[r];
+    for (int32_t k = 0; k < c->lincnt; ++k) qlin[size_t(r)][c->linind[k]] += c->linval[k];
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      write(c->quadrow[k], c->quadcol[k], c->quadval[k], [&](int32_t col, double v) { qlin[size_t(r)][col] += v; },
+            [&](int32_t t, double v) { qprod[size_t(r)][t] += v; });
+    rhs.push_back(c->rhs);
+    sense.push_back(c->sense);
+  }
+  const int32_t nexp = N - n;
+  for (int32_t j = n; j < N; ++j) lb.push_back(0.0), ub.push_back(1.0), obj.push_back(0.0), ctype += 'B';
+  const int32_t np = int32_t(terms.size());
+  // Column-wise matrix: every column gains its rows in increasing order
+  // (the linearised quadratic rows, the digit rows, the product rows).
+  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N + np));
+  int32_t r = m + nqr;
+  auto add_row = [&](double b, char sn) {
+    rhs.push_back(b);
+    sense.push_back(sn);
+    return r++;
+  };
+  auto add = [&](int32_t col, int32_t row, double v) {
+    if (v != 0.0) extra[size_t(col)].emplace_back(row, v);
+  };
+  for (int32_t t = 0; t < nqr; ++t) {
+    for (const auto &e : qlin[size_t(t)]) add(e.first, m + t, e.second);
+    for (const auto &e : qprod[size_t(t)]) add(N + e.first, m + t, e.second);
+  }
+  // x_j - sum_k 2^k b_jk = ceil(l_j).
+  for (int32_t j = 0; j < n; ++j) {
+    if (digit[size_t(j)] < 0) continue;
+    const int32_t row = add_row(std::ceil(d->lb[j]), 'E');
+    add(j, row, 1.0);
+    for (int32_t k = 0; k < ndig[size_t(j)]; ++k) add(digit[size_t(j)] + k, row, -std::ldexp(1.0, k));
+  }
+  std::vector<double> plb(size_t(np), 0.0), pub(size_t(np), 1.0);
+  const auto binary = [&](int32_t c) { return c >= n || ct[c] == 'B'; };
+  for (int32_t k = 0; k < np; ++k) {
+    const int32_t z = terms[size_t(k)].z, x = terms[size_t(k)].x, y = N + k;
+    if (binary(x)) {
+      // y - z <= 0, y - x <= 0, y - z - x >= -1.
+      const int32_t r0 = add_row(0.0, 'L'), r1 = add_row(0.0, 'L'), r2 = add_row(-1.0, 'G');
+      add(y, r0, 1.0), add(y, r1, 1.0), add(y, r2, 1.0);
+      add(z, r0, -1.0);
+      add(x, r1, -1.0);
+      add(z, r2, -1.0);
+      add(x, r2, -1.0);
+      continue;
+    }
+    // A binary z and a bounded x in [l, u]: y = z x exactly under
+    // y - u z <= 0, y - l z >= 0, y - x - l z <= -l, y - x - u z >= -u.
+    const double l = d->lb[x], u = d->ub[x];
+    if (l <= -1e20 || u >= 1e20) return 1811;
+    const int32_t r0 = add_row(0.0, 'L'), r1 = add_row(0.0, 'G'), r2 = add_row(-l, 'L'), r3 = add_row(-u, 'G');
+    add(y, r0, 1.0), add(y, r1, 1.0), add(y, r2, 1.0), add(y, r3, 1.0);
+    add(z, r0, -u);
+    add(z, r1, -l);
+    add(x, r2, -1.0);
+    add(z, r2, -l);
+    add(x, r3, -1.0);
+    add(z, r3, -u);
+    plb[size_t(k)] = std::min(0.0, l);
+    pub[size_t(k)] = std::max(0.0, u);
+  }
+  const int32_t M = r;
   std::vector<int64_t> beg;
   std::vector<int32_t> cnt, ind;
   std::vector<double> val;
-  for (int32_t k = 0; k < np; ++k) {
-    const int32_t i = int32_t(prod[size_t(k)].first / n), j = int32_t(prod[size_t(k)].first % n);
-    const int32_t r = m + 3 * k;
-    // y - x_i <= 0, y - x_j <= 0, y - x_i - x_j >= -1.
-    extra[size_t(i)].emplace_back(r, -1.0);
-    extra[size_t(j)].emplace_back(r + 1, -1.0);
-    extra[size_t(i)].emplace_back(r + 2, -1.0);
-    extra[size_t(j)].emplace_back(r + 2, -1.0);
-    rhs.insert(rhs.end(), {0.0, 0.0, -1.0});
-    sense.insert(sense.end(), {'L', 'L', 'G'});
-  }
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < N + np; ++j) {
     beg.push_back(int64_t(ind.size()));
-    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) ind.push_back(d->matind[t]), val.push_back(d->matval[t]);
+    if (j < n)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t)
+        ind.push_back(d->matind[t]), val.push_back(d->matval[t]);
     for (const auto &e : extra[size_t(j)]) ind.push_back(e.first), val.push_back(e.second);
     cnt.push_back(int32_t(int64_t(ind.size()) - beg.back()));
   }
   for (int32_t k = 0; k < np; ++k) {
-    beg.push_back(int64_t(ind.size()));
-    for (int32_t t = 0; t < 3; ++t) ind.push_back(m + 3 * k + t), val.push_back(1.0);
-    cnt.push_back(3);
-    obj.push_back(prod[size_t(k)].second);
-    lb.push_back(0.0);
-    ub.push_back(1.0);
+    obj.push_back(terms[size_t(k)].c);
+    lb.push_back(plb[size_t(k)]);
+    ub.push_back(pub[size_t(k)]);
     ctype += 'C';
   }
-  detmt_charge(env, uint64_t(d->matbeg[n > 0 ? n - 1 : 0]) + 8 * uint64_t(np) + 2 * uint64_t(n + m));
+  detmt_charge(env, uint64_t(ind.size()) + 4 * uint64_t(np + nexp) + 2 * uint64_t(n + m) + coef.size());
   int st = 0;
   ZLVLP *w = load_createprob(env, &st, "qlin");
   if (w == nullptr) return st != 0 ? st : 1001;
   if (ind.empty()) ind.push_back(0), val.push_back(0.0);
-  st = uchange_copylp(env, w, N, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+  st = uchange_copylp(env, w, N + np, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
+  if (st == 0 && any_rest) {
+    std::vector<int64_t> qbg;
+    std::vector<int32_t> qc, qi;
+    std::vector<double> qv;
+    for (int32_t j = 0; j < N + np; ++j) {
+      qbg.push_back(int64_t(qi.size()));
+      if (j < n)
+        for (const auto &e : rest[size_t(j)]) qi.push_back(e.first), qv.push_back(e.second);
+      qc.push_back(int32_t(int64_t(qi.size()) - qbg.back()));
+    }
+    st = qpload_copyquad(env, w, qbg.data(), qc.data(), qi.data(), qv.data());
+  }
   if (st == 0) st = miprtbds_copyctype(env, w, ctype.c_str());
   if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
   if (st != 0) {

@@ -28,12 +28,17 @@ int mipqprod_restrict_qconstrs(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const 
 // fixed[j] where keep[j] is nonzero, else at 0.
 bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, const double *fixed, double tol);
 
-// Whether every entry of lp's Q lies between binary columns, without
-// quadratic rows, sets, indicators, general or lazy constraints or ranges.
-bool mipqprod_binary_products(ZLVENV *env, const ZLVLP *lp);
-// Whether the search linearises lp's products: binary products and
-// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective that is not
-// convex; the automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up.
+// Whether some quadratic terms of lp are written exactly by linear rows
+// (a square of a binary or of a general integer of range at most 65535,
+// or a product with such a factor and a partner of finite bounds): in the
+// objective, whose entries left over must be convex, and in the quadratic
+// rows, whose terms must all be such; without sets, indicators, general
+// or lazy constraints or ranges.
+bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
+// Whether the search linearises lp's products: such products and
+// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective or a
+// quadratic row that is not convex; the automatic choice is logged at
+// ZLV_PARAM_MIPDISPLAY 2 and up for a problem with a quadratic objective.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
 
 // Whether the objective sense times Q is positive semidefinite (within
@@ -41,12 +46,23 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
 // to 400 of them; beyond, diagonal dominance (a sufficient test).
 bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 
-// The MILP of a linearisable problem: its columns first, then one
-// continuous column y in [0, 1] per product x_i x_j (i < j) of Q with the
-// rows y <= x_i, y <= x_j, y >= x_i + x_j - 1; squares of binaries join
-// the linear objective. Its points restricted to the first columns are
-// the problem's, with the same objective. 0 (*out the new problem, to be
-// freed by the caller), 1001 or the load's status.
+// The MILP of a linearisable problem: its columns first, then binary
+// digits b_jk of the general integers that need a binary factor (x_j =
+// ceil(l_j) + sum_k 2^k b_jk, one equality row each), then one continuous
+// column y per product of a binary z (a binary column or a digit) and a
+// column x. Two binaries: y in [0, 1] with y <= z, y <= x, y >= z + x - 1.
+// A binary z and x in [l, u]: y in [min(0, l), max(0, u)] with y <= u z,
+// y >= l z, y <= x - l (1 - z), y >= x - u (1 - z), which force y = z x at
+// every integral z. A product or square of a general integer x_j goes
+// through its digits: x_j x = ceil(l_j) x + sum_k 2^k b_jk x. Squares of
+// binaries join the linear objective. Each quadratic row becomes a linear
+// row (after the problem's rows) over the same columns, its products
+// shared with the objective's. Its points restricted to the first columns
+// are the problem's, with the same objective. 0 (*out the new
+// problem, to be freed by the caller), 1003 for an entry out of range,
+// 1811 for a quadratic-row term that cannot be written so,
+// 1001 or the load's status. Entries that cannot be written so stay in the
+// copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
 
 // x'Qx/2 at x (n entries) for p's quadratic objective (unscaled); 0
