@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -269,6 +270,54 @@ TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
   EXPECT_NEAR(z, 13.0, 1e-9);
+}
+
+// A SubMip start's solution reaches the store through the heuristic
+// manager as a solution of the sub-solve source, and the stop test runs
+// after it: at a solution limit of one the solve ends there. The problem
+// alone takes the manager's sub-MIP run; with a lazy row (which that run
+// cannot see) the start is solved as a copy of the problem.
+TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
+  struct Case {
+    bool lazy;
+    double objective;  // best with a = 1 fixed
+  };
+  for (const Case c : {Case{false, 11.0}, Case{true, 9.0}}) {
+    SCOPED_TRACE(c.lazy);
+    build();
+    if (c.lazy) {
+      // c <= 1 cuts off the sub-solve's optimum b = 0, c = 2.
+      const double rhs[1] = {1};
+      const char sense[1] = {'L'};
+      const int beg[1] = {0}, ind[1] = {2};
+      const double val[1] = {1};
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
+    }
+    std::vector<int> sources;
+    HeurTestHooks hooks{&sources,
+                        [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                          static_cast<std::vector<int> *>(h)->push_back(source);
+                        },
+                        nullptr, nullptr};
+    const int submip = 3;
+    // The starts the first case's solve left behind go first.
+    if (ZLVgetnummipstarts(handle, lp) > 0) {
+      ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, ZLVgetnummipstarts(handle, lp) - 1), 0);
+    }
+    ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+    heurmgr_set_test_hooks(&hooks);
+    const int st = ZLVmipopt(handle, lp);
+    heurmgr_set_test_hooks(nullptr);
+    ASSERT_EQ(st, 0) << errors;
+    EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
+    EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+    EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, c.objective, 1e-9);
+  }
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
