@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "miptest.h"
 #include "support/support.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -308,10 +310,17 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
     heurmgr_set_test_hooks(&hooks);
+    mipheur7_reset_counters();
     const int st = ZLVmipopt(handle, lp);
     heurmgr_set_test_hooks(nullptr);
     ASSERT_EQ(st, 0) << errors;
     EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
+    // Nothing but the start's sub-solve runs before the stop.
+    MipSubmipCounters counts{};
+    mipheur7_counters(&counts);
+    if (!c.lazy) {
+      EXPECT_EQ(counts.runs, 1);
+    }
     EXPECT_EQ(ZLVgetstat(handle, lp), 104);
     EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
     double z = 0;
@@ -508,6 +517,34 @@ TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
 // After a solve the starts are the solutions it left, dense over every
 // column: the incumbent first, then the pool's solutions behind its first,
 // each with effort 0 and a default name; solving again reads them back.
+// Half of p0033's optimum as a SubMip start: the sub-solve over the other
+// half finds the optimum, which the start reports.
+TEST_F(MipStartTest, P0033HalfOptimumSolvedAsSubMip) {
+  const std::string path = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  const double opt = zelvo_test::known_optimum("miplib3", "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  std::vector<int> ind(static_cast<size_t>(n / 2));
+  for (int j = 0; j < n / 2; ++j) ind[size_t(j)] = j;
+  const int submip = 3;
+  int beg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, n / 2, &beg, ind.data(), x.data(), &submip, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  results.clear();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  char line[96];
+  std::snprintf(line, sizeof line, "MIP start 'm1' defined solution with objective %.4f.\n", opt);
+  EXPECT_NE(results.find(line), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+}
+
 TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
   build();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
