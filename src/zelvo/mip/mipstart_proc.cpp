@@ -523,6 +523,8 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   if (sc.repair == nullptr || sc.ind == nullptr || sc.val == nullptr || sc.x == nullptr ||
       sc.lb == nullptr || sc.ub == nullptr || sc.seen == nullptr)
     s = 1001;
+  // Fixings, propagation and sub-solves read the bounds in model units.
+  if (s == 0 && ouris_is_scaled(lp)) s = load_unscale(env, lp);
   search->delayed_flag = 0;
   ZLVCHNL *results = env_results_channel(env);
   if (s == 0 && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
