@@ -545,6 +545,50 @@ TEST_F(MipStartTest, P0033HalfOptimumSolvedAsSubMip) {
   EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
 }
 
+// With a lazy row the SubMip start is solved as a copy of the problem;
+// the copy's own search runs under the solve's settings, not under those
+// of the start processing (which keep the incumbent from pruning nodes):
+// under them the copy of p0282 ran through thousands of ticks, here the
+// whole solve fits in a few hundred.
+TEST_F(MipStartTest, P0282CopySubSolvePrunesByItsIncumbent) {
+  const std::string path = zelvo_test::data_path("miplib3/p0282.mps.gz");
+  const double opt = zelvo_test::known_optimum("miplib3", "p0282");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  // Row 0 once more, as a lazy row.
+  ZLVNNZ nz = 0, beg = 0, space = n, surplus = 0;
+  std::vector<int> rind(static_cast<size_t>(n));
+  std::vector<double> rval(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetrows(handle, lp, &nz, &beg, rind.data(), rval.data(), space, &surplus, 0, 0), 0);
+  double rhs = 0;
+  char sense = 'L';
+  ASSERT_EQ(ZLVgetrhs(handle, lp, &rhs, 0, 0), 0);
+  ASSERT_EQ(ZLVgetsense(handle, lp, &sense, 0, 0), 0);
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, nz, &rhs, &sense, &beg, rind.data(), rval.data(), nullptr), 0);
+  // Every other integer column of the optimum as a SubMip start.
+  std::vector<char> ctype(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetctype(handle, lp, ctype.data(), 0, n - 1), 0);
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; j += 2)
+    if (ctype[size_t(j)] != 'C') ind.push_back(j), val.push_back(x[size_t(j)]);
+  const int submip = 3;
+  int sbeg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, int(ind.size()), &sbeg, ind.data(), val.data(), &submip, nullptr), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_DETTILIM, 1000), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int stat = ZLVgetstat(handle, lp);
+  EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+}
+
 TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
   build();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

@@ -327,8 +327,9 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
 // its incumbent, feasible on the problem, goes to the heuristic manager
 // under the sub-solve source, followed by the stop test. *substat is the
 // copy's status.
-int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, Scratch &sc, int32_t k,
-                     int32_t *fix_ind, char *fix_lu, double *fix_bd, int *found, double *obj, int *substat) {
+int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const SavedInts &outer, Scratch &sc,
+                     int32_t k, int32_t *fix_ind, char *fix_lu, double *fix_bd, int *found, double *obj,
+                     int *substat) {
   *found = 0;
   *obj = kNone;
   *substat = -1;
@@ -339,7 +340,10 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, S
   if (s == 0) {
     // A quiet run without a node or solution limit of its own, as the
     // sub-MIP run's: the time limits and the solve's timer still apply.
+    // The copy is searched under the settings the processing found, not
+    // under the processing's own (which keep an incumbent from pruning).
     SavedInts quiet{env, {}, {}};
+    for (int q = 0; q < outer.count; ++q) quiet.set(outer.ids[q], outer.values[q]);
     quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
     int64_t nodelim = 0, sollim = 0;
     zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
@@ -382,8 +386,8 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, S
 // first pass fixes only values that lie within the bounds and are integral
 // where the column is; the second (relaxed) pass moves values onto the
 // bounds and fixes near-integral ones.
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, Scratch &sc,
-                       double epint, int32_t effort, int *found_out, int *optimal_out,
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedInts &outer, int32_t cnt,
+                       Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
@@ -460,7 +464,7 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
       if (s != 0) break;
       if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
     } else {
-      s = solve_copy_start(env, lp, timer, epint, sc, k, fix_ind, fix_lu, fix_bd, &found, &o, &sub);
+      s = solve_copy_start(env, lp, timer, epint, outer, sc, k, fix_ind, fix_lu, fix_bd, &found, &o, &sub);
       if (found) {
         *found_out = 1;
         *obj_out = std::min(*obj_out, o);
@@ -576,7 +580,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, cnt, sc, epint, effort, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, saved, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;
