@@ -465,6 +465,42 @@ TEST_F(HeurDive, LevelOrderFixingOnPrecedences) {
   EXPECT_EQ(obj, 1e75);
 }
 
+// Code 46 is level-order fixing through the dispatcher: the variant and
+// the mode come from the two option words, and its solutions carry
+// source 15.
+TEST_F(HeurDive, DispatcherRunsLevelOrderFixingAsCode46) {
+  Model m;
+  m.n = 4;
+  m.obj = {-5, -4, 2, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back({'L', 0, {0, 2}, {1, -1}});
+  m.rows.push_back({'L', 0, {1, 3}, {1, -1}});
+  m.rows.push_back({'L', 3, {0, 1, 2, 3}, {1, 1, 1, 1}});
+  prepare(m);
+  std::vector<int> sources;
+  HeurTestHooks hooks{&sources,
+                      [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                        static_cast<std::vector<int> *>(h)->push_back(source);
+                      },
+                      nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  const LpState before = snapshot();
+  int32_t options[2] = {1, 1};  // variant 1, greedy mode
+  int found = 0;
+  double obj = 1e75;
+  const int st = heurmgr_dispatch(env, state->heur, 46, state, lp, nullptr, node, md, nullptr, record, nullptr, 0,
+                                  0, 0, &found, &obj, options);
+  heurmgr_set_test_hooks(nullptr);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(obj, -3, 1e-9);
+  EXPECT_EQ(sources, std::vector<int>{15});
+  EXPECT_TRUE(incumbent_feasible());
+  EXPECT_TRUE(snapshot() == before);
+}
+
 // The root stage list runs level-order fixing (source 55) among its
 // stages, with the dispatcher's codes all off, and leaves the node LP as
 // it found it; the dive wrapper on its own leaves the node LP at the

@@ -209,6 +209,36 @@ TEST_F(LazyTest, TablesRoundTripThroughFiles) {
   rmdir(dir);
 }
 
+// Names the LP format cannot hold are repaired for the write only: the
+// rows read back under the repaired names, the problem keeps its own.
+TEST_F(LazyTest, LpWriteRepairsCutNames) {
+  const double rhs[2] = {1, 0.5};
+  const char sense[2] = {'L', 'G'};
+  const int beg[2] = {0, 2}, ind[3] = {0, 2, 1};
+  const double val[3] = {1, 1, 2};
+  char l1[] = "two words", l2[] = "x+y", u1[] = "3rd";
+  char *ln[2] = {l1, l2}, *un[1] = {u1};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 3, rhs, sense, beg, ind, val, ln), 0);
+  ASSERT_EQ(ZLVaddusercuts(env, lp, 1, 2, rhs, sense, beg, ind, val, un), 0);
+  char dir[] = "/tmp/zelvo_lazyXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/m.lp";
+  ASSERT_EQ(ZLVwriteprob(env, lp, path.c_str(), nullptr), 0);
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(env, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(env, back, path.c_str(), nullptr), 0);
+  const Rows l = table(back, true), u = table(back, false);
+  EXPECT_EQ(l.names, (std::vector<std::string>{"two_words#0", "xpy#1"}));
+  EXPECT_EQ(l.sense, (std::vector<char>{'L', 'G'}));
+  EXPECT_EQ(l.ind, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(u.names, (std::vector<std::string>{"_3rd#0"}));
+  EXPECT_EQ(table(lp, true).names, (std::vector<std::string>{"two words", "x+y"}));
+  EXPECT_EQ(table(lp, false).names, (std::vector<std::string>{"3rd"}));
+  ZLVfreeprob(env, &back);
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
 // The lazy rows bind: without them the optimum takes columns b and c;
 // with b + c <= 1 lazily it takes a and c.
 TEST_F(LazyTest, SolvesEnforceLazyRowsAndCopiesCarryThem) {
@@ -259,13 +289,72 @@ TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, -7, 1e-9);
   }
-  // Without the row, a legacy lazy-constraint callback cannot be shown the
-  // ray: the search is refused rather than called unbounded.
-  ASSERT_EQ(ZLVfreelazyconstraints(env, lp), 0);
-  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
-                env, [](ZLVCENVptr, void *, int, void *, int *action) { return *action = 0; }, nullptr),
+  // Without the row a legacy lazy-constraint callback is shown the ray:
+  // one that gives the row when the point violates it bounds the root as
+  // the row did; one that adds nothing leaves the problem unbounded.
+  // Each case solves the problem afresh, without the lazy row.
+  auto fresh = [&]() {
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, &status, "u");
+    return lp != nullptr && ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr) == 0 &&
+           ZLVaddrows(env, lp, 0, 1, 1, rhs, sense, beg, ind, one, nullptr, nullptr) == 0;
+  };
+  for (int give : {1, 0}) {
+    SCOPED_TRACE(give);
+    ASSERT_TRUE(fresh());
+    ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                  env,
+                  [](ZLVCENVptr e, void *cbdata, int where, void *h, int *action) {
+                    *action = 0;
+                    double x[2] = {0, 0};
+                    if (ZLVgetcallbacknodex(e, cbdata, where, x, 0, 1) != 0) return 1;
+                    if (*static_cast<int *>(h) == 0 || x[0] - x[1] <= 5 + 1e-6) return 0;
+                    const int ci[2] = {0, 1};
+                    const double cv[2] = {1, -1};
+                    if (ZLVcutcallbackadd(e, cbdata, where, 2, 5.0, 'L', ci, cv, 0) != 0) return 1;
+                    *action = 2;
+                    return 0;
+                  },
+                  &give),
+              0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    if (give) {
+      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, -7, 1e-9);
+    } else {
+      const int stat = ZLVgetstat(env, lp);
+      EXPECT_TRUE(stat == 118 || stat == 119) << stat;
+    }
+  }
+  ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
+  // A generic candidate callback is asked about the ray and rejects it
+  // with the row, as it rejects points that break it.
+  ASSERT_TRUE(fresh());
+  ASSERT_EQ(ZLVcallbacksetfunc(
+                env, lp, 0x20,
+                [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *) {
+                  if (id != 0x20) return 0;
+                  double v[2] = {0, 0}, obj = 0;
+                  const bool ray = ZLVcallbackgetcandidateray(ctx, v, 0, 1) == 0;
+                  if (!ray && ZLVcallbackgetcandidatepoint(ctx, v, 0, 1, &obj) != 0) return 1;
+                  if (ray ? v[0] - v[1] <= 0 : v[0] - v[1] <= 5 + 1e-6) return 0;
+                  const double rhs = 5;
+                  const char sense = 'L';
+                  const ZLVNNZ beg = 0;
+                  const int ci[2] = {0, 1};
+                  const double cv[2] = {1, -1};
+                  return ZLVcallbackrejectcandidate(ctx, 1, 2, &rhs, &sense, &beg, ci, cv);
+                },
+                nullptr),
             0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 1811);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -7, 1e-9);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

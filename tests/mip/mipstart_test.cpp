@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "miptest.h"
 #include "support/support.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -271,6 +274,61 @@ TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
   EXPECT_NEAR(z, 13.0, 1e-9);
 }
 
+// A SubMip start's solution reaches the store through the heuristic
+// manager as a solution of the sub-solve source, and the stop test runs
+// after it: at a solution limit of one the solve ends there. The problem
+// alone takes the manager's sub-MIP run; with a lazy row (which that run
+// cannot see) the start is solved as a copy of the problem.
+TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
+  struct Case {
+    bool lazy;
+    double objective;  // best with a = 1 fixed
+  };
+  for (const Case c : {Case{false, 11.0}, Case{true, 9.0}}) {
+    SCOPED_TRACE(c.lazy);
+    build();
+    if (c.lazy) {
+      // c <= 1 cuts off the sub-solve's optimum b = 0, c = 2.
+      const double rhs[1] = {1};
+      const char sense[1] = {'L'};
+      const int beg[1] = {0}, ind[1] = {2};
+      const double val[1] = {1};
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
+    }
+    std::vector<int> sources;
+    HeurTestHooks hooks{&sources,
+                        [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                          static_cast<std::vector<int> *>(h)->push_back(source);
+                        },
+                        nullptr, nullptr};
+    const int submip = 3;
+    // The starts the first case's solve left behind go first.
+    if (ZLVgetnummipstarts(handle, lp) > 0) {
+      ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, ZLVgetnummipstarts(handle, lp) - 1), 0);
+    }
+    ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+    heurmgr_set_test_hooks(&hooks);
+    mipheur7_reset_counters();
+    const int st = ZLVmipopt(handle, lp);
+    heurmgr_set_test_hooks(nullptr);
+    ASSERT_EQ(st, 0) << errors;
+    EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
+    // Nothing but the start's sub-solve runs before the stop.
+    MipSubmipCounters counts{};
+    mipheur7_counters(&counts);
+    if (!c.lazy) {
+      EXPECT_EQ(counts.runs, 1);
+    }
+    EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+    EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, c.objective, 1e-9);
+  }
+}
+
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
@@ -459,6 +517,78 @@ TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
 // After a solve the starts are the solutions it left, dense over every
 // column: the incumbent first, then the pool's solutions behind its first,
 // each with effort 0 and a default name; solving again reads them back.
+// Half of p0033's optimum as a SubMip start: the sub-solve over the other
+// half finds the optimum, which the start reports.
+TEST_F(MipStartTest, P0033HalfOptimumSolvedAsSubMip) {
+  const std::string path = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  const double opt = zelvo_test::known_optimum("miplib3", "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  std::vector<int> ind(static_cast<size_t>(n / 2));
+  for (int j = 0; j < n / 2; ++j) ind[size_t(j)] = j;
+  const int submip = 3;
+  int beg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, n / 2, &beg, ind.data(), x.data(), &submip, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  results.clear();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  char line[96];
+  std::snprintf(line, sizeof line, "MIP start 'm1' defined solution with objective %.4f.\n", opt);
+  EXPECT_NE(results.find(line), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+}
+
+// With a lazy row the SubMip start is solved as a copy of the problem;
+// the copy's own search runs under the solve's settings, not under those
+// of the start processing (which keep the incumbent from pruning nodes):
+// under them the copy of p0282 ran through thousands of ticks, here the
+// whole solve fits in a few hundred.
+TEST_F(MipStartTest, P0282CopySubSolvePrunesByItsIncumbent) {
+  const std::string path = zelvo_test::data_path("miplib3/p0282.mps.gz");
+  const double opt = zelvo_test::known_optimum("miplib3", "p0282");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  // Row 0 once more, as a lazy row.
+  ZLVNNZ nz = 0, beg = 0, space = n, surplus = 0;
+  std::vector<int> rind(static_cast<size_t>(n));
+  std::vector<double> rval(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetrows(handle, lp, &nz, &beg, rind.data(), rval.data(), space, &surplus, 0, 0), 0);
+  double rhs = 0;
+  char sense = 'L';
+  ASSERT_EQ(ZLVgetrhs(handle, lp, &rhs, 0, 0), 0);
+  ASSERT_EQ(ZLVgetsense(handle, lp, &sense, 0, 0), 0);
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, nz, &rhs, &sense, &beg, rind.data(), rval.data(), nullptr), 0);
+  // Every other integer column of the optimum as a SubMip start.
+  std::vector<char> ctype(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetctype(handle, lp, ctype.data(), 0, n - 1), 0);
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; j += 2)
+    if (ctype[size_t(j)] != 'C') ind.push_back(j), val.push_back(x[size_t(j)]);
+  const int submip = 3;
+  int sbeg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, int(ind.size()), &sbeg, ind.data(), val.data(), &submip, nullptr), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_DETTILIM, 1000), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int stat = ZLVgetstat(handle, lp);
+  EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+}
+
 TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
   build();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;

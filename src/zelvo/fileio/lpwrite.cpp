@@ -68,9 +68,9 @@ int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) 
 
 // The name sets a write may replace or detach, in their repair order:
 // columns, rows, objectives, special ordered sets, indicator and
-// piecewise-linear constraints (quadratic constraints are refused before
-// names are prepared; user cuts and lazy constraints keep their own names).
-enum NameKind { kColumns, kRows, kSos, kIndicators, kPwl, kNameKinds };
+// piecewise-linear constraints, user cuts and lazy constraints (quadratic
+// constraints are refused before names are prepared).
+enum NameKind { kColumns, kRows, kSos, kIndicators, kPwl, kUserCuts, kLazy, kNameKinds };
 struct NameSlots {
   NameSet *saved[kNameKinds] = {};
   NameSet **slot[kNameKinds] = {};
@@ -186,6 +186,8 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   else if (d->indset != nullptr)
     ns->slot[kIndicators] = &d->indset->names;
   if (pwl_count(d) > 0) ns->slot[kPwl] = &d->gconstr->kinds[GC_KIND_PWL].names;
+  if (d->usercuts != nullptr) ns->slot[kUserCuts] = &d->usercuts->names;
+  if (d->lazycons != nullptr) ns->slot[kLazy] = &d->lazycons->names;
   if (mode == LPWRITE_OWN_NAMES) {
     if (int_param(env, LPWRITE_PARAM_REPAIR) == 0) return 0;
     char encoding[PARAM_STR_SIZE];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
@@ -37,6 +38,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/oddutil.h"
 
 namespace {
@@ -781,25 +783,67 @@ int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   return 0;
 }
 
-int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipData *md, const char *ctype,
-                           int method, int64_t *iterations, int64_t *ticks, double *objective, double *x) {
+int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
+                           MipData *md, const char *ctype, int method, int64_t *iterations, int64_t *ticks,
+                           double *objective, double *x) {
   CutList *lazy = miplazy_lazy_list(state);
   CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, 0) : nullptr;
-  if (lazy == nullptr || target == nullptr || node_lp == nullptr || x == nullptr) return 0;
+  MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
+  const bool legacy = w != nullptr && mipbbusr_has(w, MIPCB_SLOT_LAZY);
+  const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
+  const bool generic = w != nullptr && g != nullptr && g->func != nullptr && (g->mask & ZLVCB_CTX_CANDIDATE) != 0;
+  if ((lazy == nullptr && !legacy && !generic) || target == nullptr || node_lp == nullptr || x == nullptr) return 0;
+  std::vector<double> ray;
   for (;;) {
     const int s = node_lp->solstat;
-    if ((s != 2 && s != 4 && s != 21) || mipcpool_liverows(lazy) == 0) return 0;
-    // Every pending row: the ray need not violate the one that bounds it.
-    int32_t rows = 0;
-    int violated = 0;
-    int st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr,
-                                      &violated);
+    const bool pending = lazy != nullptr && mipcpool_liverows(lazy) > 0;
+    if ((s != 2 && s != 4 && s != 21) || (!pending && !legacy && !generic) || node_lp->lpdata->cols == 0) return 0;
     const int32_t before = node_lp->lpdata->rows;
+    int st = 0;
+    if (pending) {
+      // Every pending row: the ray need not violate the one that bounds it.
+      int32_t rows = 0;
+      int violated = 0;
+      st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr, &violated);
+    }
+    if (st == 0 && legacy) {
+      // The callback reads the node point of an unbounded LP as its ray
+      // scaled to 1e20; its rows go to the pool slot and, when it marks
+      // them local, to the worker's list.
+      MipRunContext run;
+      mipbbusr_fillctx(&run, env, original, lp, state, node_lp, md, 0);
+      int32_t cb_pool = 0, cb_local = 0;
+      int64_t nz = 0;
+      int end = 0;
+      st = mipbbusr_cutcb(env, kMipCbCutCandidate, &run, &cb_pool, &cb_local, &nz, &end);
+      mipbb_endrunctx(env, &run);
+      if (st == 0 && cb_local > 0 && w->user_local_cuts != nullptr) {
+        st = mipbb_addcutstolp(env, w, node_lp, w->user_local_cuts, state->cutpool2, 0);
+        mipcpool_clearcutlist(env, w->user_local_cuts);
+      }
+    }
+    if (st == 0 && generic) {
+      // The candidate callback is asked about the simplex ray (none for
+      // status 4 or another method); a rejection's rows hold globally at
+      // the root.
+      ray.assign(size_t(node_lp->lpdata->cols), 0.0);
+      if (advance_getray(env, node_lp, ray.data()) == 0) {
+        CandidateRecord crec{};
+        st = callback_invoke_candidate_ray(env, lp, state, node_lp, w, nullptr, g->func, g->handle, &env->cb_context,
+                                           &crec, ray.data(), ZLVCB_FLAG_MIP);
+        if (st == 0 && crec.rejected)
+          st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);
+        callback_free_context_lists_untimed(env, &crec);
+      }
+    }
     int32_t pos = 0;
-    if (st == 0) st = mipcpool_mergeslot(env, pool, 0, 0, &pos, nullptr);
-    if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, 0);
+    if (st == 0 && mipcpool_cutcount(target) > 0) {
+      st = mipcpool_mergeslot(env, pool, 0, 0, &pos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, 0);
+    }
     if (st != 0) return st;
+    // Nothing bounds the ray: the LP stays unbounded.
     if (node_lp->lpdata->rows == before) return 0;
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, tk = 0;

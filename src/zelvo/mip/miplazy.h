@@ -140,11 +140,14 @@ int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x
 int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                        MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
 
-// An unbounded root LP with pending lazy rows: the rows enter the LP
-// (every pending row, whether the ray violates it or not) and the LP is
-// solved again, until it is bounded or no row is left to add.
-int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipData *md, const char *ctype,
-                           int method, int64_t *iterations, int64_t *ticks, double *objective, double *x);
+// An unbounded root LP with pending lazy rows or a legacy lazy-constraint
+// callback: the pending rows enter the LP (every one, whether the ray
+// violates it or not) with the rows the callback gives when shown the ray
+// (original is the application's problem, lp the searched one), and the LP
+// is solved again, until it is bounded or nothing is added.
+int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
+                           MipData *md, const char *ctype, int method, int64_t *iterations, int64_t *ticks,
+                           double *objective, double *x);
 
 // Root lazy-row reduction: model rows slack beyond 1e-5 at the root LP
 // optimum leave the LP (they become empty 'L' rows with rhs 0) and join the

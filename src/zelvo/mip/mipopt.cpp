@@ -898,8 +898,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                 &root_its, &root_ticks, &obj, w->x);
       // Lazy rows may bound a root LP that is unbounded without them.
       if (st == 0)
-        st = miplazy_unbounded_root(env, state, node, lp->mipdata, lp->lpdata->ctype, method, &root_its, &root_ticks,
-                                    &obj, w->x);
+        st = miplazy_unbounded_root(env, state, user, lp, node, lp->mipdata, lp->lpdata->ctype, method, &root_its,
+                                    &root_ticks, &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
       w->display = saved_display;
@@ -948,11 +948,6 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       obj = 1e75;
       w->node_obj = obj;
       st = store_has_solution(state) ? 101 : 103;
-    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && mipbbusr_lazycb_installed(env)) {
-      // A ray of the root LP would have to be shown to the legacy
-      // lazy-constraint callback, which sees node points only: the search
-      // cannot tell an unbounded problem from one the callback bounds.
-      st = 1811;
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
       obj = -1e37;
       w->node_obj = obj;

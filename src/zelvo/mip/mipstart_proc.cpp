@@ -6,20 +6,26 @@
 // incumbent store; a partial one is first completed by bound propagation;
 // the sub-solve levels fix the start's values on a copy of the problem and
 // solve the copy as a MIP of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/model/ouris.h"
@@ -131,13 +137,6 @@ void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) 
   zlvsys_free(alloc_of(env), &hi);
 }
 
-// Offers x (the problem's columns, internal objective obj) to the store.
-int offer(ZLVENV *env, ZLVLP *lp, const double *x, double obj) {
-  MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (st == nullptr) return 1001;
-  return mipincum_offer_point(st->incumbent, env, lp, x, lp->lpdata->cols, obj, 0);
-}
-
 // Internal (minimisation-form) objective of x.
 int internal_objective(ZLVENV *env, ZLVLP *lp, const double *x, double *obj) {
   int s = 0;
@@ -168,7 +167,7 @@ struct FreshWorker {
 // integrality tolerance, then the stop test after a new solution runs.
 // *accepted is the store's answer; a stop status is returned as it is.
 int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const double *x, int32_t effort,
-                 int *accepted) {
+                 int *accepted, int source = 5) {
   *accepted = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state == nullptr) return 1001;
@@ -180,8 +179,8 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   if (timer != nullptr) w->timer = *timer;
   w->int_tol = epint;
   double o = kNone;
-  s = heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x, 5, accepted,
-                        &o);
+  s = heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x, source,
+                        accepted, &o);
   if (s == 0 && *accepted) s = heurmgr_check_stop(env, lp, state, w->solution_limit);
   return s;
 }
@@ -242,13 +241,153 @@ int mipstart_is_stop_status(int status) {
   }
 }
 
-// The sub-solve of one start: its values fix their columns on a copy of
-// the problem, which is solved as a MIP; a solution found is offered to the
-// problem's store. The first pass fixes only values that lie within the
-// bounds and are integral where the column is; the second (relaxed) pass
-// moves values onto the bounds and fixes near-integral ones.
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, Scratch &sc,
-                       double epint, int32_t effort, int *found_out, int *optimal_out,
+namespace {
+
+// The sub-solve source of a start's solutions.
+constexpr int kSubSolveSource = 119;
+
+// The heuristic manager's sub-MIP run builds its sub-problem from the
+// problem's rows, sets and indicators only, and its hand-back takes no
+// point while a legacy lazy-constraint callback is installed: problems with
+// lazy rows, solution callbacks, a generic callback, quadratic data or
+// other column types are solved as a copy of their own instead, which
+// carries all of it.
+bool submip_run_fits(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->lazycons != nullptr && d->lazycons->count > 0) return false;
+  if (has_solution_callbacks(env)) return false;
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g != nullptr && g->func != nullptr) return false;
+  if (ouris_has_qpdata(lp) || ouris_has_qconstraints(lp)) return false;
+  if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return false;
+  return d->ctype != nullptr;
+}
+
+// One sub-solve by the heuristic manager's sub-MIP run (mode 3, no node
+// limit) over lb, ub. The node LP is the problem's LP relaxation, made for
+// the call; the search's global bounds are the problem's bounds for the
+// call (the state holds none yet, or those of an earlier form of the
+// problem) and are put back after it. The run offers what it finds under
+// the sub-solve source and runs the stop test after an accepted point.
+// *lpstat is the node LP's solution status after the run.
+int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, double *lb, double *ub,
+                     int *found, double *obj, int *substat, int *outcome, int *lpstat) {
+  *found = 0;
+  *obj = kNone;
+  *substat = -1;
+  *outcome = 0;
+  *lpstat = 0;
+  MipSearchState *state = lp->mipdata->search;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  Allocator *a = alloc_of(env);
+  FreshWorker fresh(env, lp);
+  int s = mip_newworkerctx(env, lp);
+  if (s != 0) return s;
+  MipWorkerContext *w = lp->mipdata->worker;
+  if (w == nullptr) return 1001;
+  if (timer != nullptr) w->timer = *timer;
+  w->int_tol = epint;
+  w->submip_nodelim = 2100000000;
+  ZLVLP *node = load_createprob(env, &s, "");
+  if (node == nullptr) return s != 0 ? s : 1001;
+  s = mipload_copy_lpdata(env, lp, node, false);
+  if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
+  if (s == 0 && d->indset != nullptr) s = mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
+  if (s == 0) s = uchange_setobjoffset(env, node, d->objoffset);
+  double *kept_lb = state->glb, *kept_ub = state->gub;
+  double *glb = nullptr, *gub = nullptr;
+  if (s == 0) {
+    glb = alloc_n<double>(a, n);
+    gub = alloc_n<double>(a, n);
+    if (glb == nullptr || gub == nullptr) s = 1001;
+  }
+  if (s == 0) {
+    std::memcpy(glb, d->lb, sizeof(double) * size_t(n));
+    std::memcpy(gub, d->ub, sizeof(double) * size_t(n));
+    state->glb = glb;
+    state->gub = gub;
+    MipRunContext run;
+    mipbb_initrunctx(&run, lp, w, state, env, node, lp->mipdata, d->ctype, d->sos, 0, 0);
+    s = mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub, nullptr, found,
+                            obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
+    mipbb_endrunctx(env, &run);
+    *lpstat = node->solstat;
+    state->glb = kept_lb;
+    state->gub = kept_ub;
+  }
+  zlvsys_free(a, &glb);
+  zlvsys_free(a, &gub);
+  load_freeprob(env, &node);
+  return s;
+}
+
+// One sub-solve on a copy of the problem with the fixings applied, solved
+// as a MIP of its own in this environment (callbacks and lazy rows apply);
+// its incumbent, feasible on the problem, goes to the heuristic manager
+// under the sub-solve source, followed by the stop test. *substat is the
+// copy's status.
+int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const SavedInts &outer, Scratch &sc,
+                     int32_t k, int32_t *fix_ind, char *fix_lu, double *fix_bd, int *found, double *obj,
+                     int *substat) {
+  *found = 0;
+  *obj = kNone;
+  *substat = -1;
+  int s = 0;
+  ZLVLP *copy = load_cloneprob(env, lp, &s);
+  if (copy == nullptr) return s;
+  if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
+  if (s == 0) {
+    // A quiet run without a node or solution limit of its own, as the
+    // sub-MIP run's: the time limits and the solve's timer still apply.
+    // The copy is searched under the settings the processing found, not
+    // under the processing's own (which keep an incumbent from pruning).
+    SavedInts quiet{env, {}, {}};
+    for (int q = 0; q < outer.count; ++q) quiet.set(outer.ids[q], outer.values[q]);
+    quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
+    int64_t nodelim = 0, sollim = 0;
+    zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
+    zlvparams_get_long(env, ZLV_PARAM_INTSOLLIM, &sollim);
+    zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
+    zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
+    env->submip_depth += 1;
+    s = mipopt_run(env, copy, timer, nullptr);
+    env->submip_depth -= 1;
+    zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+    zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, sollim);
+    quiet.restore();
+    *substat = copy->solstat;
+  }
+  if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
+      copy->mipdata->search->incumbent != nullptr && copy->mipdata->search->incumbent->record != nullptr &&
+      copy->mipdata->search->incumbent->record->solution.objective < kNone) {
+    s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
+    int feasible = 0;
+    if (s == 0)
+      s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6),
+                               sc.x, &feasible);
+    double o = kNone;
+    if (s == 0 && feasible) s = internal_objective(env, lp, sc.x, &o);
+    int accepted = 0;
+    if (s == 0 && feasible) s = submit_start(env, lp, timer, epint, sc.x, MIPSTART_CHECKFEAS, &accepted, kSubSolveSource);
+    if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
+      *found = 1;
+      *obj = o;
+    }
+  }
+  load_freeprob(env, &copy);
+  return s;
+}
+
+}  // namespace
+
+// The sub-solve of one start: its values fix their columns and the rest is
+// solved as a MIP; a solution found goes to the heuristic manager. The
+// first pass fixes only values that lie within the bounds and are integral
+// where the column is; the second (relaxed) pass moves values onto the
+// bounds and fixes near-integral ones.
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedInts &outer, int32_t cnt,
+                       Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
@@ -260,6 +399,7 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
   for (int32_t j = 0; ctype != nullptr && j < n; ++j) discrete += ctype[j] == 'B' || ctype[j] == 'I';
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
+  const bool by_manager = submip_run_fits(env, lp);
   Allocator *a = alloc_of(env);
   int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
   char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
@@ -268,6 +408,8 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
   for (int pass = 0; s == 0 && pass < 2; ++pass) {
     const bool relaxed = pass == 1;
     int32_t fixed = 0, k = 0;
+    std::memcpy(sc.lb, d->lb, sizeof(double) * size_t(n));
+    std::memcpy(sc.ub, d->ub, sizeof(double) * size_t(n));
     for (int32_t q = 0; q < cnt; ++q) {
       const int32_t j = sc.ind[q];
       double v = sc.val[q];
@@ -302,57 +444,42 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
       fix_ind[k] = j;
       fix_lu[k] = 'B';
       fix_bd[k++] = v;
+      sc.lb[j] = sc.ub[j] = v;
       ++fixed;
     }
-    detmt_charge(env, uint64_t(cnt) * 2);
+    detmt_charge(env, uint64_t(cnt) * 2 + uint64_t(n));
     // SolveFixed needs every integer column fixed.
     if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) break;
-    ZLVLP *copy = load_cloneprob(env, lp, &s);
-    if (copy == nullptr) break;
-    if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
-    int sub = 0;
-    if (s == 0) {
-      // A quiet run without a node limit of its own; the time limits and
-      // the solve's timer still apply.
-      SavedInts quiet{env, {}, {}};
-      quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
-      int64_t nodelim = 0;
-      zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
-      zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
-      env->submip_depth += 1;
-      s = mipopt_run(env, copy, timer, nullptr);
-      env->submip_depth -= 1;
-      zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
-      quiet.restore();
-      sub = copy->solstat;
-    }
-    if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
-        copy->mipdata->search->incumbent != nullptr &&
-        copy->mipdata->search->incumbent->record != nullptr &&
-        copy->mipdata->search->incumbent->record->solution.objective < kNone) {
-      s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
-      int feasible = 0;
-      if (s == 0)
-        s = mip_checkfeasibility(env, lp, 0xFFFF, ctype, t, sc.x, &feasible);
-      double o = kNone;
-      if (s == 0 && feasible) s = internal_objective(env, lp, sc.x, &o);
-      if (s == 0 && feasible) s = offer(env, lp, sc.x, o);
-      if (s == 0 && feasible) {
+    int found = 0, sub = -1;
+    double o = kNone;
+    if (by_manager) {
+      int outcome = 0, lpstat = 0;
+      s = run_submip_start(env, lp, timer, epint, sc.lb, sc.ub, &found, &o, &sub, &outcome, &lpstat);
+      // A point taken before a stop of the stop test still counts.
+      if (found) {
         *found_out = 1;
-        if (o < *obj_out) *obj_out = o;
+        *obj_out = std::min(*obj_out, o);
+        if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
       }
+      if (s != 0) break;
+      if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
+    } else {
+      s = solve_copy_start(env, lp, timer, epint, outer, sc, k, fix_ind, fix_lu, fix_bd, &found, &o, &sub);
+      if (found) {
+        *found_out = 1;
+        *obj_out = std::min(*obj_out, o);
+      }
+      if (s != 0) break;
+      if (limit_status(sub)) {
+        s = sub;
+        break;
+      }
+      if (optimal_status(sub)) {
+        *optimal_out = 1;
+        break;
+      }
+      if (found) break;
     }
-    load_freeprob(env, &copy);
-    if (s != 0) break;
-    if (limit_status(sub)) {
-      s = sub;
-      break;
-    }
-    if (optimal_status(sub)) {
-      *optimal_out = 1;
-      break;
-    }
-    if (*found_out) break;
   }
   zlvsys_free(a, &fix_ind);
   zlvsys_free(a, &fix_lu);
@@ -400,6 +527,8 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   if (sc.repair == nullptr || sc.ind == nullptr || sc.val == nullptr || sc.x == nullptr ||
       sc.lb == nullptr || sc.ub == nullptr || sc.seen == nullptr)
     s = 1001;
+  // Fixings, propagation and sub-solves read the bounds in model units.
+  if (s == 0 && ouris_is_scaled(lp)) s = load_unscale(env, lp);
   search->delayed_flag = 0;
   ZLVCHNL *results = env_results_channel(env);
   if (s == 0 && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
@@ -451,7 +580,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, cnt, sc, epint, effort, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, saved, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;
