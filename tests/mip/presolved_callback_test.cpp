@@ -201,11 +201,14 @@ bool node_point(ZLVCENVptr env, void *cbdata, int where, Seen *s, std::vector<do
   return true;
 }
 
-int legacy_branch(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int, int, const int *, const int *,
-                  const char *, const double *, const double *est, int *action) {
+int legacy_branch(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int, int entries, const int *,
+                  const int *cols, const char *, const double *, const double *est, int *action) {
   *action = 0;
   std::vector<double> x;
   Seen *s = opened(cbdata, h);
+  // The proposed branch names model columns, never the fixed ones.
+  for (int k = 0; k < entries; ++k)
+    if (cols[k] < 0 || cols[k] >= kN || cols[k] == kOne || cols[k] == kZero) s->fault("proposed column");
   if (!node_point(env, cbdata, where, s, x)) return 0;
   const int j = most_fractional(x);
   if (j < 0) return 0;
@@ -339,20 +342,24 @@ TEST_P(PresolvedCallbacks, OptimumRightAndDataInTheModelsSpace) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
   Seen seen;
   attach(kind, &seen);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  ASSERT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors << seen.first;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101) << errors << seen.first;
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
   EXPECT_NEAR(z, expected, 1e-6);
   std::vector<double> x(kN);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
   check_point(&seen, x, true, "solution");
-  if (enforces_side_row(kind)) EXPECT_LE(side_activity(x), kSideRhs + 1e-6);
+  if (enforces_side_row(kind)) {
+    EXPECT_LE(side_activity(x), kSideRhs + 1e-6);
+  }
   EXPECT_EQ(seen.faults, 0) << seen.first;
   EXPECT_GT(seen.calls, 0);
   // The search ran on the presolved problem.
   EXPECT_LT(seen.search_cols, kN);
-  if (kind != kIncumbent) EXPECT_GT(seen.actions, 0);
+  if (kind != kIncumbent) {
+    EXPECT_GT(seen.actions, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PresolvedCallbacks,
