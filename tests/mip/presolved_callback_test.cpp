@@ -362,6 +362,39 @@ TEST_P(PresolvedCallbacks, OptimumRightAndDataInTheModelsSpace) {
   }
 }
 
+int count_calls(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
+  auto *s = static_cast<Seen *>(h);
+  std::lock_guard<std::mutex> hold(s->lock);
+  ++s->calls;
+  return 0;
+}
+
+// The parallel root's workers search copies with a registration of their
+// own: the user's keeps every context it was given, with presolve off and
+// on.
+TEST_F(PresolvedCallbacks, RegistrationKeepsItsContextsBesideRootWorkers) {
+  const ZLVLONG mask = ZLVCB_CTX_THREAD_UP | ZLVCB_CTX_THREAD_DOWN | ZLVCB_CTX_LOCAL_PROGRESS |
+                       ZLVCB_CTX_GLOBAL_PROGRESS;
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(preind);
+    build(false);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 4), 0);
+    Seen seen;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, mask, count_calls, &seen), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    EXPECT_GT(seen.calls, 0);
+    ZLVLONG after = 0;
+    ZLVcallbackfunction f = nullptr;
+    void *h = nullptr;
+    ASSERT_EQ(ZLVcallbackgetfunc(handle, lp, &after, &f, &h), 0);
+    EXPECT_EQ(after, mask);
+    EXPECT_EQ(f, &count_calls);
+    EXPECT_EQ(h, &seen);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PresolvedCallbacks,
                          ::testing::Combine(::testing::Values(kCandidate, kRelaxation, kBranching, kLegacyBranch,
                                                               kLegacyCut, kIncumbent, kLazy, kHeuristic),
