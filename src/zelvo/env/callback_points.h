@@ -39,11 +39,10 @@ int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int
 // cached in the context's record.
 int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
                                 double *objective);
-// All three answer 1811 when the search works on a problem of another
-// width than the user's (a presolve level lies between them).
 // Every context but thread up and down; 1811 also while Benders
-// decomposition is in use. Read from the search problem directly, so
-// nothing is cached.
+// decomposition is in use. Read from the search problem, through the
+// user's presolve state when one lies between them (removed columns at
+// their recorded values); nothing is cached.
 int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end);
 int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end);
 // The node's column bounds, in the user's units: relaxation, branching,
