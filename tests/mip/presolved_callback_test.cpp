@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/load.h"
@@ -393,6 +394,60 @@ TEST_F(PresolvedCallbacks, RegistrationKeepsItsContextsBesideRootWorkers) {
     EXPECT_EQ(f, &count_calls);
     EXPECT_EQ(h, &seen);
   }
+}
+
+// The model's bounds, against which lseu's relaxation callback checks what
+// it reads.
+struct Bounds {
+  std::mutex lock;
+  std::vector<double> lb, ub;
+  int calls = 0, faults = 0;
+};
+
+int within_model(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+  auto *b = static_cast<Bounds *>(h);
+  std::lock_guard<std::mutex> hold(b->lock);
+  ++b->calls;
+  const int n = int(b->lb.size());
+  const size_t sn = static_cast<size_t>(n);
+  std::vector<double> x(sn), lo(sn), hi(sn);
+  double obj = 0;
+  if (ZLVcallbackgetrelaxationpoint(ctx, x.data(), 0, n - 1, &obj) != 0 ||
+      ZLVcallbackgetlocallb(ctx, lo.data(), 0, n - 1) != 0 || ZLVcallbackgetlocalub(ctx, hi.data(), 0, n - 1) != 0) {
+    ++b->faults;
+    return 0;
+  }
+  for (int j = 0; j < n; ++j) {
+    const size_t k = size_t(j);
+    if (lo[k] < b->lb[k] - 1e-9 || hi[k] > b->ub[k] + 1e-9 || lo[k] > hi[k] + 1e-9 || x[k] < lo[k] - 1e-6 ||
+        x[k] > hi[k] + 1e-6)
+      ++b->faults;
+  }
+  return 0;
+}
+
+// The root fixes enough of lseu that the driver presolves again before the
+// tree: the callback then reads through the composed presolve, still in
+// the model's columns.
+TEST_F(PresolvedCallbacks, RelaxationAcrossARepeatedPresolve) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/lseu.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  const int n = ZLVgetnumcols(handle, lp);
+  Bounds b;
+  b.lb.resize(size_t(n));
+  b.ub.resize(size_t(n));
+  ASSERT_EQ(ZLVgetlb(handle, lp, b.lb.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetub(handle, lp, b.ub.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_RELAXATION, within_model, &b), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "lseu"), 1e-6);
+  EXPECT_NE(results.find("Repeating presolve."), std::string::npos) << results;
+  EXPECT_GT(b.calls, 0);
+  EXPECT_EQ(b.faults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PresolvedCallbacks,
