@@ -419,6 +419,9 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   ASSERT_NE(e, nullptr);
   ZLVsetintparam(e, ZLV_PARAM_SCRIND, 0);
   ZLVsetdblparam(e, ZLV_PARAM_DETTILIM, 5000);
+  // The search on the problem itself: the callback compares the public
+  // point with the record's, which spans the searched problem's columns.
+  ZLVsetintparam(e, ZLV_PARAM_PREIND, 0);
   ZLVLPptr p = ZLVcreateprob(e, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(e, p, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   Plan plan;

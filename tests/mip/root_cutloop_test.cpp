@@ -324,7 +324,7 @@ TEST_F(CutLoopTest, UserCutsWithABadPurgeCodeOrLocalAtTheRoot) {
   int pl[2] = {1, 1};
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, Cb::f, pl), 0);
   const int32_t before = mipcpool_cutcount(l);
-  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
                                &exit_flag, &outcome, &pruned),
             0);
   EXPECT_EQ(added, 1);
@@ -338,7 +338,7 @@ TEST_F(CutLoopTest, UserCutsWithABadPurgeCodeOrLocalAtTheRoot) {
   // Purge code 3 is refused.
   pl[0] = 3;
   pl[1] = 0;
-  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
                                &exit_flag, &outcome, &pruned),
             1003);
 }

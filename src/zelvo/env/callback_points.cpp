@@ -99,6 +99,33 @@ int callback_range_check(const CallbackContext *q, const void *array, int32_t be
   return array == nullptr ? 1004 : 0;
 }
 
+int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *search, const double *x,
+                                  int32_t xlen, const double *x_original, int32_t x_original_len,
+                                  const double **point, double **owned) {
+  *point = nullptr;
+  *owned = nullptr;
+  const ZLVLP *user = q->problem != nullptr ? q->problem : search;
+  const int32_t n = user != nullptr && user->lpdata != nullptr ? user->lpdata->cols : 0;
+  if (x != nullptr && (user == search || xlen == n) && xlen >= n) {
+    *point = x;
+    return 0;
+  }
+  if (x_original != nullptr && x_original_len == n) {
+    *point = x_original;
+    return 0;
+  }
+  if (x == nullptr || search == nullptr) return 1811;
+  int32_t len = -1;
+  double *out = nullptr;
+  const int s = mipincum_map_to_original(env, search, x, xlen, nullptr, nullptr, &out, &len);
+  if (s != 0 || len != n) {
+    zlvsys_free(env->allocator, &out);
+    return s != 0 ? s : 1811;
+  }
+  *point = *owned = out;
+  return 0;
+}
+
 int callback_candidateispoint(CallbackContext *q, int *ispoint) {
   const CandidateRecord *c = candidate(q);
   if (c == nullptr) return 1811;

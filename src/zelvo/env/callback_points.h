@@ -13,6 +13,15 @@
 // 0 when end < begin or [begin, end] lies in the user's columns and the
 // array is given; else 1200 or 1004.
 int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end);
+// The point a candidate call shows, in the columns of the context's user
+// problem (q->problem, else the search problem): x (the search problem's
+// columns, xlen of them) when the search runs in that space, x_original
+// when it spans the user's columns, else x carried back through the
+// presolve into *owned (the caller frees it). 0, 1001, or 1811 when no
+// point of the user's width can be made.
+int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *search, const double *x,
+                                  int32_t xlen, const double *x_original, int32_t x_original_len,
+                                  const double **point, double **owned);
 // Candidate contexts only.
 int callback_candidateispoint(CallbackContext *q, int *ispoint);
 int callback_candidateisray(CallbackContext *q, int *isray);
@@ -30,11 +39,10 @@ int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int
 // cached in the context's record.
 int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
                                 double *objective);
-// All three answer 1811 when the search works on a problem of another
-// width than the user's (a presolve level lies between them).
 // Every context but thread up and down; 1811 also while Benders
-// decomposition is in use. Read from the search problem directly, so
-// nothing is cached.
+// decomposition is in use. Read from the search problem, through the
+// user's presolve state when one lies between them (removed columns at
+// their recorded values); nothing is cached.
 int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end);
 int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end);
 // The node's column bounds, in the user's units: relaxation, branching,

@@ -247,7 +247,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         if (end) exit_flag = 1;
       }
       if (relax_cb) {
-        st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 0, 0, &user_global,
+        st = mipbb_relaxcb_cuts(env, state, outer, lp, node, w, noderec, pair, runctx, slot, 0, 0, &user_global,
                                 &user_local, &exit_flag, outcome, &pruned);
         if (st != 0) break;
         cut_budget -= user_global + user_local;
@@ -378,7 +378,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       }
       if (relax_cb && !exit_flag) {
         int32_t ga = 0, la = 0;
-        st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 1, 0, &ga, &la,
+        st = mipbb_relaxcb_cuts(env, state, outer, lp, node, w, noderec, pair, runctx, slot, 1, 0, &ga, &la,
                                 &exit_flag, outcome, &pruned);
         if (st != 0 || pruned) break;
         g2 += ga;

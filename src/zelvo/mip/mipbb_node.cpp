@@ -967,7 +967,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       std::memset(&brec, 0, sizeof brec);
       void *branches = *records;
       int32_t bcount = 0;
-      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
+      st = callback_invoke_branching(env, m->lp, s, node_lp, w, node, nullptr, g->func, g->handle,
                                      &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
       *records = static_cast<BranchRecord *>(branches);
       const bool pruned = brec.prune != 0;

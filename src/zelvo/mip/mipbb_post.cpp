@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -246,14 +247,19 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         }
       }
       // The candidate callback sees the solution before the store does; a
-      // rejection drops it and its rows become global cuts. It is shown
-      // the search problem, so the point is the one carried into that
-      // problem's columns (the posted vector spans the poster's problem).
+      // rejection drops it and its rows become global cuts. It reads the
+      // point in the user problem's columns (the posted vector, over U's).
       const GenericCallback *g = callback_problem_generic(lp);
       if (st == 0 && keep && kind != -1 && g != nullptr && g->func != nullptr && (g->mask & 0x20)) {
         CandidateRecord crec{};
-        st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
-                                       &env->cb_context, &crec, y.data(), ZLVCB_FLAG_MIP);
+        const double *point = nullptr;
+        double *owned = nullptr;
+        st = callback_candidate_user_point(env, &env->cb_context, lp, y.data(), int32_t(y.size()), x.data(),
+                                           int32_t(x.size()), &point, &owned);
+        if (st == 0)
+          st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
+                                         &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
+        zlvsys_free(env->allocator, &owned);
         if (st == 0 && crec.rejected) {
           keep = false;
           if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);

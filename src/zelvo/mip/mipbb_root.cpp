@@ -507,7 +507,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         cut_budget -= ug;
       }
       if (relax_cb) {
-        st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 0, 1, &ug, &ul, &exit_flag,
+        st = mipbb_relaxcb_cuts(env, state, outer, lp, node, w, root, md, nullptr, 0, 0, 1, &ug, &ul, &exit_flag,
                                 &outcome, &pr);
         if (pr) {
           pruned = true;
@@ -575,7 +575,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
             success = cuts_last > 0;
           }
           if (!success && relax_cb && !exit_flag) {
-            st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 1, 1, &ug, &ul, &exit_flag,
+            st = mipbb_relaxcb_cuts(env, state, outer, lp, node, w, root, md, nullptr, 0, 1, 1, &ug, &ul, &exit_flag,
                                     &outcome, &pr);
             if (pr) {
               pruned = true;

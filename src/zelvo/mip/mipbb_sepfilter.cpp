@@ -196,9 +196,10 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
   return st;
 }
 
-int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *node, MipWorkerContext *w,
-                       MipNode *noderec, MipData *, void *, int32_t slot, int last_round, int root, int32_t *added,
-                       int32_t *local_pending, int *exit_flag, int32_t *outcome, int *pruned) {
+int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
+                       MipWorkerContext *w, MipNode *noderec, MipData *, void *, int32_t slot, int last_round,
+                       int root, int32_t *added, int32_t *local_pending, int *exit_flag, int32_t *outcome,
+                       int *pruned) {
   if (env == nullptr || state == nullptr || outer == nullptr || node == nullptr || w == nullptr || added == nullptr ||
       local_pending == nullptr || outcome == nullptr)
     return 1004;
@@ -211,8 +212,11 @@ int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *
   *local_pending = 0;
   RelaxationRecord rec;
   std::memset(&rec, 0, sizeof rec);
-  int st = callback_invoke_relaxation(env, outer, state, node, w, noderec, nullptr, nullptr, g->func, g->handle,
-                                      &env->cb_context, &rec, w->x, last_round ? 1 : 0, ZLVCB_FLAG_MIP);
+  // The point is the worker's, in the searched problem's columns: the
+  // queries uncrush it through the presolve between lp and the user's.
+  int st = callback_invoke_relaxation(env, lp != nullptr ? lp : outer, state, node, w, noderec, nullptr, nullptr,
+                                      g->func, g->handle, &env->cb_context, &rec, w->x, last_round ? 1 : 0,
+                                      ZLVCB_FLAG_MIP);
   if (st == 0 && rec.prune) {
     *outcome = kEvalCutoff;
     if (pruned != nullptr) *pruned = 1;

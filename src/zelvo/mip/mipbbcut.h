@@ -176,7 +176,10 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
 
 // Invokes the generic callback in the relaxation context and takes the user
 // cuts it added: global cuts into the worker's pool slot, local cuts (at a
-// node other than the root) into the worker's pending local-cut list.
-int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *node, MipWorkerContext *worker,
+// node other than the root) into the worker's pending local-cut list. outer
+// holds the registration; lp is the problem searched, whose columns the
+// worker's point spans.
+int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
+                       MipWorkerContext *worker,
                        MipNode *noderec, MipData *pair, void *runctx, int32_t slot, int last_round, int root,
                        int32_t *added, int32_t *local_pending, int *exit_flag, int32_t *outcome, int *pruned);

@@ -26,6 +26,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -710,7 +711,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   std::vector<int> shown_cols = cols;
   if (original_space(env, ctx)) {
     ZLVLP *orig = ctx->original;
-    if (!lp_alive(orig) || orig->presolved == nullptr) return 1006;
+    if (!lp_alive(orig) || !ouris_has_presolve_state(orig)) return 1006;
     const int32_t *origin = nullptr;
     st = preadv_presolve_maps(env, orig, &crush, &origin);
     if (st != 0) return st;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miplock.h"
@@ -1996,12 +1997,17 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     const GenericCallback *g = callback_problem_generic(P);
     if (g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
-      // The callback is shown P: the point must span P's columns, which the
-      // original-space vector does only when P has the original's columns.
-      const double *point = cand.x_original;
-      if (cand.x_original_len != cols_of(P) && cand.x != nullptr && cand.x_len == cols_of(P)) point = cand.x;
-      status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func,
-                                         g->handle, &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
+      // The callback reads the point in its user problem's columns: the
+      // original-space vector when it spans them, else P's point carried
+      // back.
+      const double *point = nullptr;
+      double *owned = nullptr;
+      status = callback_candidate_user_point(env, &env->cb_context, P, cand.x, cand.x_len, cand.x_original,
+                                             cand.x_original_len, &point, &owned);
+      if (status == 0)
+        status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func, g->handle,
+                                           &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
+      zlvsys_free(alloc_of(env), &owned);
       const bool rejected = crec.rejected != 0;
       if (status == 0 && rejected && L->rejections != nullptr && crec.rejections.first != nullptr) {
         // The rows go to the caller, in the order the callback gave them.

@@ -1287,11 +1287,10 @@ namespace {
 bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
   if (ouris_is_qp(lp) || ouris_is_qcp(lp) || lp->benders != nullptr) return false;
-  // With a callback the search stays on the problem itself: the
-  // parallel-root workers' sub-solves would call it with points and
-  // branches in the presolved problem's space.
-  const GenericCallback *g = callback_problem_generic(lp);
-  if ((g != nullptr && g->func != nullptr) || callback_any_legacy_set(env)) return false;
+  // Callbacks do not keep presolve off: the lazy-constraint restriction
+  // has lowered the reductions that could cut off their rows, and their
+  // points, bounds and rows go through the presolve state's crush and
+  // uncrush.
   return true;
 }
 

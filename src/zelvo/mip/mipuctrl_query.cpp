@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbsos.h"
@@ -427,9 +428,6 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   int s = open_query(env, cbdata, in_search(context), true, x != nullptr, &c, "ZLVgetcallbacknodex", begin, end);
   if (s != 0) return s;
   if (!usable(c.node_lp)) return 1217;
-  // The point of a presolved search is not carried back to the original
-  // columns of a mixed-integer problem.
-  if (c.mapped) return 1811;
   DetUncostedScope untimed(env);
   const int32_t n = c.node_lp->lpdata->cols;
   if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
@@ -437,18 +435,40 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   // An unbounded node LP gives its ray, scaled so that its largest entry
   // is 1e20 in magnitude; any other LP gives its point.
   s = advance_getray(env, c.node_lp, w);
+  const bool ray = s == 0;
   if (s == 1254) {
     if ((s = load_node_x(c)) != 0) return s;
-  } else if (s == 0) {
-    double big = 0.0;
-    for (int32_t j = 0; j < n; ++j) big = std::fmax(big, std::fabs(w[j]));
-    const double f = big > 0.0 ? std::fmin(1e75, 1e20 / big) : 1e75;
-    if (big > 0.0)
-      for (int32_t j = 0; j < n; ++j) w[j] *= f;
-  } else {
+  } else if (s != 0) {
     return s;
   }
-  if (end >= begin) std::memcpy(x, w + begin, sizeof(double) * size_t(end - begin + 1));
+  auto scale_ray = [](double *v, int32_t len) {
+    double big = 0.0;
+    for (int32_t j = 0; j < len; ++j) big = std::fmax(big, std::fabs(v[j]));
+    const double f = big > 0.0 ? std::fmin(1e75, 1e20 / big) : 1e75;
+    if (big > 0.0)
+      for (int32_t j = 0; j < len; ++j) v[j] *= f;
+  };
+  if (!c.mapped) {
+    if (ray) scale_ray(w, n);
+    if (end >= begin) std::memcpy(x, w + begin, sizeof(double) * size_t(end - begin + 1));
+    return 0;
+  }
+  // Original space: the point uncrushed; a ray as the difference of the
+  // uncrushed 2r and r (the uncrush is affine), scaled over all original
+  // columns.
+  const int32_t m = c.original->lpdata->cols;
+  std::vector<double> u(size_t(m > 0 ? m : 1)), u2;
+  if ((s = preadv_uncrushx(env, c.original, u.data(), w, m)) != 0) return s;
+  if (ray) {
+    for (int32_t j = 0; j < n; ++j) w[j] *= 2.0;
+    u2.assign(u.size(), 0.0);
+    s = preadv_uncrushx(env, c.original, u2.data(), w, m);
+    for (int32_t j = 0; j < n; ++j) w[j] *= 0.5;
+    if (s != 0) return s;
+    for (int32_t j = 0; j < m; ++j) u[size_t(j)] = u2[size_t(j)] - u[size_t(j)];
+    scale_ray(u.data(), m);
+  }
+  if (end >= begin) std::memcpy(x, u.data() + begin, sizeof(double) * size_t(end - begin + 1));
   return 0;
 }
 

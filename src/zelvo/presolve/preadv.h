@@ -7,6 +7,7 @@
 struct PresolveState;
 struct ReductionRecord;
 struct AuxReductionRecord;
+struct DetClock;
 
 // Replaces the problem's protected columns by a copy of cnt indices; cnt 0
 // clears them. 0, 1003, 1004, 1001, 1201, 1222 or the change cache's status.
@@ -48,6 +49,17 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 // values and both form lists, so that crushing and uncrushing afterwards
 // only read the state (before threads share the problem). 0 or 1001.
 int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
+
+// ---- Tests on a presolved MIP ----------------------------------------------------
+// s when s != 0; else 1 when p has integer columns, indicator constraints
+// or a type-1 SOS of binaries only; -1 when its column count exceeds
+// 5 x rows + 1000; 0 otherwise. One unit per column and member read.
+int preadv_mip_character(const ZLVLP *p, int s, DetClock *clock);
+// Whether some type-1 SOS of p has only binary members (an empty one
+// counts).
+bool preadv_has_binary_sos1(const ZLVLP *p, DetClock *clock);
+// Whether b < (1 - x) a: b is smaller than a by more than the fraction x.
+bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 
 // ---- Repeated presolve of a presolved MIP ----------------------------------------
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself
