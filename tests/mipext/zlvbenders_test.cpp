@@ -427,6 +427,147 @@ TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
   EXPECT_TRUE(scaled);
 }
 
+// ---- Bound rows -----------------------------------------------------------------------------
+
+TEST_F(BendersTest, BoundRowsLeaveTheSubproblemsAndKeepTheOptimum) {
+  // The rows x_fc <= y_f hold one own column and one master column: every
+  // mode from 1 up takes them out of the subproblem; -1 keeps them. The
+  // capacity rows join all customers in one subproblem.
+  const int F = 4, C = 6, blocks = 1;
+  for (bool integer : {false, true}) {
+    const Facility m = make_facility(F, C, integer ? 83 : 81, integer, true);
+    const double expected = plain_optimum(m, integer);
+    for (int mode : {-1, 1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(integer ? "MILP" : "LP") + " mode " + std::to_string(mode));
+      ASSERT_EQ(ZLVsetintparam(handle, 1514, mode), 0) << errors;
+      ZLVLPptr lp = build(m, integer);
+      annotate_blocks(lp, m, blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 101 : 1) << results;
+      expect_solution(lp, m, expected, integer);
+      const BendersSubproblemList *list = lp->benders->subproblems;
+      ASSERT_NE(list, nullptr);
+      for (int32_t k = 0; k < list->count; ++k) {
+        const BendersSubproblem *sp = list->items[k];
+        const int customers = C / blocks;
+        if (mode < 0) {
+          EXPECT_EQ(sp->bound_rows, nullptr);
+          EXPECT_EQ(sp->num_sub_rows, customers * (1 + F) + F);
+          continue;
+        }
+        ASSERT_NE(sp->bound_rows, nullptr);
+        EXPECT_EQ(sp->bound_rows->row_count, F * customers);
+        EXPECT_EQ(sp->bound_rows->bounded_count, F * customers);
+        EXPECT_EQ(sp->num_sub_rows, customers + F);  // assignment and capacity rows
+      }
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// min -y + 0.1 x over y in [0, 1] (master) and x (subproblem) with the
+// given rows on (x, y) and bounds of x: the bound rows cross for large y
+// and the feasibility cut from the crossing rows settles the master.
+struct BoundRowModel {
+  const char *what;
+  double xlb, xub;
+  std::vector<char> sense;
+  std::vector<double> rhs, xcoef, ycoef;
+  int status;         // expected LP status
+  double cut_coef, cut_rhs;  // the crossing's cut coef * y <= rhs at y = 1 (coef 0: no entry)
+};
+
+TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
+  const BoundRowModel table[] = {
+      // x >= 3y and x <= 1 + y: y <= 0.5.
+      {"lower and upper row", 0, 1e20, {'G', 'L'}, {0, 1}, {1, 1}, {-3, -1}, 1, 2, 1},
+      // x >= 2y against the column's upper bound 1: y <= 0.5.
+      {"lower row and upper bound", 0, 1, {'G'}, {0}, {1}, {-2}, 1, 1, 0.5},
+      // -x >= 2y - 2 (x <= 2 - 2y) against the lower bound 1.5: y <= 0.25.
+      {"upper row and lower bound", 1.5, 1e20, {'G'}, {-2}, {-1}, {-2}, 1, 1, 0.25},
+      // 2x = 8y (an equality with one master entry) and x <= 1: y <= 0.25.
+      {"equality row", 0, 1, {'E'}, {0}, {2}, {-8}, 1, 1, 0.25},
+      // The column's own bounds cross: nothing satisfies the subproblem,
+      // which the cut 0 <= -1 (the crossing's gap) states.
+      {"own bounds crossing", 2, 1, {'L'}, {5}, {1}, {-1}, 3, 0, -1},
+  };
+  for (const BoundRowModel &t : table) {
+    for (bool integer : {false, true}) {
+      SCOPED_TRACE(std::string(t.what) + (integer ? " MILP" : " LP"));
+      auto make = [&]() {
+        int status = 0;
+        ZLVLPptr lp = ZLVcreateprob(handle, &status, "bounds");
+        probs.push_back(lp);
+        const double obj[] = {-1, 0.1}, lb[] = {0, t.xlb}, ub[] = {1, t.xub};
+        const char ct[] = {'I', 'C'};
+        EXPECT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, integer ? ct : nullptr, nullptr), 0) << errors;
+        const int rows = int(t.rhs.size());
+        std::vector<ZLVNNZ> beg;
+        std::vector<int> ind;
+        std::vector<double> val;
+        for (int i = 0; i < rows; ++i) {
+          beg.push_back(ZLVNNZ(ind.size()));
+          ind.push_back(1), val.push_back(t.xcoef[size_t(i)]);
+          ind.push_back(0), val.push_back(t.ycoef[size_t(i)]);
+        }
+        EXPECT_EQ(ZLVaddrows(handle, lp, 0, rows, ZLVNNZ(ind.size()), t.rhs.data(), t.sense.data(),
+                             beg.data(), ind.data(), val.data(), nullptr, nullptr),
+                  0)
+            << errors;
+        return lp;
+      };
+      const int expected_status = integer ? (t.status == 1 ? 101 : 103) : t.status;
+      double expected = 0;
+      {
+        ZLVLPptr plain = make();
+        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
+        ASSERT_EQ(integer ? ZLVmipopt(handle, plain) : ZLVlpopt(handle, plain), 0) << errors;
+        ASSERT_EQ(ZLVgetstat(handle, plain), expected_status);
+        if (t.status == 1) ASSERT_EQ(ZLVgetobjval(handle, plain, &expected), 0);
+      }
+      ZLVLPptr lp = make();
+      ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+      const int col = 1;
+      const ZLVLONG label = 1;
+      ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 1, &col, &label), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      results.clear();
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), expected_status) << results;
+      const BendersSubproblemList *list = lp->benders->subproblems;
+      ASSERT_NE(list, nullptr);
+      BendersSubproblem *sp = list->items[0];
+      ASSERT_NE(sp->bound_rows, nullptr);
+      EXPECT_EQ(sp->num_sub_rows, 0);
+      // The crossing at the master point y = 1 and its cut.
+      const double y = 1;
+      ASSERT_EQ(zlvbenders_apply_boundrows(env, sp, sp->bound_rows, &y), 0);
+      int32_t ind[2] = {-1, -1}, cnt = -1;
+      double coef[2] = {0, 0}, rhs = 0;
+      ASSERT_EQ(zlvbenders_boundrows_feascut(env, sp->bound_rows, ind, coef, &cnt, &rhs), 1);
+      ASSERT_EQ(cnt, t.cut_coef != 0 ? 1 : 0);
+      if (cnt == 1) {
+        EXPECT_EQ(ind[0], 0);
+        EXPECT_NEAR(coef[0], t.cut_coef, 1e-12);
+      }
+      EXPECT_NEAR(rhs, t.cut_rhs, 1e-12);
+      if (t.status != 1) continue;
+      double v = 0, x[2] = {0, 0};
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+      EXPECT_NEAR(v, expected, 1e-6);
+      ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+      for (size_t i = 0; i < t.rhs.size(); ++i) {
+        const double a = t.xcoef[i] * x[1] + t.ycoef[i] * x[0];
+        if (t.sense[i] != 'L') EXPECT_GE(a, t.rhs[i] - 1e-6);
+        if (t.sense[i] != 'G') EXPECT_LE(a, t.rhs[i] + 1e-6);
+      }
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The start point -----------------------------------------------------------------------------
 
 TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {

@@ -143,6 +143,7 @@ void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp) {
   zlvsys_free(a, &sp->cut_val);
   zlvsys_free(a, &sp->reduced_costs);
   zlvsys_free(a, &sp->sub_x);
+  zlvbenders_boundrows_free(env, &sp->bound_rows);
   if (sp->lp != nullptr) load_freeprob(env, &sp->lp);
   zlvsys_free(a, pp);
 }
@@ -214,7 +215,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     b->lp = nullptr;
     b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
     b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
-    b->sub_x = nullptr;
+    b->sub_x = nullptr, b->bound_rows = nullptr;
     b->stats = WorkerStats{};
     const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
     if ((s = copy_array(env, &b->column_map, a->column_map, nc)) != 0) break;
@@ -226,6 +227,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
     if ((s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc)) != 0) break;
     if ((s = copy_array(env, &b->sub_x, a->sub_x, nc)) != 0) break;
+    if ((s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows)) != 0) break;
     b->lp = load_cloneprob(env, a->lp, &s);
     if (b->lp == nullptr && s == 0) s = kOutOfMemory;
   }
@@ -834,8 +836,15 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x) {
 // The cut of the solved LP at x: sum d_j x_j (- K eta) <= sum d_j x^_j - z.
 int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality) {
   const int32_t n = sp->num_master_copies;
-  int s = n > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, n - 1) : 0;
+  const BendersBoundRows *br = sp->bound_rows;
+  // With bound rows the own columns' reduced costs are read too: a column
+  // held at a bound from a bound row moves with the master values.
+  const int32_t read = br != nullptr ? sp->num_sub_columns : n;
+  int s = read > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1) : 0;
   if (s != 0) return s;
+  if (br != nullptr)
+    zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->reduced_costs,
+                                zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
   double rhs = -z;
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -871,6 +880,23 @@ int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutco
   sp->cut_nnz = 0;
   int s = install_point(env, sp, x);
   if (s != 0) return s;
+  if (sp->bound_rows != nullptr) {
+    if ((s = zlvbenders_apply_boundrows(env, sp, sp->bound_rows, x)) != 0) return s;
+    // Crossing bound rows: the feasibility cut follows from the two rows
+    // without a solve.
+    int32_t cnt = 0;
+    double rhs = 0;
+    if (zlvbenders_boundrows_feascut(env, sp->bound_rows, sp->cut_ind, sp->cut_val, &cnt, &rhs)) {
+      sp->cut_nnz = cnt;
+      sp->cut_rhs = rhs;
+      sp->stats.state = 3;
+      ++sp->stats.cut_derivations;
+      out->violated = true;
+      out->feasibility = true;
+      if (cnt == 0 && rhs < -feastol) out->infeasible_problem = true;
+      return 0;
+    }
+  }
   bool feas_mode = sp->eta_column < 0;
   if (!feas_mode) {
     if ((s = reset_form(env, sp)) != 0) return s;
@@ -1118,6 +1144,11 @@ int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part) {
     sp->num_sub_rows = nrows(sp->lp);
     if (sp->num_sub_rows > 0) s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
     if (s == 0 && sp->eta_column == -2 && !sp->bound_valid) s = relaxed_lower_bound(env, sp, mlb, mub);
+    // The eta bound above is taken with every row present; then the bound
+    // rows leave the subproblem problem.
+    if (s == 0 && sp->bound_rows == nullptr) s = zlvbenders_extract_boundrows(env, sp);
+    if (s == 0 && sp->bound_rows != nullptr && sp->num_sub_rows > 0)
+      s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
   }
   zlvsys_free(alloc(env), &mlb);
   zlvsys_free(alloc(env), &mub);
@@ -1225,9 +1256,11 @@ int solve_master(ZLVENV *env, ZLVLP *mlp) {
     s = stubs_run_dual(env, mlp, nullptr);
   }
   if (s == 0 && (mlp->solstat == 4 || mlp->solstat == 2 || mlp->solstat == 3)) {
-    // Settle an unbounded or infeasible verdict without presolve.
+    // Settle an unbounded or infeasible verdict without presolve and from a
+    // fresh start: a warm start on a badly scaled master has ended 2 on a
+    // bounded LP.
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    if (mlp->solstat == 3) freezer_invalidate(env, mlp, 67);
+    freezer_invalidate(env, mlp, 67);
     s = stubs_run_dual(env, mlp, nullptr);
   }
   return s;
