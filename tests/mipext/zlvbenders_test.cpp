@@ -568,6 +568,97 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// ---- Stabilised separation --------------------------------------------------------------------
+
+TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  expect_solution(lp, m, expected, true);
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  const int32_t n = list->num_master_columns;
+  // The optimum in the master's columns; its eta values are the
+  // subproblems' values, so it satisfies every subproblem.
+  std::vector<double> x(m.obj.size());
+  std::vector<double> a(static_cast<size_t>(n)), center;
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  zlvbenders_map_to_master(env, list->master, x.data(), a.data(), nullptr);
+  const int32_t eta = list->items[0]->eta_column;
+  ASSERT_GE(eta, 0);
+  a[size_t(eta)] += 1e-3;
+  center = a;
+  center[size_t(eta)] += 10;  // another point satisfying the subproblem
+  ASSERT_NE(list->best_point, nullptr);
+  std::copy(center.begin(), center.end(), list->best_point);
+  const double tol = 1e-6;
+  auto run = [&](const std::vector<double> &cand, int keep, int32_t *rounds) {
+    BendersRound round{};
+    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, &round, rounds);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(round.status, 0);
+    struct Out {
+      int32_t violated, rows;
+      double least_violation;
+    } out{round.violated, round.rows, 1e75};
+    for (int32_t r = 0; r < round.rows; ++r) {
+      double act = -round.rhs[r];
+      for (int64_t q = round.beg[r]; q < round.beg[r + 1]; ++q) act += round.val[q] * cand[size_t(round.ind[q])];
+      out.least_violation = std::min(out.least_violation, act);
+    }
+    zlvbenders_round_free(env, &round);
+    return out;
+  };
+  // Every segment point satisfies the subproblem: four rounds move the
+  // center toward the candidate, the fifth runs at the candidate.
+  int32_t rounds = 0;
+  auto out = run(a, 1, &rounds);
+  EXPECT_EQ(rounds, 5);
+  EXPECT_EQ(out.violated, 0);
+  EXPECT_EQ(out.rows, 0);
+  EXPECT_LT(list->best_point[eta], center[size_t(eta)]);  // the kept center moved
+  // A candidate promising less than the subproblem's value: the cuts kept
+  // are violated at the candidate itself.
+  std::copy(center.begin(), center.end(), list->best_point);
+  std::vector<double> low = a;
+  low[size_t(eta)] -= 50;
+  out = run(low, 0, &rounds);
+  EXPECT_GT(out.rows, 0);
+  EXPECT_GT(out.least_violation, tol);
+  EXPECT_EQ(list->best_point[eta], center[size_t(eta)]);  // keep-center off
+  // Without a center: one round at the candidate.
+  double *saved = list->best_point;
+  list->best_point = nullptr;
+  out = run(low, 1, &rounds);
+  list->best_point = saved;
+  EXPECT_EQ(rounds, 1);
+  EXPECT_GT(out.rows, 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
+  const Case cases[] = {{5, 12, 101, 1, true}, {6, 12, 102, 3, false}};
+  for (const Case &c : cases) {
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    for (int inout : {0, 1}) {
+      SCOPED_TRACE(std::to_string(c.seed) + " in-out " + std::to_string(inout));
+      ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+      ZLVLPptr lp = build(m, true);
+      annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The start point -----------------------------------------------------------------------------
 
 TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {

@@ -211,12 +211,24 @@ struct BendersRound {
   // larger scale for that subproblem's eta column.
   struct BendersEtaScaling *eta_scaling;
   ZLVLP *cut_lp;
+  // With a reference point, a cut is pooled only when it is violated there
+  // by more than violation_tol (null: every cut of a violated subproblem).
+  const double *reference;
+  double violation_tol;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
 // the round with that status.
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
                               double *full_x, BendersRound *round, int check_limits);
+// Stabilised separation of the master point a: rounds at points between
+// the list's stabilisation center (best_point) and a, weight K on the
+// center, until a round pools a cut violated at a (the reference) or a last
+// round at a itself. Without best_point one round at a. keep_center
+// carries the final center into best_point for the next call. *rounds
+// receives the number of rounds; the round record holds the last round.
+int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
+                              double tol, int keep_center, BendersRound *round, int32_t *rounds);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
 // copy of it for the MIP road). Outputs: the status of the last master

@@ -198,6 +198,22 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
   list->num_columns = src->num_columns;
   list->total_nonzeros = src->total_nonzeros;
   int s = 0;
+  // The stabilisation center and the work points of the separation.
+  const int32_t n = src->num_master_columns;
+  if (src->best_point != nullptr) {
+    s = copy_array(env, &list->best_point, src->best_point, n);
+    if (s == 0 && (list->center = alloc_array<double>(env, n, false)) == nullptr) s = kOutOfMemory;
+  }
+  if (s == 0 && n > 0) {
+    list->candidate = alloc_array<double>(env, n, false);
+    list->separation_point = alloc_array<double>(env, n, false);
+    if (list->candidate == nullptr || list->separation_point == nullptr) s = kOutOfMemory;
+  }
+  if (s == 0) list->num_master_columns = n;
+  if (s != 0) {
+    zlvbenders_free_subproblems(env, &list);
+    return s;
+  }
   if (src->count > 0) {
     list->items = alloc_array<BendersSubproblem *>(env, src->count);
     if (list->items == nullptr) s = kOutOfMemory;
@@ -1053,7 +1069,13 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     if (o.violated) {
       r->violated = 1;
       if (o.infeasible_problem) r->infeasible = 1;
-      if (sp->cut_nnz > 0) {
+      bool take = sp->cut_nnz > 0;
+      if (take && r->reference != nullptr) {
+        double act = -sp->cut_rhs;
+        for (int32_t i = 0; i < sp->cut_nnz; ++i) act += sp->cut_val[i] * r->reference[sp->cut_ind[i]];
+        take = act > r->violation_tol;
+      }
+      if (take) {
         if (!o.feasibility && sp->eta_column >= 0 && (s = repair_eta(env, r, sp, list->count)) != 0)
           return s;
         if ((s = pool_cut(env, r, sp)) != 0) return s;
@@ -1073,6 +1095,56 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     }
   }
   return 0;
+}
+
+int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
+                              double tol, int keep_center, BendersRound *r, int32_t *rounds) {
+  const int32_t n = list->num_master_columns;
+  double *c = list->center, *p = list->separation_point;
+  const bool stabilised = list->best_point != nullptr && c != nullptr && p != nullptr;
+  auto blend = [&] {
+    for (int32_t j = 0; j < n; ++j) p[j] = K * c[j] + (1 - K) * a[j];
+  };
+  const double *point = a;
+  if (stabilised) {
+    std::memcpy(c, list->best_point, sizeof(double) * size_t(n));
+    blend();
+    point = p;
+  }
+  r->reference = a;
+  r->violation_tol = tol;
+  const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
+  int32_t count = 0, without_cut = 0;
+  bool last = !stabilised;
+  int s = 0;
+  for (;;) {
+    s = zlvbenders_separate_round(env, list, point, nullptr, r, 1);
+    ++count;
+    if (s != 0 || r->status != 0) break;
+    if (last || r->rows > 0) break;
+    // No cut violated at a: move the point.
+    ++without_cut;
+    if (r->violated) {
+      K /= 5;
+    } else {
+      // p satisfies every subproblem: the new center, with the eta values
+      // raised by the optimality tolerance.
+      std::memcpy(c, p, sizeof(double) * size_t(n));
+      for (int32_t k = 0; k < list->count; ++k) {
+        const int32_t e = list->items[k]->eta_column;
+        if (e >= 0 && e < n) c[e] += opttol;
+      }
+    }
+    blend();
+    if (without_cut > 3) {
+      point = a;
+      last = true;
+    }
+  }
+  if (s == 0 && keep_center && stabilised) std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
+  r->reference = nullptr;
+  *rounds = count;
+  return s;
 }
 
 // ---- Preparing the decomposition -----------------------------------------------------------
