@@ -105,6 +105,8 @@ void BM_FacilityLocation(benchmark::State &state) {
   // BENDERS_BOUND_ROWS=-1 keeps the bound rows in the subproblems (to
   // compare with the default, which takes them out).
   if (const char *br = std::getenv("BENDERS_BOUND_ROWS")) ZLVsetintparam(env, 1514, std::atoi(br));
+  // BENDERS_INOUT=0 checks the master's candidates without stabilisation.
+  if (const char *io = std::getenv("BENDERS_INOUT")) ZLVsetintparam(env, 1513, std::atoi(io));
   double obj = 0, ticks = 0, nodes = 0, its = 0;
   for (auto _ : state) {
     state.PauseTiming();
