@@ -6,6 +6,7 @@
 // subproblem (uncapacitated), or the flows form one subproblem
 // (capacitated). Counters: objective, ticks, master cuts (Benders) or
 // nodes, at 1, 2 and 4 threads.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -101,6 +102,11 @@ void BM_FacilityLocation(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
   ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+  // BENDERS_BOUND_ROWS=-1 keeps the bound rows in the subproblems (to
+  // compare with the default, which takes them out).
+  if (const char *br = std::getenv("BENDERS_BOUND_ROWS")) ZLVsetintparam(env, 1514, std::atoi(br));
+  // BENDERS_INOUT=0 checks the master's candidates without stabilisation.
+  if (const char *io = std::getenv("BENDERS_INOUT")) ZLVsetintparam(env, 1513, std::atoi(io));
   double obj = 0, ticks = 0, nodes = 0, its = 0;
   for (auto _ : state) {
     state.PauseTiming();

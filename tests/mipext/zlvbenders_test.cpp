@@ -427,6 +427,238 @@ TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
   EXPECT_TRUE(scaled);
 }
 
+// ---- Bound rows -----------------------------------------------------------------------------
+
+TEST_F(BendersTest, BoundRowsLeaveTheSubproblemsAndKeepTheOptimum) {
+  // The rows x_fc <= y_f hold one own column and one master column: every
+  // mode from 1 up takes them out of the subproblem; -1 keeps them. The
+  // capacity rows join all customers in one subproblem.
+  const int F = 4, C = 6, blocks = 1;
+  for (bool integer : {false, true}) {
+    const Facility m = make_facility(F, C, integer ? 83 : 81, integer, true);
+    const double expected = plain_optimum(m, integer);
+    for (int mode : {-1, 1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(integer ? "MILP" : "LP") + " mode " + std::to_string(mode));
+      ASSERT_EQ(ZLVsetintparam(handle, 1514, mode), 0) << errors;
+      ZLVLPptr lp = build(m, integer);
+      annotate_blocks(lp, m, blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 101 : 1) << results;
+      expect_solution(lp, m, expected, integer);
+      const BendersSubproblemList *list = lp->benders->subproblems;
+      ASSERT_NE(list, nullptr);
+      for (int32_t k = 0; k < list->count; ++k) {
+        const BendersSubproblem *sp = list->items[k];
+        const int customers = C / blocks;
+        if (mode < 0) {
+          EXPECT_EQ(sp->bound_rows, nullptr);
+          EXPECT_EQ(sp->num_sub_rows, customers * (1 + F) + F);
+          continue;
+        }
+        ASSERT_NE(sp->bound_rows, nullptr);
+        EXPECT_EQ(sp->bound_rows->row_count, F * customers);
+        EXPECT_EQ(sp->bound_rows->bounded_count, F * customers);
+        EXPECT_EQ(sp->num_sub_rows, customers + F);  // assignment and capacity rows
+      }
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// min -y + 0.1 x over y in [0, 1] (master) and x (subproblem) with the
+// given rows on (x, y) and bounds of x: the bound rows cross for large y
+// and the feasibility cut from the crossing rows settles the master.
+struct BoundRowModel {
+  const char *what;
+  double xlb, xub;
+  std::vector<char> sense;
+  std::vector<double> rhs, xcoef, ycoef;
+  int status;         // expected LP status
+  double cut_coef, cut_rhs;  // the crossing's cut coef * y <= rhs at y = 1 (coef 0: no entry)
+};
+
+TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
+  const BoundRowModel table[] = {
+      // x >= 3y and x <= 1 + y: y <= 0.5.
+      {"lower and upper row", 0, 1e20, {'G', 'L'}, {0, 1}, {1, 1}, {-3, -1}, 1, 2, 1},
+      // x >= 2y against the column's upper bound 1: y <= 0.5.
+      {"lower row and upper bound", 0, 1, {'G'}, {0}, {1}, {-2}, 1, 1, 0.5},
+      // -x >= 2y - 2 (x <= 2 - 2y) against the lower bound 1.5: y <= 0.25.
+      {"upper row and lower bound", 1.5, 1e20, {'G'}, {-2}, {-1}, {-2}, 1, 1, 0.25},
+      // 2x = 8y (an equality with one master entry) and x <= 1: y <= 0.25.
+      {"equality row", 0, 1, {'E'}, {0}, {2}, {-8}, 1, 1, 0.25},
+      // The column's own bounds cross: nothing satisfies the subproblem,
+      // which the cut 0 <= -1 (the crossing's gap) states.
+      {"own bounds crossing", 2, 1, {'L'}, {5}, {1}, {-1}, 3, 0, -1},
+  };
+  for (const BoundRowModel &t : table) {
+    for (bool integer : {false, true}) {
+      SCOPED_TRACE(std::string(t.what) + (integer ? " MILP" : " LP"));
+      auto make = [&]() {
+        int status = 0;
+        ZLVLPptr lp = ZLVcreateprob(handle, &status, "bounds");
+        probs.push_back(lp);
+        const double obj[] = {-1, 0.1}, lb[] = {0, t.xlb}, ub[] = {1, t.xub};
+        const char ct[] = {'I', 'C'};
+        EXPECT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, integer ? ct : nullptr, nullptr), 0) << errors;
+        const int rows = int(t.rhs.size());
+        std::vector<ZLVNNZ> beg;
+        std::vector<int> ind;
+        std::vector<double> val;
+        for (int i = 0; i < rows; ++i) {
+          beg.push_back(ZLVNNZ(ind.size()));
+          ind.push_back(1), val.push_back(t.xcoef[size_t(i)]);
+          ind.push_back(0), val.push_back(t.ycoef[size_t(i)]);
+        }
+        EXPECT_EQ(ZLVaddrows(handle, lp, 0, rows, ZLVNNZ(ind.size()), t.rhs.data(), t.sense.data(),
+                             beg.data(), ind.data(), val.data(), nullptr, nullptr),
+                  0)
+            << errors;
+        return lp;
+      };
+      const int expected_status = integer ? (t.status == 1 ? 101 : 103) : t.status;
+      double expected = 0;
+      {
+        ZLVLPptr plain = make();
+        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
+        ASSERT_EQ(integer ? ZLVmipopt(handle, plain) : ZLVlpopt(handle, plain), 0) << errors;
+        ASSERT_EQ(ZLVgetstat(handle, plain), expected_status);
+        if (t.status == 1) ASSERT_EQ(ZLVgetobjval(handle, plain, &expected), 0);
+      }
+      ZLVLPptr lp = make();
+      ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+      const int col = 1;
+      const ZLVLONG label = 1;
+      ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 1, &col, &label), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      results.clear();
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), expected_status) << results;
+      const BendersSubproblemList *list = lp->benders->subproblems;
+      ASSERT_NE(list, nullptr);
+      BendersSubproblem *sp = list->items[0];
+      ASSERT_NE(sp->bound_rows, nullptr);
+      EXPECT_EQ(sp->num_sub_rows, 0);
+      // The crossing at the master point y = 1 and its cut.
+      const double y = 1;
+      ASSERT_EQ(zlvbenders_apply_boundrows(env, sp, sp->bound_rows, &y), 0);
+      int32_t ind[2] = {-1, -1}, cnt = -1;
+      double coef[2] = {0, 0}, rhs = 0;
+      ASSERT_EQ(zlvbenders_boundrows_feascut(env, sp->bound_rows, ind, coef, &cnt, &rhs), 1);
+      ASSERT_EQ(cnt, t.cut_coef != 0 ? 1 : 0);
+      if (cnt == 1) {
+        EXPECT_EQ(ind[0], 0);
+        EXPECT_NEAR(coef[0], t.cut_coef, 1e-12);
+      }
+      EXPECT_NEAR(rhs, t.cut_rhs, 1e-12);
+      if (t.status != 1) continue;
+      double v = 0, x[2] = {0, 0};
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+      EXPECT_NEAR(v, expected, 1e-6);
+      ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+      for (size_t i = 0; i < t.rhs.size(); ++i) {
+        const double a = t.xcoef[i] * x[1] + t.ycoef[i] * x[0];
+        if (t.sense[i] != 'L') EXPECT_GE(a, t.rhs[i] - 1e-6);
+        if (t.sense[i] != 'G') EXPECT_LE(a, t.rhs[i] + 1e-6);
+      }
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// ---- Stabilised separation --------------------------------------------------------------------
+
+TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  expect_solution(lp, m, expected, true);
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  const int32_t n = list->num_master_columns;
+  // The optimum in the master's columns; its eta values are the
+  // subproblems' values, so it satisfies every subproblem.
+  std::vector<double> x(m.obj.size());
+  std::vector<double> a(static_cast<size_t>(n)), center;
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  zlvbenders_map_to_master(env, list->master, x.data(), a.data(), nullptr);
+  const int32_t eta = list->items[0]->eta_column;
+  ASSERT_GE(eta, 0);
+  a[size_t(eta)] += 1e-3;
+  center = a;
+  center[size_t(eta)] += 10;  // another point satisfying the subproblem
+  ASSERT_NE(list->best_point, nullptr);
+  std::copy(center.begin(), center.end(), list->best_point);
+  const double tol = 1e-6;
+  auto run = [&](const std::vector<double> &cand, int keep, int32_t *rounds) {
+    BendersRound round{};
+    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, &round, rounds);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(round.status, 0);
+    struct Out {
+      int32_t violated, rows;
+      double least_violation;
+    } out{round.violated, round.rows, 1e75};
+    for (int32_t r = 0; r < round.rows; ++r) {
+      double act = -round.rhs[r];
+      for (int64_t q = round.beg[r]; q < round.beg[r + 1]; ++q) act += round.val[q] * cand[size_t(round.ind[q])];
+      out.least_violation = std::min(out.least_violation, act);
+    }
+    zlvbenders_round_free(env, &round);
+    return out;
+  };
+  // Every segment point satisfies the subproblem: four rounds move the
+  // center toward the candidate, the fifth runs at the candidate.
+  int32_t rounds = 0;
+  auto out = run(a, 1, &rounds);
+  EXPECT_EQ(rounds, 5);
+  EXPECT_EQ(out.violated, 0);
+  EXPECT_EQ(out.rows, 0);
+  EXPECT_LT(list->best_point[eta], center[size_t(eta)]);  // the kept center moved
+  // A candidate promising less than the subproblem's value: the cuts kept
+  // are violated at the candidate itself.
+  std::copy(center.begin(), center.end(), list->best_point);
+  std::vector<double> low = a;
+  low[size_t(eta)] -= 50;
+  out = run(low, 0, &rounds);
+  EXPECT_GT(out.rows, 0);
+  EXPECT_GT(out.least_violation, tol);
+  EXPECT_EQ(list->best_point[eta], center[size_t(eta)]);  // keep-center off
+  // Without a center: one round at the candidate.
+  double *saved = list->best_point;
+  list->best_point = nullptr;
+  out = run(low, 1, &rounds);
+  list->best_point = saved;
+  EXPECT_EQ(rounds, 1);
+  EXPECT_GT(out.rows, 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
+  const Case cases[] = {{5, 12, 101, 1, true}, {6, 12, 102, 3, false}};
+  for (const Case &c : cases) {
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    for (int inout : {0, 1}) {
+      SCOPED_TRACE(std::to_string(c.seed) + " in-out " + std::to_string(inout));
+      ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+      ZLVLPptr lp = build(m, true);
+      annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The start point -----------------------------------------------------------------------------
 
 TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {

@@ -23,6 +23,34 @@ struct WorkerStats {
 
 struct BendersSubproblemList;
 
+// Rows of a subproblem that bound one of its own columns by an affine
+// function of the master copies, taken out of the subproblem problem and
+// installed as column bounds at each master point. One allocation: this
+// header, then the arrays, each on a 16-byte boundary.
+struct BendersBoundRows {
+  int32_t master_count;      // v: leading master-copy columns of the subproblem problem
+  int32_t own_count;         // w: own columns (problem columns v .. v+w-1)
+  int32_t row_count;         // d
+  int32_t bounded_count;     // n: own columns with bound rows
+  int32_t *bounded_cols;     // [n] own-column numbers, ascending
+  int32_t *col_first_row;    // [n+1]
+  int64_t *row_first_entry;  // [d+1]
+  int32_t *entry_col;        // [e] master-copy column
+  double *entry_coef;        // [e] row coefficient / -(own coefficient)
+  double *row_const;         // [d] right-hand side / own coefficient
+  char *row_kind;            // [d] 'L' lower bound, 'U' upper bound, 'E' both
+  int32_t *lb_source;        // [w] bound row of the last installed lower bound, -1 none
+  int32_t *ub_source;        // [w]
+  // Worst crossing of the last application (-1 / -1e75 / 1e75 none).
+  int32_t cross_lb_row;
+  int32_t cross_ub_row;
+  int32_t cross_col;
+  double cross_lb;
+  double cross_ub;
+  double cross_gap;
+  size_t bytes;              // size of the allocation
+};
+
 // The master side of a built decomposition.
 struct BendersMaster {
   ZLVLP *problem;            // the decomposed problem (not owned)
@@ -71,6 +99,7 @@ struct BendersSubproblem {
   double cut_rhs;
   double *reduced_costs;     // per subproblem column
   double *sub_x;             // per subproblem column
+  BendersBoundRows *bound_rows;  // owned, or null
   WorkerStats stats;
 };
 
@@ -182,12 +211,24 @@ struct BendersRound {
   // larger scale for that subproblem's eta column.
   struct BendersEtaScaling *eta_scaling;
   ZLVLP *cut_lp;
+  // With a reference point, a cut is pooled only when it is violated there
+  // by more than violation_tol (null: every cut of a violated subproblem).
+  const double *reference;
+  double violation_tol;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
 // the round with that status.
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
                               double *full_x, BendersRound *round, int check_limits);
+// Stabilised separation of the master point a: rounds at points between
+// the list's stabilisation center (best_point) and a, weight K on the
+// center, until a round pools a cut violated at a (the reference) or a last
+// round at a itself. Without best_point one round at a. keep_center
+// carries the final center into best_point for the next call. *rounds
+// receives the number of rounds; the round record holds the last round.
+int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
+                              double tol, int keep_center, BendersRound *round, int32_t *rounds);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
 // copy of it for the MIP road). Outputs: the status of the last master
@@ -195,6 +236,29 @@ void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *solve_lp, double *solution,
                        int mip_mode, int64_t iteration_limit, double gap_tolerance,
                        int32_t *master_status, int32_t *loop_status);
+
+// ---- Bound rows (zlvbenderslp_bounds.cpp) --------------------------------------------
+int zlvbenders_boundrows_new(ZLVENV *env, BendersBoundRows **out, int32_t master_count,
+                             int32_t own_count, int32_t bounded_count, int32_t row_count,
+                             int64_t entry_count);
+int zlvbenders_boundrows_clone(ZLVENV *env, const BendersBoundRows *src, BendersBoundRows **out);
+void zlvbenders_boundrows_free(ZLVENV *env, BendersBoundRows **pp);
+// Finds the bound rows of the subproblem's problem (internal parameter 1514
+// chooses which rows qualify), stores them in sp->bound_rows and deletes them.
+int zlvbenders_extract_boundrows(ZLVENV *env, BendersSubproblem *sp);
+// Installs the bound rows' bounds for the master values y and records the
+// worst crossing.
+int zlvbenders_apply_boundrows(ZLVENV *env, BendersSubproblem *sp, BendersBoundRows *rec,
+                               const double *y);
+// The feasibility cut sum coef * y <= rhs of the recorded crossing: 1 and
+// the cut, or 0 when nothing crossed. coef has room for master_count entries.
+int zlvbenders_boundrows_feascut(ZLVENV *env, const BendersBoundRows *rec, int32_t *ind,
+                                 double *coef, int32_t *count, double *rhs);
+// Adds to the dense master coefficients the terms of the own columns whose
+// bound at the point came from a bound row: reduced cost times the row's
+// master coefficients. rc covers the subproblem problem's columns.
+void zlvbenders_boundrows_optcut(ZLVENV *env, const BendersBoundRows *rec, const double *rc,
+                                 double *dense, double tol);
 
 // Fills the partition's start_x with an interior point of lp's continuous
 // relaxation (zlvbenderslp_core.cpp). Without a point, or on an error,

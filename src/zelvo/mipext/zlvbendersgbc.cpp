@@ -122,7 +122,15 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
   if (s == 0) {
     zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
     BendersRound round{};
-    s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
+    if (zlvparams_int_or(env, 1513, 1) != 0) {
+      // Stabilised: separation points between the center and the
+      // candidate; the cuts kept are those the candidate violates.
+      const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+      int32_t rounds = 0;
+      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds);
+    } else {
+      s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
+    }
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
       {
@@ -247,6 +255,12 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersMaster *m = p->master;
   BendersSubproblemList *list = p->subproblems;
   ZLVLP *M = m->master_lp;
+  // The relaxation's interior point: start point of the decomposition and
+  // the stabilisation center of the candidate check.
+  if (zlvparams_int_or(env, 1513, 1) != 0 || zlvparams_int_or(env, 1515, 2) != 0) {
+    s = zlvbenders_master_start(env, lp, timer);
+    if (s != 0) return s;
+  }
   // Root: the cut loop on an LP copy of the master.
   ZLVLP *relax = load_cloneprob(env, M, &s);
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;

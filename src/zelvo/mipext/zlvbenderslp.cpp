@@ -143,6 +143,7 @@ void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp) {
   zlvsys_free(a, &sp->cut_val);
   zlvsys_free(a, &sp->reduced_costs);
   zlvsys_free(a, &sp->sub_x);
+  zlvbenders_boundrows_free(env, &sp->bound_rows);
   if (sp->lp != nullptr) load_freeprob(env, &sp->lp);
   zlvsys_free(a, pp);
 }
@@ -197,6 +198,22 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
   list->num_columns = src->num_columns;
   list->total_nonzeros = src->total_nonzeros;
   int s = 0;
+  // The stabilisation center and the work points of the separation.
+  const int32_t n = src->num_master_columns;
+  if (src->best_point != nullptr) {
+    s = copy_array(env, &list->best_point, src->best_point, n);
+    if (s == 0 && (list->center = alloc_array<double>(env, n, false)) == nullptr) s = kOutOfMemory;
+  }
+  if (s == 0 && n > 0) {
+    list->candidate = alloc_array<double>(env, n, false);
+    list->separation_point = alloc_array<double>(env, n, false);
+    if (list->candidate == nullptr || list->separation_point == nullptr) s = kOutOfMemory;
+  }
+  if (s == 0) list->num_master_columns = n;
+  if (s != 0) {
+    zlvbenders_free_subproblems(env, &list);
+    return s;
+  }
   if (src->count > 0) {
     list->items = alloc_array<BendersSubproblem *>(env, src->count);
     if (list->items == nullptr) s = kOutOfMemory;
@@ -214,7 +231,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     b->lp = nullptr;
     b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
     b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
-    b->sub_x = nullptr;
+    b->sub_x = nullptr, b->bound_rows = nullptr;
     b->stats = WorkerStats{};
     const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
     if ((s = copy_array(env, &b->column_map, a->column_map, nc)) != 0) break;
@@ -226,6 +243,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
     if ((s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc)) != 0) break;
     if ((s = copy_array(env, &b->sub_x, a->sub_x, nc)) != 0) break;
+    if ((s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows)) != 0) break;
     b->lp = load_cloneprob(env, a->lp, &s);
     if (b->lp == nullptr && s == 0) s = kOutOfMemory;
   }
@@ -834,8 +852,15 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x) {
 // The cut of the solved LP at x: sum d_j x_j (- K eta) <= sum d_j x^_j - z.
 int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality) {
   const int32_t n = sp->num_master_copies;
-  int s = n > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, n - 1) : 0;
+  const BendersBoundRows *br = sp->bound_rows;
+  // With bound rows the own columns' reduced costs are read too: a column
+  // held at a bound from a bound row moves with the master values.
+  const int32_t read = br != nullptr ? sp->num_sub_columns : n;
+  int s = read > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1) : 0;
   if (s != 0) return s;
+  if (br != nullptr)
+    zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->reduced_costs,
+                                zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
   double rhs = -z;
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -871,6 +896,23 @@ int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutco
   sp->cut_nnz = 0;
   int s = install_point(env, sp, x);
   if (s != 0) return s;
+  if (sp->bound_rows != nullptr) {
+    if ((s = zlvbenders_apply_boundrows(env, sp, sp->bound_rows, x)) != 0) return s;
+    // Crossing bound rows: the feasibility cut follows from the two rows
+    // without a solve.
+    int32_t cnt = 0;
+    double rhs = 0;
+    if (zlvbenders_boundrows_feascut(env, sp->bound_rows, sp->cut_ind, sp->cut_val, &cnt, &rhs)) {
+      sp->cut_nnz = cnt;
+      sp->cut_rhs = rhs;
+      sp->stats.state = 3;
+      ++sp->stats.cut_derivations;
+      out->violated = true;
+      out->feasibility = true;
+      if (cnt == 0 && rhs < -feastol) out->infeasible_problem = true;
+      return 0;
+    }
+  }
   bool feas_mode = sp->eta_column < 0;
   if (!feas_mode) {
     if ((s = reset_form(env, sp)) != 0) return s;
@@ -1027,7 +1069,13 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     if (o.violated) {
       r->violated = 1;
       if (o.infeasible_problem) r->infeasible = 1;
-      if (sp->cut_nnz > 0) {
+      bool take = sp->cut_nnz > 0;
+      if (take && r->reference != nullptr) {
+        double act = -sp->cut_rhs;
+        for (int32_t i = 0; i < sp->cut_nnz; ++i) act += sp->cut_val[i] * r->reference[sp->cut_ind[i]];
+        take = act > r->violation_tol;
+      }
+      if (take) {
         if (!o.feasibility && sp->eta_column >= 0 && (s = repair_eta(env, r, sp, list->count)) != 0)
           return s;
         if ((s = pool_cut(env, r, sp)) != 0) return s;
@@ -1047,6 +1095,56 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     }
   }
   return 0;
+}
+
+int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
+                              double tol, int keep_center, BendersRound *r, int32_t *rounds) {
+  const int32_t n = list->num_master_columns;
+  double *c = list->center, *p = list->separation_point;
+  const bool stabilised = list->best_point != nullptr && c != nullptr && p != nullptr;
+  auto blend = [&] {
+    for (int32_t j = 0; j < n; ++j) p[j] = K * c[j] + (1 - K) * a[j];
+  };
+  const double *point = a;
+  if (stabilised) {
+    std::memcpy(c, list->best_point, sizeof(double) * size_t(n));
+    blend();
+    point = p;
+  }
+  r->reference = a;
+  r->violation_tol = tol;
+  const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
+  int32_t count = 0, without_cut = 0;
+  bool last = !stabilised;
+  int s = 0;
+  for (;;) {
+    s = zlvbenders_separate_round(env, list, point, nullptr, r, 1);
+    ++count;
+    if (s != 0 || r->status != 0) break;
+    if (last || r->rows > 0) break;
+    // No cut violated at a: move the point.
+    ++without_cut;
+    if (r->violated) {
+      K /= 5;
+    } else {
+      // p satisfies every subproblem: the new center, with the eta values
+      // raised by the optimality tolerance.
+      std::memcpy(c, p, sizeof(double) * size_t(n));
+      for (int32_t k = 0; k < list->count; ++k) {
+        const int32_t e = list->items[k]->eta_column;
+        if (e >= 0 && e < n) c[e] += opttol;
+      }
+    }
+    blend();
+    if (without_cut > 3) {
+      point = a;
+      last = true;
+    }
+  }
+  if (s == 0 && keep_center && stabilised) std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
+  r->reference = nullptr;
+  *rounds = count;
+  return s;
 }
 
 // ---- Preparing the decomposition -----------------------------------------------------------
@@ -1118,6 +1216,11 @@ int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part) {
     sp->num_sub_rows = nrows(sp->lp);
     if (sp->num_sub_rows > 0) s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
     if (s == 0 && sp->eta_column == -2 && !sp->bound_valid) s = relaxed_lower_bound(env, sp, mlb, mub);
+    // The eta bound above is taken with every row present; then the bound
+    // rows leave the subproblem problem.
+    if (s == 0 && sp->bound_rows == nullptr) s = zlvbenders_extract_boundrows(env, sp);
+    if (s == 0 && sp->bound_rows != nullptr && sp->num_sub_rows > 0)
+      s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
   }
   zlvsys_free(alloc(env), &mlb);
   zlvsys_free(alloc(env), &mub);
@@ -1225,9 +1328,11 @@ int solve_master(ZLVENV *env, ZLVLP *mlp) {
     s = stubs_run_dual(env, mlp, nullptr);
   }
   if (s == 0 && (mlp->solstat == 4 || mlp->solstat == 2 || mlp->solstat == 3)) {
-    // Settle an unbounded or infeasible verdict without presolve.
+    // Settle an unbounded or infeasible verdict without presolve and from a
+    // fresh start: a warm start on a badly scaled master has ended 2 on a
+    // bounded LP.
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    if (mlp->solstat == 3) freezer_invalidate(env, mlp, 67);
+    freezer_invalidate(env, mlp, 67);
     s = stubs_run_dual(env, mlp, nullptr);
   }
   return s;

@@ -53,6 +53,9 @@ int relaxation_point(ZLVENV *env, ZLVLP *P, ZLVLP *Q, TimerRecord *timer, double
     zlvsys_free(a, &flags);
     zlvsys_free(a, &ind);
     zlvsys_free(a, &lu);
+    // Bounds proved infeasible: the relaxation has no point, which is no
+    // error (the decomposition proves the infeasibility itself).
+    if (s == 1117) return 0;
     if (s != 0) return s;
   }
   if (Q->lpdata->ctype != nullptr && (s = mipuchg_chgprobtype(env, Q, 0, nullptr)) != 0) return s;
