@@ -297,6 +297,18 @@ TEST_F(LandpConic, RefinementByTheConesSeparatesThePoint) {
   EXPECT_GT(cone_cuts_hold("refined", p), 1e-3);
   EXPECT_EQ(state->unproductive, 0);
   EXPECT_EQ(state->disabled, 0);
+  // Other points of the node LP off the cone, some of them separable over
+  // its rows alone: whatever is found holds.
+  const std::vector<double> others[] = {
+      {0.7, 2.3, 2.3}, {2.4, 0.6, 2.4}, {1.5, 1.5, 1.6}, {1.2, 1.3, 1.3}, {0.5, 2.5, 2.5}};
+  int32_t total = 0;
+  for (const std::vector<double> &q : others) {
+    cone_setup();
+    run_conic(linear_part(), q, hand, 1);
+    cone_cuts_hold("other point", q);
+    total += list->count;
+  }
+  EXPECT_GT(total, 5);
 
   cone_setup();
   ASSERT_EQ(mip_resetmipdata(in(), qmip), 0);
