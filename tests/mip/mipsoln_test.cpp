@@ -10,10 +10,13 @@
 #include "mip/miptest.h"
 #include "support/failalloc.h"
 #include "support/support.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/debug.h"
@@ -273,6 +276,48 @@ TEST(MipSolnMemory, FailedAttachLeavesNothing) {
   }
   EXPECT_GE(failures, 4);
   EXPECT_NE(p->mipdata->search, nullptr);
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// The cone record's slot frees the record with its arrays: when it is
+// replaced, when the state is released and when a clone that shares it
+// goes (the master's record stays until the master goes).
+TEST(MipSolnMemory, ConeRecordSlotFreesTheWholeRecord) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  double obj[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "IIC", nullptr), 0);
+  ASSERT_EQ(ZLVnewrows(e, p, 2, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+  MipSearchState *m = p->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(inner, p, m), 0);
+  const int64_t live = fa.live();
+  auto record = [&]() {
+    MipConeRecord *r = nullptr;
+    EXPECT_EQ(mipsocp_record_alloc(inner, &r, 3, 1, 3), 0);
+    return r;
+  };
+  mipsoln_set_conerec(inner, m, record());
+  EXPECT_EQ(mipsocp_numcones(mipsoln_conerec(m)), 1);
+  mipsoln_set_conerec(inner, m, record());  // the first record goes whole
+  MipConeRecord *held = mipsoln_conerec(m);
+  MipSearchState *c = mipsoln_clonesearchstate(inner, inner, p, m, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(mipsoln_conerec(c), held);
+  mipsoln_freesearchstate(inner, &c);
+  EXPECT_EQ(mipsoln_conerec(m), held);
+  EXPECT_EQ(m->slots[MIPSLOT_CONES].refcount, 0);
+  mipsoln_set_conerec(inner, m, nullptr);
+  EXPECT_EQ(fa.live(), live);
+  mipsoln_set_conerec(inner, m, record());  // freed with the problem
   ASSERT_EQ(ZLVfreeprob(e, &p), 0);
   ASSERT_EQ(ZLVcloseZELVO(&e), 0);
   EXPECT_EQ(fa.live(), 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -13,7 +14,13 @@
 #include "relaxcut_fixture.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipcck.h"
 
 namespace {
@@ -190,6 +197,181 @@ TEST_F(LandpSeparator, ConicVariantByHand) {
   ASSERT_EQ(conic(&cuts, &hand), 0);
   EXPECT_EQ(cuts, 0);
   EXPECT_EQ(state->disabled, 1);
+}
+
+// min h over integers y0, y1 in [0, 3] with y0 + y1 >= 2.5 and the cone
+// ||(y0, y1)|| <= h, of which the node LP holds only h >= y0 and h >= y1.
+// The point (1.25, 1.5, 1.8) satisfies those rows with slack and lies in
+// the hull of both splits over them, but outside the cone. Optimum
+// sqrt(5) at (1, 2) and (2, 1).
+class LandpConic : public LandpSeparator {
+ protected:
+  void reset() override {
+    LandpSeparator::reset();
+    if (qmip != nullptr) ZLVfreeprob(env, &qmip);
+  }
+  static bruteforce::Mip linear_part() {
+    bruteforce::Mip m;
+    m.obj = {0, 0, 1};
+    m.lb = {0, 0, 0};
+    m.ub = {3, 3, 20};
+    m.ctype = "IIC";
+    m.rows.push_back({'G', 2.5, 0, {0, 1}, {1, 1}});
+    m.rows.push_back({'L', 0, 0, {0, 2}, {1, -1}});
+    m.rows.push_back({'L', 0, 0, {1, 2}, {1, -1}});
+    return m;
+  }
+  // The problem with its quadratic row over the node LP's columns and rows.
+  void make_qmip(const bruteforce::Mip &m, int nq, const int *qi, const double *qv, double rhs) {
+    int s = 0;
+    qmip = ZLVcreateprob(env, &s, "cone");
+    ASSERT_NE(qmip, nullptr);
+    ASSERT_EQ(bruteforce::load(env, qmip, m), 0);
+    ASSERT_EQ(ZLVaddqconstr(env, qmip, 0, nq, rhs, 'L', nullptr, nullptr, qi, qi, qv, "q"), 0);
+  }
+  // The conic core on a root context at the point p for the candidates.
+  int32_t run_conic(const bruteforce::Mip &m, const std::vector<double> &p, const std::vector<int32_t> &hand,
+                    int all_rows, MipSearchState *search = nullptr) {
+    zlvsys_free_raw(in(), &ctx->x);  // the point replaces the LP's
+    EXPECT_EQ(mipcck_load_points(in(), ctx, nullptr, p.data()), 0);
+    x = p;
+    ctx->all_rows_flag = all_rows;
+    int32_t cuts = 0;
+    int64_t nz = 0;
+    EXPECT_EQ(mipcslandp_conic_core(in(), lp, search, nullptr, qmip, ctx, 100, 100000, list, &cuts, &nz, state,
+                                    hand.data(), int32_t(hand.size())),
+              0);
+    EXPECT_EQ(ctx->nrows, int32_t(m.rows.size()));  // the tangent rows leave with the call
+    return cuts;
+  }
+  void cone_setup() {
+    reset();
+    const bruteforce::Mip m = linear_part();
+    ASSERT_TRUE(prepare(m, 10));
+    const int qi[3] = {0, 1, 2};
+    const double qv[3] = {1, 1, -1};
+    make_qmip(m, 3, qi, qv, 0.0);
+  }
+  // Every cut holds at every point of the cone problem (integral y with
+  // y0 + y1 >= 3, h from ||y|| to its bound); returns the largest
+  // violation at the point p.
+  double cone_cuts_hold(const char *what, const std::vector<double> &p) {
+    double worst = 0;
+    for (int32_t pos = 0; pos < list->count; ++pos) {
+      CutRecord *c = nullptr;
+      EXPECT_EQ(mipcpool_getcut(list, pos, &c), 0);
+      const double sg = c->sense == 'G' ? -1.0 : 1.0;
+      auto excess = [&](const double *q) {
+        double act = 0;
+        for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * q[c->indices[k]];
+        return sg * (act - c->rhs);
+      };
+      for (int32_t k = 0; k < c->nnz; ++k) EXPECT_LT(c->indices[k], 3);
+      for (int a = 0; a <= 3; ++a)
+        for (int b = 3 - a; b <= 3; ++b)
+          for (double h : {std::sqrt(double(a * a + b * b)), 20.0}) {
+            const double q[3] = {double(a), double(b), h};
+            EXPECT_LE(excess(q), 1e-6) << what << " cut " << pos << " type " << c->type << " at " << a << "," << b
+                                       << "," << h;
+          }
+      worst = std::max(worst, excess(p.data()));
+    }
+    return worst;
+  }
+  ZLVLP *qmip = nullptr;
+};
+
+// At the root the support LP takes the cones' tangents at both sides'
+// points: over the node LP's rows alone the point is in the hull of both
+// splits, with the tangents it is cut off by valid cuts and the call is
+// productive. The same through the search state's cone record.
+TEST_F(LandpConic, RefinementByTheConesSeparatesThePoint) {
+  const std::vector<double> p = {1.25, 1.5, 1.8};
+  const std::vector<int32_t> hand = {0, 1};
+  cone_setup();
+  EXPECT_EQ(run_conic(linear_part(), p, hand, 0), 0);
+  EXPECT_EQ(list->count, 0);
+
+  cone_setup();
+  EXPECT_GT(run_conic(linear_part(), p, hand, 1), 0);
+  EXPECT_GT(cone_cuts_hold("refined", p), 1e-3);
+  EXPECT_EQ(state->unproductive, 0);
+  EXPECT_EQ(state->disabled, 0);
+  // Other points of the node LP off the cone, some of them separable over
+  // its rows alone: whatever is found holds.
+  const std::vector<double> others[] = {
+      {0.7, 2.3, 2.3}, {2.4, 0.6, 2.4}, {1.5, 1.5, 1.6}, {1.2, 1.3, 1.3}, {0.5, 2.5, 2.5}};
+  int32_t total = 0;
+  for (const std::vector<double> &q : others) {
+    cone_setup();
+    run_conic(linear_part(), q, hand, 1);
+    cone_cuts_hold("other point", q);
+    total += list->count;
+  }
+  EXPECT_GT(total, 5);
+
+  cone_setup();
+  ASSERT_EQ(mip_resetmipdata(in(), qmip), 0);
+  ASSERT_EQ(mipsoln_setupsearch(in(), qmip, 0, 0, nullptr), 0);
+  MipConeRecord *rec = nullptr;
+  ASSERT_EQ(mipsocp_build_record(in(), qmip, &rec), 0);
+  ASSERT_EQ(mipsocp_numcones(rec), 1);
+  MipSearchState *search = qmip->mipdata->search;
+  mipsoln_set_conerec(in(), search, rec);
+  EXPECT_GT(run_conic(linear_part(), p, hand, 1, search), 0);
+  EXPECT_GT(cone_cuts_hold("record", p), 1e-3);
+  EXPECT_EQ(state->unproductive, 0);
+}
+
+// A cut on x_j alone that excludes a side of the split tightens x_j's
+// bound instead of giving a cut: y0^2 <= 2.25 leaves y0 no room at 2.
+TEST_F(LandpConic, CutOnTheCandidateAloneTightensItsBound) {
+  bruteforce::Mip m;
+  m.obj = {-1, -1};
+  m.lb = {0, 0};
+  m.ub = {3, 3};
+  m.ctype = "IC";
+  m.rows.push_back({'L', 4, 0, {0, 1}, {1, 1}});
+  reset();
+  ASSERT_TRUE(prepare(m, 10));
+  const int qi[1] = {0};
+  const double qv[1] = {1};
+  make_qmip(m, 1, qi, qv, 2.25);
+  EXPECT_EQ(run_conic(m, {1.6, 1.0}, {0}, 1), 1);
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(ctx->ub[0], 1.0);
+}
+
+// The cone problem above solved by the search with the quadratic row
+// relaxed by cuts: the same optimum with lift-and-project off, at 2 and
+// at 3 (its conic variant at the root).
+TEST(LandpConicSearch, ConeProblemOptimumAtEverySetting) {
+  int st = 0;
+  ZLVENVptr e = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(e, ZLVPARAM_ScreenOutput, 0);
+  ASSERT_EQ(ZLVsetintparam(e, ZLV_PARAM_MIQCPSTRAT, 2), 0);
+  for (int setting : {-1, 2, 3}) {
+    ZLVLPptr q = ZLVcreateprob(e, &st, "cone");
+    const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {3, 3, 20};
+    ASSERT_EQ(ZLVnewcols(e, q, 3, obj, lb, ub, "IIC", nullptr), 0);
+    const double rhs = 2.5, ones[2] = {1, 1};
+    const int ind[2] = {0, 1};
+    const ZLVNNZ beg = 0;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(e, q, 0, 1, 2, &rhs, &sense, &beg, ind, ones, nullptr, nullptr), 0);
+    const int qi[3] = {0, 1, 2};
+    const double qv[3] = {1, 1, -1};
+    ASSERT_EQ(ZLVaddqconstr(e, q, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, "cone"), 0);
+    ASSERT_EQ(ZLVsetintparam(e, ZLV_PARAM_LANDPCUTS, setting), 0);
+    ASSERT_EQ(ZLVmipopt(e, q), 0) << setting;
+    EXPECT_EQ(ZLVgetstat(e, q), 101) << setting;
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(e, q, &z), 0);
+    EXPECT_NEAR(z, std::sqrt(5.0), 1e-5) << setting;
+    ZLVfreeprob(e, &q);
+  }
+  ZLVcloseZELVO(&e);
 }
 
 TEST(LandpSupport, ColumnSelectionAndSupportBounds) {

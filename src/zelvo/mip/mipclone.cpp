@@ -458,6 +458,13 @@ MIPSOLN_REPLACE(conedata, MIPSLOT_CONES)
 MIPSOLN_REPLACE(bqpdata, MIPSLOT_BQPRLT)
 #undef MIPSOLN_REPLACE
 
+void mipsoln_set_conerec(ZLVENV *env, MipSearchState *st, MipConeRecord *rec) {
+  mipsoln_replace_slot(env, st, MIPSLOT_CONES, rec);
+}
+MipConeRecord *mipsoln_conerec(const MipSearchState *st) {
+  return st != nullptr ? static_cast<MipConeRecord *>(st->slots[MIPSLOT_CONES].data) : nullptr;
+}
+
 // Propagation set-up slots: row ranges, GUB-marked row ranges, the
 // row-clause pool with its clause-to-row map, and the column copy.
 void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {

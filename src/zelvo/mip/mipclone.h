@@ -49,6 +49,12 @@ void mipsoln_replace_sepadata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_sepbdata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_sepcdata(ZLVENV *env, MipSearchState *state, void *data);
 void mipsoln_replace_conedata(ZLVENV *env, MipSearchState *state, void *data);
+// Installs a cone record (a MipConeRecord, or null): the state's own
+// record is freed, a shared one only loses this state's reference.
+struct MipConeRecord;
+void mipsoln_set_conerec(ZLVENV *env, MipSearchState *state, MipConeRecord *rec);
+// The state's cone record, or null.
+MipConeRecord *mipsoln_conerec(const MipSearchState *state);
 void mipsoln_replace_bqpdata(ZLVENV *env, MipSearchState *state, void *data);
 // Propagation set-up slots (the same release rule; null installs none).
 struct ConflictPool;

@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -92,6 +93,12 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_MCF) {
     auto *l = static_cast<McfNetworkList *>(s->data);
     mipcsmcf_free_networks(env, &l);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_CONES) {
+    auto *r = static_cast<MipConeRecord *>(s->data);
+    mipsocp_free(env, &r);
     s->data = nullptr;
     return;
   }

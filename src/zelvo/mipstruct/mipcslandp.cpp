@@ -12,11 +12,14 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -75,6 +78,7 @@ struct Candidate {
 struct LinearCall {
   ZLVENV *env;
   ZLVLP *node_lp;
+  ZLVLP *mip;  // the problem searched (its quadratic rows for the conic variant)
   MipSearchState *state;
   SeparationContext *ctx;
   CutList *target;
@@ -343,15 +347,156 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   std::vector<char> blu(2 * bd_idx.size());
   std::vector<double> bval(2 * bd_idx.size());
   std::vector<uint8_t> lo_up(static_cast<size_t>(ncs), 0), hi_up(static_cast<size_t>(ncs), 0);
+  // Outer-approximation rows of the conic variant, appended for the
+  // rest of the call: each is a tangent row g x <= h of a cone (valid on
+  // the whole cone), one support row on its side of the split (up side
+  // g_S y <= f h', down side g_S y >= g_S x*_S - (1 - f) h', h' the rhs
+  // with the held columns moved into it) and one row of the context.
+  struct Appended {
+    int32_t ctx_row;  // row of the context
+    int32_t side;     // 1 up side, 0 down side
+    double hprime;    // rhs over the support columns
+    double gx;        // g_S x*_S
+  };
+  std::vector<Appended> app;
+  const int32_t ctx_rows0 = ctx->nrows;
+  const int64_t ctx_entries0 = ctx->entries;
+  const bool all_rows = ctx->all_rows_flag != 0;
+  MipConeRecord *cones = c.state != nullptr ? mipsoln_conerec(c.state) : nullptr;
+  if (cones != nullptr && cones->ncols != nc) cones = nullptr;
+  const bool qrows = c.mip != nullptr && c.mip->lpdata != nullptr && c.mip->lpdata->cols == nc &&
+                     ouris_has_qconstraints(c.mip) != 0;
+  const bool refine = c.conic && all_rows && (cones != nullptr || qrows);
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
   std::vector<double> pi(static_cast<size_t>(nrs));
   std::vector<int32_t> scstat(static_cast<size_t>(ncs)), srstat(static_cast<size_t>(nrs));
+  std::vector<double> yv, pt;
+  std::vector<int32_t> rind;
+  std::vector<double> rval, full_val;
+  std::vector<int32_t> full_ind;
   CutRow *row = nullptr;
   st = mipcck_cutrow_new(env, &row, ctx);
   if (st != 0) return st;
-  const bool all_rows = ctx->all_rows_flag != 0;
   const double sentinel =
       (zlvparams_int_or(env, 2135, 0) >= 2 || c.setting >= 2 || (c.conic && all_rows)) ? kCckFineTol : kCckDefaultTol;
   auto Z = [](int64_t v) { return static_cast<size_t>(v); };
+
+  // The cuts of the cones at point p go to the side's list.
+  auto separate_at = [&](const double *p, CutList *list) -> int {
+    if (cones != nullptr)
+      return mipsocpoa_separate_cones(env, cones, list, p, 1e10, 3, nullptr, nullptr, nullptr, nullptr);
+    return mipsocpoa_separate_rows(env, c.mip, list, p, 1, nullptr, nullptr);
+  };
+  // Moves the side's new cuts into the context and the support LP for
+  // candidate j with split (f, ceil_j). *tightened: a cut on x_j alone
+  // excluded a side and tightened x_j's bound instead.
+  auto transfer = [&](int sd, int32_t j, double f, double ceil_j, int32_t *added, bool *tightened) -> int {
+    CutList *list = c.landp->side_list[sd];
+    const int32_t count = mipcpool_cutcount(list);
+    for (int32_t q = c.landp->side_transferred[sd]; q < count; ++q) {
+      c.landp->side_transferred[sd] = q + 1;
+      CutRecord *rec = nullptr;
+      if (mipcpool_getcut(list, q, &rec) != 0 || rec == nullptr || !mipcpool_cutislive(rec)) continue;
+      const char sn = rec->sense;
+      if (sn != 'L' && sn != 'G') continue;
+      const double sg = sn == 'G' ? -1.0 : 1.0;
+      if (rec->nnz == 1 && rec->indices[0] == j && rec->values[0] != 0.0) {
+        const double a = sg * rec->values[0], v = sg * rec->rhs / a;
+        if (a > 0) {
+          const double bnd = std::floor(v + epint);
+          if (bnd < ceil_j - t) {
+            mipcck_tighten_ub(ctx, nullptr, j, bnd);
+            *tightened = true;
+            return 0;
+          }
+        } else {
+          const double bnd = std::ceil(v - epint);
+          if (bnd > ceil_j - 1.0 + t) {
+            mipcck_tighten_lb(ctx, nullptr, j, bnd);
+            *tightened = true;
+            return 0;
+          }
+        }
+      }
+      // Over the support columns, as a less-or-equal row.
+      double h = sg * rec->rhs, hp = h, gx = 0.0, hi = 0.0;
+      bool hi_inf = false, bad = false;
+      rind.clear();
+      rval.clear();
+      full_ind.clear();
+      full_val.clear();
+      for (int32_t e = 0; e < rec->nnz; ++e) {
+        const int32_t col = rec->indices[e];
+        const double g = sg * rec->values[e];
+        if (col < 0 || col >= nc) {
+          bad = true;
+          break;
+        }
+        full_ind.push_back(col);
+        full_val.push_back(g);
+        const int32_t k = csel[Z(col)];
+        if (k < 0) {
+          hp -= g * held[Z(col)];
+          continue;
+        }
+        rind.push_back(k);
+        rval.push_back(g);
+        gx += g * x[col];
+        const double bd = g > 0 ? ub[col] : lb[col];
+        if (g > 0 ? finite_hi(bd) : finite_lo(bd))
+          hi += g * bd;
+        else
+          hi_inf = true;
+      }
+      detclock_charge(clock, uint64_t(rec->nnz) + 1);
+      // A row that no point of the box violates cannot matter.
+      if (bad || rind.empty() || (!hi_inf && hi <= hp + t)) continue;
+      int s = mipcck_reserve_rows(env, ctx, 1, int64_t(full_ind.size()) + 1);
+      if (s != 0) return s;
+      lb = ctx->lb;
+      ub = ctx->ub;
+      x = ctx->x;
+      const int32_t r = ctx->nrows;
+      mipcck_append_row(ctx, int32_t(full_ind.size()), full_ind.data(), full_val.data(), 'L', 0, h);
+      status.resize(Z(ctx->n), 1);
+      side.resize(Z(ctx->n), 1);
+      const char ss = sd == 1 ? 'L' : 'G';
+      const double srh = sd == 1 ? f * hp : gx - (1.0 - f) * hp;
+      const int64_t beg = 0;
+      s = uchange_addrows(c.child, c.sup, 0, 1, int64_t(rind.size()), &srh, &ss, &beg, rind.data(), rval.data(),
+                          nullptr, nullptr);
+      if (s != 0) return s;
+      app.push_back({r, sd, hp, gx});
+      ++*added;
+    }
+    return 0;
+  };
+  // Appended rows the node point violates by more than 0.1 become cone
+  // cuts: those with a dual above the threshold (duals given), or all.
+  auto add_cone_cuts = [&](const std::vector<double> *duals) -> int {
+    for (size_t q = 0; q < app.size(); ++q) {
+      const size_t i = Z(nrs) + q;
+      if (duals != nullptr && (i >= duals->size() || !(std::fabs((*duals)[i]) > c.dual_thr))) continue;
+      const int32_t r = app[q].ctx_row;
+      if (!(x[nc + r] < -0.1)) continue;
+      rind.clear();
+      rval.clear();
+      for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e)
+        if (ctx->row_col[e] < nc) rind.push_back(ctx->row_col[e]), rval.push_back(ctx->row_val[e]);
+      int dup = 0, rejected = 0;
+      int32_t pos = -1;
+      const int32_t nnz = int32_t(rind.size());
+      const int s = mipcpool_addcut(env, c.target, 28, 0, nnz, 'L', ctx->row_rhs[r], 1e10, rind.data(), rval.data(),
+                                    &dup, &pos, &rejected);
+      if (s != 0) return s;
+      if (dup == 0 && rejected == 0) {
+        ++c.added;
+        c.nz += nnz;
+        ++c.productive;
+      }
+    }
+    return 0;
+  };
   int32_t last_obj = -1;
   for (const Candidate &cd : cand) {
     if (c.added >= c.cut_limit || c.nz >= c.nz_budget || c.processed >= c.limit) break;
@@ -372,6 +517,10 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     ++c.processed;
     const int32_t sj = csel[Z(j)];
     if (sj < 0) continue;
+    const double ceil_j = std::floor(xj) + 1.0;
+    // The conic variant needs both sides' values of x_j inside the
+    // column's bounds.
+    if (c.conic && (lb[j] > ceil_j - 1.0 || ub[j] < ceil_j)) continue;
     const uint64_t work0 = clock != nullptr ? clock->count : 0;
     // Objective: maximise y_j.
     if (last_obj >= 0 && last_obj != sj) {
@@ -388,6 +537,16 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     if (!rhs_rows.empty() &&
         (st = uchange_chgrhs(c.child, c.sup, int32_t(rhs_rows.size()), rhs_rows.data(), rhs_val.data())) != 0)
       break;
+    // Appended rows of earlier candidates take this split's sides.
+    if (!app.empty()) {
+      std::vector<int32_t> ai(app.size());
+      std::vector<double> av(app.size());
+      for (size_t q = 0; q < app.size(); ++q) {
+        ai[q] = nrs + int32_t(q);
+        av[q] = app[q].side == 1 ? f * app[q].hprime : app[q].gx - (1.0 - f) * app[q].hprime;
+      }
+      if ((st = uchange_chgrhs(c.child, c.sup, int32_t(ai.size()), ai.data(), av.data())) != 0) break;
+    }
     for (size_t q = 0; q < bd_idx.size(); ++q) {
       const int32_t k = bd_idx[q], col = scol[Z(k)];
       double lo = 0.0, hi = 0.0;
@@ -405,11 +564,10 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     if (!bd_idx.empty() &&
         (st = uchange_chgbds(c.child, c.sup, int32_t(bidx.size()), bidx.data(), blu.data(), bval.data())) != 0)
       break;
-    detclock_charge(clock, uint64_t(rhs_rows.size() + 2 * bd_idx.size()) + 4);
-    const double ceil_j = std::floor(xj) + 1.0;
+    detclock_charge(clock, uint64_t(rhs_rows.size() + 2 * bd_idx.size() + app.size()) + 4);
     // Solve; the conic variant refines while the outer approximation of
     // the cones adds rows, at most 20 solves.
-    bool stored = false;
+    bool stored = false, tightened = false, rows_refused = false;
     double d_stored = 0.0;
     int32_t refinements = 0;
     for (;;) {
@@ -419,7 +577,12 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       }
       const int stat = c.sup->solstat;
       const bool optimal = stat == 1 || stat == 5;
-      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) break;
+      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) {
+        // Infeasible with the tangent rows: no split of the point into
+        // the two sides' approximations exists.
+        rows_refused = refinements > 0 && stat == 3;
+        break;
+      }
       if (!optimal && stored) break;
       double z = 0.0;
       if ((st = solution_getobjval(c.child, c.sup, &z)) != 0) break;
@@ -427,22 +590,48 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       if (d <= 1e-6) {
         if (!c.conic || !optimal) break;
       } else {
-        if ((st = solution_getpi(c.child, c.sup, pi.data(), 0, nrs - 1)) != 0) break;
+        const int32_t nsr = nrs + int32_t(app.size());
+        pi.resize(Z(nsr));
+        srstat.resize(Z(nsr));
+        if ((st = solution_getpi(c.child, c.sup, pi.data(), 0, nsr - 1)) != 0) break;
         if ((st = query_getbase(c.child, c.sup, scstat.data(), srstat.data())) != 0) break;
         const bool grew = !stored || d - d_stored > 1e-5;
         stored = true;
         d_stored = d;
         if (!c.conic || !optimal || !(f * (1.0 - f) - d > 1e-5) || !grew) break;
       }
-      if (++refinements >= 20) break;
-      // The search state holds no cone data in this build: the outer
-      // approximation finds no row violated at either side's point, so the
-      // refinement ends here.
-      break;
+      if (!refine || ++refinements >= 20) break;
+      // The two sides' points: y / f and (x* - y) / (1 - f) on the
+      // support columns, x* elsewhere.
+      yv.resize(Z(ncs));
+      if ((st = solution_getx(c.child, c.sup, yv.data(), 0, ncs - 1)) != 0) break;
+      if (!(yv[Z(sj)] - f * xj > std::max(10.0 * t, 1e-5))) break;
+      int32_t rows_added = 0;
+      pt.assign(x, x + nc);
+      for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = (x[scol[Z(k)]] - yv[Z(k)]) / (1.0 - f);
+      if ((st = separate_at(pt.data(), c.landp->side_list[0])) != 0) break;
+      pt.assign(x, x + nc);
+      for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = yv[Z(k)] / f;
+      if ((st = separate_at(pt.data(), c.landp->side_list[1])) != 0) break;
+      for (int sd : {1, 0}) {
+        if ((st = transfer(sd, j, f, ceil_j, &rows_added, &tightened)) != 0 || tightened) break;
+      }
+      if (st != 0 || tightened || rows_added == 0) break;
+      detclock_charge(clock, uint64_t(nc) * 2);
     }
     if (st != 0) break;
     if (c.conic) c.landp->work_used += int64_t((clock != nullptr ? clock->count : 0) - work0);
-    if (!stored) continue;
+    if (tightened) {
+      // The cut on x_j alone: a bound, counted as a cut.
+      ++c.added;
+      ++c.productive;
+      continue;
+    }
+    if (!stored) {
+      if (rows_refused && (st = add_cone_cuts(nullptr)) != 0) break;
+      continue;
+    }
+    const int32_t nsr = int32_t(pi.size());
     // Statuses and sides for the generator: selected columns by the
     // support basis, selected rows' slacks at their lower bound unless
     // basic.
@@ -459,25 +648,55 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       else
         side[Z(col)] = 1;
     }
-    for (int32_t i = 0; i < nrs; ++i) {
-      const int32_t p = nc + srow[Z(i)];
+    for (int32_t i = 0; i < nsr; ++i) {
+      const int32_t p = nc + (i < nrs ? srow[Z(i)] : app[Z(i - nrs)].ctx_row);
       status[Z(p)] = srstat[Z(i)];
       side[Z(p)] = srstat[Z(i)] == 1 ? 1 : 0;
+    }
+    if (row->nrows < ctx->nrows) {
+      mipcck_free_slot(env, &row);
+      if ((st = mipcck_cutrow_new(env, &row, ctx)) != 0) break;
     }
     mipcck_cutrow_clear(row);
     for (int32_t i = 0; i < nrs; ++i)
       if (std::fabs(pi[Z(i)]) > c.dual_thr) mipcck_cutrow_add_row(row, ctx, srow[Z(i)], -pi[Z(i)]);
-    detclock_charge(clock, uint64_t(nrs) + uint64_t(ncs));
-    if (c.conic && all_rows) {
+    bool with_app = false, usable = true;
+    for (int32_t i = nrs; i < nsr && usable; ++i)
+      if (std::fabs(pi[Z(i)]) > c.dual_thr) {
+        with_app = true;
+        if (mipcck_cutrow_add_row_at(row, ctx, app[Z(i - nrs)].ctx_row, -pi[Z(i)])) usable = false;
+      }
+    detclock_charge(clock, uint64_t(nsr) + uint64_t(ncs));
+    if (usable && c.conic && all_rows) {
       const double a = mipcck_cutrow_get_coef(row, j);
       if (a > 1e-8 && a < 0.9999999999) mipcck_cutrow_scale(row, 1.0 / a);
     }
-    if (std::fabs(mipcck_cutrow_get_coef(row, j) - 1.0) > 1e-10) continue;
-    int kd = -1;
-    double sc = 0.0;
-    st = mipcck_separate_base(env, c.state, ctx, c.target, row, 1, x, 0.9999, sentinel, ctx->x_incumbent, lb, ub,
-                              ctx->redcost, status.data(), side.data(), 16, 16, 14, &kd, nullptr, &sc, &c.added, &c.nz);
-    if (st != 0) break;
+    if (usable && std::fabs(mipcck_cutrow_get_coef(row, j) - 1.0) > 1e-10) usable = false;
+    if (usable && with_app &&
+        !mipcck_cutrow_fractional_basic(row, j, lb, ub, status.data(), 1e7, 1e-4, nullptr))
+      usable = false;
+    if (usable) {
+      int kd = -1;
+      double sc = 0.0;
+      const int32_t before = c.added;
+      st = mipcck_separate_base(env, c.state, ctx, c.target, row, 1, x, 0.9999, sentinel, ctx->x_incumbent, lb, ub,
+                                ctx->redcost, status.data(), side.data(), 16, 16, 14, &kd, nullptr, &sc, &c.added,
+                                &c.nz);
+      if (st != 0) break;
+      if (with_app && c.added > before) c.productive += c.added - before;
+      continue;
+    }
+    if (!with_app) continue;
+    // The membership row is of no use: the appended rows it leant on that
+    // the node point violates by more than 0.1 become cone cuts.
+    if ((st = add_cone_cuts(&pi)) != 0) break;
+  }
+  // The appended rows leave the context with the call.
+  if (ctx->nrows != ctx_rows0) {
+    mipcck_context_release_work(env, ctx);
+    ctx->nrows = ctx_rows0;
+    ctx->entries = ctx_entries0;
+    ctx->n = ctx->ncols + ctx_rows0;
   }
   mipcck_free_slot(env, &row);
   return st;
@@ -593,7 +812,7 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
   if (landp == nullptr || ctx == nullptr) return 1004;
-  LinearCall c{env, node_lp, state, ctx, target, landp, cut_limit, nz_budget, root, 0};
+  LinearCall c{env, node_lp, mip, state, ctx, target, landp, cut_limit, nz_budget, root, 0};
   int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
   if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
   c.setting = setting;
@@ -742,7 +961,7 @@ int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, Mi
   if (nz_added != nullptr) *nz_added = 0;
   if (landp == nullptr || ctx == nullptr || target == nullptr) return 1004;
   if ((handover != nullptr && handover_count <= 0) || cut_limit < 1 || nz_budget < 1 || landp->disabled) return 0;
-  LinearCall c{env, node_lp, state, ctx, target, landp, cut_limit, nz_budget, 1, 0};
+  LinearCall c{env, node_lp, mip, state, ctx, target, landp, cut_limit, nz_budget, 1, 0};
   int32_t setting = state != nullptr ? state->cuts.landp : zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0);
   if (setting == 0 && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) setting = 2;
   c.setting = setting;

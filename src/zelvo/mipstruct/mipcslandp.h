@@ -68,10 +68,14 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
 // in [0.001, 0.999] by the root rule or from the hand-over list, support
 // over the rows in use (the context's rows at the root), slacks taken from
 // the selected columns, a work limit over the root and two unproductive
-// calls in a row switching it off. landp must be given. The refinement by
-// the cones' outer approximation (up to 20 solves per candidate, rows moved
-// into the support LP, cone cuts) needs cone data, which the search state
-// does not hold in this build: each candidate takes one solve.
+// calls in a row switching it off. landp must be given. With the
+// context's all-rows flag set (root contexts) each candidate is refined
+// for up to 20 solves: the cones' tangent rows at the two sides' points
+// (from the search state's cone record when it holds one, otherwise from
+// the quadratic rows of mip) enter the support LP and the context; a
+// tangent on x_j alone that excludes a side tightens x_j's bound instead;
+// when the membership row is of no use, the tangent rows it used that the
+// node point violates by more than 0.1 are added as cone cuts (type 28).
 int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
                           SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
                           int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
