@@ -525,7 +525,9 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
         ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
         ASSERT_EQ(integer ? ZLVmipopt(handle, plain) : ZLVlpopt(handle, plain), 0) << errors;
         ASSERT_EQ(ZLVgetstat(handle, plain), expected_status);
-        if (t.status == 1) ASSERT_EQ(ZLVgetobjval(handle, plain, &expected), 0);
+        if (t.status == 1) {
+          ASSERT_EQ(ZLVgetobjval(handle, plain, &expected), 0);
+        }
       }
       ZLVLPptr lp = make();
       ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
@@ -560,8 +562,12 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
       ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
       for (size_t i = 0; i < t.rhs.size(); ++i) {
         const double a = t.xcoef[i] * x[1] + t.ycoef[i] * x[0];
-        if (t.sense[i] != 'L') EXPECT_GE(a, t.rhs[i] - 1e-6);
-        if (t.sense[i] != 'G') EXPECT_LE(a, t.rhs[i] + 1e-6);
+        if (t.sense[i] != 'L') {
+          EXPECT_GE(a, t.rhs[i] - 1e-6);
+        }
+        if (t.sense[i] != 'G') {
+          EXPECT_LE(a, t.rhs[i] + 1e-6);
+        }
       }
     }
   }
