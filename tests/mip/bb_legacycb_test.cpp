@@ -526,3 +526,53 @@ TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {
 }
 
 }  // namespace
+
+// A user-cut callback that adds, at every call, cuts the LP already
+// satisfies (x_j <= 0 for each binary whose upper bound is 0 there, global
+// and local) does not keep the root cut loop going: the search ends at the
+// optimum well inside its time limit.
+struct RepeatCutter {
+  int cols = 0;
+  std::vector<char> ctype;
+  int local = 0;
+  long calls = 0;
+  static int cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+    auto *c = static_cast<RepeatCutter *>(h);
+    *action = 0;
+    ++c->calls;
+    std::vector<double> ub(static_cast<size_t>(c->cols));
+    if (ZLVgetcallbacknodeub(env, cbdata, where, ub.data(), 0, c->cols - 1) != 0) return 0;
+    for (int j = 0; j < c->cols; ++j) {
+      if (c->ctype[size_t(j)] != 'B' || ub[size_t(j)] > 0.5) continue;
+      const int ind[1] = {j};
+      const double one[1] = {1};
+      if (c->local) (void)ZLVcutcallbackaddlocal(env, cbdata, where, 1, 0.0, 'L', ind, one);
+      else (void)ZLVcutcallbackadd(env, cbdata, where, 1, 0.0, 'L', ind, one, 0);
+    }
+    return 0;
+  }
+};
+
+TEST_F(LegacyCbTest, RepeatedSatisfiedUserCutsEndTheRootLoop) {
+  for (int local : {0, 1})
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "local " << local << " threads " << threads);
+      p0033();
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_TILIM, 20.0), 0);
+      RepeatCutter cutter;
+      cutter.local = local;
+      cutter.cols = ZLVgetnumcols(handle, lp);
+      cutter.ctype.resize(size_t(cutter.cols));
+      ASSERT_EQ(ZLVgetctype(handle, lp, cutter.ctype.data(), 0, cutter.cols - 1), 0);
+      ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, RepeatCutter::cb, &cutter), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+      EXPECT_LT(cutter.calls, 10000);
+      ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, nullptr, nullptr), 0);
+    }
+}

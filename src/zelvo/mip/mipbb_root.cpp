@@ -601,6 +601,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       }
     }
     if (pruned) break;
+    // Once the stall has switched the separators off, cuts a callback keeps
+    // adding without moving the root LP end the loop like no cuts: a
+    // callback that repeats cuts the LP already satisfies would otherwise
+    // keep the root busy for ever.
+    if (success && mask == 0 && final_stage && !progress) success = false;
     if (!success) {
       if (final_stage) break;
       no_progress = kUnlimited;
