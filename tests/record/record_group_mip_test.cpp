@@ -65,6 +65,9 @@ Results run(bool record, Handles *h) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   h->env = env;
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  // Without presolve p0033 needs a node beyond the root, where the
+  // global-progress callback is called (presolved, the root solves it).
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   if (record) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
   }

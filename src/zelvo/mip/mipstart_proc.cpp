@@ -159,6 +159,20 @@ struct FreshWorker {
       mip_freeworkerctx(env, &lp->mipdata->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
     lp->mipdata->worker = kept;
   }
+  // Makes the problem's fresh worker context, carrying the solve's timer
+  // and the integrality tolerance; null with *status set on failure.
+  MipWorkerContext *make(TimerRecord *timer, double epint, int *status) {
+    *status = mip_newworkerctx(env, lp);
+    if (*status != 0) return nullptr;
+    MipWorkerContext *w = lp->mipdata->worker;
+    if (w == nullptr) {
+      *status = 1001;
+      return nullptr;
+    }
+    if (timer != nullptr) w->timer = *timer;
+    w->int_tol = epint;
+    return w;
+  }
 };
 
 // The check path's submission: x goes to the heuristic manager as a
@@ -172,12 +186,9 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state == nullptr) return 1001;
   FreshWorker fresh(env, lp);
-  int s = mip_newworkerctx(env, lp);
-  if (s != 0) return s;
-  MipWorkerContext *w = lp->mipdata->worker;
-  if (w == nullptr) return 1001;
-  if (timer != nullptr) w->timer = *timer;
-  w->int_tol = epint;
+  int s = 0;
+  MipWorkerContext *w = fresh.make(timer, epint, &s);
+  if (w == nullptr) return s;
   double o = kNone;
   s = heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x, source,
                         accepted, &o);
@@ -282,12 +293,9 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
   const int32_t n = d->cols;
   Allocator *a = alloc_of(env);
   FreshWorker fresh(env, lp);
-  int s = mip_newworkerctx(env, lp);
-  if (s != 0) return s;
-  MipWorkerContext *w = lp->mipdata->worker;
-  if (w == nullptr) return 1001;
-  if (timer != nullptr) w->timer = *timer;
-  w->int_tol = epint;
+  int s = 0;
+  MipWorkerContext *w = fresh.make(timer, epint, &s);
+  if (w == nullptr) return s;
   w->submip_nodelim = 2100000000;
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
