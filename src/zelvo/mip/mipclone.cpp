@@ -330,6 +330,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = mipsocp_copy(env, static_cast<const MipConeRecord *>(m->slots[MIPSLOT_CONES].data), &r);
     if (s != 0) return s;
     c->slots[MIPSLOT_CONES].data = r;
+    // The clock counts the words copied: cone and column starts, members.
+    *words += uint64_t(r->ncones + 1) + uint64_t(r->ncols + 1) + 2 * uint64_t(r->nmembers);
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
