@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "mip/miptest.h"
 #include "support/failalloc.h"
@@ -315,6 +316,47 @@ TEST(MipSolnMemory, ConeRecordSlotFreesTheWholeRecord) {
   mipsoln_freesearchstate(inner, &c);
   EXPECT_EQ(mipsoln_conerec(m), held);
   EXPECT_EQ(m->slots[MIPSLOT_CONES].refcount, 0);
+  // A copying clone owns a deep copy, which goes with the clone; a copy
+  // that runs out of memory fails the clone and leaves nothing behind.
+  held->conebeg[1] = 3;
+  held->members[0] = 2;
+  held->members[1] = 0;
+  held->members[2] = 1;
+  c = mipsoln_clonesearchstate(inner, inner, p, m, 15, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(c, nullptr);
+  const MipConeRecord *copied = mipsoln_conerec(c);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, held);
+  EXPECT_EQ(c->slots[MIPSLOT_CONES].shared_from, nullptr);
+  EXPECT_EQ(m->slots[MIPSLOT_CONES].refcount, 0);
+  EXPECT_EQ(mipsocp_numcones(copied), 1);
+  ASSERT_NE(copied->members, held->members);
+  EXPECT_EQ(copied->conebeg[1], 3);
+  EXPECT_EQ(std::vector<int32_t>(copied->members, copied->members + 3), (std::vector<int32_t>{2, 0, 1}));
+  mipsoln_freesearchstate(inner, &c);
+  EXPECT_EQ(mipsoln_conerec(m), held);
+  // Every allocation of the clone fails once in turn.
+  const int64_t r0 = fa.requests();
+  c = mipsoln_clonesearchstate(inner, inner, p, m, 15, &st);
+  const int64_t n = fa.requests() - r0;
+  mipsoln_freesearchstate(inner, &c);
+  int failures = 0;
+  for (int64_t k = 1; k <= n; ++k) {
+    const int64_t before = fa.live();
+    fa.set_fail_at(fa.requests() + k);
+    c = mipsoln_clonesearchstate(inner, inner, p, m, 15, &st);
+    fa.set_fail_at(0);
+    if (c != nullptr) {
+      EXPECT_NE(mipsoln_conerec(c), nullptr) << k;
+      mipsoln_freesearchstate(inner, &c);
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(st, 1001) << k;
+    EXPECT_EQ(fa.live(), before) << k;
+  }
+  EXPECT_GE(failures, 5);
   mipsoln_set_conerec(inner, m, nullptr);
   EXPECT_EQ(fa.live(), live);
   mipsoln_set_conerec(inner, m, record());  // freed with the problem

@@ -344,32 +344,48 @@ TEST_F(LandpConic, CutOnTheCandidateAloneTightensItsBound) {
 
 // The cone problem above solved by the search with the quadratic row
 // relaxed by cuts: the same optimum with lift-and-project off, at 2 and
-// at 3 (its conic variant at the root).
+// at 3 (its conic variant at the root). The root's cut-row budget is the
+// capacity (four rows per linear row) less the node LP's rows, and the
+// set-up's cone tangents are among those rows: with the one linear row they
+// fill it and the separator is not called; with two more linear rows
+// (slack at the optimum) the conic variant runs in the root's rounds.
 TEST(LandpConicSearch, ConeProblemOptimumAtEverySetting) {
   int st = 0;
   ZLVENVptr e = ZLVopenZELVO(&st);
   ASSERT_EQ(st, 0);
   ZLVsetintparam(e, ZLVPARAM_ScreenOutput, 0);
   ASSERT_EQ(ZLVsetintparam(e, ZLV_PARAM_MIQCPSTRAT, 2), 0);
-  for (int setting : {-1, 2, 3}) {
-    ZLVLPptr q = ZLVcreateprob(e, &st, "cone");
-    const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {3, 3, 20};
-    ASSERT_EQ(ZLVnewcols(e, q, 3, obj, lb, ub, "IIC", nullptr), 0);
-    const double rhs = 2.5, ones[2] = {1, 1};
-    const int ind[2] = {0, 1};
-    const ZLVNNZ beg = 0;
-    const char sense = 'G';
-    ASSERT_EQ(ZLVaddrows(e, q, 0, 1, 2, &rhs, &sense, &beg, ind, ones, nullptr, nullptr), 0);
-    const int qi[3] = {0, 1, 2};
-    const double qv[3] = {1, 1, -1};
-    ASSERT_EQ(ZLVaddqconstr(e, q, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, "cone"), 0);
-    ASSERT_EQ(ZLVsetintparam(e, ZLV_PARAM_LANDPCUTS, setting), 0);
-    ASSERT_EQ(ZLVmipopt(e, q), 0) << setting;
-    EXPECT_EQ(ZLVgetstat(e, q), 101) << setting;
-    double z = 0;
-    ASSERT_EQ(ZLVgetobjval(e, q, &z), 0);
-    EXPECT_NEAR(z, std::sqrt(5.0), 1e-5) << setting;
-    ZLVfreeprob(e, &q);
+  for (int extra_rows : {0, 2}) {
+    for (int setting : {-1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "rows " << 1 + extra_rows << " setting " << setting);
+      ZLVLPptr q = ZLVcreateprob(e, &st, "cone");
+      const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {3, 3, 20};
+      ASSERT_EQ(ZLVnewcols(e, q, 3, obj, lb, ub, "IIC", nullptr), 0);
+      const double rhs[3] = {2.5, 6, 7}, val[6] = {1, 1, 1, 1, 1, 1.1};
+      const int ind[6] = {0, 1, 0, 1, 0, 1};
+      const ZLVNNZ beg[3] = {0, 2, 4};
+      const char sense[3] = {'G', 'L', 'L'};
+      ASSERT_EQ(ZLVaddrows(e, q, 0, 1 + extra_rows, 2 * (1 + extra_rows), rhs, sense, beg, ind, val, nullptr,
+                           nullptr),
+                0);
+      const int qi[3] = {0, 1, 2};
+      const double qv[3] = {1, 1, -1};
+      ASSERT_EQ(ZLVaddqconstr(e, q, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, "cone"), 0);
+      ASSERT_EQ(ZLVsetintparam(e, ZLV_PARAM_LANDPCUTS, setting), 0);
+      mipcslandp_reset_counters();
+      ASSERT_EQ(ZLVmipopt(e, q), 0);
+      LandpCounters calls{};
+      mipcslandp_counters(&calls);
+      EXPECT_EQ(ZLVgetstat(e, q), 101);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(e, q, &z), 0);
+      EXPECT_NEAR(z, std::sqrt(5.0), 1e-5);
+      if (extra_rows == 0 || setting < 0)
+        EXPECT_EQ(calls.calls, 0);
+      else
+        EXPECT_GT(calls.calls, 0);
+      ZLVfreeprob(e, &q);
+    }
   }
   ZLVcloseZELVO(&e);
 }

@@ -32,6 +32,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -260,8 +261,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     }
   }
   // Under the share rule the clone shares these; under copy the blocks
-  // below give it copies of its own (the cone and quadratic-product records
-  // stay empty).
+  // below give it copies of its own (the quadratic-product record stays
+  // empty).
   if (!copy) {
     for (int k : {MIPSLOT_CONFLICT_POOL, MIPSLOT_CONFLICT_AUX, MIPSLOT_VARLOCKS, MIPSLOT_LATTICE,
                   MIPSLOT_GUBLINKS, MIPSLOT_PARITY, MIPSLOT_SPECIAL_ROWS, MIPSLOT_CONES,
@@ -322,6 +323,15 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (m->slots[MIPSLOT_SPECIAL_ROWS].data != nullptr &&
         mipcsprocg_copy_detected(env, m->slots[MIPSLOT_SPECIAL_ROWS].data, &c->slots[MIPSLOT_SPECIAL_ROWS].data) != 0)
       return 1001;
+  }
+  // A copying clone owns a copy of the cone record.
+  if (copy && m->slots[MIPSLOT_CONES].data != nullptr) {
+    MipConeRecord *r = nullptr;
+    s = mipsocp_copy(env, static_cast<const MipConeRecord *>(m->slots[MIPSLOT_CONES].data), &r);
+    if (s != 0) return s;
+    c->slots[MIPSLOT_CONES].data = r;
+    // The clock counts the words copied: cone and column starts, members.
+    *words += uint64_t(r->ncones + 1) + uint64_t(r->ncols + 1) + 2 * uint64_t(r->nmembers);
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
