@@ -470,9 +470,6 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   ZLVLP *node = lp->presolved;
   if (node == nullptr || ouris_is_qp(node) || ouris_has_qconstraints(node) || ouris_is_miqp(lp) || ouris_is_miqcp(lp))
     return 0;
-  // Problems with special ordered sets keep their root to the master:
-  // workers beside it made its root LP fail now and then.
-  if (lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0) return 0;
   if (par_team_busy_count(env) >= 2 || lp->benders != nullptr || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1) == 0)
     return 0;
   void *f = nullptr;
