@@ -86,23 +86,31 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
         const int32_t j = rind[k];
         if (is_int(j) && ub[j] - lb[j] > 1e-10) w = std::max(w, std::fabs(rval[k]));
       }
-      double b = F * ld->rhs[i];
-      int32_t n = 0;
-      for (int64_t k = rb; k < re; ++k) {
-        const int32_t j = rind[k];
-        const double a = F * rval[k];
-        if (ub[j] - lb[j] < 1e-10) {
-          b -= a * lb[j];
-          continue;
+      // The side's row over its unfixed columns into (idx, v), its
+      // right-hand side into rhs; with relax, columns whose term lies
+      // within 0.01 w of its value at the nearer bound stay there too.
+      auto gather = [&](bool relax, double &rhs, int32_t *idx, double *v) {
+        rhs = F * ld->rhs[i];
+        int32_t cnt = 0;
+        for (int64_t k = rb; k < re; ++k) {
+          const int32_t j = rind[k];
+          const double a = F * rval[k];
+          if (ub[j] - lb[j] < 1e-10) {
+            rhs -= a * lb[j];
+            continue;
+          }
+          const double R = a > 0 ? a * lb[j] : a * ub[j];
+          if (relax && std::fabs(a * x[j] - R) < 0.01 * w) {
+            rhs -= R;
+            continue;
+          }
+          idx[cnt] = j;
+          v[cnt++] = a;
         }
-        const double R = a > 0 ? a * lb[j] : a * ub[j];
-        if (std::fabs(a * x[j] - R) < 0.01 * w) {
-          b -= R;
-          continue;
-        }
-        ri[n] = j;
-        rv[n++] = a;
-      }
+        return cnt;
+      };
+      double b = 0;
+      int32_t n = gather(true, b, ri, rv);
       bool any_int = false;
       for (int32_t k = 0; k < n && !any_int; ++k) any_int = is_int(ri[k]);
       if (!any_int || n < 2) continue;
@@ -117,18 +125,8 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
       work += 2 * uint64_t(n);
       if (!(act - b > 0.1 * std::max(0.1, v)) || n < 2) continue;
       // The unrelaxed row over its unfixed columns as the side row.
-      double beta = F * ld->rhs[i];
-      int32_t sn = 0;
-      for (int64_t k = rb; k < re; ++k) {
-        const int32_t j = rind[k];
-        const double a = F * rval[k];
-        if (ub[j] - lb[j] < 1e-10) {
-          beta -= a * lb[j];
-        } else {
-          si[sn] = j;
-          sv[sn++] = a;
-        }
-      }
+      double beta = 0;
+      const int32_t sn = gather(false, beta, si, sv);
       int32_t changes = 0;
       st = mipivar_strengthen_by_submip(env, types, lb, ub, &n, &b, beta, ri, rv, sn, si, sv, &changes);
       if (st != 0 || n < 1) break;
