@@ -73,7 +73,8 @@ struct Seen {
   std::vector<std::pair<char, int64_t>> order;
   void at_node(ZLVCENVptr env, void *cbdata, int where, char kind) {
     if (!track) return;
-    ZLVCNT n = -1;
+    // The processed-node count is a 64-bit item.
+    ZLVLONG n = -1;
     ZLVgetcallbackinfo(env, cbdata, where, 140, &n);
     std::lock_guard<std::mutex> g(lock);
     order.push_back({kind, int64_t(n)});
