@@ -334,12 +334,10 @@ BENCHMARK(BM_NetlibFactorKernelB)
 
 // Kernel B choosing a basis from the crash basis followed by every other
 // structural column (more columns than rows): range(1) = 0 the kernel B
-// driver with kernel A in column mode (column-mode pivoting, then the
-// factor of the chosen basis), 1 only the rectangular elimination over
-// count queues, which chooses the pivoted columns (the factor of the chosen
-// basis comes on top), 2 only kernel A in column mode, the step the driver
-// of range(1) = 0 runs for it, 3 the driver with kernel B's own elimination
-// choosing and factorising (the default).
+// driver (its elimination choosing and factorising), 1 only the
+// rectangular elimination over count queues, which chooses the pivoted
+// columns (the factor of the chosen basis comes on top), 2 only kernel A
+// in column mode, for comparison.
 // range(2) = 0 absolute pivot tolerance 1e-9, 1 the starting-basis
 // builder's least tolerance 1e-4.
 void BM_NetlibKernelB(benchmark::State &state) {
@@ -372,14 +370,11 @@ void BM_NetlibKernelB(benchmark::State &state) {
   const double tol = state.range(2) != 0 ? 1e-4 : 1e-9;
   for (auto _ : state) {
     std::copy(list.begin(), list.end(), work.begin());
-    if (state.range(1) == 0 || state.range(1) == 3) {
+    if (state.range(1) == 0) {
       int32_t count = k, c2 = 0;
       double u = 0.01;
-      const int saved = factor_b_own_elimination;
-      factor_b_own_elimination = state.range(1) == 3 ? 1 : 0;
       st = factor_dispatch(env, lp, &count, work.data(), &c2, nullptr, 1.5, tol, nullptr, &rank,
                            w_row.data(), w_var.data(), &u, 0, ~uint64_t{0});
-      factor_b_own_elimination = saved;
     } else if (state.range(1) == 1) {
       st = factor_b_eliminate_columns<double>(env, d, k, work.data(), nullptr, nullptr, 0.01, tol,
                                               w_row.data(), w_var.data(), rd.data(), cd.data(),
@@ -399,14 +394,13 @@ void BM_NetlibKernelB(benchmark::State &state) {
   close_model(&env, &lp);
 }
 BENCHMARK(BM_NetlibKernelB)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Kernel B with the inputs the starting-basis builder gives it: the primal
 // superbasis built from the optimal point of the model (lists, row and
 // column preferences and weights of the builder, its condition checks and
-// repeated attempts included). range(1) = 0 kernel A in column mode, 1
-// kernel B's own elimination. Counter attempts: factorisations per build.
+// repeated attempts included). Counter attempts: factorisations per build.
 void BM_NetlibBuilderKernelB(benchmark::State &state) {
   const std::string name = kNetlib[state.range(0)];
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + name + ".mps.gz";
@@ -432,8 +426,6 @@ void BM_NetlibBuilderKernelB(benchmark::State &state) {
     state.SkipWithError("no optimum");
     return;
   }
-  const int saved = factor_b_own_elimination;
-  factor_b_own_elimination = int(state.range(1));
   int64_t factorisations = 0, builds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -460,12 +452,11 @@ void BM_NetlibBuilderKernelB(benchmark::State &state) {
     state.ResumeTiming();
     if (st != 0) break;
   }
-  factor_b_own_elimination = saved;
   if (st != 0) state.SkipWithError("build failed");
   state.counters["attempts"] = builds > 0 ? double(factorisations) / double(builds) : 0.0;
 }
 BENCHMARK(BM_NetlibBuilderKernelB)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond);
 
 // Simplex-like basis changes through the update driver on a netlib crash

@@ -124,7 +124,9 @@ TEST(Baropt, HugeCostOnAColumnAtZero) {
     if (k == 0) want = obj;
     EXPECT_NEAR(obj, -455.96147, 1e-4);
     EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
-    if (k != 0) EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+    if (k != 0) {
+      EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+    }
   }
 }
 

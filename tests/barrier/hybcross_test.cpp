@@ -20,14 +20,6 @@ struct Text {
   static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
 };
 
-// Kernel B's own elimination switched on or off for one scope.
-struct OwnElimination {
-  int saved = factor_b_own_elimination;
-  explicit OwnElimination(int on) { factor_b_own_elimination = on; }
-  ~OwnElimination() { factor_b_own_elimination = saved; }
-  OwnElimination(const OwnElimination &) = delete;
-  OwnElimination &operator=(const OwnElimination &) = delete;
-};
 
 }  // namespace
 
@@ -67,24 +59,20 @@ TEST(HybridCrossover, BothKindsEndWithABasisAndTheTimeLines) {
 }
 
 // The crossover's push and exchange counters answer the sums of what its
-// summary lines print, whichever factor kernel gives the crossover its
-// starting basis. On afiro kernel B's own elimination leads the dual into
-// a restart of its solve; on blend and share2b both pushes of the
-// crossover move variables.
+// summary lines print. On afiro kernel B leads the dual into a restart of
+// its solve; on blend and share2b both pushes of the crossover move
+// variables.
 TEST(HybridCrossover, PushCountersMatchTheSummaryLines) {
   const std::regex summary("  (Primal|Dual):  Pushed ([0-9]+), exchanged ([0-9]+)\\.\n");
   struct Case {
     const char *model;
-    int own;
     int kind;
   };
   std::vector<Case> cases;
   for (const char *model : {"afiro", "blend", "share2b"})
-    for (int own : {0, 1})
-      for (int kind : {int('p'), int('d')}) cases.push_back({model, own, kind});
+    for (int kind : {int('p'), int('d')}) cases.push_back({model, kind});
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.model << ", own elimination " << c.own << ", kind " << char(c.kind));
-    const OwnElimination switched(c.own);
+    SCOPED_TRACE(testing::Message() << c.model << ", kind " << char(c.kind));
     BarRun r;
     ASSERT_EQ(r.read(c.model), 0);
     ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kbmodel.h"
+#include "lutestutil.h"
 #include "support/failalloc.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/kernelb.h"
@@ -42,6 +43,28 @@ Result eliminate(Model &M, const std::vector<int32_t> &map, const std::vector<do
   r.steps_row.resize(size_t(r.rank));
   r.steps_col.resize(size_t(r.rank));
   return r;
+}
+
+// The same elimination in a fresh factor record's files (the form the
+// factorising paths run), for what only the record keeps: pivots, U rows,
+// singleton statistics and growth measures.
+LuFactorT<double, int32_t> *eliminate_in_record(Model &M, std::vector<int32_t> &map,
+                                                const std::vector<double> &w_row,
+                                                const std::vector<double> &w_var,
+                                                const int32_t *held, double *growth,
+                                                int32_t *rank, FactorBElimInfo *info, int *st) {
+  if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+  *st = lu_create<double, int32_t>(M.env, M.lp);
+  if (*st != 0) return nullptr;
+  auto *f = lu_as<double, int32_t>(M.lp->factor);
+  const int32_t m = M.m(), k = int32_t(map.size());
+  std::vector<int32_t> rd(size_t(m), 0), cd(size_t(k), 0);
+  int32_t ncols = k;
+  *st = factor_b_eliminate_files<double, int32_t>(
+      M.env, f, M.lp->lpdata, k, &ncols, map.data(), nullptr, held, 0.01, 1e-13, w_row.data(),
+      w_var.data(), rd.data(), cd.data(), rank, nullptr, 0.0, growth, nullptr, nullptr,
+      ~uint64_t{0}, 0, info);
+  return f;
 }
 
 DenseMatrix mat(int32_t m, int32_t k, const std::vector<std::vector<double>> &cols) {
@@ -223,28 +246,39 @@ TEST(KernelBElim, SingletonPhasesTable) {
     std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(M.lp->lpdata->icols_art) + 1, 1.0);
     std::vector<int32_t> rd(size_t(m), 0), cd(size_t(k), 0), sr(size_t(m), -1), sc(size_t(m), -1);
     int32_t rank = -1;
-    FactorBSteps<double> rec;
     const int st = factor_b_eliminate_columns<double>(
         M.env, M.lp->lpdata, k, map.data(), nullptr, c.held.empty() ? nullptr : c.held.data(),
         0.01, 1e-13, w_row.data(), w_var.data(), rd.data(), cd.data(), sr.data(), sc.data(),
-        &rank, nullptr, &rec);
+        &rank, nullptr);
     ASSERT_EQ(st, 0) << c.what;
     sr.resize(size_t(rank));
     sc.resize(size_t(rank));
-    EXPECT_EQ(rec.singleton_order, c.order) << c.what;
-    EXPECT_EQ(rec.after_col_singletons, c.after_col) << c.what;
-    EXPECT_EQ(rec.after_row_singletons, c.after_row) << c.what;
     EXPECT_EQ(sr, c.steps_row) << c.what;
     EXPECT_EQ(sc, c.steps_col) << c.what;
+    // The record's form takes the same steps and keeps the statistics.
+    int32_t rank2 = -1;
+    FactorBElimInfo info;
+    int st2 = -1;
+    auto *f = eliminate_in_record(M, map, w_row, w_var, c.held.empty() ? nullptr : c.held.data(),
+                                  nullptr, &rank2, &info, &st2);
+    ASSERT_EQ(st2, 0) << c.what;
+    ASSERT_EQ(rank2, rank) << c.what;
+    for (int32_t t = 0; t < rank; ++t) {
+      EXPECT_EQ(f->row_of_slot[t], c.steps_row[size_t(t)]) << c.what;
+      EXPECT_EQ(f->position_of_step[t], c.steps_col[size_t(t)]) << c.what;
+    }
+    EXPECT_EQ(info.singleton_order, c.order) << c.what;
+    EXPECT_EQ(info.after_col_singletons, c.after_col) << c.what;
+    EXPECT_EQ(info.after_row_singletons, c.after_row) << c.what;
+    EXPECT_EQ(f->singleton_order, c.order) << c.what;
     if (c.slack_first) {
       // Step 0: pivot -1, U row (column 1, 2 / -1).
-      EXPECT_EQ(rec.piv[0], -1.0);
-      ASSERT_EQ(rec.ubeg[1] - rec.ubeg[0], 1);
-      EXPECT_EQ(rec.uind[rec.ubeg[0]], 1);
-      EXPECT_EQ(rec.uval[rec.ubeg[0]], -2.0);
+      EXPECT_EQ(f->pivot_scale[0], -1.0);
+      const int32_t r = f->row_of_slot[0];
+      ASSERT_EQ(f->u_row_count[r], 1);
+      EXPECT_EQ(f->u_row_position[f->u_row_begin[r]], 1);
+      EXPECT_EQ(f->u_row_value[f->u_row_begin[r]], -2.0);
     }
-    factor_b_steps_free(M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default,
-                        &rec);
   }
 }
 
@@ -275,7 +309,7 @@ TEST(KernelBElim, TickLimitProjection) {
     return factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, m, map.data(), nullptr,
                                               nullptr, 0.01, 1e-13, w_row.data(), w_var.data(),
                                               rd.data(), cd.data(), nullptr, nullptr, rank,
-                                              clock, nullptr, limit);
+                                              clock, limit);
   };
   int32_t rank = 0;
   const uint64_t before = clock->count;
@@ -320,34 +354,27 @@ TEST(KernelBElim, GrowthMeasuresTable) {
     std::vector<int32_t> map = {0, 1};
     const int32_t vars = M.lp->lpdata->icols_art + 1;
     std::vector<double> w_row(2, 1.0), w_var(size_t(vars), 1.0), growth(size_t(vars), 7.0);
-    std::vector<int32_t> rd(2, 0), cd(2, 0);
     int32_t rank = -1;
-    FactorBSteps<double> rec;
-    rec.growth = growth.data();
-    ASSERT_EQ(factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, 2, map.data(), nullptr,
-                                                 nullptr, 0.01, 1e-13, w_row.data(),
-                                                 w_var.data(), rd.data(), cd.data(), nullptr,
-                                                 nullptr, &rank, nullptr, &rec),
-              0)
-        << c.what;
+    FactorBElimInfo info;
+    int st = -1;
+    auto *f = eliminate_in_record(M, map, w_row, w_var, nullptr, growth.data(), &rank, &info, &st);
+    ASSERT_EQ(st, 0) << c.what;
     ASSERT_EQ(rank, 2) << c.what;
     if (c.want[0] != 0.0) {
       EXPECT_EQ(growth[0], c.want[0]) << c.what;
       EXPECT_EQ(growth[1], c.want[1]) << c.what;
     } else {
-      const int32_t first = rec.col[0], second = rec.col[1];
-      const double p = std::fabs(rec.piv[0]);
+      const int32_t first = f->position_of_step[0], second = f->position_of_step[1];
+      const double p = 1.0 / std::fabs(f->pivot_scale[0]);
       // The updated entry of the other row, before and after.
-      const int32_t other_row = 1 - rec.row[0];
+      const int32_t other_row = 1 - f->row_of_slot[0];
       const double before = std::fabs(c.a.at(other_row, second));
-      const double after = std::fabs(rec.piv[1]);
+      const double after = 1.0 / std::fabs(f->pivot_scale[1]);
       const double want = std::max({1.0, p, 1.0 / p, after / before});
       EXPECT_DOUBLE_EQ(growth[size_t(first)], want) << c.what;
       EXPECT_EQ(growth[size_t(second)], 1.0) << c.what;
     }
     for (int32_t v = 2; v < vars; ++v) EXPECT_EQ(growth[size_t(v)], 7.0) << c.what;
-    factor_b_steps_free(M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default,
-                        &rec);
   }
 }
 

@@ -17,7 +17,6 @@
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
-#include "zelvo/runtime/zlvallocator.h"
 
 using namespace zelvo_test;
 
@@ -62,12 +61,19 @@ struct Grown {
   int st = -1;
   int32_t rank = 0, ncols = 0, stop = 0;
   std::vector<int32_t> map, col_done, row_done;
+  FactorBElimInfo info;
+  LuFactorT<double, int32_t> *f = nullptr;  // the files the run worked in
 };
 
+// Runs the growing elimination in a fresh factor record's files.
 Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t cap,
-           FactorBSteps<double> *rec, bool with_stop = false) {
+           bool with_stop = false) {
   Grown g;
   const int32_t m = M.m();
+  if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+  g.st = lu_create<double, int32_t>(M.env, M.lp);
+  if (g.st != 0) return g;
+  g.f = lu_as<double, int32_t>(M.lp->factor);
   g.map.assign(size_t(cap), -1);
   std::copy(list.begin(), list.end(), g.map.begin());
   g.col_done.assign(size_t(cap), -1);
@@ -79,11 +85,10 @@ Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t c
   if (!script->held.empty()) offer.feed = &Script::feed;
   if (!script->unit_counts.empty()) offer.units = &script->units_out;
   offer.ctx = script;
-  g.st = factor_b_eliminate_growing<double>(M.env, M.lp->lpdata, cap, &g.ncols, g.map.data(),
-                                            nullptr, nullptr, 0.01, 1e-11, w_row.data(),
-                                            w_var.data(), g.row_done.data(), g.col_done.data(),
-                                            &g.rank, nullptr, rec, &offer,
-                                            with_stop ? &g.stop : nullptr);
+  g.st = factor_b_eliminate_files<double, int32_t>(
+      M.env, g.f, M.lp->lpdata, cap, &g.ncols, g.map.data(), nullptr, nullptr, 0.01, 1e-11,
+      w_row.data(), w_var.data(), g.row_done.data(), g.col_done.data(), &g.rank, nullptr, 0.0,
+      nullptr, &offer, with_stop ? &g.stop : nullptr, ~uint64_t{0}, 0, &g.info);
   g.map.resize(size_t(g.ncols));
   g.col_done.resize(size_t(g.ncols));
   return g;
@@ -91,15 +96,11 @@ Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t c
 
 // Lays out the factor of the pivoted work columns (in work order) and
 // checks its solves against the dense matrix of those columns.
-void expect_factor_of_pivoted(Model &M, const Grown &g, FactorBSteps<double> *rec,
-                              const std::string &what) {
+void expect_factor_of_pivoted(Model &M, const Grown &g, const std::string &what) {
   const int32_t m = M.m();
   ASSERT_EQ(g.rank, m) << what;
-  if (!lu_is_variant<double, int32_t>(M.lp->factor)) {
-    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
-    ASSERT_EQ((lu_create<double, int32_t>(M.env, M.lp)), 0);
-  }
-  auto *f = lu_as<double, int32_t>(M.lp->factor);
+  auto *f = g.f;
+  ASSERT_NE(f, nullptr) << what;
   std::vector<int32_t> pos_of(size_t(g.ncols), -1), basis;
   int64_t nnz = 0;
   for (int32_t j = 0; j < g.ncols; ++j) {
@@ -110,9 +111,8 @@ void expect_factor_of_pivoted(Model &M, const Grown &g, FactorBSteps<double> *re
   ASSERT_EQ(int32_t(basis.size()), m) << what;
   DenseMatrix b = M.columns(basis);
   for (double v : b.a) nnz += v != 0.0;
-  lu_record_discard(M.env, f);
-  ASSERT_EQ((factor_b_finish_record<double, int32_t>(M.env, f, m, nnz, pos_of.data(), rec, 0.01,
-                                                    nullptr)),
+  ASSERT_EQ((factor_b_finish_files<double, int32_t>(M.env, f, m, nnz, pos_of.data(), g.info.fill,
+                                                   0.01, nullptr)),
             0)
       << what;
   ASSERT_EQ(f->valid, 1) << what;
@@ -120,11 +120,6 @@ void expect_factor_of_pivoted(Model &M, const Grown &g, FactorBSteps<double> *re
   for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = double((i * 7) % 5) - 1.5;
   EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-9) << what;
   EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-9) << what;
-}
-
-// The allocator the elimination took its record from.
-Allocator *alloc_of(const Model &M) {
-  return M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default;
 }
 
 DenseMatrix from_cols(int32_t m, const std::vector<std::vector<double>> &cols) {
@@ -164,8 +159,7 @@ TEST(KernelBGrow, OfferedColumnsAreBroughtUpToDateTable) {
     Model M(a, "LLLL");
     Script s;
     s.batches = c.batches;
-    FactorBSteps<double> rec;
-    Grown g = grow(M, c.list, &s, 12, &rec);
+    Grown g = grow(M, c.list, &s, 12);
     ASSERT_EQ(g.st, 0) << c.what;
     EXPECT_EQ(s.ranks.size(), c.requests) << c.what;
     std::set<int32_t> pivoted;
@@ -178,8 +172,7 @@ TEST(KernelBGrow, OfferedColumnsAreBroughtUpToDateTable) {
         EXPECT_EQ(c.requests, 0u) << c.what << " column " << j;
       }
     }
-    expect_factor_of_pivoted(M, g, &rec, c.what);
-    factor_b_steps_free(alloc_of(M), &rec);
+    expect_factor_of_pivoted(M, g, c.what);
   }
 }
 
@@ -210,8 +203,7 @@ TEST(KernelBGrow, RandomBatchesGiveAFactorOfTheChosenColumns) {
       for (int32_t k = j; k < std::min(n, j + 3); ++k) b.push_back(k);
       s.batches.push_back(b);
     }
-    FactorBSteps<double> rec;
-    Grown g = grow(M, list, &s, n + m, &rec);
+    Grown g = grow(M, list, &s, n + m);
     ASSERT_EQ(g.st, 0) << seed;
     if (g.rank < m) {
       // Fewer independent columns than rows: the chosen ones are as many
@@ -219,9 +211,8 @@ TEST(KernelBGrow, RandomBatchesGiveAFactorOfTheChosenColumns) {
       EXPECT_EQ(g.rank, dense_rank(a)) << seed;
     }
     if (g.rank == m) {
-      expect_factor_of_pivoted(M, g, &rec, "seed " + std::to_string(seed));
+      expect_factor_of_pivoted(M, g, "seed " + std::to_string(seed));
     }
-    factor_b_steps_free(alloc_of(M), &rec);
   }
 }
 
@@ -233,8 +224,7 @@ TEST(KernelBGrow, StopAskedByTheOfferEndsWithTheGrownList) {
   Script s;
   s.batches = {{2, 3}};
   s.stop_after = 0;
-  FactorBSteps<double> rec;
-  Grown g = grow(M, {0, 1}, &s, 8, &rec, true);
+  Grown g = grow(M, {0, 1}, &s, 8, true);
   EXPECT_EQ(g.st, 0);
   EXPECT_EQ(g.stop, 1);
   EXPECT_EQ(g.rank, 1);
@@ -244,11 +234,11 @@ TEST(KernelBGrow, StopAskedByTheOfferEndsWithTheGrownList) {
   EXPECT_TRUE(g.map[0] == 0 || g.map[0] == 1);
   EXPECT_EQ(g.map[1], 2);
   EXPECT_EQ(g.map[2], 3);
-  factor_b_steps_free(alloc_of(M), &rec);
 }
 
-// Every allocation of a growing elimination and of the layout after it may
-// fail: the call returns 1001 and leaves nothing allocated.
+// Every allocation of a growing elimination (its factor record included)
+// may fail: the call returns 1001 and leaves nothing allocated beyond the
+// record.
 TEST(KernelBGrow, AllocationFailuresReturn1001AndLeakNothing) {
   const DenseMatrix a = from_cols(
       4, {{2, 1, 0, 1}, {1, 3, 1, 0}, {0, 1, 4, 1}, {1, 0, 2, 5}, {3, 4, 1, 1}});
@@ -260,9 +250,9 @@ TEST(KernelBGrow, AllocationFailuresReturn1001AndLeakNothing) {
     M.env->allocator = fa.get();
     Script s;
     s.batches = {{4, 2}, {3}};
-    FactorBSteps<double> rec;
-    Grown g = grow(M, {0, 1}, &s, 10, &rec);
-    factor_b_steps_free(fa.get(), &rec);
+    Grown g = grow(M, {0, 1}, &s, 10);
+    // The record the run worked in goes back to the allocator it came from.
+    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
     M.env->allocator = saved;
     if (fa.failures() == 0) {
       EXPECT_EQ(g.st, 0);
@@ -298,16 +288,14 @@ TEST(KernelBGrow, HeldBackColumnsComeInBeforeThePivotsRunOut) {
   Script s;
   for (int32_t j = 0; j < 20; ++j) list.push_back(j);
   for (int32_t j = 20; j < n; ++j) s.held.push_back(j);
-  FactorBSteps<double> rec;
   const int32_t cap = 45;
-  Grown g = grow(M, list, &s, cap, &rec);
+  Grown g = grow(M, list, &s, cap);
   ASSERT_EQ(g.st, 0);
   ASSERT_GE(s.feed_limits.size(), 1u);
   EXPECT_EQ(s.feed_limits[0], cap - 20);  // the room, below the floor of 100
   EXPECT_EQ(s.fed, s.held.size());
   EXPECT_TRUE(s.ranks.empty());
-  expect_factor_of_pivoted(M, g, &rec, "fed");
-  factor_b_steps_free(alloc_of(M), &rec);
+  expect_factor_of_pivoted(M, g, "fed");
 }
 
 // Work columns left empty by the pivots of others do not count as in play:
@@ -338,9 +326,8 @@ TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
   Script s;
   for (int32_t j = 0; j < 2 * units; ++j) list.push_back(j);
   for (int32_t k = 0; k < extra; ++k) s.held.push_back(2 * units + k);
-  FactorBSteps<double> rec;
   const int32_t cap = 70;
-  Grown g = grow(M, list, &s, cap, &rec);
+  Grown g = grow(M, list, &s, cap);
   ASSERT_EQ(g.st, 0);
   ASSERT_GE(s.feed_limits.size(), 1u);
   // The room the test counts on is 1.5 m = 63 work columns, whatever the
@@ -349,8 +336,7 @@ TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
   EXPECT_EQ(s.fed, s.held.size());
   EXPECT_TRUE(s.ranks.empty());
   EXPECT_EQ(g.ncols, m);  // the empty copies left
-  expect_factor_of_pivoted(M, g, &rec, "fed past empty columns");
-  factor_b_steps_free(alloc_of(M), &rec);
+  expect_factor_of_pivoted(M, g, "fed past empty columns");
 }
 
 // Unit columns handed out first pivot at once on their rows, with neither
@@ -374,21 +360,20 @@ TEST(KernelBGrow, UnitColumnsOfAnOfferPivotAtOnceTable) {
     Script s;
     s.batches = {{slack2, 2}};
     s.unit_counts = {1};
-    FactorBSteps<double> rec;
-    Grown g = grow(M, {0, 1}, &s, 6, &rec);
+    Grown g = grow(M, {0, 1}, &s, 6);
     ASSERT_EQ(g.st, 0) << sense;
     ASSERT_EQ(g.rank, 4) << sense;
     ASSERT_EQ(s.ranks, std::vector<int32_t>({2})) << sense;
     // Step 2 is the slack's, on row 2, taken before column 2 came in.
-    ASSERT_EQ(rec.steps, 4) << sense;
-    EXPECT_EQ(rec.row[2], 2) << sense;
-    EXPECT_EQ(g.map[size_t(rec.col[2])], slack2) << sense;
-    EXPECT_DOUBLE_EQ(rec.piv[2], d->slack_coef[slack2 - d->wcols]) << sense;
-    EXPECT_EQ(rec.lbeg[3] - rec.lbeg[2], 0) << sense;
-    ASSERT_EQ(rec.ubeg[3] - rec.ubeg[2], 1) << sense;
-    EXPECT_EQ(g.map[size_t(rec.uind[rec.ubeg[2]])], 2) << sense;
-    EXPECT_EQ(rec.row[3], 3) << sense;
-    expect_factor_of_pivoted(M, g, &rec, sense);
-    factor_b_steps_free(alloc_of(M), &rec);
+    const auto *f = g.f;
+    ASSERT_EQ(g.rank, 4) << sense;
+    EXPECT_EQ(f->row_of_slot[2], 2) << sense;
+    EXPECT_EQ(g.map[size_t(f->position_of_step[2])], slack2) << sense;
+    EXPECT_DOUBLE_EQ(1.0 / f->pivot_scale[2], d->slack_coef[slack2 - d->wcols]) << sense;
+    EXPECT_EQ(f->l_col_end[2] - f->l_col_begin[2], 0) << sense;
+    ASSERT_EQ(f->u_row_count[2], 1) << sense;
+    EXPECT_EQ(g.map[size_t(f->u_row_position[f->u_row_begin[2]])], 2) << sense;
+    EXPECT_EQ(f->row_of_slot[3], 3) << sense;
+    expect_factor_of_pivoted(M, g, sense);
   }
 }

@@ -27,13 +27,6 @@ using namespace zelvo_test;
 
 namespace {
 
-// Switches kernel B's own elimination on for one scope.
-struct OwnElimination {
-  int saved = factor_b_own_elimination;
-  OwnElimination() { factor_b_own_elimination = 1; }
-  ~OwnElimination() { factor_b_own_elimination = saved; }
-};
-
 void expect_solves(Model &M, const std::vector<int32_t> &basis, const std::string &what) {
   const int32_t m = M.m();
   DenseMatrix b = M.columns(basis);
@@ -48,7 +41,6 @@ void expect_solves(Model &M, const std::vector<int32_t> &basis, const std::strin
 }
 
 TEST(KernelBOwn, DependentColumnsAndUnitColumnsTable) {
-  OwnElimination on;
   struct Case {
     const char *what;
     std::string sense;
@@ -113,7 +105,6 @@ TEST(KernelBOwn, DependentColumnsAndUnitColumnsTable) {
 // rows when they do not; list 2 is offered after them, and only the
 // entries of list 2 not taken go back to the caller.
 TEST(KernelBOwn, OffersFromHeldBackEntriesAndListTwoTable) {
-  OwnElimination on;
   struct Case {
     const char *what;
     std::vector<int32_t> basis, cand;
@@ -179,7 +170,6 @@ TEST(KernelBOwn, OffersFromHeldBackEntriesAndListTwoTable) {
 // such a row, with the row's weight below its variable weight over its
 // length. Equality rows: column j < m is 2 e_j, the others are given.
 TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
-  OwnElimination on;
   struct Extra {
     int32_t row;
     double value, weight;
@@ -267,7 +257,6 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
 // A kept artificial stays basic as a new artificial of the same row: the
 // problem's artificials are rebuilt on every run.
 TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
-  OwnElimination on;
   Model M(rank_three(), "LLLLE");
   const LpData *d = M.lp->lpdata;
   std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
@@ -292,13 +281,10 @@ TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
 // A chosen basis becomes the problem's: its head and position map, one
 // more factorisation counted and the dual bias weights computed from the
 // new factor; a factorisation restricted to masked rows installs nothing.
-// Both the own elimination and kernel A in column mode.
 TEST(KernelBOwn, InstalledBasisCountsTheFactorisationAndRefreshesPricing) {
-  for (int own : {0, 1}) {
+  {
     for (bool masked : {false, true}) {
-      const std::string what = "own " + std::to_string(own) + (masked ? " masked" : "");
-      const int saved = factor_b_own_elimination;
-      factor_b_own_elimination = own;
+      const std::string what = masked ? "masked" : "unmasked";
       Model M(rank_three(), "LLLLL");
       ASSERT_EQ(load_set_simplex_data(M.env, M.lp, 8, 0.0), 0);
       ASSERT_EQ(dualopt_init_work(M.env, M.lp), 0);
@@ -314,7 +300,6 @@ TEST(KernelBOwn, InstalledBasisCountsTheFactorisationAndRefreshesPricing) {
           M.env, M.lp, &nb, basis.data(), &nc, nullptr, 1.5, 1e-9, nullptr,
           masked ? mask.data() : nullptr, nullptr, nullptr, w_row.data(), w_var.data(), &u, 0,
           0, ~uint64_t{0});
-      factor_b_own_elimination = saved;
       ASSERT_EQ(st, 0) << what;
       const int32_t *map = build_position_map(M.lp);
       ASSERT_NE(map, nullptr);
@@ -340,7 +325,6 @@ TEST(KernelBOwn, InstalledBasisCountsTheFactorisationAndRefreshesPricing) {
 // keeps as many structural columns as their rank, fills up with slacks,
 // and the same list gives the same basis and pivots again.
 TEST(KernelBOwn, RandomRankDeficientSets) {
-  OwnElimination on;
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     const int32_t m = 12 + int32_t(seed) * 3, n = m + 6;
     DenseMatrix a(m, n);
@@ -391,7 +375,6 @@ TEST(KernelBOwn, RandomRankDeficientSets) {
 // columns, whether heavy rows are held or not, and the unmasked run in
 // wide mode still picks as many structural columns as the rank.
 TEST(KernelBOwn, WideModeFindsTheRankOfTheMaskedRows) {
-  OwnElimination on;
   for (uint64_t seed = 1; seed <= 6; ++seed) {
     const int32_t m = seed == 6 ? 120 : 20 + int32_t(seed) * 4, n = 2 * m;
     DenseMatrix a(m, n);
@@ -489,8 +472,7 @@ TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
   lp->simplex->markowitz = 0.01;
   lp->simplex->tol1 = 1e-8;
   {
-    OwnElimination on;
-    ASSERT_EQ(build_primal_superbasis(env, lp, solution_colstat(lp->solution),
+      ASSERT_EQ(build_primal_superbasis(env, lp, solution_colstat(lp->solution),
                                       solution_head(lp->solution)),
               0);
   }
@@ -520,7 +502,6 @@ namespace {
 // list (more than a hundred columns in one offer): the basis is that of the
 // candidates, whether they come in one offer or over several.
 TEST(KernelBOwn, LargeOfferRunsAgainOverTheGrownList) {
-  OwnElimination on;
   const int32_t m = 130;
   DenseMatrix a(m, m);
   for (int32_t j = 0; j < m; ++j) {
@@ -558,7 +539,6 @@ namespace {
 // 0 with a good basis when its one retry with compressed files got through,
 // and leaks nothing.
 TEST(KernelBOwn, AllocationFailuresReturn1001AndLeakNothing) {
-  OwnElimination on;
   Model M(rank_three(), "LLLLL");
   Allocator *saved = M.env->allocator;
   bool reached = false;

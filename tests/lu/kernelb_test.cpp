@@ -156,8 +156,6 @@ TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
 // and takes a column only when its weight per entry passes the weight of
 // its row, so equal weights or an absent list 2 leave every row its slack.
 TEST(KernelBDriver, WholeProblemSearch) {
-  const int saved = factor_b_own_elimination;
-  factor_b_own_elimination = 1;
   const int32_t m = 30;
   DenseMatrix a(m, m);
   for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
@@ -204,7 +202,6 @@ TEST(KernelBDriver, WholeProblemSearch) {
     EXPECT_EQ(std::find(basis.begin(), basis.end(), 8) != basis.end(), c.structurals > 0)
         << c.what;
   }
-  factor_b_own_elimination = saved;
 }
 
 TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {

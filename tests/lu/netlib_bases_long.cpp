@@ -1,8 +1,7 @@
 // The slack basis, a greedy triangular crash basis and the optimal basis
 // of every netlib model of the shared data, factorised by kernel A (the
 // driver, repairing a singular crash) and by kernel B (which picks its own
-// basis from the same list, with kernel A or with its own elimination
-// choosing): solves with a small backward error, and the
+// basis from the same list): solves with a small backward error, and the
 // same pivots and tick charges when the same basis is factorised again.
 #include <gtest/gtest.h>
 
@@ -178,14 +177,7 @@ TEST(NetlibBasesLong, EveryModelFactorisesByBothKernels) {
       if (kind == 1) md.crash_basis(true);
       const std::string what = name + (kind == 0 ? " slack" : kind == 1 ? " crash" : " optimal");
       kernel_a(md, what);
-      // Kernel B with kernel A choosing and factorising, and with its own
-      // elimination.
-      const int saved = factor_b_own_elimination;
-      for (int own : {0, 1}) {
-        factor_b_own_elimination = own;
-        kernel_b(md, what + (own ? " own" : ""));
-      }
-      factor_b_own_elimination = saved;
+      kernel_b(md, what);
     }
   }
   EXPECT_GT(models, 40);

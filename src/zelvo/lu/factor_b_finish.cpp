@@ -34,21 +34,8 @@ int64_t fb_entries(const LpData *d, int32_t v) {
   return c;
 }
 
-// True when the pivot ratio is too large for the threshold u.
-template <class Real>
-bool fb_poor_ratio(const Real *piv, int32_t steps, double u) {
-  double big = 1.0, small = 1.0;
-  for (int32_t t = 0; t < steps; ++t) {
-    const double v = std::fabs(double(piv[t]));
-    big = std::max(big, v);
-    small = std::min(small, v);
-  }
-  const double ratio = big / small;
-  return (ratio > 1e9 && u < 0.1) || (ratio > 1e10 && u < 0.2) || (ratio > 1e11 && u < 0.3) ||
-         (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999);
-}
-
-// The same test over pivot reciprocals.
+// True when the ratio of the pivots (given by their reciprocals) is too
+// large for the threshold u.
 template <class Real>
 bool fb_poor_ratio_rec(const Real *rec, int32_t steps, double u) {
   double big = 1.0, small = 1.0;
@@ -163,70 +150,6 @@ int factor_b_finish_files(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int
 }
 
 template <class Real, class Index>
-int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
-                           const int32_t *pos_of, FactorBSteps<Real> *rec, double u,
-                           DetClock *clock) {
-  if (f == nullptr || pos_of == nullptr || rec == nullptr || f->m != m || rec->steps != m)
-    return 1003;
-  if (clock == nullptr) clock = detmt_dummy_clock();
-  Allocator *a = fb_alloc(env);
-  const int32_t T = rec->steps;
-  uint64_t work = 0;
-  f->entered_nnz = nnz;
-  f->singleton_order = rec->singleton_order;
-  f->steps_after_col_singletons = rec->singleton_order == 1 ? rec->after_col_singletons : 0;
-  f->steps_after_row_singletons = rec->after_row_singletons;
-  f->rank_before_loop = std::max(rec->after_col_singletons, rec->after_row_singletons);
-  f->singleton_eliminated = rec->singleton_eliminated;
-  const double rmul = f->row_file_factor > 0.0 ? f->row_file_factor : 3.0;
-  if (double(std::numeric_limits<int64_t>::max() - m) / rmul < double(nnz))
-    return ZLV_FACTOR_OVERFLOW;
-  for (int32_t t = 0; t < T; ++t)
-    if (pos_of[rec->col[t]] < 0) return 1003;
-  if (fb_poor_ratio(rec->piv, T, u)) return ZLV_FACTOR_POOR;
-  // The U entries of each step by basis position.
-  int64_t *ub = static_cast<int64_t *>(zlvsys_calloc(a, uint64_t(T) + 2, sizeof(int64_t)));
-  int32_t *col = static_cast<int32_t *>(zlvsys_calloc(a, uint64_t(T) + 1, sizeof(int32_t)));
-  int64_t total = 0;
-  int st = ub != nullptr && col != nullptr ? 0 : 1001;
-  for (int32_t t = 0; st == 0 && t < T; ++t) {
-    col[t] = pos_of[rec->col[t]];
-    for (int64_t p = rec->ubeg[t]; p < rec->ubeg[t + 1]; ++p) ub[t + 2] += pos_of[rec->uind[p]] >= 0;
-  }
-  if (st == 0) {
-    for (int32_t t = 0; t < T; ++t) ub[t + 2] += ub[t + 1];
-    total = ub[T + 1];
-  }
-  int32_t *uind = st == 0 ? static_cast<int32_t *>(zlvsys_calloc(a, uint64_t(total) + 1, sizeof(int32_t))) : nullptr;
-  Real *uval = st == 0 ? static_cast<Real *>(zlvsys_calloc(a, uint64_t(total) + 1, sizeof(Real))) : nullptr;
-  if (st == 0 && (uind == nullptr || uval == nullptr)) st = 1001;
-  if (st == 0) {
-    // ub[t + 1] is the fill position of step t.
-    for (int32_t t = 0; t < T; ++t)
-      for (int64_t p = rec->ubeg[t]; p < rec->ubeg[t + 1]; ++p) {
-        const int32_t q = pos_of[rec->uind[p]];
-        if (q < 0) continue;
-        uind[ub[t + 1]] = q;
-        uval[ub[t + 1]++] = rec->uval[p];
-      }
-    work += 3 * uint64_t(rec->ucount) + 2 * uint64_t(T);
-    const int64_t fill = std::max<int64_t>(0, rec->lcount + total + m - nnz);
-    f->factor_size = nnz + fill;
-    st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, rmul, rec->lcount, total, rec->lbeg,
-                                        rec->lind, rec->lval, ub, uind, uval, rec->piv, rec->row,
-                                        col, fill, nnz, a, clock, &work);
-  }
-  if (st == 1001) lu_release_factor_files(env, f, a);
-  if (st != 0) f->valid = 0;
-  zlvsys_free(a, &ub);
-  zlvsys_free(a, &col);
-  zlvsys_free(a, &uind);
-  zlvsys_free(a, &uval);
-  detclock_charge(clock, work);
-  return st;
-}
-
-template <class Real, class Index>
 int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
                           const int32_t *basis, double u, double tol, double growth_limit,
                           const double *w_row,
@@ -282,9 +205,6 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                                            const double *,                                   \
                                            const double *, int32_t *, int32_t *, int32_t *,  \
                                            DetClock *, uint64_t);                            \
-  template int factor_b_finish_record<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t,   \
-                                            const int32_t *, FactorBSteps<R> *, double,      \
-                                            DetClock *);                                     \
   template void factor_b_unit_step<R, I>(LuFactorT<R, I> *, int32_t, int32_t, int32_t, double); \
   template int factor_b_finish_files<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t,    \
                                            const int32_t *, int64_t, double, DetClock *);

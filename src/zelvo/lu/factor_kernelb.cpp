@@ -1,15 +1,10 @@
 // Kernel B: the factorisation that builds a basis from a starting list and
 // candidate columns, and its row-wise candidate file.
 //
-// With kernel A, a run factorises the work columns (the starting list) in
-// column mode, keeps the columns that took a pivot, covers the rows left
-// without a pivot by replacement columns chosen triangularly from the
-// candidates, and finally gives every row still uncovered its slack
-// column; the m chosen columns are then factorised as a square basis. With
-// kernel B's own elimination the elimination takes the replacement columns
-// (list 2 and the entries the list preparation held back) in as it runs out of pivots,
-// the rows left pivot on their unit columns, and the factor comes from
-// that same elimination.
+// The elimination takes the replacement columns (list 2 and the entries the
+// list preparation held back) in as it runs out of pivots, the rows left
+// pivot on their unit columns, and the factor comes from that same
+// elimination.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -696,10 +691,6 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 
 // ---- Kernel B run and driver ----------------------------------------------------
 
-// On: kernel B's own elimination chooses and factorises the basis. Tests
-// switch it off to cover kernel A in column mode, which the driver runs
-// instead when it is 0.
-int factor_b_own_elimination = 1;
 int (*factor_b_kernel_hook)(ZLVLP *lp, int32_t *stop) = nullptr;
 
 namespace {
@@ -719,7 +710,6 @@ struct KbRun {
   int32_t *row_done;  // [m]
   int32_t rank;
   int32_t whole;      // may search the whole problem for candidates once
-  bool own;           // kernel B's own elimination, else kernel A
   int32_t wide = 0;   // room for 2.5 m work columns instead of 1.5 m
   int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
   const int32_t *held = nullptr;  // may be null: rows parked until no pivot is left
@@ -1245,205 +1235,6 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
   return st;
 }
 
-// Factorises `ncols` variables of `work` in column mode; on return the
-// pivoted ones are compacted to the front (order kept) and *ncols is the
-// rank. Rows with a pivot are flagged in run.row_done.
-template <class Real, class Index>
-int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
-  const LpData *d = run.lp->lpdata;
-  int st = 0;
-  int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
-  if (st == 0 && pos_done == nullptr) st = 1001;
-  if (st == 0) {
-    FactorKernelArgs args;
-    args.markowitz = run.u;
-    args.sing_tol = run.tol;
-    args.growth_limit = run.growth_limit;
-    args.row_mask = run.row_mask;
-    args.column_mode = 1;  // also when the columns happen to number m
-    double ratio = 0.0;
-    args.pivot_ratio = &ratio;  // column mode: no ratio test here
-    args.rfilemul = run.f->row_file_factor;
-    args.cfilemul = run.f->col_file_factor;
-    args.row_done = run.row_done;
-    args.pos_done = pos_done;
-    st = factor_kernel_a<Real, Index>(run.env, run.f, d, *ncols, work, &args, run.clock);
-    if (st == ZLV_FACTOR_SINGULAR) st = 0;
-    if (st == 0) {
-      int32_t k = 0;
-      for (int32_t j = 0; j < *ncols; ++j)
-        if (pos_done[j]) work[k++] = work[j];
-      *ncols = k;
-      run.rank = k;
-    }
-  }
-  zlvsys_free(run.a, &pos_done);
-  return st;
-}
-
-// One run of the kernel: choose the basis into `basis` (m entries on
-// success without a mask) and factorise it.
-template <class Real, class Index>
-int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
-                 int32_t *cand_count, int32_t *cand) {
-  const LpData *d = run.lp->lpdata;
-  const int32_t m = d->rows;
-  int32_t ncols = *basis_count;
-  int32_t cap = ncols + *cand_count + m;
-  int32_t *work = kb_new<int32_t>(run.a, cap);
-  int32_t *chosen = kb_new<int32_t>(run.a, m);
-  int32_t *unit_of_row = kb_new<int32_t>(run.a, m);
-  int st = 0;
-  if (work == nullptr || chosen == nullptr || unit_of_row == nullptr) st = 1001;
-  if (st == 0) {
-    std::memcpy(work, basis, sizeof(int32_t) * size_t(ncols));
-    kb_unit_columns(d, unit_of_row);
-  }
-  int32_t in_play = 0;
-  for (int32_t i = 0; i < m; ++i) in_play += (run.row_mask == nullptr || run.row_mask[i] != 0);
-  // Dependent columns leave; replacement columns come in while they cover
-  // rows (each round adds at least one pivot, so m rounds suffice).
-  // Candidates of the whole problem (once per run): structural columns not
-  // at their upper bound, not in play, with 1 to 49 entries and fewer
-  // than a tenth of m.
-  KbWhole whole;
-  whole.done = run.whole == 0;
-  auto widen = [&]() -> int { return kb_widen(run, work, ncols, &cand, &cand_count, &whole); };
-  for (int32_t round = 0; st == 0 && round <= m; ++round) {
-    if (run.tick_limit != ~uint64_t{0} && run.clock->count > run.tick_limit) {
-      st = 25;
-      break;
-    }
-    st = kb_column_pass(run, work, &ncols);
-    if (st != 0 || ncols >= in_play || *run.file == nullptr) break;
-    int32_t nch = 0;
-    for (int tries = 0; tries < 2 && st == 0 && nch == 0; ++tries) {
-      if (*cand_count > 0) {
-        FactorBSelect s;
-        s.chosen = chosen;
-        s.chosen_count = &nch;
-        s.cand = cand;
-        s.cand_count = cand_count;
-        s.f = 1e300;
-        s.tol = run.tol;
-        s.work_map = work;
-        s.work_count = ncols;
-        s.w_row = run.w_row;
-        s.w_var = run.w_var;
-        s.row_done = run.row_done;
-        s.limit = m - ncols;
-        s.fallback = 1;
-        s.file = *run.file;
-        s.tick_limit = run.tick_limit;
-        st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
-      }
-      if (st == 0 && nch == 0 && !whole.done) st = widen();
-    }
-    if (st != 0 || nch == 0) break;
-    if (int64_t(ncols) + nch + m > cap) {
-      // Room for the chosen columns and the unit columns still to come.
-      const int64_t room = int64_t(ncols) + nch + m;
-      int32_t *grown = kb_new<int32_t>(run.a, room);
-      if (grown == nullptr) {
-        st = 1001;
-        break;
-      }
-      std::memcpy(grown, work, sizeof(int32_t) * size_t(ncols));
-      zlvsys_free(run.a, &work);
-      work = grown;
-      cap = int32_t(room);
-    }
-    for (int32_t k = 0; k < nch; ++k) work[ncols++] = chosen[k];
-  }
-  // Rows left without a pivot get their unit columns and the m chosen
-  // columns are factorised as a square basis. Artificial columns are
-  // rebuilt from scratch: a kept artificial becomes a new artificial of
-  // the same row.
-  if (st == 0 && run.row_mask == nullptr) {
-    for (int32_t j = 0; j < ncols; ++j) {
-      if (work[j] >= d->icols) {
-        VarColumn c;
-        kb_var_column(d, work[j], &c);
-        work[j] = ~c.unit_row;
-      }
-    }
-    freezer_invalidate(run.env, run.lp, 58);
-    simputil_drop_artificials(run.lp);
-    for (int32_t j = 0; j < ncols && st == 0; ++j) {
-      if (work[j] < 0) {
-        work[j] = simputil_add_artificial(run.lp, ~work[j]);
-        if (work[j] < 0) st = 1001;
-      }
-    }
-    // Unit columns for the rows without a pivot: the row's range column
-    // or slack, else a new artificial.
-    for (int32_t i = 0; i < m && st == 0; ++i) {
-      if (run.row_done[i]) continue;
-      int32_t v = unit_of_row[i];
-      if (v < 0) v = simputil_add_artificial(run.lp, i);
-      if (v < 0) {
-        st = 1001;
-        break;
-      }
-      work[ncols++] = v;
-    }
-    if (st == 0 && ncols != m) st = ZLV_FACTOR_SINGULAR;
-    if (st == 0) {
-      int32_t *pos_done = kb_new<int32_t>(run.a, m);
-      if (pos_done == nullptr) st = 1001;
-      if (st == 0) {
-        FactorKernelArgs args;
-        args.markowitz = run.u;
-        args.sing_tol = run.tol;
-        args.growth_limit = run.growth_limit;
-        args.rfilemul = run.f->row_file_factor;
-        args.cfilemul = run.f->col_file_factor;
-        args.row_done = run.row_done;
-        args.pos_done = pos_done;
-        st = factor_kernel_a<Real, Index>(run.env, run.f, d, m, work, &args, run.clock);
-        run.rank = args.rank;
-        // The square factorisation may find a column dependent that the
-        // column passes accepted (other pivot order, same tolerance):
-        // each unpivoted position takes the unit column of an unpivoted
-        // row and the basis is factorised again. Every round pivots at
-        // least the unit columns, so m rounds suffice.
-        for (int32_t again = 0; st == ZLV_FACTOR_SINGULAR && again < m; ++again) {
-          int32_t i = 0;
-          for (int32_t p = 0; p < m && st == ZLV_FACTOR_SINGULAR; ++p) {
-            if (pos_done[p]) continue;
-            while (i < m && run.row_done[i]) ++i;
-            if (i >= m) break;
-            int32_t v = unit_of_row[i];
-            if (v >= 0 && std::find(work, work + m, v) != work + m) v = -1;
-            if (v < 0) v = simputil_add_artificial(run.lp, i);
-            if (v < 0) st = 1001;
-            else work[p] = v;
-            ++i;
-          }
-          if (st != ZLV_FACTOR_SINGULAR) break;
-          st = factor_kernel_a<Real, Index>(run.env, run.f, d, m, work, &args, run.clock);
-          run.rank = args.rank;
-        }
-      }
-      zlvsys_free(run.a, &pos_done);
-    }
-    if (st == 0) {
-      std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
-      *basis_count = m;
-    }
-  }
-  if (st == 0 && run.row_mask != nullptr) {
-    std::memcpy(basis, work, sizeof(int32_t) * size_t(ncols));
-    *basis_count = ncols;
-  }
-  zlvsys_free(run.a, &work);
-  zlvsys_free(run.a, &chosen);
-  zlvsys_free(run.a, &unit_of_row);
-  zlvsys_free(run.a, &whole.list);
-  detclock_charge(run.clock, 4 * uint64_t(m));
-  return st;
-}
-
 }  // namespace
 
 template <class Real, class Index>
@@ -1504,7 +1295,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     }
     growth = own_growth;
   }
-  const bool own = factor_b_own_elimination != 0;
   CandidateRowFile *file = nullptr;
   uint64_t dwork = 0;  // the driver's own work, charged at the end
   int32_t nb = n0, nc = n2, pnb = 0, pnc = 0;
@@ -1593,17 +1383,17 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
         tick_limit == ~uint64_t{0} ? tick_limit : (tick_limit > dwork ? tick_limit - dwork : 0);
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
-                           &file, kernel_limit, row_done, 0, whole_problem, own};
+                           &file, kernel_limit, row_done, 0, whole_problem};
     run.growth = growth;
     // The whole problem is searched only for a caller that gave list 2
     // (possibly empty), and never for a factorisation restricted by a mask.
-    if (own && (cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
+    if ((cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
     run.list2 = cand2_count != nullptr && cand2 != nullptr;
     run.wide = wide;
-    run.held = own && any_held ? held : nullptr;
+    run.held = any_held ? held : nullptr;
     int32_t *lists = nullptr, *cur = nullptr, *out = nullptr;
     int32_t ncur = nb;
-    if (own && factor_b_kernel_hook == nullptr) {
+    if (factor_b_kernel_hook == nullptr) {
       const int64_t room = std::max<int64_t>(nb, (5 * int64_t(m)) / 2) + 2 * int64_t(m) + 1;
       lists = kb_new<int32_t>(a, 2 * room);
       if (lists == nullptr) {
@@ -1621,7 +1411,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       run.stop = rerun < 5 ? &stop : nullptr;
       if (factor_b_kernel_hook != nullptr) {
         st = factor_b_kernel_hook(lp, run.stop);
-      } else if (own) {
+      } else {
         st = factor_b_run_own(run, ncur, cur, &nc, cand, in_list2, out, &nout);
         if (st == 0 && stop != 0) {
           std::swap(cur, out);
@@ -1632,8 +1422,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
           std::memcpy(basis, out, sizeof(int32_t) * size_t(nout));
           nb = nout;
         }
-      } else {
-        st = factor_b_run(run, &nb, basis, &nc, cand);
       }
       if (st == 0 && stop != 0) continue;
       break;

@@ -11,41 +11,6 @@ struct Allocator;
 template <class Real, class Index>
 struct LuFactorT;
 
-// The pivots of an elimination and their L and U entries, in pivot order,
-// copied out of the elimination's own files for callers without a factor
-// record (the factorising paths work in the record's files instead).
-// Step t pivots on (row[t], col[t]) with value piv[t]; its U entries are
-// (work column, entry / pivot) in [ubeg[t], ubeg[t + 1]) and its L entries
-// (row, -multiplier) in [lbeg[t], lbeg[t + 1]). The arrays grow as needed
-// and are freed with factor_b_steps_free.
-template <class Real>
-struct FactorBSteps {
-  int32_t steps = 0;
-  int32_t *row = nullptr, *col = nullptr;
-  Real *piv = nullptr;
-  int64_t *lbeg = nullptr, *ubeg = nullptr;  // [steps + 1]
-  int32_t *lind = nullptr, *uind = nullptr;
-  Real *lval = nullptr, *uval = nullptr;
-  int64_t lcount = 0, ucount = 0, lcap = 0, ucap = 0;
-  int64_t fill = 0;  // entries created by the elimination
-  // In: with a positive limit the elimination stops with 9009 once an
-  // updated entry's magnitude exceeds it.
-  double growth_limit = 0.0;
-  // May be null: per variable, written at every pivot of the search (not
-  // of the singleton phases) with the step's growth: 1 for a column
-  // singleton, max(1, |p|, 1/|p|) for a row singleton with an L entry above
-  // the tolerance, and for a general or dense step the largest of 1, |p|,
-  // 1/|p| and the magnitude ratios new / old of the updated entries (dense:
-  // of the L multipliers and their inverses).
-  double *growth = nullptr;
-  // Out: 1 when the column-singleton phase ran first (at least as many work
-  // columns as rows), the rank after each singleton phase, and the entries
-  // eliminated by the two phases.
-  int32_t singleton_order = 1;
-  int32_t after_col_singletons = 0, after_row_singletons = 0;
-  int64_t singleton_eliminated = 0;
-};
-
 // Offers further work columns to an elimination that has no acceptable
 // pivot left: appends at most `room` variables to `out` and sets *count
 // (0: none). row_done flags the rows that have a pivot, map[0..ncols) are
@@ -77,18 +42,10 @@ struct FactorBOffer {
   int32_t *units = nullptr;
   void *ctx = nullptr;
 };
-// Nonzero: kernel B's own elimination chooses the pivoted work columns and
-// factorises the chosen basis; 0: kernel A in column mode does both. The
-// driver prepares the lists for either. Read at every driver call (tests
-// set it to cover both paths).
-extern int factor_b_own_elimination;
 // Null in normal use. Tests set it to stand in for every kernel run of
 // factor_b_factorize: it gets the run's stop flag (null on the run that
 // may not ask for another) and its result is handled as the kernel's.
 extern int (*factor_b_kernel_hook)(ZLVLP *lp, int32_t *stop);
-
-template <class Real>
-void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
 
 struct CandidateRowFile;
 
@@ -144,43 +101,16 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 // kernel (not with a row mask); what it leaves is
 // dependent. With hidden parameter 1137 at 1 the termination check is
 // polled once per pass. 0, 25, 1001, 9000 (no memory for the dense block),
-// 9009 (growth beyond record->growth_limit) or a termination code.
+// or a termination code. Kept for measuring the elimination alone: the
+// factorising paths run factor_b_eliminate_files.
 template <class Real>
 int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
                                const int32_t *row_mask, const int32_t *held, double u,
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record = nullptr,
                                uint64_t tick_limit = ~uint64_t{0},
                                double dense_threshold = 0.5);
-
-// Kernel B's elimination with its record (L and U entries of every step)
-// that grows its work columns instead of starting again. map has room for
-// cap work columns, of which *ncols are given; col_done has cap entries.
-// When no acceptable pivot is left (or the dense kernel has taken the
-// rest), the columns without a pivot leave (dependent), the empty ones are
-// dropped and the rest renumbered (map, col_done, the steps' columns and
-// their U entries follow), and `offer` is asked for more columns; their
-// entries are brought up to date through the L columns of the steps so
-// far (their entries in pivoted rows become U entries of those steps) and
-// the elimination goes on. Held rows are released when nothing is offered.
-// While pivots remain but the work columns in play fall below a fifth of
-// those at the last addition, `feed` (when given) hands out more of the
-// held-back list: at least 100 columns (1000 in wide mode), as room allows.
-// On return map[0..*ncols) are the work columns left: the pivoted ones
-// (col_done set) and, when every row has a pivot, any not needed. With
-// *stop set by the offer the call ends at once with 0. Statuses as for
-// factor_b_eliminate_columns.
-template <class Real>
-int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols,
-                               int32_t *map, const int32_t *row_mask, const int32_t *held,
-                               double u, double tol, const double *w_row, const double *w_var,
-                               int32_t *row_done, int32_t *col_done, int32_t *rank,
-                               DetClock *clock, FactorBSteps<Real> *record,
-                               const FactorBOffer *offer, int32_t *stop,
-                               uint64_t tick_limit = ~uint64_t{0},
-                               double dense_threshold = 0.5, int32_t wide = 0);
 
 // What an elimination into a factor record reports besides the record.
 struct FactorBElimInfo {
@@ -188,10 +118,29 @@ struct FactorBElimInfo {
   int64_t fill = 0;          // entries created by the elimination
   int32_t compressions = 0;  // row-file compressions
   int32_t growths = 0;       // row-file growths
+  // 1 when the column-singleton phase ran first (at least as many work
+  // columns as rows), and the rank after each singleton phase.
+  int32_t singleton_order = 1;
+  int32_t after_col_singletons = 0, after_row_singletons = 0;
 };
 
 // Kernel B's elimination working in the factor record's files (the
-// growing form with an offer, the fixed one without). The row file is the
+// growing form with an offer, the fixed one without). The growing form:
+// map has room for cap work columns, of which *ncols are given; col_done
+// has cap entries. When no acceptable pivot is left (or the dense kernel
+// has taken the rest), the columns without a pivot leave (dependent), the
+// empty ones are dropped and the rest renumbered (map, col_done, the
+// steps' columns and their U entries follow), and `offer` is asked for
+// more columns; their entries are brought up to date through the L
+// columns of the steps so far (their entries in pivoted rows become U
+// entries of those steps) and the elimination goes on. Held rows are
+// released when nothing is offered. While pivots remain but the work
+// columns in play fall below a fifth of those at the last addition,
+// `feed` (when given) hands out more of the held-back list: at least 100
+// columns (1000 in wide mode), as room allows. On return map[0..*ncols)
+// are the work columns left: the pivoted ones (col_done set) and, when
+// every row has a pivot, any not needed. With *stop set by the offer the
+// call ends at once with 0. The row file is the
 // record's pair u_row_position / u_row_value, sized (entries + m) x the
 // record's row-file multiplier (9023 when that leaves the 64-bit range or
 // the variant's count type; the arrays are reused when large enough): each
@@ -236,17 +185,6 @@ void factor_b_unit_step(LuFactorT<Real, Index> *f, int32_t step, int32_t row, in
 template <class Real, class Index>
 int factor_b_finish_files(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
                           const int32_t *pos_of, int64_t fill, double u, DetClock *clock);
-
-// Lays out the factor of the square basis that an elimination record
-// describes: pos_of[j] is the basis position of work column j (-1 when it
-// is not in the basis), steps whose column has no position are not
-// allowed. U entries of columns without a position are left out. nnz is
-// the entries of the basis columns. Tests the pivot ratio against the
-// threshold u (9009 when poor). 0, 1001, 9009, 9023.
-template <class Real, class Index>
-int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
-                           const int32_t *pos_of, FactorBSteps<Real> *rec, double u,
-                           DetClock *clock);
 
 // Factorises the m variables of `basis` (simplex numbering) by kernel B's
 // elimination into the factor record, in the layout kernel A leaves: L

@@ -41,24 +41,6 @@ T *ke_new(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
 }
 
-// Grows a pair of step arrays to hold at least n entries.
-template <class Real>
-bool steps_reserve(Allocator *a, int32_t **ind, Real **val, int64_t *cap, int64_t n) {
-  if (n <= *cap && *ind != nullptr) return true;
-  int64_t nc = *cap > 0 ? *cap : 64;
-  while (nc < n) nc *= 2;
-  void *qi = *ind == nullptr ? zlvsys_malloc(a, sizeof(int32_t) * size_t(nc))
-                             : zlvsys_realloc(a, *ind, sizeof(int32_t) * size_t(nc));
-  if (qi == nullptr) return false;
-  *ind = static_cast<int32_t *>(qi);
-  void *qv = *val == nullptr ? zlvsys_malloc(a, sizeof(Real) * size_t(nc))
-                             : zlvsys_realloc(a, *val, sizeof(Real) * size_t(nc));
-  if (qv == nullptr) return false;
-  *val = static_cast<Real *>(qv);
-  *cap = nc;
-  return true;
-}
-
 // Magnitude below which an updated entry counts as cancelled.
 constexpr double kDropTol = 1e-13;
 
@@ -1193,6 +1175,18 @@ struct Elim {
     return true;
   }
 
+  // Brings in `count` offered variables: the first `units` of them are unit
+  // columns pivoted at once on their rows (so that the columns after them
+  // see those rows pivoted), the rest become work columns brought up to
+  // date through the steps so far. 0, 1001 or 9023.
+  int factor_b_add_columns(const int32_t *list, int32_t count, int32_t units) {
+    units = std::max(0, std::min(units, count));
+    for (int32_t q = 0; q < units; ++q) unit_pivot(list[q]);
+    int st = 0;
+    for (int32_t q = units; q < count && st == 0; ++q) st = add_column(list[q]);
+    return st;
+  }
+
   // The work columns without a pivot that still have active entries are
   // dependent on the pivoted ones (or hold no acceptable pivot): their
   // patterns go, the rows holding them turn dirty and are compacted.
@@ -1445,8 +1439,8 @@ struct Elim {
 namespace {
 
 // One elimination. With f the row file, the L part and the per-step arrays
-// are the record's; without, the run keeps its own and, with `record`,
-// copies the steps there at the end. Without an offer the work columns are
+// are the record's; without, the run keeps its own (the rank and steps
+// only). Without an offer the work columns are
 // fixed (cap == ncols) and the loop ends once no acceptable pivot is left;
 // with one it grows its work columns and goes on.
 template <class Real, class Index>
@@ -1455,7 +1449,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
               const int32_t *held, double u, double tol, const double *w_row,
               const double *w_var, int32_t *row_done, int32_t *col_done, int32_t *steps_row,
               int32_t *steps_col, int32_t *rank, DetClock *clock, double growth_limit,
-              double *growth, FactorBSteps<Real> *record, uint64_t tick_limit,
+              double *growth, uint64_t tick_limit,
               double dense_threshold, const FactorBOffer *offer, int32_t *stop, int32_t wide,
               FactorBElimInfo *info) {
   const int32_t m = d->rows;
@@ -1687,7 +1681,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
           }
           if (st != 0) break;
           got = std::min(got, cap - E.ncols);
-          for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+          st = E.factor_b_add_columns(list, got, 0);
           if (st != 0) break;
           if (got > 0) {
             last_pos = E.rank;
@@ -1728,12 +1722,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
                           stop);
         if (st != 0) break;
         got = std::min(got, room);
-        // Unit columns pivot at once on their rows, so that the columns
-        // brought in next see those rows pivoted.
-        const int32_t units =
-            offer->units != nullptr ? std::max(0, std::min(*offer->units, got)) : 0;
-        for (int32_t q = 0; q < units; ++q) E.unit_pivot(list[q]);
-        for (int32_t q = units; q < got && st == 0; ++q) st = E.add_column(list[q]);
+        st = E.factor_b_add_columns(list, got, offer->units != nullptr ? *offer->units : 0);
         if (st != 0) break;
       }
       if (got > 0) {
@@ -1777,57 +1766,14 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     f->singleton_eliminated = singleton_eliminated;
     E.work += 3 * uint64_t(m);
   }
-  if (record != nullptr && loaded) {
-    // The steps with their L and U entries, in pivot order.
-    record->singleton_order = order;
-    record->after_col_singletons = after_col;
-    record->after_row_singletons = after_row;
-    record->singleton_eliminated = singleton_eliminated;
-    record->fill = E.fill;
-    record->steps = 0;
-    record->lcount = record->ucount = 0;
-    const int32_t T = E.rank;
-    int64_t lt = 0, ut = 0;
-    for (int32_t t = 0; t < T; ++t) {
-      lt += int64_t(E.lnd[t]) - int64_t(E.lst[t]);
-      ut += E.rlen[E.srow[t]];
-    }
-    record->row = ke_new<int32_t>(a, T);
-    record->col = ke_new<int32_t>(a, T);
-    record->piv = ke_new<Real>(a, T);
-    record->lbeg = ke_new<int64_t>(a, int64_t(T) + 1);
-    record->ubeg = ke_new<int64_t>(a, int64_t(T) + 1);
-    const bool ok = record->row && record->col && record->piv && record->lbeg && record->ubeg &&
-                    steps_reserve(a, &record->lind, &record->lval, &record->lcap, lt + 1) &&
-                    steps_reserve(a, &record->uind, &record->uval, &record->ucap, ut + 1);
-    if (!ok && st == 0) st = 1001;
-    for (int32_t t = 0; ok && t < T; ++t) {
-      record->row[t] = E.srow[t];
-      record->col[t] = E.scol[t];
-      record->piv[t] = E.pval[t];
-      record->lbeg[t] = record->lcount;
-      record->ubeg[t] = record->ucount;
-      for (int64_t q = int64_t(E.lnd[t]) - 1; q >= int64_t(E.lst[t]); --q) {
-        record->lind[record->lcount] = E.P[q];
-        record->lval[record->lcount++] = E.V[q];
-      }
-      const int32_t r = E.srow[t];
-      for (int32_t e = 0; e < E.rlen[r]; ++e) {
-        record->uind[record->ucount] = E.P[E.rbeg[r] + e];
-        record->uval[record->ucount++] = E.V[E.rbeg[r] + e];
-      }
-    }
-    if (ok) {
-      record->steps = T;
-      record->lbeg[T] = record->lcount;
-      record->ubeg[T] = record->ucount;
-    }
-  }
   if (info != nullptr) {
     info->basis_nnz = E.basis_nnz;
     info->fill = E.fill;
     info->compressions = E.compressions;
     info->growths = E.growths;
+    info->singleton_order = order;
+    info->after_col_singletons = after_col;
+    info->after_row_singletons = after_row;
   }
   zlvsys_free(a, &list);
   faclink_queue_free(env, &E.cq);
@@ -1870,31 +1816,12 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record, uint64_t tick_limit,
-                               double dense_threshold) {
+                               uint64_t tick_limit, double dense_threshold) {
   int32_t n = ncols;
-  return eliminate<Real, int64_t>(
-      env, d, nullptr, ncols, &n, map, nullptr, row_mask, held, u, tol, w_row, w_var, row_done,
-      col_done, steps_row, steps_col, rank, clock, record != nullptr ? record->growth_limit : 0.0,
-      record != nullptr ? record->growth : nullptr, record, tick_limit, dense_threshold, nullptr,
-      nullptr, 0, nullptr);
-}
-
-template <class Real>
-int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols,
-                               int32_t *map, const int32_t *row_mask, const int32_t *held,
-                               double u, double tol, const double *w_row, const double *w_var,
-                               int32_t *row_done, int32_t *col_done, int32_t *rank,
-                               DetClock *clock, FactorBSteps<Real> *record,
-                               const FactorBOffer *offer, int32_t *stop, uint64_t tick_limit,
-                               double dense_threshold, int32_t wide) {
-  if (d == nullptr || ncols == nullptr || map == nullptr || record == nullptr ||
-      offer == nullptr || offer->offer == nullptr || *ncols < 0 || cap < *ncols)
-    return 1003;
-  return eliminate<Real, int64_t>(env, d, nullptr, cap, ncols, map, map, row_mask, held, u, tol,
-                                  w_row, w_var, row_done, col_done, nullptr, nullptr, rank, clock,
-                                  record->growth_limit, record->growth, record, tick_limit,
-                                  dense_threshold, offer, stop, wide, nullptr);
+  return eliminate<Real, int64_t>(env, d, nullptr, ncols, &n, map, nullptr, row_mask, held, u,
+                                  tol, w_row, w_var, row_done, col_done, steps_row, steps_col,
+                                  rank, clock, 0.0, nullptr, tick_limit, dense_threshold,
+                                  nullptr, nullptr, 0, nullptr);
 }
 
 template <class Real, class Index>
@@ -1910,37 +1837,15 @@ int factor_b_eliminate_files(ZLVENV *env, LuFactorT<Real, Index> *f, const LpDat
     return 1003;
   return eliminate<Real, Index>(env, d, f, cap, ncols, map, offer != nullptr ? map : nullptr,
                                 row_mask, held, u, tol, w_row, w_var, row_done, col_done, nullptr,
-                                nullptr, rank, clock, growth_limit, growth, nullptr, tick_limit,
+                                nullptr, rank, clock, growth_limit, growth, tick_limit,
                                 f->dense_threshold, offer, stop, wide, info);
-}
-
-template <class Real>
-void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
-  zlvsys_free(a, &s->row);
-  zlvsys_free(a, &s->col);
-  zlvsys_free(a, &s->piv);
-  zlvsys_free(a, &s->lbeg);
-  zlvsys_free(a, &s->ubeg);
-  zlvsys_free(a, &s->lind);
-  zlvsys_free(a, &s->uind);
-  zlvsys_free(a, &s->lval);
-  zlvsys_free(a, &s->uval);
-  s->lcap = s->ucap = 0;
-  s->lcount = s->ucount = 0;
-  s->steps = 0;
 }
 
 #define ZLV_KE_INSTANTIATE(R)                                                                 \
   template int factor_b_eliminate_columns<R>(                                                 \
       ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
       double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
-      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t, double);                 \
-  template int factor_b_eliminate_growing<R>(                                                 \
-      ZLVENV *, const LpData *, int32_t, int32_t *, int32_t *, const int32_t *,              \
-      const int32_t *, double, double, const double *, const double *, int32_t *, int32_t *, \
-      int32_t *, DetClock *, FactorBSteps<R> *, const FactorBOffer *, int32_t *, uint64_t,   \
-      double, int32_t);                                                                       \
-  template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
+      int32_t *, int32_t *, DetClock *, uint64_t, double);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
 #undef ZLV_KE_INSTANTIATE

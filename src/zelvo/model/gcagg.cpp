@@ -167,7 +167,12 @@ int build(Model &m) {
     r.rhs = d->rhs[i];
     r.rng = d->rngval != nullptr ? d->rngval[i] : 0.0;
     const char *nm = d->rownames != nullptr ? nameset_getname(d->rownames, i) : nullptr;
-    r.name = nm != nullptr ? nm : "c" + std::to_string(i + 1);
+    if (nm != nullptr) {
+      r.name = nm;
+    } else {
+      r.name = "c";
+      r.name += std::to_string(i + 1);
+    }
   }
   char buffer[16];
   for (int32_t q = 0; q < nq; ++q) {
