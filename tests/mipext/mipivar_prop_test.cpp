@@ -109,6 +109,40 @@ TEST_F(IndProp, SettledConstraintsAreSkippedAndChainsPropagate) {
   EXPECT_EQ(u2[2], 5.0);
 }
 
+// A chain of fixings implied through three constraints, with the set's
+// index by indicator column stale (the call indexes the set itself) and
+// current: the same list either way.
+TEST_F(IndProp, ImpliedChainWithAStaleAndACurrentIndex) {
+  add(0, 1, 0, 'G', 1);  // (z0 = 1) z1 >= 1
+  add(1, 2, 0, 'G', 1);  // (z1 = 1) z2 >= 1
+  add(2, 3, 0, 'L', 0);  // (z2 = 1) x3 <= 0
+  add(5, 4, 0, 'L', 0);  // never reached
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed);
+    if (indexed) {
+      ASSERT_EQ(mipivar_bucketindex2(env, set, 6, 1), 0);
+    }
+    std::vector<int32_t> marks(8, 0), cols(8);
+    std::vector<char> kinds(8);
+    std::vector<double> vals(8);
+    MipivarBoundList r{0, 8, cols.data(), kinds.data(), vals.data()};
+    const int32_t in_cols[] = {0};
+    const char in_kinds[] = {'L'};
+    const double in_vals[] = {1.0};
+    mipivar_implybinfix(set, 1, in_cols, in_kinds, in_vals, nullptr, nullptr, nullptr,
+                        marks.data(), &r);
+    ASSERT_EQ(r.count, 3);
+    EXPECT_EQ(r.cols[0], 1);
+    EXPECT_EQ(r.kinds[0], 'L');
+    EXPECT_EQ(r.cols[1], 2);
+    EXPECT_EQ(r.kinds[1], 'L');
+    EXPECT_EQ(r.cols[2], 3);
+    EXPECT_EQ(r.kinds[2], 'U');
+    EXPECT_EQ(r.vals[2], 0.0);
+    for (int32_t m : marks) EXPECT_EQ(m, 0);
+  }
+}
+
 TEST_F(IndProp, PropagationReachesTheLp) {
   make_lp({1, 0}, {1, 10});
   add(0, 1, 0, 'L', 4);

@@ -83,19 +83,61 @@ void add_bound(MipivarBoundList *r, int32_t *marks, int32_t s, char kind, double
   }
 }
 
+bool index_current(const IndicatorSet *s) {
+  return s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count;
+}
+
+// The constraints of states 1 and -1 by indicator column, built by a call
+// that visits many columns while the set's own index is stale (one pass
+// over the set instead of one per column visited).
+struct LocalIndex {
+  std::vector<int32_t> beg, pos;
+  bool built = false;
+  void build(const IndicatorSet *s) {
+    int32_t ncols = 0;
+    for (int32_t i = 0; i < s->count; ++i) ncols = std::max(ncols, s->indcol[i] + 1);
+    beg.assign(size_t(ncols) + 2, 0);
+    auto kept = [s](int32_t i) {
+      return s->indcol[i] >= 0 &&
+             (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0);
+    };
+    int32_t items = 0;
+    for (int32_t i = 0; i < s->count; ++i)
+      if (kept(i)) {
+        ++beg[size_t(s->indcol[i]) + 2];
+        ++items;
+      }
+    for (size_t j = 2; j < beg.size(); ++j) beg[j] += beg[j - 1];
+    pos.assign(size_t(items), 0);
+    for (int32_t i = 0; i < s->count; ++i)
+      if (kept(i)) pos[size_t(beg[size_t(s->indcol[i]) + 1]++)] = i;
+    built = true;
+  }
+};
+
 // Calls f(i) for each constraint i whose indicator column is z: through
 // the index by indicator column when it is filled and current (it holds
-// states 1 and -1), else by a scan.
+// states 1 and -1), else through the call's local index when it has one,
+// else by a scan.
 template <class F>
-void each_on_indicator(const IndicatorSet *s, int32_t z, F f) {
-  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count &&
-      z >= 0 && z < s->byind_cols) {
+void each_on_indicator(const IndicatorSet *s, int32_t z, F f, const LocalIndex *local = nullptr) {
+  if (index_current(s) && z >= 0 && z < s->byind_cols) {
     for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
+    return;
+  }
+  if (local != nullptr && local->built) {
+    if (z < 0 || size_t(z) + 1 >= local->beg.size()) return;
+    for (int32_t t = local->beg[size_t(z)]; t < local->beg[size_t(z) + 1]; ++t)
+      f(local->pos[size_t(t)]);
     return;
   }
   for (int32_t i = 0; i < s->count; ++i)
     if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
 }
+
+void imply_one(const IndicatorSet *set, int32_t z, int at_one, const double *lb,
+               const double *ub, const double *scale, int32_t *marks, MipivarBoundList *result,
+               const LocalIndex *local);
 
 }  // namespace
 
@@ -109,6 +151,7 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
   bool overflow = false;
   // Each constraint enters the work list at most once per call.
   std::vector<uint8_t> in_list;
+  LocalIndex local;
   // One constraint; false once the bounds cross (the call ends).
   auto visit = [&](int32_t i) -> bool {
     if (settled(set, i) || set->state[i] == MIPIVAR_REMOVED) return true;
@@ -145,6 +188,7 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
     }
     if (crossing) return false;
     if (changed) {
+      if (!index_current(set) && !local.built) local.build(set);
       each_on_indicator(set, s, [&](int32_t k) {
         if (settled(set, k)) return;
         if (in_list.empty()) in_list.assign(size_t(set->count), 0);
@@ -155,7 +199,7 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
         } else {
           overflow = true;
         }
-      });
+      }, &local);
     }
     return true;
   };
@@ -176,6 +220,14 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
 void mipivar_imply_one(const IndicatorSet *set, int32_t z, int at_one, const double *lb,
                        const double *ub, const double *scale, int32_t *marks,
                        MipivarBoundList *result) {
+  imply_one(set, z, at_one, lb, ub, scale, marks, result, nullptr);
+}
+
+namespace {
+
+void imply_one(const IndicatorSet *set, int32_t z, int at_one, const double *lb,
+               const double *ub, const double *scale, int32_t *marks, MipivarBoundList *result,
+               const LocalIndex *local) {
   each_on_indicator(set, z, [&](int32_t i) {
     if (settled(set, i)) return;
     const int32_t st = set->state[i];
@@ -204,8 +256,10 @@ void mipivar_imply_one(const IndicatorSet *set, int32_t z, int at_one, const dou
     }
     if (lo) add_bound(result, marks, s, 'L', r);
     if (hi) add_bound(result, marks, s, 'U', r);
-  });
+  }, local);
 }
+
+}  // namespace
 
 void mipivar_implybinfix(const IndicatorSet *set, int32_t n, const int32_t *cols,
                          const char *kinds, const double *vals, const double *lb,
@@ -213,11 +267,18 @@ void mipivar_implybinfix(const IndicatorSet *set, int32_t n, const int32_t *cols
                          MipivarBoundList *result) {
   if (set == nullptr || result == nullptr) return;
   const int32_t first = result->count;
+  // With the set's index stale, one local index serves every fixing (built
+  // only when more than one column is looked up).
+  LocalIndex local;
+  int32_t lookups = 0;
   auto step = [&](int32_t j, char k, double v, bool exact) {
     const bool one = exact ? v == 1.0 : v >= 1.0;
     const bool zero = exact ? v == 0.0 : v <= 0.0;
-    if ((k == 'L' || k == 'B') && one) mipivar_imply_one(set, j, 1, lb, ub, scale, marks, result);
-    if ((k == 'U' || k == 'B') && zero) mipivar_imply_one(set, j, 0, lb, ub, scale, marks, result);
+    const bool up = (k == 'L' || k == 'B') && one, down = (k == 'U' || k == 'B') && zero;
+    if (!up && !down) return;
+    if (++lookups == 2 && !index_current(set)) local.build(set);
+    if (up) imply_one(set, j, 1, lb, ub, scale, marks, result, &local);
+    if (down) imply_one(set, j, 0, lb, ub, scale, marks, result, &local);
   };
   for (int32_t t = 0; t < n; ++t) step(cols[t], kinds[t], vals[t], true);
   for (int32_t t = first; t < result->count; ++t) step(result->cols[t], result->kinds[t], result->vals[t], false);

@@ -149,9 +149,7 @@ void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, in
                    [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
 }
 
-namespace {
-
-int store_method(SiftState *s, int m) {
+int siftcb_store_method(ZLVENV *, SiftState *s, int32_t m) {
   if (m != s->method) {
     s->method = m;
     s->changed = 1;
@@ -159,7 +157,23 @@ int store_method(SiftState *s, int m) {
   return 0;
 }
 
-}  // namespace
+int siftcb_drop_list(ZLVENV *env, SiftState *s, int32_t *list, int32_t count) {
+  if (count <= 0) return 0;
+  const int status = zlvsift_drop_columns(env, s, list, count);
+  if (status != 0) return status;
+  s->changed = 1;
+  s->cols_dropped += count;
+  return 0;
+}
+
+int siftcb_add_list(ZLVENV *env, SiftState *s, const int32_t *list, int32_t count) {
+  if (count <= 0) return 0;
+  const int status = zlvsift_add_columns(env, s, list, count);
+  if (status != 0) return status;
+  s->changed = 1;
+  s->cols_added += count;
+  return 0;
+}
 
 int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
   if (st == nullptr) return 1004;
@@ -236,7 +250,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
     b = 4;
     if (s->few_cols_method != -1 && A < m / 128 + 2) {
       st->last_phase = 0;
-      return store_method(s, s->few_cols_method == 0 ? 1 : s->few_cols_method);
+      return siftcb_store_method(env, s, s->few_cols_method == 0 ? 1 : s->few_cols_method);
     }
   }
   double *keys = st->keys.data();
@@ -327,22 +341,17 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
     wm[j] = std::max(v, 1e-10);
   }
   if (L > 0) {
-    std::vector<int32_t> drop(list + (cap - L) , list + cap);
-    drop.resize(static_cast<size_t>(L));
-    status = zlvsift_drop_columns(env, s, drop.data(), L);
+    std::vector<int32_t> drop(list + (cap - L), list + cap);
+    status = siftcb_drop_list(env, s, drop.data(), L);
     if (status != 0) return status;
-    s->changed = 1;
-    s->cols_dropped += L;
   }
   if (A > 0) {
     std::vector<int32_t> add(list, list + A);
     std::sort(add.begin(), add.end());
-    status = zlvsift_add_columns(env, s, add.data(), A);
+    status = siftcb_add_list(env, s, add.data(), A);
     if (status != 0) return status;
-    s->changed = 1;
-    s->cols_added += A;
   }
-  return store_method(s, b);
+  return siftcb_store_method(env, s, b);
 }
 
 // ---- Exports -------------------------------------------------------------------------------
@@ -420,15 +429,10 @@ int column_export(ZLVCENVptr env, void *sift, const int *cols, int cnt, bool add
   }
   if (st == 0) {
     try {
-      st = add ? zlvsift_add_columns(inner, s, copy.data(), cnt)
-               : zlvsift_drop_columns(inner, s, copy.data(), cnt);
+      st = add ? siftcb_add_list(inner, s, copy.data(), cnt)
+               : siftcb_drop_list(inner, s, copy.data(), cnt);
     } catch (const std::bad_alloc &) {
       st = 1001;
-    }
-    if (st == 0) {
-      s->changed = 1;
-      if (add) s->cols_added += cnt;
-      else s->cols_dropped += cnt;
     }
   }
   return report(inner, st);
@@ -477,7 +481,7 @@ int ZLVsiftsetmethod(ZLVCENVptr env, void *sift, int method) {
   int st = entry(env, sift, &inner);
   if (st == 1002) return st;
   if (st == 0 && sift == nullptr) st = 1004;
-  if (st == 0) store_method(static_cast<SiftState *>(sift), method);
+  if (st == 0) siftcb_store_method(inner, static_cast<SiftState *>(sift), method);
   return report(inner, st);
 }
 

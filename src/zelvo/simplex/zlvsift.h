@@ -126,6 +126,14 @@ void siftcb_get_callback(const SiftState *s, SiftCallback *fn, void **handle);
 int siftcb_default(ZLVENV *env, SiftState *s, int reserved, void *handle);
 int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s);
 void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, int32_t k);
+// The callback's column changes: for count > 0 drop or add the listed full
+// columns and count them in the state (changed set); count <= 0 does
+// nothing. 0 or the status of the change.
+int siftcb_drop_list(ZLVENV *env, SiftState *s, int32_t *list, int32_t count);
+int siftcb_add_list(ZLVENV *env, SiftState *s, const int32_t *list, int32_t count);
+// Stores m as the method of the next work-LP solve (changed set when it
+// differs). 0.
+int siftcb_store_method(ZLVENV *env, SiftState *s, int32_t m);
 int siftcb_getobjval(ZLVENV *env, SiftState *s, double *objval);
 int siftcb_getdj(ZLVENV *env, SiftState *s, double *dj, int begin, int end);
 int siftcb_getx(ZLVENV *env, SiftState *s, double *x, int begin, int end);
