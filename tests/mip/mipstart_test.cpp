@@ -276,18 +276,21 @@ TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
 
 // A SubMip start's solution reaches the store through the heuristic
 // manager as a solution of the sub-solve source, and the stop test runs
-// after it: at a solution limit of one the solve ends there. The problem
-// alone takes the manager's sub-MIP run; with a lazy row (which that run
-// cannot see) the start is solved as a copy of the problem.
+// after it: at a solution limit of one the solve ends there. The start is
+// solved by the manager's one sub-MIP run also with a lazy row (which the
+// sub-MIP enforces), a legacy lazy-constraint callback or a generic
+// candidate callback (both shown the point before it is taken).
 TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
+  enum Kind { kPlain, kLazyRow, kLazyCallback, kGenericCallback };
   struct Case {
-    bool lazy;
+    Kind kind;
     double objective;  // best with a = 1 fixed
   };
-  for (const Case c : {Case{false, 11.0}, Case{true, 9.0}}) {
-    SCOPED_TRACE(c.lazy);
+  for (const Case c : {Case{kPlain, 11.0}, Case{kLazyRow, 9.0}, Case{kLazyCallback, 11.0},
+                       Case{kGenericCallback, 11.0}}) {
+    SCOPED_TRACE(c.kind);
     build();
-    if (c.lazy) {
+    if (c.kind == kLazyRow) {
       // c <= 1 cuts off the sub-solve's optimum b = 0, c = 2.
       const double rhs[1] = {1};
       const char sense[1] = {'L'};
@@ -295,6 +298,26 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
       const double val[1] = {1};
       ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
     }
+    int calls = 0;
+    if (c.kind == kLazyCallback)
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                    handle,
+                    [](ZLVCENVptr, void *, int, void *h, int *action) {
+                      ++*static_cast<int *>(h);
+                      *action = 0;
+                      return 0;
+                    },
+                    &calls),
+                0);
+    if (c.kind == kGenericCallback)
+      ASSERT_EQ(ZLVcallbacksetfunc(
+                    handle, lp, 0x20,
+                    [](ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
+                      ++*static_cast<int *>(h);
+                      return 0;
+                    },
+                    &calls),
+                0);
     std::vector<int> sources;
     HeurTestHooks hooks{&sources,
                         [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
@@ -302,7 +325,7 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
                         },
                         nullptr, nullptr};
     const int submip = 3;
-    // The starts the first case's solve left behind go first.
+    // The starts the last case's solve left behind go first.
     if (ZLVgetnummipstarts(handle, lp) > 0) {
       ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, ZLVgetnummipstarts(handle, lp) - 1), 0);
     }
@@ -313,13 +336,16 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
     mipheur7_reset_counters();
     const int st = ZLVmipopt(handle, lp);
     heurmgr_set_test_hooks(nullptr);
+    ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+    ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr);
     ASSERT_EQ(st, 0) << errors;
     EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
     // Nothing but the start's sub-solve runs before the stop.
     MipSubmipCounters counts{};
     mipheur7_counters(&counts);
-    if (!c.lazy) {
-      EXPECT_EQ(counts.runs, 1);
+    EXPECT_EQ(counts.runs, 1);
+    if (c.kind == kLazyCallback || c.kind == kGenericCallback) {
+      EXPECT_GE(calls, 1);
     }
     EXPECT_EQ(ZLVgetstat(handle, lp), 104);
     EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
@@ -327,6 +353,39 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
     ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
     EXPECT_NEAR(z, c.objective, 1e-9);
   }
+}
+
+// A legacy lazy-constraint callback that rejects the sub-solve's point
+// (c <= 1 against b = 0, c = 2) keeps it out of the store: the start gives
+// no solution, and the solve's first incumbent holds the callback's row.
+TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
+  build();
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                handle,
+                [](ZLVCENVptr e, void *cbdata, int where, void *, int *action) {
+                  *action = 0;
+                  double x[4] = {0, 0, 0, 0};
+                  if (ZLVgetcallbacknodex(e, cbdata, where, x, 0, 3) != 0) return 1;
+                  if (x[2] <= 1 + 1e-6) return 0;
+                  const int ci[1] = {2};
+                  const double cv[1] = {1};
+                  if (ZLVcutcallbackadd(e, cbdata, where, 1, 1.0, 'L', ci, cv, 0) != 0) return 1;
+                  *action = 2;
+                  return 0;
+                },
+                nullptr),
+            0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  const int st = ZLVmipopt(handle, lp);
+  ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+  ASSERT_EQ(st, 0) << errors;
+  EXPECT_NE(results.find("MIP start 'sub' defined no solution.\n"), std::string::npos) << results;
+  double x[4] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
+  EXPECT_LE(x[2], 1 + 1e-6);
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {

@@ -4,8 +4,9 @@
 // Each start is turned into a candidate incumbent by its effort level: a
 // complete start is checked against the problem and offered to the
 // incumbent store; a partial one is first completed by bound propagation;
-// the sub-solve levels fix the start's values on a copy of the problem and
-// solve the copy as a MIP of its own.
+// the sub-solve levels fix the start's values and solve the rest as a
+// sub-MIP of the heuristic manager (as a copy of the problem where that
+// cannot carry the problem's constraints).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
@@ -87,6 +90,7 @@ struct Scratch {
   double *x = nullptr;
   double *lb = nullptr, *ub = nullptr;
   char *seen = nullptr;
+  bool lists_ready = false;  // the search's cut lists made for the sub-solves
   explicit Scratch(Allocator *al) : a(al) {}
   ~Scratch() {
     zlvsys_free(a, &repair);
@@ -258,20 +262,31 @@ namespace {
 constexpr int kSubSolveSource = 119;
 
 // The heuristic manager's sub-MIP run builds its sub-problem from the
-// problem's rows, sets and indicators only, and its hand-back takes no
-// point while a legacy lazy-constraint callback is installed: problems with
-// lazy rows, solution callbacks, a generic callback, quadratic data or
-// other column types are solved as a copy of their own instead, which
-// carries all of it.
+// problem's rows, sets, indicators, quadratic data and the search's lazy
+// rows; general constraints and semi-continuous or semi-integer columns
+// it does not carry, so such problems are solved as a copy of their own.
 bool submip_run_fits(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->lazycons != nullptr && d->lazycons->count > 0) return false;
-  if (has_solution_callbacks(env)) return false;
-  const GenericCallback *g = callback_problem_generic(lp);
-  if (g != nullptr && g->func != nullptr) return false;
-  if (ouris_has_qpdata(lp) || ouris_has_qconstraints(lp)) return false;
   if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return false;
   return d->ctype != nullptr;
+}
+
+// The search's cut stores and the problem's user cuts and lazy constraints
+// as its cut lists, quietly: the sub-MIP run reads the lazy rows there and
+// the hand-back takes the rows a point violates, or a legacy lazy-constraint
+// callback gives, through the pool. Made once per processing; when
+// continuing, lists already held are kept.
+int prepare_lazy_lists(ZLVENV *env, ZLVLP *lp, int continuation) {
+  MipSearchState *state = lp->mipdata->search;
+  int st = 0;
+  if (state->cutpool1 == nullptr) st = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (st != 0 || (continuation && state->cutlists[1] != nullptr && state->cutlists[2] != nullptr)) return st;
+  int32_t display = 0;
+  zlvparams_get_int(env, ZLV_PARAM_MIPDISPLAY, &display);
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 0);
+  st = miplazy_crush_tables(env, lp, lp, 1);
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
+  return st;
 }
 
 // One sub-solve by the heuristic manager's sub-MIP run (mode 3, no node
@@ -315,8 +330,10 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
     std::memcpy(gub, d->ub, sizeof(double) * size_t(n));
     state->glb = glb;
     state->gub = gub;
+    // The callbacks see the problem itself as the searched and the
+    // original problem.
     MipRunContext run;
-    mipbb_initrunctx(&run, lp, w, state, env, node, lp->mipdata, d->ctype, d->sos, 0, 0);
+    mipbbusr_fillctx(&run, env, lp, lp, state, node, lp->mipdata, 0);
     s = mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub, nullptr, found,
                             obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
     mipbb_endrunctx(env, &run);
@@ -394,8 +411,8 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
 // first pass fixes only values that lie within the bounds and are integral
 // where the column is; the second (relaxed) pass moves values onto the
 // bounds and fixes near-integral ones.
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedInts &outer, int32_t cnt,
-                       Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation, const SavedInts &outer,
+                       int32_t cnt, Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
@@ -461,6 +478,11 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedIn
     int found = 0, sub = -1;
     double o = kNone;
     if (by_manager) {
+      if (!sc.lists_ready) {
+        s = prepare_lazy_lists(env, lp, continuation);
+        if (s != 0) break;
+        sc.lists_ready = true;
+      }
       int outcome = 0, lpstat = 0;
       s = run_submip_start(env, lp, timer, epint, sc.lb, sc.ub, &found, &o, &sub, &outcome, &lpstat);
       // A point taken before a stop of the stop test still counts.
@@ -588,7 +610,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, saved, cnt, sc, epint, effort, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, continuation, saved, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;
