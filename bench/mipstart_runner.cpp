@@ -4,16 +4,18 @@
 //
 // Each model (default: the shared miplib3 set) is first solved with default
 // parameters to find an optimal point x (a model that does not reach its
-// optimum within --tilim seconds, default 60, is left out). Then the model
-// is read afresh and every other integer column of x becomes one SubMip
-// start, solved with a solution limit of 1 and the same time limit, in four
-// settings: plain; with the model's first row repeated as a lazy
-// constraint; with a legacy lazy-constraint callback that adds nothing; and
-// with a generic candidate callback that rejects nothing. One row per model
-// and setting: status, objective, whether the objective is the optimum
-// ("opt", else "found", "none" or "WRONG" for a point better than the
-// optimum), ticks and seconds of the solve call. The summary gives per
-// setting the models at their optimum and the total seconds and ticks.
+// optimum within the relative gap 1e-4 in --tilim seconds, default 60, is
+// left out). Then the model is read afresh and every other integer column
+// of x becomes one SubMip start, solved with a solution limit of 1 and the
+// same time limit (and hidden parameter 2148 at 0, so that no heuristic
+// runs before it), in four settings: plain; with the model's first row
+// repeated as a lazy constraint; with a legacy lazy-constraint callback
+// that adds nothing; and with a generic candidate callback that rejects
+// nothing. One row per model and setting: status, objective, whether the
+// objective is the optimum within that gap ("opt", else "found", "none" or
+// "WRONG" for a point better than the optimum), ticks and seconds of the
+// solve call. The summary gives per setting the models at their optimum
+// and the total seconds and ticks.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,10 @@ int noop_lazy(ZLVCENVptr, void *, int, void *, int *action) {
 }
 
 int noop_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
+// Objectives within the default relative MIP gap of the optimum count as
+// optimal.
+constexpr double kGap = 1e-4;
 
 struct Total {
   int at_opt = 0, runs = 0;
@@ -91,7 +97,7 @@ int main(int argc, char **argv) {
     std::vector<char> ctype(size_t(n > 0 ? n : 1));
     double z = 0;
     const bool solved = ZLVmipopt(env, lp) == 0 && ZLVgetobjval(env, lp, &z) == 0 &&
-                        std::fabs(z - opt->second) <= 1e-6 * (1 + std::fabs(opt->second)) &&
+                        std::fabs(z - opt->second) <= kGap * (1 + std::fabs(opt->second)) &&
                         ZLVgetx(env, lp, x.data(), 0, n - 1) == 0 &&
                         ZLVgetctype(env, lp, ctype.data(), 0, n - 1) == 0;
     ZLVfreeprob(env, &lp);
@@ -108,6 +114,9 @@ int main(int argc, char **argv) {
       ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
       ZLVsetdblparam(env, ZLV_PARAM_TILIM, tilim);
       ZLVsetlongparam(env, ZLV_PARAM_INTSOLLIM, 1);
+      // No start-of-solve points of the heuristics: the solve's first
+      // solution is the start's.
+      ZLVsetintparam(env, 2148, 0);
       lp = ZLVcreateprob(env, &status, m.c_str());
       if (lp == nullptr || ZLVreadcopyprob(env, lp, path.c_str(), nullptr) != 0) return 1;
       if (s == 1) {
@@ -139,7 +148,7 @@ int main(int argc, char **argv) {
       const int stat = ZLVgetstat(env, lp);
       double obj = 0;
       const bool have = r == 0 && ZLVgetobjval(env, lp, &obj) == 0;
-      const double tol = 1e-6 * (1 + std::fabs(opt->second));
+      const double tol = kGap * (1 + std::fabs(opt->second));
       const char *result = !have                                 ? "none"
                            : obj < opt->second - tol             ? "WRONG"
                            : std::fabs(obj - opt->second) <= tol ? "opt"

@@ -299,7 +299,7 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
       ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
     }
     int calls = 0;
-    if (c.kind == kLazyCallback)
+    if (c.kind == kLazyCallback) {
       ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
                     handle,
                     [](ZLVCENVptr, void *, int, void *h, int *action) {
@@ -309,7 +309,8 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
                     },
                     &calls),
                 0);
-    if (c.kind == kGenericCallback)
+    }
+    if (c.kind == kGenericCallback) {
       ASSERT_EQ(ZLVcallbacksetfunc(
                     handle, lp, 0x20,
                     [](ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
@@ -318,6 +319,7 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
                     },
                     &calls),
                 0);
+    }
     std::vector<int> sources;
     HeurTestHooks hooks{&sources,
                         [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
@@ -376,6 +378,8 @@ TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
                 nullptr),
             0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // The callback reads the problem's own columns in the search too.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPCBREDLP, 0), 0);
   const int submip = 3;
   ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
@@ -386,6 +390,59 @@ TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
   double x[4] = {0, 0, 0, 0};
   ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
   EXPECT_LE(x[2], 1 + 1e-6);
+}
+
+// A quadratic objective goes with the sub-MIP and the hand-back's re-solve:
+// min x0^2 + x1^2 + y^2 - 3 x0 - 2 x1 - y over x0 + x1 + y <= 3 with
+// integer x0, x1 in [0, 3] and y in [0, 3]; the start x0 = 1 leaves
+// x1 = 1, y = 0.5 with objective -3.25 to the manager's sub-MIP run.
+TEST_F(MipStartTest, SubSolvedStartOfAQuadraticProblem) {
+  const double obj[3] = {-3, -2, -1}, rhs[1] = {3}, lb[3] = {0, 0, 0}, ub[3] = {3, 3, 3};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IIC"), 0);
+  for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLVchgqpcoef(handle, lp, j, j, 2.0), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0, x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_NEAR(z, -3.25, 1e-6);
+  EXPECT_NEAR(x[2], 0.5, 1e-5);
+}
+
+// With a quadratic constraint the start is solved as a copy of the
+// problem: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3 with integer x0, x1
+// in [0, 2] and y in [0, 2]; the start x0 = 1 gives x1 = 1, y = 1 with
+// objective -3.
+TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
+  const int qi[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective -3.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_LE(x[0] * x[0] + x[1] * x[1] + x[2] * x[2], 3 + 1e-6);
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {

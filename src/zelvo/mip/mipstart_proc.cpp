@@ -35,6 +35,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -262,11 +263,14 @@ namespace {
 constexpr int kSubSolveSource = 119;
 
 // The heuristic manager's sub-MIP run builds its sub-problem from the
-// problem's rows, sets, indicators, quadratic data and the search's lazy
-// rows; general constraints and semi-continuous or semi-integer columns
-// it does not carry, so such problems are solved as a copy of their own.
+// problem's rows, sets, indicators, quadratic objective and the search's
+// lazy rows; general constraints and semi-continuous or semi-integer
+// columns it does not carry, and its hand-back takes only relaxation points
+// with a basis, which a relaxation with quadratic rows (solved by the
+// barrier) lacks: such problems are solved as a copy of their own.
 bool submip_run_fits(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
+  if (ouris_has_qconstraints(lp)) return false;
   if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return false;
   return d->ctype != nullptr;
 }
@@ -317,6 +321,9 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
   s = mipload_copy_lpdata(env, lp, node, false);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   if (s == 0 && d->indset != nullptr) s = mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
+  // The relaxation keeps a quadratic objective: the sub-MIP is built from
+  // it and the hand-back solves it over the continuous columns.
+  if (s == 0 && ouris_has_qpdata(lp)) s = qpload_cloneq(env, node, lp);
   if (s == 0) s = uchange_setobjoffset(env, node, d->objoffset);
   double *kept_lb = state->glb, *kept_ub = state->gub;
   double *glb = nullptr, *gub = nullptr;
