@@ -1,17 +1,18 @@
 // Sub-solves of partial MIP starts on the MIPLIB 3 models.
 //
-// Usage: bench_mipstart_runner [--dir D] [--tilim S] [model ...]
+// Usage: bench_mipstart_runner [--dir D] [--tilim S] [--start-tilim S] [model ...]
 //
 // Each model (default: the shared miplib3 set) is first solved with default
 // parameters to find an optimal point x (a model that does not reach its
 // optimum within the relative gap 1e-4 in --tilim seconds, default 60, is
 // left out). Then the model is read afresh and every other integer column
-// of x becomes one SubMip start, solved with a solution limit of 1 and the
-// same time limit (and hidden parameter 2148 at 0, so that no heuristic
-// runs before it), in four settings: plain; with the model's first row
-// repeated as a lazy constraint; with a legacy lazy-constraint callback
-// that adds nothing; and with a generic candidate callback that rejects
-// nothing. One row per model and setting: status, objective, whether the
+// of x becomes one SubMip start, solved with a solution limit of 1, the
+// time limit --start-tilim (default: --tilim; a short one shows whether the
+// start's sub-solve keeps it) and hidden parameter 2148 at 0 (so that no
+// heuristic runs before it), in four settings: plain; with the model's
+// first row repeated as a lazy constraint; with a legacy lazy-constraint
+// callback that adds nothing; and with a generic candidate callback that
+// rejects nothing. One row per model and setting: status, objective, whether the
 // objective is the optimum within that gap ("opt", else "found", "none" or
 // "WRONG" for a point better than the optimum), ticks and seconds of the
 // solve call. The summary gives per setting the models at their optimum
@@ -66,13 +67,15 @@ struct Total {
 
 int main(int argc, char **argv) {
   std::string dir = ZELVO_SHARED_DATA "/miplib3";
-  double tilim = 60;
+  double tilim = 60, start_tilim = -1;
   std::vector<std::string> models;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--dir") == 0 && a + 1 < argc) dir = argv[++a];
     else if (std::strcmp(argv[a], "--tilim") == 0 && a + 1 < argc) tilim = std::atof(argv[++a]);
+    else if (std::strcmp(argv[a], "--start-tilim") == 0 && a + 1 < argc) start_tilim = std::atof(argv[++a]);
     else models.push_back(argv[a]);
   }
+  if (start_tilim < 0) start_tilim = tilim;
   const std::map<std::string, double> optima = read_optima(dir);
   if (models.empty())
     for (const auto &kv : optima) models.push_back(kv.first);
@@ -112,7 +115,7 @@ int main(int argc, char **argv) {
     for (int s = 0; s < 4; ++s) {
       ZLVsetdefaults(env);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-      ZLVsetdblparam(env, ZLV_PARAM_TILIM, tilim);
+      ZLVsetdblparam(env, ZLV_PARAM_TILIM, start_tilim);
       ZLVsetlongparam(env, ZLV_PARAM_INTSOLLIM, 1);
       // No start-of-solve points of the heuristics: the solve's first
       // solution is the start's.
