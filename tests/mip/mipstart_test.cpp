@@ -421,6 +421,68 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticProblem) {
   EXPECT_NEAR(x[2], 0.5, 1e-5);
 }
 
+// A semi-continuous column goes through the linearised working copy:
+// max 3a + 2s over a + s <= 4.5 with integer a in [0, 5] and s = 0 or
+// 2 <= s <= 5. The start a = 3 leaves s <= 1.5, so s = 0 and objective 9
+// (s = 1.5 would break its domain), found by one sub-MIP run.
+TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblem) {
+  const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {3}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0, x[2] = {0, 0};
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+  EXPECT_NEAR(z, 9, 1e-6);
+  EXPECT_NEAR(x[0], 3, 1e-9);
+  EXPECT_NEAR(x[1], 0, 1e-9);
+  // Solved to the end the problem reaches a = 4, s = 0.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 12, 1e-6);
+}
+
+// A general constraint too: max a + y over a + x <= 5 with integer a in
+// [0, 5], x in [0, 5], y in [0, 10] and y = f(x) piecewise linear through
+// (0, 0), (2, 4), (5, 4). The start a = 4 leaves x <= 1, so y = 2 and
+// objective 6 (without f, y = 10).
+TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
+  const double obj[3] = {1, 0, 1}, rhs[1] = {5}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 0}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "ICC"), 0) << errors;
+  const double bx[3] = {0, 2, 5}, by[3] = {0, 4, 4};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 0.0, 0.0, 3, bx, by, nullptr), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {4}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 6, 1e-6);
+}
+
 // With a quadratic constraint the start is solved as a copy of the
 // problem: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3 with integer x0, x1
 // in [0, 2] and y in [0, 2]; the start x0 = 1 gives x1 = 1, y = 1 with

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -82,6 +84,9 @@ struct SavedInts {
   }
 };
 
+struct WorkCopy;
+void free_work(WorkCopy *w);
+
 // Scratch of one call, freed on every path.
 struct Scratch {
   Allocator *a;
@@ -92,6 +97,7 @@ struct Scratch {
   double *lb = nullptr, *ub = nullptr;
   char *seen = nullptr;
   bool lists_ready = false;  // the search's cut lists made for the sub-solves
+  WorkCopy *work = nullptr;  // the linearised working copy, made at its first use
   explicit Scratch(Allocator *al) : a(al) {}
   ~Scratch() {
     zlvsys_free(a, &repair);
@@ -101,6 +107,7 @@ struct Scratch {
     zlvsys_free(a, &lb);
     zlvsys_free(a, &ub);
     zlvsys_free(a, &seen);
+    free_work(work);
   }
 };
 
@@ -411,6 +418,94 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
   return s;
 }
 
+// General constraints and semi-continuous or semi-integer columns, with no
+// callback or lazy row that would have to see the linearised columns: the
+// sub-solves run on a linearised working copy of the problem.
+bool working_copy_fits(ZLVENV *env, ZLVLP *lp) {
+  if (miplazy_count(lp) > 0 || callback_any_legacy_set(env) != 0) return false;
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g != nullptr && g->func != nullptr) return false;
+  return lp->lpdata->ctype != nullptr && !ouris_has_qpdata(lp) && !ouris_has_qconstraints(lp);
+}
+
+// The linearised working copy of a problem for the start sub-solves: made
+// from a clone of the problem, which keeps the linearisation's records
+// (they map the copy's points back to the problem's columns, which come
+// first in the copy), with a search state of its own.
+struct WorkCopy {
+  ZLVENV *env = nullptr;
+  ZLVLP *clone = nullptr;
+  ZLVLP *work = nullptr;
+  int status = -1;  // -1 not made, 0 made, else the reason it is not used
+  ~WorkCopy() { release(); }
+  void release() {
+    if (work != nullptr && work != clone) {
+      preutil_free_attachments(env, work);
+      load_freeprob(env, &work);
+    }
+    work = nullptr;
+    if (clone != nullptr) {
+      preutil_free_attachments(env, clone);
+      load_freeprob(env, &clone);
+    }
+  }
+  int make(ZLVENV *e, ZLVLP *lp) {
+    env = e;
+    int s = 0;
+    clone = load_cloneprob(env, lp, &s);
+    if (clone == nullptr) return s != 0 ? s : 1001;
+    s = preutil_prepare_working(env, clone, &work, 2, nullptr);
+    if (s == 0 && (work == nullptr || work == clone || work->lpdata->cols < lp->lpdata->cols)) s = 1811;
+    if (s == 0 && ouris_is_scaled(work)) s = load_unscale(env, work);
+    if (s == 0 && work->mipdata == nullptr) s = mip_resetmipdata(env, work);
+    if (s == 0 && work->mipdata->search == nullptr) s = mipsoln_setupsearch(env, work, 0, 1, nullptr);
+    if (s == 0 && (work->mipdata->search == nullptr || work->mipdata->search->incumbent == nullptr)) s = 1811;
+    return s;
+  }
+};
+
+void free_work(WorkCopy *w) { delete w; }
+
+// One sub-solve on the working copy: the start's fixings (fix_ind/fix_bd,
+// k entries, of the problem's columns) over the copy's own bounds, solved
+// by the sub-MIP run; a solution found is mapped back, checked on the
+// problem and offered to its store under the sub-solve source, followed by
+// the stop test.
+int run_submip_working(ZLVENV *env, ZLVLP *lp, WorkCopy &wc, TimerRecord *timer, double epint, int32_t k,
+                       const int32_t *fix_ind, const double *fix_bd, int *found, double *obj, int *substat,
+                       int *lpstat) {
+  *found = 0;
+  *obj = kNone;
+  ZLVLP *w = wc.work;
+  const int32_t wn = w->lpdata->cols, n = lp->lpdata->cols;
+  std::vector<double> lb(w->lpdata->lb, w->lpdata->lb + wn), ub(w->lpdata->ub, w->lpdata->ub + wn);
+  for (int32_t q = 0; q < k; ++q) lb[size_t(fix_ind[q])] = ub[size_t(fix_ind[q])] = fix_bd[q];
+  int wfound = 0, outcome = 0;
+  double wo = kNone;
+  int s = run_submip_start(env, w, timer, epint, lb.data(), ub.data(), &wfound, &wo, substat, &outcome, lpstat);
+  // A stop of the copy's own stop test counts once its point was offered
+  // to the problem.
+  const int copy_stop = mipstart_is_stop_status(s) ? s : 0;
+  if (copy_stop != 0) s = 0;
+  if (s != 0 || !wfound) return s != 0 ? s : copy_stop;
+  std::vector<double> x(size_t(std::max(wn, n)), 0.0);
+  s = mipincum_read_x(env, w->mipdata->search->incumbent, x.data());
+  if (s == 0) s = preadv_run_uncrush_slots(env, wc.clone, x.data());
+  int feasible = 0;
+  if (s == 0)
+    s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6),
+                             x.data(), &feasible);
+  double o = kNone;
+  if (s == 0 && feasible) s = internal_objective(env, lp, x.data(), &o);
+  int accepted = 0;
+  if (s == 0 && feasible) s = submit_start(env, lp, timer, epint, x.data(), MIPSTART_CHECKFEAS, &accepted, kSubSolveSource);
+  if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
+    *found = 1;
+    *obj = o;
+  }
+  return s != 0 ? s : copy_stop;
+}
+
 }  // namespace
 
 // The sub-solve of one start: its values fix their columns and the rest is
@@ -432,6 +527,17 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
   const bool by_manager = submip_run_fits(env, lp);
+  // Problems the run cannot take as they are go through their linearised
+  // working copy, made once per processing; where that copy cannot be
+  // made (or callbacks or lazy rows would see its columns), a copy of the
+  // problem is solved instead.
+  if (!by_manager && sc.work == nullptr && working_copy_fits(env, lp)) {
+    sc.work = new (std::nothrow) WorkCopy;
+    if (sc.work == nullptr) return 1001;
+    sc.work->status = sc.work->make(env, lp);
+    if (sc.work->status == 1001) return 1001;
+  }
+  const bool on_copy = !by_manager && sc.work != nullptr && sc.work->status == 0;
   Allocator *a = alloc_of(env);
   int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
   char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
@@ -493,6 +599,16 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
       int outcome = 0, lpstat = 0;
       s = run_submip_start(env, lp, timer, epint, sc.lb, sc.ub, &found, &o, &sub, &outcome, &lpstat);
       // A point taken before a stop of the stop test still counts.
+      if (found) {
+        *found_out = 1;
+        *obj_out = std::min(*obj_out, o);
+        if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
+      }
+      if (s != 0) break;
+      if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
+    } else if (on_copy) {
+      int lpstat = 0;
+      s = run_submip_working(env, lp, *sc.work, timer, epint, k, fix_ind, fix_bd, &found, &o, &sub, &lpstat);
       if (found) {
         *found_out = 1;
         *obj_out = std::min(*obj_out, o);
