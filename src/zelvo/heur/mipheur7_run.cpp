@@ -1,6 +1,7 @@
 // The sub-MIP run of the neighbourhood heuristics: the node problem under
-// the caller's fixings is built as a sub-MIP in a child environment,
-// solved with a small node limit and a cutoff below the incumbent, and
+// the caller's fixings is built as a sub-MIP in a child environment (the
+// search's lazy rows restricted to it as its lazy constraints), solved
+// with a small node limit and a cutoff below the incumbent, and
 // every improving solution goes back through the node LP: its integer
 // values are fixed there, the LP is solved over the continuous columns and
 // the result is offered under the caller's solution source.
