@@ -119,6 +119,36 @@ TEST_F(SubmipTest, EarlyEndsAndEmptyRows) {
   EXPECT_EQ(infeasible, 1);
 }
 
+// A ranged row holds anywhere in its range: r0 is 2 <= x0 + x1 <= 5 and
+// r1, with no coefficients, -1 <= 0 <= 1.
+TEST_F(SubmipTest, RangedRowsUnderFixings) {
+  build(2, {{1, 1}, {0, 0}}, "RR", {2, -1}, "II", {0, 0}, {5, 5});
+  const int rows[2] = {0, 1};
+  const double ranges[2] = {3, 2};
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 2, rows, ranges), 0) << errors;
+  struct Case {
+    std::vector<double> lb, ub;
+    int infeasible;
+    int32_t rows;  // kept rows, -1 for no sub-MIP
+  } cases[] = {
+      {{3, 1}, {3, 1}, 0, -1},  // 4 inside the range
+      {{3, 3}, {3, 3}, 1, -1},  // 6 above it
+      {{3, 0}, {3, 5}, 0, 1},   // 3 to 8: kept
+      {{3, 0}, {3, 1}, 0, 0},   // 3 to 4: redundant
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lb[1] + 10 * c.ub[1]);
+    ASSERT_EQ(make(c.lb, c.ub, 0, 0, 1), 0) << errors;
+    EXPECT_EQ(infeasible, c.infeasible);
+    if (c.rows < 0) {
+      EXPECT_EQ(sub, nullptr);
+    } else {
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(sub->lpdata->rows, c.rows);
+    }
+  }
+}
+
 TEST_F(SubmipTest, ExtraRowsOfTheNodeLp) {
   // The source problem has one row; the LP carries a second (a cut).
   build(2, {{1, 1}, {1, -1}}, "LL", {1, 0}, "BB", {0, 0}, {1, 1});

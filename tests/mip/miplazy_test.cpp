@@ -359,6 +359,41 @@ TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
   ZLVcloseZELVO(&env);
 }
 
+// At an unbounded root only the lazy rows its ray violates enter the LP:
+// x0 - x1 <= 5 bounds the ray, x1 >= 0 (which holds along the ray and at
+// every candidate) is never applied.
+TEST(LazyModels, UnboundedRootTakesTheRowsItsRayViolates) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "u");
+  const double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {1e20, 1};
+  const char ct[2] = {'C', 'B'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr), 0);
+  const int beg[1] = {0}, ind[1] = {1};
+  const double one[1] = {1}, rhs[1] = {1};
+  const char sense[1] = {'L'};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, sense, beg, ind, one, nullptr, nullptr), 0);
+  const double lrhs[2] = {5, 0}, lval[3] = {1, -1, 1};
+  const char lsense[2] = {'L', 'G'};
+  const int lbeg[2] = {0, 2}, lind[3] = {0, 1, 1};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 2, 3, lrhs, lsense, lbeg, lind, lval, nullptr), 0);
+  std::string out;
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  auto keep = [](void *h, const char *m) { *static_cast<std::string *>(h) += m; };
+  ASSERT_EQ(ZLVaddfuncdest(env, res, &out, keep), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -7, 1e-9);
+  EXPECT_NE(out.find("Lazy constraints applied:  1\n"), std::string::npos) << out;
+  ZLVdelfuncdest(env, res, &out, keep);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // p0033 with copies of its rows as user cuts, or with some of its rows
 // moved into lazy constraints, keeps its optimum, presolved or not.
 TEST(LazyModels, P0033KeepsItsOptimum) {

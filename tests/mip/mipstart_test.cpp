@@ -276,24 +276,49 @@ TEST_F(MipStartSolveTest, CheckedStartGoesThroughTheHeuristicManager) {
 
 // A SubMip start's solution reaches the store through the heuristic
 // manager as a solution of the sub-solve source, and the stop test runs
-// after it: at a solution limit of one the solve ends there. The problem
-// alone takes the manager's sub-MIP run; with a lazy row (which that run
-// cannot see) the start is solved as a copy of the problem.
+// after it: at a solution limit of one the solve ends there. The start is
+// solved by the manager's one sub-MIP run also with a lazy row (which the
+// sub-MIP enforces), a legacy lazy-constraint callback or a generic
+// candidate callback (both shown the point before it is taken).
 TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
+  enum Kind { kPlain, kLazyRow, kLazyCallback, kGenericCallback };
   struct Case {
-    bool lazy;
+    Kind kind;
     double objective;  // best with a = 1 fixed
   };
-  for (const Case c : {Case{false, 11.0}, Case{true, 9.0}}) {
-    SCOPED_TRACE(c.lazy);
+  for (const Case c : {Case{kPlain, 11.0}, Case{kLazyRow, 9.0}, Case{kLazyCallback, 11.0},
+                       Case{kGenericCallback, 11.0}}) {
+    SCOPED_TRACE(c.kind);
     build();
-    if (c.lazy) {
+    if (c.kind == kLazyRow) {
       // c <= 1 cuts off the sub-solve's optimum b = 0, c = 2.
       const double rhs[1] = {1};
       const char sense[1] = {'L'};
       const int beg[1] = {0}, ind[1] = {2};
       const double val[1] = {1};
       ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, rhs, sense, beg, ind, val, nullptr), 0);
+    }
+    int calls = 0;
+    if (c.kind == kLazyCallback) {
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                    handle,
+                    [](ZLVCENVptr, void *, int, void *h, int *action) {
+                      ++*static_cast<int *>(h);
+                      *action = 0;
+                      return 0;
+                    },
+                    &calls),
+                0);
+    }
+    if (c.kind == kGenericCallback) {
+      ASSERT_EQ(ZLVcallbacksetfunc(
+                    handle, lp, 0x20,
+                    [](ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
+                      ++*static_cast<int *>(h);
+                      return 0;
+                    },
+                    &calls),
+                0);
     }
     std::vector<int> sources;
     HeurTestHooks hooks{&sources,
@@ -302,7 +327,7 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
                         },
                         nullptr, nullptr};
     const int submip = 3;
-    // The starts the first case's solve left behind go first.
+    // The starts the last case's solve left behind go first.
     if (ZLVgetnummipstarts(handle, lp) > 0) {
       ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, ZLVgetnummipstarts(handle, lp) - 1), 0);
     }
@@ -313,13 +338,16 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
     mipheur7_reset_counters();
     const int st = ZLVmipopt(handle, lp);
     heurmgr_set_test_hooks(nullptr);
+    ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+    ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr);
     ASSERT_EQ(st, 0) << errors;
     EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
     // Nothing but the start's sub-solve runs before the stop.
     MipSubmipCounters counts{};
     mipheur7_counters(&counts);
-    if (!c.lazy) {
-      EXPECT_EQ(counts.runs, 1);
+    EXPECT_EQ(counts.runs, 1);
+    if (c.kind == kLazyCallback || c.kind == kGenericCallback) {
+      EXPECT_GE(calls, 1);
     }
     EXPECT_EQ(ZLVgetstat(handle, lp), 104);
     EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
@@ -327,6 +355,156 @@ TEST_F(MipStartSolveTest, SubSolvedStartGoesThroughTheHeuristicManager) {
     ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
     EXPECT_NEAR(z, c.objective, 1e-9);
   }
+}
+
+// A legacy lazy-constraint callback that rejects the sub-solve's point
+// (c <= 1 against b = 0, c = 2) keeps it out of the store: the start gives
+// no solution, and the solve's first incumbent holds the callback's row.
+TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
+  build();
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                handle,
+                [](ZLVCENVptr e, void *cbdata, int where, void *, int *action) {
+                  *action = 0;
+                  double x[4] = {0, 0, 0, 0};
+                  if (ZLVgetcallbacknodex(e, cbdata, where, x, 0, 3) != 0) return 1;
+                  if (x[2] <= 1 + 1e-6) return 0;
+                  const int ci[1] = {2};
+                  const double cv[1] = {1};
+                  if (ZLVcutcallbackadd(e, cbdata, where, 1, 1.0, 'L', ci, cv, 0) != 0) return 1;
+                  *action = 2;
+                  return 0;
+                },
+                nullptr),
+            0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // The callback reads the problem's own columns in the search too.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPCBREDLP, 0), 0);
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  const int st = ZLVmipopt(handle, lp);
+  ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+  ASSERT_EQ(st, 0) << errors;
+  EXPECT_NE(results.find("MIP start 'sub' defined no solution.\n"), std::string::npos) << results;
+  double x[4] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
+  EXPECT_LE(x[2], 1 + 1e-6);
+}
+
+// A quadratic objective goes with the sub-MIP and the hand-back's re-solve:
+// min x0^2 + x1^2 + y^2 - 3 x0 - 2 x1 - y over x0 + x1 + y <= 3 with
+// integer x0, x1 in [0, 3] and y in [0, 3]; the start x0 = 1 leaves
+// x1 = 1, y = 0.5 with objective -3.25 to the manager's sub-MIP run.
+TEST_F(MipStartTest, SubSolvedStartOfAQuadraticProblem) {
+  const double obj[3] = {-3, -2, -1}, rhs[1] = {3}, lb[3] = {0, 0, 0}, ub[3] = {3, 3, 3};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IIC"), 0);
+  for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLVchgqpcoef(handle, lp, j, j, 2.0), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0, x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_NEAR(z, -3.25, 1e-6);
+  EXPECT_NEAR(x[2], 0.5, 1e-5);
+}
+
+// A semi-continuous column goes through the linearised working copy:
+// max 3a + 2s over a + s <= 4.5 with integer a in [0, 5] and s = 0 or
+// 2 <= s <= 5. The start a = 3 leaves s <= 1.5, so s = 0 and objective 9
+// (s = 1.5 would break its domain), found by one sub-MIP run.
+TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblem) {
+  const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {3}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0, x[2] = {0, 0};
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+  EXPECT_NEAR(z, 9, 1e-6);
+  EXPECT_NEAR(x[0], 3, 1e-9);
+  EXPECT_NEAR(x[1], 0, 1e-9);
+  // Solved to the end the problem reaches a = 4, s = 0.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 12, 1e-6);
+}
+
+// A general constraint too: max a + y over a + x <= 5 with integer a in
+// [0, 5], x in [0, 5], y in [0, 10] and y = f(x) piecewise linear through
+// (0, 0), (2, 4), (5, 4). The start a = 4 leaves x <= 1, so y = 2 and
+// objective 6 (without f, y = 10).
+TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
+  const double obj[3] = {1, 0, 1}, rhs[1] = {5}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 0}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "ICC"), 0) << errors;
+  const double bx[3] = {0, 2, 5}, by[3] = {0, 4, 4};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 0.0, 0.0, 3, bx, by, nullptr), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {4}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 6, 1e-6);
+}
+
+// With a quadratic constraint the start is solved as a copy of the
+// problem: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3 with integer x0, x1
+// in [0, 2] and y in [0, 2]; the start x0 = 1 gives x1 = 1, y = 1 with
+// objective -3.
+TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
+  const int qi[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective -3.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_LE(x[0] * x[0] + x[1] * x[1] + x[2] * x[2], 3 + 1e-6);
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 
@@ -102,6 +103,32 @@ TEST_F(CliqueGrowTest, DominationRemoval) {
   ASSERT_EQ(t->count, 1);
   EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2}));
   mipcliq_free(env, &t, nullptr);
+}
+
+// The domination scan tests the time and tick limits as it goes: a long
+// scan inside an expired frame ends with the limit's stop status, the
+// table intact; without a frame it runs to its end.
+TEST_F(CliqueGrowTest, DominationScanStopsAtALimit) {
+  constexpr int32_t n = 200;
+  std::vector<std::vector<int32_t>> pairs;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = i + 1; j <= n; ++j) pairs.push_back({i, j});
+  const int32_t count = int32_t(pairs.size());
+  struct Case {
+    double seconds, ticks;
+    int status;
+  } cases[] = {{1e75, 1e75, 0}, {0.0, 1e75, 108}, {1e75, 0.0, 132}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    CliqueTable *t = make(env, n, pairs);
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    LimitFrame frame{};
+    callback_limits_push(env, &frame, c.seconds, c.ticks);
+    EXPECT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), nullptr), c.status);
+    callback_limits_pop(env);
+    EXPECT_EQ(t->count, count);
+    mipcliq_free(env, &t, nullptr);
+  }
 }
 
 TEST_F(CliqueGrowTest, MergingCases) {

@@ -140,7 +140,6 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
 int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                             MipRunContext *run, int skip_bound_check, int inc_check_flag, double *lpobj, int *found,
                             int *opt_out, double *objective, int32_t slot, int quick, int source) {
-  (void)slot;
   (void)quick;
   if (found != nullptr) *found = 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
@@ -158,12 +157,14 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   [&]() {
     const double cutoff = mipincum_get_effective_cutoff(store);
     if (!lp_solved(nodelp)) return;
-    // A legacy lazy-constraint callback judges the points of node
-    // processing only; the search's lazy rows (which may hold model rows
-    // taken out of the LP) must hold at the point.
-    if (mipbbusr_lazycb_installed(env)) return;
-    if (!miplazy_list_satisfied(env, miplazy_lazy_list(state), w->x)) return;
+    // The search's lazy rows (which may hold model rows taken out of the
+    // LP) and a legacy lazy-constraint callback are separated at the
+    // point: their rows enter the node LP until the point holds them.
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
+    int lazy_ok = 0;
+    st = miplazy_separate_point(env, state, ctype, nodelp, mipdata, run, slot, &obj, &lazy_ok);
+    if (st != 0 || !lazy_ok) return;
+    if (lpobj != nullptr) *lpobj = obj;
     if (obj >= cutoff) return;
     int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
     if (bad == 0 && w->recount_infeas != 0) {

@@ -1,6 +1,7 @@
 // The sub-MIP run of the neighbourhood heuristics: the node problem under
-// the caller's fixings is built as a sub-MIP in a child environment,
-// solved with a small node limit and a cutoff below the incumbent, and
+// the caller's fixings is built as a sub-MIP in a child environment (the
+// search's lazy rows restricted to it as its lazy constraints), solved
+// with a small node limit and a cutoff below the incumbent, and
 // every improving solution goes back through the node LP: its integer
 // values are fixed there, the LP is solved over the continuous columns and
 // the result is offered under the caller's solution source.
@@ -15,7 +16,9 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipquery.h"
@@ -47,6 +50,61 @@ struct Counts {
   std::atomic<int64_t> calls[49] = {}, successes[49] = {};
 };
 Counts g_counts;
+
+// The search's lazy rows under the fixings become lazy constraints of the
+// sub-MIP: the columns outside it (fixed at their lower bounds) go into
+// the right-hand side, and a row left without columns that its constant
+// breaks makes the fixings infeasible.
+int add_lazy_rows(ZLVENV *env, ZLVENV *child, ZLVLP *sub, CutList *lazy, const int32_t *map, const double *lb,
+                  int32_t n, int *infeasible) {
+  if (lazy == nullptr || mipcpool_liverows(lazy) == 0) return 0;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  std::vector<double> rhs, val;
+  std::vector<char> sense;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  uint64_t work = 0;
+  mipcpool_rdlock(env, lazy);
+  for (int32_t i = 0; i < lazy->count; ++i) {
+    const CutRecord *r = lazy->rows[i];
+    if (r == nullptr || !mipcpool_cutislive(r)) continue;
+    const size_t at = ind.size();
+    double b = r->rhs;
+    bool outside = false;
+    for (int32_t k = 0; k < r->nnz; ++k) {
+      const int32_t j = r->indices[k];
+      if (j < 0 || j >= n) {
+        outside = true;
+        break;
+      }
+      if (map[j] >= 0) {
+        ind.push_back(map[j]);
+        val.push_back(r->values[k]);
+      } else {
+        b -= r->values[k] * lb[j];
+      }
+    }
+    work += uint64_t(r->nnz) + 1;
+    if (outside) {
+      ind.resize(at);
+      val.resize(at);
+      continue;
+    }
+    if (ind.size() == at) {
+      const bool holds = r->sense == 'L' ? b >= -tol : r->sense == 'G' ? b <= tol : std::fabs(b) <= tol;
+      if (!holds) *infeasible = 1;
+      continue;
+    }
+    beg.push_back(int64_t(at));
+    rhs.push_back(b);
+    sense.push_back(r->sense);
+  }
+  mipcpool_unlock(lazy);
+  detmt_charge(env, work);
+  if (rhs.empty()) return 0;
+  return miplazy_add(child, sub, int32_t(rhs.size()), int64_t(ind.size()), rhs.data(), sense.data(), beg.data(),
+                     ind.data(), val.data(), nullptr);
+}
 
 }  // namespace
 
@@ -174,6 +232,8 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
                                mode == 8 ? nullptr : nodelp->lpdata->obj, lb, ub, senses, nullptr, 0, mode == 8, 0,
                                mode == 3, map, &nfree, nullptr, &infeas);
     load_scale_putback(env, nodelp, &kept);
+    if (st != 0) return;
+    if (sub != nullptr && !infeas) st = add_lazy_rows(env, child, sub, miplazy_lazy_list(state), map, lb, n, &infeas);
     if (st != 0) return;
     built = sub != nullptr;
     ++g_counts.runs;

@@ -194,10 +194,24 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
     work += uint64_t(d->matcnt[j]) + 1;
   }
   std::sort(touched, touched + ntouched);
+  // A ranged row's activity lies in [rhs + min(r, 0), rhs + max(r, 0)].
+  auto range_of = [&](int32_t i, double *lo, double *hi) {
+    const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+    *lo = d->rhs[i] + std::min(r, 0.0);
+    *hi = d->rhs[i] + std::max(r, 0.0);
+  };
   if (check_empty) {
     for (int32_t i = 0; i < m; ++i) {
       if (newrow[i] != -1) continue;
-      if ((d->rhs[i] > tol && sense[i] != 'L') || (d->rhs[i] < -tol && sense[i] != 'G')) {
+      bool bad;
+      if (sense[i] == 'R') {
+        double lo = 0, hi = 0;
+        range_of(i, &lo, &hi);
+        bad = lo > tol || hi < -tol;
+      } else {
+        bad = (d->rhs[i] > tol && sense[i] != 'L') || (d->rhs[i] < -tol && sense[i] != 'G');
+      }
+      if (bad) {
         infeas = 1;
         break;
       }
@@ -209,12 +223,14 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
     const int32_t i = touched[t];
     const double b = d->rhs[i];
     const char s = sense[i];
+    double lo = b, hi = b;
+    if (s == 'R') range_of(i, &lo, &hi);
     if (rfree[i] == 0 || rmax[i] - rmin[i] < 1e-10) {
       bool ok;
       if (s == 'G') {
         ok = rmax[i] >= b - tol;
       } else {
-        ok = rmin[i] <= b + tol && (s == 'L' || rmax[i] >= b - tol);
+        ok = rmin[i] <= hi + tol && (s == 'L' || rmax[i] >= lo - tol);
       }
       if (!ok) infeas = 1;
       continue;
@@ -226,7 +242,7 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
     } else if (s == 'G') {
       keep = rmin[i] < b - tol;
     } else {
-      keep = !(b - tol <= rmin[i] && rmax[i] <= b + tol);
+      keep = !(lo - tol <= rmin[i] && rmax[i] <= hi + tol);
     }
     if (keep) newrow[i] = nkept++;
   }

@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -700,6 +701,51 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
   return 0;
 }
 
+constexpr int kSeparateRounds = 1000;
+
+int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                           MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
+  *satisfied = 0;
+  MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
+  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
+  CutList *lazy = miplazy_lazy_list(state);
+  const bool legacy = mipbbusr_has(w, MIPCB_SLOT_LAZY);
+  const bool pending = lazy != nullptr && mipcpool_liverows(lazy) > 0;
+  if (!pending && !legacy) {
+    *satisfied = 1;
+    return 0;
+  }
+  // Without a pool slot to take rows, or a run context to show the point
+  // to the callback, the point is only tested.
+  CutList *target = state->cutpool1 != nullptr ? mipcpool_cutlist(state->cutpool1, slot) : nullptr;
+  if (target == nullptr || (legacy && run == nullptr)) {
+    *satisfied = !legacy && miplazy_list_satisfied(env, lazy, w->x) ? 1 : 0;
+    return 0;
+  }
+  // Every round adds rows; a source that never runs dry ends the loop
+  // unsatisfied after the last round.
+  for (int round = 0; round < kSeparateRounds; ++round) {
+    int rejected = 0, grew = 0;
+    int st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
+    if (st != 0) return st;
+    if (!rejected) {
+      *satisfied = 1;
+      return 0;
+    }
+    // Rows that reach no LP cannot change the point.
+    if (!grew) return 0;
+    NodeLpOutcome trouble{0, -1};
+    int64_t its = 0, ticks = 0;
+    double obj = 1e75;
+    st = mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
+    if (st != 0) return st;
+    if (!ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return 0;
+    if (objective != nullptr) *objective = obj;
+    w->node_obj = obj;
+  }
+  return 0;
+}
+
 int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
                         MipWorkerContext *w, MipRunContext *run, int32_t model_rows) {
   CutList *lazy = miplazy_lazy_list(state);
@@ -794,7 +840,7 @@ int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, 
   const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
   const bool generic = w != nullptr && g != nullptr && g->func != nullptr && (g->mask & ZLVCB_CTX_CANDIDATE) != 0;
   if ((lazy == nullptr && !legacy && !generic) || target == nullptr || node_lp == nullptr || x == nullptr) return 0;
-  std::vector<double> ray;
+  std::vector<double> ray, scaled;
   for (;;) {
     const int s = node_lp->solstat;
     const bool pending = lazy != nullptr && mipcpool_liverows(lazy) > 0;
@@ -802,10 +848,26 @@ int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, 
     const int32_t before = node_lp->lpdata->rows;
     int st = 0;
     if (pending) {
-      // Every pending row: the ray need not violate the one that bounds it.
+      // The rows violated at the ray scaled to 1e20. When none is, a
+      // problem with sets or indicator constraints takes every pending row
+      // (the ray of its relaxation need not show the row that bounds it);
+      // so does an LP whose ray cannot be read.
+      const int32_t nc = node_lp->lpdata->cols;
+      scaled.assign(size_t(nc), 0.0);
+      const bool have_ray = advance_getray(env, node_lp, scaled.data()) == 0;
       int32_t rows = 0;
       int violated = 0;
-      st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr, &violated);
+      if (have_ray) {
+        for (double &v : scaled) v *= 1e20;
+        st = mipcpool_collectviolated(env, lazy, scaled.data(), kCollectRows, kNoNzLimit, target, 1e-10, &rows,
+                                      nullptr, &violated);
+      }
+      const LpData *ld = lp != nullptr ? lp->lpdata : nullptr;
+      const bool structured = ld != nullptr && ((ld->sos != nullptr && ld->sos->count > 0) ||
+                                                (ld->indset != nullptr && ld->indset->count > 0));
+      if (st == 0 && (!have_ray || (rows == 0 && structured)))
+        st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr,
+                                      &violated);
     }
     if (st == 0 && legacy) {
       // The callback reads the node point of an unbounded LP as its ray

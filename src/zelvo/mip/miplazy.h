@@ -140,11 +140,24 @@ int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x
 int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                        MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
 
+// The lazy loop of a heuristic's integral node LP point w->x: the rows of
+// the lazy-constraint list violated there and the rows a legacy
+// lazy-constraint callback gives enter the node LP (through the pool
+// slot), which is solved again, until the point violates nothing, the LP
+// has no optimal solution or no row reached it. *satisfied is 1 when the
+// final point holds every row; *objective (may be null) and w->node_obj
+// follow the re-solves. Without a pool or, for the callback, a run context
+// the point is tested only (a callback's verdict counts as a rejection).
+int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                           MipRunContext *run, int32_t slot, double *objective, int *satisfied);
+
 // An unbounded root LP with pending lazy rows or a legacy lazy-constraint
-// callback: the pending rows enter the LP (every one, whether the ray
-// violates it or not) with the rows the callback gives when shown the ray
-// (original is the application's problem, lp the searched one), and the LP
-// is solved again, until it is bounded or nothing is added.
+// callback: the pending rows violated at the ray scaled to 1e20 enter the
+// LP (every pending row when the ray cannot be read, or when none is
+// violated on a problem with sets or indicator constraints) with the rows
+// the callback gives when shown the ray (original is the application's
+// problem, lp the searched one), and the LP is solved again, until it is
+// bounded or nothing is added.
 int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
                            MipData *md, const char *ctype, int method, int64_t *iterations, int64_t *ticks,
                            double *objective, double *x);

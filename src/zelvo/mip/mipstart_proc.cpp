@@ -4,18 +4,23 @@
 // Each start is turned into a candidate incumbent by its effort level: a
 // complete start is checked against the problem and offered to the
 // incumbent store; a partial one is first completed by bound propagation;
-// the sub-solve levels fix the start's values on a copy of the problem and
-// solve the copy as a MIP of its own.
+// the sub-solve levels fix the start's values and solve the rest as a
+// sub-MIP of the heuristic manager (as a copy of the problem where that
+// cannot carry the problem's constraints).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
@@ -32,6 +37,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -78,6 +84,9 @@ struct SavedInts {
   }
 };
 
+struct WorkCopy;
+void free_work(WorkCopy *w);
+
 // Scratch of one call, freed on every path.
 struct Scratch {
   Allocator *a;
@@ -87,6 +96,8 @@ struct Scratch {
   double *x = nullptr;
   double *lb = nullptr, *ub = nullptr;
   char *seen = nullptr;
+  bool lists_ready = false;  // the search's cut lists made for the sub-solves
+  WorkCopy *work = nullptr;  // the linearised working copy, made at its first use
   explicit Scratch(Allocator *al) : a(al) {}
   ~Scratch() {
     zlvsys_free(a, &repair);
@@ -96,6 +107,7 @@ struct Scratch {
     zlvsys_free(a, &lb);
     zlvsys_free(a, &ub);
     zlvsys_free(a, &seen);
+    free_work(work);
   }
 };
 
@@ -258,20 +270,34 @@ namespace {
 constexpr int kSubSolveSource = 119;
 
 // The heuristic manager's sub-MIP run builds its sub-problem from the
-// problem's rows, sets and indicators only, and its hand-back takes no
-// point while a legacy lazy-constraint callback is installed: problems with
-// lazy rows, solution callbacks, a generic callback, quadratic data or
-// other column types are solved as a copy of their own instead, which
-// carries all of it.
+// problem's rows, sets, indicators, quadratic objective and the search's
+// lazy rows; general constraints and semi-continuous or semi-integer
+// columns it does not carry, and its hand-back takes only relaxation points
+// with a basis, which a relaxation with quadratic rows (solved by the
+// barrier) lacks: such problems are solved as a copy of their own.
 bool submip_run_fits(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->lazycons != nullptr && d->lazycons->count > 0) return false;
-  if (has_solution_callbacks(env)) return false;
-  const GenericCallback *g = callback_problem_generic(lp);
-  if (g != nullptr && g->func != nullptr) return false;
-  if (ouris_has_qpdata(lp) || ouris_has_qconstraints(lp)) return false;
+  if (ouris_has_qconstraints(lp)) return false;
   if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return false;
   return d->ctype != nullptr;
+}
+
+// The search's cut stores and the problem's user cuts and lazy constraints
+// as its cut lists, quietly: the sub-MIP run reads the lazy rows there and
+// the hand-back takes the rows a point violates, or a legacy lazy-constraint
+// callback gives, through the pool. Made once per processing; when
+// continuing, lists already held are kept.
+int prepare_lazy_lists(ZLVENV *env, ZLVLP *lp, int continuation) {
+  MipSearchState *state = lp->mipdata->search;
+  int st = 0;
+  if (state->cutpool1 == nullptr) st = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (st != 0 || (continuation && state->cutlists[1] != nullptr && state->cutlists[2] != nullptr)) return st;
+  int32_t display = 0;
+  zlvparams_get_int(env, ZLV_PARAM_MIPDISPLAY, &display);
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 0);
+  st = miplazy_crush_tables(env, lp, lp, 1);
+  zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
+  return st;
 }
 
 // One sub-solve by the heuristic manager's sub-MIP run (mode 3, no node
@@ -302,6 +328,9 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
   s = mipload_copy_lpdata(env, lp, node, false);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   if (s == 0 && d->indset != nullptr) s = mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
+  // The relaxation keeps a quadratic objective: the sub-MIP is built from
+  // it and the hand-back solves it over the continuous columns.
+  if (s == 0 && ouris_has_qpdata(lp)) s = qpload_cloneq(env, node, lp);
   if (s == 0) s = uchange_setobjoffset(env, node, d->objoffset);
   double *kept_lb = state->glb, *kept_ub = state->gub;
   double *glb = nullptr, *gub = nullptr;
@@ -315,8 +344,10 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
     std::memcpy(gub, d->ub, sizeof(double) * size_t(n));
     state->glb = glb;
     state->gub = gub;
+    // The callbacks see the problem itself as the searched and the
+    // original problem.
     MipRunContext run;
-    mipbb_initrunctx(&run, lp, w, state, env, node, lp->mipdata, d->ctype, d->sos, 0, 0);
+    mipbbusr_fillctx(&run, env, lp, lp, state, node, lp->mipdata, 0);
     s = mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub, nullptr, found,
                             obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
     mipbb_endrunctx(env, &run);
@@ -387,6 +418,94 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
   return s;
 }
 
+// General constraints and semi-continuous or semi-integer columns, with no
+// callback or lazy row that would have to see the linearised columns: the
+// sub-solves run on a linearised working copy of the problem.
+bool working_copy_fits(ZLVENV *env, ZLVLP *lp) {
+  if (miplazy_count(lp) > 0 || callback_any_legacy_set(env) != 0) return false;
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g != nullptr && g->func != nullptr) return false;
+  return lp->lpdata->ctype != nullptr && !ouris_has_qpdata(lp) && !ouris_has_qconstraints(lp);
+}
+
+// The linearised working copy of a problem for the start sub-solves: made
+// from a clone of the problem, which keeps the linearisation's records
+// (they map the copy's points back to the problem's columns, which come
+// first in the copy), with a search state of its own.
+struct WorkCopy {
+  ZLVENV *env = nullptr;
+  ZLVLP *clone = nullptr;
+  ZLVLP *work = nullptr;
+  int status = -1;  // -1 not made, 0 made, else the reason it is not used
+  ~WorkCopy() { release(); }
+  void release() {
+    if (work != nullptr && work != clone) {
+      preutil_free_attachments(env, work);
+      load_freeprob(env, &work);
+    }
+    work = nullptr;
+    if (clone != nullptr) {
+      preutil_free_attachments(env, clone);
+      load_freeprob(env, &clone);
+    }
+  }
+  int make(ZLVENV *e, ZLVLP *lp) {
+    env = e;
+    int s = 0;
+    clone = load_cloneprob(env, lp, &s);
+    if (clone == nullptr) return s != 0 ? s : 1001;
+    s = preutil_prepare_working(env, clone, &work, 2, nullptr);
+    if (s == 0 && (work == nullptr || work == clone || work->lpdata->cols < lp->lpdata->cols)) s = 1811;
+    if (s == 0 && ouris_is_scaled(work)) s = load_unscale(env, work);
+    if (s == 0 && work->mipdata == nullptr) s = mip_resetmipdata(env, work);
+    if (s == 0 && work->mipdata->search == nullptr) s = mipsoln_setupsearch(env, work, 0, 1, nullptr);
+    if (s == 0 && (work->mipdata->search == nullptr || work->mipdata->search->incumbent == nullptr)) s = 1811;
+    return s;
+  }
+};
+
+void free_work(WorkCopy *w) { delete w; }
+
+// One sub-solve on the working copy: the start's fixings (fix_ind/fix_bd,
+// k entries, of the problem's columns) over the copy's own bounds, solved
+// by the sub-MIP run; a solution found is mapped back, checked on the
+// problem and offered to its store under the sub-solve source, followed by
+// the stop test.
+int run_submip_working(ZLVENV *env, ZLVLP *lp, WorkCopy &wc, TimerRecord *timer, double epint, int32_t k,
+                       const int32_t *fix_ind, const double *fix_bd, int *found, double *obj, int *substat,
+                       int *lpstat) {
+  *found = 0;
+  *obj = kNone;
+  ZLVLP *w = wc.work;
+  const int32_t wn = w->lpdata->cols, n = lp->lpdata->cols;
+  std::vector<double> lb(w->lpdata->lb, w->lpdata->lb + wn), ub(w->lpdata->ub, w->lpdata->ub + wn);
+  for (int32_t q = 0; q < k; ++q) lb[size_t(fix_ind[q])] = ub[size_t(fix_ind[q])] = fix_bd[q];
+  int wfound = 0, outcome = 0;
+  double wo = kNone;
+  int s = run_submip_start(env, w, timer, epint, lb.data(), ub.data(), &wfound, &wo, substat, &outcome, lpstat);
+  // A stop of the copy's own stop test counts once its point was offered
+  // to the problem.
+  const int copy_stop = mipstart_is_stop_status(s) ? s : 0;
+  if (copy_stop != 0) s = 0;
+  if (s != 0 || !wfound) return s != 0 ? s : copy_stop;
+  std::vector<double> x(size_t(std::max(wn, n)), 0.0);
+  s = mipincum_read_x(env, w->mipdata->search->incumbent, x.data());
+  if (s == 0) s = preadv_run_uncrush_slots(env, wc.clone, x.data());
+  int feasible = 0;
+  if (s == 0)
+    s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6),
+                             x.data(), &feasible);
+  double o = kNone;
+  if (s == 0 && feasible) s = internal_objective(env, lp, x.data(), &o);
+  int accepted = 0;
+  if (s == 0 && feasible) s = submit_start(env, lp, timer, epint, x.data(), MIPSTART_CHECKFEAS, &accepted, kSubSolveSource);
+  if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
+    *found = 1;
+    *obj = o;
+  }
+  return s != 0 ? s : copy_stop;
+}
+
 }  // namespace
 
 // The sub-solve of one start: its values fix their columns and the rest is
@@ -394,8 +513,8 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
 // first pass fixes only values that lie within the bounds and are integral
 // where the column is; the second (relaxed) pass moves values onto the
 // bounds and fixes near-integral ones.
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedInts &outer, int32_t cnt,
-                       Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation, const SavedInts &outer,
+                       int32_t cnt, Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
@@ -408,6 +527,17 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedIn
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
   const bool by_manager = submip_run_fits(env, lp);
+  // Problems the run cannot take as they are go through their linearised
+  // working copy, made once per processing; where that copy cannot be
+  // made (or callbacks or lazy rows would see its columns), a copy of the
+  // problem is solved instead.
+  if (!by_manager && sc.work == nullptr && working_copy_fits(env, lp)) {
+    sc.work = new (std::nothrow) WorkCopy;
+    if (sc.work == nullptr) return 1001;
+    sc.work->status = sc.work->make(env, lp);
+    if (sc.work->status == 1001) return 1001;
+  }
+  const bool on_copy = !by_manager && sc.work != nullptr && sc.work->status == 0;
   Allocator *a = alloc_of(env);
   int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
   char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
@@ -461,9 +591,24 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const SavedIn
     int found = 0, sub = -1;
     double o = kNone;
     if (by_manager) {
+      if (!sc.lists_ready) {
+        s = prepare_lazy_lists(env, lp, continuation);
+        if (s != 0) break;
+        sc.lists_ready = true;
+      }
       int outcome = 0, lpstat = 0;
       s = run_submip_start(env, lp, timer, epint, sc.lb, sc.ub, &found, &o, &sub, &outcome, &lpstat);
       // A point taken before a stop of the stop test still counts.
+      if (found) {
+        *found_out = 1;
+        *obj_out = std::min(*obj_out, o);
+        if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
+      }
+      if (s != 0) break;
+      if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
+    } else if (on_copy) {
+      int lpstat = 0;
+      s = run_submip_working(env, lp, *sc.work, timer, epint, k, fix_ind, fix_bd, &found, &o, &sub, &lpstat);
       if (found) {
         *found_out = 1;
         *obj_out = std::min(*obj_out, o);
@@ -588,7 +733,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, saved, cnt, sc, epint, effort, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, continuation, saved, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/runtime/detmt.h"
@@ -290,6 +291,9 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
 
 }  // namespace
 
+// Work units between two termination tests of the domination scan.
+constexpr uint64_t kPollWork = uint64_t(1) << 16;
+
 static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
   if (removed_out != nullptr) *removed_out = 0;
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
@@ -297,9 +301,21 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
   std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1);
   bool changed = false;
   uint64_t w = 0;
+  int stop = 0;
   for (int32_t j = 0; j < t->count; ++j) {
     const int32_t n = t->lengths[j];
     if (n < 1) continue;
+    // The scan can take long on big tables: the time and tick limits and
+    // a user stop are tested after every 2^16 units of work.
+    if (w >= kPollWork) {
+      detclock_charge(detmt_env_clock(env), w);
+      w = 0;
+      const int term = callback_check_termination(env);
+      if (term != 0) {
+        stop = callback_map_lp_status_to_mip(term);
+        break;
+      }
+    }
     bool done = false;
     for (int32_t q = 0; q < n && !done && t->lengths[j] > 0; ++q) {
       const int32_t v = t->literals[j][q];
@@ -329,7 +345,8 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
     touched.clear();
   }
   detclock_charge(detmt_env_clock(env), w);
-  return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
+  const int s = changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
+  return s != 0 ? s : stop;
 }
 
 static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode,
