@@ -40,6 +40,13 @@ int preadv_getprestat(ZLVENV *env, ZLVLP *lp, int32_t *prestat, int32_t *pcstat,
 int32_t preadv_getorigcolind(ZLVENV *env, ZLVLP *lp, int32_t j, int *status);
 // Problem row of presolved row i, or -1.
 int32_t preadv_getorigrowind(ZLVENV *env, ZLVLP *lp, int32_t i, int *status);
+// The presolved problem's set of the problem's SOS n (the presolve
+// state's set map), -1 without a state, for n outside the map, or when
+// presolve removed the set or turned it into a row.
+int32_t preadv_sos_map_get(const ZLVLP *lp, int32_t n);
+// The problem's SOS whose set the presolved problem holds as set k, -1
+// when none maps to it.
+int32_t preadv_sos_pre_to_orig(const ZLVLP *lp, int32_t k);
 // Hands out the crush map and the origin map of the presolve state, each
 // built on first request (either output may be null): 0 or 1001.
 int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const int32_t **origin);
