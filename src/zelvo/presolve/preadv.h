@@ -65,6 +65,13 @@ int preadv_mip_character(const ZLVLP *p, int s, DetClock *clock);
 // Whether some type-1 SOS of p has only binary members (an empty one
 // counts).
 bool preadv_has_binary_sos1(const ZLVLP *p, DetClock *clock);
+// Replaces every type-1 SOS of the presolved problem m whose members are
+// all binary (and distinct) by the row "members sum to at most 1" and
+// deletes those sets (an empty one without a row); the set map of q's
+// presolve state, when it leads to m, follows. Off when bit 56 of the
+// second MIP reduction mask is set. *converted (may be null) counts the
+// sets replaced. 0, 1004 or a model change's status.
+int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted);
 // Whether b < (1 - x) a: b is smaller than a by more than the fraction x.
 bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 
