@@ -175,18 +175,7 @@ int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t 
     auto *cache = static_cast<double *>(
         zlvsys_calloc(q->env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
     if (cache == nullptr) return 1001;
-    // A store that spans fewer columns than the user's problem (that of a
-    // parallel root worker's copy of the presolved problem) is read in the
-    // search's columns and carried back through the user's presolve.
-    if (store->ncols_original < user_cols(q) && presolve_level(q) != nullptr) {
-      auto *y = static_cast<double *>(
-          zlvsys_calloc(q->env->allocator, size_t(store->ncols > 0 ? store->ncols : 1), sizeof(double)));
-      s = y == nullptr ? 1001 : mipincum_read_x(q->env, store, y);
-      if (s == 0) s = preadv_uncrushx(q->env, q->problem, cache, y, user_cols(q));
-      zlvsys_free(q->env->allocator, &y);
-    } else {
-      s = mipincum_read_x_original(q->env, store, cache);
-    }
+    s = mipincum_read_x_original(q->env, store, cache);
     if (s != 0) {
       zlvsys_free(q->env->allocator, &cache);
       return s;

@@ -369,6 +369,9 @@ ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status) {
     if (status != nullptr) *status = st != 0 ? st : 1001;
     return nullptr;
   }
+  // The copy links to the problem its source was presolved from, so that
+  // its points reach the user's columns.
+  if (lp->self2 != nullptr && lp->self2 != lp) c->self2 = lp->self2;
   // The copy keeps the generic callback without the global-progress,
   // relaxation and branching contexts, which belong to the master's search,
   // in a registration of its own: the copy's active registration is the
