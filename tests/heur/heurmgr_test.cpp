@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
+#include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -275,6 +277,95 @@ TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
   EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 0, 0, 0, frac, 90, &acc, &o), 0);
   EXPECT_EQ(acc, 0);
   EXPECT_EQ(o, 1e75);
+  mipsoln_freeproblemsearch(env, p);
+}
+
+// What a candidate callback reads of the point it is shown.
+struct Shown {
+  int calls = 0;
+  int status = 0;
+  int width = 0;  // columns the callback asks for
+  std::vector<double> x;
+};
+
+int read_candidate(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+  auto *s = static_cast<Shown *>(h);
+  ++s->calls;
+  s->x.assign(size_t(s->width), -1.0);
+  s->status = ZLVcallbackgetcandidatepoint(ctx, s->x.data(), 0, s->width - 1, nullptr);
+  return 0;
+}
+
+// A heuristic's point on a presolved problem whose fixed column presolve
+// removed: both doors show the candidate callback the point in the columns
+// of the context's user problem. A context that names none reads in the
+// model's columns (the fixed column at its value); one that names the
+// searched problem itself reads the searched point.
+TEST_F(SubmitTest, CandidateCallbackReadsTheContextsColumns) {
+  // Three knapsack rows over a binary fixed at 1 and eight free ones,
+  // maximising the items' values.
+  const int n = 9, m = 3;
+  std::vector<double> obj, lb(n, 0.0), ub(n, 1.0), rhs(m, 0.0), val;
+  std::vector<int> beg, cnt(n, m), ind;
+  for (int j = 0; j < n; ++j) {
+    obj.push_back(10 + (13 * j) % 17);
+    beg.push_back(j * m);
+    for (int i = 0; i < m; ++i) {
+      const double w = 10 + (37 * j + 17 * i * j + 11 * i) % 50;
+      ind.push_back(i);
+      val.push_back(w);
+      rhs[size_t(i)] += 0.4 * w;
+    }
+  }
+  lb[0] = 1;
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, m, -1, obj.data(), rhs.data(), "LLL", beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, std::string(n, 'B').c_str()), 0);
+  Shown shown;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, read_candidate, &shown), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(preadv_mip_presolve(env, lp, nullptr, 0, nullptr, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *p = lp->presolve->presolved;
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->lpdata->cols, n - 1) << "presolve keeps the free columns and drops the fixed one";
+  ASSERT_EQ(mipincum_root_original(p), lp);
+  p->active_callback = callback_problem_generic(lp);
+  ASSERT_EQ(mip_resetmipdata(env, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, p, 0, 0, nullptr), 0);
+  MipSearchState *s = p->mipdata->search;
+  std::vector<double> point(n - 1, 0.0), model(n, 0.0);  // the first free column at 1
+  point[0] = model[0] = model[1] = 1;
+  ZLVLP *const saved = env->cb_context.problem;
+  for (bool named : {false, true}) {
+    for (bool offer : {false, true}) {
+      SCOPED_TRACE(named ? "context names the searched problem" : "no user problem");
+      SCOPED_TRACE(offer ? "held record" : "vector");
+      env->cb_context.problem = named ? p : nullptr;
+      shown = Shown{};
+      shown.width = named ? n - 1 : n;
+      int acc = -1;
+      if (offer) {
+        MipSolution *rec = nullptr;
+        ASSERT_EQ(mipincum_solution_new(env, p, 0, 0, 0, n - 1, -obj[0] - obj[1], point.data(), nullptr, nullptr, -1, &rec), 0);
+        ASSERT_EQ(rec->x_original_len, n);
+        double o = 0;
+        EXPECT_EQ(mipheur_offer_solution(env, s, nullptr, p, nullptr, lp, rec, 1, 1, 0, &acc, &o), 0) << errors;
+        mipincum_solution_free(env, &rec);
+      } else {
+        double o = 0;
+        EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 1, 0, 0, point.data(), 90, &acc, &o), 0)
+            << errors;
+      }
+      ASSERT_EQ(shown.calls, 1);
+      EXPECT_EQ(shown.status, 0);
+      EXPECT_EQ(shown.x, named ? point : model);
+      // The context's user problem is put back after the call.
+      EXPECT_EQ(env->cb_context.problem, named ? p : nullptr);
+    }
+  }
+  env->cb_context.problem = saved;
   mipsoln_freeproblemsearch(env, p);
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -394,6 +395,52 @@ TEST_F(PresolvedCallbacks, RegistrationKeepsItsContextsBesideRootWorkers) {
     EXPECT_EQ(f, &count_calls);
     EXPECT_EQ(h, &seen);
   }
+}
+
+// Local progress over a presolved problem at four threads: the master's
+// search and the parallel root's copies all call it, and every call reads
+// the incumbent and the global bounds in the model's columns.
+struct Progress {
+  std::mutex lock;
+  std::set<const void *> searched;
+  int calls = 0, incumbents = 0, faults = 0;
+  std::string first;
+};
+
+int local_progress(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+  auto *p = static_cast<Progress *>(h);
+  std::lock_guard<std::mutex> hold(p->lock);
+  ++p->calls;
+  p->searched.insert(reinterpret_cast<CallbackContext *>(ctx)->search_problem);
+  std::vector<double> x(kN), lb(kN), ub(kN);
+  double obj = 0;
+  Seen s;
+  if (ZLVcallbackgetgloballb(ctx, lb.data(), 0, kN - 1) != 0 || ZLVcallbackgetglobalub(ctx, ub.data(), 0, kN - 1) != 0)
+    s.fault("global bounds");
+  else
+    check_bounds(&s, lb, ub, "global");
+  const int st = ZLVcallbackgetincumbent(ctx, x.data(), 0, kN - 1, &obj);
+  if (st == 0) {
+    ++p->incumbents;
+    check_point(&s, x, true, "incumbent");
+  } else if (st != 1217) {
+    s.fault("incumbent " + std::to_string(st));
+  }
+  if (s.faults > 0 && p->faults++ == 0) p->first = s.first;
+  return 0;
+}
+
+TEST_F(PresolvedCallbacks, LocalProgressOfTheRootWorkersInTheModelsSpace) {
+  build(false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 4), 0);
+  Progress seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_LOCAL_PROGRESS, local_progress, &seen), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  EXPECT_EQ(seen.faults, 0) << seen.first;
+  EXPECT_GT(seen.incumbents, 0);
+  // The master's problem and a worker's copy at least.
+  EXPECT_GE(seen.searched.size(), 2u);
 }
 
 // The model's bounds, against which lseu's relaxation callback checks what

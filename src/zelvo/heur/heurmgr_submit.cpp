@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -106,21 +107,9 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
   // heuristic's vector cannot be shown to it, so it is not taken. Lazy
   // rows are checked when the store is offered the solution.
   if (st == 0 && !reject && mipbbusr_lazycb_installed(env)) reject = true;
-  if (st == 0 && !reject && callback) {
-    // The candidate callback sees the vector in the original space.
-    const GenericCallback *g = callback_problem_generic(lp);
-    if (st == 0 && g != nullptr && g->func != nullptr && (g->mask & 0x20) != 0) {
-      CandidateRecord crec{};
-      const double *point = rec->x_original != nullptr ? rec->x_original : rec->x;
-      st = callback_invoke_candidate(env, lp, state, lp->presolved, w, nullptr, g->func, g->handle, &env->cb_context,
-                                     &crec, point, ZLVCB_FLAG_MIP);
-      if (st == 0 && crec.rejected) {
-        reject = true;
-        if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);
-      }
-      callback_free_context_lists_untimed(env, &crec);
-    }
-  }
+  if (st == 0 && !reject && callback)
+    st = mipheur_candidate_callback(env, state, lp, w, rec->x, rec->x_len, rec->x_original, rec->x_original_len,
+                                    &reject);
   int acc = 0;
   if (st == 0 && !reject) {
     if (mark) mipincum_solution_set_mark(rec, 1);

@@ -4,6 +4,7 @@
 #include "zelvo/heur/heurmgr.h"
 
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -14,6 +15,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZLVLP *candlp, MipWorkerContext *w,
                            ZLVLP *original, MipSolution *cand, int check, int cbcheck, int mark, int *accepted,
@@ -49,19 +51,9 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
   // rows are checked when the store is offered the solution.
   if (!reject && mipbbusr_lazycb_installed(env)) reject = true;
   if (!reject && cbcheck && candlp != nullptr) {
-    const GenericCallback *g = callback_problem_generic(candlp);
-    if (g != nullptr && g->func != nullptr && (g->mask & 0x20) != 0) {
-      CandidateRecord crec{};
-      const double *point = cand->x_original != nullptr ? cand->x_original : cand->x;
-      st = callback_invoke_candidate(env, candlp, state, candlp->presolved, w, nullptr, g->func, g->handle,
-                                     &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
-      if (st == 0 && crec.rejected) {
-        reject = true;
-        if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);
-      }
-      callback_free_context_lists_untimed(env, &crec);
-      if (st != 0) return st;
-    }
+    st = mipheur_candidate_callback(env, state, candlp, w, cand->x, cand->x_len, cand->x_original,
+                                    cand->x_original_len, &reject);
+    if (st != 0) return st;
   }
   if (reject) {
     if (objective != nullptr) *objective = 1e75;
@@ -84,6 +76,32 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
     if (hk != nullptr && hk->accepted != nullptr) hk->accepted(hk->handle, env, state, space, cand->origin);
   }
   if (accepted != nullptr) *accepted = acc;
+  return st;
+}
+
+int mipheur_candidate_callback(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                               int32_t xlen, const double *x_original, int32_t x_original_len, bool *rejected) {
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g == nullptr || g->func == nullptr || (g->mask & 0x20) == 0) return 0;
+  CallbackContext *q = &env->cb_context;
+  // A context of a run that named no user problem (a child environment's)
+  // reads in the space of the problem the search was presolved from.
+  ZLVLP *const saved = q->problem;
+  if (q->problem == nullptr) q->problem = mipincum_root_original(lp);
+  const double *point = nullptr;
+  double *owned = nullptr;
+  int st = callback_candidate_user_point(env, q, lp, x, xlen, x_original, x_original_len, &point, &owned);
+  CandidateRecord crec{};
+  if (st == 0)
+    st = callback_invoke_candidate(env, lp, state, lp->presolved, w, nullptr, g->func, g->handle, q, &crec, point,
+                                   ZLVCB_FLAG_MIP);
+  zlvsys_free(env->allocator, &owned);
+  if (st == 0 && crec.rejected) {
+    *rejected = true;
+    if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);
+  }
+  callback_free_context_lists_untimed(env, &crec);
+  q->problem = saved;
   return st;
 }
 

@@ -21,6 +21,16 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
                            ZLVLP *original, MipSolution *cand, int check, int cbcheck, int mark, int *accepted,
                            double *objective);
 
+// The candidate callback's judgement of a heuristic's point x of lp (xlen
+// values; x_original, of x_original_len values, its image in the original
+// space, may be null): the callback reads it in the columns of the
+// context's user problem (the problem lp was presolved from when the
+// context names none). A rejection sets *rejected and turns the
+// callback's rows into cuts of the worker, when there is one. 0 or the
+// status of the mapping, the call or the cuts.
+int mipheur_candidate_callback(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                               int32_t xlen, const double *x_original, int32_t x_original_len, bool *rejected);
+
 // The problem src with the values of x imposed (NaN: the column stays
 // free), made in env and owned by the caller. mode 1: a clone with the
 // bounds tightened; 2 and 3: propagated, with every fixed column and every

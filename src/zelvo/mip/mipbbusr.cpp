@@ -715,7 +715,10 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     const int32_t *origin = nullptr;
     st = preadv_presolve_maps(env, orig, &crush, &origin);
     if (st != 0) return st;
-    if (origin == nullptr || setidx >= 0) return 1006;
+    if (origin == nullptr) return 1006;
+    // A set branch names the model's set; one presolve removed cannot be
+    // shown.
+    if (setidx >= 0 && (setidx = preadv_sos_pre_to_orig(orig, setidx)) < 0) return 1006;
     for (int &c : shown_cols) c = origin[c];
   }
 

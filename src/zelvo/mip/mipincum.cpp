@@ -1999,14 +1999,19 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       CandidateRecord crec{};
       // The callback reads the point in its user problem's columns: the
       // original-space vector when it spans them, else P's point carried
-      // back.
+      // back. A context that names no user problem (a child environment's)
+      // reads in the problem P was presolved from, as the heuristics' do.
+      CallbackContext *q = &env->cb_context;
+      ZLVLP *const saved_user = q->problem;
+      if (q->problem == nullptr) q->problem = mipincum_root_original(P);
       const double *point = nullptr;
       double *owned = nullptr;
-      status = callback_candidate_user_point(env, &env->cb_context, P, cand.x, cand.x_len, cand.x_original,
-                                             cand.x_original_len, &point, &owned);
+      status = callback_candidate_user_point(env, q, P, cand.x, cand.x_len, cand.x_original, cand.x_original_len,
+                                             &point, &owned);
       if (status == 0)
-        status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func, g->handle,
-                                           &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
+        status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func, g->handle, q, &crec,
+                                           point, ZLVCB_FLAG_MIP);
+      q->problem = saved_user;
       zlvsys_free(alloc_of(env), &owned);
       const bool rejected = crec.rejected != 0;
       if (status == 0 && rejected && L->rejections != nullptr && crec.rejections.first != nullptr) {

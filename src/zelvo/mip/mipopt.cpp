@@ -1412,7 +1412,11 @@ int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
 // The presolved problem gets its MIP data, and the crushing caches are
 // completed before threads share it.
 int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
-  int s = p->mipdata == nullptr ? mip_resetmipdata(env, p) : 0;
+  // Type-1 sets of binaries become packing rows before the search data
+  // are made (a search carried over from the last pass keeps its rows).
+  const bool fresh = p->mipdata == nullptr || p->mipdata->search == nullptr;
+  int s = fresh ? preadv_binary_sos1_rows(env, lp, p, nullptr) : 0;
+  if (s == 0 && p->mipdata == nullptr) s = mip_resetmipdata(env, p);
   if (s == 0) s = preadv_prepare_caches(env, lp);
   load_prepare_for_change(env, p);
   if (s == 0 && p->mipdata->search == nullptr) s = mipsoln_setupsearch(env, p, 0, 1, nullptr);

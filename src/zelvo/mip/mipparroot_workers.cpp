@@ -265,17 +265,6 @@ bool all_cuts_off(ZLVENV *env) {
   return true;
 }
 
-// A worker's copy of a problem presolved from the user's is searched in
-// the presolved columns, which its sub-solve takes for the user's: the
-// copy keeps only the thread announcements of the generic callback, which
-// carry no point or bound, and the master's search reports the rest.
-int announce_only(ZLVENV *env, ZLVLP *clone) {
-  const GenericCallback *g = callback_problem_generic(clone);
-  const uint64_t keep = uint64_t(ZLVCB_CTX_THREAD_UP | ZLVCB_CTX_THREAD_DOWN);
-  if (g == nullptr || g->func == nullptr || (g->mask & ~keep) == 0) return 0;
-  return callback_callbacksetfunc(env, clone, g->mask & keep, g->func, g->handle);
-}
-
 int64_t nonzeros(const ZLVLP *lp) {
   int64_t nz = 0;
   for (int32_t j = 0; j < lp->lpdata->cols; ++j) nz += lp->lpdata->matcnt[j];
@@ -380,6 +369,9 @@ ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status) {
     if (status != nullptr) *status = st != 0 ? st : 1001;
     return nullptr;
   }
+  // The copy links to the problem its source was presolved from, so that
+  // its points reach the user's columns.
+  if (lp->self2 != nullptr && lp->self2 != lp) c->self2 = lp->self2;
   // The copy keeps the generic callback without the global-progress,
   // relaxation and branching contexts, which belong to the master's search,
   // in a registration of its own: the copy's active registration is the
@@ -537,7 +529,9 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     }
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
-    if (st == 0 && user != nullptr && user != lp) st = announce_only(w.child, w.clone);
+    // The copy's callbacks read in the user's columns: its context names
+    // the user's problem, through whose presolve the copy's points go.
+    w.child->cb_context.problem = user != nullptr ? user : lp;
     if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
     if (st != 0) {
       close_child(env, &w);

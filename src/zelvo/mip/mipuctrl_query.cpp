@@ -149,9 +149,8 @@ int answer(const UctrlCall &c, int context, const MipNode *n, int which, void *r
       return put_int(result, col);
     }
     case 208: {
-      const int32_t set = n->kind == 'L' || n->kind == 'R' ? n->set_index : -1;
-      // The set map of a presolved search is not kept.
-      if (set >= 0 && c.mapped) return 1811;
+      int32_t set = n->kind == 'L' || n->kind == 'R' ? n->set_index : -1;
+      if (set >= 0 && c.mapped && (set = preadv_sos_pre_to_orig(c.original, set)) < 0) return 1006;
       return put_int(result, set);
     }
     case 209: return put_int(result, n->seq);
@@ -327,9 +326,11 @@ int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int
   UctrlCall c;
   int s = open_query(env, cbdata, in_nonnode(context), false, result != nullptr, &c);
   if (s != 0) return s;
-  // The set map of a presolved search is not kept.
-  if (c.mapped) return 1811;
-  const auto *sos = static_cast<const SosRecord *>(c.run->sos);
+  // In the model's space the sets are the original problem's; the one the
+  // search holds of a set is found through the presolve's set map.
+  const auto *searched = static_cast<const SosRecord *>(c.run->sos);
+  if (c.mapped && c.original->lpdata->ctype == nullptr) return 1006;
+  const SosRecord *sos = c.mapped ? c.original->lpdata->sos : searched;
   const int32_t count = sos != nullptr ? sos->count : 0;
   if (which == 247) return put_int(result, count);
   if (set < 0 || set >= count) return 1200;
@@ -338,11 +339,17 @@ int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int
     case 240: *static_cast<char *>(result) = sos->types[set]; return 0;
     case 241: return put_int(result, e - b);
     case 242: {
+      int32_t k = set;
+      if (c.mapped) {
+        k = preadv_sos_map_get(c.original, set);
+        // A set presolve removed holds at every point of the search.
+        if (k < 0 || searched == nullptr || k >= searched->count) return put_int(result, 1);
+      }
       if (c.node_lp == nullptr || !usable(c.node_lp)) return 1217;
       DetUncostedScope untimed(env);
       if ((s = load_node_x(c)) != 0) return s;
       double measure = 0.0;
-      const int32_t bad = mipbbsos_setinfeas(c.node_lp, sos, set, c.worker->x, 1, &measure, c.worker->int_tol);
+      const int32_t bad = mipbbsos_setinfeas(c.node_lp, searched, k, c.worker->x, 1, &measure, c.worker->int_tol);
       return put_int(result, bad != 0 ? 0 : 1);
     }
     case 244:

@@ -312,6 +312,23 @@ int32_t preadv_getorigcolind(ZLVENV *env, ZLVLP *lp, int32_t j, int *status) {
   return o < n ? o : n - o - 1;
 }
 
+int32_t preadv_sos_map_get(const ZLVLP *lp, int32_t n) {
+  const PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
+  if (ps == nullptr || ps->sos_map == nullptr || n < 0 || n >= ps->num_sos) return -1;
+  return ps->sos_map[n];
+}
+
+int32_t preadv_sos_pre_to_orig(const ZLVLP *lp, int32_t k) {
+  // The inverse of the set map: it follows every set presolve removed or
+  // turned into a row, where counting the sets that look as if they
+  // survive would not.
+  const PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
+  if (ps == nullptr || ps->sos_map == nullptr || k < 0) return -1;
+  for (int32_t n = 0; n < ps->num_sos; ++n)
+    if (ps->sos_map[n] == k) return n;
+  return -1;
+}
+
 int32_t preadv_getorigrowind(ZLVENV *, ZLVLP *lp, int32_t i, int *status) {
   if (status != nullptr) *status = 0;
   PresolveState *ps = lp->presolve;

@@ -40,6 +40,13 @@ int preadv_getprestat(ZLVENV *env, ZLVLP *lp, int32_t *prestat, int32_t *pcstat,
 int32_t preadv_getorigcolind(ZLVENV *env, ZLVLP *lp, int32_t j, int *status);
 // Problem row of presolved row i, or -1.
 int32_t preadv_getorigrowind(ZLVENV *env, ZLVLP *lp, int32_t i, int *status);
+// The presolved problem's set of the problem's SOS n (the presolve
+// state's set map), -1 without a state, for n outside the map, or when
+// presolve removed the set or turned it into a row.
+int32_t preadv_sos_map_get(const ZLVLP *lp, int32_t n);
+// The problem's SOS whose set the presolved problem holds as set k, -1
+// when none maps to it.
+int32_t preadv_sos_pre_to_orig(const ZLVLP *lp, int32_t k);
 // Hands out the crush map and the origin map of the presolve state, each
 // built on first request (either output may be null): 0 or 1001.
 int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const int32_t **origin);
@@ -58,6 +65,13 @@ int preadv_mip_character(const ZLVLP *p, int s, DetClock *clock);
 // Whether some type-1 SOS of p has only binary members (an empty one
 // counts).
 bool preadv_has_binary_sos1(const ZLVLP *p, DetClock *clock);
+// Replaces every type-1 SOS of the presolved problem m whose members are
+// all binary (and distinct) by the row "members sum to at most 1" and
+// deletes those sets (an empty one without a row); the set map of q's
+// presolve state, when it leads to m, follows. Off when bit 56 of the
+// second MIP reduction mask is set. *converted (may be null) counts the
+// sets replaced. 0, 1004 or a model change's status.
+int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted);
 // Whether b < (1 - x) a: b is smaller than a by more than the fraction x.
 bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 
