@@ -81,30 +81,32 @@ Best enumerate(const Miqp &p) {
 // A convex quadratic objective over binaries and small integers: Q is a
 // sum of rank-one terms w v v' (v with two entries) plus a nonnegative
 // diagonal; rows keep a point of the box feasible in most problems.
-Miqp random_miqp(unsigned seed) {
+// A wide one (ten to twelve columns, mostly binaries, as many rows) runs
+// with change tracking on.
+Miqp random_miqp(unsigned seed, bool wide = false) {
   std::mt19937 g(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
   Miqp p;
   bruteforce::Mip &m = p.m;
-  const int n = pick(3, 7);
+  const int n = wide ? pick(10, 12) : pick(3, 7);
   m.objsen = pick(0, 3) == 0 ? -1 : 1;
   for (int j = 0; j < n; ++j) {
-    const bool bin = pick(0, 1) == 0;
+    const bool bin = wide ? j >= 2 : pick(0, 1) == 0;
     const int l = bin ? 0 : pick(-1, 1);
     m.lb.push_back(l);
-    m.ub.push_back(bin ? 1 : l + pick(1, 3));
+    m.ub.push_back(bin ? 1 : l + pick(1, wide ? 2 : 3));
     m.obj.push_back(pick(-5, 5));
     m.ctype.push_back(bin ? 'B' : 'I');
   }
   std::vector<double> x0;
   for (int j = 0; j < n; ++j) x0.push_back(pick(int(m.lb[size_t(j)]), int(m.ub[size_t(j)])));
-  const int rows = pick(0, 3);
+  const int rows = wide ? pick(10, 12) : pick(0, 3);
   const char senses[] = {'L', 'G', 'E'};
   for (int i = 0; i < rows; ++i) {
     bruteforce::Row r{senses[pick(0, 2)], 0, 0, {}, {}};
     double at = 0;
     for (int j = 0; j < n; ++j) {
-      if (pick(0, 2) == 0) continue;
+      if (pick(0, 2) == 0 || (wide && pick(0, 2) != 0)) continue;
       const int a = pick(-3, 3);
       if (a == 0) continue;
       r.cols.push_back(j);
@@ -117,7 +119,7 @@ Miqp random_miqp(unsigned seed) {
   // Q in the objective's own sense: convex for a minimisation, concave
   // for a maximisation.
   std::vector<std::vector<double>> Q(size_t(n), std::vector<double>(size_t(n), 0.0));
-  for (int t = pick(1, 3); t > 0; --t) {
+  for (int t = wide ? pick(2, 5) : pick(1, 3); t > 0; --t) {
     const int a = pick(0, n - 1), b = pick(0, n - 1);
     const double va = pick(1, 2), vb = pick(-2, 2), w = pick(1, 2);
     Q[size_t(a)][size_t(a)] += w * va * va;
@@ -245,9 +247,9 @@ TEST_F(MiqpPresolve, EnumeratedOptimumIsKept) {
     int reduce, qtolin, all;
   } variants[] = {{"defaults", 3, 1, 0}, {"no products", 3, 0, 0}, {"primal", 1, 1, 0},
                   {"dual", 2, 1, 0},     {"all passes", 3, 1, 1}};
-  int checked = 0, quadratic_left = 0;
+  int checked = 0, quadratic_left = 0, too_large = 0;
   for (unsigned seed = 1; seed <= 2000; ++seed) {
-    const Miqp p = random_miqp(seed);
+    const Miqp p = random_miqp(seed, seed % 5 == 0);
     const Best want = enumerate(p);
     for (const Variant &v : variants) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " " + v.name);
@@ -275,7 +277,10 @@ TEST_F(MiqpPresolve, EnumeratedOptimumIsKept) {
         const Miqp r = presolved();
         quadratic_left += !r.q.empty();
         const Best b = enumerate(r);
-        ASSERT_GT(b.points, 0);
+        if (b.points == 0) {  // product columns made the box too large to walk
+          ++too_large;
+          continue;
+        }
         ASSERT_TRUE(b.feasible);
         got = b.objective;
         y = optimum_of(r, got);
@@ -292,7 +297,44 @@ TEST_F(MiqpPresolve, EnumeratedOptimumIsKept) {
     }
   }
   EXPECT_GT(checked, 300);
+  EXPECT_LT(too_large, checked / 20);
   EXPECT_GT(quadratic_left, 50);  // many presolved problems still hold Q
+}
+
+// Products with a binary factor leave Q for product columns and their
+// envelope rows in the presolve of a MIQP; without the linearisation they
+// stay in the presolved Q. Both keep the optimum.
+TEST_F(MiqpPresolve, BinaryProductsAreLinearisedInPresolve) {
+  // min 3 x y - 2 x - 2 y + z^2 - 3 z over binaries x, y and z in [0, 3],
+  // x + y + z <= 3 (optimum -4 at x = 1, y = 0, z = 1 or 2).
+  Miqp p;
+  p.m.obj = {-2, -2, -3};
+  p.m.lb = {0, 0, 0};
+  p.m.ub = {1, 1, 3};
+  p.m.ctype = "BBI";
+  p.m.rows = {{'L', 3, 0, {0, 1, 2}, {1, 1, 1}}};
+  p.q = {{0, 1, 3}, {2, 2, 2}};
+  ASSERT_EQ(enumerate(p).objective, -4);
+  struct Case {
+    int qtolin;
+    size_t terms_left;
+  } cases[] = {{1, 1}, {0, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.qtolin);
+    fresh();
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_QTOLININD, c.qtolin), 0);
+    load(p);
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+    // Without a state nothing was reduced.
+    if (lp->presolve == nullptr) {
+      EXPECT_EQ(c.qtolin, 0);
+      continue;
+    }
+    ASSERT_NE(lp->presolve->presolved, nullptr);
+    const Miqp r = presolved();
+    EXPECT_EQ(r.q.size(), c.terms_left);
+    EXPECT_EQ(enumerate(r).objective, -4);
+  }
 }
 
 // The search solves the generated MIQPs to the enumerated optimum with
@@ -300,7 +342,7 @@ TEST_F(MiqpPresolve, EnumeratedOptimumIsKept) {
 TEST_F(MiqpPresolve, SearchReachesTheOptimumWithPresolveOnAndOff) {
   int solved = 0;
   for (unsigned seed = 200; seed < 240; ++seed) {
-    const Miqp p = random_miqp(seed);
+    const Miqp p = random_miqp(seed, seed % 4 == 0);
     const Best want = enumerate(p);
     for (int pre = 0; pre <= 1; ++pre) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " presolve " + std::to_string(pre));
