@@ -487,10 +487,19 @@ int closing(Run &r, bool *restart) {
           (s = presolve_duplicate_rows(env, r.lp)) != 0)
         return s;
     }
+    // Big-M rows become indicator constraints; then the sets, and the
+    // indicator constraints are presolved with what they reduced.
+    const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+    if (r.primal && preind && !off2(r, PRESKIP2_INDICATOR_ROWS) &&
+        (s = mipivar_extract_bigm(env, r.lp, ps)) != 0)
+      return s;
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
     if (ps->presolve_on != 0 && (s = sos_reform(r, true, false)) != 0) return s;
+    if (r.primal && preind && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) &&
+        (s = mipivar_presolve(env, r.lp)) != 0)
+      return s;
   }
   if (r.has_q && r.dual && zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) != 0 &&
       !off2(r, PRESKIP2_BINARY_PRODUCTS) &&
@@ -499,11 +508,6 @@ int closing(Run &r, bool *restart) {
   if (r.has_q && r.dual && !preutil_skips(ps->mask3, PRESKIP3_CONCAVE_TO_BINARY) &&
       (s = mippreso_concave_to_binary(env, ps)) != 0)
     return s;
-  if (r.primal && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
-    if (!off2(r, PRESKIP2_INDICATOR_ROWS) && (s = mipivar_extract_bigm(env, r.lp, ps)) != 0) return s;
-    if (ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
-      return s;
-  }
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }
