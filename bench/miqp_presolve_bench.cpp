@@ -2,7 +2,8 @@
 // half integers in [-2, 3], Q = B'B + I over all of them, knapsack rows,
 // complementary binary pairs (x + y = 1) and a few columns fixed by their
 // bounds. Each run solves with the products kept (QToLin 0, so the search
-// sees Q) or linearised (QToLin 1), with presolve off or on. Counters:
+// sees Q), with presolve off or on (the products linearised, QToLin 1,
+// are left to the search benchmarks: their searches grow fast here). Counters:
 // nodes, ticks of the solve, and for presolve on the rows, columns and Q
 // entries of the presolved problem (ZLVpresolve + ZLVgetredlp) and the
 // ticks of that presolve alone.
@@ -144,7 +145,7 @@ void BM_MiqpPresolve(benchmark::State &state) {
   state.counters["pre_ticks"] = pre_ticks;
   ZLVcloseZELVO(&env);
 }
-BENCHMARK(BM_MiqpPresolve)->ArgsProduct({{12, 20, 28}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MiqpPresolve)->ArgsProduct({{12, 20, 28, 36}, {0}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
