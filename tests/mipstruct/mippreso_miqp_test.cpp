@@ -337,6 +337,33 @@ TEST_F(MiqpPresolve, BinaryProductsAreLinearisedInPresolve) {
   }
 }
 
+// A non-binary column of range one made binary (x3 = 1 + y) and later
+// fixed at y = 1, a value equal to x3's original lower bound, postsolves
+// to x3 = 2.
+TEST_F(MiqpPresolve, LatticeBinaryFixedAtAnOriginalBoundPostsolves) {
+  // max 4 x0 + 5 x1 + 3 x2 - 5 x3 - x1^2 / 2 - 2 x2^2 over x0 binary,
+  // x1 in [0, 2], x2 in [1, 4], x3 in [1, 2] integers,
+  // -x0 + 2 x1 + 2 x3 = 8, -2 x0 + x1 = 2 (optimum -1 at 0, 2, 1, 2).
+  Miqp p;
+  p.m.objsen = -1;
+  p.m.obj = {4, 5, 3, -5};
+  p.m.lb = {0, 0, 1, 1};
+  p.m.ub = {1, 2, 4, 2};
+  p.m.ctype = "BIII";
+  p.m.rows = {{'E', 8, 0, {0, 1, 3}, {-1, 2, 2}}, {'E', 2, 0, {0, 1}, {-2, 1}}};
+  p.q = {{1, 1, -1}, {2, 2, -4}};
+  ASSERT_EQ(enumerate(p).objective, -1);
+  ASSERT_EQ(zlvparams_set_int(env, 1159, 1), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 2146, 2), 0);
+  load(p);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->presolved, nullptr);  // solved by presolve
+  std::vector<double> x(4);
+  ASSERT_EQ(preadv_uncrushx(env, lp, x.data(), nullptr, 4), 0);
+  EXPECT_EQ(x, (std::vector<double>{0, 2, 1, 2}));
+}
+
 // The search solves the generated MIQPs to the enumerated optimum with
 // presolve on and off.
 TEST_F(MiqpPresolve, SearchReachesTheOptimumWithPresolveOnAndOff) {
