@@ -490,7 +490,9 @@ TEST_F(MiqpSearch, BinaryTimesBoundedColumnLinearised) {
 }
 
 // A partner without a finite bound cannot be linearised exactly: the
-// indefinite objective is refused as before, not answered locally.
+// indefinite objective is refused as before, not answered locally. With
+// presolve on, the row bounds the partner (z <= 5) and the product is
+// linearised in presolve: the optimum 0 at x = z = 0.
 TEST_F(MiqpSearch, UnboundedPartnerStaysRefused) {
   miqpgen::Problem p;
   p.obj = {1, 1};
@@ -502,10 +504,17 @@ TEST_F(MiqpSearch, UnboundedPartnerStaysRefused) {
   p.sense = "L";
   p.rhs = {5};
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
   int st = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &st, "unbounded");
   ASSERT_EQ(miqpgen::load(env, lp, p), 0);
   EXPECT_EQ(ZLVmipopt(env, lp), 5002);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, 1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = -1;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 0.0, 1e-9);
   ZLVfreeprob(env, &lp);
 }
 

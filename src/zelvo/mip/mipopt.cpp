@@ -1286,7 +1286,9 @@ namespace {
 // the problem itself.
 bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
-  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || lp->benders != nullptr) return false;
+  // A quadratic objective is presolved with the problem; quadratic rows
+  // are not.
+  if (ouris_is_qcp(lp) || lp->benders != nullptr) return false;
   // Callbacks do not keep presolve off: the lazy-constraint restriction
   // has lowered the reductions that could cut off their rows, and their
   // points, bounds and rows go through the presolve state's crush and

@@ -20,6 +20,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_mask.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -1024,9 +1025,10 @@ int run_pass(Gub &g, double *effort) {
     nlist = g.nqueue;
   }
   preutil_return_work(env, ps, &rows);
-  if (s == 0 && ps->bounds_tightened > bounds0 && !preutil_skips(ps->mask2, PRESKIP2_QUADRATIC) &&
-      (ps->q_start != nullptr || ps->q_diag != nullptr))
-    s = 1811;  // the MIP presolve has no reductions of quadratic terms
+  // Tighter bounds can settle columns of the quadratic objective (and
+  // empty ones).
+  if (s == 0 && ps->bounds_tightened > bounds0 && !preutil_skips(ps->mask2, PRESKIP2_QUADRATIC))
+    s = qppreso_reduce(env, nullptr, ps);
   if (effort != nullptr) *effort += double(g.work) / B;
   detclock_charge(g.clock, g.work);
   return s;

@@ -3,9 +3,9 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// Passes whose code the library does not have yet (the other quadratic
-// passes) are not called; each is an optional pass switched by
-// parameters, so the problem and its reductions stay right without them.
+// A quadratic objective is carried by the presolve state: the quadratic
+// reductions replace the empty-column pass, binary squares and products
+// become linear, and concave columns outside every row become binaries.
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +43,8 @@
 #include "zelvo/presolve/preutil_mask.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qp.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -113,6 +115,13 @@ void tracking_phase(PresolveState *ps, int32_t phase) {
   if (ps->changes.track_mode != 0) ps->changes.track_mode = phase;
 }
 
+// Empty and singleton columns; with a quadratic objective the quadratic
+// reductions take their place (they end with the empty columns).
+int empty_columns(Run &r) {
+  if (r.has_q) return off2(r, PRESKIP2_QUADRATIC) ? 0 : qppreso_reduce(r.env, r.lp, r.ps);
+  return off2(r, PRESKIP2_EMPTY_COLUMNS) ? 0 : presolve_empty_columns(r.env, r.ps);
+}
+
 // Opening of a (re)start: empty and singleton columns, empty rows and the
 // start of change tracking.
 int opening(Run &r) {
@@ -124,8 +133,8 @@ int opening(Run &r) {
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
-  if (r.has_q) return 1811;  // the MIP presolve has no reductions of quadratic terms
-  if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(r.env, ps)) != 0) return s;
+  if (r.has_q && r.psd) mippreso_binary_squares(r.lp, ps, r.clock);
+  if ((s = empty_columns(r)) != 0) return s;
   if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0)
     return s;
   const int32_t prec = zlvparams_int_or(r.env, 2201, 124);
@@ -451,7 +460,7 @@ int closing(Run &r, bool *restart) {
       (s = mippreprec_run(env, ps)) != 0)
     return s;
   for (int pass = 0; pass < 2; ++pass) {
-    if (!off2(r, PRESKIP2_EMPTY_COLUMNS) && (s = presolve_empty_columns(env, ps)) != 0) return s;
+    if ((s = empty_columns(r)) != 0) return s;
     if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) && (s = presolve_forcing_rows(env, ps)) != 0)
       return s;
     if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(env, ps)) != 0)
@@ -478,20 +487,27 @@ int closing(Run &r, bool *restart) {
           (s = presolve_duplicate_rows(env, r.lp)) != 0)
         return s;
     }
+    // Big-M rows become indicator constraints; then the sets, and the
+    // indicator constraints are presolved with what they reduced.
+    const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+    if (r.primal && preind && !off2(r, PRESKIP2_INDICATOR_ROWS) &&
+        (s = mipivar_extract_bigm(env, r.lp, ps)) != 0)
+      return s;
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
     if (ps->presolve_on != 0 && (s = sos_reform(r, true, false)) != 0) return s;
+    if (r.primal && preind && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) &&
+        (s = mipivar_presolve(env, r.lp)) != 0)
+      return s;
   }
   if (r.has_q && r.dual && zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) != 0 &&
       !off2(r, PRESKIP2_BINARY_PRODUCTS) &&
       (s = mippreso_linearize_binary_products(env, r.lp, ps)) != 0)
     return s;
-  if (r.primal && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
-    if (!off2(r, PRESKIP2_INDICATOR_ROWS) && (s = mipivar_extract_bigm(env, r.lp, ps)) != 0) return s;
-    if (ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) && (s = mipivar_presolve(env, r.lp)) != 0)
-      return s;
-  }
+  if (r.has_q && r.dual && !preutil_skips(ps->mask3, PRESKIP3_CONCAVE_TO_BINARY) &&
+      (s = mippreso_concave_to_binary(env, ps)) != 0)
+    return s;
   if (!off2(r, PRESKIP2_SNAP_300)) mippreso_snap_300(ps, r.clock);
   return 0;
 }
@@ -660,6 +676,9 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       break;
     }
   }
+  // The factors of Q were made for the problem's own columns; the search
+  // works on the presolved problem.
+  if (r.has_q) qp_dropfactor(env, lp);
   if (status != 0) preutil_free_presolve(env, lp);
   if (zlvparams_int_or(env, 1043, 1) != 0 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) != 0)
     zeit_print_elapsed(env, env_results_channel(env), "Presolve time = ", &timer, -1, nullptr);

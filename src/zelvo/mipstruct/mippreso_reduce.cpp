@@ -290,6 +290,8 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     double s = 0, o = 0;
     lattice_entry(ps, j, &s, &o);
     if (!(u - l > 1e-10) || s == 0) continue;
+    // The substitution would have to carry the column's quadratic terms.
+    if (ps->col_lock != nullptr && (ps->col_lock[j] & PRESOLVE_LOCK_QOBJ) != 0) continue;
     const bool protect = ps->col_lock != nullptr && (ps->col_lock[j] & PRESOLVE_LOCK_PROTECTED) != 0;
     if (ps->ctype[j] != 'I' && protect) continue;
     if (!(u - l > 0.5 * s && u - l < 1.5 * s)) continue;
@@ -324,6 +326,9 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     ps->lb[j] = 0.0;
     ps->ub[j] = 1.0;
     ps->ctype[j] = 'B';
+    // The column's original bounds no longer describe it: a later fixing
+    // records its value.
+    if (ps->col_code[j] != -5) ps->col_code[j] = -8;
     ++ps->binary_conversions;
     presolve_mark_changed(ps, j, 1, 0, clock);
     mipvargcd_set_default(ps->var_lattice, j, 'B');
@@ -352,11 +357,107 @@ void mippreso_implied_bounds(PresolveState *ps, DetClock *clock) {
   }
 }
 
-int mippreso_concave_to_binary(ZLVENV *, PresolveState *ps) {
-  // Without a quadratic objective there is nothing to convert; the
-  // conversion of quadratic columns is not built.
-  if (ps->q_diag == nullptr && ps->q_start == nullptr) return 0;
-  return 1811;
+int mippreso_concave_to_binary(ZLVENV *env, PresolveState *ps) {
+  if (ps->ctype == nullptr || (ps->q_diag == nullptr && ps->q_start == nullptr)) return 0;
+  DetClock *clock = clock_of(env);
+  const int32_t n = ps->ncols;
+  const double sense = ps->obj_sense < 0 ? -1.0 : 1.0;
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-10; };
+  const auto zero_one = [&](int32_t j) { return near(ps->lb[j], 0.0) && near(ps->ub[j], 1.0); };
+  // Only the quadratic-objective mark may be set: a protected column, a set
+  // member or an indicator's column keeps its meaning.
+  const auto free_column = [&](int32_t j) {
+    return ps->col_lock == nullptr || (ps->col_lock[j] & ~PRESOLVE_LOCK_QOBJ) == 0;
+  };
+  const auto make_binary = [&](int32_t j) {
+    ps->lb[j] = 0.0;
+    ps->ub[j] = 1.0;
+    ps->ctype[j] = 'B';
+    if (ps->col_code[j] != -5) ps->col_code[j] = -8;
+    ++ps->binary_conversions;
+    presolve_mark_changed(ps, j, 1, 0, clock);
+    mipvargcd_set_default(ps->var_lattice, j, 'B');
+  };
+  uint64_t work = uint64_t(n);
+  if (ps->q_start == nullptr) {
+    // A concave square term over [0, 1] outside every row takes an end.
+    for (int32_t j = 0; j < n; ++j)
+      if (ps->col_count0[j] == 0 && continuous(ps, j) && ps->q_diag[j] * sense < -1e-6 &&
+          zero_one(j) && free_column(j))
+        make_binary(j);
+    detclock_charge(clock, work);
+    return 0;
+  }
+  // A column outside every row whose objective is concave along it (no
+  // convex square term) takes one of its bounds at an optimum: x = l + r y
+  // with y binary. shift and range are 0 and 1 for the columns left alone.
+  double *shift = alloc_n<double>(env->allocator, n);
+  double *range = alloc_n<double>(env->allocator, n);
+  if (shift == nullptr || range == nullptr) {
+    zlvsys_free(env->allocator, &shift);
+    zlvsys_free(env->allocator, &range);
+    return 1001;
+  }
+  int32_t scaled = 0;
+  int status = 0;
+  for (int32_t j = 0; j < n && status == 0; ++j) {
+    shift[j] = 0.0;
+    range[j] = 1.0;
+    if (ps->col_count0[j] != 0 || ps->ctype[j] == 'B' || ps->q_count[j] <= 0 || !free_column(j))
+      continue;
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (!(u - l > 1e-10 && u - l < 1e6 && std::fabs(l) <= 1e6 && std::fabs(u) <= 1e6)) continue;
+    bool any = false, has_diag = false;
+    double d = 0.0;
+    for (int64_t t = ps->q_start[j]; t < ps->q_start[j] + ps->q_count[j]; ++t) {
+      any = any || ps->q_value[t] != 0.0;
+      if (ps->q_rowidx[t] == j) {
+        d += ps->q_value[t];
+        has_diag = true;
+      }
+    }
+    work += uint64_t(ps->q_count[j]);
+    if (!any) continue;
+    if (!has_diag) d = -1.0;
+    if (d * sense > 0) continue;
+    if (zero_one(j)) {
+      make_binary(j);
+      continue;
+    }
+    const double r = u - l;
+    status = preutil_push_sparse_reduction(env, ps, j, 1, &j, &r, l, nullptr);
+    if (status != 0) break;
+    shift[j] = l;
+    range[j] = r;
+    ps->obj_offset += ps->obj[j] * l;
+    ps->obj[j] *= r;
+    make_binary(j);
+    ++scaled;
+  }
+  if (status == 0 && scaled > 0) {
+    // Each stored entry q of (a, b) stands for q x_a x_b / 2; with
+    // x = l + r y it becomes q (l_a + r_a y_a)(l_b + r_b y_b) / 2.
+    for (int32_t a = 0; a < n; ++a) {
+      if (ps->col_count0[a] < 0) continue;
+      for (int64_t t = ps->q_start[a]; t < ps->q_start[a] + ps->q_count[a]; ++t) {
+        const int32_t b = ps->q_rowidx[t];
+        if (b < 0 || b >= n || ps->col_count0[b] < 0) continue;
+        const double q = ps->q_value[t];
+        if (q == 0.0 || (range[a] == 1.0 && range[b] == 1.0 && shift[a] == 0.0 && shift[b] == 0.0))
+          continue;
+        ps->obj_offset += 0.5 * q * shift[a] * shift[b];
+        ps->obj[b] += 0.5 * q * shift[a] * range[b];
+        ps->obj[a] += 0.5 * q * range[a] * shift[b];
+        ps->q_value[t] = q * range[a] * range[b];
+        ++ps->coefs_modified;
+      }
+      work += uint64_t(ps->q_count[a]);
+    }
+  }
+  zlvsys_free(env->allocator, &shift);
+  zlvsys_free(env->allocator, &range);
+  detclock_charge(clock, 2 * work);
+  return status;
 }
 
 void mippreso_snap_300(PresolveState *ps, DetClock *clock) {

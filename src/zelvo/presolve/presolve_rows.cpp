@@ -112,6 +112,7 @@ int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int 
     ps->q_count[j] = 0;
   } else if (ps->q_diag != nullptr) {
     ps->obj_offset += 0.5 * v * v * ps->q_diag[j];
+    ps->q_diag[j] = 0.0;  // folded into the offset: the column holds no term now
   }
   return 0;
 }

@@ -700,12 +700,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Data whose presolve the library does not have: quadratic objectives of
-  // mixed-integer problems, quadratic constraints, a general-constraint
-  // block left on a mixed-integer working problem, a reduced indicator set
-  // of a continuous problem that is no node problem, and Benders partitions.
+  // Data whose presolve the library does not have: quadratic constraints,
+  // a general-constraint block left on a mixed-integer working problem, a
+  // reduced indicator set of a continuous problem that is no node problem,
+  // and Benders partitions.
   const bool mip = ouris_is_mip(working) != 0;
-  if ((lp->qpdata != nullptr && mip) || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+  if (load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
       (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
     return 1811;
   if (mip) {
@@ -767,7 +767,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->hidden_1091 = iparam(env, 1091);
   ps->hidden_2180 = iparam(env, 2180);
   ps->hidden_1100 = iparam(env, 1100);
-  const bool q_free = true;  // no quadratic data reaches this point
+  // The quadratic reformulation flags are set only by the separable form,
+  // which is planned later; none is set yet.
+  const bool q_free = ps->q_by_cholesky == 0 && ps->q_by_ldl == 0;
   ps->hidden_1079 = q_free && ps->linear != 0 && (ps->reformulations & 3) == 3 ? iparam(env, 1079) : 0;
   ps->hidden_1055 = dparam(env, 1055);
   ps->hidden_2096 = dparam(env, 2096);
