@@ -21,6 +21,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -1346,7 +1347,11 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
     return 0;
   }
   if (s == 0 && (w == nullptr || w == lp)) s = 1811;
-  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0) s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
+  // Product columns that branching keeps equal to their products are
+  // listed by column in the copy's record, which presolve would not carry
+  // over: such a copy is searched as built.
+  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0 && !mipqload_has_data(w))
+    s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
   if (s != 0 && w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
     load_freeprob(env, &w);
