@@ -182,7 +182,8 @@ TEST_F(MiqpGlobal, KnownOptimaWithRows) {
   }
 }
 
-// A continuous nonconvex QP under target 3 through the continuous entry.
+// A continuous nonconvex QP under target 3 through the continuous entry:
+// it becomes an MIQP searched to its global optimum.
 TEST_F(MiqpGlobal, ContinuousQpThroughQpopt) {
   miqpgen::Problem p;
   p.obj = {0, 0};
@@ -200,10 +201,15 @@ TEST_F(MiqpGlobal, ContinuousQpThroughQpopt) {
   // As a continuous problem: no column types.
   ASSERT_EQ(ZLVchgprobtype(env, lp, 5), 0);
   ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetprobtype(env, lp), 7);
+  const int stat = ZLVgetstat(env, lp);
+  EXPECT_TRUE(stat == 101 || stat == 102) << stat;
   double obj = 0;
-  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(2);
   ZLVgetobjval(env, lp, &obj);
+  ZLVgetx(env, lp, x.data(), 0, 1);
   EXPECT_NEAR(obj, -1.0, 1e-4);
+  EXPECT_NEAR(miqpgen::objective(p, x), obj, 1e-6);
   ZLVfreeprob(env, &lp);
 }
 

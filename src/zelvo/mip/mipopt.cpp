@@ -21,6 +21,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -1535,10 +1536,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 1017;
       goto done;
     }
-    if (target == 3 && (!ouris_is_qp(lp) || ouris_is_qcp(lp)))
+    if (target == 3 && ouris_is_qp(lp) && !ouris_is_qcp(lp) && !ouris_is_mip(lp)) {
+      // A continuous QP is searched for its global optimum as an MIQP.
+      message_printf(env, wch, "Warning: global optimality target changes problem type to MIQP.\n");
+      st = mipuchg_chgprobtype(env, lp, 7, nullptr);
+      if (st != 0) goto done;
+    } else if (target == 3 && (!ouris_is_qp(lp) || ouris_is_qcp(lp))) {
       message_printf(env, wch,
                      "Warning: Value ZLV_OPTIMALITYTARGET_OPTIMALGLOBAL for ZLVPARAM_OptimalityTarget is only "
                      "available for QP and MIQP.\n");
+    }
   }
   if (!ouris_is_mip(lp) && lp->lpdata->ctype == nullptr) {
     st = 3003;
