@@ -182,6 +182,66 @@ TEST_F(MiqpGlobal, KnownOptimaWithRows) {
   }
 }
 
+// Small problems with rows of both signs: the search's optimum is feasible,
+// no worse than the best point of a fine grid over the continuous columns
+// (binaries enumerated), and not far below it.
+TEST_F(MiqpGlobal, RowsAgainstAGrid) {
+  for (int seed = 1; seed <= 16; ++seed) {
+    const int ncont = 2 + seed % 2, nbin = seed % 3 == 0 ? 1 : 0;
+    miqpgen::Problem p = random_box(uint64_t(seed) * 131, ncont, 0, seed % 4 == 1 ? -1 : 1);
+    miqpgen::Lcg g{uint64_t(seed)};
+    const int n = ncont + nbin;
+    if (nbin > 0) {
+      // A binary with a bilinear term to every continuous column.
+      std::vector<double> q(size_t(n) * size_t(n), 0.0);
+      for (int i = 0; i < ncont; ++i)
+        for (int j = 0; j < ncont; ++j) q[size_t(i) * size_t(n) + size_t(j)] = p.q[size_t(i) * size_t(ncont) + size_t(j)];
+      for (int i = 0; i < ncont; ++i) q[size_t(i) * size_t(n) + size_t(ncont)] = q[size_t(ncont) * size_t(n) + size_t(i)] = g.range(-3, 3);
+      p.q = q;
+      p.obj.push_back(g.range(-3, 3));
+      p.lb.push_back(0);
+      p.ub.push_back(1);
+      p.ctype += 'B';
+    }
+    for (int r = 0; r < 2; ++r) {
+      std::vector<double> row(static_cast<size_t>(n));
+      for (double &v : row) v = g.range(-3, 3);
+      p.a.push_back(row);
+      p.sense += r == 0 ? 'L' : 'G';
+      p.rhs.push_back(r == 0 ? g.range(0, 3) : -g.range(0, 3));
+    }
+    // The grid: step 1/40 over each continuous column.
+    double best = 1e300;
+    std::vector<double> x(static_cast<size_t>(n));
+    std::vector<int> k(size_t(n), 0);
+    const int steps = 40;
+    auto width = [&](int j) { return p.ctype[size_t(j)] == 'C' ? int(std::lround((p.ub[size_t(j)] - p.lb[size_t(j)]) * steps)) : 1; };
+    for (;;) {
+      for (int j = 0; j < n; ++j) x[size_t(j)] = p.lb[size_t(j)] + (p.ctype[size_t(j)] == 'C' ? double(k[size_t(j)]) / steps : k[size_t(j)]);
+      if (miqpgen::violation(p, x) <= 1e-9) best = std::min(best, p.objsen * miqpgen::objective(p, x));
+      int j = 0;
+      for (; j < n; ++j) {
+        if (k[size_t(j)] < width(j)) {
+          ++k[size_t(j)];
+          break;
+        }
+        k[size_t(j)] = 0;
+      }
+      if (j == n) break;
+    }
+    const std::string what = "seed " + std::to_string(seed);
+    if (best > 1e299) continue;  // no grid point is feasible: nothing to compare
+    const Outcome got = solve(p);
+    ASSERT_EQ(got.status, 0) << what;
+    ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what << " stat " << got.stat;
+    EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << what;
+    EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
+    const double z = p.objsen * got.obj;
+    EXPECT_LE(z, best + 1e-4 * (1 + std::fabs(best))) << what;
+    EXPECT_GE(z, best - 0.5) << what;
+  }
+}
+
 // A continuous nonconvex QP under target 3 through the continuous entry:
 // it becomes an MIQP searched to its global optimum.
 TEST_F(MiqpGlobal, ContinuousQpThroughQpopt) {

@@ -1792,7 +1792,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       if (st != 0) goto done;
     }
-    st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
+    {
+      // Reductions that argue from the objective hold for the relaxation of
+      // a product column but not for the product it stands for: the search
+      // on such a copy keeps to primal reductions.
+      const bool products = wcopy != nullptr && mipqload_has_data(working);
+      const int32_t reduce = ip(env, ZLV_PARAM_REDUCE);
+      if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce == 3 ? 1 : 0);
+      st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
+      if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce);
+    }
     // The run's heuristic statistics join the problem's accumulated ones.
     if (working != nullptr) heurstat_accumulate(env, lp, working);
     if (st >= 101 && st < 1000) {
