@@ -335,7 +335,12 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   // A nonconvex objective searched to global optimality has its products
   // replaced whatever the setting: the kept objective has no convex node
   // relaxation.
-  if (mipqprod_global_target(env, lp)) return mipqprod_exact_products(env, lp);
+  if (mipqprod_global_target(env, lp)) {
+    const bool lin = mipqprod_exact_products(env, lp);
+    if (lin && mode == -1 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
+      message_printf(env, env_results_channel(env), "Classifier predicts products in MIQP should be linearized.\n");
+    return lin;
+  }
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
   // Automatic mode keeps a convex objective: the search on the kept
   // products has the tighter relaxation.
