@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,21 @@
 #include "zelvo.h"
 
 namespace {
+
+// "name value name value ..." for failure messages.
+struct Part {
+  Part(const char *t) : text(t) {}
+  Part(int v) : text(std::to_string(v)) {}
+  std::string text;
+};
+std::string label(std::initializer_list<Part> parts) {
+  std::string s;
+  for (const Part &p : parts) {
+    if (!s.empty()) s.push_back(' ');
+    s.append(p.text);
+  }
+  return s;
+}
 
 class MiqpGlobal : public ::testing::Test {
  protected:
@@ -126,8 +142,7 @@ TEST_F(MiqpGlobal, BoxesMatchVertexEnumeration) {
       const miqpgen::Problem p = random_box(uint64_t(s) * 97 + uint64_t(c.ncont * 10 + c.nint), c.ncont, c.nint,
                                             c.objsen);
       check(p, box_optimum(p),
-            "cont " + std::to_string(c.ncont) + " int " + std::to_string(c.nint) + " sense " +
-                std::to_string(c.objsen) + " seed " + std::to_string(s));
+            label({"cont", c.ncont, "int", c.nint, "sense", c.objsen, "seed", s}));
     }
 }
 
@@ -149,7 +164,7 @@ TEST_F(MiqpGlobal, KnownOptimaWithRows) {
       p.a = {{1, 1}};
       p.sense = "L";
       p.rhs = {2};
-      check(p, -1.0 * sense, "bilinear sense " + std::to_string(sense));
+      check(p, -1.0 * sense, label({"bilinear sense", sense}));
     }
   }
   {
@@ -179,6 +194,20 @@ TEST_F(MiqpGlobal, KnownOptimaWithRows) {
     // z = 1 needs x1 + x2 >= 3: x1 x2 over that face is least at (1, 2) or
     // (2, 1): 2, so 2 - 2 = 0; z = 0: x1 x2 least -2 at (-1, 2): -2.
     check(p, -2.0, "binary and bilinear");
+  }
+  {
+    // A factor bounded only by a row: min x1 + x2 - 2 x1 x2 with x1 in
+    // [0, 1], x2 >= 0, x1 + x2 <= 5: -3 at (1, 4).
+    miqpgen::Problem p;
+    p.obj = {1, 1};
+    p.lb = {0, 0};
+    p.ub = {1, 1e30};
+    p.ctype = "CC";
+    p.q = {0, -2, -2, 0};
+    p.a = {{1, 1}};
+    p.sense = "L";
+    p.rhs = {5};
+    check(p, -3.0, "factor bounded by a row");
   }
 }
 
@@ -229,7 +258,7 @@ TEST_F(MiqpGlobal, RowsAgainstAGrid) {
       }
       if (j == n) break;
     }
-    const std::string what = "seed " + std::to_string(seed);
+    const std::string what = label({"seed", seed});
     if (best > 1e299) continue;  // no grid point is feasible: nothing to compare
     const Outcome got = solve(p);
     ASSERT_EQ(got.status, 0) << what;

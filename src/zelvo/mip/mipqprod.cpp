@@ -68,14 +68,85 @@ bool entry_linearisable(const LpData *d, int32_t i, int32_t j) {
 
 bool qrow_convex(ZLVENV *env, const QConstr *c, int32_t n);
 
-bool finite_column(const LpData *d, int32_t j) { return d->lb[j] > -1e20 && d->ub[j] < 1e20; }
+// Column bounds with those the rows imply: rounds of activity bounds over
+// the rows ('L', 'G', 'E'; ranged rows are left out) until no bound moves by
+// more than 1e-9 relative, at most 20. A bound is only tightened.
+struct Bounds {
+  std::vector<double> lb, ub;
+};
+
+Bounds implied_bounds(ZLVENV *env, const LpData *d) {
+  const int32_t n = d->cols, m = d->rows;
+  Bounds b{std::vector<double>(d->lb, d->lb + n), std::vector<double>(d->ub, d->ub + n)};
+  // Row-wise copy of the matrix.
+  std::vector<std::vector<std::pair<int32_t, double>>> rows(static_cast<size_t>(m));
+  uint64_t work = uint64_t(n) + uint64_t(m);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+      const int32_t r = d->matind[t];
+      if (r >= 0 && r < m && d->matval[t] != 0.0) rows[size_t(r)].emplace_back(j, d->matval[t]);
+      ++work;
+    }
+  const bool ranged = d->rngval != nullptr;
+  for (int round = 0; round < 20; ++round) {
+    bool moved = false;
+    for (int32_t r = 0; r < m; ++r) {
+      const char sn = d->sense[r];
+      if (ranged && d->rngval[r] != 0.0) continue;
+      // For a.x <= rhs (and >= as -a.x <= -rhs): a_j x_j <= rhs - min of the rest.
+      for (int side = 0; side < 2; ++side) {
+        if ((side == 0 && sn == 'G') || (side == 1 && sn == 'L')) continue;
+        const double sg = side == 0 ? 1.0 : -1.0, rhs = sg * d->rhs[r];
+        double minsum = 0;
+        int32_t ninf = 0, infcol = -1;
+        for (const auto &e : rows[size_t(r)]) {
+          const double a = sg * e.second;
+          const double v = a > 0 ? b.lb[size_t(e.first)] : b.ub[size_t(e.first)];
+          if (std::fabs(v) >= 1e20) {
+            ++ninf;
+            infcol = e.first;
+          } else {
+            minsum += a * v;
+          }
+        }
+        work += 2 * rows[size_t(r)].size();
+        if (ninf > 1) continue;
+        for (const auto &e : rows[size_t(r)]) {
+          const int32_t j = e.first;
+          const double a = sg * e.second;
+          const double own = a > 0 ? b.lb[size_t(j)] : b.ub[size_t(j)];
+          double rest;
+          if (ninf == 1) {
+            if (j != infcol) continue;
+            rest = minsum;
+          } else {
+            rest = minsum - a * own;
+          }
+          const double lim = (rhs - rest) / a;
+          if (a > 0 && lim < b.ub[size_t(j)] - 1e-9 * (1 + std::fabs(lim))) {
+            b.ub[size_t(j)] = lim;
+            moved = true;
+          } else if (a < 0 && lim > b.lb[size_t(j)] + 1e-9 * (1 + std::fabs(lim))) {
+            b.lb[size_t(j)] = lim;
+            moved = true;
+          }
+        }
+      }
+    }
+    if (!moved) break;
+  }
+  detmt_charge(env, work);
+  return b;
+}
+
+bool finite_column(const Bounds &b, int32_t j) { return b.lb[size_t(j)] > -1e20 && b.ub[size_t(j)] < 1e20; }
 
 // Whether the entry (i, j) of value v of a nonconvex objective searched
 // to global optimality becomes a product column whose value branching on
-// its factors enforces: a product of two columns of finite bounds, or a
-// concave square of one.
-bool entry_spatial(const LpData *d, int32_t i, int32_t j, double v) {
-  if (!finite_column(d, i) || !finite_column(d, j)) return false;
+// its factors enforces: a product of two columns of finite (given or
+// implied) bounds, or a concave square of one.
+bool entry_spatial(const LpData *d, const Bounds &b, int32_t i, int32_t j, double v) {
+  if (!finite_column(b, i) || !finite_column(b, j)) return false;
   return i != j || (d->objsen < 0 ? -v : v) < 0;
 }
 
@@ -466,6 +537,7 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
   const int32_t n = d->cols;
   bool ok = true, any = false, rest = false;
   const bool global = mipqprod_global_target(env, lp);
+  const Bounds implied = global ? implied_bounds(env, d) : Bounds{};
   uint64_t work = uint64_t(n) + 1;
   if (q != nullptr)
     each_entry(q, n, [&](int32_t i, int32_t j, double v) {
@@ -473,7 +545,7 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
         ok = false;
         return;
       }
-      if (entry_linearisable(d, i, j) || (global && entry_spatial(d, i, j, v))) any = true;
+      if (entry_linearisable(d, i, j) || (global && entry_spatial(d, implied, i, j, v))) any = true;
       else rest = true;
     });
   // Quadratic rows become linear rows: every term must be written exactly.
@@ -490,7 +562,7 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
   if (!ok || !any) return false;
   // The entries left in Q make the node problems QPs: they must be convex.
   return !rest || convex_over(env, lp, [&](int32_t i, int32_t j, double v) {
-    return !entry_linearisable(d, i, j) && !(global && entry_spatial(d, i, j, v));
+    return !entry_linearisable(d, i, j) && !(global && entry_spatial(d, implied, i, j, v));
   });
 }
 
@@ -586,13 +658,14 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   std::vector<std::vector<std::pair<int32_t, double>>> rest(static_cast<size_t>(n));
   bool bad = false, any_rest = false;
   const bool global = mipqprod_global_target(env, lp);
+  const Bounds implied = global ? implied_bounds(env, d) : Bounds{};
   if (q != nullptr)
     each_entry(q, n, [&](int32_t i, int32_t j, double v) {
       if (i < 0 || i >= n || j < 0 || j >= n) {
         bad = true;
         return;
       }
-      if (!entry_linearisable(d, i, j) && !(global && entry_spatial(d, i, j, v))) {
+      if (!entry_linearisable(d, i, j) && !(global && entry_spatial(d, implied, i, j, v))) {
         rest[size_t(j)].emplace_back(i, v);  // Q is stored symmetric
         any_rest = true;
         return;
@@ -679,6 +752,15 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     write(i, j, e.second, [&](int32_t col, double v) { obj[size_t(col)] += v; },
           [&](int32_t t, double v) { terms[size_t(t)].c += v; });
   }
+  // The factors of these products take the bounds the rows imply (rounded
+  // inward for integers): their envelopes and branching need them finite.
+  for (const SpatialTerm &t : spatial)
+    for (const int32_t j : {t.i, t.j}) {
+      double l = implied.lb[size_t(j)], u = implied.ub[size_t(j)];
+      if (ct[j] != 'C') l = std::ceil(l - 1e-9), u = std::floor(u + 1e-9);
+      lb[size_t(j)] = std::max(lb[size_t(j)], l);
+      ub[size_t(j)] = std::min(ub[size_t(j)], u);
+    }
   // Quadratic rows become linear rows over the problem's and the product
   // columns (products by term index until the columns are numbered).
   std::vector<std::map<int32_t, double>> qlin(static_cast<size_t>(nqr)), qprod(static_cast<size_t>(nqr));
@@ -755,7 +837,7 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   for (int32_t k = 0; k < ns; ++k) {
     const SpatialTerm &t = spatial[size_t(k)];
     const int32_t z = N + np + k;
-    const double li = d->lb[t.i], ui = d->ub[t.i], lj = d->lb[t.j], uj = d->ub[t.j];
+    const double li = lb[size_t(t.i)], ui = ub[size_t(t.i)], lj = lb[size_t(t.j)], uj = ub[size_t(t.j)];
     if (t.i == t.j) {
       slb[size_t(k)] = 0.0;
       sub[size_t(k)] = std::min(1e20, std::max(li * li, ui * ui));
