@@ -211,6 +211,24 @@ TEST_F(MiqpGlobal, KnownOptimaWithRows) {
   }
 }
 
+// Nonconvex binary objectives under the target reach the enumerated
+// optimum whatever ZLV_PARAM_QTOLININD says: the products are written
+// exactly and no indefinite objective is left to refuse.
+TEST_F(MiqpGlobal, BinarySettingsAgree) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 53, {7, 0, true, false, 3, 0});
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    for (int lin : {0, 1, -1}) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, lin), 0);
+      const Outcome got = solve(p);
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(got.stat, 101) << label({"seed", seed, "QToLin", lin});
+      EXPECT_NEAR(got.obj, want.objective, 1e-6 * (1 + std::fabs(want.objective))) << label({"seed", seed, "QToLin", lin});
+    }
+  }
+}
+
 // Small problems with rows of both signs: the search's optimum is feasible,
 // no worse than the best point of a fine grid over the continuous columns
 // (binaries enumerated), and not far below it.
