@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"
@@ -487,6 +489,14 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
     st = mipbbsos_branch(env, state, lp, w, ctype, sos, indicators, estimate, *priority, score, branches, capacity,
                          nbranches, 0);
     if (st != 0) return st;
+  }
+  // Violated products: a factor is divided, unless a branching on a
+  // column of small range was made.
+  if (w->user58 > 0 && mipqload_has_data(lp)) {
+    int32_t discard = 0;
+    st = mipbbspc_branch_products(env, state, lp, w, &discard, branches, capacity, nbranches);
+    if (st != 0) return st;
+    if (discard == 1) return 1811;  // crossed bounds at a node: not expected from branching
   }
   if (*nbranches == 0) st = mipbbspc_branch_integral(env, lp, w, ctype, sos, branches, capacity, nbranches);
   return st;

@@ -8,6 +8,8 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/callback_points.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnorms.h"
@@ -1217,6 +1219,12 @@ int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const dou
 int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,
                             MipSolution *cand, int force_filter_off, int force_accept, int *accepted) {
   MipIncumbentRecord *rec = s->record;
+  // Product columns of a linearised objective take the values of their
+  // products, and the objective moves with them.
+  if (lp != nullptr && cand->x != nullptr && mipqload_has_data(lp)) {
+    int changed = 0;
+    miplazy_repair_products(env, lp, cand->x, cand->x_len, &cand->objective, &changed);
+  }
   double b = cand->objective;
   const int32_t u = cand->unchecked;
   // The first look at the incumbent is a consistent snapshot under the
@@ -1918,6 +1926,12 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
+      // Product columns of a linearised objective take the values of their
+      // products; the objective is computed from them below.
+      if (cand.x != nullptr && mipqload_has_data(P)) {
+        int changed = 0;
+        miplazy_repair_products(env, P, cand.x, cand.x_len, nullptr, &changed);
+      }
       // Quadratic rows are checked at the candidate, which a relaxation
       // met only to the barrier's accuracy.
       if (ouris_has_qconstraints(P) && cand.x != nullptr) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipworker.h"
@@ -111,6 +113,10 @@ void mipbb_count_intinfeas(ZLVENV *env, ZLVLP *lp, const MipRunContext *run, con
     mipbbsos_sosinfeas(lp, sos, x, bounds, &s, nullptr, tol);
     c += s;
   }
+  if (c == 0 && x != nullptr && mipqload_has_data(lp)) {
+    double psum = 0;
+    c += mipqbb_count_violated(env, lp, x, &psum);
+  }
   if (c == 0 && ind != nullptr && x != nullptr) {
     if (w->typeints != nullptr && w->typework[0] != nullptr && w->indcols != nullptr)
       mipivar_infeasibility(env, lp, ind, x, 0, w->ntypes, w->typeints, static_cast<double *>(w->typework[0]),
@@ -161,8 +167,12 @@ void mipbb_collect_intinfeas(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const 
     w->node_ninf += ic;
     sum += isum;
   }
-  w->node_suminf = sum;
-  w->user58 = 0.0;  // no linearised products are kept, so none can be violated
+  // Product columns that differ from their products leave the node to
+  // product branching.
+  double psum = 0;
+  if (x != nullptr && mipqload_has_data(lp)) w->node_ninf += mipqbb_count_violated(env, lp, x, &psum);
+  w->user58 = psum;
+  w->node_suminf = sum + psum;
 }
 
 int mip_rowactivity(ZLVENV *env, const ZLVLP *lp, const double *x, double **out) {

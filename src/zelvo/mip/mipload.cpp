@@ -1,4 +1,5 @@
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipucut.h"
 
@@ -379,6 +380,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   const bool qc = ouris_has_qconstraints(lp) != 0 && !mipsocpoa_wanted(env, lp);
   if (s == 0 && qc) s = socpload_cloneqconstrs(env, node, lp, 0);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
+  // Product columns kept equal to their products by branching: the node
+  // problem carries their record.
+  if (s == 0 && mipqload_has_data(lp)) s = mipqload_copy_data(env, node, lp);
   // A problem solved as a MIP links its node problem to its search.
   MipData *b = lp->mipdata;
   if (s == 0 && lp->lpdata->ctype != nullptr && b != nullptr && b->search != nullptr &&

@@ -21,6 +21,8 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -1348,7 +1350,11 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
     return 0;
   }
   if (s == 0 && (w == nullptr || w == lp)) s = 1811;
-  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0) s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
+  // Product columns that branching keeps equal to their products are
+  // listed by column in the copy's record, which presolve would not carry
+  // over: such a copy is searched as built.
+  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0 && !mipqload_has_data(w))
+    s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
   if (s != 0 && w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
     load_freeprob(env, &w);
@@ -1536,10 +1542,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 1017;
       goto done;
     }
-    if (target == 3 && (!ouris_is_qp(lp) || ouris_is_qcp(lp)))
+    if (target == 3 && ouris_is_qp(lp) && !ouris_is_qcp(lp) && !ouris_is_mip(lp)) {
+      // A continuous QP is searched for its global optimum as an MIQP.
+      message_printf(env, wch, "Warning: global optimality target changes problem type to MIQP.\n");
+      st = mipuchg_chgprobtype(env, lp, 7, nullptr);
+      if (st != 0) goto done;
+    } else if (target == 3 && (!ouris_is_qp(lp) || ouris_is_qcp(lp))) {
       message_printf(env, wch,
                      "Warning: Value ZLV_OPTIMALITYTARGET_OPTIMALGLOBAL for ZLVPARAM_OptimalityTarget is only "
                      "available for QP and MIQP.\n");
+    }
   }
   if (!ouris_is_mip(lp) && lp->lpdata->ctype == nullptr) {
     st = 3003;
@@ -1786,7 +1798,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       if (st != 0) goto done;
     }
-    st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
+    {
+      // Reductions that argue from the objective hold for the relaxation of
+      // a product column but not for the product it stands for: the search
+      // on such a copy keeps to primal reductions.
+      const bool products = wcopy != nullptr && mipqload_has_data(working);
+      const int32_t reduce = ip(env, ZLV_PARAM_REDUCE);
+      if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce == 3 ? 1 : 0);
+      st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
+      if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce);
+    }
     // The run's heuristic statistics join the problem's accumulated ones.
     if (working != nullptr) heurstat_accumulate(env, lp, working);
     if (st >= 101 && st < 1000) {

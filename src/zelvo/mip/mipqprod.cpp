@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -67,7 +68,94 @@ bool entry_linearisable(const LpData *d, int32_t i, int32_t j) {
 
 bool qrow_convex(ZLVENV *env, const QConstr *c, int32_t n);
 
+// Column bounds with those the rows imply: rounds of activity bounds over
+// the rows ('L', 'G', 'E'; ranged rows are left out) until no bound moves by
+// more than 1e-9 relative, at most 20. A bound is only tightened.
+struct Bounds {
+  std::vector<double> lb, ub;
+};
+
+Bounds implied_bounds(ZLVENV *env, const LpData *d) {
+  const int32_t n = d->cols, m = d->rows;
+  Bounds b{std::vector<double>(d->lb, d->lb + n), std::vector<double>(d->ub, d->ub + n)};
+  // Row-wise copy of the matrix.
+  std::vector<std::vector<std::pair<int32_t, double>>> rows(static_cast<size_t>(m));
+  uint64_t work = uint64_t(n) + uint64_t(m);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+      const int32_t r = d->matind[t];
+      if (r >= 0 && r < m && d->matval[t] != 0.0) rows[size_t(r)].emplace_back(j, d->matval[t]);
+      ++work;
+    }
+  const bool ranged = d->rngval != nullptr;
+  for (int round = 0; round < 20; ++round) {
+    bool moved = false;
+    for (int32_t r = 0; r < m; ++r) {
+      const char sn = d->sense[r];
+      if (ranged && d->rngval[r] != 0.0) continue;
+      // For a.x <= rhs (and >= as -a.x <= -rhs): a_j x_j <= rhs - min of the rest.
+      for (int side = 0; side < 2; ++side) {
+        if ((side == 0 && sn == 'G') || (side == 1 && sn == 'L')) continue;
+        const double sg = side == 0 ? 1.0 : -1.0, rhs = sg * d->rhs[r];
+        double minsum = 0;
+        int32_t ninf = 0, infcol = -1;
+        for (const auto &e : rows[size_t(r)]) {
+          const double a = sg * e.second;
+          const double v = a > 0 ? b.lb[size_t(e.first)] : b.ub[size_t(e.first)];
+          if (std::fabs(v) >= 1e20) {
+            ++ninf;
+            infcol = e.first;
+          } else {
+            minsum += a * v;
+          }
+        }
+        work += 2 * rows[size_t(r)].size();
+        if (ninf > 1) continue;
+        for (const auto &e : rows[size_t(r)]) {
+          const int32_t j = e.first;
+          const double a = sg * e.second;
+          const double own = a > 0 ? b.lb[size_t(j)] : b.ub[size_t(j)];
+          double rest;
+          if (ninf == 1) {
+            if (j != infcol) continue;
+            rest = minsum;
+          } else {
+            rest = minsum - a * own;
+          }
+          const double lim = (rhs - rest) / a;
+          if (a > 0 && lim < b.ub[size_t(j)] - 1e-9 * (1 + std::fabs(lim))) {
+            b.ub[size_t(j)] = lim;
+            moved = true;
+          } else if (a < 0 && lim > b.lb[size_t(j)] + 1e-9 * (1 + std::fabs(lim))) {
+            b.lb[size_t(j)] = lim;
+            moved = true;
+          }
+        }
+      }
+    }
+    if (!moved) break;
+  }
+  detmt_charge(env, work);
+  return b;
+}
+
+bool finite_column(const Bounds &b, int32_t j) { return b.lb[size_t(j)] > -1e20 && b.ub[size_t(j)] < 1e20; }
+
+// Whether the entry (i, j) of value v of a nonconvex objective searched
+// to global optimality becomes a product column whose value branching on
+// its factors enforces: a product of two columns of finite (given or
+// implied) bounds, or a concave square of one.
+bool entry_spatial(const LpData *d, const Bounds &b, int32_t i, int32_t j, double v) {
+  if (!finite_column(b, i) || !finite_column(b, j)) return false;
+  return i != j || (d->objsen < 0 ? -v : v) < 0;
+}
+
 }  // namespace
+
+bool mipqprod_global_target(ZLVENV *env, const ZLVLP *lp) {
+  return zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3 && qmatrix(lp) != nullptr &&
+         !mipqprod_convex(env, lp);
+}
 
 int mipqprod_restrict(ZLVENV *child, ZLVLP *sub, const ZLVLP *p, const int32_t *map, const int8_t *keep,
                       const double *fixed, int32_t nsub, double *subobj, double *offset) {
@@ -315,6 +403,15 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
+  // A nonconvex objective searched to global optimality has its products
+  // replaced whatever the setting: the kept objective has no convex node
+  // relaxation.
+  if (mipqprod_global_target(env, lp)) {
+    const bool lin = mipqprod_exact_products(env, lp);
+    if (lin && mode == -1 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
+      message_printf(env, env_results_channel(env), "Classifier predicts products in MIQP should be linearized.\n");
+    return lin;
+  }
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
   // Automatic mode keeps a convex objective: the search on the kept
   // products has the tighter relaxation.
@@ -388,7 +485,7 @@ bool convex_over(ZLVENV *env, const ZLVLP *lp, Keep &&keep) {
   const int32_t n0 = lp->lpdata->cols;
   const auto each = [&](auto &&f) {
     each_entry(q0, n0, [&](int32_t i, int32_t j, double v) {
-      if (i >= 0 && i < n0 && keep(i, j)) f(i, j, v);
+      if (i >= 0 && i < n0 && keep(i, j, v)) f(i, j, v);
     });
   };
   const int32_t n = lp->lpdata->cols;
@@ -425,7 +522,7 @@ bool convex_over(ZLVENV *env, const ZLVLP *lp, Keep &&keep) {
 }  // namespace
 
 bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp) {
-  return convex_over(env, lp, [](int32_t, int32_t) { return true; });
+  return convex_over(env, lp, [](int32_t, int32_t, double) { return true; });
 }
 
 bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
@@ -439,14 +536,16 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
     return false;
   const int32_t n = d->cols;
   bool ok = true, any = false, rest = false;
+  const bool global = mipqprod_global_target(env, lp);
+  const Bounds implied = global ? implied_bounds(env, d) : Bounds{};
   uint64_t work = uint64_t(n) + 1;
   if (q != nullptr)
-    each_entry(q, n, [&](int32_t i, int32_t j, double) {
+    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
       if (i < 0 || i >= n) {
         ok = false;
         return;
       }
-      if (entry_linearisable(d, i, j)) any = true;
+      if (entry_linearisable(d, i, j) || (global && entry_spatial(d, implied, i, j, v))) any = true;
       else rest = true;
     });
   // Quadratic rows become linear rows: every term must be written exactly.
@@ -462,8 +561,86 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp) {
   detmt_charge(env, work);
   if (!ok || !any) return false;
   // The entries left in Q make the node problems QPs: they must be convex.
-  return !rest || convex_over(env, lp, [&](int32_t i, int32_t j) { return !entry_linearisable(d, i, j); });
+  return !rest || convex_over(env, lp, [&](int32_t i, int32_t j, double v) {
+    return !entry_linearisable(d, i, j) && !(global && entry_spatial(d, implied, i, j, v));
+  });
 }
+
+namespace {
+
+// A product c x_i x_j (i <= j) of the objective written by a column.
+struct SpatialTerm {
+  int32_t i, j;
+  double c;
+};
+
+template <class T>
+T *alloc_n(ZLVENV *env, int64_t n) {
+  return static_cast<T *>(zlvsys_calloc(env->allocator, size_t(n > 0 ? n : 1), sizeof(T)));
+}
+
+// The linearisation record of w: its first ncols columns are the model's
+// (n of them the problem's, whose Q q was), the product column of term k
+// is ncols + k. Each term is listed under both factors (once for a
+// square), so that branching may divide either. 0 or 1001.
+int attach_record(ZLVENV *env, ZLVLP *w, const QMatrix *q, int32_t n, int32_t ncols,
+                  const std::vector<SpatialTerm> &terms) {
+  int st = mipqload_new(env, w);
+  if (st != 0) return st;
+  LinearisationRecord *r = w->linearisation;
+  std::vector<int32_t> cnt(size_t(ncols), 0);
+  int32_t nsq = 0;
+  for (const SpatialTerm &t : terms) {
+    ++cnt[size_t(t.i)];
+    if (t.j != t.i) ++cnt[size_t(t.j)];
+    else ++nsq;
+  }
+  int64_t nq = 0;
+  for (int32_t c : cnt) nq += c;
+  r->ncols = ncols;
+  r->diag = alloc_n<double>(env, ncols);
+  r->qbeg = alloc_n<int64_t>(env, int64_t(ncols) + 1);
+  r->qcnt = alloc_n<int32_t>(env, ncols);
+  r->qrows = alloc_n<int32_t>(env, nq);
+  r->prodimages = alloc_n<int32_t>(env, nq);
+  r->qvals = alloc_n<double>(env, nq);
+  r->sqcols = alloc_n<int32_t>(env, nsq);
+  r->sqimages = alloc_n<int32_t>(env, nsq);
+  if (r->diag == nullptr || r->qbeg == nullptr || r->qcnt == nullptr || r->qrows == nullptr ||
+      r->prodimages == nullptr || r->qvals == nullptr || r->sqcols == nullptr || r->sqimages == nullptr) {
+    mipqload_free(env, w);
+    return 1001;
+  }
+  each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+    if (i == j && i >= 0 && i < ncols) r->diag[i] += v;
+  });
+  for (int32_t j = 0; j < ncols; ++j) r->qbeg[j + 1] = r->qbeg[j] + cnt[size_t(j)];
+  std::vector<int64_t> at(r->qbeg, r->qbeg + ncols);
+  auto put = [&](int32_t col, int32_t other, int32_t image, double c) {
+    const int64_t p = at[size_t(col)]++;
+    r->qrows[p] = other;
+    r->prodimages[p] = image;
+    r->qvals[p] = c;
+  };
+  for (size_t k = 0; k < terms.size(); ++k) {
+    const SpatialTerm &t = terms[k];
+    const int32_t z = ncols + int32_t(k);
+    put(t.i, t.j, z, t.c);
+    if (t.j != t.i) {
+      put(t.j, t.i, z, t.c);
+    } else {
+      r->sqcols[r->nsq] = t.i;
+      r->sqimages[r->nsq++] = z;
+    }
+  }
+  for (int32_t j = 0; j < ncols; ++j) r->qcnt[j] = cnt[size_t(j)];
+  r->nq = nq;
+  r->nproducts = int32_t(terms.size());
+  detmt_charge(env, 4 * uint64_t(ncols) + 6 * uint64_t(terms.size()));
+  return 0;
+}
+
+}  // namespace
 
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   *out = nullptr;
@@ -480,13 +657,15 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   std::vector<std::pair<int64_t, double>> pairs;
   std::vector<std::vector<std::pair<int32_t, double>>> rest(static_cast<size_t>(n));
   bool bad = false, any_rest = false;
+  const bool global = mipqprod_global_target(env, lp);
+  const Bounds implied = global ? implied_bounds(env, d) : Bounds{};
   if (q != nullptr)
     each_entry(q, n, [&](int32_t i, int32_t j, double v) {
       if (i < 0 || i >= n || j < 0 || j >= n) {
         bad = true;
         return;
       }
-      if (!entry_linearisable(d, i, j)) {
+      if (!entry_linearisable(d, i, j) && !(global && entry_spatial(d, implied, i, j, v))) {
         rest[size_t(j)].emplace_back(i, v);  // Q is stored symmetric
         any_rest = true;
         return;
@@ -561,9 +740,27 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
       for (int32_t k = 0; k < ndig[size_t(e)]; ++k) prod(term(digit[size_t(e)] + k, x), c * std::ldexp(1.0, k));
     }
   };
-  for (const auto &e : coef)
-    write(int32_t(e.first / n), int32_t(e.first % n), e.second, [&](int32_t col, double v) { obj[size_t(col)] += v; },
+  // Products that no rows write exactly (global target only): a column
+  // each, which the search keeps equal to its product by branching.
+  std::vector<SpatialTerm> spatial;
+  for (const auto &e : coef) {
+    const int32_t i = int32_t(e.first / n), j = int32_t(e.first % n);
+    if (!entry_linearisable(d, i, j)) {
+      if (e.second != 0.0) spatial.push_back({i, j, e.second});
+      continue;
+    }
+    write(i, j, e.second, [&](int32_t col, double v) { obj[size_t(col)] += v; },
           [&](int32_t t, double v) { terms[size_t(t)].c += v; });
+  }
+  // The factors of these products take the bounds the rows imply (rounded
+  // inward for integers): their envelopes and branching need them finite.
+  for (const SpatialTerm &t : spatial)
+    for (const int32_t j : {t.i, t.j}) {
+      double l = implied.lb[size_t(j)], u = implied.ub[size_t(j)];
+      if (ct[j] != 'C') l = std::ceil(l - 1e-9), u = std::floor(u + 1e-9);
+      lb[size_t(j)] = std::max(lb[size_t(j)], l);
+      ub[size_t(j)] = std::min(ub[size_t(j)], u);
+    }
   // Quadratic rows become linear rows over the problem's and the product
   // columns (products by term index until the columns are numbered).
   std::vector<std::map<int32_t, double>> qlin(static_cast<size_t>(nqr)), qprod(static_cast<size_t>(nqr));
@@ -578,10 +775,11 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   }
   const int32_t nexp = N - n;
   for (int32_t j = n; j < N; ++j) lb.push_back(0.0), ub.push_back(1.0), obj.push_back(0.0), ctype += 'B';
-  const int32_t np = int32_t(terms.size());
+  const int32_t np = int32_t(terms.size()), ns = int32_t(spatial.size());
   // Column-wise matrix: every column gains its rows in increasing order
-  // (the linearised quadratic rows, the digit rows, the product rows).
-  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N + np));
+  // (the linearised quadratic rows, the digit rows, the product rows, the
+  // envelopes of the spatial products).
+  std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N + np + ns));
   int32_t r = m + nqr;
   auto add_row = [&](double b, char sn) {
     rhs.push_back(b);
@@ -631,11 +829,44 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     plb[size_t(k)] = std::min(0.0, l);
     pub[size_t(k)] = std::max(0.0, u);
   }
+  // Spatial product columns come last: z = x_i x_j in [the least, the
+  // largest product of the bounds], z = x_i^2 in [0, max(l^2, u^2)], with
+  // the envelopes on the side the objective pushes z towards.
+  const double sense_d = d->objsen < 0 ? -1.0 : 1.0;
+  std::vector<double> slb(static_cast<size_t>(ns)), sub(static_cast<size_t>(ns));
+  for (int32_t k = 0; k < ns; ++k) {
+    const SpatialTerm &t = spatial[size_t(k)];
+    const int32_t z = N + np + k;
+    const double li = lb[size_t(t.i)], ui = ub[size_t(t.i)], lj = lb[size_t(t.j)], uj = ub[size_t(t.j)];
+    if (t.i == t.j) {
+      slb[size_t(k)] = 0.0;
+      sub[size_t(k)] = std::min(1e20, std::max(li * li, ui * ui));
+      // z <= (l + u) x - l u.
+      const int32_t row = add_row(-li * ui, 'L');
+      add(t.i, row, -(li + ui));
+      add(z, row, 1.0);
+      continue;
+    }
+    const double p[4] = {li * lj, li * uj, ui * lj, ui * uj};
+    slb[size_t(k)] = std::max(-1e20, *std::min_element(p, p + 4));
+    sub[size_t(k)] = std::min(1e20, *std::max_element(p, p + 4));
+    if (t.c * sense_d > 0) {
+      // l_j x_i + l_i x_j - z <= l_i l_j, u_j x_i + u_i x_j - z <= u_i u_j.
+      const int32_t r0 = add_row(li * lj, 'L'), r1 = add_row(ui * uj, 'L');
+      add(t.i, r0, lj), add(t.j, r0, li), add(z, r0, -1.0);
+      add(t.i, r1, uj), add(t.j, r1, ui), add(z, r1, -1.0);
+    } else {
+      // l_j x_i + u_i x_j - z >= u_i l_j, u_j x_i + l_i x_j - z >= l_i u_j.
+      const int32_t r0 = add_row(ui * lj, 'G'), r1 = add_row(li * uj, 'G');
+      add(t.i, r0, lj), add(t.j, r0, ui), add(z, r0, -1.0);
+      add(t.i, r1, uj), add(t.j, r1, li), add(z, r1, -1.0);
+    }
+  }
   const int32_t M = r;
   std::vector<int64_t> beg;
   std::vector<int32_t> cnt, ind;
   std::vector<double> val;
-  for (int32_t j = 0; j < N + np; ++j) {
+  for (int32_t j = 0; j < N + np + ns; ++j) {
     beg.push_back(int64_t(ind.size()));
     if (j < n)
       for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t)
@@ -649,18 +880,25 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     ub.push_back(pub[size_t(k)]);
     ctype += 'C';
   }
-  detmt_charge(env, uint64_t(ind.size()) + 4 * uint64_t(np + nexp) + 2 * uint64_t(n + m) + coef.size());
+  for (int32_t k = 0; k < ns; ++k) {
+    obj.push_back(spatial[size_t(k)].c);
+    lb.push_back(slb[size_t(k)]);
+    ub.push_back(sub[size_t(k)]);
+    ctype += 'C';
+  }
+  const int32_t W = N + np + ns;
+  detmt_charge(env, uint64_t(ind.size()) + 4 * uint64_t(np + nexp + ns) + 2 * uint64_t(n + m) + coef.size());
   int st = 0;
   ZLVLP *w = load_createprob(env, &st, "qlin");
   if (w == nullptr) return st != 0 ? st : 1001;
   if (ind.empty()) ind.push_back(0), val.push_back(0.0);
-  st = uchange_copylp(env, w, N + np, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+  st = uchange_copylp(env, w, W, M, d->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
   if (st == 0 && any_rest) {
     std::vector<int64_t> qbg;
     std::vector<int32_t> qc, qi;
     std::vector<double> qv;
-    for (int32_t j = 0; j < N + np; ++j) {
+    for (int32_t j = 0; j < W; ++j) {
       qbg.push_back(int64_t(qi.size()));
       if (j < n)
         for (const auto &e : rest[size_t(j)]) qi.push_back(e.first), qv.push_back(e.second);
@@ -670,6 +908,7 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   }
   if (st == 0) st = miprtbds_copyctype(env, w, ctype.c_str());
   if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
+  if (st == 0 && ns > 0) st = attach_record(env, w, q, n, N + np, spatial);
   if (st != 0) {
     load_freeprob(env, &w);
     return st;

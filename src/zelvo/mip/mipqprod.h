@@ -40,6 +40,12 @@ bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
 // quadratic row that is not convex; the automatic choice is logged at
 // ZLV_PARAM_MIPDISPLAY 2 and up for a problem with a quadratic objective.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
+// Whether lp's objective is nonconvex and ZLV_PARAM_OPTIMALITYTARGET 3
+// asks for its global optimum: then every product of two columns of
+// finite bounds, and every concave square of one, that no rows write
+// exactly becomes a product column of the linearised problem, whatever
+// ZLV_PARAM_QTOLININD says.
+bool mipqprod_global_target(ZLVENV *env, const ZLVLP *lp);
 
 // Whether the objective sense times Q is positive semidefinite (within
 // 1e-9 relative): a dense Cholesky factor over the columns Q touches, up
@@ -60,7 +66,14 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 // shared with the objective's. Its points restricted to the first columns
 // are the problem's, with the same objective. 0 (*out the new
 // problem, to be freed by the caller), 1003 for an entry out of range,
-// 1811 for a quadratic-row term that cannot be written so,
+// Under the global target the products that rows cannot write exactly
+// get continuous columns z after all others, z = x_i x_j bounded by the
+// extreme products of the factors' bounds, z = x_i^2 by 0 and the larger
+// square, each with its objective coefficient and the McCormick
+// envelopes (the secant for a square) at the bounds on the side the
+// objective pushes z to; a linearisation record on the new problem lists
+// them for the search, which branches on the factors until z equals the
+// product. 1811 for a quadratic-row term that cannot be written so,
 // 1001 or the load's status. Entries that cannot be written so stay in the
 // copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);

@@ -99,7 +99,50 @@ ZLVLP *mipqload_kkt_problem(const ZLVLP *lp) {
   return lp != nullptr && lp->linearisation != nullptr ? lp->linearisation->kkt : nullptr;
 }
 
+namespace {
+
+// Counts and arrays of s into lp's record (made or emptied first), without
+// a KKT problem. 0 or 1001 (the record then goes).
+int copy_data(ZLVENV *env, ZLVLP *lp, const LinearisationRecord *s) {
+  int st = mipqload_new(env, lp);
+  if (st != 0) return st;
+  LinearisationRecord *r = lp->linearisation;
+  Allocator *a = env->allocator;
+  bool ok = true;
+  r->ncols = s->ncols;
+  r->nsq = s->nsq;
+  r->nq = s->nq;
+  r->nproducts = s->nproducts;
+  r->diag = copy_array(a, s->diag, s->ncols, &ok);
+  r->sqcols = copy_array(a, s->sqcols, s->nsq, &ok);
+  r->sqimages = copy_array(a, s->sqimages, s->nsq, &ok);
+  r->qbeg = copy_array(a, s->qbeg, int64_t(s->ncols) + 1, &ok);
+  r->qcnt = copy_array(a, s->qcnt, s->ncols, &ok);
+  r->prodimages = copy_array(a, s->prodimages, s->nq, &ok);
+  r->qrows = copy_array(a, s->qrows, s->nq, &ok);
+  r->qvals = copy_array(a, s->qvals, s->nq, &ok);
+  if (!ok) {
+    mipqload_free(env, lp);
+    return 1001;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mipqload_copy_data(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
+  if (!mipqload_has_data(src)) {
+    mipqload_free(env, dst);
+    return 0;
+  }
+  return copy_data(env, dst, src->linearisation);
+}
+
 int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source) {
+  // A record whose products the search enforces by branching on the
+  // problem itself (no reference problem) goes with every copy.
+  if (source != nullptr && source->indefqp == nullptr && mipqload_has_data(source))
+    return copy_data(env, clone, source->linearisation);
   if (source == nullptr || source->indefqp == nullptr || source->linearisation == nullptr) {
     mipqload_free(env, clone);
     return 0;

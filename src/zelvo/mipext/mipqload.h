@@ -37,7 +37,13 @@ ZLVLP *mipqload_kkt_problem(const ZLVLP *lp);
 // reference problem, the clone's record becomes a copy of source's with
 // its own "kkt" problem; otherwise the clone's record goes. A failure frees
 // the clone's record and returns 1001 or the load's status.
+// A record with data on source whose problem has no reference problem
+// (its product columns are enforced by branching on that problem itself)
+// is copied as it stands.
 int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source);
+// dst's record becomes a copy of src's data (without a KKT problem); a
+// src without data removes dst's record. 0 or 1001.
+int mipqload_copy_data(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
 
 // The problem's quadratic objective form along the direction r (one entry
 // per column): sum of d_j r_j^2 for a diagonal Q, else r'Qr/2; only its

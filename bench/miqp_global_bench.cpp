@@ -1,0 +1,112 @@
+// Nonconvex quadratic objectives searched to their global optimum
+// (optimality target 3) by branching on the factors of products of
+// continuous columns: n continuous columns in boxes (and, for kind 1, n/2
+// binaries beside them) with random bilinear terms, concave squares and
+// two knapsack-like rows, of growing size. The counters give the node
+// count, the final status and the remaining relative gap.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+
+namespace {
+
+struct Gen {
+  uint64_t s;
+  int range(int lo, int hi) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+  }
+};
+
+void load(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
+  Gen g{uint64_t(n) * 7919 + uint64_t(kind)};
+  const int nb = kind == 1 ? n / 2 : 0, N = n + nb, m = 2;
+  const size_t cols = static_cast<size_t>(N);
+  std::vector<double> obj(cols), lb(cols), ub(cols), q(cols * cols, 0.0);
+  std::string ctype;
+  for (int j = 0; j < N; ++j) {
+    const bool cont = j < n;
+    obj[size_t(j)] = g.range(-5, 5);
+    lb[size_t(j)] = cont ? -g.range(0, 2) : 0;
+    ub[size_t(j)] = cont ? g.range(1, 3) : 1;
+    ctype += cont ? 'C' : 'B';
+  }
+  auto put = [&](int i, int j, double v) {
+    q[size_t(j * N + i)] += v;
+    if (i != j) q[size_t(i * N + j)] += v;
+  };
+  for (int i = 0; i < N; ++i)
+    for (int j = i + 1; j < N; ++j)
+      if (g.range(0, 3) == 0) put(i, j, g.range(-4, 4));
+  for (int j = 0; j < n; ++j) put(j, j, -double(g.range(0, 2)));
+  std::vector<int> beg, cnt, ind;
+  const size_t rows = static_cast<size_t>(m);
+  std::vector<double> val, rhs(rows);
+  std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
+  for (int i = 0; i < m; ++i) {
+    double s = 0;
+    for (int j = 0; j < N; ++j) s += a[size_t(i)][size_t(j)] = g.range(0, 3);
+    rhs[size_t(i)] = std::floor(s / 2);
+  }
+  for (int j = 0; j < N; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < m; ++i)
+      if (a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(a[size_t(i)][size_t(j)]);
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  std::string sense(rows, 'L');
+  ZLVcopylp(env, lp, N, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
+            lb.data(), ub.data(), nullptr);
+  std::vector<ZLVNNZ> qbeg;
+  std::vector<int> qcnt, qind;
+  std::vector<double> qval;
+  for (int j = 0; j < N; ++j) {
+    qbeg.push_back(ZLVNNZ(qind.size()));
+    for (int i = 0; i < N; ++i)
+      if (q[size_t(j * N + i)] != 0) qind.push_back(i), qval.push_back(q[size_t(j * N + i)]);
+    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
+  }
+  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  ZLVcopyctype(env, lp, ctype.c_str());
+}
+
+void BM_GlobalQp(benchmark::State &state) {
+  const int n = int(state.range(0)), kind = int(state.range(1));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3);
+  ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+  ZLVsetdblparam(env, ZLVPARAM_TimeLimit, 60);
+  double nodes = 0, stat = 0, gap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "global");
+    load(env, lp, n, kind);
+    state.ResumeTiming();
+    const int rc = ZLVmipopt(env, lp);
+    state.PauseTiming();
+    nodes = double(ZLVgetnodecnt(env, lp));
+    stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
+    double z = 0, b = 0;
+    ZLVgetobjval(env, lp, &z);
+    ZLVgetbestobjval(env, lp, &b);
+    gap = std::fabs(z - b) / std::max(1.0, std::fabs(z));
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["status"] = stat;
+  state.counters["gap"] = gap;
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_GlobalQp)->ArgsProduct({{8, 16, 24, 32}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

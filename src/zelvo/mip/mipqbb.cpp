@@ -1,0 +1,427 @@
+#include "zelvo/mip/mipqbb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// Bounds and points of these routines are in the problem's own (unscaled)
+// units.
+void unscaled_bounds(const LpData *d, int32_t j, double *lb, double *ub) {
+  *lb = d->lb[j];
+  *ub = d->ub[j];
+  const double *cs = d->act_colscale;
+  if (cs != nullptr) {
+    if (*lb > -1e20) *lb /= cs[j];
+    if (*ub < 1e20) *ub /= cs[j];
+  }
+}
+
+const LinearisationRecord *record_of(const ZLVLP *lp) {
+  return mipqload_has_data(lp) ? lp->linearisation : nullptr;
+}
+
+// The model columns the record's product lists cover, clipped to the LP.
+int32_t listed_columns(const ZLVLP *lp, const LinearisationRecord *r) {
+  return std::max(0, std::min(r->ncols, lp->lpdata->cols));
+}
+
+double product_tolerance(ZLVENV *env) { return std::clamp(zlvparams_dbl_or(env, 2170, 1e-5), 1e-10, 0.5); }
+
+bool entry_ok(const ZLVLP *lp, int32_t other, int32_t prod) {
+  const int32_t n = lp->lpdata->cols;
+  return other >= 0 && other < n && prod >= 0 && prod < n;
+}
+
+}  // namespace
+
+void mipqbb_scorecandidate(ZLVENV *env, MipSearchState *search, MipQuadCandidate *cand, int score_mode,
+                           int measure_mode, double minrange, double weight, MipQuadCandidate *best) {
+  const double *x = cand->point;
+  const int32_t c = cand->column;
+  const double xc = x[c];
+  double m = xc, o = xc, e = 0, g = 0, dmax = 0, f = 1e10;
+  for (int32_t k = 0; k < cand->nterms; ++k) {
+    const int32_t z = cand->products[k];
+    if (z < 0) continue;
+    const int32_t j = cand->factors[k];
+    const double xz = x[z], a = cand->coefs[k] * cand->sense;
+    double A;
+    if (j == c) {
+      const double r = std::sqrt(std::max(xz, 0.0));
+      m = std::min(m, -r);
+      o = std::max(o, r);
+      A = xc * xc - std::max(xz, 0.0);
+    } else {
+      const double xj = x[j];
+      const double sigma = xj < 0 ? -1.0 : 1.0;
+      const double r = xz / (sigma * std::max(std::fabs(xj), 1e-5));
+      m = std::min(m, r);
+      o = std::max(o, r);
+      A = xc * xj - xz;
+    }
+    const double v = a >= 0 ? std::max(0.0, A) : std::max(0.0, -A);
+    double w = a * A;
+    if (score_mode == 5) w /= std::fabs((j == c ? xc : x[j]) + xc) + 1;
+    if (w < 0) continue;
+    e += w;
+    g = std::max(g, v);
+    dmax = std::max(dmax, w);
+    if (w > 1e-10) f = std::min(f, w);
+  }
+  detmt_charge(env, 4 * uint64_t(std::max(cand->nterms, 0)) + 1);
+  cand->least_implied = m;
+  cand->most_implied = o;
+  cand->total = e;
+  cand->largest_violation = g;
+  cand->largest_contribution = dmax;
+  cand->smallest_contribution = std::min(dmax, f);
+  if (g <= 0) {
+    cand->total_kept = 0;
+    cand->score = 0;
+    cand->range = 0;
+    return;
+  }
+  cand->total_kept = e;
+  const double L = cand->lower, U = cand->upper, t = U - L;
+  double p = 0.5 * (L + U);
+  if (U - 0.1 * t > L + 0.1 * t + 100 * minrange) {
+    const double xs = std::clamp(xc, L, U);
+    p = std::clamp((1 - weight) * p + weight * xs, L + 0.1 * t, U - 0.1 * t);
+  }
+  cand->value = p;
+  switch (measure_mode) {
+    case 2:
+      cand->down_measure = (p - L) * e;
+      cand->up_measure = (U - p) * e;
+      break;
+    case 3:
+      cand->down_measure = p - m;
+      cand->up_measure = o - p;
+      break;
+    case 4:
+      cand->down_measure = p - L;
+      cand->up_measure = U - p;
+      break;
+    default:
+      cand->down_measure = cand->up_measure = e * t;
+      break;
+  }
+  switch (score_mode) {
+    case 1:
+    case 5: cand->score = e; break;
+    case 2: cand->score = t * e; break;
+    case 3: cand->score = o - m; break;
+    case 4: cand->score = t; break;
+    default: {
+      // The pseudo-costs of the search measure integer steps: a continuous
+      // candidate (marked by a null search) is scored by range times
+      // contribution instead, as mode 2 does.
+      if (search == nullptr) {
+        cand->score = t * e;
+        break;
+      }
+      auto *pc = static_cast<MipPseudoCosts *>(search->pseudocosts);
+      const double dn = mipbbvar_pcost_estimate(env, pc, c, -cand->down_measure);
+      const double up = mipbbvar_pcost_estimate(env, pc, c, cand->up_measure);
+      cand->score = mipbb_productscore(dn, up);
+      break;
+    }
+  }
+  if (e > minrange && (best->column < 0 || cand->score > best->score)) *best = *cand;
+}
+
+int mipqcuts_mccormick(ZLVENV *env, int32_t i, char side, int pairs_once, int32_t nterms, const int32_t *factors,
+                       double sense, const int32_t *products, const double *coefs, const double *lb,
+                       const double *ub, const double *scales, int32_t *ind, double *val, int type, CutList *list) {
+  auto bound = [&](const double *b, int32_t j) {
+    return scales != nullptr && std::fabs(b[j]) < 1e20 ? b[j] / scales[j] : b[j];
+  };
+  auto add = [&](int32_t nnz, char sn, double rhs) {
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    return mipcpool_addcut(env, list, type, 29, nnz, sn, rhs, 1e75, ind, val, &dup, &pos, &rej);
+  };
+  const double li = bound(lb, i), ui = bound(ub, i);
+  const bool hli = li > -1e20, hui = ui < 1e20;
+  int st = 0;
+  for (int32_t k = 0; k < nterms && st == 0; ++k) {
+    const int32_t j = factors[k], z = products[k];
+    if (z < 0 || (pairs_once && j <= i)) continue;
+    if (j == i) {
+      // The secant above x^2.
+      if (!hli || !hui) continue;
+      ind[0] = z, val[0] = 1.0;
+      ind[1] = i, val[1] = -(li + ui);
+      st = add(2, 'L', -li * ui);
+      continue;
+    }
+    const double lj = bound(lb, j), uj = bound(ub, j);
+    const bool hlj = lj > -1e20, huj = uj < 1e20;
+    ind[0] = i, ind[1] = j, ind[2] = z;
+    val[2] = -1.0;
+    if (coefs[k] * sense > 0) {
+      // The objective pushes z down: the envelopes below x_i x_j.
+      if (side != 'D' && hli && hlj) {
+        val[0] = lj, val[1] = li, val[2] = -1.0;
+        st = add(3, 'L', li * lj);
+      }
+      if (st == 0 && side != 'U' && hui && huj) {
+        ind[0] = i, ind[1] = j, ind[2] = z;
+        val[0] = uj, val[1] = ui, val[2] = -1.0;
+        st = add(3, 'L', ui * uj);
+      }
+    } else {
+      if (side != 'U' && hui && hlj) {
+        val[0] = lj, val[1] = ui, val[2] = -1.0;
+        st = add(3, 'G', ui * lj);
+      }
+      if (st == 0 && side != 'D' && hli && huj) {
+        ind[0] = i, ind[1] = j, ind[2] = z;
+        val[0] = uj, val[1] = li, val[2] = -1.0;
+        st = add(3, 'G', li * uj);
+      }
+    }
+  }
+  detmt_charge(env, 3 * uint64_t(std::max(nterms, 0)) + 1);
+  return st;
+}
+
+int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t, char side, CutList *list, double value) {
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || column < 0 || column >= listed_columns(lp, r)) return 0;
+  const LpData *d = lp->lpdata;
+  const int64_t b = r->qbeg[column];
+  const int32_t cnt = r->qcnt[column];
+  if (b < 0 || cnt <= 0 || b + cnt > r->nq) return 0;
+  // The child's bounds over the columns the terms touch; the LP is not
+  // changed.
+  std::vector<int32_t> cols;
+  cols.push_back(column);
+  for (int64_t t = b; t < b + cnt; ++t)
+    if (entry_ok(lp, r->qrows[t], r->prodimages[t])) cols.push_back(r->qrows[t]);
+  std::vector<double> lb(size_t(d->cols), -1e20), ub(size_t(d->cols), 1e20);
+  for (int32_t j : cols) unscaled_bounds(d, j, &lb[size_t(j)], &ub[size_t(j)]);
+  if (side == 'U') lb[size_t(column)] = value;
+  else ub[size_t(column)] = value;
+  std::vector<int32_t> factors, prods;
+  std::vector<double> coefs;
+  for (int64_t t = b; t < b + cnt; ++t) {
+    if (!entry_ok(lp, r->qrows[t], r->prodimages[t])) continue;
+    factors.push_back(r->qrows[t]);
+    prods.push_back(r->prodimages[t]);
+    coefs.push_back(r->qvals[t]);
+  }
+  int32_t ind[3];
+  double val[3];
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  return mipqcuts_mccormick(env, column, side, 0, int32_t(factors.size()), factors.data(), sense, prods.data(),
+                            coefs.data(), lb.data(), ub.data(), nullptr, ind, val, 23, list);
+}
+
+int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t *outcome,
+                             BranchRecord **records, int32_t *capacity, int32_t *made) {
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || w == nullptr || w->x == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  if (*made > 0 && *records != nullptr) {
+    const BranchRecord &r0 = (*records)[0];
+    if (r0.variable < 0 || r0.variable >= d->cols || (r0.kind != 'D' && r0.kind != 'U')) return 0;
+    double l, u;
+    unscaled_bounds(d, r0.variable, &l, &u);
+    if (u - l < 3) return 0;
+  }
+  for (int32_t j = 0; j < d->cols; ++j) {
+    double l, u;
+    unscaled_bounds(d, j, &l, &u);
+    if (u < 1e20 && u - l < -1e-10) {
+      *outcome = 1;
+      return 0;
+    }
+  }
+  const double h = product_tolerance(env);
+  const int score_mode = std::clamp(zlvparams_int_or(env, 4013, 0), 0, 5);
+  const int measure_mode = std::clamp(zlvparams_int_or(env, 4014, 1), 1, 4);
+  const double weight = std::clamp(zlvparams_dbl_or(env, 4015, 0.25), 0.0, 1.0);
+  MipQuadCandidate best;
+  best.column = -1;
+  const int32_t nc = listed_columns(lp, r);
+  std::vector<int32_t> factors, prods;
+  std::vector<double> coefs;
+  for (int32_t c = 0; c < nc; ++c) {
+    const int64_t b = r->qbeg[c];
+    const int32_t cnt = r->qcnt[c];
+    if (cnt <= 0 || b < 0 || b + cnt > r->nq) continue;
+    MipQuadCandidate cand;
+    cand.point = w->x;
+    cand.column = c;
+    unscaled_bounds(d, c, &cand.lower, &cand.upper);
+    cand.range = cand.upper - cand.lower;
+    if (!(cand.range > h)) continue;
+    factors.clear(), prods.clear(), coefs.clear();
+    for (int64_t t = b; t < b + cnt; ++t) {
+      const bool ok = entry_ok(lp, r->qrows[t], r->prodimages[t]);
+      factors.push_back(ok ? r->qrows[t] : c);
+      prods.push_back(ok ? r->prodimages[t] : -1);
+      coefs.push_back(r->qvals[t]);
+    }
+    cand.entry = c;
+    cand.nterms = cnt;
+    cand.factors = factors.data();
+    cand.products = prods.data();
+    cand.coefs = coefs.data();
+    cand.sense = d->objsen < 0 ? -1.0 : 1.0;
+    const bool integer = d->ctype != nullptr ? d->ctype[c] != 'C' : false;
+    mipqbb_scorecandidate(env, integer ? search : nullptr, &cand, score_mode, measure_mode, h, weight, &best);
+    // The best record must not point into the reused term arrays.
+    if (best.column == c) best.factors = nullptr, best.products = nullptr, best.coefs = nullptr;
+  }
+  if (best.column < 0) return 0;
+  int st = 0;
+  if (*records == nullptr || *capacity < 2) {
+    st = mipbrnch_growbranches(env, records, capacity, 2);
+    if (st != 0) return st;
+  }
+  const int32_t c = best.column;
+  bool up = w->branch_dir == 1;
+  if (w->branch_dir != 1 && w->branch_dir != -1 && w->dive_type == 3) up = false;  // guided: no incumbent read here
+  const int32_t iu = up ? 0 : 1, id = up ? 1 : 0;
+  BranchRecord *rec = *records;
+  int64_t down_seq = rec[id].seq, up_seq = rec[iu].seq;
+  if (*made == 0) down_seq = mipbb_nextnodeid(w);
+  if (*made < 2) up_seq = mipbb_nextnodeid(w);
+  *made = 2;
+  for (int32_t k = 0; k < 2 && st == 0; ++k)
+    if (rec[k].cuts == nullptr) st = mipcpool_newcutlist(env, 1, 20, kCutDupNone, 0, nullptr, &rec[k].cuts);
+  if (st != 0) return st;
+  mipbrnch_setbranch(env, &rec[iu], 'U', c, -1, up_seq, best.value, w->node_obj, 0.0);
+  rec[iu].aux_value = best.up_measure;
+  if (rec[iu].bounds2 != nullptr) mipbdchg_clear(rec[iu].bounds2);
+  st = mipqcuts_branchcuts(env, lp, c, best.entry, 'U', rec[iu].cuts, best.value);
+  if (st != 0) return st;
+  mipbrnch_setbranch(env, &rec[id], 'D', c, -1, down_seq, best.value, w->node_obj, 0.0);
+  rec[id].aux_value = best.down_measure;
+  if (rec[id].bounds2 != nullptr) mipbdchg_clear(rec[id].bounds2);
+  return mipqcuts_branchcuts(env, lp, c, best.entry, 'D', rec[id].cuts, best.value);
+}
+
+bool miplazy_pairs_consistent(ZLVENV *env, int32_t ncols, const int64_t *beg, const int32_t *cnt,
+                              const int32_t *prod, const int32_t *partner, const double *x, double tol) {
+  uint64_t work = uint64_t(std::max(ncols, 0));
+  bool ok = true;
+  for (int32_t i = 0; i < ncols && ok; ++i)
+    for (int64_t t = beg[i]; t < beg[i] + cnt[i] && ok; ++t) {
+      ++work;
+      const int32_t k = partner[t], p = prod[t];
+      if (p < 0 || k < i) continue;
+      ok = std::fabs(x[i] * x[k] - x[p]) <= tol;
+    }
+  detmt_charge(env, work);
+  return ok;
+}
+
+bool miplazy_squares_consistent(ZLVENV *env, int32_t n, const int32_t *sqcols, const int32_t *basecols,
+                                const double *x, double tol) {
+  bool ok = true;
+  int32_t k = 0;
+  for (; k < n && ok; ++k) ok = x[sqcols[k]] - x[basecols[k]] * x[basecols[k]] <= tol;
+  detmt_charge(env, uint64_t(k) + 1);
+  return ok;
+}
+
+namespace {
+
+// Visits the record's pairs once (partner not below the column), with a
+// product column, as (i, k, product column, coefficient).
+template <class F>
+void each_pair(const ZLVLP *lp, const LinearisationRecord *r, F &&f) {
+  const int32_t nc = listed_columns(lp, r);
+  for (int32_t i = 0; i < nc; ++i) {
+    const int64_t b = r->qbeg[i];
+    const int32_t cnt = r->qcnt[i];
+    if (cnt <= 0 || b < 0 || b + cnt > r->nq) continue;
+    for (int64_t t = b; t < b + cnt; ++t) {
+      const int32_t k = r->qrows[t], p = r->prodimages[t];
+      if (!entry_ok(lp, k, p) || k < i) continue;
+      f(i, k, p, r->qvals[t]);
+    }
+  }
+}
+
+}  // namespace
+
+bool miplazy_products_consistent(ZLVENV *env, const ZLVLP *lp, const double *x) {
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr) return true;
+  const double tol = product_tolerance(env);
+  bool ok = true;
+  uint64_t work = 1;
+  each_pair(lp, r, [&](int32_t i, int32_t k, int32_t p, double) {
+    ++work;
+    if (std::fabs(x[i] * x[k] - x[p]) > tol) ok = false;
+  });
+  detmt_charge(env, work);
+  return ok;
+}
+
+int32_t mipqbb_count_violated(ZLVENV *env, const ZLVLP *lp, const double *x, double *sum) {
+  *sum = 0;
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || x == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const double tol = product_tolerance(env);
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  int32_t count = 0;
+  uint64_t work = 1;
+  auto range = [&](int32_t j) {
+    double l, u;
+    unscaled_bounds(d, j, &l, &u);
+    return u - l;
+  };
+  each_pair(lp, r, [&](int32_t i, int32_t k, int32_t p, double q) {
+    work += 2;
+    const double prod = x[i] * x[k], A = prod - x[p];
+    // Violations are measured relative to the product's size, and count
+    // only where they flatter the relaxation's objective and branching can
+    // still shrink a factor.
+    if (std::fabs(A) <= tol * std::max(1.0, std::fabs(prod)) || q * sense * A <= tol) return;
+    if (!(range(i) > tol) && !(range(k) > tol)) return;
+    ++count;
+    *sum += std::fabs(A);
+  });
+  detmt_charge(env, work);
+  return count;
+}
+
+void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n, double *objective, int *changed) {
+  *changed = 0;
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || x == nullptr || n < lp->lpdata->cols) return;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  double delta = 0;
+  uint64_t work = 1;
+  each_pair(lp, r, [&](int32_t i, int32_t k, int32_t p, double q) {
+    ++work;
+    const double v = x[i] * x[k];
+    if (v == x[p]) return;
+    delta += sense * q * (v - x[p]);
+    x[p] = v;
+    *changed = 1;
+  });
+  if (objective != nullptr) *objective += delta;
+  detmt_charge(env, work);
+}

@@ -1,0 +1,83 @@
+// Products of a linearised quadratic objective in the search: the
+// product columns of the problem's linearisation record must equal the
+// products of their factors. Scoring and branching on factors, McCormick
+// envelopes for the children, the consistency test of points and the
+// repair of candidate solutions.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct BranchRecord;
+struct CutList;
+struct MipSearchState;
+struct MipWorkerContext;
+
+// The scorer's record of one candidate column (and of the best so far).
+struct MipQuadCandidate {
+  const double *point = nullptr;   // values of all columns (unscaled)
+  const double *scales = nullptr;  // unused: points and bounds are unscaled
+  int32_t column = -1;
+  double lower = 0, upper = 0;
+  double range = 0;
+  int64_t entry = 0;
+  int32_t nterms = 0;
+  const int32_t *factors = nullptr;   // per term: the other factor
+  const int32_t *products = nullptr;  // per term: the product column, -1 none
+  const double *coefs = nullptr;      // per term: the product column's objective coefficient
+  double sense = 1;
+  double value = 0;  // branching value
+  double largest_violation = 0;
+  double largest_contribution = 0;
+  double smallest_contribution = 0;
+  double total = 0;
+  double total_kept = 0;
+  double down_measure = 0, up_measure = 0;
+  double least_implied = 0, most_implied = 0;
+  double score = 0;
+};
+
+// Evaluates cand (column to sense filled) and copies it over *best when
+// its total exceeds minrange and its score is strictly greater. Score mode
+// 0 takes the search's pseudo-costs; without a search (a continuous
+// candidate, whose pseudo-costs would count integer steps) it scores as
+// mode 2.
+void mipqbb_scorecandidate(ZLVENV *env, MipSearchState *search, MipQuadCandidate *cand, int score_mode,
+                           int measure_mode, double minrange, double weight, MipQuadCandidate *best);
+
+// Adds the McCormick rows of the terms of column i to list. side 'U'
+// (i's lower bound was raised), 'D' (its upper bound lowered) or 'B'.
+// pairs_once skips partners j <= i. Bounds are unscaled (scales null) or
+// divided by scales. 0 or the insertion's status.
+int mipqcuts_mccormick(ZLVENV *env, int32_t i, char side, int pairs_once, int32_t nterms, const int32_t *factors,
+                       double sense, const int32_t *products, const double *coefs, const double *lb,
+                       const double *ub, const double *scales, int32_t *ind, double *val, int type, CutList *list);
+
+// The envelopes of a child of a product branching on column (side 'U':
+// lower bound raised to value, 'D': upper bound lowered), into list
+// (local cuts); the LP's bounds are as they were afterwards.
+int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t entry, char side, CutList *list,
+                        double value);
+
+// Divides the node on the best product factor (two children with their
+// envelopes) unless a variable branching on a column of range below 3 was
+// already made; *outcome becomes 1 for crossed bounds.
+int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t *outcome,
+                             BranchRecord **records, int32_t *capacity, int32_t *made);
+
+// Whether every product column of lp's record equals its product at x
+// within hidden parameter 2170 (true without a record).
+bool miplazy_products_consistent(ZLVENV *env, const ZLVLP *lp, const double *x);
+bool miplazy_pairs_consistent(ZLVENV *env, int32_t ncols, const int64_t *beg, const int32_t *cnt,
+                              const int32_t *prod, const int32_t *partner, const double *x, double tol);
+bool miplazy_squares_consistent(ZLVENV *env, int32_t n, const int32_t *sqcols, const int32_t *basecols,
+                                const double *x, double tol);
+
+// Violated products at x that branching can still divide (one factor of
+// range above hidden parameter 2170); *sum the total violation.
+int32_t mipqbb_count_violated(ZLVENV *env, const ZLVLP *lp, const double *x, double *sum);
+
+// Sets every product column of lp's record to its product at x (n
+// entries) and moves *objective (minimisation form) by the change times
+// the columns' objective coefficients. *changed: whether any moved.
+void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n, double *objective, int *changed);

@@ -1,0 +1,276 @@
+// Product columns of a linearised objective: McCormick rows, the product
+// scorer, the consistency tests and the repair of points, and the record
+// the linearisation attaches under the global target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mip/mipqprod.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class MipQbb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+  ZLVENVptr env = nullptr;
+};
+
+struct Cuts {
+  ZLVENV *env;
+  CutList *list = nullptr;
+  explicit Cuts(ZLVENV *e) : env(e) { EXPECT_EQ(mipcpool_newcutlist(env, 1, 20, kCutDupNone, 0, nullptr, &list), 0); }
+  ~Cuts() { mipcpool_freecutlist(env, &list); }
+  int count() const { return mipcpool_cutcount(list); }
+  // The largest violation of the rows at the point (columns 0, 1, 2).
+  double violation(const double *x) const {
+    double worst = 0;
+    for (int p = 0; p < count(); ++p) {
+      CutRecord *c = nullptr;
+      EXPECT_EQ(mipcpool_getcut(list, p, &c), 0);
+      double a = 0;
+      for (int k = 0; k < c->nnz; ++k) a += c->values[k] * x[c->indices[k]];
+      worst = std::max(worst, c->sense == 'L' ? a - c->rhs : c->sense == 'G' ? c->rhs - a : std::fabs(a - c->rhs));
+    }
+    return worst;
+  }
+};
+
+// Rows of x0 x1 = z2 with x0 in [-1, 2], x1 in [1, 3]: per sign of the
+// term and side, the rows the side keeps; every row holds at the products
+// of a grid over the box, and the rows of both sides together are tight at
+// the box's corners.
+TEST_F(MipQbb, McCormickRowsBySide) {
+  const double lb[3] = {-1, 1, -1e20}, ub[3] = {2, 3, 1e20};
+  struct Case {
+    double coef;
+    char side;
+    int rows;
+  };
+  const Case cases[] = {{1, 'B', 2}, {1, 'U', 1}, {1, 'D', 1}, {-1, 'B', 2}, {-1, 'U', 1}, {-1, 'D', 1}};
+  for (const Case &c : cases) {
+    Cuts cuts(env);
+    const int32_t factors[1] = {1}, products[1] = {2};
+    const double coefs[1] = {c.coef};
+    int32_t ind[3];
+    double val[3];
+    ASSERT_EQ(mipqcuts_mccormick(env, 0, c.side, 0, 1, factors, 1.0, products, coefs, lb, ub, nullptr, ind, val, 23,
+                                 cuts.list),
+              0);
+    const std::string what = std::string("coef ") + std::to_string(c.coef) + " side " + c.side;
+    EXPECT_EQ(cuts.count(), c.rows) << what;
+    for (double a = -1; a <= 2; a += 0.25)
+      for (double b = 1; b <= 3; b += 0.25) {
+        const double x[3] = {a, b, a * b};
+        EXPECT_LE(cuts.violation(x), 1e-9) << what << " at " << a << ", " << b;
+      }
+    if (c.side == 'B') {
+      // Away from the product the envelope of the objective's side bites:
+      // below it for a positive term, above it for a negative one.
+      const double x[3] = {0.5, 2, 0.5 * 2 - c.coef * 2.0};
+      EXPECT_GT(cuts.violation(x), 0.1) << what;
+    }
+  }
+  // A raised lower bound keeps the rows built on it: a positive term's
+  // lower envelope through (l0, l1) and a negative term's upper one through
+  // (l0, u1); with pairs once, a partner of smaller index is skipped.
+  Cuts once(env);
+  const int32_t factors[1] = {0}, products[1] = {2};
+  const double coefs[1] = {1};
+  int32_t ind[3];
+  double val[3];
+  ASSERT_EQ(mipqcuts_mccormick(env, 1, 'B', 1, 1, factors, 1.0, products, coefs, lb, ub, nullptr, ind, val, 29,
+                               once.list),
+            0);
+  EXPECT_EQ(once.count(), 0);
+}
+
+// The secant of a square needs both bounds; it cuts off points above the
+// chord and holds on the parabola.
+TEST_F(MipQbb, SquareSecant) {
+  const int32_t factors[1] = {0}, products[1] = {1};
+  const double coefs[1] = {-1};
+  int32_t ind[3];
+  double val[3];
+  {
+    const double lb[2] = {-1, 0}, ub[2] = {3, 9};
+    Cuts cuts(env);
+    ASSERT_EQ(mipqcuts_mccormick(env, 0, 'B', 0, 1, factors, 1.0, products, coefs, lb, ub, nullptr, ind, val, 23,
+                                 cuts.list),
+              0);
+    ASSERT_EQ(cuts.count(), 1);
+    for (double a = -1; a <= 3; a += 0.5) {
+      const double on[3] = {a, a * a, 0};
+      EXPECT_LE(cuts.violation(on), 1e-9) << a;
+    }
+    const double above[3] = {1, 6, 0};  // the chord at 1 is 5
+    EXPECT_GT(cuts.violation(above), 0.1);  // rows are stored normalised
+  }
+  {
+    const double lb[2] = {-1, 0}, ub[2] = {1e20, 1e20};
+    Cuts cuts(env);
+    ASSERT_EQ(mipqcuts_mccormick(env, 0, 'B', 0, 1, factors, 1.0, products, coefs, lb, ub, nullptr, ind, val, 23,
+                                 cuts.list),
+              0);
+    EXPECT_EQ(cuts.count(), 0);
+  }
+}
+
+// The scorer: a candidate without violated terms is rejected; the
+// branching value moves from the midpoint toward the point by the weight,
+// at least a tenth of the range from either bound, and stays the midpoint
+// for a range too small to split elsewhere; ties keep the best record.
+TEST_F(MipQbb, ScorerRejectsAndPlacesTheSplit) {
+  // Column 0 in [0, 10] at 9, partner 1 at 2, product column 2.
+  const int32_t factors[1] = {1}, products[1] = {2};
+  const double coefs[1] = {1};
+  auto make = [&](const double *x, double lo, double hi) {
+    MipQuadCandidate c;
+    c.point = x;
+    c.column = 0;
+    c.lower = lo;
+    c.upper = hi;
+    c.range = hi - lo;
+    c.nterms = 1;
+    c.factors = factors;
+    c.products = products;
+    c.coefs = coefs;
+    c.sense = 1;
+    return c;
+  };
+  {
+    const double x[3] = {9, 2, 18};  // z equals the product
+    MipQuadCandidate best, c = make(x, 0, 10);
+    mipqbb_scorecandidate(env, nullptr, &c, 1, 1, 1e-5, 0.25, &best);
+    EXPECT_EQ(best.column, -1);
+    EXPECT_EQ(c.score, 0);
+    EXPECT_EQ(c.range, 0);
+  }
+  const double x[3] = {9, 2, 10};  // the relaxation has z 8 below the product
+  struct Case {
+    double weight, lo, hi, value;
+  };
+  const Case cases[] = {{0, 0, 10, 5}, {1, 0, 10, 9}, {0.25, 0, 10, 6}, {1, 0, 10.0 / 0.95, 9},
+                        {1, 8.9999, 9.0001, 9}, {1, 0, 1e-4, 0.5e-4}};
+  for (const Case &k : cases) {
+    MipQuadCandidate best, c = make(x, k.lo, k.hi);
+    mipqbb_scorecandidate(env, nullptr, &c, 1, 1, 1e-5, k.weight, &best);
+    ASSERT_EQ(best.column, 0) << k.weight << " " << k.hi;
+    EXPECT_NEAR(best.value, k.value, 1e-9) << k.weight << " " << k.lo << " " << k.hi;
+    EXPECT_NEAR(best.total, 8, 1e-12);
+  }
+  {
+    // Pushed to within a tenth of the range of the upper bound.
+    const double y[3] = {10, 2, 10};
+    MipQuadCandidate best, c = make(y, 0, 10);
+    mipqbb_scorecandidate(env, nullptr, &c, 1, 1, 1e-5, 1, &best);
+    EXPECT_NEAR(best.value, 9, 1e-12);
+  }
+  {
+    MipQuadCandidate best, c = make(x, 0, 10);
+    mipqbb_scorecandidate(env, nullptr, &c, 1, 1, 1e-5, 0.25, &best);
+    MipQuadCandidate tie = make(x, 0, 10);
+    tie.column = 0;
+    tie.lower = 1;  // a different record of the same score
+    mipqbb_scorecandidate(env, nullptr, &tie, 1, 1, 1e-5, 0.25, &best);
+    EXPECT_EQ(best.lower, 0);
+  }
+}
+
+// Squares fail the test only above the square; pairs both ways; the
+// repair sets product columns and moves the objective by their cost.
+TEST_F(MipQbb, ConsistencyAndRepair) {
+  const int32_t sq[1] = {1}, base[1] = {0};
+  const double above[2] = {2, 4.5}, below[2] = {2, 3.5};
+  EXPECT_FALSE(miplazy_squares_consistent(env, 1, sq, base, above, 1e-5));
+  EXPECT_TRUE(miplazy_squares_consistent(env, 1, sq, base, below, 1e-5));
+  // x0 x1 = x2, listed under both factors.
+  const int64_t beg[3] = {0, 1, 2};
+  const int32_t cnt[2] = {1, 1}, prod[2] = {2, 2}, partner[2] = {1, 0};
+  const double good[3] = {2, 3, 6}, bad[3] = {2, 3, 5.5};
+  EXPECT_TRUE(miplazy_pairs_consistent(env, 2, beg, cnt, prod, partner, good, 1e-5));
+  EXPECT_FALSE(miplazy_pairs_consistent(env, 2, beg, cnt, prod, partner, bad, 1e-5));
+}
+
+// A minimisation of 3 x0 x1 - x2^2 under the global target, x0 in [-1, 2],
+// x1 in [1, 3], x2 in [0, 2] continuous: the linearised problem gains a
+// column for the product, bounded by the extreme products [-3, 6], and
+// one for the concave square in [0, 4], each with its coefficient; the
+// record lists the product under both factors and the square once, and a
+// point's product columns are repaired to the products with the objective.
+TEST_F(MipQbb, GlobalTargetRecord) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "rec");
+  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
+  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+  int ind[1] = {0};
+  double val[1] = {0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ZLVLP *w = nullptr;
+  EXPECT_FALSE(mipqprod_global_target(env, lp));  // target 0
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ASSERT_TRUE(mipqprod_global_target(env, lp));
+  ASSERT_TRUE(mipqprod_linearisable(env, lp));
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(mipqload_has_data(w));
+  const LinearisationRecord *r = w->linearisation;
+  ASSERT_EQ(w->lpdata->cols, 5);
+  EXPECT_EQ(r->ncols, 3);
+  EXPECT_EQ(r->nproducts, 2);
+  EXPECT_EQ(r->nsq, 1);
+  EXPECT_EQ(r->nq, 3);
+  const int32_t z = 3, s = 4;  // the product, then the square
+  EXPECT_EQ(w->lpdata->lb[z], -3);
+  EXPECT_EQ(w->lpdata->ub[z], 6);
+  EXPECT_EQ(w->lpdata->lb[s], 0);
+  EXPECT_EQ(w->lpdata->ub[s], 4);
+  EXPECT_EQ(w->lpdata->obj[z], 3);
+  EXPECT_EQ(w->lpdata->obj[s], -1);
+  EXPECT_EQ(r->qcnt[0], 1);
+  EXPECT_EQ(r->qcnt[1], 1);
+  EXPECT_EQ(r->qcnt[2], 1);
+  EXPECT_EQ(r->prodimages[r->qbeg[0]], z);
+  EXPECT_EQ(r->prodimages[r->qbeg[1]], z);
+  EXPECT_EQ(r->qrows[r->qbeg[2]], 2);
+  EXPECT_EQ(r->prodimages[r->qbeg[2]], s);
+  EXPECT_EQ(r->sqcols[0], 2);
+  EXPECT_EQ(r->sqimages[0], s);
+  std::vector<double> x = {2, 3, 1, 0, 4};
+  EXPECT_FALSE(miplazy_products_consistent(env, w, x.data()));
+  double objective = 0 + 3 * 0 - 4;
+  int changed = 0;
+  miplazy_repair_products(env, w, x.data(), 5, &objective, &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(x[z], 6);
+  EXPECT_EQ(x[s], 1);
+  EXPECT_NEAR(objective, 3 * 6 - 1, 1e-12);
+  EXPECT_TRUE(miplazy_products_consistent(env, w, x.data()));
+  // The node problem and node copies carry the record.
+  ZLVLP *copy = load_createprob(env, &st, "copy");
+  ASSERT_EQ(mipqload_copy_for_node(env, copy, w), 0);
+  EXPECT_TRUE(mipqload_has_data(copy));
+  EXPECT_EQ(copy->linearisation->nq, 3);
+  load_freeprob(env, &copy);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+}
+
+}  // namespace
