@@ -225,7 +225,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   (void)tick0;
 
   while (st == 0) {
-    int32_t cut_budget = state->budgets.row_capacity - mipsocpoa_budget_rows(lp, node, state->cutpool1);
+    int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
     int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(node);
     if (nc > 2 && nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
     int32_t user_global = 0, user_local = 0;

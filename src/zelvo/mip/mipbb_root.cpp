@@ -480,7 +480,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     cuts_last = 0;
     bool success = false;
     if (outcome == kEvalBranch && pool != nullptr) {
-      int32_t cut_budget = state->budgets.row_capacity - mipsocpoa_budget_rows(lp, node, state->cutpool1);
+      int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
       int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(r >= 2 ? node : lp);
       if (nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
       int32_t ug = 0, ul = 0;

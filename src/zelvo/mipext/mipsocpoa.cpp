@@ -8,7 +8,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbeval.h"
-#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -472,15 +471,4 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   std::copy(x.begin(), x.begin() + n, w->x);
   *eval = integral ? kEvalIntegral : 5;
   return 0;
-}
-
-int32_t mipsocpoa_budget_rows(const ZLVLP *lp, const ZLVLP *node, const CutPool *pool) {
-  if (node == nullptr || node->lpdata == nullptr) return 0;
-  const int32_t rows = node->lpdata->rows;
-  if (pool == nullptr || !mipsocpoa_active(lp, node)) return rows;
-  // A child pool without an active list of its own counts in its parent.
-  const CutPool *owner = pool->active == nullptr && pool->parent != nullptr ? pool->parent : pool;
-  const int32_t cone = std::max(0, mipcpool_typecounts(owner)[28]);
-  const int32_t beyond = std::max(0, rows - lp->lpdata->rows);
-  return rows - std::min(cone, beyond);
 }

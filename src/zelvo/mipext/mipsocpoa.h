@@ -77,12 +77,3 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
 int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
                             int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
-
-struct CutPool;
-
-// The node LP rows a cut round counts against the cut-row capacity. Under
-// the outer approximation the cone cuts (type 28) are the node LP's hold on
-// the quadratic rows, model rows in all but storage: they are left out, at
-// most the rows beyond lp's own. pool is the search's cut pool (its owner
-// keeps the count of active cuts by type).
-int32_t mipsocpoa_budget_rows(const ZLVLP *lp, const ZLVLP *node, const CutPool *pool);
