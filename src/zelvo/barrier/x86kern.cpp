@@ -161,19 +161,24 @@ __attribute__((target("avx2"))) void tile_lanes_avx2(bool paired, int32_t mb, in
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
-// Copies rows [0, mb) x columns [k0, k0 + kb) of A (row stride lda)
-// transposed into At, and runs the tile over it.
+// The tile over rows [0, mb) x columns [k0, k0 + kb) of A (row stride
+// lda): with four-double vectors over a transposed copy in At, else by the
+// plain tiles on A itself.
 void tile_run(int paired, int32_t mb, int32_t n, int32_t kb, const double *A, int32_t lda, int32_t k0,
               const double *B, double *Y, int32_t ldb, int32_t ldy, double *At) {
+  const bool pair = paired && kb % 2 == 0 && ldb % 2 == 0;
+  if (!kHasAvx2) {
+    if (pair)
+      x86kern_tile_paired(mb, n, kb, A + k0, B, Y, lda, ldb, ldy);
+    else
+      x86kern_tile(mb, n, kb, A + k0, B, Y, lda, ldb, ldy);
+    return;
+  }
   for (int32_t i = 0; i < mb; ++i) {
     const double *src = A + int64_t(i) * lda + k0;
     for (int32_t k = 0; k < kb; ++k) At[int64_t(k) * mb + i] = src[k];
   }
-  const bool pair = paired && kb % 2 == 0 && ldb % 2 == 0;
-  if (kHasAvx2)
-    tile_lanes_avx2(pair, mb, n, kb, At, B, Y, ldb, ldy);
-  else
-    rows_scalar(pair, 0, mb, mb, n, kb, At, B, Y, ldb, ldy);
+  tile_lanes_avx2(pair, mb, n, kb, At, B, Y, ldb, ldy);
 }
 
 bool contiguous(const int32_t *map, int32_t n) { return n > 0 && map[n - 1] - map[0] + 1 == n; }
