@@ -23,6 +23,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socppre.h"
+#include "zelvo/runtime/par.h"
 
 namespace {
 
@@ -183,8 +184,21 @@ void BM_ConeAssembleFactor(benchmark::State &state) {
     socpopt_start(bp, model->work->socp, model->iterate, barinit_clock(env));
     socpopt_cone_vectors(env, model);
   }
+  // Each factorisation runs in a parallel region of the model's thread
+  // count, as the barrier's do.
+  struct FactorCall {
+    BarrierModel *model;
+    int status;
+  } fc{model, st};
+  auto body = [](ZLVENV *penv, ParallelCall *call) {
+    auto *c = static_cast<FactorCall *>(call->args);
+    if (c->status == 0) c->status = barengin_factor(penv, c->model);
+    return 0;
+  };
+  ParallelCall call{nullptr, 0, &fc};
   for (auto _ : state)
-    if (st == 0) st = barengin_factor(env, model);
+    if (fc.status == 0) par_run_parallel(env, &call, body, std::max(1, bp->threads), 1);
+  st = fc.status;
   if (st != 0) state.SkipWithError("factorisation failed");
   state.counters["threads"] = bp->threads;
   state.counters["factor_nz"] = double(model->factor->lnz);

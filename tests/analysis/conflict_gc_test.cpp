@@ -177,4 +177,59 @@ TEST(ConflictConstraints, ExcludedConstraintGivesNoConflict) {
   EXPECT_EQ(ZLVgetnumsos(e.env, e.lp), 1);
 }
 
+// x, y in [-10, 10]; q0: x^2 + y^2 <= 1; r0: x + y >= 2 needs q0; r1:
+// x - y <= 5 is not needed. Bound propagation and presolve do not take
+// quadratic constraints: the automatic sequence goes on to the solves.
+void load_ball(Env &e) {
+  const double obj[] = {1, 1};
+  const double rhs[] = {2, 5};
+  const char sense[] = {'G', 'L'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int cnt[] = {2, 2};
+  const int ind[] = {0, 1, 0, 1};
+  const double val[] = {1, 1, 1, -1};
+  const double lb[] = {-10, -10}, ub[] = {10, 10};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const int qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(e.env, e.lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, "ball"), 0);
+}
+
+TEST(ConflictConstraints, QuadraticallyConstrainedModelIsRefined) {
+  for (int mode : {0, 6}) {
+    SCOPED_TRACE(mode);
+    {
+      // Plain groups: rows and bounds, the quadratic constraint stays on.
+      Env e;
+      load_ball(e);
+      ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+      int rows = -1, cols = -1;
+      ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &rows, &cols), 0);
+      EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+      EXPECT_EQ(rows, 1);
+      EXPECT_EQ(cols, 0);
+    }
+    Env e;
+    load_ball(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+    ASSERT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+    EXPECT_EQ(members_in_conflict(e), (std::set<Member>{{3, 0}, {4, 0}}));
+    EXPECT_EQ(ZLVgetnumqconstrs(e.env, e.lp), 1);
+    // The written conflict holds the quadratic constraint and is infeasible.
+    const std::string file = "conflict_gc_ball.lp";
+    ASSERT_EQ(ZLVclpwrite(e.env, e.lp, file.c_str()), 0);
+    int st = 0;
+    ZLVLPptr q = ZLVcreateprob(e.env, &st, "back");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
+    EXPECT_EQ(ZLVgetnumqconstrs(e.env, q), 1);
+    EXPECT_EQ(ZLVgetnumrows(e.env, q), 1);
+    EXPECT_EQ(ZLVbaropt(e.env, q), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, q), 3);
+    ZLVfreeprob(e.env, &q);
+    std::remove(file.c_str());
+  }
+}
+
 }  // namespace

@@ -3,11 +3,13 @@
 // around its tile threshold, and the triangular solve on both paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "zelvo/barrier/edkernel.h"
+#include "zelvo/barrier/x86kern.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -91,6 +93,62 @@ TEST(Kernels, TriangleUpdateAroundTheTileThreshold) {
                                prod.data(), opts, &clk);
           EXPECT_LT(maxdiff(tri, ref), 1e-12) << opts;
         }
+      }
+}
+
+// The blocked kernels vectorise over rows; every entry must still be summed
+// exactly as the tile kernels sum it (the factor at several threads gives
+// the same pivots as before, to the last bit). Reference: the tiles over
+// row-major packs of each depth block.
+TEST(Kernels, BlockedKernelsSumEachEntryAsTheTiles) {
+  std::vector<double> pack(28 * 28), prod(28 * 200), refpack(28 * 28);
+  auto tiles = [&](int paired, int32_t nb, int32_t n, int32_t K, const double *A, const double *B, int32_t ldb,
+                   double *Y, int32_t ldy) {
+    for (int32_t k0 = 0; k0 < K; k0 += kTile) {
+      const int32_t kb = std::min(kTile, K - k0);
+      for (int32_t i = 0; i < nb; ++i)
+        for (int32_t k = 0; k < kb; ++k) refpack[size_t(i) * kb + k] = A[int64_t(i) * K + k0 + k];
+      if (paired && K > kTile && kb % 2 == 0 && ldb % 2 == 0)
+        x86kern_tile_paired(nb, n, kb, refpack.data(), B + k0, Y, kb, ldb, ldy);
+      else
+        x86kern_tile(nb, n, kb, refpack.data(), B + k0, Y, kb, ldb, ldy);
+    }
+  };
+  for (int32_t K : {3, 28, 30, 56, 61})
+    for (int32_t M : {1, 6, 28, 31})
+      for (int32_t R : {1, 5, 28, 33})
+        for (int paired : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "K " << K << " M " << M << " R " << R << " paired " << paired);
+          const int32_t ldw = K + (K % 2);
+          const auto outer = rnd(size_t(R) * K, 7), work = rnd(size_t(M) * ldw, 8);
+          const auto colmap = make_map(M, false), rowmap = make_map(R, false);
+          std::vector<double> rect = rnd(size_t(R) * M, 9), ref = rect;
+          x86kern_gemm_blocked(R, M, K, outer.data(), work.data(), rect.data(), ldw, M, rowmap.data(),
+                               colmap.data(), pack.data(), prod.data(), paired);
+          for (int32_t r0 = 0; r0 < R; r0 += kTile)
+            tiles(paired, std::min(kTile, R - r0), M, K, outer.data() + size_t(r0) * K, work.data(), ldw,
+                  ref.data() + size_t(r0) * M, M);
+          EXPECT_EQ(rect, ref);
+        }
+  // The triangle: rows f.. of each tile of the window against columns 0..f+b.
+  for (int32_t K : {56, 57, 84})
+    for (int32_t M : {3, 29, 60})
+      for (int paired : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "triangle K " << K << " M " << M << " paired " << paired);
+        const int32_t ldw = K + (K % 2);
+        const auto window = rnd(size_t(M) * K, 10), work = rnd(size_t(M) * ldw, 11);
+        const auto colmap = make_map(M, false);
+        std::vector<double> tri = rnd(size_t(M) * (M + 1) / 2, 12), ref = tri;
+        x86kern_syrk_blocked(M, K, window.data(), work.data(), tri.data(), ldw, colmap.data(), pack.data(),
+                             prod.data(), paired);
+        for (int32_t f = 0; f < M; f += kTile) {
+          const int32_t b = std::min(kTile, M - f);
+          std::vector<double> y(size_t(b) * M, 0.0);
+          tiles(paired, b, f + b, K, window.data() + size_t(f) * K, work.data(), ldw, y.data(), M);
+          for (int32_t l = 0; l < b; ++l)
+            for (int32_t j = 0; j <= f + l; ++j) ref[size_t(f + l) * (f + l + 1) / 2 + j] += y[size_t(l) * M + j];
+        }
+        EXPECT_EQ(tri, ref);
       }
 }
 

@@ -173,4 +173,31 @@ TEST_F(QconConeData, FailedCopyLeavesTheTargetUnchanged) {
   EXPECT_EQ(runs, 8);  // the record and its seven present arrays
 }
 
+// Attaching hands the record to the block, which frees the one it held; a
+// problem without quadratic constraints gets an empty block to own it.
+TEST_F(QconConeData, AttachReplacesTheRecordAndMakesItsBlock) {
+  ConeData *r = installed_record(env);
+  r->ncons = 1;
+  ASSERT_EQ(mipsocp_attach_conedata(env, lp, &r), 0);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(mipsocp_conedata_numcons(lp), 1);
+  EXPECT_EQ(mipsocp_attach_conedata(env, lp, &r), 0);  // nothing to attach
+  EXPECT_EQ(mipsocp_conedata_numcons(lp), 1);
+  EXPECT_EQ(mipsocp_attach_conedata(env, nullptr, &r), 1004);
+  EXPECT_EQ(mipsocp_attach_conedata(env, lp, nullptr), 1004);
+
+  int status = 0;
+  ZLVLP *q = ZLVcreateprob(env, &status, "linear");
+  ASSERT_NE(q, nullptr);
+  const double obj[6] = {}, lb[6] = {}, ub[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(env, q, 6, obj, lb, ub, nullptr, nullptr), 0);
+  ConeData *s = installed_record(env);
+  ASSERT_EQ(mipsocp_attach_conedata(env, q, &s), 0);
+  ASSERT_NE(q->qcdata, nullptr);
+  EXPECT_EQ(q->qcdata->count, 0);
+  EXPECT_TRUE(mipsocp_has_conedata(q));
+  EXPECT_EQ(mipsocp_conedata_numcols(q), 2);
+  ZLVfreeprob(env, &q);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "zelvo/barrier/x86kern.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 void x86kern_tile(int32_t mb, int32_t n, int32_t kb, const double *A, const double *B, double *Y,
@@ -63,12 +65,120 @@ void x86kern_tile_paired(int32_t mb, int32_t n, int32_t kb, const double *A, con
 
 namespace {
 
-void tile_run(int paired, int32_t mb, int32_t n, int32_t kb, const double *A, const double *B,
-              double *Y, int32_t lda, int32_t ldb, int32_t ldy) {
-  if (paired && kb % 2 == 0 && ldb % 2 == 0)
-    x86kern_tile_paired(mb, n, kb, A, B, Y, lda, ldb, ldy);
-  else
-    x86kern_tile(mb, n, kb, A, B, Y, lda, ldb, ldy);
+// The tiles over a transposed copy At[k * mb + i] of A. Each entry's sum
+// is formed exactly as in the tiles above (from 0 in k order; paired: even
+// and odd k apart, joined at the end), so the results are the same to the
+// last bit. Rows [ibeg, iend) one at a time:
+void rows_scalar(bool paired, int32_t ibeg, int32_t iend, int32_t mb, int32_t n, int32_t kb, const double *At,
+                 const double *B, double *Y, int32_t ldb, int32_t ldy) {
+  for (int32_t i = ibeg; i < iend; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      const double *b0 = B + int64_t(j) * ldb;
+      if (paired) {
+        double l0 = 0, l1 = 0;
+        for (int32_t k = 0; k < kb; k += 2) {
+          l0 += At[int64_t(k) * mb + i] * b0[k];
+          l1 += At[int64_t(k + 1) * mb + i] * b0[k + 1];
+        }
+        Y[int64_t(i) * ldy + j] += l0 + l1;
+      } else {
+        double t = 0;
+        for (int32_t k = 0; k < kb; ++k) t += At[int64_t(k) * mb + i] * b0[k];
+        Y[int64_t(i) * ldy + j] += t;
+      }
+    }
+}
+
+// Four-double vectors where the processor has them: four rows i in the
+// lanes of a vector, each sum formed as in the plain form (multiply, round,
+// add; no fused multiply-add).
+__attribute__((target("avx2"))) void tile_lanes_avx2(bool paired, int32_t mb, int32_t n, int32_t kb,
+                                                     const double *At, const double *B, double *Y, int32_t ldb,
+                                                     int32_t ldy) {
+  constexpr int32_t L = 4;
+  const int32_t mv = mb - mb % L;
+  alignas(32) double t[4][L];
+  for (int32_t i0 = 0; i0 < mv; i0 += L) {
+    int32_t j = 0;
+    if (paired) {
+      for (; j + 1 < n; j += 2) {
+        const double *b0 = B + int64_t(j) * ldb, *b1 = b0 + ldb;
+        __m256d e0 = _mm256_setzero_pd(), e1 = e0, o0 = e0, o1 = e0;
+        for (int32_t k = 0; k < kb; k += 2) {
+          const __m256d a = _mm256_loadu_pd(At + int64_t(k) * mb + i0);
+          const __m256d c = _mm256_loadu_pd(At + int64_t(k + 1) * mb + i0);
+          e0 = _mm256_add_pd(e0, _mm256_mul_pd(a, _mm256_set1_pd(b0[k])));
+          e1 = _mm256_add_pd(e1, _mm256_mul_pd(a, _mm256_set1_pd(b1[k])));
+          o0 = _mm256_add_pd(o0, _mm256_mul_pd(c, _mm256_set1_pd(b0[k + 1])));
+          o1 = _mm256_add_pd(o1, _mm256_mul_pd(c, _mm256_set1_pd(b1[k + 1])));
+        }
+        _mm256_store_pd(t[0], _mm256_add_pd(e0, o0));
+        _mm256_store_pd(t[1], _mm256_add_pd(e1, o1));
+        for (int32_t l = 0; l < L; ++l) {
+          Y[int64_t(i0 + l) * ldy + j] += t[0][l];
+          Y[int64_t(i0 + l) * ldy + j + 1] += t[1][l];
+        }
+      }
+    } else {
+      for (; j + 3 < n; j += 4) {
+        const double *b0 = B + int64_t(j) * ldb, *b1 = b0 + ldb, *b2 = b1 + ldb, *b3 = b2 + ldb;
+        __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
+        for (int32_t k = 0; k < kb; ++k) {
+          const __m256d a = _mm256_loadu_pd(At + int64_t(k) * mb + i0);
+          e0 = _mm256_add_pd(e0, _mm256_mul_pd(a, _mm256_set1_pd(b0[k])));
+          e1 = _mm256_add_pd(e1, _mm256_mul_pd(a, _mm256_set1_pd(b1[k])));
+          e2 = _mm256_add_pd(e2, _mm256_mul_pd(a, _mm256_set1_pd(b2[k])));
+          e3 = _mm256_add_pd(e3, _mm256_mul_pd(a, _mm256_set1_pd(b3[k])));
+        }
+        _mm256_store_pd(t[0], e0);
+        _mm256_store_pd(t[1], e1);
+        _mm256_store_pd(t[2], e2);
+        _mm256_store_pd(t[3], e3);
+        for (int32_t l = 0; l < L; ++l)
+          for (int32_t q = 0; q < 4; ++q) Y[int64_t(i0 + l) * ldy + j + q] += t[q][l];
+      }
+    }
+    for (; j < n; ++j) {
+      const double *b0 = B + int64_t(j) * ldb;
+      __m256d e0 = _mm256_setzero_pd(), o0 = e0;
+      if (paired) {
+        for (int32_t k = 0; k < kb; k += 2) {
+          e0 = _mm256_add_pd(e0, _mm256_mul_pd(_mm256_loadu_pd(At + int64_t(k) * mb + i0), _mm256_set1_pd(b0[k])));
+          o0 = _mm256_add_pd(o0, _mm256_mul_pd(_mm256_loadu_pd(At + int64_t(k + 1) * mb + i0),
+                                               _mm256_set1_pd(b0[k + 1])));
+        }
+        e0 = _mm256_add_pd(e0, o0);
+      } else {
+        for (int32_t k = 0; k < kb; ++k)
+          e0 = _mm256_add_pd(e0, _mm256_mul_pd(_mm256_loadu_pd(At + int64_t(k) * mb + i0), _mm256_set1_pd(b0[k])));
+      }
+      _mm256_store_pd(t[0], e0);
+      for (int32_t l = 0; l < L; ++l) Y[int64_t(i0 + l) * ldy + j] += t[0][l];
+    }
+  }
+  rows_scalar(paired, mv, mb, mb, n, kb, At, B, Y, ldb, ldy);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The tile over rows [0, mb) x columns [k0, k0 + kb) of A (row stride
+// lda): with four-double vectors over a transposed copy in At, else by the
+// plain tiles on A itself.
+void tile_run(int paired, int32_t mb, int32_t n, int32_t kb, const double *A, int32_t lda, int32_t k0,
+              const double *B, double *Y, int32_t ldb, int32_t ldy, double *At) {
+  const bool pair = paired && kb % 2 == 0 && ldb % 2 == 0;
+  if (!kHasAvx2) {
+    if (pair)
+      x86kern_tile_paired(mb, n, kb, A + k0, B, Y, lda, ldb, ldy);
+    else
+      x86kern_tile(mb, n, kb, A + k0, B, Y, lda, ldb, ldy);
+    return;
+  }
+  for (int32_t i = 0; i < mb; ++i) {
+    const double *src = A + int64_t(i) * lda + k0;
+    for (int32_t k = 0; k < kb; ++k) At[int64_t(k) * mb + i] = src[k];
+  }
+  tile_lanes_avx2(pair, mb, n, kb, At, B, Y, ldb, ldy);
 }
 
 bool contiguous(const int32_t *map, int32_t n) { return n > 0 && map[n - 1] - map[0] + 1 == n; }
@@ -94,12 +204,11 @@ void x86kern_gemm_blocked(int32_t R, int32_t M, int32_t K, const double *outer, 
     }
     const double *A = outer + int64_t(r0) * K;
     if (K <= kTile) {
-      x86kern_tile(nb, M, K, A, workrows, Y, K, ldw, ldy);
+      tile_run(0, nb, M, K, A, K, 0, workrows, Y, ldw, ldy, pack);
     } else {
       for (int32_t k0 = 0; k0 < K; k0 += kTile) {
         const int32_t kb = K - k0 < kTile ? K - k0 : kTile;
-        for (int32_t i = 0; i < nb; ++i) std::memcpy(pack + int64_t(i) * kb, A + int64_t(i) * K + k0, size_t(kb) * sizeof(double));
-        tile_run(paired, nb, M, kb, pack, workrows + k0, Y, kb, ldw, ldy);
+        tile_run(paired, nb, M, kb, A, K, k0, workrows + k0, Y, ldw, ldy, pack);
       }
     }
     if (!direct)
@@ -118,9 +227,7 @@ void x86kern_syrk_blocked(int32_t M, int32_t K, const double *window, const doub
     std::memset(prod, 0, size_t(b) * size_t(M) * sizeof(double));
     for (int32_t k0 = 0; k0 < K; k0 += kTile) {
       const int32_t kb = K - k0 < kTile ? K - k0 : kTile;
-      for (int32_t i = 0; i < b; ++i)
-        std::memcpy(pack + int64_t(i) * kb, window + int64_t(f + i) * K + k0, size_t(kb) * sizeof(double));
-      tile_run(paired, b, f + b, kb, pack, workrows + k0, prod, kb, ldw, M);
+      tile_run(paired, b, f + b, kb, window + int64_t(f) * K, K, k0, workrows + k0, prod, ldw, M, pack);
     }
     for (int32_t l = 0; l < b; ++l) {
       const int32_t i = f + l, r = colmap[i];

@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -813,6 +814,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // The cone record of a search that relaxes its cones by cuts.
+    if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
     // Row structures the separators read.
     if (st == 0) st = mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qcon.h"
@@ -432,6 +433,17 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
     return 1001;
   }
   *out = r;
+  return 0;
+}
+
+int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (state == nullptr) return 1004;
+  mipsoln_set_conerec(env, state, nullptr);
+  MipConeRecord *rec = nullptr;
+  const int st = mipsocp_build_record(env, lp, &rec);
+  if (st == 1811) return 0;
+  if (st != 0) return st;
+  mipsoln_set_conerec(env, state, rec);
   return 0;
 }
 

@@ -55,6 +55,13 @@ int32_t mipsocp_term_cuts_enabled(const MipConeRecord *rec);
 // no such cone; nothing is returned on failure.
 int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
 
+// Builds the record of lp's quadratic rows and installs it in state (the
+// state's earlier record released first). A problem with a quadratic row
+// that is no such cone gets no record (0: the cone code then reads the
+// quadratic rows themselves). 1001 out of memory, nothing installed.
+struct MipSearchState;
+int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+
 // Whether every quadratic row of lp holds at x as a cone: the root of the
 // sum of the other terms' squares minus the head's value at most a
 // hundredth of the feasibility tolerance. True without quadratic rows.

@@ -110,3 +110,17 @@ int32_t mipsocp_conedata_source(const ConeData *rec, int32_t col) {
   if (k < 0 || k >= rec->ncols) return -1;
   return rec->sources[k];
 }
+
+int mipsocp_attach_conedata(ZLVENV *env, ZLVLP *lp, ConeData **data) {
+  if (lp == nullptr || data == nullptr) return 1004;
+  if (*data == nullptr) return 0;
+  if (lp->qcdata == nullptr) {
+    QConstrBlock *b = qcon_newblock(env);
+    if (b == nullptr) return 1001;
+    socpload_installqconstrs(env, lp, &b);
+  }
+  mipsocp_conedata_free(env, &lp->qcdata->cones);
+  lp->qcdata->cones = *data;
+  *data = nullptr;
+  return 0;
+}

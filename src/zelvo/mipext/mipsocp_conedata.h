@@ -38,6 +38,13 @@ void mipsocp_conedata_free(ZLVENV *env, ConeData **rec);
 // otherwise nothing.
 int mipsocp_conedata_delrows(ZLVENV *env, const ZLVLP *src, ZLVLP *dst);
 
+// Hands the record *data to lp's quadratic-constraint block (made empty
+// when lp has none: the block is the record's owner), which frees the
+// record it held; *data is cleared. A null record attaches nothing. 1004
+// without a problem or address, 1001 when the block cannot be made
+// (*data then stays the caller's).
+int mipsocp_attach_conedata(ZLVENV *env, ZLVLP *lp, ConeData **data);
+
 bool mipsocp_has_conedata(const ZLVLP *lp);
 // Constraint count and added column count; 0 without a block or record.
 int32_t mipsocp_conedata_numcons(const ZLVLP *lp);

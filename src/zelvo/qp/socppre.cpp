@@ -158,19 +158,21 @@ bool has_quadratic_equality(ZLVENV *env, const ZLVLP *lp) {
   return false;
 }
 
-// Quadratic equalities have no cone form: the columns they define are
-// aggregated out on a private copy, which is solved instead. The columns
-// come back from their definitions (newest first); the rows of the copy
-// are not the problem's, so the solution holds no duals.
+// Quadratic equalities have no cone form: the presolve's aggregation
+// takes the columns they define out of a working copy, which is solved
+// instead. The columns come back through the definitions the aggregation
+// put on the copy's reformulation list (newest first); the rows of the
+// copy are not the problem's, so the solution holds no duals.
 int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
   const int32_t n0 = d->cols, m0 = d->rows;
   int st = 0;
   ZLVLP *copy = load_cloneprob(env, lp, &st);
   if (copy == nullptr) return st != 0 ? st : 1001;
-  std::vector<GcAggDefinition> defs;
   st = cache_sync_lp(env, copy);
-  if (st == 0) st = gcagg_aggregate(env, copy, n0, n0, nullptr, &defs);
+  // Definitions the copy may have carried over are not this solve's.
+  const ReformulationRecord *before = copy->attach_tail;
+  if (st == 0) st = gcagg_presolve(env, copy, 0);
   if (st == 1) {
     // A definition would raise a degree above two.
     const QConstrBlock *qb = lp->qcdata;
@@ -197,7 +199,8 @@ int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
       s->slack = block + cap;
       double *cx = block + cap + rr;
       for (int32_t j = 0; j < copy->lpdata->cols; ++j) cx[j] = rs->x[j];
-      for (size_t k = defs.size(); k-- > 0;) gcagg_def_evaluate(defs[k], cx);
+      for (ReformulationRecord *r = copy->attach_tail; st == 0 && r != nullptr && r != before; r = r->prev)
+        if (r->ops != nullptr && r->ops->uncrush != nullptr) st = r->ops->uncrush(env, r->data, cx, 0);
       for (int32_t j = 0; j < n0; ++j) s->x[j] = cx[j];
       std::vector<double> act(size_t(m0), 0.0);
       for (int32_t j = 0; j < n0; ++j)
