@@ -101,6 +101,9 @@ struct BendersSubproblem {
   double *sub_x;             // per subproblem column
   BendersBoundRows *bound_rows;  // owned, or null
   WorkerStats stats;
+  // The last point installed was a master ray: the rows' right-hand sides
+  // and the own columns' finite bounds are 0 on the LP.
+  int32_t ray_mode;
 };
 
 struct BendersSubproblemList {
@@ -215,6 +218,9 @@ struct BendersRound {
   // by more than violation_tol (null: every cut of a violated subproblem).
   const double *reference;
   double violation_tol;
+  // The point is an unbounded ray of the master: every subproblem is
+  // solved over its recession directions and cuts only come back.
+  int32_t ray_mode;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
