@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
@@ -89,8 +90,30 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
-int candidate_check(CallbackContext *q, int64_t, void *handle) {
+// Relaxation context: the Benders heuristic, then the node hook, on the
+// calling thread's copy of the subproblems.
+int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
+  ZLVENV *env = callback_context_env(q);
+  const ZLVLP *user = q->problem;
+  if (env->submip_depth > 0 || user == nullptr || user->lpdata == nullptr ||
+      user->lpdata->cols != cc->list->num_master_columns)
+    return 0;
+  BendersSubproblemList *list = copy_for(cc, env);
+  std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
+  if (list == nullptr) {
+    list = cc->list;
+    shared.lock();
+  }
+  int found = 0, unsettled = 0;
+  double obj = 1e75;
+  int s = zlvbenders_heuristic(env, q, list, &found, &obj);
+  if (s == 0) s = zlvbenders_node_solution(env, q, list, &found, &obj, &unsettled);
+  return s;
+}
+
+int candidate_check(CallbackContext *q, int64_t context, void *handle) {
   auto *cc = static_cast<CandidateCheck *>(handle);
+  if (context == ZLVCB_CTX_RELAXATION) return relaxation_solutions(q, cc);
   ZLVENV *env = callback_context_env(q);
   const BendersSubproblemList *root = cc->list;
   const int32_t n = root->num_master_columns;
@@ -131,6 +154,11 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
     } else {
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
     }
+    // A candidate the subproblems reject by optimality cuts alone still
+    // completes to a solution of the decomposed problem, which the
+    // Benders heuristic may post at its true value.
+    if (s == 0 && round.status == 0 && round.violated && !round.infeasible && round.feas_cuts == 0)
+      s = zlvbenders_keep_completed(env, list, x);
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
       {
@@ -266,9 +294,21 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
   s = mipuchg_chgprobtype(env, relax, 0, nullptr);
   int32_t master_status = 0, loop_status = 0;
+  // The eta scales as the master holds them; the loop may raise them on
+  // its copy.
+  std::vector<double> scales;
+  for (int32_t k = 0; k < list->count; ++k) scales.push_back(list->items[k]->obj_scale);
   if (s == 0)
     s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
                            &master_status, &loop_status);
+  // The master takes the copy's eta scales, so that the cuts it receives
+  // and the subproblems' scales fit it.
+  for (int32_t k = 0; k < list->count; ++k) {
+    const BendersSubproblem *sp = list->items[k];
+    if (sp->eta_column < 0 || std::fabs(sp->obj_scale - scales[size_t(k)]) <= 1e-13) continue;
+    const int r = zlvbenders_rescale_eta_column(env, M, list, nullptr, k, 0, sp->obj_scale, scales[size_t(k)]);
+    if (s == 0 || s == 2001) s = r != 0 ? r : s;
+  }
   // The loop may stop short (iteration limit, stall, non-convergence): the
   // search on the master settles the rest.
   if (s == 2001) s = 0, loop_status = 0;
@@ -292,7 +332,7 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     free_copies(env, &cc);
     return s;
   }
-  s = callback_callbacksetfunc(env, M, 0x20, candidate_check, &cc);
+  s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION, candidate_check, &cc);
   if (s != 0) {
     free_copies(env, &cc);
     return s;

@@ -211,6 +211,15 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if (list->candidate == nullptr || list->separation_point == nullptr) s = kOutOfMemory;
   }
   if (s == 0) list->num_master_columns = n;
+  // The master side a copy reads: the master (shared, read only), its
+  // bounds, and room for the best completed solution the copy finds.
+  if (s == 0) {
+    list->master = src->master;
+    if (src->master_lb != nullptr) s = copy_array(env, &list->master_lb, src->master_lb, n);
+    if (s == 0 && src->master_ub != nullptr) s = copy_array(env, &list->master_ub, src->master_ub, n);
+    if (s == 0 && src->num_columns > 0 && (list->best_x = alloc_array<double>(env, src->num_columns)) == nullptr)
+      s = kOutOfMemory;
+  }
   if (s != 0) {
     zlvbenders_free_subproblems(env, &list);
     return s;
@@ -1434,12 +1443,12 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   BendersRound round{};
   BendersEtaScaling eta_scaling;
   zlvbenders_etascaling_init(&eta_scaling);
-  if (!mip_mode) {
-    // The MIP road's LP is a copy of the master: its eta columns keep
-    // their scale so the cuts it transfers fit the master.
-    round.eta_scaling = &eta_scaling;
-    round.cut_lp = mlp;
-  }
+  // Tiny eta coefficients rescale the eta columns of the LP the cuts go
+  // to; on the MIP road (a copy of the master) the caller carries the
+  // scales to the master before it takes the cuts.
+  (void)mip_mode;
+  round.eta_scaling = &eta_scaling;
+  round.cut_lp = mlp;
   double primal = sense * 1e75, dual = -sense * 1e75;
   int32_t batch_rows = 0;
   bool have_best = false, separated = false;
