@@ -16,6 +16,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -90,8 +91,65 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
-// Relaxation context: the Benders heuristic, then the node hook, on the
-// calling thread's copy of the subproblems.
+// Separation of a fractional relaxation point: the Benders cuts it
+// violates by more than the tolerance (at least 1e-5) join the node's cut
+// round as globally valid rows the pool may purge. Integral points are the
+// candidate check's.
+int separate_relaxation(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, CandidateCheck *cc) {
+  const int32_t n = list->num_master_columns;
+  auto *rec = static_cast<RelaxationRecord *>(q->record);
+  if (n <= 0 || rec == nullptr || list->master == nullptr) return 0;
+  std::vector<double> x;
+  try {
+    x.assign(size_t(n), 0.0);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
+  if (s != 0) return s;
+  zlvbenders_clamp_to_bounds(n, x.data(), cc->list->master_lb, cc->list->master_ub);
+  const ZLVLP *M = list->master->master_lp;
+  const char *ct = M->lpdata->ctype;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  bool fractional = false;
+  for (int32_t j = 0; ct != nullptr && j < n && !fractional; ++j)
+    fractional = ct[j] != 'C' && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > epint;
+  if (!fractional) return 0;
+  const double tol = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10, 1e-5);
+  BendersRound round{};
+  if (zlvparams_int_or(env, 1513, 1) != 0) {
+    int32_t rounds = 0;
+    s = zlvbenders_separate_inout(env, list, 0.5, x.data(), tol, 1, &round, &rounds);
+  } else {
+    round.reference = x.data();
+    round.violation_tol = tol;
+    s = zlvbenders_separate_round(env, list, x.data(), nullptr, &round, 1);
+  }
+  // A limit found by the round is the search's own to act on.
+  for (int32_t i = 0; s == 0 && round.status == 0 && i < round.rows; ++i) {
+    const int64_t b = round.beg[i], e = round.beg[i + 1];
+    PostedUserCut *cut = nullptr;
+    s = callback_crush_row_chain(env, q, int32_t(e - b), round.ind + b, round.val + b, round.rhs[i], 'L', &cut);
+    if (s != 0) break;
+    cut->purge = 1;
+    cut->local = 0;
+    auto *node = reinterpret_cast<PostedNode *>(cut);
+    node->prev = rec->user_cuts.last;
+    node->next = nullptr;
+    if (rec->user_cuts.last != nullptr) rec->user_cuts.last->next = node;
+    else rec->user_cuts.first = node;
+    rec->user_cuts.last = node;
+    ++rec->user_cuts.count;
+    std::lock_guard<std::mutex> hold(cc->lock);
+    ++cc->cuts;
+  }
+  zlvbenders_round_free(env, &round);
+  return s;
+}
+
+// Relaxation context: the Benders heuristic, the node hook and the
+// separation of fractional points, on the calling thread's copy of the
+// subproblems.
 int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
   ZLVENV *env = callback_context_env(q);
   const ZLVLP *user = q->problem;
@@ -108,6 +166,7 @@ int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
   double obj = 1e75;
   int s = zlvbenders_heuristic(env, q, list, &found, &obj);
   if (s == 0) s = zlvbenders_node_solution(env, q, list, &found, &obj, &unsettled);
+  if (s == 0) s = separate_relaxation(env, q, list, cc);
   return s;
 }
 
