@@ -227,6 +227,32 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// The Benders heuristic posts completed solutions of candidates that only
+// optimality cuts rejected, the node hook completes integral node points:
+// with the heuristic effort at 0 or 1 and at 1 or 4 threads the search
+// ends at the plain optimum, with a point feasible for the whole model.
+TEST_F(BendersTest, HeuristicAndNodeHookKeepTheOptimum) {
+  const Case cases[] = {{5, 8, 3, 2, false}, {5, 7, 5, 1, true}};
+  for (const Case &c : cases) {
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    for (double effort : {0.0, 1.0})
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " effort " + std::to_string(effort) +
+                     " threads " + std::to_string(threads));
+        ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, effort), 0);
+        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+        ZLVLPptr lp = build(m, true);
+        annotate_blocks(lp, m, c.blocks);
+        ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+        EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+        expect_solution(lp, m, expected, true);
+      }
+  }
+  EXPECT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 0), 0);
+}
+
 TEST_F(BendersTest, MipoptTakesTheDecompositionUnderStrategy3) {
   const Facility m = make_facility(4, 6, 11, true, true);
   const double expected = plain_optimum(m, true);
@@ -407,24 +433,29 @@ TEST_F(BendersTest, HugeLabelSolvesLikeLabelOne) {
 
 TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
   // Costs of 1e9 make the cuts' master coefficients dwarf the eta
-  // coefficient 1: the loop scales the eta columns up by powers of two.
-  Facility m = make_facility(4, 6, 91, false, true);
-  for (double &c : m.obj) c *= 1e9;
-  const double expected = plain_optimum(m, false);
-  ZLVLPptr lp = build(m, false);
-  annotate_blocks(lp, m, 2);
-  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
-  expect_solution(lp, m, expected, false);
-  const BendersSubproblemList *list = lp->benders->subproblems;
-  ASSERT_NE(list, nullptr);
-  bool scaled = false;
-  for (int32_t k = 0; k < list->count; ++k) {
-    const double K = list->items[k]->obj_scale;
-    EXPECT_EQ(K, std::ldexp(1.0, std::ilogb(K)));
-    scaled = scaled || K > 1;
+  // coefficient 1: the loop scales the eta columns up by powers of two, on
+  // the LP road and on the MIP road, where the master takes the scales of
+  // the root loop's copy.
+  for (bool integer : {false, true}) {
+    SCOPED_TRACE(integer ? "MILP" : "LP");
+    Facility m = make_facility(4, 6, 91, integer, true);
+    for (double &c : m.obj) c *= 1e9;
+    const double expected = plain_optimum(m, integer);
+    ZLVLPptr lp = build(m, integer);
+    annotate_blocks(lp, m, 2);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 101 : 1) << results;
+    expect_solution(lp, m, expected, integer);
+    const BendersSubproblemList *list = lp->benders->subproblems;
+    ASSERT_NE(list, nullptr);
+    bool scaled = false;
+    for (int32_t k = 0; k < list->count; ++k) {
+      const double K = list->items[k]->obj_scale;
+      EXPECT_EQ(K, std::ldexp(1.0, std::ilogb(K)));
+      scaled = scaled || K > 1;
+    }
+    EXPECT_TRUE(scaled);
   }
-  EXPECT_TRUE(scaled);
 }
 
 // ---- Bound rows -----------------------------------------------------------------------------

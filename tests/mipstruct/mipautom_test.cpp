@@ -185,7 +185,7 @@ class Automorphisms : public StructEnv {
   double detect(Model &m, int *ngen = nullptr) {
     SymmGraphInput in = m.input();
     int st = 0;
-    char *types = mipautom_mark_column_types(env, m.n, m.ctype.c_str(), nullptr, &st);
+    char *types = mipautom_mark_column_types(env, m.n, m.ctype.c_str(), nullptr, nullptr, &st);
     SymmetryGraph *g = nullptr;
     EXPECT_EQ(mipautom_build_graph(env, &in, 1.0, &g), 0);
     EXPECT_NE(g, nullptr);

@@ -214,6 +214,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     tighten_obj = w->node_obj;
     return s2;
   };
+  // The restart test of the rounds: from round 2 on, with restarts allowed.
+  auto restart_due = [&](int64_t r) {
+    return restart_allowed && restart != nullptr && r >= 2 &&
+           mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)) != 0;
+  };
   for (int64_t r = 0; st == 0; ++r) {
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
@@ -360,6 +365,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
+    // From round 2 on, the columns the root fixed or aggregated so far may
+    // be worth a restart; the rounds left are then saved.
+    if (restart_due(r)) {
+      *restart = 1;
+      break;
+    }
     // Symmetry detection in round 5, with symmetric fixing when asked for;
     // the next round installs the fixed bounds.
     if (r == 5 && restart_allowed) {
@@ -466,7 +477,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (st != 0) break;
       if (found && outcome != kEvalBranch) continue;
     }
-    if (!usable_basis(node)) break;
+    // The heuristics and probing of this round may have fixed enough.
+    if (!usable_basis(node) || restart_due(r)) {
+      if (usable_basis(node)) *restart = 1;
+      break;
+    }
     if (outcome == kEvalBranch && pool != nullptr && tighten_rounds &&
         tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
       st = tighten();

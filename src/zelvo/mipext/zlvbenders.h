@@ -8,6 +8,7 @@
 #include "zelvo.h"
 
 struct TimerRecord;
+struct CallbackContext;
 
 // Statistics of one subproblem or of a whole list. `state` of a subproblem:
 // 0 not visited in the current round, 1 master point installed, 2 solve
@@ -101,6 +102,9 @@ struct BendersSubproblem {
   double *sub_x;             // per subproblem column
   BendersBoundRows *bound_rows;  // owned, or null
   WorkerStats stats;
+  // The last point installed was a master ray: the rows' right-hand sides
+  // and the own columns' finite bounds are 0 on the LP.
+  int32_t ray_mode;
 };
 
 struct BendersSubproblemList {
@@ -215,6 +219,9 @@ struct BendersRound {
   // by more than violation_tol (null: every cut of a violated subproblem).
   const double *reference;
   double violation_tol;
+  // The point is an unbounded ray of the master: every subproblem is
+  // solved over its recession directions and cuts only come back.
+  int32_t ray_mode;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // With check_limits set, a limit or abort found before a subproblem ends
@@ -272,3 +279,21 @@ int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // relaxation, then branch and cut on the master whose integer candidates
 // are checked against the subproblems. Leaves the result on lp.
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+
+// ---- Solutions for the master's branch and cut (callback contexts of the
+// master search) ----------------------------------------------------------
+// Completes the master point x through the subproblems of the list and
+// keeps the completed solution in best_x when it satisfies every
+// subproblem and its master objective improves on best_value.
+int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x);
+// The Benders heuristic: posts the kept solution, mapped onto the master,
+// when it is integral in the master's integers and improves on the
+// incumbent; the kept solution is consumed (not with heuristic effort 0).
+int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
+                         double *objective);
+// The node hook: completes the relaxation point of a relaxation context
+// through the subproblems (integral points only, not in a sub-MIP) and posts
+// it when it improves on the incumbent. *unsettled stays 1 when some
+// subproblem could not be settled at the point.
+int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
+                             double *objective, int *unsettled);

@@ -83,6 +83,13 @@ int zlvbenders_rescale_eta(ZLVENV *env, ZLVLP *master_lp, BendersSubproblemList 
   const double s = master_lp->lpdata->objsen;
   if (list->master_obj != nullptr && j < list->num_master_columns) list->master_obj[j] = s * e;
   if (list->best_point != nullptr && j < list->num_master_columns) list->best_point[j] *= K / e;
+  // The bounds the separation clamps master points to follow the column's
+  // bounds: a stale lower bound would raise an eta value to the old scale's
+  // bound and let a candidate pass with less than its subproblem's cost.
+  if (j < list->num_master_columns) {
+    if (list->master_lb != nullptr && list->master_lb[j] > -5e19) list->master_lb[j] *= K / e;
+    if (list->master_ub != nullptr && list->master_ub[j] < 1e20) list->master_ub[j] *= K / e;
+  }
   sp->obj_scale = e;
   return 0;
 }

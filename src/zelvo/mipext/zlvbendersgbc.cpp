@@ -16,6 +16,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -24,6 +25,7 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
@@ -89,8 +91,88 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
-int candidate_check(CallbackContext *q, int64_t, void *handle) {
+// Separation of a fractional relaxation point: the Benders cuts it
+// violates by more than the tolerance (at least 1e-5) join the node's cut
+// round as globally valid rows the pool may purge. Integral points are the
+// candidate check's.
+int separate_relaxation(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, CandidateCheck *cc) {
+  const int32_t n = list->num_master_columns;
+  auto *rec = static_cast<RelaxationRecord *>(q->record);
+  if (n <= 0 || rec == nullptr || list->master == nullptr) return 0;
+  std::vector<double> x;
+  try {
+    x.assign(size_t(n), 0.0);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
+  if (s != 0) return s;
+  zlvbenders_clamp_to_bounds(n, x.data(), cc->list->master_lb, cc->list->master_ub);
+  const ZLVLP *M = list->master->master_lp;
+  const char *ct = M->lpdata->ctype;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  bool fractional = false;
+  for (int32_t j = 0; ct != nullptr && j < n && !fractional; ++j)
+    fractional = ct[j] != 'C' && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > epint;
+  if (!fractional) return 0;
+  const double tol = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10, 1e-5);
+  BendersRound round{};
+  if (zlvparams_int_or(env, 1513, 1) != 0) {
+    int32_t rounds = 0;
+    s = zlvbenders_separate_inout(env, list, 0.5, x.data(), tol, 1, &round, &rounds);
+  } else {
+    round.reference = x.data();
+    round.violation_tol = tol;
+    s = zlvbenders_separate_round(env, list, x.data(), nullptr, &round, 1);
+  }
+  // A limit found by the round is the search's own to act on.
+  for (int32_t i = 0; s == 0 && round.status == 0 && i < round.rows; ++i) {
+    const int64_t b = round.beg[i], e = round.beg[i + 1];
+    PostedUserCut *cut = nullptr;
+    s = callback_crush_row_chain(env, q, int32_t(e - b), round.ind + b, round.val + b, round.rhs[i], 'L', &cut);
+    if (s != 0) break;
+    cut->purge = 1;
+    cut->local = 0;
+    auto *node = reinterpret_cast<PostedNode *>(cut);
+    node->prev = rec->user_cuts.last;
+    node->next = nullptr;
+    if (rec->user_cuts.last != nullptr) rec->user_cuts.last->next = node;
+    else rec->user_cuts.first = node;
+    rec->user_cuts.last = node;
+    ++rec->user_cuts.count;
+    std::lock_guard<std::mutex> hold(cc->lock);
+    ++cc->cuts;
+  }
+  zlvbenders_round_free(env, &round);
+  return s;
+}
+
+// Relaxation context: the Benders heuristic, the node hook and the
+// separation of fractional points, on the calling thread's copy of the
+// subproblems.
+int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
+  ZLVENV *env = callback_context_env(q);
+  const ZLVLP *user = q->problem;
+  if (env->submip_depth > 0 || user == nullptr || user->lpdata == nullptr ||
+      user->lpdata->cols != cc->list->num_master_columns)
+    return 0;
+  BendersSubproblemList *list = copy_for(cc, env);
+  std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
+  if (list == nullptr) {
+    list = cc->list;
+    shared.lock();
+  }
+  int found = 0, unsettled = 0;
+  double obj = 1e75;
+  int s = zlvbenders_heuristic(env, q, list, &found, &obj);
+  if (s == 0) s = zlvbenders_node_solution(env, q, list, &found, &obj, &unsettled);
+  if (s == 0) s = separate_relaxation(env, q, list, cc);
+  return s;
+}
+
+int candidate_check(CallbackContext *q, int64_t context, void *handle) {
   auto *cc = static_cast<CandidateCheck *>(handle);
+  if (context == ZLVCB_CTX_RELAXATION) return relaxation_solutions(q, cc);
   ZLVENV *env = callback_context_env(q);
   const BendersSubproblemList *root = cc->list;
   const int32_t n = root->num_master_columns;
@@ -131,6 +213,11 @@ int candidate_check(CallbackContext *q, int64_t, void *handle) {
     } else {
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
     }
+    // A candidate the subproblems reject by optimality cuts alone still
+    // completes to a solution of the decomposed problem, which the
+    // Benders heuristic may post at its true value.
+    if (s == 0 && round.status == 0 && round.violated && !round.infeasible && round.feas_cuts == 0)
+      s = zlvbenders_keep_completed(env, list, x);
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
       {
@@ -266,9 +353,21 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
   s = mipuchg_chgprobtype(env, relax, 0, nullptr);
   int32_t master_status = 0, loop_status = 0;
+  // The eta scales as the master holds them; the loop may raise them on
+  // its copy.
+  std::vector<double> scales;
+  for (int32_t k = 0; k < list->count; ++k) scales.push_back(list->items[k]->obj_scale);
   if (s == 0)
     s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
                            &master_status, &loop_status);
+  // The master takes the copy's eta scales, so that the cuts it receives
+  // and the subproblems' scales fit it.
+  for (int32_t k = 0; k < list->count; ++k) {
+    const BendersSubproblem *sp = list->items[k];
+    if (sp->eta_column < 0 || std::fabs(sp->obj_scale - scales[size_t(k)]) <= 1e-13) continue;
+    const int r = zlvbenders_rescale_eta_column(env, M, list, nullptr, k, 0, sp->obj_scale, scales[size_t(k)]);
+    if (s == 0 || s == 2001) s = r != 0 ? r : s;
+  }
   // The loop may stop short (iteration limit, stall, non-convergence): the
   // search on the master settles the rest.
   if (s == 2001) s = 0, loop_status = 0;
@@ -292,7 +391,7 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     free_copies(env, &cc);
     return s;
   }
-  s = callback_callbacksetfunc(env, M, 0x20, candidate_check, &cc);
+  s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION, candidate_check, &cc);
   if (s != 0) {
     free_copies(env, &cc);
     return s;

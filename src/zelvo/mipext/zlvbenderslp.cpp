@@ -23,6 +23,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -210,6 +211,15 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if (list->candidate == nullptr || list->separation_point == nullptr) s = kOutOfMemory;
   }
   if (s == 0) list->num_master_columns = n;
+  // The master side a copy reads: the master (shared, read only), its
+  // bounds, and room for the best completed solution the copy finds.
+  if (s == 0) {
+    list->master = src->master;
+    if (src->master_lb != nullptr) s = copy_array(env, &list->master_lb, src->master_lb, n);
+    if (s == 0 && src->master_ub != nullptr) s = copy_array(env, &list->master_ub, src->master_ub, n);
+    if (s == 0 && src->num_columns > 0 && (list->best_x = alloc_array<double>(env, src->num_columns)) == nullptr)
+      s = kOutOfMemory;
+  }
   if (s != 0) {
     zlvbenders_free_subproblems(env, &list);
     return s;
@@ -830,10 +840,55 @@ int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
   return s;
 }
 
-// Fixes the master copies at the master point.
-int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x) {
+// Switches the subproblem LP into ray mode (right-hand sides and the own
+// columns' finite bounds at 0) or back to its own data. Ranged rows have
+// no plain recession form: 1811 in ray mode.
+int set_ray_mode(ZLVENV *env, BendersSubproblem *sp, int ray) {
+  if ((sp->ray_mode != 0) == (ray != 0)) return 0;
+  const int32_t n = sp->num_master_copies, m = sp->num_sub_rows, own = sp->num_sub_columns - n;
+  int s = 0;
+  if (ray && m > 0) {
+    char *sense = alloc_array<char>(env, m, false);
+    if (sense == nullptr) return kOutOfMemory;
+    s = query_getsense(env, sp->lp, sense, 0, m - 1);
+    for (int32_t i = 0; s == 0 && i < m; ++i)
+      if (sense[i] == 'R') s = 1811;
+    zlvsys_free(alloc(env), &sense);
+    if (s != 0) return s;
+  }
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  try {
+    idx.resize(size_t(std::max(std::max(m, 2 * own), 1)));
+    val.resize(idx.size());
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  for (int32_t i = 0; i < m; ++i) idx[size_t(i)] = i, val[size_t(i)] = ray ? 0.0 : sp->saved_rhs[i];
+  if (m > 0) s = uchange_chgrhs(env, sp->lp, m, idx.data(), val.data());
+  if (s == 0 && own > 0) {
+    std::vector<char> lu(size_t(2 * own));
+    int32_t cnt = 0;
+    for (int32_t j = n; j < sp->num_sub_columns; ++j) {
+      const double lo = sp->sub_lb[j], up = sp->sub_ub[j];
+      idx[size_t(cnt)] = j, lu[size_t(cnt)] = 'L', val[size_t(cnt++)] = ray && lo > -1e20 ? 0.0 : lo;
+      idx[size_t(cnt)] = j, lu[size_t(cnt)] = 'U', val[size_t(cnt++)] = ray && up < 1e20 ? 0.0 : up;
+    }
+    s = uchange_chgbds(env, sp->lp, cnt, idx.data(), lu.data(), val.data());
+  }
+  if (s == 0) sp->ray_mode = ray ? 1 : 0;
+  return s;
+}
+
+// Fixes the master copies at the master point (or ray).
+int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray) {
   const int32_t n = sp->num_master_copies;
-  if (n == 0) return 0;
+  int s0 = set_ray_mode(env, sp, ray);
+  if (s0 != 0) return s0;
+  if (n == 0) {
+    sp->stats.state = 1;
+    return 0;
+  }
   int32_t *idx = alloc_array<int32_t>(env, n, false);
   char *lu = alloc_array<char>(env, n, false);
   if (idx == nullptr || lu == nullptr) {
@@ -862,10 +917,33 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->reduced_costs,
                                 zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
   double rhs = -z;
+  if (sp->ray_mode) {
+    // The LP holds zero right-hand sides and bounds: the cut takes the
+    // subproblem's own data with the LP's duals, which stay feasible for
+    // the subproblem's dual, so the cut is valid at every master point.
+    const int32_t m = sp->num_sub_rows, nc = sp->num_sub_columns;
+    std::vector<double> pi;
+    try {
+      pi.resize(size_t(std::max(m, 1)));
+    } catch (...) {
+      return kOutOfMemory;
+    }
+    if (m > 0 && (s = solution_getpi(env, sp->lp, pi.data(), 0, m - 1)) != 0) return s;
+    if (nc > n && br == nullptr && (s = solution_getdj(env, sp->lp, sp->reduced_costs, 0, nc - 1)) != 0) return s;
+    rhs = 0;
+    for (int32_t i = sp->added_rows; i < m; ++i) rhs -= pi[size_t(i)] * sp->saved_rhs[i];
+    const double djtol = 1e-9;
+    for (int32_t j = n; j < nc; ++j) {
+      const double dj = sp->reduced_costs[j];
+      if (dj > djtol) rhs -= dj * sp->sub_lb[j];
+      else if (dj < -djtol) rhs -= dj * sp->sub_ub[j];
+    }
+    charge(env, uint64_t(m) + uint64_t(nc));
+  }
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double dj = sp->reduced_costs[j];
-    rhs += dj * x[j];
+    if (!sp->ray_mode) rhs += dj * x[j];
     if (std::fabs(dj) > 1e-13) sp->cut_ind[nnz] = j, sp->cut_val[nnz] = dj, ++nnz;
   }
   if (optimality) sp->cut_ind[nnz] = sp->eta_column, sp->cut_val[nnz] = -sp->obj_scale, ++nnz;
@@ -890,11 +968,14 @@ struct SubOutcome {
   int32_t status = 0;         // nonzero: the subproblem could not be handled
 };
 
-int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutcome *out) {
+int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray, SubOutcome *out) {
   const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   sp->cut_nnz = 0;
-  int s = install_point(env, sp, x);
+  // Bound rows install bounds from the master values, which have no
+  // recession form here.
+  if (ray && sp->bound_rows != nullptr) return 1811;
+  int s = install_point(env, sp, x, ray);
   if (s != 0) return s;
   if (sp->bound_rows != nullptr) {
     if ((s = zlvbenders_apply_boundrows(env, sp, sp->bound_rows, x)) != 0) return s;
@@ -1058,7 +1139,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       return 0;
     }
     SubOutcome o;
-    int s = subproblem_cut(env, sp, x, &o);
+    int s = subproblem_cut(env, sp, x, r->ray_mode, &o);
     if (s != 0) return s;
     if (o.status != 0) {
       r->status = o.status;
@@ -1362,15 +1443,15 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   BendersRound round{};
   BendersEtaScaling eta_scaling;
   zlvbenders_etascaling_init(&eta_scaling);
-  if (!mip_mode) {
-    // The MIP road's LP is a copy of the master: its eta columns keep
-    // their scale so the cuts it transfers fit the master.
-    round.eta_scaling = &eta_scaling;
-    round.cut_lp = mlp;
-  }
+  // Tiny eta coefficients rescale the eta columns of the LP the cuts go
+  // to; on the MIP road (a copy of the master) the caller carries the
+  // scales to the master before it takes the cuts.
+  (void)mip_mode;
+  round.eta_scaling = &eta_scaling;
+  round.cut_lp = mlp;
   double primal = sense * 1e75, dual = -sense * 1e75;
   int32_t batch_rows = 0;
-  bool have_best = false;
+  bool have_best = false, separated = false;
   zlvbenders_print_header(env, master);
   for (int64_t k = 0;; ++k) {
     s = solve_master(env, mlp);
@@ -1385,12 +1466,62 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       break;
     }
     if (st == 3 || st == 12 || st == 21 || st == 22) break;
+    if (st == 2) {
+      // Unbounded before any point was separated (the eta columns are
+      // still free, say): the master's ray goes through the subproblems,
+      // whose cuts on its recession directions come back. Unbounded after
+      // a point was separated, also from a fresh start: not converging.
+      if (separated) {
+        s = kNotConverging;
+        break;
+      }
+      {
+        // The ray spans the LP's columns, which may be more than the
+        // master's (a working copy holding more).
+        std::vector<double> ray;
+        try {
+          ray.resize(size_t(std::max(std::max(ncols(mlp), n), 1)));
+        } catch (...) {
+          s = kOutOfMemory;
+          break;
+        }
+        if ((s = advance_getray(env, mlp, ray.data())) != 0) break;
+        std::memcpy(x, ray.data(), sizeof(double) * size_t(n));
+      }
+      dual = -sense * 1e20;
+      round.ray_mode = 1;
+      s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
+      round.ray_mode = 0;
+      if (s != 0) break;
+      if (round.infeasible) {
+        *loop_status = 3;
+        break;
+      }
+      if (round.status != 0) {
+        *loop_status = round.status;
+        break;
+      }
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, secs);
+      if (!round.violated) break;
+      if (round.rows == 0) {
+        *loop_status = 41;
+        break;
+      }
+      std::vector<char> senses(size_t(round.rows), 'L');
+      s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
+                          round.ind, round.val, nullptr, nullptr);
+      if (s == 0) s = cache_sync_lp(env, mlp);
+      if (s != 0) break;
+      batch_rows = 0;  // the stall test compares master points
+      ++master->iterations;
+      continue;
+    }
     if (!(st == 1 || st == 5 || st == 6)) {
-      // An unbounded master needs ray cuts, which this loop does not
-      // derive.
       s = kNotConverging;
       break;
     }
+    separated = true;
     const double prev_dual = dual;
     if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
     if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;

@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
@@ -83,7 +84,7 @@ int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose,
                          double *log10order) {
   if (log10order != nullptr) *log10order = 0;
   int st = 0;
-  char *types = mipautom_mark_column_types(env, in->ncols, in->types, in->sos, &st);
+  char *types = mipautom_mark_column_types(env, in->ncols, in->types, in->sos, in->ind, &st);
   if (types == nullptr) return 1001;
   SymmGraphInput g_in = *in;
   g_in.types = types;
@@ -113,9 +114,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     return callback_map_lp_status_to_mip(st);
   }
   const LpData *d = lp->lpdata;
-  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) ||
-      lp->lpdata->indset != nullptr)
-    return 0;
+  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return 0;
   const int32_t n = d->cols, m = d->rows;
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j] > 0 ? d->matcnt[j] : 0;
@@ -138,6 +137,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   in.rhs = d->rhs;
   in.sense = d->sense;
   in.sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
+  in.ind = d->indset != nullptr && d->indset->count > 0 ? d->indset : nullptr;
   RowCopy rc;
   if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 && n >= m) {
     transpose(in, &rc);
@@ -460,7 +460,7 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
     if (colroot != nullptr) colroot[j] = j;
   if (orbits != nullptr && orbits->size < n) return 1003;
   int st = 0;
-  char *types = mipautom_mark_column_types(env, n, in->types, in->sos, &st);
+  char *types = mipautom_mark_column_types(env, n, in->types, in->sos, in->ind, &st);
   if (types == nullptr) return 1001;
   SymmGraphInput g_in = *in;
   g_in.types = types;
@@ -542,6 +542,7 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   SymmGraphInput g_in = *in;
   g_in.types = nullptr;
   g_in.sos = nullptr;
+  g_in.ind = nullptr;
   SymmetryGraph *g = nullptr;
   int st = mipautom_build_graph(env, &g_in, f, &g);
   if (st == -1) st = 0;

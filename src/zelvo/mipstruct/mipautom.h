@@ -14,10 +14,12 @@
 struct DetClock;
 struct MipSearchState;
 struct SosRecord;
+struct IndicatorSet;
 struct PresolveState;
 
 // Vertex-coloured undirected graph: columns 0..c-1, rows c..c+r-1, special
-// ordered sets, then auxiliary (coefficient, hub, position) vertices.
+// ordered sets, indicator constraints, then auxiliary (coefficient, set hub
+// and position, indicator hub) vertices.
 struct SymmetryGraph {
   int64_t nvert;
   int64_t nedges;
@@ -49,6 +51,7 @@ struct SymmGraphInput {
   const double *rval;
   const int32_t *rcnt;
   const SosRecord *sos;
+  const IndicatorSet *ind;  // null: none
 };
 
 // 0 (graph stored, or none when there is nothing to do), -1 (declined: no
@@ -56,8 +59,13 @@ struct SymmGraphInput {
 int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out);
 void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g);
 // A fresh copy of the column types ('C' without), with continuous members
-// of special ordered sets marked 'D'; null with *status 1001.
-char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos, int *status);
+// of special ordered sets and continuous linked columns of indicator
+// constraints marked 'D'; null with *status 1001.
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos,
+                                 const IndicatorSet *ind, int *status);
+// Whether indicator constraint q takes part in the graph: not removed, and
+// both of its columns within 0..ncols-1.
+bool mipautom_indicator_live(const IndicatorSet *ind, int32_t q, int32_t ncols);
 
 // ---- Search workspace ------------------------------------------------------
 struct SymmCell {

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
@@ -76,7 +77,14 @@ void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g) {
   zlvsys_free(a, g);
 }
 
-char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos, int *status) {
+bool mipautom_indicator_live(const IndicatorSet *ind, int32_t q, int32_t ncols) {
+  if (ind == nullptr || q < 0 || q >= ind->count || ind->state[q] == MIPIVAR_REMOVED) return false;
+  const int32_t z = ind->indcol[q], x = ind->lincol[q];
+  return z >= 0 && z < ncols && x >= 0 && x < ncols;
+}
+
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos,
+                                 const IndicatorSet *ind, int *status) {
   auto *t = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1)));
   if (t == nullptr) {
     if (status != nullptr) *status = 1001;
@@ -89,6 +97,12 @@ char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, cons
         const int32_t j = sos->members[e];
         if (j >= 0 && j < n && t[j] == 'C') t[j] = 'D';
       }
+  // Removed constraints mark their linked column all the same.
+  if (ind != nullptr)
+    for (int32_t q = 0; q < ind->count; ++q) {
+      const int32_t j = ind->lincol[q];
+      if (j >= 0 && j < n && t[j] == 'C') t[j] = 'D';
+    }
   if (status != nullptr) *status = 0;
   return t;
 }
@@ -99,11 +113,20 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   if (c < 2 || r < 2) return 0;
   DetClock *clock = detmt_env_clock(env);
   uint64_t work = 0;
-  // Listed columns and their keys.
+  // Listed columns and their keys. A column of a live indicator constraint
+  // is listed even when no row holds it: left out, it would be isolated and
+  // the constraint's gadget dropped, so the other column of the constraint
+  // could be exchanged with columns the constraint does not bound.
+  const IndicatorSet *ind = in->ind != nullptr && in->ind->count > 0 ? in->ind : nullptr;
+  const int32_t k_ind = ind != nullptr ? ind->count : 0;
+  std::vector<char> listed(static_cast<size_t>(c), 0);
+  for (int32_t j = 0; j < c; ++j) listed[size_t(j)] = in->matcnt[j] > 0 ? 1 : 0;
+  for (int32_t q = 0; q < k_ind; ++q)
+    if (mipautom_indicator_live(ind, q, c)) listed[size_t(ind->indcol[q])] = listed[size_t(ind->lincol[q])] = 1;
   std::vector<int32_t> list;
   list.reserve(size_t(c));
   for (int32_t j = 0; j < c; ++j)
-    if (in->matcnt[j] > 0) list.push_back(j);
+    if (listed[size_t(j)]) list.push_back(j);
   const int64_t m = int64_t(list.size());
   auto type_of = [&](int32_t j) { return in->types != nullptr ? in->types[j] : 'C'; };
   std::vector<double> key(static_cast<size_t>(m));
@@ -204,7 +227,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   }
   const SosRecord *sos = in->sos;
   const int32_t s = sos != nullptr ? sos->count : 0;
-  const int64_t base_aux = int64_t(c) + r + s;
+  const int64_t base_aux = int64_t(c) + r + s + k_ind;
   std::vector<Edge> edges;
   edges.reserve(size_t(nz) + size_t(m));
   std::vector<double> auxval;
@@ -283,17 +306,33 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
       edges.push_back({sv, h});
       for (int64_t k = b; k < e; ++k) {
         const int32_t j = sos->members[k];
-        if (j >= 0 && j < c && in->matcnt[j] > 0) edges.push_back({h, j});
+        if (j >= 0 && j < c && listed[size_t(j)]) edges.push_back({h, j});
       }
     } else {
       for (int64_t k = b; k < e; ++k) {
         const int32_t j = sos->members[k];
-        if (j < 0 || j >= c || in->matcnt[j] <= 0) continue;
+        if (j < 0 || j >= c || !listed[size_t(j)]) continue;
         const int64_t x = new_aux(double(k - b + 1));
         edges.push_back({sv, x});
         edges.push_back({j, x});
       }
     }
+  }
+  // Indicator constraints: a hub valued by the active value of the
+  // indicator column joins the constraint and that column; the linked column
+  // joins the constraint directly. A constraint fixed active is valued by
+  // the value its indicator column is fixed at, so that it is never
+  // exchanged with a constraint whose indicator is fixed inactive.
+  for (int32_t q = 0; q < k_ind; ++q) {
+    if (!mipautom_indicator_live(ind, q, c)) continue;
+    const int32_t z = ind->indcol[q], x = ind->lincol[q];
+    double hv = ind->state[q] > 0 ? 1.0 : -1.0;
+    if (ind->state[q] == MIPIVAR_FORCED && in->ub[z] <= 0.5) hv = -1.0;
+    const int64_t qv = int64_t(c) + r + s + q;
+    const int64_t h = new_aux(hv);
+    edges.push_back({qv, h});
+    edges.push_back({int64_t(z), h});
+    edges.push_back({qv, int64_t(x)});
   }
   work += edges.size() * 2;
   const int64_t naux = int64_t(auxval.size());
@@ -304,7 +343,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   g->nvert = n;
   g->nedges = int64_t(edges.size());
   g->ncolvert = c;
-  g->nrowvert = r + s;
+  g->nrowvert = r + s + k_ind;
   g->colour = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n) * sizeof(int64_t)));
   g->adjstart = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n + 1 + 2 * g->nedges) * sizeof(int64_t)));
   if (g->colour == nullptr || g->adjstart == nullptr) {
@@ -364,7 +403,31 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
       const int64_t z = sos->begins[t + 1] - sos->begins[t];
       col[int64_t(c) + r + t] = z <= 0 ? B + 3 : B + 3 + 2 * z + (sos->types[t] != '1' ? 1 : 0);
     }
-    next = B + 8 + 2 * maxset;
+    // Indicator constraints by right-hand side, then sense.
+    if (k_ind > 0) {
+      std::vector<double> iv(static_cast<size_t>(k_ind));
+      std::vector<int32_t> iid(static_cast<size_t>(k_ind));
+      for (int32_t q = 0; q < k_ind; ++q) {
+        iv[size_t(q)] = ind->rhs[q];
+        iid[size_t(q)] = q;
+      }
+      sort_dbl_int_asc(k_ind, iv.data(), iid.data(), clock);
+      int64_t base = B + 5 + 2 * maxset, qs = 0;
+      for (int64_t t = 1; t <= k_ind; ++t) {
+        if (t < k_ind && std::fabs(iv[size_t(t)] - iv[size_t(qs)]) <= kTol) continue;
+        for (int64_t u = qs; u < t; ++u) {
+          const int32_t q = iid[size_t(u)];
+          const char sn = ind->sense[q];
+          col[int64_t(c) + r + s + q] = sn == 'E' ? base : sn == 'L' ? base + 1 : base + 2;
+        }
+        qs = t;
+        if (t < k_ind) base += 3;
+      }
+      next = base + 3;
+      work += uint64_t(k_ind) * 2;
+    } else {
+      next = B + 8 + 2 * maxset;
+    }
   }
   // Adjacency.
   int64_t *start = g->adjstart;

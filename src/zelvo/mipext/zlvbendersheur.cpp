@@ -1,0 +1,157 @@
+// Solutions for the branch and cut of a Benders master: the best completed
+// solution of the decomposed problem that the candidate check kept (the
+// Benders heuristic), and the completion of a node's LP point through the
+// subproblems (the node hook). Both map the completed solution onto the
+// master, with every eta column at its subproblem's value, and post it to
+// the master's search, which checks it like any posted solution.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
+#include "zelvo/env/callback_requests.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+// The master problem's objective at its point x, offset included.
+double master_value(const ZLVLP *M, const double *x) {
+  const LpData *d = M->lpdata;
+  double v = d->objoffset;
+  for (int32_t j = 0; j < d->cols; ++j) v += d->obj[j] * x[j];
+  return v;
+}
+
+// Whether the master's integer columns are integral at x.
+bool integral(ZLVENV *env, const ZLVLP *M, const double *x) {
+  const char *ct = M->lpdata->ctype;
+  if (ct == nullptr) return true;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  for (int32_t j = 0; j < M->lpdata->cols; ++j)
+    if (ct[j] != 'C' && std::fabs(x[j] - std::round(x[j])) > tol) return false;
+  return true;
+}
+
+// The master point of a completed solution and its master objective.
+int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *full, std::vector<double> *mx,
+                  double *value) {
+  const BendersMaster *m = list->master;
+  const ZLVLP *M = m->master_lp;
+  try {
+    mx->assign(size_t(std::max(M->lpdata->cols, 1)), 0.0);
+  } catch (...) {
+    return 1001;
+  }
+  zlvbenders_map_to_master(env, m, full, mx->data(), nullptr);
+  *value = master_value(M, mx->data());
+  return 0;
+}
+
+// Whether a master objective v improves on the search's incumbent.
+bool improves(CallbackContext *q, const ZLVLP *M, double v) {
+  double inc = 0;
+  if (callback_getincumbent(q, nullptr, 0, -1, &inc) != 0) return false;
+  const double s = M->lpdata->objsen < 0 ? -1.0 : 1.0;
+  return s * v < s * inc;
+}
+
+int post(ZLVENV *env, CallbackContext *q, const std::vector<double> &mx, int32_t n, double value) {
+  std::vector<int32_t> ind;
+  try {
+    ind.resize(size_t(std::max(n, 1)));
+  } catch (...) {
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
+  return callback_postheursoln(env, q, n, ind.data(), mx.data(), 0, value);
+}
+
+}  // namespace
+
+int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x) {
+  const BendersMaster *m = list->master;
+  if (m == nullptr || list->best_x == nullptr) return 0;
+  std::vector<double> full;
+  try {
+    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
+  } catch (...) {
+    return 1001;
+  }
+  BendersRound round{};
+  int s = zlvbenders_separate_round(env, list, x, full.data(), &round, 1);
+  zlvbenders_round_free(env, &round);
+  if (s != 0 || round.status != 0 || list->stats.state != 3) return s;
+  std::vector<double> mx;
+  double v = 0;
+  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
+  const double sense = m->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (list->best_value < 1e75 && sense * v >= sense * list->best_value) return 0;
+  std::memcpy(list->best_x, full.data(), sizeof(double) * size_t(list->num_columns));
+  list->best_value = v;
+  return 0;
+}
+
+int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
+                         double *objective) {
+  *found = 0;
+  *objective = 1e75;
+  if (list == nullptr || list->master == nullptr || !(list->best_value < 1e75)) return 0;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
+  const ZLVLP *M = list->master->master_lp;
+  std::vector<double> mx;
+  double v = 0;
+  int s = map_completed(env, list, list->best_x, &mx, &v);
+  // The stored solution is consumed whether or not it is posted.
+  list->best_value = 1e75;
+  if (s != 0 || !integral(env, M, mx.data()) || !improves(q, M, v)) return s;
+  s = post(env, q, mx, M->lpdata->cols, v);
+  if (s == 0) *found = 1, *objective = v;
+  return s;
+}
+
+int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
+                             double *objective, int *unsettled) {
+  *found = 0;
+  *objective = 1e75;
+  *unsettled = 1;
+  if (list == nullptr || list->master == nullptr || env->submip_depth > 0) return 0;
+  const ZLVLP *M = list->master->master_lp;
+  const int32_t n = list->num_master_columns;
+  if (M->lpdata->cols != n || n <= 0) return 0;
+  std::vector<double> x, full;
+  try {
+    x.assign(size_t(n), 0.0);
+    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
+  } catch (...) {
+    return 1001;
+  }
+  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
+  if (s != 0) return s;
+  zlvbenders_clamp_to_bounds(n, x.data(), list->master_lb, list->master_ub);
+  // A point fractional in the master's integers completes to no solution
+  // of the decomposed problem: the subproblems are not solved for it.
+  if (!integral(env, M, x.data())) return 0;
+  BendersRound round{};
+  s = zlvbenders_separate_round(env, list, x.data(), full.data(), &round, 1);
+  zlvbenders_round_free(env, &round);
+  // A limit found by the round is the search's own to act on.
+  if (s != 0 || round.status != 0) return s;
+  if (list->stats.state != 3) {
+    if (round.feas_cuts > 0 || round.infeasible) *unsettled = 0;
+    return 0;
+  }
+  *unsettled = 0;
+  std::vector<double> mx;
+  double v = 0;
+  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
+  if (!improves(q, M, v)) return 0;
+  s = post(env, q, mx, M->lpdata->cols, v);
+  if (s == 0) *found = 1, *objective = v;
+  return s;
+}
