@@ -82,6 +82,9 @@ TEST(NodeFlow, HeuristicsBelowTheRootGetASolvedNodeLp) {
   ASSERT_EQ(st, 0);
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  // Without a restart the root hands mod008 a tree of some hundred nodes
+  // (with one it closes in a handful).
+  ZLVsetintparam(env, ZLV_PARAM_REPEATPRESOLVE, 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "mod008");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/mod008.mps.gz").c_str(), nullptr), 0);
   const HeurTestHooks hooks{&seen, nullptr, before, nullptr};
