@@ -11,6 +11,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -28,6 +29,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -175,6 +177,8 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
+  // Bounds cached under node ids of an earlier search never serve this one.
+  mipminip_cache_reset(m->worker);
   while (st == 0) {
     if (progress) {
       // The legacy callbacks' progress context once per pass.
@@ -245,6 +249,8 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     if (kst != 0 && (st == 0 || st >= 100)) st = kst;
   }
   mipbrnch_freebranches(wenv, &records, record_count);
+  // The worker's heuristic schedule goes on in the search state.
+  heurmgr_copy_state(wenv, m->worker, s);
   m->final_status = st;
 }
 
