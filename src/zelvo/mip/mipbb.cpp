@@ -32,6 +32,7 @@
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -268,6 +269,9 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     if (cst == 0) cst = mipcpool_flushslot(env, lp->presolved, s->cutpool1, 0);
     if (cst != 0) return cst;
   }
+  // The maps of the optimised problem's presolve record are built here,
+  // so that workers crushing and uncrushing through it only read them.
+  if (const int pst = preadv_prepare_caches(env, user); pst != 0) return pst;
   // The team has the worker context's thread count; without a thread team
   // the search runs on this thread.
   const int32_t threads = w->threads > 1 && env->team_context != nullptr ? w->threads : 1;
