@@ -422,11 +422,15 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
 int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   MipWorkerContext *w = m->worker;
   const MipSearchState *M = m->master;
-  if (w == nullptr || M->glb == nullptr || M->gub == nullptr) return 0;
+  const LpData *d = m->lp->lpdata;
+  // The global arrays are sized for the searched problem's columns; an LP
+  // of another width keeps the master's node, which its lists describe.
+  if (w == nullptr || M->glb == nullptr || M->gub == nullptr || m->node_lp->lpdata == nullptr ||
+      m->node_lp->lpdata->cols != d->cols)
+    return 0;
   mipbdchg_clear(&w->bc90);
   mipbdchg_clear(&w->bc94);
   mipbdchg_clear(&w->bc98);
-  const LpData *d = m->lp->lpdata;
   IndicatorSet *ind = d->indset;
   if (ind == nullptr || ind->count == 0) return mipbb_installbounds(wenv, m->node_lp, 0, M->glb, M->gub, nullptr);
   const size_t n = size_t(d->cols > 0 ? d->cols : 0);

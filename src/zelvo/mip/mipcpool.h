@@ -34,7 +34,7 @@ struct CutPool {
   int32_t owns_common;    // stand-alone: frees its common and active lists
   // Deferred child (a worker of a deterministic team): merges stage the
   // rows here, and they reach the common list only at the team's
-  // synchronisation (mipcpool_mergestaged), in the order the team grants.
+  // synchronisation (mipcpool_mergepools), in the order the team grants.
   CutList *staged;
   int32_t staged_common;  // common-list length at the last synchronisation
   int32_t staged_active;  // active-list length read at the last synchronisation
