@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <map>
@@ -13,11 +14,14 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -89,6 +93,41 @@ TEST_F(CutListMerge, WorkerRowsSinceTheMarkReachTheMasterOnce) {
   EXPECT_EQ(mipcpool_mergelists(env, only, only, &a, &b), 0);
   EXPECT_EQ(mipcpool_mergelists(env, nullptr, only, &a, &b), 0);
   EXPECT_EQ(mipcpool_pendingcount(nullptr), 0);
+}
+
+// A worker's clone of a solved node LP starts from the master's basis and
+// solution: it is solved again without an iteration, at the same
+// objective. Without the solution record it holds no simplex solution.
+TEST_F(CutListMerge, WorkerCloneStartsFromTheMastersBasisAndSolution) {
+  const std::string path = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  double z0 = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z0), 0);
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy);
+    ZLVLP *clone = nullptr;
+    MipData *md = nullptr;
+    ASSERT_EQ(mipclone_createworker_from(env, lp, nullptr, env, &clone, &md), 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_FALSE(ouris_has_basis(clone));
+    ASSERT_EQ(oddutil_transfer_basis(env, lp, clone), 0);
+    if (copy) {
+      ASSERT_EQ(mipclone_copy_lpdata(env, lp, clone), 0);
+      EXPECT_TRUE(ouris_has_simplex_solution(clone));
+    } else {
+      EXPECT_FALSE(ouris_has_simplex_solution(clone));
+    }
+    ASSERT_EQ(ZLVlpopt(handle, clone), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, clone, &z), 0);
+    EXPECT_NEAR(z, z0, 1e-9 * std::max(1.0, std::abs(z0)));
+    EXPECT_EQ(ZLVgetitcnt(handle, clone), 0);
+    mipclone_freeworker(env, &md, ZLVgetnumcols(handle, clone));
+    load_freeprob(env, &clone);
+  }
+  EXPECT_EQ(mipclone_copy_lpdata(env, nullptr, lp), 1009);
 }
 
 class TeamHandBack : public ::testing::Test {
