@@ -28,7 +28,9 @@ namespace {
 class CutListMerge : public MipTest {
  protected:
   void TearDown() override {
-    for (CutList *&l : lists) mipcpool_freecutlist(env, &l);
+    // Copies before the lists they copy: a shared copy hands its rows'
+    // memory to its parent when freed.
+    for (auto l = lists.rbegin(); l != lists.rend(); ++l) mipcpool_freecutlist(env, &*l);
     MipTest::TearDown();
   }
   CutList *make(int32_t mode, uint32_t shared, CutList *parent) {
