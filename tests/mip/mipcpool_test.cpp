@@ -140,10 +140,10 @@ TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
   EXPECT_EQ(pos_b, 2);
 
   // The team merges b first: its rows take the next positions in its order.
-  ASSERT_EQ(mipcpool_mergestaged(env, b, &pos_b), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, p, b, 1, 0, 2100000000, 1, &pos_b), 0);
   EXPECT_EQ(pos_b, 4);
   EXPECT_EQ(mipcpool_cutcount(b->pending[0]), 2);  // its LP gets no row twice
-  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, p, a, 1, 0, 2100000000, 1, &pos_a), 0);
   EXPECT_EQ(pos_a, 4);
   ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 4);
   EXPECT_EQ(rhs_at(2), 3);
@@ -156,7 +156,7 @@ TEST_F(CutPoolTest, DeferredChildrenMergeInTeamOrder) {
   EXPECT_EQ(a->pending[0]->rows[1]->indices[0], 3);
   EXPECT_EQ(a->slotidx[0]->positions[1], 2);
   // A second merge with nothing staged changes nothing.
-  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, p, a, 1, 0, 2100000000, 1, &pos_a), 0);
   EXPECT_EQ(mipcpool_cutcount(a->pending[0]), 2);
   EXPECT_EQ(mipcpool_cutcount(common), 4);
 }
@@ -200,12 +200,12 @@ TEST_F(CutPoolTest, DeferredChildReadsItsOwnRowsPastTheSynchronisation) {
   answers(a, 2, 5, 2);   // its own staged row
   answers(a, 3, -1, 0);  // nothing past it
   // b merges first; a, not synchronised yet, still answers with its row.
-  ASSERT_EQ(mipcpool_mergestaged(env, b, &pos_b), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, p, b, 1, 0, 2100000000, 1, &pos_b), 0);
   ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 3);
   answers(a, 2, 5, 2);
   EXPECT_EQ(mipcpool_activecutlevel(env, a, 2), 2);
   // After its own merge the shared list holds both, in team order.
-  ASSERT_EQ(mipcpool_mergestaged(env, a, &pos_a), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, p, a, 1, 0, 2100000000, 1, &pos_a), 0);
   answers(a, 2, 9, 1);
   answers(a, 3, 5, 2);
   answers(p, 2, 9, 1);  // the master reads the shared list as ever

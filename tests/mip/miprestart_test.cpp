@@ -90,8 +90,8 @@ TEST(MipRestart, DeterministicTeamRepeats) {
   for (int threads : {2, 4}) {
     SCOPED_TRACE(threads);
     Settings set{{{kHorizon, 30}}, threads};
-    const miplib3::Outcome a = miprestart::run("misc03", set);
-    const miplib3::Outcome b = miprestart::run("misc03", set);
+    const miplib3::Outcome a = miprestart::run("vpm2", set);
+    const miplib3::Outcome b = miprestart::run("vpm2", set);
     EXPECT_TRUE(has(a.log, "Performing restart 1")) << a.log;
     EXPECT_EQ(a.stat, b.stat);
     EXPECT_EQ(a.nodes, b.nodes);

@@ -11,6 +11,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -28,8 +29,10 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -175,6 +178,8 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
+  // Bounds cached under node ids of an earlier search never serve this one.
+  mipminip_cache_reset(m->worker);
   while (st == 0) {
     if (progress) {
       // The legacy callbacks' progress context once per pass.
@@ -245,6 +250,8 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     if (kst != 0 && (st == 0 || st >= 100)) st = kst;
   }
   mipbrnch_freebranches(wenv, &records, record_count);
+  // The worker's heuristic schedule goes on in the search state.
+  heurmgr_copy_state(wenv, m->worker, s);
   m->final_status = st;
 }
 
@@ -262,6 +269,9 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     if (cst == 0) cst = mipcpool_flushslot(env, lp->presolved, s->cutpool1, 0);
     if (cst != 0) return cst;
   }
+  // The maps of the optimised problem's presolve record are built here,
+  // so that workers crushing and uncrushing through it only read them.
+  if (const int pst = preadv_prepare_caches(env, user); pst != 0) return pst;
   // The team has the worker context's thread count; without a thread team
   // the search runs on this thread.
   const int32_t threads = w->threads > 1 && env->team_context != nullptr ? w->threads : 1;

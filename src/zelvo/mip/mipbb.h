@@ -184,6 +184,12 @@ struct MipCutMarks {
 };
 int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
                        HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
+// Merges the worker's node statistics record into the master's: what it
+// gained since snapshot (updated), under the master record's write lock.
+// Nothing on a team of one (the worker's record is the master's) or
+// without a snapshot.
+struct MipRunStatsSnapshot;
+void mipbb_merge_stats(MipBcMonitor *m, MipRunStatsSnapshot *snapshot);
 // Exchanges best bounds between the worker's and the master's trackers;
 // holder null or the worker's children.
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);

@@ -40,6 +40,12 @@
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipsnap.h"
@@ -83,6 +89,9 @@ struct TeamSlot {
   HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
   MipCutMarks cut_marks{};   // the separators' counters at the last merge
+  // The entry counts of the master's and the worker's copies of the
+  // search's three cut lists at the last merge.
+  int32_t list_marks[3][2]{};
   bool packing = false;
 };
 
@@ -102,18 +111,6 @@ int copy_runstats(ZLVENV *wenv, TeamSlot *slot) {
   }
   slot->mon.search->runstats = copy;
   return 0;
-}
-
-// Merges the worker's statistics into the master's record; the master's
-// write lock keeps the threads still using that record out meanwhile.
-void merge_runstats(TeamSlot *slot) {
-  MipBcMonitor *m = &slot->mon;
-  auto *mrec = static_cast<MipRunStats *>(m->master->runstats);
-  auto *wrec = m->search != nullptr ? static_cast<MipRunStats *>(m->search->runstats) : nullptr;
-  if (mrec == nullptr || wrec == nullptr || mrec == wrec || slot->runsnap == nullptr) return;
-  mip_rwlock_wrlock_timed(m->worker_env, &mrec->lock);
-  mipstat_merge(mrec, wrec, slot->runsnap, m->threads);
-  zlvlock_rw_unlock(&mrec->lock);
 }
 
 void free_runstats(ZLVENV *wenv, TeamSlot *slot) {
@@ -137,6 +134,7 @@ struct TeamRun {
   TeamSlot *slots;
   StartGate *start;
   int32_t n;
+  bool resuming;  // the first worker was given a node to resume
 };
 
 struct TaskArg {
@@ -357,6 +355,11 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipWorkerContext *mw = lp->mipdata->worker;
   int st = mipclone_createworker_from(env, lp->presolved, mw, wenv, &m->node_lp, &m->mipdata);
   if (st != 0) return st;
+  // The clone starts warm: the master's basis with its norms, then its
+  // solution record.
+  if (ouris_has_basis(lp->presolved)) st = oddutil_transfer_basis(wenv, lp->presolved, m->node_lp);
+  if (st == 0) st = mipclone_copy_lpdata(wenv, lp->presolved, m->node_lp);
+  if (st != 0) return st;
   // In use by the worker's search until the team frees it.
   m->node_lp->search_node = 1;
   m->search = mipsoln_clonesearchstate(nullptr, wenv, lp, M, MIPCLONE_SHAREIMPL | MIPCLONE_GRAPH, &st);
@@ -388,11 +391,12 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   w->node_stride = m->threads;
   w->next_node = M->node_seq + m->thread;
   m->search->node_seq = w->next_node;
+  // Its LP, cloned from the master's, holds the active rows the master
+  // read: merges pass it only the rows after them.
+  w->cut_readpos = mw != nullptr ? mw->cut_readpos : 0;
   // A deterministic team passes node cuts between workers only at its
   // synchronisations, where the team lock grants in tick order.
-  // Its LP, cloned from the master's, holds the active rows the master read.
   if (par_team_is_deterministic(wenv) && m->search->cutpool1 != nullptr) {
-    w->cut_readpos = mw != nullptr ? mw->cut_readpos : 0;
     st = mipcpool_setdeferred(wenv, m->search->cutpool1, w->cut_readpos);
     if (st != 0) return st;
   }
@@ -409,6 +413,41 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   }
   heurmgr_randstate_to_worker(m->search, w);
   return 0;
+}
+
+// While the first worker resumes the master's node, the others start from
+// the global bounds: their lists name no node change, and their LPs
+// (cloned from the master's, which holds that node) get the master's
+// global bounds, with the bounds indicator constraints imply from them.
+int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
+  MipWorkerContext *w = m->worker;
+  const MipSearchState *M = m->master;
+  const LpData *d = m->lp->lpdata;
+  // The global arrays are sized for the searched problem's columns; an LP
+  // of another width keeps the master's node, which its lists describe.
+  if (w == nullptr || M->glb == nullptr || M->gub == nullptr || m->node_lp->lpdata == nullptr ||
+      m->node_lp->lpdata->cols != d->cols)
+    return 0;
+  mipbdchg_clear(&w->bc90);
+  mipbdchg_clear(&w->bc94);
+  mipbdchg_clear(&w->bc98);
+  IndicatorSet *ind = d->indset;
+  if (ind == nullptr || ind->count == 0) return mipbb_installbounds(wenv, m->node_lp, 0, M->glb, M->gub, nullptr);
+  const size_t n = size_t(d->cols > 0 ? d->cols : 0);
+  std::vector<double> lb(M->glb, M->glb + n), ub(M->gub, M->gub + n);
+  std::vector<int32_t> work(n > 0 ? n : 1);
+  mipivar_propagate_bounds(wenv, nullptr, ind, lb.data(), ub.data(), work.data(), int32_t(n), 1);
+  return mipbb_installbounds(wenv, m->node_lp, 0, lb.data(), ub.data(), nullptr);
+}
+
+// The entry counts of the master's and the worker's cut lists, from which
+// the merges take what the worker adds.
+void mark_cut_lists(TeamSlot *slot) {
+  const MipSearchState *M = slot->mon.master, *W = slot->mon.search;
+  for (int k = 0; k < 3; ++k) {
+    slot->list_marks[k][0] = mipcpool_pendingcount(M->cutlists[k]);
+    slot->list_marks[k][1] = W != nullptr ? mipcpool_pendingcount(W->cutlists[k]) : 0;
+  }
 }
 
 void start_gate_pass(StartGate *g) {
@@ -466,14 +505,21 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   m->sync_time += zeit_wallclock_since(t0);
 }
 
-// The cuts a worker of a deterministic team found since its last
-// synchronisation go to the common list; with flush, the rows other
-// workers added meanwhile go into its node LP. Called with the team lock.
-int merge_staged_cuts(MipBcMonitor *m, bool flush) {
-  MipSearchState *ws = m->search;
-  if (ws == nullptr || ws == m->master || ws->cutpool1 == nullptr || ws->cutpool1->staged == nullptr) return 0;
-  int st = mipcpool_mergestaged(m->worker_env, ws->cutpool1, flush ? &m->worker->cut_readpos : nullptr);
-  if (st == 0 && flush) st = mipcpool_flushslot(m->worker_env, m->node_lp, ws->cutpool1, 0);
+// The cuts a worker found since its last synchronisation: its pool's rows
+// go to the master pool's common list, and with flush the active rows
+// other workers added meanwhile go into its node LP; the rows it added to
+// its copies of the search's three cut lists go to the master's lists.
+// Called with the team lock.
+int merge_cuts(TeamSlot *slot, bool flush) {
+  MipBcMonitor *m = &slot->mon;
+  MipSearchState *ws = m->search, *M = m->master;
+  if (ws == nullptr || ws == M) return 0;
+  ZLVENV *wenv = m->worker_env;
+  int32_t *readpos = flush && m->worker != nullptr ? &m->worker->cut_readpos : nullptr;
+  int st = mipcpool_mergepools(wenv, M->cutpool1, ws->cutpool1, 1, 0, 2100000000, 1, readpos);
+  for (int k = 0; k < 3 && st == 0; ++k)
+    st = mipcpool_mergelists(wenv, M->cutlists[k], ws->cutlists[k], &slot->list_marks[k][0], &slot->list_marks[k][1]);
+  if (st == 0 && readpos != nullptr && ws->cutpool1 != nullptr) st = mipcpool_flushslot(wenv, m->node_lp, ws->cutpool1, 0);
   return st;
 }
 
@@ -505,7 +551,8 @@ int team_lock(MipBcMonitor *m) {
 // Batch sizing before a gathering. False when a node limit leaves this
 // worker no node to process: the nodes still allowed are granted to other
 // workers' dives, and it waits until they merge.
-bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw,
+                const MipWorkerContext *own) {
   bool may_work = true;
   const MipSearchState *M = sh->master;
   const int64_t n = sh->threads;
@@ -525,11 +572,14 @@ bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] == ws) sh->granted[k] = b->dive_node_limit;
   }
+  // Hidden parameter 2089 at 1: dives of one node from batches of one.
+  const bool single = own != nullptr && own->hidden2089 == 1;
   const int64_t open = mipnode_storecount(M->nodestore) + mipnode_storecount(ws->nodestore);
   if (sh->nodes_done == 0 || (P <= 10 * n && open <= sh->idle)) {
     b->gather_limit = 1;
     b->open_node_limit = 1;
     b->tick_budget = ~uint64_t(0);
+    if (single && b->dive_node_limit < 0) b->dive_node_limit = 1;
     return may_work;
   }
   const int64_t p = P / n;
@@ -544,6 +594,10 @@ bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   else budget = sh->horizon - now;
   if (P > 10 * n && budget < (uint64_t(1) << 63)) budget += 1000000;
   b->tick_budget = budget;
+  if (single) {
+    b->gather_limit = 1;
+    if (b->dive_node_limit < 0) b->dive_node_limit = 1;
+  }
   return may_work;
 }
 
@@ -631,8 +685,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   // Set-ups clone the master's records one at a time.
   mip_rwlock_wrlock_timed(wenv, &sh->setup);
   if (st == 0) st = setup_worker(env, slot);
+  if (st == 0 && i > 0 && run->resuming) st = start_from_global(wenv, m);
   zlvlock_rw_unlock(&sh->setup);
   if (st != 0) mipbb_flag_failure(m);
+  if (st == 0) mark_cut_lists(slot);
   MipChildHolder holder;
   mipbb_holder_init(&holder, nullptr);
   // A node to resume goes to the first worker, loaded into its LP.
@@ -646,6 +702,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   }
   if (st != 0) mipbb_flag_failure(m);
   start_gate_pass(run->start);
+  // Bounds cached under node ids of an earlier search never serve this one.
+  if (st == 0) mipminip_cache_reset(m->worker);
   MipSearchState *ws = m->search;
   MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
   BranchRecord *records = nullptr;
@@ -677,16 +735,16 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
-    // The staged cuts first, so that the worker's cut counts the merge
-    // carries over leave out rows another worker made active first.
-    st = mip_merge_status(st, merge_staged_cuts(m, true));
+    // The cuts first, so that the worker's cut counts the merge carries
+    // over leave out rows another worker made active first.
+    st = mip_merge_status(st, merge_cuts(slot, st != 1001));
     st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
-    merge_runstats(slot);
     st = mip_merge_status(st, log_new_cuts(m));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
       mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
+    mipbb_merge_stats(m, slot->runsnap);
     if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
       st = progress_callback(m, &holder, &slot->snap, slot, &locked);
       if (!locked) break;
@@ -697,7 +755,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     bool may_work = true;
     if (st == 0) {
       sh->states[m->thread] = ws;
-      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
+      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker);
       st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes);
       ws->stats.open_nodes = M->stats.open_nodes;
     }
@@ -786,9 +844,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, merge_staged_cuts(m, false));
+      st = mip_merge_status(st, merge_cuts(slot, false));
       st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
-      merge_runstats(slot);
       st = mip_merge_status(st, log_new_cuts(m));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
@@ -814,6 +871,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
     sh->pending[m->thread] = 0;
     sh->membytes[m->thread] = 0;
+    // The first worker's heuristic schedule goes on in the master.
+    if (i == 0 && m->worker != nullptr) heurmgr_copy_state(wenv, m->worker, M);
+    // Statistics last, with the nodes the hand-back counted as done.
+    if (locked) mipbb_merge_stats(m, slot->runsnap);
   }
   mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
@@ -850,6 +911,16 @@ int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status) {
 }
 
 // ---- Synchronisation operations ----------------------------------------------------
+
+void mipbb_merge_stats(MipBcMonitor *m, MipRunStatsSnapshot *snapshot) {
+  if (m == nullptr || snapshot == nullptr || m->search == nullptr || m->search == m->master) return;
+  auto *mrec = static_cast<MipRunStats *>(m->master->runstats);
+  auto *wrec = static_cast<MipRunStats *>(m->search->runstats);
+  if (mrec == nullptr || wrec == nullptr || mrec == wrec) return;
+  mip_rwlock_wrlock_timed(m->worker_env, &mrec->lock);
+  mipstat_merge(mrec, wrec, snapshot, m->threads);
+  zlvlock_rw_unlock(&mrec->lock);
+}
 
 void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
@@ -988,6 +1059,20 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
   }
   sh->gathered = 0;
   int st = 0;
+  // Few open nodes for the busy workers: the children this worker holds
+  // besides the one it dives into join the gathering, so that idle workers
+  // can receive them.
+  const int64_t t = mipnode_storecount(M->nodestore) + mipnode_storecount(ws->nodestore) + holder->count - 1;
+  if (sh->status == 0 && holder->count > 1 && int64_t(n - sh->idle) >= t) {
+    for (int32_t k = 0; k < 6 && st == 0; ++k) {
+      if (k == holder->current || holder->slots[k] == nullptr) continue;
+      MipNode *node = mipbb_holder_take(holder, k);
+      st = mipnode_storepush(env, ws, &node, mipnode_priority(env, M, node));
+      if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
+    }
+    sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
+    if (st != 0) sh->status = mip_merge_status(sh->status, mip_nomem_to_internal(st));
+  }
   if (sh->status == 0) {
     // The best nodes of the two stores in priority order, ties to the
     // worker's own.
@@ -1017,7 +1102,10 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       MipNode *node = sh->buffer[f];
       sh->buffer[f] = nullptr;
       int pst = 0;
-      if (f % n == z && st == 0) {
+      // A kept node is looked at once more: one no longer open goes to
+      // the master store, which prunes it.
+      if (f % n == z && st == 0 && mipbb_bound_is_open(env, ws, node->bound) &&
+          node->bound < mipbb_cutoff_locked(env, ws)) {
         pst = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (pst == 0) ++kept;
       } else {
@@ -1168,7 +1256,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     slots[0].mon.held = *resume;
     *resume = nullptr;
   }
-  TeamRun run{slots.data(), &start, n};
+  TeamRun run{slots.data(), &start, n, !slots.empty() && slots[0].mon.held != nullptr};
   if (st == 0) {
     MtTeam *team = mt_thread_team(env->team_context);
     for (TeamSlot &t : slots) t.mon.team = team;
@@ -1245,8 +1333,6 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     MipBcMonitor &m = t.mon;
     // A later team starts its ids above the ones this team gave.
     if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
-    // The first worker's generator goes on in the master.
-    if (&t == &slots[0] && m.worker != nullptr && m.search != s) heurmgr_randstate_from_worker(s, m.worker);
   }
   // The master goes on with the node LP and context of the worker whose
   // node it resumes, or of the first worker (not after an error: a failed

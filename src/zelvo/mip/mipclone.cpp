@@ -632,6 +632,11 @@ int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target) {
   return load_copy_solution(env, target, source);
 }
 
+int mipclone_copy_lpdata(ZLVENV *env, ZLVLP *master, ZLVLP *clone) {
+  if (!ouris_is_problem(master) || !ouris_is_problem(clone)) return 1009;
+  return mipclone_copysolution(env, master, clone);
+}
+
 int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, MipWorkerContext **out) {
   *out = nullptr;
   if (src == nullptr) return 1004;

@@ -97,6 +97,10 @@ int mipclone_createworker_from(ZLVENV *master_env, ZLVLP *master, const MipWorke
 int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, MipWorkerContext **out);
 // The simplex solution of source (when it holds one) copied onto target.
 int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target);
+// The LP state of a master node LP that a worker's clone made by
+// mipclone_createworker_from lacks once the basis is transferred: its
+// simplex solution record. 0, 1009 for a missing LP, or the copy's status.
+int mipclone_copy_lpdata(ZLVENV *env, ZLVLP *master, ZLVLP *clone);
 void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count);
 // A problem "solclone" with the source's LP data, basis and solution,
 // solved by the dual simplex; *clone is refreshed when it is given. 1009

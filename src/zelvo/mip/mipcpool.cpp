@@ -474,8 +474,11 @@ int mipcpool_setdeferred(ZLVENV *env, CutPool *p, int32_t active_pos) {
   return 0;
 }
 
-int mipcpool_mergestaged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
-  if (p == nullptr || p->staged == nullptr) return 0;
+namespace {
+
+// A deferred child's staged rows into the common list, then the active
+// rows its LP lacks into slot 0's pending list.
+int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   CutList *common = mipcpool_commonlist(p);
   CutIndexList *active = p->active != nullptr ? p->active : mipcpool_parentactivelist(p);
   if (common == nullptr || active == nullptr || p->nslots < 1) return 0;
@@ -525,6 +528,32 @@ int mipcpool_mergestaged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   mipcpool_unlock(common);
   zlvsys_free(A(env), &own);
   if (st == 0) mipcpool_clearheld(staged);
+  return st;
+}
+
+}  // namespace
+
+int mipcpool_mergepools(ZLVENV *env, CutPool *master, CutPool *worker, int flag, int32_t start, int32_t end,
+                        int clear, int32_t *active_pos) {
+  if (worker == nullptr || worker == master) return 0;
+  if (worker->staged != nullptr) return merge_staged(env, worker, active_pos);
+  return mipcpool_mergechild(env, master, worker, flag, start, end, clear, active_pos);
+}
+
+int32_t mipcpool_pendingcount(const CutList *list) { return list != nullptr ? list->count : 0; }
+
+int mipcpool_mergelists(ZLVENV *env, CutList *master, CutList *worker, int32_t *master_mark, int32_t *worker_mark) {
+  if (master == nullptr || worker == nullptr || master == worker) return 0;
+  mipcpool_lockpair(env, master, true, worker, false);
+  int st = 0;
+  int32_t i = *worker_mark < 0 ? 0 : *worker_mark;
+  for (; i < worker->count; ++i) {
+    st = mipcpool_insertcut(env, master, worker->rows[i], nullptr, nullptr);
+    if (st != 0) break;
+  }
+  *worker_mark = i;
+  *master_mark = master->count;
+  mipcpool_unlockpair(master, worker);
   return st;
 }
 

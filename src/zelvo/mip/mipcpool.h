@@ -34,7 +34,7 @@ struct CutPool {
   int32_t owns_common;    // stand-alone: frees its common and active lists
   // Deferred child (a worker of a deterministic team): merges stage the
   // rows here, and they reach the common list only at the team's
-  // synchronisation (mipcpool_mergestaged), in the order the team grants.
+  // synchronisation (mipcpool_mergepools), in the order the team grants.
   CutList *staged;
   int32_t staged_common;  // common-list length at the last synchronisation
   int32_t staged_active;  // active-list length read at the last synchronisation
@@ -69,12 +69,27 @@ int mipcpool_mergelist(ZLVENV *env, CutPool *pool, CutList *list, int flag, int3
 // Makes a child pool deferred: later merges stage their rows; active_pos
 // is the active-list length the worker's LP already holds.
 int mipcpool_setdeferred(ZLVENV *env, CutPool *pool, int32_t active_pos);
-// Moves a deferred pool's staged rows into the common list in staging
-// order, then passes the active rows from *active_pos on that the worker's
-// LP lacks to slot 0's pending list and advances *active_pos (none: no
-// rows are passed). Runs under the team's lock, so the order of merges
-// follows the team's grants.
-int mipcpool_mergestaged(ZLVENV *env, CutPool *pool, int32_t *active_pos);
+// Merges a worker's child pool into the master pool at a synchronisation
+// of the team. A deferred child's staged rows go into the common list in
+// staging order, and the active rows from *active_pos on that the worker's
+// LP lacks go to its slot 0 pending list. Any other child merges its slot
+// 0 rows start..end-1 as mipcpool_mergechild does (clear: empty the slot
+// afterwards). *active_pos advances to the active list's length (none: no
+// rows are passed). A worker that is the master, or none, does nothing.
+// Runs under the team's lock, so the order of merges follows the team's
+// grants.
+int mipcpool_mergepools(ZLVENV *env, CutPool *master, CutPool *worker, int flag, int32_t start, int32_t end,
+                        int clear, int32_t *active_pos);
+// Cuts of a list not yet processed: every list counts its entries as
+// pending until a merge records the count as its mark (0 for none).
+int32_t mipcpool_pendingcount(const CutList *list);
+// Merges the rows a worker added to its copy of one of the search's cut
+// lists since *worker_mark into the master's list (duplicates found by
+// the master's table), under both lists' locks; then the marks become the
+// two lists' counts. A failed insertion ends the merge with its status;
+// the worker's mark then names the row that failed, so the next merge
+// goes on from there.
+int mipcpool_mergelists(ZLVENV *env, CutList *master, CutList *worker, int32_t *master_mark, int32_t *worker_mark);
 int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,
                         int32_t end, int clear, int32_t *active_pos);
 

@@ -144,6 +144,10 @@ int hand_over(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, MipNodePresolve 
 
 }  // namespace
 
+void mipminip_cache_reset(MipWorkerContext *w) {
+  if (w != nullptr && w->nodepresolve != nullptr) mipminip_reset_node_cache(&w->nodepresolve->cache);
+}
+
 void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record) {
   if (record == nullptr || *record == nullptr) return;
   free_arrays(env, *record);
