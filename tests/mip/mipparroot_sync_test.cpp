@@ -1,7 +1,9 @@
 // The parallel root's exchange area: incumbents move only towards the
-// worse side, pulled points are checked and shifted, column bounds are intersected only into a side whose cutoff
-// is not looser, an abort stays in the exchange for every later caller,
-// and a plan's interval thins its calls out by ticks.
+// worse side, pulled points are checked and shifted (and repaired on the
+// participant's node when its node LP is given), column bounds are
+// intersected only into a side whose cutoff is not looser, pending
+// solutions stay readable, an abort stays in the exchange for every later
+// caller, and a plan's interval thins its calls out by ticks.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -286,17 +288,17 @@ TEST_F(MipSync, SolutionsOfAnotherWidthStay) {
   }
 }
 
-// min -x0 - 2 x1 - 3 x2 - y subject to x0 + x1 + x2 <= 2, y <= 4 x2, with
-// x binary and 0 <= y <= 10.
+// min -x - y1 - y2 subject to y1 - y2 = 0, y1 <= 5 x, x binary and
+// 0 <= y1, y2 <= 5: a one-variable shift moves x but neither y alone.
 class MipSyncRepair : public heurfix::NodeLpTest {};
 
 TEST_F(MipSyncRepair, ImprovedPullIsRepairedOnTheNodeAndTheNodeLpIsPutBack) {
   ASSERT_NO_FATAL_FAILURE(create_problem("repair"));
-  const double obj[4] = {-1, -2, -3, -1}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1, 1, 10}, rhs[2] = {2, 0};
-  const char ctype[4] = {'B', 'B', 'B', 'C'}, sense[2] = {'L', 'L'};
-  const int beg[4] = {0, 1, 2, 4}, cnt[4] = {1, 1, 2, 1}, ind[5] = {0, 0, 0, 1, 1};
-  const double val[5] = {1, 1, 1, -4, 1};
-  ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {1, 5, 5}, rhs[2] = {0, 0};
+  const char ctype[3] = {'B', 'C', 'C'}, sense[2] = {'E', 'L'};
+  const int beg[3] = {0, 1, 3}, cnt[3] = {1, 2, 1}, ind[4] = {1, 0, 1, 0};
+  const double val[4] = {-5, 1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
   ASSERT_EQ(ZLVcopyctype(handle, lp, ctype), 0);
   ASSERT_NO_FATAL_FAILURE(start_search());
   ASSERT_NO_FATAL_FAILURE(finish_node());
@@ -305,39 +307,37 @@ TEST_F(MipSyncRepair, ImprovedPullIsRepairedOnTheNodeAndTheNodeLpIsPutBack) {
   ASSERT_EQ(st, 0);
   MipSyncPlan *plan = mipsync_plan_new(env, nullptr, &st);
   ASSERT_EQ(st, 0);
-  // The exchange holds the unchecked point (1, 0, 0, 0) of value -1, which
-  // one-variable shifts improve.
+  // The exchange holds the unchecked point 0 of value 0: shifts raise x
+  // to 1 (value -1), the LP over y1 and y2 with x fixed then reaches -11.
   MipSolution cand;
-  ASSERT_EQ(mipincum_solution_init(env, &cand, 4, 4), 0);
-  cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 4, sizeof(double)));
-  cand.x[0] = 1;
-  cand.x_len = 4;
+  ASSERT_EQ(mipincum_solution_init(env, &cand, 3, 3), 0);
+  cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 3, sizeof(double)));
+  cand.x_len = 3;
   cand.filled = 1;
   cand.unchecked = 1;
-  cand.objective = -1;
+  cand.objective = 0;
   mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
   int accepted = 0;
   ASSERT_EQ(mipincum_offer_solution(X->search->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
   mipincum_solution_clear(env, &cand);
-  std::vector<double> lo(4), hi(4), lo2(4), hi2(4);
-  ASSERT_EQ(ZLVgetlb(handle, node, lo.data(), 0, 3), 0);
-  ASSERT_EQ(ZLVgetub(handle, node, hi.data(), 0, 3), 0);
+  std::vector<double> lo(3), hi(3), lo2(3), hi2(3);
+  ASSERT_EQ(ZLVgetlb(handle, node, lo.data(), 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, hi.data(), 0, 2), 0);
   double before = 0;
   ASSERT_EQ(ZLVgetobjval(handle, node, &before), 0);
   MipRunContext run;
   mipbbusr_fillctx(&run, env, lp, lp, state, node, md, 0);
   EXPECT_EQ(mipsync_synchronize(env, X, state, lp, &run, plan, node, 0, -1), 0);
   ASSERT_TRUE(mipincum_has_solution(state->incumbent));
-  std::vector<double> x(4);
+  std::vector<double> x(3);
   ASSERT_EQ(mipincum_read_x(env, state->incumbent, x.data()), 0);
-  const double z = -x[0] - 2 * x[1] - 3 * x[2] - x[3];
-  EXPECT_LT(mipincum_get_sol_objective(state->incumbent), -1);
-  EXPECT_DOUBLE_EQ(mipincum_get_sol_objective(state->incumbent), z);
-  EXPECT_LE(x[0] + x[1] + x[2], 2 + 1e-9);
-  EXPECT_LE(x[3], 4 * x[2] + 1e-9);
+  EXPECT_NEAR(mipincum_get_sol_objective(state->incumbent), -11, 1e-9);
+  EXPECT_EQ(mipincum_get_sol_source(state->incumbent), 37);
+  EXPECT_NEAR(x[1], x[2], 1e-9);
+  EXPECT_LE(x[1], 5 * x[0] + 1e-9);
   // The node LP is back as the node had it.
-  ASSERT_EQ(ZLVgetlb(handle, node, lo2.data(), 0, 3), 0);
-  ASSERT_EQ(ZLVgetub(handle, node, hi2.data(), 0, 3), 0);
+  ASSERT_EQ(ZLVgetlb(handle, node, lo2.data(), 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, hi2.data(), 0, 2), 0);
   EXPECT_EQ(lo, lo2);
   EXPECT_EQ(hi, hi2);
   double after = 0;
