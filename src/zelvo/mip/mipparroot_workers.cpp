@@ -15,7 +15,8 @@
 // worker's root bound beats its own; the root-cut worker (supplier role)
 // refills the exchange's cut list after every root cut round; the b&c
 // worker exchanges incumbents and bounds when its incumbent or bound moved
-// enough; the feasibility worker gives its point when its sub-solve ends.
+// enough; the feasibility worker gives its point (from a local search of a
+// pure 0-1 copy first, else when its sub-solve ends).
 // A worker exchanges from its environment's event hook while the
 // sub-search runs, and once more when it ends by itself.
 #include <algorithm>
@@ -26,7 +27,10 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur.h"
+#include "zelvo/heur/mipheur5.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -42,6 +46,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -70,6 +75,7 @@ struct RootWorker {
   int32_t threads;
   int32_t stop;  // set once the master has taken in what the workers gave
   MipSyncPlan *plan;  // what the worker exchanges
+  MipSearchState *ls;  // the feasibility worker's state for its local search; null none
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
   double last_z;      // the b&c worker's incumbent and bound at its last exchange
   double last_b;
@@ -136,6 +142,71 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   return st;
 }
 
+// Whether the feasibility worker's local search applies to lp: a pure
+// 0-1 problem (every column binary, or integer with bounds 0 and 1)
+// without quadratic constraints, special ordered sets or indicator
+// constraints.
+bool local_search_applies(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d == nullptr || d->ctype == nullptr || d->cols <= 0 || ouris_is_miqcp(lp) || ouris_has_qconstraints(lp))
+    return false;
+  if ((d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0)) return false;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const char t = d->ctype[j];
+    if (t == 'B') continue;
+    if (t != 'I' || d->lb[j] != 0.0 || d->ub[j] != 1.0) return false;
+  }
+  return true;
+}
+
+// The feasibility worker's local search on its copy (with the copy's true
+// objective) before its solution-limited sub-solve: up to ten rounds,
+// rounds 0, 1, 4, 5, 8 and 9 from start mode 1 and the others from start
+// mode 2, each announced to the generic callback's thread contexts. The
+// first point found is given to the exchange at once and ends the search;
+// so does a round with nothing left to try.
+int feas_local_search(ZLVENV *env, RootWorker *w) {
+  ZLVLP *lp = w->clone;
+  MipSearchState *state = w->ls;
+  zlvparams_set_long(env, 2183, 16);
+  int32_t flags = 0;
+  int st = beforelpheur_prepare_problem(env, lp, state, &flags);
+  if (st == 0) {
+    MipData *md = lp->mipdata;
+    MipRunContext run;
+    mipbb_initrunctx(&run, lp, md->worker, state, env, lp->presolved, md, lp->lpdata->ctype, lp->lpdata->sos, 0, 0);
+    const GenericCallback *g = callback_problem_generic(lp);
+    const bool up = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0;
+    const bool down = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0;
+    for (int32_t r = 0; r < 10 && st == 0; ++r) {
+      if (std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0) break;
+      LocalSearchOptions opt;
+      mipheur5_ls_defaults(env, &opt);
+      opt.start_mode = (r % 4) < 2 ? 1 : 2;
+      // The violation threshold of a stalled descent grows with the rows.
+      opt.tune2 = -1.0 / (0.01 * double(std::max(lp->lpdata->rows, 1)));
+      if (up && (st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0)) != 0) break;
+      int applicable = 0, found = 0;
+      double z = 1e75;
+      st = mipheur5_localsearch(env, state, lp, lp->presolved, md, &run, nullptr, &opt, &applicable, &found, &z, 0);
+      if (down) callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+      if (st != 0) break;
+      if (found) {
+        w->in_sync = 1;
+        st = mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0, kCode[kFeas]);
+        w->in_sync = 0;
+        break;
+      }
+      if (!applicable) break;
+    }
+    mipbb_endrunctx(env, &run);
+  }
+  beforelpheur_release_problem(env, lp, state, flags);
+  // A stop by the master or a callback ends the search quietly.
+  if (st == 113 || st == 114) st = 0;
+  return st;
+}
+
 // The worker's sub-solve and what it gives to the exchange. The user's
 // callbacks of the copy are the ones its registration keeps; the worker
 // runs on a thread of its own and announces its start and end to the
@@ -150,6 +221,19 @@ int worker_task(ZLVENV *env, void *data) {
     const int up = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
     if (up != 0) {
       w->status = up;
+      return 0;
+    }
+  }
+  // The feasibility worker searches its copy locally first, then solves it
+  // with a zero objective for a first solution.
+  if (w->kind == kFeas) {
+    int ls = w->ls != nullptr ? feas_local_search(env, w) : 0;
+    if (ls == 0) ls = uchange_replace_objective(env, w->clone);
+    if (ls != 0) {
+      w->status = ls == 1001 || ls == -1001 ? ls : 0;
+      callback_set_mip_event_hook(env, nullptr, nullptr);
+      if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+        callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
       return 0;
     }
   }
@@ -303,6 +387,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
 }
 
 void close_child(ZLVENV *env, RootWorker *w) {
+  if (w->ls != nullptr) mipsoln_freesearchstate(w->child, &w->ls);
   if (w->clone != nullptr) load_freeprob(w->child, &w->clone);
   if (w->child != nullptr) {
     if (w->kind == kCut) mip_childenv_closeplain(env, &w->child);
@@ -363,10 +448,6 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   if (out != nullptr) *out = c;
   if (target != nullptr) *target = c;
   return st;
-}
-
-void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
-  if (R != nullptr && R->master != nullptr) mipsync_plan_set_interval(R->master, interval);
 }
 
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
@@ -478,7 +559,13 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
     if (st == 0 && user != nullptr && user != lp) st = announce_only(w.child, w.clone);
-    if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
+    if (st == 0 && kind == kFeas && local_search_applies(w.clone)) {
+      // The local search's state: a copy of the master's, read here on the
+      // master's thread, charged to no clock.
+      DetUncostedScope uncosted(env);
+      w.ls = mipsoln_clonesearchstate(nullptr, w.child, w.clone, state, 15, &st);
+      if (w.ls == nullptr && st == 0) st = 1001;
+    }
     if (st != 0) {
       close_child(env, &w);
       break;
