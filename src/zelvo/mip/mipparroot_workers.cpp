@@ -450,6 +450,10 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   return st;
 }
 
+void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
+  if (R != nullptr && R->master != nullptr) mipsync_plan_set_interval(R->master, interval);
+}
+
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
   if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
