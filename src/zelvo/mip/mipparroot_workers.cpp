@@ -519,10 +519,13 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
   if (st == 0) R->master = mipsync_plan_new(env, nullptr, &st);
   if (st == 0) {
-    // The master exchanges incumbents, bounds, best bounds and counters,
+    // The master exchanges incumbents, column bounds and best bounds,
     // takes the pending solutions the workers gave, and takes the root-cut
     // worker's cuts when that worker's root bound is better than its own.
-    mipsync_plan_set_items(R->master, 15 | MIPSYNC_TAKE_PENDING);
+    // It keeps its own progress counters: the node and iteration counts a
+    // solve reports, and its node limit, are the master's search's, not a
+    // worker's.
+    mipsync_plan_set_items(R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
     mipsync_plan_set_main(R->master, 1);
   }
   const int locked = st == 0 ? par_team_lock(env) : 1;
