@@ -22,13 +22,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/beforelpheur.h"
-#include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur.h"
 #include "zelvo/heur/mipheur5.h"
 #include "zelvo/mip/mipbbbound.h"
@@ -36,8 +34,6 @@
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
-#include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprunctx.h"
@@ -45,15 +41,12 @@
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
