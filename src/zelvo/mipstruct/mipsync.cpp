@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprunctx.h"
@@ -423,10 +424,17 @@ int mipsync_synchronize(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVL
     if (st == 113 || st == 114) X->stop = 1;
   }
   if (st == 0) {
-    if ((plan->items & MIPSYNC_TAKE_PENDING) != 0 && P->incumbent != nullptr && X->search->incumbent != nullptr)
-      mipincum_list_append(env, P->incumbent, X->search->incumbent);
-    if ((plan->items & MIPSYNC_GIVE_PENDING) != 0 && P->incumbent != nullptr && X->search->incumbent != nullptr)
-      give_pending(env, X, P->incumbent);
+    // The stores' locks guard their pending lists: callbacks of other
+    // threads may post meanwhile.
+    MipIncumbentStore *SP = P->incumbent, *SX = X->search->incumbent;
+    if (SP != nullptr && SX != nullptr && (plan->items & (MIPSYNC_TAKE_PENDING | MIPSYNC_GIVE_PENDING)) != 0) {
+      mip_rwlock_wrlock_timed(env, SP->lock);
+      mip_rwlock_wrlock_timed(env, SX->lock);
+      if ((plan->items & MIPSYNC_TAKE_PENDING) != 0) mipincum_list_append(env, SP, SX);
+      if ((plan->items & MIPSYNC_GIVE_PENDING) != 0) give_pending(env, X, SP);
+      zlvlock_rw_unlock(SX->lock);
+      zlvlock_rw_unlock(SP->lock);
+    }
   }
   if (stop_request != 0) X->stop = 1;
   if ((st == 0 || st == 113 || st == 114) && X->stop != 0) st = 114;
