@@ -84,6 +84,7 @@ struct ParallelRootRecord {
   ZLVLP *lp;
   MipSyncExchange *exchange;
   MipSyncPlan *master;
+  DetClock *master_clock;  // the master's tick counter
   RootWorker workers[3];
 };
 
@@ -206,8 +207,25 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
 // generic callback (thread-up and thread-down contexts). A failing
 // thread-up ends the worker before its sub-solve, without a thread-down,
 // and its status reaches the master at the join.
+// Counts the work of the feasibility worker twice on its own tick counter
+// while it lives (never on the master's or the shared dummy counter).
+struct DoubledWork {
+  DetClock *clock = nullptr;
+  DoubledWork(ZLVENV *env, const RootWorker *w) {
+    DetClock *c = w->kind == kFeas ? detmt_env_clock(env) : nullptr;
+    if (c != nullptr && c != w->rec->master_clock && c != detmt_dummy_clock()) {
+      clock = c;
+      ++clock->shift;
+    }
+  }
+  ~DoubledWork() {
+    if (clock != nullptr) --clock->shift;
+  }
+};
+
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
+  const DoubledWork doubled(env, w);
   const GenericCallback *g = callback_problem_generic(w->clone);
   const bool announce = g != nullptr && g->func != nullptr;
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0) {
@@ -506,6 +524,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->saved_mode = mw->parallel_mode;
   R->user = user;
   R->lp = lp;
+  R->master_clock = detmt_env_clock(env);
   R->cols = lp->lpdata->cols;
   int st = 0;
   MtTeam *team = lock != nullptr ? static_cast<MtTeam *>(lock) : mt_thread_team(env->team_context);
