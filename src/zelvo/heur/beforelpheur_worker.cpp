@@ -132,7 +132,8 @@ bool pure_binary(const ZLVLP *lp, const MipSearchState *s) {
 // the queue lock. 1 when claimed.
 bool claim(BeforeLpWorkers *W, int32_t k, int w) {
   if (W->polish != 1 || W->mode != 0 || W->slot != -1) return false;
-  W->slot = k;
+  // Stores of the slot are atomic: sub-solves read it without the lock.
+  std::atomic_ref<int32_t>(W->slot).store(k, std::memory_order_release);
   W->completion = w;
   W->handles[k] = nullptr;
   return true;
@@ -428,7 +429,7 @@ int beforelpheur_root_done(ZLVENV *env, BeforeLpWorkers *W) {
   int st = par_lock(env, W->team);
   if (st != 0) return st;
   const bool first = W->slot == -1;
-  if (first) W->slot = W->n;
+  if (first) std::atomic_ref<int32_t>(W->slot).store(W->n, std::memory_order_release);
   W->handles[W->n] = nullptr;
   par_unlock(env, W->team);
   if (first) par_abort_team(env, W->n + 1, W->handles);
