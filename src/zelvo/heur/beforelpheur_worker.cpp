@@ -153,14 +153,9 @@ int take_stage(ZLVENV *env, BeforeLpWorkers *W, uint32_t *code, double *value) {
       mt_clock_store(c, mt_clock_load(c) + step);
       if (step < (uint64_t(1) << 31)) step *= 2;
     } else {
-      for (;;) {
-        const int32_t head = std::atomic_ref<int32_t>(q->head).load(std::memory_order_acquire);
-        const int32_t tail = std::atomic_ref<int32_t>(q->tail).load(std::memory_order_acquire);
-        const int32_t busy = std::atomic_ref<int32_t>(q->in_progress).load(std::memory_order_acquire);
-        if (head < tail || busy <= 0) break;
-        if (env->team_context != nullptr && mt_thread_in_aborted_team(env->team_context)) break;
-        sched_yield();
-      }
+      // The queue is read again under the lock: its counts change under
+      // the lock only.
+      sched_yield();
     }
     if (par_lock(env, W->team) != 0) return 0;
   }
