@@ -123,6 +123,9 @@ class BbTest : public MipTest {
 
 TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
   tree_without_rounding_cuts();
+  // The tree of the search itself: a root worker's incumbent and bound
+  // could close this gap at the root.
+  setint(2138, -1);
   knapsack(14);
   exact();
   const int stat = solve();

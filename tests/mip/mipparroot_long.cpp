@@ -1,7 +1,7 @@
 // Parallel root and before-LP workers at four threads: every small MIPLIB 3
 // model ends at its optimum or a consistent limit status, and with hidden
-// 2138 at 8 (root-cut worker only) or 2 (b&c worker only) deterministic
-// runs repeat.
+// 2138 at 8 (root-cut worker only), 2 (b&c worker only) or 4 (feasibility
+// worker only) deterministic runs repeat.
 #include <string>
 
 #include "mip/miplib3_check.h"
@@ -18,7 +18,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ParRootMiplib3, ::testing::ValuesIn(miplib3::kS
 class ParRootKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(ParRootKinds, RepeatsWithOneWorkerKind) {
-  for (const char *name : {"p0201", "misc03"}) {
+  for (const char *name : {"p0201", "misc03", "enigma"}) {
     for (int threads : {2, 4}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
       const std::vector<std::pair<int, int>> params = {{2138, GetParam()}};
@@ -29,6 +29,6 @@ TEST_P(ParRootKinds, RepeatsWithOneWorkerKind) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hidden2138, ParRootKinds, ::testing::Values(8, 2));
+INSTANTIATE_TEST_SUITE_P(Hidden2138, ParRootKinds, ::testing::Values(8, 2, 4));
 
 }  // namespace

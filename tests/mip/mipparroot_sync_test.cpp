@@ -1,7 +1,9 @@
 // The parallel root's exchange area: incumbents move only towards the
-// worse side, pulled points are checked and shifted, column bounds are intersected only into a side whose cutoff
-// is not looser, an abort stays in the exchange for every later caller,
-// and a plan's interval thins its calls out by ticks.
+// worse side, pulled points are checked and shifted (and repaired on the
+// participant's node when its node LP is given), column bounds are
+// intersected only into a side whose cutoff is not looser, pending
+// solutions stay readable, an abort stays in the exchange for every later
+// caller, and a plan's interval thins its calls out by ticks.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,11 +11,13 @@
 #include "../heur/heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/runtime/detmt.h"
@@ -224,6 +228,123 @@ TEST_F(MipSync, IntervalThinsCallsOut) {
   clk->count += uint64_t(every / 2);
   EXPECT_EQ(sync(parts[0]), 0);
   EXPECT_EQ(obj(X->search), -5);
+}
+
+TEST_F(MipSync, PendingSolutionsGivenToTheExchangeStayReadable) {
+  // A solution posted on the participant's copy of the problem (same
+  // columns) is re-pointed to the exchange's problem, as the copy goes when
+  // the participant ends; one posted on a problem of another width is
+  // dropped; one without a problem is kept as it is.
+  int s = 0;
+  ZLVLP *copy = ZLVcreateprob(handle, &s, "copy");
+  ZLVLP *narrow = ZLVcreateprob(handle, &s, "narrow");
+  ASSERT_EQ(load_small(handle, copy), 0);
+  const double one[1] = {1}, zero[1] = {0};
+  ASSERT_EQ(ZLVnewcols(handle, narrow, 1, one, zero, one, nullptr, nullptr), 0);
+  MipIncumbentStore *SP = parts[0]->incumbent;
+  for (ZLVLP *on : {copy, narrow, static_cast<ZLVLP *>(nullptr)}) {
+    auto *e = static_cast<MipPendingSolution *>(zlvsys_calloc(env->allocator, 1, sizeof(MipPendingSolution)));
+    ASSERT_NE(e, nullptr);
+    e->values = static_cast<double *>(zlvsys_calloc(env->allocator, 3, sizeof(double)));
+    e->problem = on;
+    ASSERT_EQ(mipincum_list_push(env, SP, e, 1), 0);
+  }
+  mipsync_plan_set_items(plan, MIPSYNC_GIVE_PENDING);
+  EXPECT_EQ(sync(parts[0]), 0);
+  EXPECT_EQ(SP->pending_count, 0);
+  MipIncumbentStore *SX = X->search->incumbent;
+  ASSERT_EQ(SX->pending_count, 2);
+  EXPECT_EQ(SX->pending_head->problem, lp);
+  EXPECT_EQ(SX->pending_tail->problem, nullptr);
+  // Item 32 hands them on to another participant.
+  mipsync_plan_set_items(plan, MIPSYNC_TAKE_PENDING);
+  EXPECT_EQ(sync(parts[1]), 0);
+  EXPECT_EQ(SX->pending_count, 0);
+  EXPECT_EQ(parts[1]->incumbent->pending_count, 2);
+  ZLVfreeprob(handle, &copy);
+  ZLVfreeprob(handle, &narrow);
+}
+
+TEST_F(MipSync, SolutionsOfAnotherWidthStay) {
+  // A solution whose vector is not as wide as the receiving store's moves
+  // in neither direction.
+  for (const bool to_exchange : {true, false}) {
+    SetUp();
+    MipSearchState *from = to_exchange ? parts[0] : X->search, *to = to_exchange ? X->search : parts[0];
+    MipSolution cand;
+    ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);
+    cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 2, sizeof(double)));
+    cand.x_len = 2;
+    cand.filled = 1;
+    cand.objective = -1;
+    mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
+    int accepted = 0;
+    ASSERT_EQ(mipincum_offer_solution(from->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
+    mipincum_solution_clear(env, &cand);
+    ASSERT_EQ(accepted, 1);
+    EXPECT_EQ(sync(parts[0]), 0) << to_exchange;
+    EXPECT_FALSE(mipincum_has_solution(to->incumbent)) << to_exchange;
+    drop_problem();
+  }
+}
+
+// min -x - y1 - y2 subject to y1 - y2 = 0, y1 <= 5 x, x binary and
+// 0 <= y1, y2 <= 5: a one-variable shift moves x but neither y alone.
+class MipSyncRepair : public heurfix::NodeLpTest {};
+
+TEST_F(MipSyncRepair, ImprovedPullIsRepairedOnTheNodeAndTheNodeLpIsPutBack) {
+  ASSERT_NO_FATAL_FAILURE(create_problem("repair"));
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {1, 5, 5}, rhs[2] = {0, 0};
+  const char ctype[3] = {'B', 'C', 'C'}, sense[2] = {'E', 'L'};
+  const int beg[3] = {0, 1, 3}, cnt[3] = {1, 2, 1}, ind[4] = {1, 0, 1, 0};
+  const double val[4] = {-5, 1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, ctype), 0);
+  ASSERT_NO_FATAL_FAILURE(start_search());
+  ASSERT_NO_FATAL_FAILURE(finish_node());
+  int st = 0;
+  MipSyncExchange *X = mipsync_exchange_new(env, lp, nullptr, state, &st);
+  ASSERT_EQ(st, 0);
+  MipSyncPlan *plan = mipsync_plan_new(env, nullptr, &st);
+  ASSERT_EQ(st, 0);
+  // The exchange holds the unchecked point 0 of value 0: shifts raise x
+  // to 1 (value -1), the LP over y1 and y2 with x fixed then reaches -11.
+  MipSolution cand;
+  ASSERT_EQ(mipincum_solution_init(env, &cand, 3, 3), 0);
+  cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 3, sizeof(double)));
+  cand.x_len = 3;
+  cand.filled = 1;
+  cand.unchecked = 1;
+  cand.objective = 0;
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
+  int accepted = 0;
+  ASSERT_EQ(mipincum_offer_solution(X->search->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
+  mipincum_solution_clear(env, &cand);
+  std::vector<double> lo(3), hi(3), lo2(3), hi2(3);
+  ASSERT_EQ(ZLVgetlb(handle, node, lo.data(), 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, hi.data(), 0, 2), 0);
+  double before = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, node, &before), 0);
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, lp, lp, state, node, md, 0);
+  EXPECT_EQ(mipsync_synchronize(env, X, state, lp, &run, plan, node, 0, -1), 0);
+  ASSERT_TRUE(mipincum_has_solution(state->incumbent));
+  std::vector<double> x(3);
+  ASSERT_EQ(mipincum_read_x(env, state->incumbent, x.data()), 0);
+  EXPECT_NEAR(mipincum_get_sol_objective(state->incumbent), -11, 1e-9);
+  EXPECT_EQ(mipincum_get_sol_source(state->incumbent), 37);
+  EXPECT_NEAR(x[1], x[2], 1e-9);
+  EXPECT_LE(x[1], 5 * x[0] + 1e-9);
+  // The node LP is back as the node had it.
+  ASSERT_EQ(ZLVgetlb(handle, node, lo2.data(), 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, hi2.data(), 0, 2), 0);
+  EXPECT_EQ(lo, lo2);
+  EXPECT_EQ(hi, hi2);
+  double after = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, node, &after), 0);
+  EXPECT_NEAR(after, before, 1e-9);
+  mipsync_plan_free(env, &plan);
+  mipsync_exchange_free(env, &X);
 }
 
 TEST(MipSyncArgs, MissingPartsDoNothing) {

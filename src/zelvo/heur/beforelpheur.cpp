@@ -300,7 +300,6 @@ int beforelpheur_trivial(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer) {
 }
 
 int beforelpheur_callback_start(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer, int status) {
-  (void)timer;
   if (status != 0) return status;
   if (env == nullptr || lp == nullptr) return 1004;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
@@ -317,6 +316,12 @@ int beforelpheur_callback_start(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer
   if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0)
     st = heurmgr_complete_partial(env, state, lp, lp->mipdata != nullptr ? lp->mipdata->worker : nullptr, nullptr,
                                   &found, nullptr);
+  // A posted solution that became the incumbent is announced like the
+  // other start-of-solve points.
+  if (st == 0 && found && timer != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1 &&
+      mipincum_has_solution(state->incumbent) != 0)
+    mipnodelog_found_incumbent(env, state->nodelog, timer, lp->lpdata->objsen,
+                               mipincum_get_sol_objective(state->incumbent));
   if (st == 0)
     st = heurmgr_check_stop(env, lp, state, zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL));
   return st;

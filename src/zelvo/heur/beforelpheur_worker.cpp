@@ -132,7 +132,8 @@ bool pure_binary(const ZLVLP *lp, const MipSearchState *s) {
 // the queue lock. 1 when claimed.
 bool claim(BeforeLpWorkers *W, int32_t k, int w) {
   if (W->polish != 1 || W->mode != 0 || W->slot != -1) return false;
-  W->slot = k;
+  // Stores of the slot are atomic: sub-solves read it without the lock.
+  std::atomic_ref<int32_t>(W->slot).store(k, std::memory_order_release);
   W->completion = w;
   W->handles[k] = nullptr;
   return true;
@@ -152,14 +153,9 @@ int take_stage(ZLVENV *env, BeforeLpWorkers *W, uint32_t *code, double *value) {
       mt_clock_store(c, mt_clock_load(c) + step);
       if (step < (uint64_t(1) << 31)) step *= 2;
     } else {
-      for (;;) {
-        const int32_t head = std::atomic_ref<int32_t>(q->head).load(std::memory_order_acquire);
-        const int32_t tail = std::atomic_ref<int32_t>(q->tail).load(std::memory_order_acquire);
-        const int32_t busy = std::atomic_ref<int32_t>(q->in_progress).load(std::memory_order_acquire);
-        if (head < tail || busy <= 0) break;
-        if (env->team_context != nullptr && mt_thread_in_aborted_team(env->team_context)) break;
-        sched_yield();
-      }
+      // The queue is read again under the lock: its counts change under
+      // the lock only.
+      sched_yield();
     }
     if (par_lock(env, W->team) != 0) return 0;
   }
@@ -428,7 +424,7 @@ int beforelpheur_root_done(ZLVENV *env, BeforeLpWorkers *W) {
   int st = par_lock(env, W->team);
   if (st != 0) return st;
   const bool first = W->slot == -1;
-  if (first) W->slot = W->n;
+  if (first) std::atomic_ref<int32_t>(W->slot).store(W->n, std::memory_order_release);
   W->handles[W->n] = nullptr;
   par_unlock(env, W->team);
   if (first) par_abort_team(env, W->n + 1, W->handles);

@@ -364,7 +364,11 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         st = mipxor_prepare_landp(env, lp, state);
     }
     if (st == 0 && active && state->root != nullptr) {
+      // During the root cut rounds the master exchanges at most once per
+      // 100000000 clock counts; afterwards at every call.
+      mipparroot_set_master_interval(parroot, 100000000);
       st = mipbb_rootnode(env, user, lp, nullptr, parroot, restart_allowed, nullptr, &state->root, &restart, &symfix);
+      mipparroot_set_master_interval(parroot, 0);
       if (parroot != nullptr) {
         // What the workers found joins the master's root; an error of the
         // root processing wins.

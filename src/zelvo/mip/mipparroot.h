@@ -45,6 +45,9 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 int mipparroot_join_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **record);
 // Stops the workers and frees the record without taking anything in.
 int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **record);
+// Clock counts between two of the master's exchanges (0: every call);
+// null record accepted.
+void mipparroot_set_master_interval(ParallelRootRecord *record, int64_t interval);
 // The master's state against the exchange, then its bounds into the node LP.
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record);
 // The master's exchange at the end of a root cut round (worker null):

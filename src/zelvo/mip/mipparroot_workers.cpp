@@ -9,26 +9,31 @@
 // worker on the root only with a seed of its own, the b&c worker with cuts
 // off). The copy is searched without presolve, so the sub-search works in
 // the master's columns: its incumbents, global bounds and cuts mean the
-// same to the master. The worker's environment carries an event hook that
-// hands them to the exchange while the sub-search runs (on every new
-// incumbent, and after every root cut round of the root-cut worker); the
-// master takes them in after each of its own root cut rounds and when it
-// joins the workers.
+// same to the master. Every participant moves them through the exchange
+// under a plan of its own: the master (main role) pulls incumbents, bounds
+// and the pending solutions and takes the root-cut worker's cuts when that
+// worker's root bound beats its own; the root-cut worker (supplier role)
+// refills the exchange's cut list after every root cut round; the b&c
+// worker exchanges incumbents and bounds when its incumbent or bound moved
+// enough; the feasibility worker gives its point (from a local search of a
+// pure 0-1 copy first, else when its sub-solve ends).
+// A worker exchanges from its environment's event hook while the
+// sub-search runs, and once more when it ends by itself.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/beforelpheur.h"
+#include "zelvo/heur/mipheur.h"
+#include "zelvo/heur/mipheur5.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
-#include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprunctx.h"
@@ -36,14 +41,12 @@
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
@@ -64,12 +67,9 @@ struct RootWorker {
   int32_t status;
   int32_t threads;
   int32_t stop;  // set once the master has taken in what the workers gave
-  double *x;     // the best point the worker found (working-problem columns); null none
-  double x_obj;  // its objective on the working problem (minimisation sense)
-  double taken_obj;  // objective of the point the master took last; 1e75 none
-  MipSyncPlan *plan;  // what the worker's bounds exchange moves; null none
+  MipSyncPlan *plan;  // what the worker exchanges
+  MipSearchState *ls;  // the feasibility worker's state for its local search; null none
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
-  int32_t cut_pos;    // the worker's common cut list is handed on from here
   double last_z;      // the b&c worker's incumbent and bound at its last exchange
   double last_b;
 };
@@ -84,93 +84,29 @@ struct ParallelRootRecord {
   ZLVLP *lp;
   MipSyncExchange *exchange;
   MipSyncPlan *master;
-  double best_z;  // best incumbent value known to the exchange (minimisation sense)
+  DetClock *master_clock;  // the master's tick counter
   RootWorker workers[3];
 };
 
 namespace {
 
-double objective_on(const ParallelRootRecord *R, const double *x) {
-  return double(R->lp->lpdata->objsen) * preutil_objective_value(R->lp, x, nullptr);
+// The exchange code of a worker kind: the source stamped into what it
+// gives.
+constexpr int32_t kCode[3] = {56, 58, 57};  // b&c, feasibility, root cut
+
+// One exchange of the worker's own search (state, on the copy) through its
+// plan. The feasibility worker's copy has a zero objective: what it pulls
+// is offered as a point of value 0, and what it gives gets its objective
+// on the exchange's problem (the plan's force).
+int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
+  if (w->plan == nullptr || state == nullptr) return 0;
+  ZLVLP *problem = w->kind == kFeas ? nullptr : w->clone;
+  return mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0, kCode[w->kind]);
 }
 
-// Keeps x (working-problem columns) as the worker's point when it is its
-// best so far, and lowers the incumbent value the workers take as cutoff;
-// under the exchange lock. x is consumed (swapped into the record or
-// freed). The exchange's own store takes the point only when the master
-// offers it: column bounds move only between sides whose cutoffs agree.
-int keep_point(ZLVENV *env, RootWorker *w, double **x) {
-  ParallelRootRecord *R = w->rec;
-  const double z = objective_on(R, *x);
-  int st = par_lock(env, R->exchange->lock);
-  if (st == 0) {
-    if (w->x == nullptr || z < w->x_obj - 1e-12) {
-      std::swap(w->x, *x);
-      w->x_obj = z;
-    }
-    R->best_z = std::min(R->best_z, z);
-    par_unlock(env, R->exchange->lock);
-  }
-  zlvsys_free(env->allocator, x);
-  return st;
-}
-
-// The worker's result at its end: the copy's final point. The worker never
-// touches the master's problem; the master offers the points on its own
-// thread.
-int give_result(ZLVENV *env, RootWorker *w) {
-  ParallelRootRecord *R = w->rec;
-  const int32_t n = R->cols;
-  if (w->clone->lpdata == nullptr || w->clone->lpdata->cols != n || ouris_has_primal_solution(w->clone) == 0) return 0;
-  double *x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
-  if (x == nullptr) return 1001;
-  if (n > 0 && solution_getx(env, w->clone, x, 0, n - 1) != 0) {
-    zlvsys_free(env->allocator, &x);
-    return 0;
-  }
-  return keep_point(env, w, &x);
-}
-
-// The worker's cuts beyond the last hand-over into the exchange's list
-// (appended: the master empties it when it takes them); under the lock.
-int give_cuts(ZLVENV *env, RootWorker *w, MipSearchState *state) {
-  CutList *common = state->cutpool1 != nullptr ? mipcpool_commonlist(state->cutpool1) : nullptr;
-  if (common == nullptr || common->count <= w->cut_pos) return 0;
-  const int32_t end = common->count;
-  const int st = mipcpool_copyactivecuts(env, w->rec->exchange->cuts, state->cutpool1, w->cut_pos, nullptr, 1);
-  if (st == 0) w->cut_pos = end;
-  return st;
-}
-
-// The exchange of the worker's own search (state, on the copy) through its
-// plan, and the exchange's incumbent value as the search's cutoff. The
-// feasibility worker searches another objective: it only hands points on.
-int exchange_bounds(ZLVENV *env, RootWorker *w, MipSearchState *state, int32_t code) {
-  ParallelRootRecord *R = w->rec;
-  int st = 0;
-  if (w->kind == kCut) {
-    st = par_lock(env, R->exchange->lock);
-    if (st != 0) return st;
-    st = give_cuts(env, w, state);
-    par_unlock(env, R->exchange->lock);
-  }
-  if (st == 0 && w->plan != nullptr)
-    st = mipsync_synchronize(env, R->exchange, state, w->clone, nullptr, w->plan, nullptr, 0, code);
-  if (st == 0 && state->incumbent != nullptr) {
-    double z = 1e75;
-    st = par_lock(env, R->exchange->lock);
-    if (st != 0) return st;
-    z = R->best_z;
-    par_unlock(env, R->exchange->lock);
-    if (z < 1e75) mipincum_offer_bound(env, state->incumbent, z);
-  }
-  return st;
-}
-
-// The worker environment's event hook: a new incumbent of the worker's
-// own search (101) is kept as its point; the b&c worker then exchanges
-// bounds when the incumbent or its bound moved enough, the root-cut worker
-// exchanges bounds and cuts after every root cut round (102). Events of
+// The worker environment's event hook: the b&c worker exchanges at a new
+// incumbent of its own search (101) when the incumbent or its bound moved
+// enough, the root-cut worker after every root cut round (102). Events of
 // other searches (sub-solves of the worker's heuristics, MIP-start
 // copies) are not its own: the worker's search is the copy's, told by its
 // state or its incumbent store.
@@ -181,30 +117,87 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
     return 0;
   MipSearchState *state = w->clone->mipdata->search;
   if (state == nullptr || (event_state != state && (store == nullptr || store != state->incumbent))) return 0;
-  ParallelRootRecord *R = w->rec;
   w->in_sync = 1;
   int st = 0;
   MipIncumbentStore *inc = state->incumbent;
-  if (code == 101 && inc != nullptr && inc->ncols == R->cols && mipincum_has_solution(inc) != 0) {
-    double *x =
-        static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(R->cols > 0 ? R->cols : 1)));
-    if (x == nullptr) st = 1001;
-    else if (mipincum_read_x(env, inc, x) != 0) zlvsys_free(env->allocator, &x);
-    else st = keep_point(env, w, &x);
-  }
-  if (st == 0 && w->kind == kBc && code == 101 && inc != nullptr) {
+  if (w->kind == kBc && code == 101 && inc != nullptr) {
     const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
     const double b = std::max(state->info.global_lower_bound,
                               state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
     if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
-      st = exchange_bounds(env, w, state, 56);
+      st = worker_sync(env, w, state);
       w->last_z = z;
       w->last_b = b;
     }
-  } else if (st == 0 && w->kind == kCut && code == 102) {
-    st = exchange_bounds(env, w, state, 57);
+  } else if (w->kind == kCut && code == 102) {
+    st = worker_sync(env, w, state);
   }
   w->in_sync = 0;
+  return st;
+}
+
+// Whether the feasibility worker's local search applies to lp: a pure
+// 0-1 problem (every column binary, or integer with bounds 0 and 1)
+// without quadratic constraints, special ordered sets or indicator
+// constraints.
+bool local_search_applies(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d == nullptr || d->ctype == nullptr || d->cols <= 0 || ouris_is_miqcp(lp) || ouris_has_qconstraints(lp))
+    return false;
+  if ((d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0)) return false;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const char t = d->ctype[j];
+    if (t == 'B') continue;
+    if (t != 'I' || d->lb[j] != 0.0 || d->ub[j] != 1.0) return false;
+  }
+  return true;
+}
+
+// The feasibility worker's local search on its copy (with the copy's true
+// objective) before its solution-limited sub-solve: up to ten rounds,
+// rounds 0, 1, 4, 5, 8 and 9 from start mode 1 and the others from start
+// mode 2, each announced to the generic callback's thread contexts. The
+// first point found is given to the exchange at once and ends the search;
+// so does a round with nothing left to try.
+int feas_local_search(ZLVENV *env, RootWorker *w) {
+  ZLVLP *lp = w->clone;
+  MipSearchState *state = w->ls;
+  zlvparams_set_long(env, 2183, 16);
+  int32_t flags = 0;
+  int st = beforelpheur_prepare_problem(env, lp, state, &flags);
+  if (st == 0) {
+    MipData *md = lp->mipdata;
+    MipRunContext run;
+    mipbb_initrunctx(&run, lp, md->worker, state, env, lp->presolved, md, lp->lpdata->ctype, lp->lpdata->sos, 0, 0);
+    const GenericCallback *g = callback_problem_generic(lp);
+    const bool up = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0;
+    const bool down = g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0;
+    for (int32_t r = 0; r < 10 && st == 0; ++r) {
+      if (std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0) break;
+      LocalSearchOptions opt;
+      mipheur5_ls_defaults(env, &opt);
+      opt.start_mode = (r % 4) < 2 ? 1 : 2;
+      // The violation threshold of a stalled descent grows with the rows.
+      opt.tune2 = -1.0 / (0.01 * double(std::max(lp->lpdata->rows, 1)));
+      if (up && (st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0)) != 0) break;
+      int applicable = 0, found = 0;
+      double z = 1e75;
+      st = mipheur5_localsearch(env, state, lp, lp->presolved, md, &run, nullptr, &opt, &applicable, &found, &z, 0);
+      if (down) callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+      if (st != 0) break;
+      if (found) {
+        w->in_sync = 1;
+        st = mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0, kCode[kFeas]);
+        w->in_sync = 0;
+        break;
+      }
+      if (!applicable) break;
+    }
+    mipbb_endrunctx(env, &run);
+  }
+  beforelpheur_release_problem(env, lp, state, flags);
+  // A stop by the master or a callback ends the search quietly.
+  if (st == 113 || st == 114) st = 0;
   return st;
 }
 
@@ -214,8 +207,25 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
 // generic callback (thread-up and thread-down contexts). A failing
 // thread-up ends the worker before its sub-solve, without a thread-down,
 // and its status reaches the master at the join.
+// Counts the work of the feasibility worker twice on its own tick counter
+// while it lives (never on the master's or the shared dummy counter).
+struct DoubledWork {
+  DetClock *clock = nullptr;
+  DoubledWork(ZLVENV *env, const RootWorker *w) {
+    DetClock *c = w->kind == kFeas ? detmt_env_clock(env) : nullptr;
+    if (c != nullptr && c != w->rec->master_clock && c != detmt_dummy_clock()) {
+      clock = c;
+      ++clock->shift;
+    }
+  }
+  ~DoubledWork() {
+    if (clock != nullptr) --clock->shift;
+  }
+};
+
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
+  const DoubledWork doubled(env, w);
   const GenericCallback *g = callback_problem_generic(w->clone);
   const bool announce = g != nullptr && g->func != nullptr;
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0) {
@@ -225,15 +235,39 @@ int worker_task(ZLVENV *env, void *data) {
       return 0;
     }
   }
+  // The feasibility worker searches its copy locally first, then solves it
+  // with a zero objective for a first solution.
+  if (w->kind == kFeas) {
+    int ls = w->ls != nullptr ? feas_local_search(env, w) : 0;
+    if (ls == 0) ls = uchange_replace_objective(env, w->clone);
+    if (ls != 0) {
+      w->status = ls == 1001 || ls == -1001 ? ls : 0;
+      callback_set_mip_event_hook(env, nullptr, nullptr);
+      if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+        callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+      return 0;
+    }
+  }
   int st = stubs_run_mipopt(env, w->clone, nullptr);
   callback_set_mip_event_hook(env, nullptr, nullptr);
+  // A sub-solve that ended by itself gives its result once more; one the
+  // master stopped has nothing the master would still read.
+  const bool stopped = std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0;
+  MipSearchState *state = w->clone->mipdata != nullptr ? w->clone->mipdata->search : nullptr;
+  int fin = 0;
+  if (!stopped && state != nullptr && (st == 0 || mipparroot_is_abort(st, env, w->clone))) {
+    w->in_sync = 1;
+    fin = worker_sync(env, w, state);
+    w->in_sync = 0;
+    if (fin == 114) fin = 0;
+  }
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
     callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
   // A worker only offers the master a point: a sub-solve that fails (a stop
   // by the master can end a node LP without a solution, which the sub-solve
   // reports as 3019) gives nothing, and only running out of memory reaches
   // the master.
-  if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = give_result(env, w);
+  if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = fin;
   else if (st != 1001 && st != -1001 && st != 9012 && st != -9012) st = 0;
   w->status = st;
   return 0;
@@ -353,6 +387,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
 }
 
 void close_child(ZLVENV *env, RootWorker *w) {
+  if (w->ls != nullptr) mipsoln_freesearchstate(w->child, &w->ls);
   if (w->clone != nullptr) load_freeprob(w->child, &w->clone);
   if (w->child != nullptr) {
     if (w->kind == kCut) mip_childenv_closeplain(env, &w->child);
@@ -418,28 +453,21 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   return st;
 }
 
-namespace {
-int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state);
+void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
+  if (R != nullptr && R->master != nullptr) mipsync_plan_set_interval(R->master, interval);
 }
 
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
   if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
-  // The workers' points first, so that the bounds and cuts they found
-  // under their cutoffs meet an incumbent as good here. The exchange's store
-  // holds only what the master gives it.
-  int st = take_points(env, R, state);
-  if (st == 0) st = mipsync_synchronize(env, R->exchange, state, lp, nullptr, R->master, nullptr, 0, -1);
-  if (st == 0 && state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0) {
-    const double z = mipincum_get_sol_objective(state->incumbent);
-    st = par_lock(env, R->exchange->lock);
-    if (st == 0) {
-      R->best_z = std::min(R->best_z, z);
-      par_unlock(env, R->exchange->lock);
-    }
-  }
-  if (st == 0 && lp->presolved != nullptr && state->glb != nullptr)
-    st = mipbb_installbounds(env, lp->presolved, 0, state->glb, state->gub, nullptr);
+  // The master's run context and node LP let a pulled point that shifts
+  // improved be repaired on the master's current node.
+  ZLVLP *node = lp->presolved;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
+  int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
+  if (st == 0 && node != nullptr && state->glb != nullptr)
+    st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
   return st;
 }
 
@@ -488,20 +516,22 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->saved_mode = mw->parallel_mode;
   R->user = user;
   R->lp = lp;
+  R->master_clock = detmt_env_clock(env);
   R->cols = lp->lpdata->cols;
   int st = 0;
   MtTeam *team = lock != nullptr ? static_cast<MtTeam *>(lock) : mt_thread_team(env->team_context);
   R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
   if (st == 0) R->master = mipsync_plan_new(env, nullptr, &st);
   if (st == 0) {
-    // The master takes incumbents, bounds and the workers' cuts, and gives
-    // its incumbent and bounds.
-    mipsync_plan_set_items(R->master, 47 | MIPSYNC_CUTS);
+    // The master exchanges incumbents, column bounds and best bounds,
+    // takes the pending solutions the workers gave, and takes the root-cut
+    // worker's cuts when that worker's root bound is better than its own.
+    // It keeps its own progress counters: the node and iteration counts a
+    // solve reports, and its node limit, are the master's search's, not a
+    // worker's.
+    mipsync_plan_set_items(R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
     mipsync_plan_set_main(R->master, 1);
   }
-  R->best_z = state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0
-                  ? mipincum_get_sol_objective(state->incumbent)
-                  : 1e75;
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
   const bool want[3] = {bc && heur, feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
@@ -516,23 +546,39 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     RootWorker &w = R->workers[kind];
     w.rec = R;
     w.kind = kind;
-    w.x_obj = w.taken_obj = w.last_z = 1e75;
+    w.last_z = 1e75;
     w.last_b = -1e75;
-    if (kind != kFeas) {
-      // The root-cut worker gives and takes column bounds, the b&c worker
-      // gives them (taking them inside its tree would move bounds under a
-      // node being processed).
-      w.plan = mipsync_plan_new(env, nullptr, &st);
-      if (st != 0) break;
-      mipsync_plan_set_items(w.plan, MIPSYNC_BOUNDS);
-      mipsync_plan_set_direction(w.plan, kind == kCut ? MIPSYNC_PUSH | MIPSYNC_PULL : MIPSYNC_PUSH);
+    if (state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0)
+      w.last_z = mipincum_get_sol_objective(state->incumbent);
+    if (state->tracker != nullptr) w.last_b = mipzbest_get_bound(state->tracker);
+    // Plans: the root-cut worker supplies cuts and exchanges everything but
+    // the master's pending list; the b&c worker exchanges incumbents,
+    // bounds, best bounds and counters and gives its pending list; the
+    // feasibility worker, whose copy has another objective, only gives its
+    // point (objective recomputed) and pending list.
+    w.plan = mipsync_plan_new(env, nullptr, &st);
+    if (st != 0) break;
+    if (kind == kCut) {
+      mipsync_plan_set_items(w.plan, 127 & ~MIPSYNC_TAKE_PENDING);
+      mipsync_plan_set_supplier(w.plan, 1);
+    } else if (kind == kBc) {
+      mipsync_plan_set_items(w.plan, 15 | MIPSYNC_GIVE_PENDING);
+    } else {
+      mipsync_plan_set_items(w.plan, MIPSYNC_INCUMBENTS | MIPSYNC_GIVE_PENDING);
+      mipsync_plan_set_force(w.plan, -1);
     }
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
     // The copy's callbacks read in the user's columns: its context names
     // the user's problem, through whose presolve the copy's points go.
     w.child->cb_context.problem = user != nullptr ? user : lp;
-    if (st == 0 && kind == kFeas) st = uchange_replace_objective(w.child, w.clone);
+    if (st == 0 && kind == kFeas && local_search_applies(w.clone)) {
+      // The local search's state: a copy of the master's, read here on the
+      // master's thread, charged to no clock.
+      DetUncostedScope uncosted(env);
+      w.ls = mipsoln_clonesearchstate(nullptr, w.child, w.clone, state, 15, &st);
+      if (w.ls == nullptr && st == 0) st = 1001;
+    }
     if (st != 0) {
       close_child(env, &w);
       break;
@@ -558,37 +604,6 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 }
 
 namespace {
-
-// The workers' points not taken yet, submitted to the master's search on
-// the master's thread (checked on the working problem, as a heuristic's
-// are); the worker kind's exchange code is the source.
-int take_points(ZLVENV *env, ParallelRootRecord *R, MipSearchState *state) {
-  MipSyncExchange *X = R->exchange;
-  ZLVLP *lp = R->lp;
-  if (X == nullptr || state == nullptr || state->incumbent == nullptr) return 0;
-  const int32_t n = R->cols;
-  std::vector<double> points[3];
-  int st = par_lock(env, X->lock);
-  if (st != 0) return st;
-  for (int32_t k = 0; k < 3; ++k) {
-    RootWorker &w = R->workers[k];
-    if (w.x == nullptr || !(w.x_obj < w.taken_obj)) continue;
-    points[k].assign(w.x, w.x + n);
-    w.taken_obj = w.x_obj;
-  }
-  par_unlock(env, X->lock);
-  MipWorkerContext *mw = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-  static constexpr int kSource[3] = {56, 58, 57};  // by worker kind: b&c, feasibility, root cut
-  for (int32_t k = 0; k < 3 && st == 0; ++k) {
-    if (points[k].empty()) continue;
-    const double best = mipincum_has_solution(state->incumbent) ? mipincum_get_sol_objective(state->incumbent) : 1e75;
-    if (!(objective_on(R, points[k].data()) < best)) continue;
-    int accepted = 0;
-    double z = 1e75;
-    st = heurmgr_submitsol(env, state, nullptr, lp, mw, 1, 1, 0, 0, points[k].data(), kSource[k], &accepted, &z);
-  }
-  return st;
-}
 
 int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   ParallelRootRecord *R = *rp;
@@ -618,7 +633,6 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     DetUncostedScope uncosted(env);
     for (RootWorker &w : R->workers) {
       close_child(env, &w);
-      zlvsys_free(env->allocator, &w.x);
       mipsync_plan_free(env, &w.plan);
     }
     mipsync_plan_free(env, &R->master);

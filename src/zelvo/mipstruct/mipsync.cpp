@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipzbest.h"
@@ -81,10 +86,42 @@ bool feasible_on(ZLVENV *env, const ZLVLP *lp, const double *x, int32_t len) {
   return ok;
 }
 
-// Item 1: incumbents in both directions. *pulled says that the pull
-// installed a new incumbent in the participant (the push is then skipped).
-int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *problem, const MipSyncPlan *plan,
-                    int32_t kind, MipSolution **work) {
+// A solution whose vector does not have the store's width belongs to
+// another column space: it is not moved.
+bool fits(const MipSolution *sol, const MipIncumbentStore *s) {
+  return sol->x == nullptr || s->ncols <= 0 || sol->x_len == s->ncols;
+}
+
+// The repair after a pulled point was improved: the participant's current
+// node is packed, the integer columns are fixed at x and the LP over the
+// others is solved (a better result is offered as source 37 and logged);
+// then the node LP is put back. A failure to put it back replaces a
+// status that is not an error.
+int repair_node(ZLVENV *env, MipSearchState *P, ZLVLP *problem, ZLVLP *nodelp, MipRunContext *run, const double *x) {
+  auto *md = static_cast<MipData *>(run->problem_data);
+  const LpData *d = problem->lpdata;
+  MipNode *node = mipnode_new(env);
+  if (node == nullptr) return 1001;
+  int st = heurmgr_packnode(env, problem, nodelp, md, node);
+  if (st == 0) {
+    int found = 0;
+    double z = 1e75;
+    st = heurmgr_fix_and_solve_lp(env, P, problem, nodelp, md, run, x, 0, 0, nullptr, nullptr, &found, nullptr, &z,
+                                  0, 0, 37);
+    if (st == 0 && found)
+      st = mipnodelog_incumbent(env, P->nodelog, P, static_cast<MipWorkerContext *>(run->worker), problem, z, 1,
+                                P->stats.lp_iterations, 1);
+    const int r = heurmgr_restorelp(env, problem, P, nodelp, md, run, d->ctype, d->sos, d->indset, node, 0, 0);
+    if (r != 0 && !(st >= 1000 || st <= -1000)) st = r;
+  }
+  mipnode_free(env, &node);
+  return st;
+}
+
+// Item 1: incumbents in both directions. A pull that installs a new
+// incumbent in the participant skips the push of the same call.
+int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *problem, ZLVLP *nodelp,
+                    MipRunContext *run, const MipSyncPlan *plan, int32_t kind, MipSolution **work) {
   MipIncumbentStore *SX = X->search->incumbent, *SP = P->incumbent;
   if (SX == nullptr || SP == nullptr) return 0;
   const double oX = objective_of(SX), oP = objective_of(SP);
@@ -96,7 +133,9 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
     MipSolution *sol = *work;
     mipincum_solution_setinfo(sol, P->kind, sol->seq, P->stats.nodes, sol->aux_count, now);
     int accepted = 0;
-    if (problem == nullptr) {
+    if (!fits(sol, SP)) {
+      // Nothing to take in this space.
+    } else if (problem == nullptr) {
       mipincum_solution_set_objective(sol, plan->force == -1 ? 0.0 : oX);
       st = mipincum_offer_solution(SP, env, nullptr, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
       skip_push = true;
@@ -112,6 +151,11 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
       int improved = 0;
       st = mipimpr_improve_solution(env, P, problem, nullptr, sol->x, &z, &improved);
       if (st == 0 && improved) mipincum_solution_set_objective(sol, z);
+      // The offer may take the vector over: the repair works on a copy.
+      std::vector<double> fixed;
+      if (st == 0 && improved && nodelp != nullptr && run != nullptr && run->problem_data != nullptr &&
+          problem->lpdata != nullptr && sol->x_len >= problem->lpdata->cols)
+        fixed.assign(sol->x, sol->x + sol->x_len);
       if (st == 0)
         st = mipincum_offer_solution(SP, env, problem, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
       if (st == 0 && accepted) {
@@ -119,6 +163,7 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
         st = mipnodelog_incumbent(env, P->nodelog, P, nullptr, problem, objective_of(SP), 0, P->stats.lp_iterations,
                                   1);
       }
+      if (st == 0 && !fixed.empty()) st = repair_node(env, P, problem, nodelp, run, fixed.data());
     }
     mipincum_solution_free(env, work);
     if (st != 0) return st;
@@ -128,6 +173,10 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
       (plan->force != 0 || oX2 > oP2)) {
     if ((st = mipincum_copy_solution_ext(env, SP, 0, work)) != 0) return st;
     MipSolution *sol = *work;
+    if (!fits(sol, SX)) {
+      mipincum_solution_free(env, work);
+      return 0;
+    }
     if (plan->force != 0) {
       const LpData *d = X->problem != nullptr ? X->problem->lpdata : nullptr;
       if (d != nullptr && sol->x != nullptr && sol->x_len >= d->cols)
@@ -225,6 +274,34 @@ int move_cuts(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, const MipSyncP
     if (P->cutpool1 != nullptr) st = mipcpool_copyactivecuts(env, X->cuts, P->cutpool1, plan->cut_start, nullptr, 1);
   }
   return st;
+}
+
+// Item 64: the participant's pending solutions to the end of the
+// exchange's list. A solution posted on the participant's own copy of the
+// problem is re-pointed to the exchange's problem (the copy goes when the
+// participant ends; it has the same columns); one posted on a problem of
+// another width is dropped, as no receiver could read it.
+void give_pending(ZLVENV *env, MipSyncExchange *X, MipIncumbentStore *SP) {
+  MipIncumbentStore *SX = X->search->incumbent;
+  const LpData *dx = X->problem != nullptr ? X->problem->lpdata : nullptr;
+  for (MipPendingSolution *e = SP->pending_head; e != nullptr;) {
+    MipPendingSolution *next = e->next;
+    if (e->problem != nullptr && e->problem != X->problem) {
+      const LpData *de = e->problem->lpdata;
+      if (dx != nullptr && de != nullptr && de->cols == dx->cols) {
+        e->problem = X->problem;
+      } else {
+        if (e->prev != nullptr) e->prev->next = e->next;
+        else SP->pending_head = e->next;
+        if (e->next != nullptr) e->next->prev = e->prev;
+        else SP->pending_tail = e->prev;
+        --SP->pending_count;
+        mipincum_list_free_node(env, &e);
+      }
+    }
+    e = next;
+  }
+  mipincum_list_append(env, SX, SP);
 }
 
 int progress(ZLVENV *env, MipSyncExchange *X, MipSearchState *P) {
@@ -326,15 +403,15 @@ void mipsync_plan_set_interval(MipSyncPlan *p, int64_t v) { p->interval = v; }
 
 int mipsync_synchronize(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *problem, void *aux,
                         MipSyncPlan *plan, void *spare, int32_t stop_request, int32_t kind) {
-  (void)aux;
-  (void)spare;
+  auto *run = static_cast<MipRunContext *>(aux);
+  auto *nodelp = static_cast<ZLVLP *>(spare);
   if (env == nullptr || X == nullptr || X->search == nullptr || P == nullptr || plan == nullptr) return 0;
   if (plan->direction == 0 || plan->items == 0) return 0;
   if (plan->interval > 0 && clock_count(env) < plan->last + plan->interval) return 0;
   int st = par_lock(env, X->lock);
   if (st != 0) return st;
   MipSolution *work = nullptr;
-  if ((plan->items & MIPSYNC_INCUMBENTS) != 0) st = move_incumbents(env, X, P, problem, plan, kind, &work);
+  if ((plan->items & MIPSYNC_INCUMBENTS) != 0) st = move_incumbents(env, X, P, problem, nodelp, run, plan, kind, &work);
   if (st == 0 && (plan->items & MIPSYNC_BESTBOUND) != 0) move_best_bounds(X, P, plan);
   if (st == 0 && (plan->items & MIPSYNC_BOUNDS) != 0) move_column_bounds(env, X, P, problem, plan);
   if (st == 0 && (plan->items & MIPSYNC_COUNTERS) != 0) move_counters(X, P, plan);
@@ -347,10 +424,17 @@ int mipsync_synchronize(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVL
     if (st == 113 || st == 114) X->stop = 1;
   }
   if (st == 0) {
-    if ((plan->items & MIPSYNC_TAKE_PENDING) != 0 && P->incumbent != nullptr && X->search->incumbent != nullptr)
-      mipincum_list_append(env, P->incumbent, X->search->incumbent);
-    if ((plan->items & MIPSYNC_GIVE_PENDING) != 0 && P->incumbent != nullptr && X->search->incumbent != nullptr)
-      mipincum_list_append(env, X->search->incumbent, P->incumbent);
+    // The stores' locks guard their pending lists: callbacks of other
+    // threads may post meanwhile.
+    MipIncumbentStore *SP = P->incumbent, *SX = X->search->incumbent;
+    if (SP != nullptr && SX != nullptr && (plan->items & (MIPSYNC_TAKE_PENDING | MIPSYNC_GIVE_PENDING)) != 0) {
+      mip_rwlock_wrlock_timed(env, SP->lock);
+      mip_rwlock_wrlock_timed(env, SX->lock);
+      if ((plan->items & MIPSYNC_TAKE_PENDING) != 0) mipincum_list_append(env, SP, SX);
+      if ((plan->items & MIPSYNC_GIVE_PENDING) != 0) give_pending(env, X, SP);
+      zlvlock_rw_unlock(SX->lock);
+      zlvlock_rw_unlock(SP->lock);
+    }
   }
   if (stop_request != 0) X->stop = 1;
   if ((st == 0 || st == 113 || st == 114) && X->stop != 0) st = 114;

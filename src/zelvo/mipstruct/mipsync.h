@@ -76,7 +76,13 @@ void mipsync_plan_set_interval(MipSyncPlan *plan, int64_t interval);
 // incumbent, bounds, counters and cuts against the exchange's, then the
 // progress callback and the pending lists. problem (may be null) is the
 // participant's problem on which pulled solutions are checked; kind the
-// source code stamped into pushed solutions. 0, an error status, or 114
-// once any participant asked for an abort (stop_request or a callback).
+// source code stamped into pushed solutions. aux (a MipRunContext) and
+// spare (the participant's node LP), both optional, let a pulled point
+// that one-variable shifts improved be repaired on the participant's
+// current node: its integer columns fixed, the LP over the rest solved,
+// the node LP put back. Pending solutions given to the exchange that were
+// posted on the participant's copy of the problem are re-pointed to the
+// exchange's problem. 0, an error status, or 114 once any participant
+// asked for an abort (stop_request or a callback).
 int mipsync_synchronize(ZLVENV *env, MipSyncExchange *exchange, MipSearchState *state, ZLVLP *problem, void *aux,
                         MipSyncPlan *plan, void *spare, int32_t stop_request, int32_t kind);
