@@ -21,7 +21,10 @@ libdir=$(dirname "$(find "$prefix" -name libzelvo2210.so -print -quit)")
 [ -f "$libdir/libzelvo2210.so" ] || fail "no libzelvo2210.so under $prefix"
 [ -f "$prefix/include/zelvo.h" ] || fail "no installed header"
 
-objdump -p "$libdir/libzelvo2210.so" | grep -Eq '^ *SONAME +libzelvo2210\.so$' || fail "SONAME"
+# The headers are read whole first: with pipefail, grep -q leaving early
+# can kill objdump with SIGPIPE and fail the pipeline.
+headers=$(objdump -p "$libdir/libzelvo2210.so")
+grep -Eq '^ *SONAME +libzelvo2210\.so$' <<<"$headers" || fail "SONAME"
 
 # The installed header alone, as C and as C++.
 printf '#include <zelvo.h>\nint main(void) { return ZLVgetnumrows(0, 0); }\n' >"$work/alone.c"
@@ -31,8 +34,8 @@ c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -x c++ -I"$prefix/include" "$
 check_run() {
   local program=$1 out
   out=$(LD_LIBRARY_PATH="$libdir" "$program" "$source/examples/tiny.lp") || fail "$program exited with $?"
-  echo "$out" | grep -q '^Solution status: 1 ' || fail "$program: status: $out"
-  echo "$out" | grep -q '^Objective value: 11$' || fail "$program: objective: $out"
+  grep -q '^Solution status: 1 ' <<<"$out" || fail "$program: status: $out"
+  grep -q '^Objective value: 11$' <<<"$out" || fail "$program: objective: $out"
 }
 
 # pkg-config.
