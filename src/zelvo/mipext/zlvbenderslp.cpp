@@ -1396,6 +1396,16 @@ void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, doubl
   if (ch != nullptr) message_printf(env, ch, "%s\n", buf);
 }
 
+// The round's cuts (all at-most rows) become rows of the master. 0 or the
+// status of the addition.
+int add_round_rows(ZLVENV *env, ZLVLP *mlp, const BendersRound &round) {
+  std::vector<char> senses(size_t(round.rows), 'L');
+  int s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
+                          round.ind, round.val, nullptr, nullptr);
+  if (s == 0) s = cache_sync_lp(env, mlp);
+  return s;
+}
+
 // One master solve with the loop's settings; the solve status on the LP.
 int solve_master(ZLVENV *env, ZLVLP *mlp) {
   ParamGuard g(env);
@@ -1508,10 +1518,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
         *loop_status = 41;
         break;
       }
-      std::vector<char> senses(size_t(round.rows), 'L');
-      s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
-                          round.ind, round.val, nullptr, nullptr);
-      if (s == 0) s = cache_sync_lp(env, mlp);
+      s = add_round_rows(env, mlp, round);
       if (s != 0) break;
       batch_rows = 0;  // the stall test compares master points
       ++master->iterations;
@@ -1582,10 +1589,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       *loop_status = 41;
       break;
     }
-    std::vector<char> senses(size_t(round.rows), 'L');
-    s = uchange_addrows(env, mlp, 0, round.rows, round.nnz, round.rhs, senses.data(), round.beg,
-                        round.ind, round.val, nullptr, nullptr);
-    if (s == 0) s = cache_sync_lp(env, mlp);
+    s = add_round_rows(env, mlp, round);
     if (s != 0) break;
     batch_rows = round.rows;
     ++master->iterations;

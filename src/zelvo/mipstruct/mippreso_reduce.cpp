@@ -279,6 +279,22 @@ int mippreso_singleton_knapsack(ZLVENV *env, PresolveState *ps) {
   return status;
 }
 
+namespace {
+
+// Column j becomes a 0-1 column. Its original bounds no longer describe
+// it, so a later fixing records its value (code -8).
+void make_binary_column(PresolveState *ps, int32_t j, DetClock *clock) {
+  ps->lb[j] = 0.0;
+  ps->ub[j] = 1.0;
+  ps->ctype[j] = 'B';
+  if (ps->col_code[j] != -5) ps->col_code[j] = -8;
+  ++ps->binary_conversions;
+  presolve_mark_changed(ps, j, 1, 0, clock);
+  mipvargcd_set_default(ps->var_lattice, j, 'B');
+}
+
+}  // namespace
+
 int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   if (ps->ctype == nullptr) return 0;
@@ -323,15 +339,7 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     if (nu < u - 1e-10) ++ps->bounds_tightened;
     ps->obj_offset += ps->obj[j] * nl;
     ps->obj[j] *= s;
-    ps->lb[j] = 0.0;
-    ps->ub[j] = 1.0;
-    ps->ctype[j] = 'B';
-    // The column's original bounds no longer describe it: a later fixing
-    // records its value.
-    if (ps->col_code[j] != -5) ps->col_code[j] = -8;
-    ++ps->binary_conversions;
-    presolve_mark_changed(ps, j, 1, 0, clock);
-    mipvargcd_set_default(ps->var_lattice, j, 'B');
+    make_binary_column(ps, j, clock);
   }
   // The activities follow the new coefficients and bounds.
   preutil_row_activities(ps, clock);
@@ -369,15 +377,7 @@ int mippreso_concave_to_binary(ZLVENV *env, PresolveState *ps) {
   const auto free_column = [&](int32_t j) {
     return ps->col_lock == nullptr || (ps->col_lock[j] & ~PRESOLVE_LOCK_QOBJ) == 0;
   };
-  const auto make_binary = [&](int32_t j) {
-    ps->lb[j] = 0.0;
-    ps->ub[j] = 1.0;
-    ps->ctype[j] = 'B';
-    if (ps->col_code[j] != -5) ps->col_code[j] = -8;
-    ++ps->binary_conversions;
-    presolve_mark_changed(ps, j, 1, 0, clock);
-    mipvargcd_set_default(ps->var_lattice, j, 'B');
-  };
+  const auto make_binary = [&](int32_t j) { make_binary_column(ps, j, clock); };
   uint64_t work = uint64_t(n);
   if (ps->q_start == nullptr) {
     // A concave square term over [0, 1] outside every row takes an end.
