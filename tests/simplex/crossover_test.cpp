@@ -402,14 +402,16 @@ TEST(CrossoverUtil, RefreshedMarksMoveThePhaseOneRightHandSide) {
   dj[0] = -1.0;  // now dual infeasible at its lower bound
   dj[1] = 0.5;   // stays
   const int32_t cols[] = {0, 1, t.S()};
-  megutil_refresh_dual_marks(t.lp, -1, 3, cols, 0.0, detmt_dummy_clock());
+  const double ratios[] = {0.0, 0.0, 0.0};
+  // A push of step 0 re-marks the candidates within the step.
+  megutil_refresh_dual_marks(t.lp, -1, -1, 3, cols, ratios, 0, nullptr, 0.0, 0.0, detmt_dummy_clock());
   const double change = w->box_value[0];
   EXPECT_NE(change, 0.0);
   EXPECT_EQ(w->box_value[1], 0.0);
   EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
   EXPECT_DOUBLE_EQ(rhs[1], -change * 2.0);
   // Refreshing again changes nothing more.
-  megutil_refresh_dual_marks(t.lp, 0, 3, cols, 0.0, detmt_dummy_clock());
+  megutil_refresh_dual_marks(t.lp, 0, -1, 3, cols, ratios, 0, nullptr, 0.0, 0.0, detmt_dummy_clock());
   EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
 }
 

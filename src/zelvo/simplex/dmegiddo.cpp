@@ -362,12 +362,12 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     price_set_cost_vector(lp, clock);
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_dual);
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
     w->phase = 1;
     dualopt_recompute_basic(lp, clock);
   }
   poptutil_nonbasic_rhs(lp, qvec, clock);
-  st = megiddo_dual_push(env, lp, 2, d->lb, d->ub, d->rhs, nullptr, qvec, interrupted);
+  st = dmegiddo_dual_push(env, lp, qvec, interrupted);
   if (st != 0 || lp->solstat != 0) goto done;
   if (lp->factor->updates > 0) {
     st = dualopt_refactor(env, lp);

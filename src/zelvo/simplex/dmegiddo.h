@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/simplex/pmegiddo.h"
 
 // *interrupted becomes 1 when a termination request or the LP callback
 // stopped a push pass (the problem's status is then set). 0 or a code.
@@ -24,3 +25,19 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
 // Primal infeasibility of the basic values beyond tolerance tol; *count
 // (may be null) the number of violating positions.
 double dmegiddo_trial_primal_infeasibility(const ZLVLP *lp, int32_t *count, double tol);
+
+// The dual crossover's dual push (the pass of pmegiddo_dual_push, leaving
+// variables at the bound their reduced cost's sign asks for): q is the
+// right-hand side minus the nonbasic columns at their bounds, kept up to
+// date by the exchanges. 0 or a code.
+int dmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, double *q, int32_t *interrupted);
+
+// One dual move after the ratio test: a push when the reduced cost reaches
+// zero within the step bound, else the candidate with the largest pivot
+// among those within it enters (9003 when none is acceptable). With trial
+// set nothing changes but mv's step and entering column; otherwise the
+// move is carried out by apply. 0, 9003 or the factor update's code.
+int dmegiddo_dual_push_step(ZLVENV *env, ZLVLP *lp, DualMove *mv, DualApply apply, int32_t trial);
+
+// Carries out a push or an exchange of the dual crossover's dual push.
+int dmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);

@@ -71,21 +71,48 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
                         const double *cost, const int32_t *target, int32_t *interrupted,
                         MegScratch *sc, MegRecompute recompute, void *ctx);
 
-// The dual push pass over the dual superbasic list. Each position takes
-// row p of the inverse (one entry from a singleton row of its basic
-// column, else a backward solve), a direction from its phase-1 value and,
-// in the dual crossover, the distance of its primal value from the bound
-// it moves to, and one dual move: a push when the reduced cost reaches
-// zero within the ratio test's bound, else an exchange. family 1 (primal
-// crossover): lower, upper and rhs are the primal work's arrays, a leaving
-// variable takes its target status (target 3 joins the primal superbasic
-// list at its interior value); family 2 (dual crossover): the LP data's
-// bounds, the row vector q (right-hand side minus the nonbasic columns at
-// their bounds) kept up to date, leaving at the bound the reduced cost
-// sign asks for. 0 or a code.
-int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
-                      const double *upper, const double *rhs, const int32_t *target, double *q,
-                      int32_t *interrupted);
+// One dual move of a dual superbasic position p (basic variable k,
+// reduced cost delta) in direction dir ('I' raises delta, 'D' lowers it)
+// with the row of the inverse in the dual work: the ratio test's
+// candidates (columns, ratios, magnitudes; room for every column) and
+// step bound, the entering column (-1 for a push) and the step.
+struct DualMove {
+  int32_t pos = -1;
+  int32_t leave = -1;
+  double delta = 0.0;
+  int dir = 'D';
+  double bound = 1e75;
+  int32_t count = 0;
+  int32_t *cols = nullptr;
+  double *ratios = nullptr;
+  double *mags = nullptr;
+  int32_t *ties = nullptr;
+  int32_t ntie = 0;
+  int32_t enter = -1;
+  double step = 0.0;
+  int32_t leave_stat = 0;            // status k takes when it leaves
+  const int32_t *target = nullptr;   // primal crossover: target statuses
+  const double *lower = nullptr;     // bounds an entering column brings
+  const double *upper = nullptr;
+  double *q = nullptr;               // dual crossover: the row vector
+  double mark_tol = 0.0;             // tolerance of the phase-1 re-marking
+};
+using DualApply = int (*)(ZLVENV *env, ZLVLP *lp, DualMove *mv);
+
+// The primal crossover's dual push over the dual superbasic list: each
+// position takes row p of the inverse (one entry from a singleton row of
+// its basic column, else a backward solve), a direction from its phase-1
+// value and the pull of its target status, and one dual move: a push when
+// the reduced cost reaches zero within the ratio test's bound, else an
+// exchange in which the basic variable leaves at its target status
+// (target 3 joins the primal superbasic list at its interior value).
+// lower, upper and rhs are the primal work's arrays. 0 or a code.
+int pmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                       const double *rhs, const int32_t *target, int32_t *interrupted);
+
+// Carries out a push or an exchange of the primal crossover's dual push.
+// 0 or the factor update's code.
+int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);
 
 // Stable sort of the dual superbasic list by the dual pricing weight of
 // each position, heavy rows first (nothing for fewer than 100 rows). 0 or
