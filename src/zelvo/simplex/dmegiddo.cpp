@@ -35,20 +35,6 @@ void charge(DetClock *clock, int64_t work) {
   if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
 }
 
-// Arguments of the recomputation the primal push asks for.
-struct Prepare {
-  const double *lower;
-  const double *upper;
-  const double *rhs;
-  double *red;
-  int32_t *target;
-};
-
-int recompute(ZLVENV *env, ZLVLP *lp, void *ctx) {
-  auto *p = static_cast<Prepare *>(ctx);
-  return dmegiddo_prepare_primal(env, lp, p->lower, p->upper, p->rhs, 1, p->red, p->target);
-}
-
 // Whether column j counts as continuous for the threshold rule: a logical
 // column, or a structural column of type 'C' when the problem has types.
 bool continuous(const ZLVLP *lp, int32_t j) {
@@ -393,7 +379,6 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     for (int32_t i = 0; i < d->rows; ++i) pw->rhs[i] = d->rhs[i];
   }
   {
-    Prepare prep{d->lb, d->ub, d->rhs, red, target};
     s->method = 1;
     st = dmegiddo_prepare_primal(env, lp, d->lb, d->ub, d->rhs, 0, red, target);
     if (st == 9002) st = 0;
@@ -411,8 +396,7 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
       if (mark(lp, j) == 2 || (t == 0 && v < -1e-10) || (t == 2 && v > 1e-10) || (t == 3 && std::fabs(v) > 1e-10))
         red[j] = 0.0;
     }
-    st = megiddo_primal_push(env, lp, 2, nullptr, d->lb, d->ub, red, nullptr, target, interrupted, &sc,
-                             recompute, &prep);
+    st = dmegiddo_primal_push(env, lp, d->lb, d->ub, red, nullptr, target, interrupted, &sc);
     if (st != 0 || lp->solstat != 0) goto done;
   }
   // The basic variables whose reduced cost is not zero go to the dual

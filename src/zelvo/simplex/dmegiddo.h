@@ -41,3 +41,14 @@ int dmegiddo_dual_push_step(ZLVENV *env, ZLVLP *lp, DualMove *mv, DualApply appl
 
 // Carries out a push or an exchange of the dual crossover's dual push.
 int dmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);
+
+// The dual crossover's primal push (the pass of pmegiddo_primal_push with
+// the reduced costs red as objective rates and the LP data's bounds; no
+// batch passes): after a singularity repair the primal superbasic columns
+// are chosen afresh, and the entries left at the end take their target
+// status. cost (may be null) prices the log line. 0 or a code.
+int dmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper, double *red,
+                         const double *cost, int32_t *target, int32_t *interrupted, MegScratch *sc);
+// The dual crossover's primal move routines (no basic costs to follow).
+int dmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial);
+int dmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv);

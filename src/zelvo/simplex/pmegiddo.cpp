@@ -110,69 +110,52 @@ void move_bounds(const ZLVLP *lp, int32_t j, const double *lower, const double *
   }
 }
 
-// Outcome of a ratio test and step.
-struct Move {
-  int dir = 'I';
-  double step = 0.0;   // step length of the entering column
-  int32_t leave = -1;  // leaving position, -1 for a push to the own bound
-  int32_t count = 0;   // ratio-test candidates
-  double bound = kNone;
-  int32_t ntie = 0;
-};
-
-// Ratio test of the entering column alpha in direction dir over the basic
+// Ratio test of the move's entering column in direction dir over the basic
 // values and bounds (Harris relaxation 1e-6).
-void ratio_test(ZLVLP *lp, const DenseIndexedVec *alpha, int dir, MegScratch *sc, Move *mv,
-                DetClock *clock) {
+void ratio_test(ZLVLP *lp, PrimalMove *mv, int dir, DetClock *clock) {
   SolutionRecord *s = lp->solution;
+  MegScratch *sc = mv->sc;
   mv->dir = dir;
-  pleave_harris(alpha, solution_basicval(s), basic_lower(s), basic_upper(s), dir, &mv->count, 1e-6,
+  mv->step = 0.0;
+  mv->leave = -1;
+  mv->ntie = 0;
+  pleave_harris(mv->alpha, solution_basicval(s), basic_lower(s), basic_upper(s), dir, &mv->count, 1e-6,
                 &mv->bound, sc->rows, sc->ratios, sc->mags, clock);
 }
 
-struct PushCtx {
-  ZLVENV *env;
-  ZLVLP *lp;
-  int32_t family;
-  double *bcost;
-  const double *lower;
-  const double *upper;
-  MegScratch *sc;
-  DetClock *clock;
-  int32_t refactors;  // factorisations seen by the pass
-};
-
-// Applies a push of j to its own bound.
-void apply_push(PushCtx &c, int32_t j, const Move &mv, const DenseIndexedVec *alpha) {
-  ZLVLP *lp = c.lp;
-  SolutionRecord *s = lp->solution;
-  int32_t *stat = solution_colstat(s);
-  const int32_t old = stat[j];
-  const int32_t now = mv.dir == 'I' ? 2 : 0;
-  superbas_list_remove(&s->plist, j);
-  if (!(old == 3 && now != 2)) price_rowcopy_flip_column(lp, j, c.clock);
-  stat[j] = now;
-  price_column_status_changed(lp, j);
-  sparse_dvec_axpy_into(solution_basicval(s), alpha, c.clock, mv.dir == 'I' ? -mv.step : mv.step);
-  for (int32_t k = 0; k < mv.count; ++k)
-    if (c.sc->ratios[k] <= mv.step + 1e-6)
-      megutil_set_basic_bounds(lp, c.sc->rows[k], c.lower, c.upper, c.sc->ind);
-}
-
-// Applies an exchange of j with the basic variable at position r.
-int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha) {
-  ZLVLP *lp = c.lp;
+// A push or an exchange of either family; the primal crossover's basic
+// costs follow an exchange when mv->bcost is given.
+int apply_primal_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
-  const int32_t r = mv.leave;
+  MegScratch *sc = mv->sc;
+  const int32_t j = mv->enter;
+  DenseIndexedVec *alpha = mv->alpha;
+  if (mv->leave < 0) {
+    // Push of j to its own bound.
+    int32_t *stat = solution_colstat(s);
+    const int32_t old = stat[j];
+    const int32_t now = mv->dir == 'I' ? 2 : 0;
+    superbas_list_remove(&s->plist, j);
+    if (!(old == 3 && now != 2)) price_rowcopy_flip_column(lp, j, clock);
+    stat[j] = now;
+    price_column_status_changed(lp, j);
+    sparse_dvec_axpy_into(solution_basicval(s), alpha, clock, mv->dir == 'I' ? -mv->step : mv->step);
+    for (int32_t k = 0; k < mv->count; ++k)
+      if (sc->ratios[k] <= mv->step + 1e-6) megutil_set_basic_bounds(lp, sc->rows[k], mv->lower, mv->upper, sc->ind);
+    return 0;
+  }
+  // Exchange of j with the basic variable at position r.
+  const int32_t r = mv->leave;
   const int32_t k = solution_head(s)[r];
-  const double t = mv.step;
-  const double sigma = mv.dir == 'I' ? -t : t;
+  const double t = mv->step;
+  const double sigma = mv->dir == 'I' ? -t : t;
   double *xb = solution_basicval(s);
   const double v = xb[r] + sigma * alpha->values[r];
   int32_t leave = 0;
   if (k < d->wcols) {
-    const double l = c.lower[k], u = c.upper[k];
+    const double l = mv->lower[k], u = mv->upper[k];
     leave = (u >= kInf || (l > -kInf && v - l < u - v)) ? 0 : 2;
   }
   // The basis update steps the leaving variable onto the bound recorded for
@@ -181,60 +164,60 @@ int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha
   int st = 0;
   {
     KeepIterations keep(s);
-    st = baseupd_pivot(c.env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
+    st = baseupd_pivot(env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
   }
   if (st != 0) return st;
-  if (c.bcost != nullptr) c.bcost[r] = scost(lp, j);
+  if (mv->bcost != nullptr) mv->bcost[r] = scost(lp, j);
   if (lp->factor != nullptr && lp->factor->updates == 0) {
     // The update rebuilt the factor: the basic values from scratch.
-    c.refactors += 1;
     const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
-    st = pmegiddo_basic_values(c.env, lp, c.bcost, c.lower, c.upper, rhs, 0, c.sc->ind);
+    st = pmegiddo_basic_values(env, lp, mv->bcost, mv->lower, mv->upper, rhs, 0, sc->ind);
     if (st == 9002) st = 0;
     return st;
   }
-  megutil_set_basic_bounds(lp, r, c.lower, c.upper, c.sc->ind);
+  megutil_set_basic_bounds(lp, r, mv->lower, mv->upper, sc->ind);
   if (t > 0.0) {
-    for (int32_t e = 0; e < mv.ntie; ++e) {
-      const int32_t p = c.sc->rows[c.sc->ties[e]];
-      if (p != r) megutil_set_basic_bounds(lp, p, c.lower, c.upper, c.sc->ind);
+    for (int32_t e = 0; e < mv->ntie; ++e) {
+      const int32_t p = sc->rows[sc->ties[e]];
+      if (p != r) megutil_set_basic_bounds(lp, p, mv->lower, mv->upper, sc->ind);
     }
   } else if (t < 0.0) {
-    for (int32_t e = 0; e < alpha->nnz; ++e)
-      megutil_set_basic_bounds(lp, alpha->indices[e], c.lower, c.upper, c.sc->ind);
+    for (int32_t e = 0; e < alpha->nnz; ++e) megutil_set_basic_bounds(lp, alpha->indices[e], mv->lower, mv->upper, sc->ind);
   }
   return 0;
 }
 
-// One move of entering column j with value x in direction dir after the
-// ratio test: own bound first, or a blocking basic variable. 0, 9003 or
-// the factor update's code; with trial set nothing changes but *step.
-int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha, int32_t trial) {
-  ZLVLP *lp = c.lp;
+using PrimalApply = int (*)(ZLVENV *env, ZLVLP *lp, PrimalMove *mv);
+
+// The step of either family, carried out by apply.
+int push_step_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial, PrimalApply apply) {
+  DetClock *clock = clock_of(env);
+  MegScratch *sc = mv->sc;
+  const int32_t j = mv->enter;
+  const double x = mv->x;
   double l = 0.0, u = 0.0;
-  move_bounds(lp, j, c.lower, c.upper, &l, &u);
-  const double D = mv.dir == 'I' ? u - x : x - l;
-  const bool own_infinite = mv.dir == 'I' ? u >= kInf : l <= -kInf;
-  const double S = mv.bound;
+  move_bounds(lp, j, mv->lower, mv->upper, &l, &u);
+  const double D = mv->dir == 'I' ? u - x : x - l;
+  const bool own_infinite = mv->dir == 'I' ? u >= kInf : l <= -kInf;
+  const double S = mv->bound;
   if (S > D) {
     if (own_infinite) return kNoMove;
-    mv.step = D;
-    mv.leave = -1;
-    if (trial == 0) apply_push(c, j, mv, alpha);
-    return 0;
+    mv->step = D;
+    mv->leave = -1;
+    return trial == 0 ? apply(env, lp, mv) : 0;
   }
-  if (mv.count == 0) return kNoMove;
+  if (mv->count == 0) return kNoMove;
   double step = 0.0;
-  const int32_t r = megutil_choose_leaving(lp, mv.count, &step, solution_head(lp->solution), c.sc->rows,
-                                           c.sc->ratios, S, c.sc->mags, c.sc->ties, &mv.ntie, c.clock);
+  const int32_t r = megutil_choose_leaving(lp, mv->count, &step, solution_head(lp->solution), sc->rows,
+                                           sc->ratios, S, sc->mags, sc->ties, &mv->ntie, clock);
   if (r < 0) return kNoMove;
-  mv.step = step;
-  mv.leave = r;
-  const double p = std::fabs(alpha->values[r]);
+  mv->step = step;
+  mv->leave = r;
+  const double p = std::fabs(mv->alpha->values[r]);
   double R = p;
   if (p < 0.1) {
     R = 0.0;
-    for (int32_t k = 0; k < mv.count; ++k) R = std::max(R, c.sc->mags[k]);
+    for (int32_t k = 0; k < mv->count; ++k) R = std::max(R, sc->mags[k]);
   }
   if (p < 1e-8 || p / R < 1e-8) return kNoMove;
   LuFactor *f = lp->factor;
@@ -242,20 +225,46 @@ int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha,
   sparse_get_column(lp, j, &col);
   int32_t status = 0;
   const int chk = lu_visit(f, [&]<class Rr, class I>() {
-    return ftsolve_check_pivot<Rr, I>(lu_as<Rr, I>(f), mv.leave, &col, trial, &status, c.clock, p, nullptr);
+    return ftsolve_check_pivot<Rr, I>(lu_as<Rr, I>(f), r, &col, trial, &status, clock, p, nullptr);
   });
   if (trial != 0) return (chk & ~1) != 0 ? kNoMove : 0;
   if (chk != 0) return kNoMove;
-  return apply_exchange(c, j, mv, alpha);
+  return apply(env, lp, mv);
 }
 
-// Ratio test and step in a direction; with trial, only the step length.
-int try_direction(PushCtx &c, int32_t j, double x, int dir, DenseIndexedVec *alpha, Move &mv,
-                  int32_t trial) {
-  mv = Move{};
-  ratio_test(c.lp, alpha, dir, c.sc, &mv, c.clock);
-  return push_step(c, j, x, mv, alpha, trial);
+}  // namespace
+
+int pmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  return apply_primal_common(env, lp, mv);
 }
+
+int dmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  mv->bcost = nullptr;
+  return apply_primal_common(env, lp, mv);
+}
+
+int pmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial) {
+  return push_step_common(env, lp, mv, trial, pmegiddo_apply_primal_move);
+}
+
+int dmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial) {
+  return push_step_common(env, lp, mv, trial, dmegiddo_apply_primal_move);
+}
+
+void pmegiddo_column_rates(const DenseIndexedVec *alpha, const double *c, const double *ind, double *h,
+                           double *g) {
+  double sh = 0.0, sg = 0.0;
+  for (int32_t e = 0; e < alpha->nnz; ++e) {
+    const int32_t i = alpha->indices[e];
+    const double a = alpha->values[i];
+    if (c != nullptr) sh += a * c[i];
+    sg += a * ind[i];
+  }
+  *h -= sh;
+  *g -= sg;
+}
+
+namespace {
 
 // Primal infeasibility of the basic values (violations of their own
 // bounds) and the objective of the point, for the log line.
@@ -495,11 +504,7 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
     if (stale) continue;
     // c. rates.
     double h = P < d->wcols ? scost(lp, P) : 0.0, g = 0.0;
-    for (int32_t e = 0; e < alpha->nnz; ++e) {
-      const int32_t i = alpha->indices[e];
-      h -= alpha->values[i] * bcost[i];
-      g -= alpha->values[i] * sc->ind[i];
-    }
+    pmegiddo_column_rates(alpha, bcost, sc->ind, &h, &g);
     // d.-e. room in both directions.
     double l = 0.0, u = 0.0;
     move_bounds(lp, P, lower, upper, &l, &u);
@@ -601,10 +606,15 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
   return st == 9002 ? 0 : st;
 }
 
-int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
-                        const double *lower, const double *upper, double *red,
-                        const double *cost, const int32_t *target, int32_t *interrupted,
-                        MegScratch *sc, MegRecompute recompute, void *ctx) {
+namespace {
+
+// The primal push pass of both crossovers: family 1 the primal
+// crossover's (objective rates from the basic costs bcost, batch passes
+// and sorting), family 2 the dual crossover's (objective rates from the
+// reduced costs red, entries left at the end take their target status).
+int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, const double *lower,
+                     const double *upper, double *red, const double *cost, int32_t *target,
+                     int32_t *interrupted, MegScratch *sc) {
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
@@ -646,19 +656,23 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
       if (st != 0) return st;
     }
   }
-  PushCtx c{env, lp, family, bcost, lower, upper, sc, clock, 0};
+  PrimalMove base;
+  base.bcost = family == 1 ? bcost : nullptr;
+  base.lower = lower;
+  base.upper = upper;
+  base.sc = sc;
   int32_t front = 0;  // entries set aside gather at the front
   int32_t countdown = N - 1;
-  int32_t repairs_seen = 0;
-  int32_t last_logged = -1;
+  int32_t repairs_seen = lp->simplex->repair_count;
+  int64_t last_logged = -1;
   int32_t len_before = 0;
   auto recompute_all = [&]() -> int {
     int rs = 0;
     if (family == 1) {
       const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
       rs = pmegiddo_basic_values(env, lp, bcost, lower, upper, rhs, 1, sc->ind);
-    } else if (recompute != nullptr) {
-      rs = recompute(env, lp, ctx);
+    } else {
+      rs = dmegiddo_prepare_primal(env, lp, lower, upper, d->rhs, 1, red, target);
     }
     if (rs == 9002) rs = 0;
     if (rs != 0) return rs;
@@ -689,18 +703,22 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     lp->simplex->index[0] = j;
     // c. rates of the sum of infeasibilities and of the objective.
     double g = 0.0, h = family == 1 ? (j < d->wcols ? scost(lp, j) : 0.0) : red[j];
-    for (int32_t e = 0; e < alpha->nnz; ++e) {
-      const int32_t i = alpha->indices[e];
-      g -= alpha->values[i] * sc->ind[i];
-      if (family == 1) h -= alpha->values[i] * bcost[i];
-    }
+    pmegiddo_column_rates(alpha, family == 1 ? bcost : nullptr, sc->ind, &h, &g);
     charge(clock, 5 * int64_t(alpha->nnz));
     double l = 0.0, u = 0.0;
     move_bounds(lp, j, lower, upper, &l, &u);
     int dir = 'D';
     bool reversible = false;
-    Move mv;
+    PrimalMove mv;
     int rs = 0;
+    auto try_direction = [&](int dr, PrimalMove &m, int32_t trial) {
+      m = base;
+      m.enter = j;
+      m.x = x;
+      m.alpha = alpha;
+      ratio_test(lp, &m, dr, clock);
+      return family == 1 ? pmegiddo_push_step(env, lp, &m, trial) : dmegiddo_push_step(env, lp, &m, trial);
+    };
     if (std::fabs(g) < eps && std::fabs(h) < eps) {
       reversible = true;
       if (j < d->wcols) {
@@ -731,9 +749,9 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         } else if (dj < -1e-5 && G < 1e-4) {
           dir = 'I';
         } else {
-          Move ti, td;
-          const int ri = try_direction(c, j, x, 'I', alpha, ti, 1);
-          const int rd = try_direction(c, j, x, 'D', alpha, td, 1);
+          PrimalMove ti, td;
+          const int ri = try_direction('I', ti, 1);
+          const int rd = try_direction('D', td, 1);
           if (ri != 0)
             dir = 'D';
           else if (rd != 0)
@@ -743,10 +761,10 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         }
       }
     }
-    rs = try_direction(c, j, x, dir, alpha, mv, 0);
+    rs = try_direction(dir, mv, 0);
     if (rs == kNoMove && reversible) {
       lp->simplex->index[1] = -1;
-      rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
+      rs = try_direction(dir == 'I' ? 'D' : 'I', mv, 0);
     }
     if (stop_code(rs)) return rs;
     const int32_t repairs = lp->simplex->repair_count;
@@ -792,9 +810,10 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     }
     // m. log.
     if (display) {
-      const bool line = countdown == 0 || countdown == N - 1 || c.refactors != last_logged;
+      const int64_t refactors = lp->simplex->refactor_count;
+      const bool line = countdown == 0 || countdown == N - 1 || refactors != last_logged;
       if (line) {
-        last_logged = c.refactors;
+        last_logged = refactors;
         double inf = 0.0, obj = 0.0;
         primal_values(lp, lower, upper, family == 1 ? nullptr : cost, &inf, &obj, nullptr);
         message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
@@ -827,6 +846,18 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
   }
   if (*interrupted == 1) megutil_store_primal_solution(lp, clock);
   return st;
+}
+
+}  // namespace
+
+int pmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower, const double *upper,
+                         double *red, int32_t *interrupted, MegScratch *sc) {
+  return primal_push_pass(env, lp, 1, bcost, lower, upper, red, nullptr, nullptr, interrupted, sc);
+}
+
+int dmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper, double *red,
+                         const double *cost, int32_t *target, int32_t *interrupted, MegScratch *sc) {
+  return primal_push_pass(env, lp, 2, nullptr, lower, upper, red, cost, target, interrupted, sc);
 }
 
 // ---- Dual push ---------------------------------------------------------------------
@@ -1839,8 +1870,7 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     st = pmegiddo_basic_values(env, lp, bcost, w->lower, w->upper, w->rhs, 0, sc.ind);
     if (st == 9002) st = 0;
     if (st == 0)
-      st = megiddo_primal_push(env, lp, 1, bcost, w->lower, w->upper, red, nullptr, nullptr,
-                               interrupted, &sc, nullptr, nullptr);
+      st = pmegiddo_primal_push(env, lp, bcost, w->lower, w->upper, red, interrupted, &sc);
     if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
       st = primopt_refactor(env, lp);
     if (st == 0 && lp->solstat == 0) {
