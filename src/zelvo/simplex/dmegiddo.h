@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "zelvo.h"
+
+struct DetClock;
 #include "zelvo/simplex/pmegiddo.h"
 
 // *interrupted becomes 1 when a termination request or the LP callback
@@ -21,6 +23,24 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted);
 // upper and rhs are the LP data's. 0, 9002 or a code.
 int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
                             const double *rhs, int32_t refactor, double *red, int32_t *target);
+
+// The simplex work's row vector: rhs minus the nonbasic columns below the
+// slacks at their bound values (lower, upper) and the primal superbasic
+// values times their columns; the work is charged to clock.
+void dmegiddo_nonbasic_rhs(ZLVLP *lp, const double *lower, const double *upper, const double *rhs,
+                           DetClock *clock);
+
+// Ratio of nonbasic column j with reduced cost dj at distance dist from
+// its bound: -|dj| / dist clamped (|dj| to [1e-13, 1e20], dist to at
+// least 1e-13), both taken in the unscaled data when the problem is held
+// scaled.
+double dmegiddo_primal_ratio(const ZLVLP *lp, int32_t j, double dj, double dist);
+
+// Log values of the dual crossover's primal push: the violations of the
+// basic values, and the objective of the point on the costs cost (the LP
+// data's objective when null) plus the simplex work's objective constant.
+double dmegiddo_primal_infeasibility(const ZLVLP *lp);
+double dmegiddo_primal_objective(const ZLVLP *lp, const double *cost);
 
 // Primal infeasibility of the basic values beyond tolerance tol; *count
 // (may be null) the number of violating positions.

@@ -349,26 +349,9 @@ int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *l
   const int fs = refresh_factor(env, lp, refactor);
   if (fs != 0 && fs != 9002) return fs;
   const int32_t m = d->rows;
-  const int32_t *stat = solution_colstat(s);
+  dmegiddo_nonbasic_rhs(lp, lower, upper, rhs, clock);
   double *w = sw->drow;
-  for (int32_t i = 0; i < m; ++i) w[i] = rhs[i];
-  int64_t work = m;
-  for (int32_t j = 0; j < d->wcols; ++j) {
-    double v = 0.0;
-    if (stat[j] == 0 && lower[j] != 0.0 && lower[j] > -kInf) v = lower[j];
-    else if (stat[j] == 2 && upper[j] < kInf) v = upper[j];
-    else continue;
-    SparseVec col;
-    sparse_get_column(lp, j, &col);
-    sparse_vec_axpy_into(w, &col, clock, -v);
-  }
-  const IndexValueList &pl = s->plist;
-  for (int32_t e = 0; e < pl.count; ++e) {
-    SparseVec col;
-    sparse_get_column(lp, pl.index[e], &col);
-    sparse_vec_axpy_into(w, &col, clock, -pl.value[e]);
-  }
-  work += d->wcols;
+  const int64_t work = m;
   LuFactor *f = lp->factor;
   double *xb = solution_basicval(s);
   lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), xb, w, clock); });
@@ -815,7 +798,12 @@ int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, cons
       if (line) {
         last_logged = refactors;
         double inf = 0.0, obj = 0.0;
-        primal_values(lp, lower, upper, family == 1 ? nullptr : cost, &inf, &obj, nullptr);
+        if (family == 1) {
+          primal_values(lp, lower, upper, nullptr, &inf, &obj, nullptr);
+        } else {
+          inf = dmegiddo_primal_infeasibility(lp);
+          obj = dmegiddo_primal_objective(lp, cost);
+        }
         message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
                        (long long)countdown, inf, obj);
         message_flush_channel(out);
@@ -1523,9 +1511,9 @@ void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
   charge(clock_of(env), 6 * int64_t(m) + 4 * int64_t(A));
 }
 
-// Dual infeasibility of the basis when the dual superbasic variables leave
-// at their target statuses; *count the number of infeasible items.
-double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
+}  // namespace
+
+double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(s);
@@ -1569,10 +1557,8 @@ double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t 
   return q;
 }
 
-}  // namespace
-
 double pmegiddo_dual_infeasibility(const ZLVLP *lp, const int32_t *target) {
-  return trial_dual_infeasibility(lp, target, nullptr, 0.0);
+  return pmegiddo_trial_dual_infeasibility(lp, target, nullptr, 0.0);
 }
 
 double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
@@ -1675,7 +1661,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     if (st != 0) return st;
     doptutil_set_basic_costs(lp, lower, upper, clock);
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-    *q = trial_dual_infeasibility(lp, target, nullptr, epopt);
+    *q = pmegiddo_trial_dual_infeasibility(lp, target, nullptr, epopt);
     return 0;
   };
   double U = -1.0, B = 1e75, Ubest = -1.0;
@@ -1690,7 +1676,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     if (q < B) {
       B = q;
       Ubest = U;
-      trial_dual_infeasibility(lp, target, &best_count, epopt);
+      pmegiddo_trial_dual_infeasibility(lp, target, &best_count, epopt);
       if (U <= -999999.9999999999) break;
     } else if (U <= -999999.9999999999) {
       break;
@@ -1733,7 +1719,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
       if (rs != 0) return rs;
       doptutil_set_basic_costs(lp, lower, upper, clock);
       doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-      *q = trial_dual_infeasibility(lp, target, c, epopt);
+      *q = pmegiddo_trial_dual_infeasibility(lp, target, c, epopt);
       return 0;
     };
     int32_t W = dl->count, Z = 0;

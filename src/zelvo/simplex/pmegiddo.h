@@ -145,6 +145,11 @@ int pmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double
 // 0 or the factor update's code.
 int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);
 
+// Dual infeasibility (beyond tol) of the current basis when the dual
+// superbasic variables leave at their target statuses; *count (may be
+// null) the number of infeasible items. Flagged columns are skipped.
+double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol);
+
 // Stable sort of the dual superbasic list by the dual pricing weight of
 // each position, heavy rows first (nothing for fewer than 100 rows). 0 or
 // 1001.
