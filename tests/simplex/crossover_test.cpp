@@ -20,6 +20,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dmegiddo.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
@@ -330,6 +331,56 @@ TEST(CrossoverUtil, DualRatioCandidates) {
     EXPECT_NEAR(bound, c.want_bound, 1e-9 * std::fabs(c.want_bound));
     if (c.alpha[0] == 1e-13) {
       EXPECT_EQ(dense[0], 0.0);
+    }
+  }
+}
+
+TEST(CrossoverUtil, DualPushStepPushesOrPicksTheEnteringColumn) {
+  // Trial steps of one dual superbasic position: the reduced cost delta
+  // reaches zero within the ratio test's bound (a push of |delta|), or the
+  // candidate with the largest pivot among those within the bound enters;
+  // no candidate, or a pivot that is tiny against the pivot row, is no move.
+  struct Case {
+    double delta;
+    int dir;
+    double bound;
+    std::vector<double> ratios, mags;
+    int want;
+    double want_step;
+    int32_t want_enter;
+  } cases[] = {
+      {0.5, 'D', 0.7, {0.7}, {1.0}, 0, 0.5, -1},
+      {-0.5, 'I', 0.5, {0.5}, {1.0}, 0, 0.5, -1},
+      {0.5, 'D', 0.3, {0.3, 0.2, 0.4}, {0.5, 2.0, 9.0}, 0, 0.2, 1},
+      {0.5, 'I', 1e75, {}, {}, 9003, 0.0, -1},
+      {0.5, 'D', 0.3, {0.3}, {1e-9}, 9003, 0.3, 0},
+  };
+  sxtest::Lp t(2, 3, {1, 0, 2, 2, 3, 0}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  // The pivot row's largest entry, against which a small pivot is judged.
+  DenseIndexedVec &row = t.lp->dual->pivot_row;
+  row.values[2] = 1.0;
+  row.indices[0] = 2;
+  row.nnz = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want_step);
+    DualMove mv;
+    std::vector<int32_t> cols(c.ratios.size() + 1), ties(c.ratios.size() + 1);
+    for (size_t k = 0; k < c.ratios.size(); ++k) cols[k] = int32_t(k);
+    std::vector<double> ratios = c.ratios, mags = c.mags;
+    mv.pos = 0;
+    mv.delta = c.delta;
+    mv.dir = c.dir;
+    mv.bound = c.bound;
+    mv.count = int32_t(c.ratios.size());
+    mv.cols = cols.data();
+    mv.ties = ties.data();
+    mv.ratios = ratios.data();
+    mv.mags = mags.data();
+    EXPECT_EQ(dmegiddo_dual_push_step(t.env, t.lp, &mv, dmegiddo_apply_dual_move, 1), c.want);
+    EXPECT_DOUBLE_EQ(mv.step, c.want_step);
+    if (c.want == 0) {
+      EXPECT_EQ(mv.enter, c.want_enter);
     }
   }
 }
