@@ -7,6 +7,14 @@
 // crossover (iteration limit 0). Reports moves (pushes and exchanges) per
 // second.
 //
+// BM_DualPush/0 and /1: the primal (0) and the dual (1) crossover on
+// every netlib model from its optimal values moved 1% into the interior of
+// the boxes (as the long crossover test does); the simplex stops at once
+// after the crossover (iteration limit 0; second argument 1: the simplex
+// finishes, and the simplex iterations after the crossover are counted).
+// Reports dual moves (dual pushes and exchanges) and all moves per second
+// of solve time.
+//
 // BM_NetlibBarrierCrossover / BM_NetlibDual: every netlib model solved by
 // the barrier with primal crossover and by the dual simplex; the shifted
 // geometric mean of the solve times (shift 0.01 s) as a counter.
@@ -97,6 +105,95 @@ void BM_PrimalPush(benchmark::State &state) {
   state.counters["moves"] = benchmark::Counter(double(moves) / double(state.iterations()));
 }
 BENCHMARK(BM_PrimalPush)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Interior starts of the netlib models for the dual push benchmark.
+struct Start {
+  std::string model;
+  std::vector<double> x, dj, pi;
+};
+
+const std::vector<Start> &interior_starts() {
+  static std::vector<Start> starts = [] {
+    std::vector<Start> v;
+    const std::string dir = std::string(ZELVO_SHARED_DATA) + "/netlib/";
+    std::ifstream in(dir + "optimal.tsv");
+    std::string line, model;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      if (!(ls >> model)) continue;
+      int st = 0;
+      ZLVENVptr env = ZLVopenZELVO(&st);
+      ZLVLPptr lp = ZLVcreateprob(env, &st, model.c_str());
+      if (ZLVreadcopyprob(env, lp, (dir + model + ".mps.gz").c_str(), nullptr) != 0 || ZLVdualopt(env, lp) != 0 ||
+          ZLVgetstat(env, lp) != 1) {
+        ZLVfreeprob(env, &lp);
+        ZLVcloseZELVO(&env);
+        continue;
+      }
+      const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+      Start s{model, std::vector<double>(size_t(n)), std::vector<double>(size_t(n)), std::vector<double>(size_t(m))};
+      std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+      ZLVgetx(env, lp, s.x.data(), 0, n - 1);
+      ZLVgetdj(env, lp, s.dj.data(), 0, n - 1);
+      ZLVgetpi(env, lp, s.pi.data(), 0, m - 1);
+      ZLVgetlb(env, lp, lb.data(), 0, n - 1);
+      ZLVgetub(env, lp, ub.data(), 0, n - 1);
+      for (int j = 0; j < n; ++j) {
+        const double l = lb[size_t(j)], u = ub[size_t(j)];
+        double &x = s.x[size_t(j)];
+        if (l > -1e20 && u < 1e20)
+          x += 0.01 * ((l + u) / 2 - x);
+        else if (l > -1e20)
+          x += 1e-3 * std::fmax(1.0, std::fabs(x));
+        else if (u < 1e20)
+          x -= 1e-3 * std::fmax(1.0, std::fabs(x));
+      }
+      v.push_back(std::move(s));
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+    return v;
+  }();
+  return starts;
+}
+
+void BM_DualPush(benchmark::State &state) {
+  const std::vector<Start> &starts = interior_starts();
+  const std::string dir = std::string(ZELVO_SHARED_DATA) + "/netlib/";
+  int64_t dmoves = 0, moves = 0, iters = 0;
+  double secs = 0.0;
+  for (auto _ : state) {
+    for (const Start &s : starts) {
+      int st = 0;
+      ZLVENVptr env = ZLVopenZELVO(&st);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+      if (state.range(1) == 0) ZLVsetlongparam(env, ZLV_PARAM_ITLIM, 0);
+      ZLVLPptr lp = ZLVcreateprob(env, &st, s.model.c_str());
+      ZLVreadcopyprob(env, lp, (dir + s.model + ".mps.gz").c_str(), nullptr);
+      ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(), s.pi.data());
+      const auto t0 = std::chrono::steady_clock::now();
+      if (state.range(0) != 0)
+        ZLVdualopt(env, lp);
+      else
+        ZLVprimopt(env, lp);
+      secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const int64_t d = ZLVgetcrossdpushcnt(env, lp) + ZLVgetcrossdexchcnt(env, lp);
+      dmoves += d;
+      moves += d + ZLVgetcrossppushcnt(env, lp) + ZLVgetcrosspexchcnt(env, lp);
+      iters += ZLVgetitcnt(env, lp);
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+  }
+  state.counters["dmoves_per_s"] = secs > 0.0 ? double(dmoves) / secs : 0.0;
+  state.counters["moves_per_s"] = secs > 0.0 ? double(moves) / secs : 0.0;
+  state.counters["dmoves"] = double(dmoves) / double(state.iterations());
+  state.counters["crossover_s"] = secs / double(state.iterations());
+  state.counters["models"] = double(starts.size());
+  state.counters["iters"] = double(iters) / double(state.iterations());
+}
+BENCHMARK(BM_DualPush)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 // Shifted geometric mean of the netlib solve times of one method.
 double netlib_sgm(bool barrier, int *solved) {

@@ -20,6 +20,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dmegiddo.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
@@ -334,6 +335,56 @@ TEST(CrossoverUtil, DualRatioCandidates) {
   }
 }
 
+TEST(CrossoverUtil, DualPushStepPushesOrPicksTheEnteringColumn) {
+  // Trial steps of one dual superbasic position: the reduced cost delta
+  // reaches zero within the ratio test's bound (a push of |delta|), or the
+  // candidate with the largest pivot among those within the bound enters;
+  // no candidate, or a pivot that is tiny against the pivot row, is no move.
+  struct Case {
+    double delta;
+    int dir;
+    double bound;
+    std::vector<double> ratios, mags;
+    int want;
+    double want_step;
+    int32_t want_enter;
+  } cases[] = {
+      {0.5, 'D', 0.7, {0.7}, {1.0}, 0, 0.5, -1},
+      {-0.5, 'I', 0.5, {0.5}, {1.0}, 0, 0.5, -1},
+      {0.5, 'D', 0.3, {0.3, 0.2, 0.4}, {0.5, 2.0, 9.0}, 0, 0.2, 1},
+      {0.5, 'I', 1e75, {}, {}, 9003, 0.0, -1},
+      {0.5, 'D', 0.3, {0.3}, {1e-9}, 9003, 0.3, 0},
+  };
+  sxtest::Lp t(2, 3, {1, 0, 2, 2, 3, 0}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  // The pivot row's largest entry, against which a small pivot is judged.
+  DenseIndexedVec &row = t.lp->dual->pivot_row;
+  row.values[2] = 1.0;
+  row.indices[0] = 2;
+  row.nnz = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want_step);
+    DualMove mv;
+    std::vector<int32_t> cols(c.ratios.size() + 1), ties(c.ratios.size() + 1);
+    for (size_t k = 0; k < c.ratios.size(); ++k) cols[k] = int32_t(k);
+    std::vector<double> ratios = c.ratios, mags = c.mags;
+    mv.pos = 0;
+    mv.delta = c.delta;
+    mv.dir = c.dir;
+    mv.bound = c.bound;
+    mv.count = int32_t(c.ratios.size());
+    mv.cols = cols.data();
+    mv.ties = ties.data();
+    mv.ratios = ratios.data();
+    mv.mags = mags.data();
+    EXPECT_EQ(dmegiddo_dual_push_step(t.env, t.lp, &mv, dmegiddo_apply_dual_move, 1), c.want);
+    EXPECT_DOUBLE_EQ(mv.step, c.want_step);
+    if (c.want == 0) {
+      EXPECT_EQ(mv.enter, c.want_enter);
+    }
+  }
+}
+
 TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {
   // Columns 0 and 1 share both rows; column 2 is alone in row 2.
   sxtest::Lp t(3, 3, {1, 2, 0, 3, 4, 0, 0, 0, 5}, "LLL", {1, 1, 1});
@@ -402,14 +453,16 @@ TEST(CrossoverUtil, RefreshedMarksMoveThePhaseOneRightHandSide) {
   dj[0] = -1.0;  // now dual infeasible at its lower bound
   dj[1] = 0.5;   // stays
   const int32_t cols[] = {0, 1, t.S()};
-  megutil_refresh_dual_marks(t.lp, -1, 3, cols, 0.0, detmt_dummy_clock());
+  const double ratios[] = {0.0, 0.0, 0.0};
+  // A push of step 0 re-marks the candidates within the step.
+  megutil_refresh_dual_marks(t.lp, -1, -1, 3, cols, ratios, 0, nullptr, 0.0, 0.0, detmt_dummy_clock());
   const double change = w->box_value[0];
   EXPECT_NE(change, 0.0);
   EXPECT_EQ(w->box_value[1], 0.0);
   EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
   EXPECT_DOUBLE_EQ(rhs[1], -change * 2.0);
   // Refreshing again changes nothing more.
-  megutil_refresh_dual_marks(t.lp, 0, 3, cols, 0.0, detmt_dummy_clock());
+  megutil_refresh_dual_marks(t.lp, 0, -1, 3, cols, ratios, 0, nullptr, 0.0, 0.0, detmt_dummy_clock());
   EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
 }
 

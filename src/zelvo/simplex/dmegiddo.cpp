@@ -35,20 +35,6 @@ void charge(DetClock *clock, int64_t work) {
   if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
 }
 
-// Arguments of the recomputation the primal push asks for.
-struct Prepare {
-  const double *lower;
-  const double *upper;
-  const double *rhs;
-  double *red;
-  int32_t *target;
-};
-
-int recompute(ZLVENV *env, ZLVLP *lp, void *ctx) {
-  auto *p = static_cast<Prepare *>(ctx);
-  return dmegiddo_prepare_primal(env, lp, p->lower, p->upper, p->rhs, 1, p->red, p->target);
-}
-
 // Whether column j counts as continuous for the threshold rule: a logical
 // column, or a structural column of type 'C' when the problem has types.
 bool continuous(const ZLVLP *lp, int32_t j) {
@@ -101,13 +87,87 @@ double dmegiddo_trial_primal_infeasibility(const ZLVLP *lp, int32_t *count, doub
   return q;
 }
 
+void dmegiddo_nonbasic_rhs(ZLVLP *lp, const double *lower, const double *upper, const double *rhs,
+                           DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  double *w = lp->simplex->drow;
+  for (int32_t i = 0; i < d->rows; ++i) w[i] = rhs[i];
+  int64_t work = d->rows + d->wcols;
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    double v = 0.0;
+    if (stat[j] == 0 && lower[j] != 0.0 && lower[j] > -kInf) v = lower[j];
+    else if (stat[j] == 2 && upper[j] < kInf) v = upper[j];
+    else continue;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    sparse_vec_axpy_into(w, &col, clock, -v);
+    work += 2 * int64_t(col.count);
+  }
+  const IndexValueList &pl = s->plist;
+  for (int32_t e = 0; e < pl.count; ++e) {
+    SparseVec col;
+    sparse_get_column(lp, pl.index[e], &col);
+    sparse_vec_axpy_into(w, &col, clock, -pl.value[e]);
+    work += 2 * int64_t(col.count);
+  }
+  charge(clock, work);
+}
+
+double dmegiddo_primal_ratio(const ZLVLP *lp, int32_t j, double dj, double dist) {
+  const LpData *d = lp->lpdata;
+  double a = std::fabs(dj), dd = dist;
+  if (ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr) {
+    if (j < d->cols) {
+      a *= d->act_colscale[j];
+      dd /= d->act_colscale[j];
+    } else {
+      double c = 0.0;
+      const int32_t r = megutil_unit_row(lp, j, &c);
+      if (r >= 0) {
+        a /= d->act_rowscale[r];
+        dd *= d->act_rowscale[r];
+      }
+    }
+  }
+  return -std::clamp(a, 1e-13, 1e20) / std::min(1e20, std::max(1e-13, dd));
+}
+
+double dmegiddo_primal_infeasibility(const ZLVLP *lp) { return dmegiddo_trial_primal_infeasibility(lp, nullptr, 0.0); }
+
+double dmegiddo_primal_objective(const ZLVLP *lp, const double *cost) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  const int32_t *stat = solution_colstat(s);
+  const double *xb = solution_basicval(s);
+  auto c_of = [&](int32_t j) {
+    if (j >= d->icols) return 0.0;
+    if (cost != nullptr) return cost[j];
+    return j < d->cols ? d->obj[j] : 0.0;
+  };
+  double obj = 0.0;
+  for (int32_t p = 0; p < d->rows; ++p)
+    if (head[p] < d->icols) obj += c_of(head[p]) * xb[p];
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (stat[j] == 0 && d->lb[j] > -kInf && d->lb[j] != 0.0) obj += c_of(j) * d->lb[j];
+    if (stat[j] == 2 && d->ub[j] < kInf && d->ub[j] != 0.0) obj += c_of(j) * d->ub[j];
+  }
+  const IndexValueList &pl = s->plist;
+  for (int32_t e = 0; e < pl.count; ++e)
+    if (pl.index[e] < d->wcols) obj += c_of(pl.index[e]) * pl.value[e];
+  const double off = lp->simplex != nullptr ? lp->simplex->obj_offset : 0.0;
+  return obj + off;
+}
+
 int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
                             const double *rhs, int32_t refactor, double *red, int32_t *target) {
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   const double tau = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const int32_t n = d->cols, E = d->wcols, A = d->icols;
+  const int32_t E = d->wcols, A = d->icols;
   int32_t *stat = solution_colstat(s);
   // The factorisation, refreshed when asked; the basic values follow.
   int fs = pmegiddo_basic_values(env, lp, nullptr, lower, upper, rhs, refactor, nullptr);
@@ -128,7 +188,6 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
       target[j] = stat[j];
   }
   // 4.-5. distances and ratios.
-  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
   for (int32_t j = 0; j < A; ++j) {
     const double x = stored_value(lp, j);
     if (j < E) {
@@ -140,21 +199,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
       ratio[j] = 0.0;
       continue;
     }
-    double dj = std::fabs(red[j]), dd = dist[j];
-    if (scaled) {
-      if (j < n) {
-        dj *= d->act_colscale[j];
-        dd /= d->act_colscale[j];
-      } else {
-        double c = 0.0;
-        const int32_t r = megutil_unit_row(lp, j, &c);
-        if (r >= 0) {
-          dj /= d->act_rowscale[r];
-          dd *= d->act_rowscale[r];
-        }
-      }
-    }
-    ratio[j] = -std::clamp(dj, 1e-13, 1e20) / std::min(1e20, std::max(1e-13, dd));
+    ratio[j] = dmegiddo_primal_ratio(lp, j, red[j], dist[j]);
   }
   charge(clock, 8 * int64_t(A));
   // Threshold search: more columns stay superbasic as the threshold
@@ -362,12 +407,12 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     price_set_cost_vector(lp, clock);
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_dual);
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
     w->phase = 1;
     dualopt_recompute_basic(lp, clock);
   }
   poptutil_nonbasic_rhs(lp, qvec, clock);
-  st = megiddo_dual_push(env, lp, 2, d->lb, d->ub, d->rhs, nullptr, qvec, interrupted);
+  st = dmegiddo_dual_push(env, lp, qvec, interrupted);
   if (st != 0 || lp->solstat != 0) goto done;
   if (lp->factor->updates > 0) {
     st = dualopt_refactor(env, lp);
@@ -393,7 +438,6 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     for (int32_t i = 0; i < d->rows; ++i) pw->rhs[i] = d->rhs[i];
   }
   {
-    Prepare prep{d->lb, d->ub, d->rhs, red, target};
     s->method = 1;
     st = dmegiddo_prepare_primal(env, lp, d->lb, d->ub, d->rhs, 0, red, target);
     if (st == 9002) st = 0;
@@ -411,8 +455,7 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
       if (mark(lp, j) == 2 || (t == 0 && v < -1e-10) || (t == 2 && v > 1e-10) || (t == 3 && std::fabs(v) > 1e-10))
         red[j] = 0.0;
     }
-    st = megiddo_primal_push(env, lp, 2, nullptr, d->lb, d->ub, red, nullptr, target, interrupted, &sc,
-                             recompute, &prep);
+    st = dmegiddo_primal_push(env, lp, d->lb, d->ub, red, nullptr, target, interrupted, &sc);
     if (st != 0 || lp->solstat != 0) goto done;
   }
   // The basic variables whose reduced cost is not zero go to the dual

@@ -140,23 +140,51 @@ double megutil_dual_ratio_candidates(DenseIndexedVec *alpha, const double *d, co
   return bound;
 }
 
-int32_t megutil_choose_candidate(int32_t count, const double *ratios, const double *mags,
-                                 double bound, double *step, double *pivot, int32_t *ties,
-                                 int32_t *ntie) {
+double megutil_choose_entering(ZLVLP *lp, int32_t count, const double *ratios, const double *mags,
+                               const int32_t *cols, int32_t *ties, double bound, double *step,
+                               double *pivot, int32_t *ntie, DetClock *clock) {
   int32_t best = -1;
   double big = 0.0;
   *ntie = 0;
   for (int32_t k = 0; k < count; ++k) {
     if (ratios[k] > bound) continue;
-    if (ties != nullptr) ties[(*ntie)++] = k;
+    ties[(*ntie)++] = k;
     if (mags[k] > big) {
       big = mags[k];
       best = k;
     }
   }
+  charge(clock, 2 * int64_t(count));
   *pivot = big;
-  if (best >= 0) *step = ratios[best];
-  return best;
+  if (best < 0) return 0.0;
+  *step = ratios[best];
+  if (lp->simplex != nullptr) lp->simplex->index[0] = cols[best];
+  return big;
+}
+
+int32_t megutil_choose_leaving(ZLVLP *lp, int32_t count, double *step, const int32_t *head,
+                               const int32_t *positions, const double *ratios, double bound,
+                               const double *mags, int32_t *ties, int32_t *ntie, DetClock *clock) {
+  *step = 0.0;
+  *ntie = 0;
+  int32_t leave = -1;
+  double big = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (ratios[k] > bound) continue;
+    ties[(*ntie)++] = k;
+    if (mags[k] > big) {
+      big = mags[k];
+      *step = ratios[k];
+      leave = positions[k];
+    }
+  }
+  charge(clock, 2 * int64_t(count));
+  SimplexWork *sw = lp->simplex;
+  if (sw != nullptr && leave >= 0) {
+    sw->index[2] = leave;
+    sw->index[1] = head[leave];
+  }
+  return leave;
 }
 
 void megutil_store_dual_solution(ZLVLP *lp, DetClock *clock) {
@@ -272,27 +300,38 @@ void megutil_singleton_rows(const ZLVLP *lp, int32_t *row_of_pos, double *coef_o
   charge(clock, work);
 }
 
-void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t count, const int32_t *cols,
-                                double tol, DetClock *clock) {
+void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t enter, int32_t count,
+                                const int32_t *cols, const double *ratios, int32_t ntie,
+                                const int32_t *ties, double t, double tol, DetClock *clock) {
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
   if (w == nullptr || sw == nullptr || w->box_value == nullptr) return;
   const LpData *d = lp->lpdata;
-  const int32_t *stat = solution_colstat(lp->solution);
   int64_t work = 0;
   auto remark = [&](int32_t j) {
     if (j < 0 || j >= d->icols) return;
     const double old = w->box_value[j];
     doptutil_remark_column(lp, j, tol);
     const double change = w->box_value[j] - old;
+    work += 3;
     if (change == 0.0) return;
     SparseVec col;
     sparse_get_column(lp, j, &col);
-    for (int32_t t = 0; t < col.count; ++t) sw->drow[col.indices[t]] -= change * col.values[t];
+    for (int32_t e = 0; e < col.count; ++e) sw->drow[col.indices[e]] -= change * col.values[e];
     work += 4 * int64_t(col.count);
   };
   remark(leave);
-  for (int32_t e = 0; e < count; ++e)
-    if (cols[e] < d->icols && stat[cols[e]] != 1) remark(cols[e]);
-  charge(clock, work + 3 * int64_t(count));
+  if (enter < 0) {
+    for (int32_t e = 0; e < count; ++e)
+      if (ratios[e] <= t) remark(cols[e]);
+  } else {
+    remark(enter);
+    if (t < 0.0) {
+      const DenseIndexedVec &row = w->pivot_row;
+      for (int32_t e = 0; e < row.nnz; ++e) remark(row.indices[e]);
+    } else if (ntie >= 2) {
+      for (int32_t e = 0; e < ntie; ++e) remark(cols[ties[e]]);
+    }
+  }
+  charge(clock, work);
 }

@@ -42,12 +42,22 @@ double megutil_dual_ratio_candidates(DenseIndexedVec *alpha, const double *d, co
                                      const int32_t *B, int dir, int32_t *count, double tol,
                                      int32_t *cols, double *ratios, double *mags,
                                      DetClock *clock);
-// Among the candidates with ratio at most bound the one with the largest
-// magnitude: its index in the arrays (-1 none); *step its ratio, *pivot its
-// magnitude; the qualifying candidates' indices go to ties (*ntie).
-int32_t megutil_choose_candidate(int32_t count, const double *ratios, const double *mags,
-                                 double bound, double *step, double *pivot, int32_t *ties,
-                                 int32_t *ntie);
+// Entering column of a dual move: among the candidates whose ratio is at
+// most bound the one with the largest magnitude (the first on ties); the
+// qualifying candidates' indices go to ties (*ntie). *step its ratio,
+// *pivot and the return value its magnitude (0 when none qualifies); the
+// simplex work's entering column becomes its column.
+double megutil_choose_entering(ZLVLP *lp, int32_t count, const double *ratios, const double *mags,
+                               const int32_t *cols, int32_t *ties, double bound, double *step,
+                               double *pivot, int32_t *ntie, DetClock *clock);
+// Leaving position of a primal move: among the candidates (positions)
+// whose ratio is at most bound the one with the largest magnitude; the
+// qualifying candidates' indices go to ties (*ntie), *step its ratio (0
+// when none). The simplex work's leaving position and variable are set.
+// Returns the position, -1 when none qualifies.
+int32_t megutil_choose_leaving(ZLVLP *lp, int32_t count, double *step, const int32_t *head,
+                               const int32_t *positions, const double *ratios, double bound,
+                               const double *mags, int32_t *ties, int32_t *ntie, DetClock *clock);
 
 // Basis-record reduced costs and duals from the simplex solution: a
 // structural column's reduced cost is -d at its upper bound, 0 basic and d
@@ -65,10 +75,13 @@ void megutil_store_primal_solution(ZLVLP *lp, DetClock *clock);
 void megutil_singleton_rows(const ZLVLP *lp, int32_t *row_of_pos, double *coef_of_row,
                             int32_t *count, DetClock *clock);
 
-// Re-marks the columns a dual move touched (the leaving variable when it
-// is below the artificial columns, leave -1 for none, and the listed
-// columns): their phase-1 boxes are derived again with tolerance tol and
-// a changed box value moves the phase-1 right-hand side by the change
-// times the column.
-void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t count, const int32_t *cols,
-                                double tol, DetClock *clock);
+// Re-marks the columns a dual move of step t touched: the leaving
+// variable when it is below the artificial columns, then for a push
+// (enter -1) every candidate within the step, for an exchange the
+// entering column and, for t < 0, every column of the dual work's pivot
+// row, else the tied candidates when there are two or more. A column's
+// phase-1 box is derived again with tolerance tol and a changed box value
+// moves the phase-1 right-hand side by the change times the column.
+void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t enter, int32_t count,
+                                const int32_t *cols, const double *ratios, int32_t ntie,
+                                const int32_t *ties, double t, double tol, DetClock *clock);

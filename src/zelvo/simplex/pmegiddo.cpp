@@ -22,6 +22,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dmegiddo.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
@@ -109,69 +110,52 @@ void move_bounds(const ZLVLP *lp, int32_t j, const double *lower, const double *
   }
 }
 
-// Outcome of a ratio test and step.
-struct Move {
-  int dir = 'I';
-  double step = 0.0;   // step length of the entering column
-  int32_t leave = -1;  // leaving position, -1 for a push to the own bound
-  int32_t count = 0;   // ratio-test candidates
-  double bound = kNone;
-  int32_t ntie = 0;
-};
-
-// Ratio test of the entering column alpha in direction dir over the basic
+// Ratio test of the move's entering column in direction dir over the basic
 // values and bounds (Harris relaxation 1e-6).
-void ratio_test(ZLVLP *lp, const DenseIndexedVec *alpha, int dir, MegScratch *sc, Move *mv,
-                DetClock *clock) {
+void ratio_test(ZLVLP *lp, PrimalMove *mv, int dir, DetClock *clock) {
   SolutionRecord *s = lp->solution;
+  MegScratch *sc = mv->sc;
   mv->dir = dir;
-  pleave_harris(alpha, solution_basicval(s), basic_lower(s), basic_upper(s), dir, &mv->count, 1e-6,
+  mv->step = 0.0;
+  mv->leave = -1;
+  mv->ntie = 0;
+  pleave_harris(mv->alpha, solution_basicval(s), basic_lower(s), basic_upper(s), dir, &mv->count, 1e-6,
                 &mv->bound, sc->rows, sc->ratios, sc->mags, clock);
 }
 
-struct PushCtx {
-  ZLVENV *env;
-  ZLVLP *lp;
-  int32_t family;
-  double *bcost;
-  const double *lower;
-  const double *upper;
-  MegScratch *sc;
-  DetClock *clock;
-  int32_t refactors;  // factorisations seen by the pass
-};
-
-// Applies a push of j to its own bound.
-void apply_push(PushCtx &c, int32_t j, const Move &mv, const DenseIndexedVec *alpha) {
-  ZLVLP *lp = c.lp;
-  SolutionRecord *s = lp->solution;
-  int32_t *stat = solution_colstat(s);
-  const int32_t old = stat[j];
-  const int32_t now = mv.dir == 'I' ? 2 : 0;
-  superbas_list_remove(&s->plist, j);
-  if (!(old == 3 && now != 2)) price_rowcopy_flip_column(lp, j, c.clock);
-  stat[j] = now;
-  price_column_status_changed(lp, j);
-  sparse_dvec_axpy_into(solution_basicval(s), alpha, c.clock, mv.dir == 'I' ? -mv.step : mv.step);
-  for (int32_t k = 0; k < mv.count; ++k)
-    if (c.sc->ratios[k] <= mv.step + 1e-6)
-      megutil_set_basic_bounds(lp, c.sc->rows[k], c.lower, c.upper, c.sc->ind);
-}
-
-// Applies an exchange of j with the basic variable at position r.
-int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha) {
-  ZLVLP *lp = c.lp;
+// A push or an exchange of either family; the primal crossover's basic
+// costs follow an exchange when mv->bcost is given.
+int apply_primal_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
-  const int32_t r = mv.leave;
+  MegScratch *sc = mv->sc;
+  const int32_t j = mv->enter;
+  DenseIndexedVec *alpha = mv->alpha;
+  if (mv->leave < 0) {
+    // Push of j to its own bound.
+    int32_t *stat = solution_colstat(s);
+    const int32_t old = stat[j];
+    const int32_t now = mv->dir == 'I' ? 2 : 0;
+    superbas_list_remove(&s->plist, j);
+    if (!(old == 3 && now != 2)) price_rowcopy_flip_column(lp, j, clock);
+    stat[j] = now;
+    price_column_status_changed(lp, j);
+    sparse_dvec_axpy_into(solution_basicval(s), alpha, clock, mv->dir == 'I' ? -mv->step : mv->step);
+    for (int32_t k = 0; k < mv->count; ++k)
+      if (sc->ratios[k] <= mv->step + 1e-6) megutil_set_basic_bounds(lp, sc->rows[k], mv->lower, mv->upper, sc->ind);
+    return 0;
+  }
+  // Exchange of j with the basic variable at position r.
+  const int32_t r = mv->leave;
   const int32_t k = solution_head(s)[r];
-  const double t = mv.step;
-  const double sigma = mv.dir == 'I' ? -t : t;
+  const double t = mv->step;
+  const double sigma = mv->dir == 'I' ? -t : t;
   double *xb = solution_basicval(s);
   const double v = xb[r] + sigma * alpha->values[r];
   int32_t leave = 0;
   if (k < d->wcols) {
-    const double l = c.lower[k], u = c.upper[k];
+    const double l = mv->lower[k], u = mv->upper[k];
     leave = (u >= kInf || (l > -kInf && v - l < u - v)) ? 0 : 2;
   }
   // The basis update steps the leaving variable onto the bound recorded for
@@ -180,59 +164,60 @@ int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha
   int st = 0;
   {
     KeepIterations keep(s);
-    st = baseupd_pivot(c.env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
+    st = baseupd_pivot(env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
   }
   if (st != 0) return st;
-  if (c.bcost != nullptr) c.bcost[r] = scost(lp, j);
+  if (mv->bcost != nullptr) mv->bcost[r] = scost(lp, j);
   if (lp->factor != nullptr && lp->factor->updates == 0) {
     // The update rebuilt the factor: the basic values from scratch.
-    c.refactors += 1;
     const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
-    st = pmegiddo_basic_values(c.env, lp, c.bcost, c.lower, c.upper, rhs, 0, c.sc->ind);
+    st = pmegiddo_basic_values(env, lp, mv->bcost, mv->lower, mv->upper, rhs, 0, sc->ind);
     if (st == 9002) st = 0;
     return st;
   }
-  megutil_set_basic_bounds(lp, r, c.lower, c.upper, c.sc->ind);
+  megutil_set_basic_bounds(lp, r, mv->lower, mv->upper, sc->ind);
   if (t > 0.0) {
-    for (int32_t e = 0; e < mv.ntie; ++e) {
-      const int32_t p = c.sc->rows[c.sc->ties[e]];
-      if (p != r) megutil_set_basic_bounds(lp, p, c.lower, c.upper, c.sc->ind);
+    for (int32_t e = 0; e < mv->ntie; ++e) {
+      const int32_t p = sc->rows[sc->ties[e]];
+      if (p != r) megutil_set_basic_bounds(lp, p, mv->lower, mv->upper, sc->ind);
     }
   } else if (t < 0.0) {
-    for (int32_t e = 0; e < alpha->nnz; ++e)
-      megutil_set_basic_bounds(lp, alpha->indices[e], c.lower, c.upper, c.sc->ind);
+    for (int32_t e = 0; e < alpha->nnz; ++e) megutil_set_basic_bounds(lp, alpha->indices[e], mv->lower, mv->upper, sc->ind);
   }
   return 0;
 }
 
-// One move of entering column j with value x in direction dir after the
-// ratio test: own bound first, or a blocking basic variable. 0, 9003 or
-// the factor update's code; with trial set nothing changes but *step.
-int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha, int32_t trial) {
-  ZLVLP *lp = c.lp;
+using PrimalApply = int (*)(ZLVENV *env, ZLVLP *lp, PrimalMove *mv);
+
+// The step of either family, carried out by apply.
+int push_step_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial, PrimalApply apply) {
+  DetClock *clock = clock_of(env);
+  MegScratch *sc = mv->sc;
+  const int32_t j = mv->enter;
+  const double x = mv->x;
   double l = 0.0, u = 0.0;
-  move_bounds(lp, j, c.lower, c.upper, &l, &u);
-  const double D = mv.dir == 'I' ? u - x : x - l;
-  const bool own_infinite = mv.dir == 'I' ? u >= kInf : l <= -kInf;
-  const double S = mv.bound;
+  move_bounds(lp, j, mv->lower, mv->upper, &l, &u);
+  const double D = mv->dir == 'I' ? u - x : x - l;
+  const bool own_infinite = mv->dir == 'I' ? u >= kInf : l <= -kInf;
+  const double S = mv->bound;
   if (S > D) {
     if (own_infinite) return kNoMove;
-    mv.step = D;
-    mv.leave = -1;
-    if (trial == 0) apply_push(c, j, mv, alpha);
-    return 0;
+    mv->step = D;
+    mv->leave = -1;
+    return trial == 0 ? apply(env, lp, mv) : 0;
   }
-  if (mv.count == 0) return kNoMove;
-  double step = 0.0, p = 0.0;
-  const int32_t best = megutil_choose_candidate(mv.count, c.sc->ratios, c.sc->mags, S, &step, &p,
-                                                c.sc->ties, &mv.ntie);
-  if (best < 0) return kNoMove;
-  mv.step = step;
-  mv.leave = c.sc->rows[best];
+  if (mv->count == 0) return kNoMove;
+  double step = 0.0;
+  const int32_t r = megutil_choose_leaving(lp, mv->count, &step, solution_head(lp->solution), sc->rows,
+                                           sc->ratios, S, sc->mags, sc->ties, &mv->ntie, clock);
+  if (r < 0) return kNoMove;
+  mv->step = step;
+  mv->leave = r;
+  const double p = std::fabs(mv->alpha->values[r]);
   double R = p;
   if (p < 0.1) {
     R = 0.0;
-    for (int32_t k = 0; k < mv.count; ++k) R = std::max(R, c.sc->mags[k]);
+    for (int32_t k = 0; k < mv->count; ++k) R = std::max(R, sc->mags[k]);
   }
   if (p < 1e-8 || p / R < 1e-8) return kNoMove;
   LuFactor *f = lp->factor;
@@ -240,20 +225,46 @@ int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha,
   sparse_get_column(lp, j, &col);
   int32_t status = 0;
   const int chk = lu_visit(f, [&]<class Rr, class I>() {
-    return ftsolve_check_pivot<Rr, I>(lu_as<Rr, I>(f), mv.leave, &col, trial, &status, c.clock, p, nullptr);
+    return ftsolve_check_pivot<Rr, I>(lu_as<Rr, I>(f), r, &col, trial, &status, clock, p, nullptr);
   });
   if (trial != 0) return (chk & ~1) != 0 ? kNoMove : 0;
   if (chk != 0) return kNoMove;
-  return apply_exchange(c, j, mv, alpha);
+  return apply(env, lp, mv);
 }
 
-// Ratio test and step in a direction; with trial, only the step length.
-int try_direction(PushCtx &c, int32_t j, double x, int dir, DenseIndexedVec *alpha, Move &mv,
-                  int32_t trial) {
-  mv = Move{};
-  ratio_test(c.lp, alpha, dir, c.sc, &mv, c.clock);
-  return push_step(c, j, x, mv, alpha, trial);
+}  // namespace
+
+int pmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  return apply_primal_common(env, lp, mv);
 }
+
+int dmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
+  mv->bcost = nullptr;
+  return apply_primal_common(env, lp, mv);
+}
+
+int pmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial) {
+  return push_step_common(env, lp, mv, trial, pmegiddo_apply_primal_move);
+}
+
+int dmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial) {
+  return push_step_common(env, lp, mv, trial, dmegiddo_apply_primal_move);
+}
+
+void pmegiddo_column_rates(const DenseIndexedVec *alpha, const double *c, const double *ind, double *h,
+                           double *g) {
+  double sh = 0.0, sg = 0.0;
+  for (int32_t e = 0; e < alpha->nnz; ++e) {
+    const int32_t i = alpha->indices[e];
+    const double a = alpha->values[i];
+    if (c != nullptr) sh += a * c[i];
+    sg += a * ind[i];
+  }
+  *h -= sh;
+  *g -= sg;
+}
+
+namespace {
 
 // Primal infeasibility of the basic values (violations of their own
 // bounds) and the objective of the point, for the log line.
@@ -338,26 +349,9 @@ int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *l
   const int fs = refresh_factor(env, lp, refactor);
   if (fs != 0 && fs != 9002) return fs;
   const int32_t m = d->rows;
-  const int32_t *stat = solution_colstat(s);
+  dmegiddo_nonbasic_rhs(lp, lower, upper, rhs, clock);
   double *w = sw->drow;
-  for (int32_t i = 0; i < m; ++i) w[i] = rhs[i];
-  int64_t work = m;
-  for (int32_t j = 0; j < d->wcols; ++j) {
-    double v = 0.0;
-    if (stat[j] == 0 && lower[j] != 0.0 && lower[j] > -kInf) v = lower[j];
-    else if (stat[j] == 2 && upper[j] < kInf) v = upper[j];
-    else continue;
-    SparseVec col;
-    sparse_get_column(lp, j, &col);
-    sparse_vec_axpy_into(w, &col, clock, -v);
-  }
-  const IndexValueList &pl = s->plist;
-  for (int32_t e = 0; e < pl.count; ++e) {
-    SparseVec col;
-    sparse_get_column(lp, pl.index[e], &col);
-    sparse_vec_axpy_into(w, &col, clock, -pl.value[e]);
-  }
-  work += d->wcols;
+  const int64_t work = m;
   LuFactor *f = lp->factor;
   double *xb = solution_basicval(s);
   lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), xb, w, clock); });
@@ -493,11 +487,7 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
     if (stale) continue;
     // c. rates.
     double h = P < d->wcols ? scost(lp, P) : 0.0, g = 0.0;
-    for (int32_t e = 0; e < alpha->nnz; ++e) {
-      const int32_t i = alpha->indices[e];
-      h -= alpha->values[i] * bcost[i];
-      g -= alpha->values[i] * sc->ind[i];
-    }
+    pmegiddo_column_rates(alpha, bcost, sc->ind, &h, &g);
     // d.-e. room in both directions.
     double l = 0.0, u = 0.0;
     move_bounds(lp, P, lower, upper, &l, &u);
@@ -599,10 +589,15 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
   return st == 9002 ? 0 : st;
 }
 
-int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
-                        const double *lower, const double *upper, double *red,
-                        const double *cost, const int32_t *target, int32_t *interrupted,
-                        MegScratch *sc, MegRecompute recompute, void *ctx) {
+namespace {
+
+// The primal push pass of both crossovers: family 1 the primal
+// crossover's (objective rates from the basic costs bcost, batch passes
+// and sorting), family 2 the dual crossover's (objective rates from the
+// reduced costs red, entries left at the end take their target status).
+int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, const double *lower,
+                     const double *upper, double *red, const double *cost, int32_t *target,
+                     int32_t *interrupted, MegScratch *sc) {
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
@@ -644,19 +639,23 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
       if (st != 0) return st;
     }
   }
-  PushCtx c{env, lp, family, bcost, lower, upper, sc, clock, 0};
+  PrimalMove base;
+  base.bcost = family == 1 ? bcost : nullptr;
+  base.lower = lower;
+  base.upper = upper;
+  base.sc = sc;
   int32_t front = 0;  // entries set aside gather at the front
   int32_t countdown = N - 1;
-  int32_t repairs_seen = 0;
-  int32_t last_logged = -1;
+  int32_t repairs_seen = lp->simplex->repair_count;
+  int64_t last_logged = -1;
   int32_t len_before = 0;
   auto recompute_all = [&]() -> int {
     int rs = 0;
     if (family == 1) {
       const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
       rs = pmegiddo_basic_values(env, lp, bcost, lower, upper, rhs, 1, sc->ind);
-    } else if (recompute != nullptr) {
-      rs = recompute(env, lp, ctx);
+    } else {
+      rs = dmegiddo_prepare_primal(env, lp, lower, upper, d->rhs, 1, red, target);
     }
     if (rs == 9002) rs = 0;
     if (rs != 0) return rs;
@@ -687,18 +686,22 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     lp->simplex->index[0] = j;
     // c. rates of the sum of infeasibilities and of the objective.
     double g = 0.0, h = family == 1 ? (j < d->wcols ? scost(lp, j) : 0.0) : red[j];
-    for (int32_t e = 0; e < alpha->nnz; ++e) {
-      const int32_t i = alpha->indices[e];
-      g -= alpha->values[i] * sc->ind[i];
-      if (family == 1) h -= alpha->values[i] * bcost[i];
-    }
+    pmegiddo_column_rates(alpha, family == 1 ? bcost : nullptr, sc->ind, &h, &g);
     charge(clock, 5 * int64_t(alpha->nnz));
     double l = 0.0, u = 0.0;
     move_bounds(lp, j, lower, upper, &l, &u);
     int dir = 'D';
     bool reversible = false;
-    Move mv;
+    PrimalMove mv;
     int rs = 0;
+    auto try_direction = [&](int dr, PrimalMove &m, int32_t trial) {
+      m = base;
+      m.enter = j;
+      m.x = x;
+      m.alpha = alpha;
+      ratio_test(lp, &m, dr, clock);
+      return family == 1 ? pmegiddo_push_step(env, lp, &m, trial) : dmegiddo_push_step(env, lp, &m, trial);
+    };
     if (std::fabs(g) < eps && std::fabs(h) < eps) {
       reversible = true;
       if (j < d->wcols) {
@@ -729,9 +732,9 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         } else if (dj < -1e-5 && G < 1e-4) {
           dir = 'I';
         } else {
-          Move ti, td;
-          const int ri = try_direction(c, j, x, 'I', alpha, ti, 1);
-          const int rd = try_direction(c, j, x, 'D', alpha, td, 1);
+          PrimalMove ti, td;
+          const int ri = try_direction('I', ti, 1);
+          const int rd = try_direction('D', td, 1);
           if (ri != 0)
             dir = 'D';
           else if (rd != 0)
@@ -741,13 +744,13 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         }
       }
     }
-    rs = try_direction(c, j, x, dir, alpha, mv, 0);
+    rs = try_direction(dir, mv, 0);
     if (rs == kNoMove && reversible) {
       lp->simplex->index[1] = -1;
-      rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
+      rs = try_direction(dir == 'I' ? 'D' : 'I', mv, 0);
     }
     if (stop_code(rs)) return rs;
-    const int32_t repairs = lp->primal != nullptr ? lp->primal->repaired : 0;
+    const int32_t repairs = lp->simplex->repair_count;
     if (rs == 0) {
       s->lscalar[mv.leave < 0 ? QUERY_CNT_CROSS_PPUSH : QUERY_CNT_CROSS_PEXCH] += 1;
       len_before = pl->count;
@@ -790,11 +793,17 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     }
     // m. log.
     if (display) {
-      const bool line = countdown == 0 || countdown == N - 1 || c.refactors != last_logged;
+      const int64_t refactors = lp->simplex->refactor_count;
+      const bool line = countdown == 0 || countdown == N - 1 || refactors != last_logged;
       if (line) {
-        last_logged = c.refactors;
+        last_logged = refactors;
         double inf = 0.0, obj = 0.0;
-        primal_values(lp, lower, upper, family == 1 ? nullptr : cost, &inf, &obj, nullptr);
+        if (family == 1) {
+          primal_values(lp, lower, upper, nullptr, &inf, &obj, nullptr);
+        } else {
+          inf = dmegiddo_primal_infeasibility(lp);
+          obj = dmegiddo_primal_objective(lp, cost);
+        }
         message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
                        (long long)countdown, inf, obj);
         message_flush_channel(out);
@@ -827,6 +836,18 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
   return st;
 }
 
+}  // namespace
+
+int pmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower, const double *upper,
+                         double *red, int32_t *interrupted, MegScratch *sc) {
+  return primal_push_pass(env, lp, 1, bcost, lower, upper, red, nullptr, nullptr, interrupted, sc);
+}
+
+int dmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper, double *red,
+                         const double *cost, int32_t *target, int32_t *interrupted, MegScratch *sc) {
+  return primal_push_pass(env, lp, 2, nullptr, lower, upper, red, cost, target, interrupted, sc);
+}
+
 // ---- Dual push ---------------------------------------------------------------------
 
 namespace {
@@ -839,52 +860,6 @@ double interior_value(const ZLVLP *lp, int32_t j) {
   double a = 0.0;
   const int32_t r = megutil_unit_row(lp, j, &a);
   return r >= 0 && b != nullptr && b->rowval != nullptr ? b->rowval[r] : 0.0;
-}
-
-// Status the basic variable k at position p takes when it leaves with
-// reduced cost delta. Primal crossover: its target status, target 3 (a
-// free or interior target) joins the primal superbasic list with its
-// interior value (*join set). Dual crossover: the bound the reduced cost
-// sign asks for, never an infinite one.
-int32_t dual_leave_status(const ZLVLP *lp, int32_t family, const int32_t *target,
-                          const double *lower, const double *upper, int32_t k, double delta,
-                          bool *join) {
-  const LpData *d = lp->lpdata;
-  *join = false;
-  if (k >= d->icols) return 0;
-  if (family == 1 && target != nullptr) {
-    const int32_t t = target[k];
-    if (t == 0 || t == 2) return t;
-    *join = true;
-    return 3;
-  }
-  if (k >= d->wcols) return 0;
-  int32_t t = delta < 0.0 ? 2 : 0;
-  const double l = lower[k], u = upper[k];
-  if (t == 2 && u >= kInf) t = 0;
-  if (t == 0 && l <= -kInf && u < kInf) t = 2;
-  return t;
-}
-
-// After the dual value delta of a position was dropped (a push): the duals
-// move by delta times the row rho of the inverse and the stored reduced
-// costs of the pivot row's columns by delta times their entries; the
-// columns the move touched are re-marked.
-void push_duals(ZLVLP *lp, double delta, double tol, DetClock *clock) {
-  SolutionRecord *s = lp->solution;
-  DualSimplexWork *w = lp->dual;
-  const LpData *d = lp->lpdata;
-  double *pi = solution_duals(s), *dj = solution_redcost(s);
-  const int32_t *stat = solution_colstat(s);
-  for (int32_t e = 0; e < w->rho.count; ++e) pi[w->rho.indices[e]] += delta * w->rho.values[e];
-  const DenseIndexedVec &row = w->pivot_row;
-  for (int32_t e = 0; e < row.nnz; ++e) {
-    const int32_t j = row.indices[e];
-    if (j >= d->icols || stat[j] == 1) continue;
-    dj[j] += delta * row.values[j];
-  }
-  charge(clock, 2 * int64_t(w->rho.count) + 2 * int64_t(row.nnz));
-  if (w->phase == 1) megutil_refresh_dual_marks(lp, -1, row.nnz, row.indices, tol, clock);
 }
 
 // Dot product of a row of the inverse with a dense row vector.
@@ -928,25 +903,118 @@ void exchange_row_vector(ZLVLP *lp, double *q, int32_t k, int32_t kstat, int32_t
   add(e, bound_value(e, estat));
 }
 
-// The dual ratio test of position p in direction dir with the row of the
-// inverse in the dual work, without a move: 0 with the step in *step (|delta|
-// when the reduced cost reaches zero first, else the entering ratio), or
-// the test's failure.
-int trial_direction(ZLVENV *env, ZLVLP *lp, int32_t p, int dir, double delta, double *step,
-                    DetClock *clock) {
+// Empties the factor's saved spike: the next update derives it from the
+// entering column.
+void reset_spike(LuFactor *f) {
+  if (f != nullptr) lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->spike.count = 0; });
+}
+
+// Refactorisation inside the factor update of a dual move: the dual
+// simplex's own, which recomputes the duals and reduced costs.
+int dual_refactor_cb(ZLVENV *env, ZLVLP *lp, void *) { return dualopt_refactor(env, lp); }
+
+// Pivot row of the move's row of the inverse over the nonbasic columns and
+// the dual ratio test in the move's direction.
+void dual_ratio(ZLVLP *lp, DualMove *mv, double tol, DetClock *clock) {
   DualSimplexWork *w = lp->dual;
+  sparse_dvec_clear(&w->pivot_row, clock);
+  price_row_times_matrix(&w->pivot_row, &w->rho, lp->rowwise, solution_colstat(lp->solution), nullptr,
+                         clock);
+  mv->bound = megutil_dual_ratio_candidates(&w->pivot_row, solution_redcost(lp->solution), w->box_lower,
+                                            w->box_upper, mv->dir, &mv->count, tol, mv->cols,
+                                            mv->ratios, mv->mags, clock);
+  mv->enter = -1;
+  mv->ntie = 0;
+  mv->step = 0.0;
+}
+
+// The reduced costs of the pivot row's columns after a dual step t in the
+// move's direction.
+void step_reduced_costs(ZLVLP *lp, const DualMove *mv, double t, DetClock *clock) {
+  const DenseIndexedVec &row = lp->dual->pivot_row;
+  const int32_t *stat = solution_colstat(lp->solution);
+  double *dj = solution_redcost(lp->solution);
+  const double x = mv->dir == 'I' ? -t : t;
+  for (int32_t e = 0; e < row.nnz; ++e) {
+    const int32_t j = row.indices[e];
+    if (stat[j] != 1) dj[j] += x * row.values[j];
+  }
+  charge(clock, 2 * int64_t(row.nnz));
+}
+
+}  // namespace
+
+namespace {
+
+// A dual move of either family once the leaving status is set: a push
+// drops the reduced cost of the position, an exchange brings column
+// mv->enter into the basis at the position.
+int dual_move_common(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
-  const bool towards = (dir == 'I') == (delta < 0.0);
-  const double bound = towards ? std::fabs(delta) : kNone;
-  const double infeas =
-      dir == 'I' ? basic_upper(s)[p] - solution_basicval(s)[p] : solution_basicval(s)[p] - basic_lower(s)[p];
-  sparse_dvec_clear(&w->pivot_row, clock);
-  const int st = w->phase == 1 ? ratio_dual_phase1(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas)
-                               : ratio_dual(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas);
-  *step = w->ratio->step;
-  sparse_dvec_clear(&w->pivot_row, clock);
+  DualSimplexWork *w = lp->dual;
+  const double sense = double(d->objsen);
+  const int32_t p = mv->pos, k = mv->leave;
+  if (mv->enter < 0) {
+    // Push: the reduced cost of k reaches zero, k stays basic at its own cost.
+    step_reduced_costs(lp, mv, std::fabs(mv->delta), clock);
+    solution_basiccost(s)[p] = k < d->icols ? sense * w->cost[k] : 0.0;
+    superbas_list_remove(&s->dlist, p);
+    megutil_refresh_dual_marks(lp, k, -1, mv->count, mv->cols, mv->ratios, mv->ntie, mv->ties,
+                               std::fabs(mv->delta), mv->mark_tol, clock);
+    return 0;
+  }
+  // Exchange: column e enters at position p, k leaves with status leave_stat.
+  const int32_t e = mv->enter;
+  int32_t *stat = solution_colstat(s);
+  int32_t *head = solution_head(s);
+  double *dj = solution_redcost(s);
+  const DenseIndexedVec &row = w->pivot_row;
+  const int32_t estat = stat[e];
+  const double pivot = estat == 2 ? row.values[e] : -row.values[e];
+  const double t = mv->step;
+  if (k < d->icols_art) stat[k] = mv->leave_stat;
+  stat[e] = 1;
+  head[p] = e;
+  if (int32_t *map = build_position_map(lp); map != nullptr) {
+    map[k] = -1;
+    map[e] = p;
+  }
+  if (e < d->wcols) {
+    basic_lower(s)[p] = mv->lower[e];
+    basic_upper(s)[p] = mv->upper[e];
+  } else {
+    basic_lower(s)[p] = 0.0;
+    basic_upper(s)[p] = kInf;
+  }
+  solution_basiccost(s)[p] = e < d->icols ? sense * w->cost[e] : 0.0;
+  price_rowcopy_remove_column(lp, e, clock);
+  price_rowcopy_append_column(lp, k, clock);
+  price_column_status_changed(lp, k);
+  price_column_status_changed(lp, e);
+  superbas_list_remove(&s->dlist, p);
+  superbas_list_remove(&s->plist, e);
+  if (mv->q != nullptr) exchange_row_vector(lp, mv->q, k, mv->leave_stat, e, estat, clock);
+  // The factor update derives the spike from the entering column (the
+  // check left it and the row of U^-1 in place).
+  LuFactor *f = lp->factor;
+  SparseVec col;
+  sparse_get_column(lp, e, &col);
+  int st = lu_visit(f, [&]<class R, class I>() {
+    return ftsolve_update<R, I>(env, lp, p, k, &col, pivot, dual_refactor_cb, nullptr);
+  });
+  if (st == 9002) st = 0;
   if (st != 0) return st;
-  if (w->ratio->chosen < 0 && bound >= kNone) return kNoMove;
+  if (lp->factor->updates > 0 && t != 0.0) step_reduced_costs(lp, mv, t, clock);
+  if (k < d->icols) {
+    double dk = mark(lp, k) == 2 ? 1e37 : (mv->dir == 'I' ? mv->delta + t : mv->delta - t);
+    if (mv->leave_stat == 2 && dk < 1e37) dk = -dk;
+    dj[k] = dk;
+  }
+  dj[e] = 1e37;
+  megutil_refresh_dual_marks(lp, k, e, mv->count, mv->cols, mv->ratios, mv->ntie, mv->ties, t,
+                             mv->mark_tol, clock);
   return 0;
 }
 
@@ -970,24 +1038,110 @@ int pmegiddo_sort_dual_list(ZLVENV *env, ZLVLP *lp) {
   });
 }
 
-int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
-                      const double *upper, const double *rhs, const int32_t *target, double *q,
-                      int32_t *interrupted) {
+int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
+  if (mv->enter < 0) return dual_move_common(env, lp, mv);
+  // The leaving variable takes its target status; target 3 keeps it
+  // superbasic at its interior value.
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t k = mv->leave;
+  bool join = false;
+  if (k >= d->icols || mv->target == nullptr) {
+    mv->leave_stat = 0;
+  } else {
+    const int32_t t = mv->target[k];
+    join = t != 0 && t != 2;
+    mv->leave_stat = join ? 3 : t;
+  }
+  if (join) {
+    const double v = interior_value(lp, k);
+    if (superbas_list_set(env, &s->plist, k, v) != 0) {
+      const double l = k < d->wcols ? mv->lower[k] : 0.0, u = k < d->wcols ? mv->upper[k] : kInf;
+      mv->leave_stat = (k >= d->wcols || u - v > v - l) ? 0 : 2;
+    }
+  }
+  return dual_move_common(env, lp, mv);
+}
+
+int dmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
+  if (mv->enter < 0) return dual_move_common(env, lp, mv);
+  // The leaving variable goes to the bound its reduced cost's sign asks
+  // for; never to an infinite one, and a logical column to its bound 0.
+  const LpData *d = lp->lpdata;
+  const int32_t k = mv->leave;
+  int32_t t = mv->delta < 0.0 ? 2 : 0;
+  if (k >= d->wcols) {
+    t = 0;
+  } else {
+    if (t == 2 && d->ub[k] >= kInf) t = 0;
+    if (t == 0 && d->lb[k] <= -kInf && d->ub[k] < kInf) t = 2;
+  }
+  mv->leave_stat = t;
+  return dual_move_common(env, lp, mv);
+}
+
+int dmegiddo_dual_push_step(ZLVENV *env, ZLVLP *lp, DualMove *mv, DualApply apply, int32_t trial) {
+  reset_spike(lp->factor);
+  const double S = mv->bound, dl = mv->delta;
+  const double after = mv->dir == 'I' ? dl + S : dl - S;
+  if ((dl >= 0.0 && after <= 0.0) || (dl <= 0.0 && after >= 0.0)) {
+    // The reduced cost reaches zero within the bound: a push.
+    mv->step = std::fabs(dl);
+    mv->enter = -1;
+    return trial != 0 ? 0 : apply(env, lp, mv);
+  }
+  mv->step = 0.0;
+  if (mv->count == 0) return kNoMove;
+  double step = 0.0, p = 0.0;
+  megutil_choose_entering(lp, mv->count, mv->ratios, mv->mags, mv->cols, mv->ties, S, &step, &p,
+                          &mv->ntie, clock_of(env));
+  if (p <= 0.0) return kNoMove;
+  mv->step = step;
+  mv->enter = lp->simplex->index[0];
+  const double R = p >= 0.1 ? p : sparse_dvec_maxabs(&lp->dual->pivot_row, clock_of(env));
+  if (p < 1e-8 || p / R < 1e-8) return kNoMove;
+  if (trial != 0) return 0;
+  // The factor's stability check of the update; it leaves the row of U^-1
+  // and the spike for the update.
+  LuFactor *f = lp->factor;
+  SparseVec col;
+  sparse_get_column(lp, mv->enter, &col);
+  int32_t status = 0;
+  const int chk = lu_visit(f, [&]<class R2, class I>() {
+    return ftsolve_check_pivot<R2, I>(lu_as<R2, I>(f), mv->pos, &col, 0, &status, clock_of(env), p, nullptr);
+  });
+  if (chk != 0) return kNoMove;
+  return apply(env, lp, mv);
+}
+
+namespace {
+
+// The dual push pass of both crossovers: family 1 the primal crossover's
+// (lower, upper and rhs the primal work's arrays, leaving variables take
+// their target statuses), family 2 the dual crossover's (the LP data's
+// bounds and the row vector q kept up to date).
+int dual_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower, const double *upper,
+                   const double *rhs, const int32_t *target, double *q, int32_t *interrupted) {
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
-  if (w == nullptr || w->ratio == nullptr || lp->factor == nullptr || sw == nullptr) return 1009;
+  if (w == nullptr || lp->factor == nullptr || sw == nullptr || lp->rowwise == nullptr ||
+      w->box_lower == nullptr || w->box_upper == nullptr)
+    return 1009;
   if (lower == nullptr) lower = d->lb;
   if (upper == nullptr) upper = d->ub;
   ZLVCHNL *out = env_results_channel(env);
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   const double rhoF = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double ratio_tol = family == 1 ? 1e-6 : w->tol_ratio;
   const double mark_tol = family == 1 ? 0.0 : w->tol_ratio;
+  const DualApply apply = family == 1 ? pmegiddo_apply_dual_move : dmegiddo_apply_dual_move;
   LegacyCallbackFunc cb = nullptr;
   void *handle = nullptr;
   callback_getlpcallbackfunc(env, &cb, &handle);
+  const int32_t R0 = sw->repair_count;
   TimerRecord timer{};
   if (display)
     zeit_timer_start(env, &timer);
@@ -1003,32 +1157,31 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
       message_printf(env, out, "  Dual:  Fixing %lld variables.\n", (long long)N);
     message_flush_channel(out);
   }
-  const int32_t m = d->rows;
+  const int32_t m = d->rows, NA = d->icols_art;
   Allocator *a = alloc_of(env);
-  int32_t *count = load_alloc<int32_t>(a, std::max<int32_t>(1, std::max(d->icols, m)));
+  int32_t *count = load_alloc<int32_t>(a, std::max<int32_t>(1, std::max(NA, m)));
   int32_t *row_of_pos = load_alloc<int32_t>(a, std::max<int32_t>(1, m));
   double *coef_of_row = load_alloc<double>(a, std::max<int32_t>(1, m));
-  // The basis head as the pushes leave it: a rebuilt factor whose head
-  // differs repaired a singular basis.
-  int32_t *head_seen = load_alloc<int32_t>(a, std::max<int32_t>(1, m));
-  // Statuses before the exchanges, for the entering column's old bound
-  // value in the row vector q.
-  int32_t *stat_seen = q != nullptr ? load_alloc<int32_t>(a, std::max<int32_t>(1, d->icols_art)) : nullptr;
+  // Candidates of the dual ratio test, one room per column.
+  int32_t *cols = load_alloc<int32_t>(a, std::max<int32_t>(1, NA));
+  int32_t *ties = load_alloc<int32_t>(a, std::max<int32_t>(1, NA));
+  double *ratios = load_alloc<double>(a, std::max<int32_t>(1, NA));
+  double *mags = load_alloc<double>(a, std::max<int32_t>(1, NA));
   auto release = [&]() {
     zlvsys_free(a, &count);
     zlvsys_free(a, &row_of_pos);
     zlvsys_free(a, &coef_of_row);
-    zlvsys_free(a, &head_seen);
-    zlvsys_free(a, &stat_seen);
+    zlvsys_free(a, &cols);
+    zlvsys_free(a, &ties);
+    zlvsys_free(a, &ratios);
+    zlvsys_free(a, &mags);
   };
-  if (count == nullptr || row_of_pos == nullptr || coef_of_row == nullptr || head_seen == nullptr ||
-      (q != nullptr && stat_seen == nullptr)) {
+  if (count == nullptr || row_of_pos == nullptr || coef_of_row == nullptr || cols == nullptr ||
+      ties == nullptr || ratios == nullptr || mags == nullptr) {
     release();
     return 1001;
   }
-  if (stat_seen != nullptr) std::memcpy(stat_seen, solution_colstat(s), sizeof(int32_t) * size_t(d->icols_art));
   megutil_singleton_rows(lp, row_of_pos, coef_of_row, count, clock);
-  std::memcpy(head_seen, solution_head(s), sizeof(int32_t) * size_t(m));
   sparse_dvec_clear(&sw->vec, clock);
   sparse_dvec_clear(&w->pivot_row, clock);
   int st = 0;
@@ -1039,22 +1192,12 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
       return st;
     }
   }
-  // No cost shifts and no long steps meanwhile.
-  const int64_t saved_limit = w->perturb.shift_limit;
-  w->perturb.shift_limit = 0;
-  RatioTest *rec = w->ratio;
-  ratio_setup_dual(env, rec, lp);
-  rec->relaxed = 1;
-  rec->tol = family == 1 ? 1e-6 : w->tol_dual;
-  rec->pivot_tol = 1e-8;
-  const int32_t saved_longstep = rec->longstep;
-  rec->longstep = 0;
   if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
   const double *wrow = sw->drow;  // phase-1 right-hand side
   int32_t front = 0;
   int32_t countdown = N - 1;
-  int64_t rebuilds = 0, logged_rebuilds = -1;
-  int64_t repairs = 0;
+  int64_t logged_refactors = -1;
+  int64_t moves = 0;
   while (countdown >= 0 && dl->count > front) {
     const int32_t last = dl->count - 1;
     const int32_t p = dl->index[last];
@@ -1064,7 +1207,11 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
       break;
     }
     const int32_t k = solution_head(s)[p];
-    const int64_t repairs_entry = repairs;
+    const int32_t repairs_entry = sw->repair_count;
+    const int64_t refactors_entry = sw->refactor_count;
+    sw->index[0] = -1;
+    sw->index[1] = k;
+    sw->index[2] = p;
     // Row p of the inverse: one entry when k is the only basic column in
     // some row, else a backward solve.
     const int32_t r = row_of_pos[p];
@@ -1078,6 +1225,24 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
       lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, p, clock); });
     }
     charge(clock, 4 * int64_t(w->rho.count));
+    DualMove mv;
+    mv.pos = p;
+    mv.leave = k;
+    mv.delta = delta;
+    mv.cols = cols;
+    mv.ties = ties;
+    mv.ratios = ratios;
+    mv.mags = mags;
+    mv.target = target;
+    mv.lower = lower;
+    mv.upper = upper;
+    mv.q = q;
+    mv.mark_tol = mark_tol;
+    auto attempt = [&](int dr, int32_t trial) {
+      mv.dir = dr;
+      dual_ratio(lp, &mv, ratio_tol, clock);
+      return dmegiddo_dual_push_step(env, lp, &mv, apply, trial);
+    };
     // Direction: primal crossover by the phase-1 value of the position
     // (with the pull of k's target status); dual crossover by the phase-1
     // value and the distance of the basic value from the bound it moves
@@ -1124,9 +1289,10 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
           } else {
             // Both directions tried without moving: a failing trial loses,
             // else the shorter step wins (ties to 'D').
-            double ti = 0.0, td = 0.0;
-            const int ri = trial_direction(env, lp, p, 'I', delta, &ti, clock);
-            const int rd = trial_direction(env, lp, p, 'D', delta, &td, clock);
+            const int ri = attempt('I', 1);
+            const double ti = mv.step;
+            const int rd = attempt('D', 1);
+            const double td = mv.step;
             if (ri != 0)
               dir = 'D';
             else if (rd != 0)
@@ -1139,78 +1305,33 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
     }
     // The move: a push when the reduced cost reaches zero within the step
     // bound, else an exchange with the blocking column.
-    bool join = false;
-    const int32_t leave = dual_leave_status(lp, family, target, lower, upper, k, delta, &join);
-    const double join_value = join ? interior_value(lp, k) : 0.0;
-    auto attempt = [&](int dr) {
-      const bool towards = (dr == 'I') == (delta < 0.0);
-      const double bound = towards ? std::fabs(delta) : kNone;
-      const double infeas =
-          dr == 'I' ? basic_upper(s)[p] - solution_basicval(s)[p] : solution_basicval(s)[p] - basic_lower(s)[p];
-      double step = 0.0;
-      KeepIterations keep(s);
-      return sbclean_dual_pivot_rho(env, lp, p, dr, bound, infeas, 1e-8, -1e75, leave, &step, 1);
-    };
-    int rs = attempt(dir);
-    if ((rs == kNoMove || rs == 2) && reversible) {
-      sparse_dvec_clear(&w->pivot_row, clock);
-      rs = attempt(dir == 'I' ? 'D' : 'I');
+    int rs = attempt(dir, 0);
+    if (rs == kNoMove && reversible) {
+      sw->index[0] = -1;
+      rs = attempt(dir == 'I' ? 'D' : 'I', 0);
     }
     if (stop_code(rs)) {
       st = rs;
       break;
     }
     if (rs == 0) {
-      const int32_t e = rec->chosen;
-      const bool pushed = e < 0;
-      s->lscalar[pushed ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
-      const bool rebuilt = !pushed && lp->factor->updates == 0;
-      if (pushed) {
-        push_duals(lp, delta, mark_tol, clock);
-      } else {
-        withdraw_rows(lp, e, coef_of_row);
-        head_seen[p] = e;
-        if (join) {
-          // k leaves inside its bounds: it keeps its interior value.
-          const int js = superbas_list_set(env, &s->plist, k, join_value);
-          if (js != 0) {
-            int32_t *stat = solution_colstat(s);
-            const double l = k < d->wcols ? lower[k] : 0.0, u = k < d->wcols ? upper[k] : kInf;
-            stat[k] = (k >= d->wcols || u - join_value > join_value - l) ? 0 : 2;
-            price_column_status_changed(lp, k);
-          }
-        }
-        if (q != nullptr) {
-          if (!rebuilt) exchange_row_vector(lp, q, k, solution_colstat(s)[k], e, stat_seen[e], clock);
-          stat_seen[e] = 1;
-          stat_seen[k] = solution_colstat(s)[k];
-        }
-      }
-      if (rebuilt) {
-        rebuilds += 1;
-        // A singular basis repaired by the rebuild: positions whose
-        // variable is not the one the pushes put there.
-        const int32_t *head = solution_head(s);
-        for (int32_t i = 0; i < m; ++i)
-          if (head[i] != head_seen[i]) {
-            repairs += 1;
-            head_seen[i] = head[i];
-          }
-        charge(clock, 2 * int64_t(m));
-        // The rebuild re-derived the duals, reduced costs, phase-1 marks and
-        // right-hand side; the row vector q follows from scratch.
-        if (q != nullptr) {
-          std::memcpy(stat_seen, solution_colstat(s), sizeof(int32_t) * size_t(d->icols_art));
-          poptutil_nonbasic_rhs(lp, q, clock);
-        }
-      }
+      moves += 1;
+      s->lscalar[mv.enter < 0 ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
+      if (mv.enter >= 0) withdraw_rows(lp, mv.enter, coef_of_row);
     } else {
-      if (rs != kNoMove && rs != 2) {
+      if (rs != kNoMove) {
         st = rs;
         break;
       }
       superbas_list_swap(dl, last, front);
       front += 1;
+    }
+    if (sw->refactor_count != refactors_entry) {
+      // A rebuilt factor recomputed the reduced costs: every phase-1 box
+      // and the phase-1 right-hand side again, and the row vector q.
+      for (int32_t j = 0; j < NA; ++j) doptutil_remark_column(lp, j, mark_tol);
+      doptutil_nonbasic_rhs(lp, sw->drow, clock);
+      if (q != nullptr) poptutil_nonbasic_rhs(lp, q, clock);
     }
     const int32_t tried = N - 1 - countdown;
     int answer = 0;
@@ -1233,8 +1354,8 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
       break;
     }
     if (display) {
-      if (countdown == 0 || countdown == N - 1 || rebuilds != logged_rebuilds) {
-        logged_rebuilds = rebuilds;
+      if (countdown == 0 || countdown == N - 1 || sw->refactor_count != logged_refactors) {
+        logged_refactors = sw->refactor_count;
         double inf = 0.0, obj = 0.0;
         if (family == 1) {
           inf = pmegiddo_dual_infeasibility(lp, target);
@@ -1251,13 +1372,13 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
         zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "DMoves");
     }
     if (family == 1 && tried > 0 && tried % 1000 == 0) message_flush_channel(out);
-    if (repairs != repairs_entry) {
+    if (sw->repair_count != repairs_entry) {
       // Repairs: fresh singleton rows and a fresh visit of what is left.
       megutil_singleton_rows(lp, row_of_pos, coef_of_row, count, clock);
       N = dl->count;
       countdown = N - 1;
       front = 0;
-      if (double(repairs) > std::max(100.0, 0.2 * double(countdown))) {
+      if (double(sw->repair_count - R0) > std::max(100.0, 0.2 * double(countdown))) {
         message_printf(env, out, "Dual singularity.\n");
         break;
       }
@@ -1265,14 +1386,14 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
     }
     countdown -= 1;
   }
-  w->perturb.shift_limit = saved_limit;
-  rec->relaxed = 0;
-  rec->longstep = saved_longstep;
-  // The pushes kept the phase-1 right-hand side, not the basic values.
-  if (st == 0 && w->phase == 1) dualopt_recompute_basic(lp, clock);
+  // The moves kept the reduced costs and the phase-1 right-hand side; the
+  // duals and the basic values follow from the basis once.
+  if (st == 0 && moves > 0) {
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+    if (w->phase == 1) dualopt_recompute_basic(lp, clock);
+  }
   release();
-  if (lp->factor != nullptr)
-    lu_visit(lp->factor, [&]<class R, class I>() { lu_as<R, I>(lp->factor)->spike.count = 0; });
+  reset_spike(lp->factor);
   if (stop_code(st)) return st;
   if (display) {
     const int64_t np = s->lscalar[QUERY_CNT_CROSS_DPUSH], ne = s->lscalar[QUERY_CNT_CROSS_DEXCH];
@@ -1284,6 +1405,18 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
   }
   if (family == 1 && *interrupted == 1) megutil_store_dual_solution(lp, clock);
   return st;
+}
+
+}  // namespace
+
+int pmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                       const double *rhs, const int32_t *target, int32_t *interrupted) {
+  return dual_push_pass(env, lp, 1, lower, upper, rhs, target, nullptr, interrupted);
+}
+
+int dmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, double *q, int32_t *interrupted) {
+  const LpData *d = lp->lpdata;
+  return dual_push_pass(env, lp, 2, d->lb, d->ub, d->rhs, nullptr, q, interrupted);
 }
 
 // ---- Switch-over of the primal crossover ----------------------------------------------------
@@ -1378,9 +1511,9 @@ void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
   charge(clock_of(env), 6 * int64_t(m) + 4 * int64_t(A));
 }
 
-// Dual infeasibility of the basis when the dual superbasic variables leave
-// at their target statuses; *count the number of infeasible items.
-double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
+}  // namespace
+
+double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(s);
@@ -1424,10 +1557,8 @@ double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t 
   return q;
 }
 
-}  // namespace
-
 double pmegiddo_dual_infeasibility(const ZLVLP *lp, const int32_t *target) {
-  return trial_dual_infeasibility(lp, target, nullptr, 0.0);
+  return pmegiddo_trial_dual_infeasibility(lp, target, nullptr, 0.0);
 }
 
 double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
@@ -1530,7 +1661,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     if (st != 0) return st;
     doptutil_set_basic_costs(lp, lower, upper, clock);
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-    *q = trial_dual_infeasibility(lp, target, nullptr, epopt);
+    *q = pmegiddo_trial_dual_infeasibility(lp, target, nullptr, epopt);
     return 0;
   };
   double U = -1.0, B = 1e75, Ubest = -1.0;
@@ -1545,7 +1676,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     if (q < B) {
       B = q;
       Ubest = U;
-      trial_dual_infeasibility(lp, target, &best_count, epopt);
+      pmegiddo_trial_dual_infeasibility(lp, target, &best_count, epopt);
       if (U <= -999999.9999999999) break;
     } else if (U <= -999999.9999999999) {
       break;
@@ -1588,7 +1719,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
       if (rs != 0) return rs;
       doptutil_set_basic_costs(lp, lower, upper, clock);
       doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-      *q = trial_dual_infeasibility(lp, target, c, epopt);
+      *q = pmegiddo_trial_dual_infeasibility(lp, target, c, epopt);
       return 0;
     };
     int32_t W = dl->count, Z = 0;
@@ -1680,7 +1811,7 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
       for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
       w->phase = 1;
       dualopt_recompute_basic(lp, clock);
-      st = megiddo_dual_push(env, lp, 1, pw->lower, pw->upper, pw->rhs, target, nullptr, interrupted);
+      st = pmegiddo_dual_push(env, lp, pw->lower, pw->upper, pw->rhs, target, interrupted);
       if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
         st = dualopt_refactor(env, lp);
     }
@@ -1725,8 +1856,7 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     st = pmegiddo_basic_values(env, lp, bcost, w->lower, w->upper, w->rhs, 0, sc.ind);
     if (st == 9002) st = 0;
     if (st == 0)
-      st = megiddo_primal_push(env, lp, 1, bcost, w->lower, w->upper, red, nullptr, nullptr,
-                               interrupted, &sc, nullptr, nullptr);
+      st = pmegiddo_primal_push(env, lp, bcost, w->lower, w->upper, red, interrupted, &sc);
     if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
       st = primopt_refactor(env, lp);
     if (st == 0 && lp->solstat == 0) {

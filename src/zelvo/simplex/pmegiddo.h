@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/runtime/sparse.h"
 
 // Arrays of one push pass: candidate rows, ratios, magnitudes and ties of
 // the ratio tests (room for m each) and the infeasibility indicator of each
@@ -58,34 +59,96 @@ int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp);
 int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
                         const double *upper, MegScratch *sc);
 
-// Recomputation the dual crossover's primal push asks for after a
-// singularity repair (basic values and a fresh superbasic choice).
-using MegRecompute = int (*)(ZLVENV *env, ZLVLP *lp, void *ctx);
+// One move of a primal superbasic column enter (value x, forward solve
+// alpha with its spike kept) in direction dir ('I' up, 'D' down) after the
+// ratio test (candidates and step bound in the scratch arrays): the step
+// length and the leaving position (-1 for a push to the own bound).
+struct PrimalMove {
+  int32_t enter = -1;
+  double x = 0.0;
+  int dir = 'I';
+  double step = 0.0;
+  int32_t leave = -1;
+  int32_t count = 0;
+  double bound = 1e75;
+  int32_t ntie = 0;
+  DenseIndexedVec *alpha = nullptr;
+  double *bcost = nullptr;        // primal crossover: basic costs kept up to date
+  const double *lower = nullptr;  // bounds pushed against
+  const double *upper = nullptr;
+  MegScratch *sc = nullptr;
+};
 
-// The primal push pass. family 1: objective rates from the basic costs
-// bcost (kept up to date by the exchanges); family 2: from the reduced
-// costs red, entries left at the end take their status from target.
-// red holds a reduced cost per working column. 0 or a code.
-int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
-                        const double *lower, const double *upper, double *red,
-                        const double *cost, const int32_t *target, int32_t *interrupted,
-                        MegScratch *sc, MegRecompute recompute, void *ctx);
+// The primal crossover's primal push: every primal superbasic column is
+// pushed to a bound or exchanged with a basic variable that reaches a
+// bound first, with objective rates from the basic costs bcost (kept up to
+// date by the exchanges); lower and upper are the primal work's bounds,
+// red a reduced cost per working column. Long lists first run batch
+// passes. 0 or a code.
+int pmegiddo_primal_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower, const double *upper,
+                         double *red, int32_t *interrupted, MegScratch *sc);
 
-// The dual push pass over the dual superbasic list. Each position takes
-// row p of the inverse (one entry from a singleton row of its basic
-// column, else a backward solve), a direction from its phase-1 value and,
-// in the dual crossover, the distance of its primal value from the bound
-// it moves to, and one dual move: a push when the reduced cost reaches
-// zero within the ratio test's bound, else an exchange. family 1 (primal
-// crossover): lower, upper and rhs are the primal work's arrays, a leaving
-// variable takes its target status (target 3 joins the primal superbasic
-// list at its interior value); family 2 (dual crossover): the LP data's
-// bounds, the row vector q (right-hand side minus the nonbasic columns at
-// their bounds) kept up to date, leaving at the bound the reduced cost
-// sign asks for. 0 or a code.
-int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
-                      const double *upper, const double *rhs, const int32_t *target, double *q,
-                      int32_t *interrupted);
+// One primal move after the ratio test: the own bound first (a push; 9003
+// when it is infinite) or the blocking candidate with the largest pivot
+// (9003 when that pivot is too small or the factor's check refuses it).
+// With trial set nothing changes but mv's step and leaving position.
+// 0, 9003 or the factor update's code.
+int pmegiddo_push_step(ZLVENV *env, ZLVLP *lp, PrimalMove *mv, int32_t trial);
+// Carries out a push or an exchange; the basic costs follow. 0 or a code.
+int pmegiddo_apply_primal_move(ZLVENV *env, ZLVLP *lp, PrimalMove *mv);
+
+// Rates of a forward-solved column: h -= sum alpha_i c_i (c may be null)
+// and g -= sum alpha_i ind_i over the column's nonzeros.
+void pmegiddo_column_rates(const DenseIndexedVec *alpha, const double *c, const double *ind, double *h,
+                           double *g);
+
+// One dual move of a dual superbasic position p (basic variable k,
+// reduced cost delta) in direction dir ('I' raises delta, 'D' lowers it)
+// with the row of the inverse in the dual work: the ratio test's
+// candidates (columns, ratios, magnitudes; room for every column) and
+// step bound, the entering column (-1 for a push) and the step.
+struct DualMove {
+  int32_t pos = -1;
+  int32_t leave = -1;
+  double delta = 0.0;
+  int dir = 'D';
+  double bound = 1e75;
+  int32_t count = 0;
+  int32_t *cols = nullptr;
+  double *ratios = nullptr;
+  double *mags = nullptr;
+  int32_t *ties = nullptr;
+  int32_t ntie = 0;
+  int32_t enter = -1;
+  double step = 0.0;
+  int32_t leave_stat = 0;            // status k takes when it leaves
+  const int32_t *target = nullptr;   // primal crossover: target statuses
+  const double *lower = nullptr;     // bounds an entering column brings
+  const double *upper = nullptr;
+  double *q = nullptr;               // dual crossover: the row vector
+  double mark_tol = 0.0;             // tolerance of the phase-1 re-marking
+};
+using DualApply = int (*)(ZLVENV *env, ZLVLP *lp, DualMove *mv);
+
+// The primal crossover's dual push over the dual superbasic list: each
+// position takes row p of the inverse (one entry from a singleton row of
+// its basic column, else a backward solve), a direction from its phase-1
+// value and the pull of its target status, and one dual move: a push when
+// the reduced cost reaches zero within the ratio test's bound, else an
+// exchange in which the basic variable leaves at its target status
+// (target 3 joins the primal superbasic list at its interior value).
+// lower, upper and rhs are the primal work's arrays. 0 or a code.
+int pmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                       const double *rhs, const int32_t *target, int32_t *interrupted);
+
+// Carries out a push or an exchange of the primal crossover's dual push.
+// 0 or the factor update's code.
+int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);
+
+// Dual infeasibility (beyond tol) of the current basis when the dual
+// superbasic variables leave at their target statuses; *count (may be
+// null) the number of infeasible items. Flagged columns are skipped.
+double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol);
 
 // Stable sort of the dual superbasic list by the dual pricing weight of
 // each position, heavy rows first (nothing for fewer than 100 rows). 0 or
