@@ -4,13 +4,16 @@
 //
 // algorithm is ZLVPARAM_Barrier_Algorithm (default 0, automatic); crossover
 // is 'n' (none, ZLVbaropt, the default), 'p' or 'd' (ZLVhybbaropt); scaling
-// runs 0 skips the thread-count runs on the five largest models.
+// runs 0 skips the thread-count runs on the five largest models, 2 runs only
+// them (the models are ranked by nonzeros without solving the whole list).
 //
 // For every model of optimal.tsv: ZLVbaropt at the given thread count
 // (default 1) with its status, barrier iterations, seconds and ticks, and
 // the dual simplex (ZLVdualopt, one thread) seconds beside it; then the
-// shifted geometric means (shift 0.01 s) of both, and the barrier seconds
-// at 1, 2, 4 and 8 threads on the five models with the most nonzeros.
+// shifted geometric means (shift 0.01 s) of both, and the barrier wall and
+// CPU seconds at 1, 2, 4 and 8 threads on the five models with the most
+// nonzeros and on a generated transportation LP (60 x 1500), with a mark
+// where iterations or objective differ from 1 thread.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "zelvo.h"
@@ -30,9 +34,60 @@ char g_crossover = 'n';
 struct Result {
   int status = -1;
   long long iterations = 0;
-  double seconds = 0.0, ticks = 0.0, objective = 0.0;
+  double seconds = 0.0, cpu = 0.0, ticks = 0.0, objective = 0.0;
   long long nonzeros = 0;
 };
+
+double process_cpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// A transportation LP of S sources and D sinks (S*D columns, S+D rows):
+// supplies 'L', demands 'G', costs from a fixed linear congruential stream.
+int load_transport(ZLVENVptr env, ZLVLPptr lp, int S, int D) {
+  const int n = S * D, m = S + D;
+  std::vector<double> obj(n), rhs(m), val(2 * size_t(n), 1.0), lb(n, 0.0), ub(n, 1e20);
+  std::vector<char> sense(m);
+  std::vector<ZLVNNZ> beg(n);
+  std::vector<int> cnt(n, 2), ind(2 * size_t(n));
+  unsigned long long seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 33) / double(1ULL << 31);
+  };
+  for (int i = 0; i < S; ++i) {
+    rhs[i] = 2.0 * D;
+    sense[i] = 'L';
+  }
+  for (int j = 0; j < D; ++j) {
+    rhs[S + j] = 1.0 + double(j % 7);
+    sense[S + j] = 'G';
+  }
+  for (int i = 0; i < S; ++i)
+    for (int j = 0; j < D; ++j) {
+      const int k = i * D + j;
+      obj[k] = 1.0 + 99.0 * next();
+      beg[k] = 2 * ZLVNNZ(k);
+      ind[2 * size_t(k)] = i;
+      ind[2 * size_t(k) + 1] = S + j;
+    }
+  return ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                   ind.data(), val.data(), lb.data(), ub.data(), nullptr);
+}
+
+long long count_nonzeros(const std::string &path) {
+  int st = 0;
+  long long nz = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  if (env == nullptr) return 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "m");
+  if (lp != nullptr && ZLVreadcopyprob(env, lp, path.c_str(), nullptr) == 0) nz = ZLVgetnumnz(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return nz;
+}
 
 Result solve(const std::string &path, int threads, bool barrier) {
   Result r;
@@ -44,16 +99,21 @@ Result solve(const std::string &path, int threads, bool barrier) {
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
   if (barrier) ZLVsetintparam(env, ZLVPARAM_Barrier_Algorithm, g_algorithm);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "m");
-  if (lp != nullptr && ZLVreadcopyprob(env, lp, path.c_str(), nullptr) == 0) {
+  int S = 0, D = 0;
+  const bool generated = std::sscanf(path.c_str(), "transport:%dx%d", &S, &D) == 2;
+  if (lp != nullptr && (generated ? load_transport(env, lp, S, D)
+                                  : ZLVreadcopyprob(env, lp, path.c_str(), nullptr)) == 0) {
     r.nonzeros = ZLVgetnumnz(env, lp);
     double t0 = 0, t1 = 0, d0 = 0, d1 = 0;
     ZLVgettime(env, &t0);
     ZLVgetdettime(env, &d0);
+    const double c0 = process_cpu();
     const int s = !barrier ? ZLVdualopt(env, lp)
                   : g_crossover == 'n' ? ZLVbaropt(env, lp)
                                        : ZLVhybbaropt(env, lp, g_crossover);
     ZLVgettime(env, &t1);
     ZLVgetdettime(env, &d1);
+    r.cpu = process_cpu() - c0;
     r.seconds = t1 - t0;
     r.ticks = d1 - d0;
     r.status = s == 0 ? ZLVgetstat(env, lp) : -s;
@@ -78,7 +138,7 @@ int main(int argc, char **argv) {
   const std::string dir = argc > 2 ? argv[2] : std::string(ZELVO_SHARED_DATA) + "/netlib";
   if (argc > 3) g_algorithm = std::atoi(argv[3]);
   if (argc > 4) g_crossover = argv[4][0];
-  const bool scaling = argc > 5 ? std::atoi(argv[5]) != 0 : true;
+  const int scaling = argc > 5 ? std::atoi(argv[5]) : 1;
   std::ifstream in(dir + "/optimal.tsv");
   std::string line, name;
   double want = 0;
@@ -91,6 +151,10 @@ int main(int argc, char **argv) {
     std::istringstream ls(line);
     if (!(ls >> name >> want)) continue;
     const std::string path = dir + "/" + name + ".mps.gz";
+    if (scaling == 2) {
+      sizes.emplace_back(count_nonzeros(path), name);
+      continue;
+    }
     const Result b = solve(path, threads, true);
     const Result d = solve(path, 1, false);
     const double err = std::fabs(b.objective - want) / std::max(1.0, std::fabs(want));
@@ -103,19 +167,27 @@ int main(int argc, char **argv) {
     dual.push_back(d.seconds);
     sizes.emplace_back(b.nonzeros, name);
   }
-  std::printf("solved %d / %d; shifted geometric mean: barrier %.4f s, dual simplex %.4f s\n",
-              solved, total, sgm(bar), sgm(dual));
+  if (scaling != 2)
+    std::printf("solved %d / %d; shifted geometric mean: barrier %.4f s, dual simplex %.4f s\n",
+                solved, total, sgm(bar), sgm(dual));
   std::sort(sizes.rbegin(), sizes.rend());
-  for (size_t k = 0; scaling && k < sizes.size() && k < 5; ++k) {
-    const std::string path = dir + "/" + sizes[k].second + ".mps.gz";
-    std::printf("%-10s", sizes[k].second.c_str());
-    double base = 0.0;
+  if (sizes.size() > 5) sizes.resize(5);
+  // A generated model large enough for the vector work to be split.
+  sizes.emplace_back(0, "transport:60x1500");
+  for (size_t k = 0; scaling && k < sizes.size(); ++k) {
+    const std::string &nm = sizes[k].second;
+    const std::string path = nm.rfind("transport:", 0) == 0 ? nm : dir + "/" + nm + ".mps.gz";
+    std::printf("%-10s", nm.c_str());
+    Result base;
     for (int t : {1, 2, 4, 8}) {
       const Result b = solve(path, t, true);
-      if (t == 1) base = b.seconds;
-      std::printf("  %d thr %.3f s (x%.2f)", t, b.seconds, b.seconds > 0 ? base / b.seconds : 0.0);
+      if (t == 1) base = b;
+      const bool same = b.iterations == base.iterations && b.objective == base.objective;
+      std::printf("  %d thr %.3f s cpu %.3f (x%.2f) itn %lld%s", t, b.seconds, b.cpu,
+                  b.seconds > 0 ? base.seconds / b.seconds : 0.0, b.iterations, same ? "" : " DIFF");
+      std::fflush(stdout);
     }
-    std::printf("\n");
+    std::printf("  obj %.12e\n", base.objective);
   }
   return 0;
 }
