@@ -34,6 +34,10 @@ constexpr double kNone = 1e75;
 
 bool is_finite(double b) { return std::fabs(b) < kInf; }
 
+// Codes that end the crossover: errors (9003, no acceptable step, is
+// not one) and the stop codes of the limits.
+bool ends_run(int st) { return (st >= 1000 && st != 9003) || st == 11 || st == 13 || st == 25; }
+
 // Working view of the KKT problem during the crossover.
 struct Cx {
   ZLVENV *env = nullptr;
@@ -193,6 +197,7 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   const int32_t M = c.head[leave_pos];
   const double pivot = c.spike.values[leave_pos];
   superbas_list_remove(&c.sol->plist, e);
+  superbas_list_remove(&c.sol->plist, M);
   c.stat[M] = leave_status;
   c.head[leave_pos] = e;
   c.stat[e] = 1;
@@ -301,7 +306,13 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   QpRatioTest *rt = c.st->rt;
   rt->harris = c.st->step_tol;
   int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
-  if (st == 9003 && forced && rt->block_pos >= 0) st = 0;
+  if (st == 9003 && forced && rt->block_pos >= 0) {
+    // The doubtful step is taken; the blocking variable leaves at the
+    // limit it reached.
+    st = 0;
+    const int32_t p = rt->block_pos;
+    rt->leave_status = c.head[p] < c.K ? (dir * c.spike.values[p] <= 0 ? 2 : 0) : 3;
+  }
   if (st == 0 && rt->block_pos >= 0 && !forced) {
     SparseVec a;
     sparse_get_column(c.kkt, e, &a);
@@ -326,7 +337,7 @@ int restore_pair(Cx &c) {
   c.st->phase = 2;
   for (int32_t it = 0; it < 200 && c.st->open_pair >= 0; ++it) {
     const int t = callback_check_termination(c.env);
-    if (t != 0) return t >= 1000 ? t : (t == 11 || t == 25 ? t : 13);
+    if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
     const int32_t e = next_entering(c);
     if (e < 0) return 9003;
     c.st->rt->pivot_tol = 1e-8;
@@ -423,13 +434,11 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   const int32_t method = c.sol->method;
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   ZLVCHNL *out = env_results_channel(env);
-  // The entries are worked from a copy taken from the end of the list; the
-  // list itself keeps the values of the variables at status 3.
+  // The entries are worked from a copy of the list's indices, from its end;
+  // the list itself keeps the current values of the variables at status 3.
   std::vector<int32_t> idx;
-  std::vector<double> val;
   for (int32_t t = 0; t < c.sol->plist.count; ++t) {
     idx.push_back(c.sol->plist.index[t]);
-    val.push_back(c.sol->plist.value[t]);
   }
   const int64_t s = int64_t(idx.size());
   if (display != 0 && out != nullptr) {
@@ -438,8 +447,6 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     if (s > 1) message_printf(env, out, "  Primal and Dual:  Fixing %lld variables.\n", static_cast<long long>(s));
   }
   int result = 0;
-  int64_t aside = 0;
-  std::vector<int32_t> kept;
   for (int64_t t = s - 1; t >= 0 && result == 0; --t) {
     const int term = callback_check_termination(env);
     if (term != 0) {
@@ -452,8 +459,12 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
       break;
     }
     const int32_t j = idx[size_t(t)];
-    const double v = val[size_t(t)];
     if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
+    // The list holds the variable's current value; a variable at 0 that
+    // is not listed has nothing to remove.
+    const int32_t at = superbas_list_find(&c.sol->plist, j);
+    if (at < 0) continue;
+    const double v = c.sol->plist.value[at];
     const int32_t q = c.st->posmap[c.partner(j)];
     c.st->chosen_pos = q;
     int32_t dir;
@@ -480,7 +491,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     }
     ftran_column(c, j);
     int st = push(c, j, dir, v);
-    if (st != 0 && st < 1000 && st != 11 && st != 13 && st != 25 && retry) {
+    if (st != 0 && !ends_run(st) && retry) {
       dir = -dir;
       partner_limits(c, q, dir);
       ftran_column(c, j);
@@ -495,8 +506,6 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
           break;
         }
         kkt->solstat = 0;
-        kept.push_back(j);
-        aside += 1;
         if (st == 11 || st == 13 || st == 25) {
           kkt->solstat = st;
           if (aborted != nullptr) *aborted = 1;
@@ -505,7 +514,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
         continue;
       }
     }
-    if (st >= 1000 || st == 11 || st == 13 || st == 25) {
+    if (ends_run(st)) {
       if (st >= 1000) result = st;
       else {
         kkt->solstat = st;
@@ -515,8 +524,6 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     }
     if (st != 0) {
       kkt->solstat = 0;
-      kept.push_back(j);
-      aside += 1;
     }
   }
   c.st->open_pair = -1;
@@ -559,7 +566,6 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     }
     superbas_list_prune(&c.sol->plist, c.stat, c.clock);
   }
-  (void)aside;
   return result;
 }
 
