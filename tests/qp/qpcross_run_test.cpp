@@ -198,3 +198,28 @@ TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
   EXPECT_EQ(qpbuild_basis(e.env, kkt, far, pi, dj, 1), 9022);
   EXPECT_EQ(e.warning.s, "");
 }
+
+// d0 of the basis comes out at -0.25 against x0 at its lower bound: the
+// starting basis absorbs it by shifting the stationarity right-hand side
+// of x0. The crossover puts back every working bound and right-hand side,
+// those of the logical and of the reduced costs included.
+TEST_F(QpCrossSmall, ShiftsAreUndoneForEveryVariable) {
+  const double x[2] = {0.0, -1.25}, pi[1] = {0.0}, dj[2] = {-0.25, -4.0};
+  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  const LpData *d = kkt->lpdata;
+  QpSimplexState *st = kkt->qpsimplex;
+  const int32_t m = 1;
+  EXPECT_NEAR(st->wrhs[m + 0] - d->rhs[m + 0], 0.25, 1e-12);
+  EXPECT_NEAR(basic(4), 0.0, 1e-9);
+  // Shifts of the kinds a crossover step may make on the other variables.
+  st->wlb[2] -= 0.5;
+  st->wub[6] += 0.5;
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  int32_t aborted = 0;
+  ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    EXPECT_EQ(st->wlb[j], d->lb[j]) << j;
+    EXPECT_EQ(st->wub[j], d->ub[j]) << j;
+  }
+  for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(st->wrhs[i], d->rhs[i]) << i;
+}
