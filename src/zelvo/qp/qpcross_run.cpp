@@ -720,14 +720,23 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
     if (dist > tol && dist >= dual) marks[size_t(j)] = 1;
   }
   detclock_charge(c.clock, 4 * uint64_t(c.P));
-  double mark = c.st->markowitz;
-  (void)mark;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::vector<uint8_t> &mk = attempt == 0 ? marks : slack;
     install(c, mk);
     st = refactor(c);
     if (st == 1256) continue;
     if (st != 0) return st;
+    if (attempt == 0) {
+      // An ill-conditioned chosen basis gives way to the logical basis.
+      double estimate = -1.0;
+      LuFactor *f = kkt->factor;
+      st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(env, kkt, &estimate, 1e17); });
+      if (st != 0) return st;
+      if (estimate > 1e17) {
+        st = 1256;
+        continue;
+      }
+    }
     st = set_nonbasic(c, vec.data(), quiet != 0 || attempt == 0);
     if (st == 9001 || st == 9022) continue;
     if (st != 0) return st;
