@@ -222,7 +222,14 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
       }
     }
   } else if (M == c.st->open_pair || M == c.st->open_pair + c.K) {
+    const int32_t k = c.st->open_pair;
     c.st->open_pair = -1;
+    // The pair closed on its primal side: the reduced cost left basic
+    // takes the sign limits of the bound reached.
+    if (M == k && c.st->posmap[c.K + k] >= 0) {
+      const int32_t q = c.st->posmap[c.K + k];
+      mqputil_position_limits(c.kkt, q, q, c.clock);
+    }
   }
   mqputil_position_limits(c.kkt, leave_pos, leave_pos, c.clock);
   SparseVec a;
