@@ -351,7 +351,7 @@ int restore_pair(Cx &c) {
     int st = restoring_step(c, e, false);
     if (st == 9003) {
       // A refactorised basis first, then the doubtful step.
-      if (c.kkt->factor != nullptr && c.kkt->factor->updates > 0) {
+      if (c.kkt->factor != nullptr && c.kkt->factor->updates > 1) {
         st = refactor(c);
         if (st != 0) return st;
         st = restoring_step(c, e, false);
