@@ -223,3 +223,49 @@ TEST_F(QpCrossSmall, ShiftsAreUndoneForEveryVariable) {
   }
   for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(st->wrhs[i], d->rhs[i]) << i;
 }
+
+namespace {
+
+struct Calls {
+  int count = 0;
+  int wherefrom = -1;
+  int answer = 0;
+  static int cb(const ZLVENV *, void *, int wherefrom, void *h) {
+    auto *c = static_cast<Calls *>(h);
+    c->count += 1;
+    c->wherefrom = wherefrom;
+    return c->answer;
+  }
+};
+
+}  // namespace
+
+// The legacy callback sees the crossover with where-from 4, once for the
+// two entries (before the last); a nonzero answer stops the crossover with
+// status 13 and the aborted flag, and the last entry (the reduced cost of
+// x1) stays superbasic.
+TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
+  const double x[2] = {0.3, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    Calls calls;
+    calls.answer = answer;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(e.env, Calls::cb, &calls), 0);
+    ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+    int32_t aborted = -1;
+    ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(calls.wherefrom, 4);
+    EXPECT_EQ(aborted, answer);
+    if (answer != 0) {
+      EXPECT_EQ(kkt->solstat, 13);
+      EXPECT_EQ(kkt->solution->icol[5], 3);
+      EXPECT_EQ(kkt->solution->plist.count, 1);
+    } else {
+      EXPECT_EQ(kkt->solution->plist.count, 0);
+    }
+    EXPECT_EQ(kkt->solution->icol[0], 0);
+  }
+  ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
+}

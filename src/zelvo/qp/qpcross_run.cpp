@@ -453,6 +453,9 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     if (s == 1) message_printf(env, out, "  Primal and Dual:  Fixing 1 variable.\n");
     if (s > 1) message_printf(env, out, "  Primal and Dual:  Fixing %lld variables.\n", static_cast<long long>(s));
   }
+  LegacyCallbackFunc callback = nullptr;
+  void *callback_handle = nullptr;
+  callback_getlpcallbackfunc(env, &callback, &callback_handle);
   int result = 0;
   for (int64_t t = s - 1; t >= 0 && result == 0; --t) {
     const int term = callback_check_termination(env);
@@ -464,6 +467,19 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
       }
       if (aborted != nullptr) *aborted = 1;
       break;
+    }
+    // The legacy LP callback sees the crossover (where-from 4) once per
+    // 100 entries; a nonzero answer stops it.
+    if (callback != nullptr && t % 100 == 0) {
+      CallbackLock lock{};
+      callback_lock(&lock, env);
+      const int answer = callback(env, kkt, 4, callback_handle);
+      callback_unlock(&lock);
+      if (answer != 0) {
+        kkt->solstat = 13;
+        if (aborted != nullptr) *aborted = 1;
+        break;
+      }
     }
     const int32_t j = idx[size_t(t)];
     if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
