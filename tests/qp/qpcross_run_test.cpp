@@ -182,7 +182,7 @@ TEST_F(QpCrossSmall, SuperbasicEntriesArePushedToTheOptimum) {
 
 // A nonbasic barrier value outside its bounds by less than 1 is placed at
 // the violated bound; by 1 or more the basis is refused with 9022 and two
-// warnings (also for the logical basis tried next).
+// warnings.
 TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
   const double pi[1] = {0.0}, dj[2] = {3.0, 0.0};
   const double near[2] = {-0.5, -0.25};

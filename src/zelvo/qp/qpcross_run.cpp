@@ -760,16 +760,16 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
         continue;
       }
     }
-    st = set_nonbasic(c, vec.data(), quiet != 0 || attempt == 0);
-    if (st == 9001 || st == 9022) continue;
+    st = set_nonbasic(c, vec.data(), quiet != 0);
+    // A basis that reproduces the barrier point poorly is tried once more
+    // as the logical basis; other failures end here.
+    if (st == 9001 && attempt == 0) continue;
+    if (st != 0 && attempt == 1 && quiet == 0 && env_warning_channel(env) != nullptr)
+      message_printf(env, env_warning_channel(env), "Warning: failed to build an initial basis for crossover...\n");
     if (st != 0) return st;
     break;
   }
-  if (st != 0) {
-    if (st == 9001 && quiet == 0 && env_warning_channel(env) != nullptr)
-      message_printf(env, env_warning_channel(env), "Warning: failed to build an initial basis for crossover...\n");
-    return st;
-  }
+  if (st != 0) return st;
   // Small infeasibilities are absorbed by shifting the working data.
   double pinf = 0.0, dinf = 0.0, eprhs = 1e-6, epopt = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
