@@ -24,6 +24,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -54,6 +55,10 @@ struct Cx {
   DenseIndexedVec spike{};
   QpCrossCounts *counts = nullptr;
   int32_t last_leave = -1;
+  // Progress lines: the timer, the display switch and the entries left.
+  TimerRecord *timer = nullptr;
+  int32_t display = 0;
+  int64_t left = 0;
 
   bool primal(int32_t v) const { return v >= 0 && v < P; }
   bool redcost(int32_t v) const { return v >= K && v < K + P; }
@@ -242,6 +247,21 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
 
 namespace {
 
+// The elapsed-time line with the entries left and the largest primal and
+// dual infeasibilities, when the default spacing has passed.
+void progress_line(Cx &c) {
+  if (c.display == 0 || c.timer == nullptr || c.left == 0) return;
+  if (zeit_ticks_interval_passed(c.env, c.timer, -1.0) == 0) return;
+  ZLVCHNL *out = env_results_channel(c.env);
+  if (out == nullptr) return;
+  zeit_print_elapsed(c.env, out, "   Elapsed crossover time = ", c.timer, c.left, "Superbasics left");
+  double pinf = 0.0, dinf = 0.0;
+  mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 0.0);
+  message_printf(c.env, out, "     Infeasibility: ");
+  message_printf(c.env, out, "   Primal %15.8e  ", pinf);
+  message_printf(c.env, out, "   Dual %15.8e\n", dinf);
+}
+
 // Push of the superbasic entering variable e from value in direction dir
 // (-1 decrease, +1 increase): 0, 2 (no finite step), 9003, or an error.
 int push(Cx &c, int32_t e, int32_t dir, double value) {
@@ -359,6 +379,7 @@ int restore_pair(Cx &c) {
       if (st == 9003) st = restoring_step(c, e, true);
     }
     if (st != 0) return st;
+    progress_line(c);
   }
   return c.st->open_pair >= 0 ? 9003 : 0;
 }
@@ -453,6 +474,11 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     if (s == 1) message_printf(env, out, "  Primal and Dual:  Fixing 1 variable.\n");
     if (s > 1) message_printf(env, out, "  Primal and Dual:  Fixing %lld variables.\n", static_cast<long long>(s));
   }
+  TimerRecord timer;
+  zeit_timer_zero(&timer);
+  zeit_timer_start(env, &timer);
+  c.timer = &timer;
+  c.display = display;
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
   callback_getlpcallbackfunc(env, &callback, &callback_handle);
@@ -481,6 +507,8 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
         break;
       }
     }
+    c.left = t;
+    progress_line(c);
     const int32_t j = idx[size_t(t)];
     if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
     // The list holds the variable's current value; a variable at 0 that
