@@ -256,7 +256,11 @@ void progress_line(Cx &c) {
   if (out == nullptr) return;
   zeit_print_elapsed(c.env, out, "   Elapsed crossover time = ", c.timer, c.left, "Superbasics left");
   double pinf = 0.0, dinf = 0.0;
-  mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 0.0);
+  {
+    // The report is not charged to the deterministic time.
+    DetUncostedScope uncosted(c.env);
+    mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 0.0);
+  }
   message_printf(c.env, out, "     Infeasibility: ");
   message_printf(c.env, out, "   Primal %15.8e  ", pinf);
   message_printf(c.env, out, "   Dual %15.8e\n", dinf);
