@@ -269,3 +269,4 @@ TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
   }
   ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
 }
+

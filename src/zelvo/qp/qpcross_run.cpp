@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -35,6 +34,26 @@ constexpr double kNone = 1e75;
 
 bool is_finite(double b) { return std::fabs(b) < kInf; }
 
+// Zeroed scratch array from the environment's allocator, freed with its
+// owner.
+template <typename T>
+struct Buf {
+  Allocator *a = nullptr;
+  T *p = nullptr;
+  Buf() = default;
+  Buf(const Buf &) = delete;
+  Buf &operator=(const Buf &) = delete;
+  ~Buf() { zlvsys_free(a, &p); }
+  bool make(ZLVENV *env, int64_t n) {
+    a = env->allocator;
+    zlvsys_free(a, &p);
+    p = static_cast<T *>(zlvsys_calloc(a, size_t(std::max<int64_t>(n, 1)), sizeof(T)));
+    return p != nullptr;
+  }
+  T &operator[](int64_t i) { return p[i]; }
+  const T &operator[](int64_t i) const { return p[i]; }
+};
+
 // Codes that end the crossover: errors (9003, no acceptable step, is
 // not one) and the stop codes of the limits.
 bool ends_run(int st) { return (st >= 1000 && st != 9003) || st == 11 || st == 13 || st == 25; }
@@ -50,8 +69,8 @@ struct Cx {
   int32_t n = 0, m = 0, P = 0, K = 0, W = 0, R = 0;
   int32_t *stat = nullptr, *head = nullptr;
   double *xb = nullptr;
-  std::vector<double> spikev, work;
-  std::vector<int32_t> spikei;
+  Buf<double> spikev, work, ref, diff;
+  Buf<int32_t> spikei;
   DenseIndexedVec spike{};
   QpCrossCounts *counts = nullptr;
   int32_t last_leave = -1;
@@ -85,7 +104,7 @@ double nonbasic_value(const Cx &c, int32_t v) {
 // Basic values from the working right-hand side and every nonbasic value
 // (superbasic ones included).
 void recompute(Cx &c) {
-  double *r = c.work.data();
+  double *r = c.work.p;
   std::memcpy(r, c.st->wrhs, sizeof(double) * size_t(c.R));
   uint64_t work = 0;
   for (int32_t v = 0; v < c.W; ++v) {
@@ -424,11 +443,12 @@ void restore_working(Cx &c) {
   std::memcpy(c.st->wrhs, c.d->rhs, sizeof(double) * size_t(c.R));
 }
 
-bool make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
+// 0, 1009 for a problem without a KKT state, solution or factor, 1001.
+int make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
   const KktLayout *lay = qppreso_layout(kkt);
   if (lay == nullptr || kkt->lpdata == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr ||
-      kkt->factor == nullptr)
-    return false;
+      kkt->factor == nullptr || kkt->solution->irow == nullptr)
+    return 1009;
   c.env = env;
   c.kkt = kkt;
   c.d = kkt->lpdata;
@@ -444,14 +464,15 @@ bool make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
   c.stat = c.sol->icol;
   c.head = c.sol->irow;
   c.xb = solution_basicval(c.sol);
-  c.spikev.assign(size_t(std::max(c.R, 1)), 0.0);
-  c.spikei.assign(size_t(std::max(c.R, 1)), 0);
-  c.work.assign(size_t(std::max(c.R, 1)), 0.0);
+  if (c.W != c.K + c.P || c.R != c.n + 2 * c.m) return 1009;
+  if (!c.spikev.make(env, c.R) || !c.spikei.make(env, c.R) || !c.work.make(env, c.R) || !c.ref.make(env, c.R) ||
+      !c.diff.make(env, c.R))
+    return 1001;
   c.spike.dim = c.R;
   c.spike.nnz = 0;
-  c.spike.values = c.spikev.data();
-  c.spike.indices = c.spikei.data();
-  return c.W == c.K + c.P && c.R == c.n + 2 * c.m;
+  c.spike.values = c.spikev.p;
+  c.spike.indices = c.spikei.p;
+  return 0;
 }
 
 }  // namespace
@@ -459,7 +480,7 @@ bool make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
 int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts) {
   if (aborted != nullptr) *aborted = 0;
   Cx c;
-  if (!make_cx(env, kkt, c)) return 1009;
+  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
   QpCrossCounts local{};
   c.counts = counts != nullptr ? counts : &local;
   c.st->open_pair = -1;
@@ -468,11 +489,10 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   ZLVCHNL *out = env_results_channel(env);
   // The entries are worked from a copy of the list's indices, from its end;
   // the list itself keeps the current values of the variables at status 3.
-  std::vector<int32_t> idx;
-  for (int32_t t = 0; t < c.sol->plist.count; ++t) {
-    idx.push_back(c.sol->plist.index[t]);
-  }
-  const int64_t s = int64_t(idx.size());
+  const int64_t s = std::max(c.sol->plist.count, 0);
+  Buf<int32_t> idx;
+  if (!idx.make(env, s)) return 1001;
+  for (int64_t t = 0; t < s; ++t) idx[t] = c.sol->plist.index[t];
   if (display != 0 && out != nullptr) {
     message_printf(env, out, "\nQP crossover.\n");
     if (s == 1) message_printf(env, out, "  Primal and Dual:  Fixing 1 variable.\n");
@@ -513,7 +533,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     }
     c.left = t;
     progress_line(c);
-    const int32_t j = idx[size_t(t)];
+    const int32_t j = idx[t];
     if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
     // The list holds the variable's current value; a variable at 0 that
     // is not listed has nothing to remove.
@@ -631,38 +651,41 @@ namespace {
 // Barrier point in KKT order from the QP's x, pi and dj (user scaling):
 // x, the logicals, the row duals y = s pi, the reduced costs s dj and of
 // each logical -sigma y (sigma its coefficient in its own row).
-void barrier_vector(const Cx &c, const double *x, const double *pi, const double *dj, double *vec) {
+// 0 or 1001.
+int barrier_vector(const Cx &c, const double *x, const double *pi, const double *dj, double *vec) {
   const LpData *d = c.d;
   const double s = d->objsen < 0 ? -1.0 : 1.0;
-  std::vector<double> act(size_t(std::max(c.m, 1)), 0.0), sig(size_t(std::max(c.m, 1)), 0.0);
+  Buf<double> act, sig;
+  if (!act.make(c.env, c.m) || !sig.make(c.env, c.m)) return 1001;
   uint64_t work = 0;
   for (int32_t j = 0; j < c.n; ++j) {
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
-      if (d->matind[k] < c.m) act[size_t(d->matind[k])] += d->matval[k] * x[j];
+      if (d->matind[k] < c.m) act[d->matind[k]] += d->matval[k] * x[j];
     work += uint64_t(d->matcnt[j]);
   }
   for (int32_t i = 0; i < c.m; ++i)
     for (int64_t k = d->matbeg[c.n + i]; k < d->matbeg[c.n + i] + d->matcnt[c.n + i]; ++k)
-      if (d->matind[k] == i) sig[size_t(i)] = d->matval[k];
+      if (d->matind[k] == i) sig[i] = d->matval[k];
   for (int32_t j = 0; j < c.n; ++j) {
     vec[j] = x[j];
     vec[c.K + j] = s * dj[j];
   }
   for (int32_t i = 0; i < c.m; ++i) {
-    const double sg = sig[size_t(i)];
-    vec[c.n + i] = sg != 0.0 ? (d->rhs[i] - act[size_t(i)]) / sg : 0.0;
+    const double sg = sig[i];
+    vec[c.n + i] = sg != 0.0 ? (d->rhs[i] - act[i]) / sg : 0.0;
     vec[c.n + c.m + i] = s * pi[i];
     vec[c.K + c.n + i] = -sg * s * pi[i];
   }
   detclock_charge(c.clock, work + uint64_t(c.W));
+  return 0;
 }
 
 // Statuses of the KKT problem from basic marks of the primal variables:
 // a marked primal variable is basic, else its reduced cost; every row
 // dual is basic.
-void install(Cx &c, const std::vector<uint8_t> &marks) {
+void install(Cx &c, const uint8_t *marks) {
   for (int32_t v = 0; v < c.W; ++v) c.stat[v] = 3;
-  for (int32_t v = 0; v < c.P; ++v) c.stat[marks[size_t(v)] ? v : c.K + v] = 1;
+  for (int32_t v = 0; v < c.P; ++v) c.stat[marks[v] ? v : c.K + v] = 1;
   for (int32_t i = 0; i < c.m; ++i) c.stat[c.P + i] = 1;
   int32_t p = 0;
   for (int32_t v = 0; v < c.W && p < c.R; ++v)
@@ -720,14 +743,13 @@ int set_nonbasic(Cx &c, const double *vec, bool quiet) {
   // Quality: basic values against the barrier point, infeasibilities and
   // the primal residual.
   recompute(c);
-  std::vector<double> diff(size_t(c.R));
-  std::vector<double> ref(size_t(c.R));
+  double *ref = c.ref.p, *diff = c.diff.p;
   for (int32_t p = 0; p < c.R; ++p) {
-    ref[size_t(p)] = vec[c.head[p]];
-    diff[size_t(p)] = std::fabs(c.xb[p] - ref[size_t(p)]);
+    ref[p] = vec[c.head[p]];
+    diff[p] = std::fabs(c.xb[p] - ref[p]);
   }
-  const double norm = mqputil_norm2(c.R, ref.data(), c.clock);
-  double change = mqputil_norm2(c.R, diff.data(), c.clock);
+  const double norm = mqputil_norm2(c.R, ref, c.clock);
+  double change = mqputil_norm2(c.R, diff, c.clock);
   if (norm >= 0.001) change /= norm;
   mqputil_position_limits(c.kkt, 0, c.R - 1, c.clock);
   double pinf = 0.0, dinf = 0.0, resid = 0.0;
@@ -752,31 +774,32 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
   }
   if (st != 0) return st;
   Cx c;
-  if (!make_cx(env, kkt, c)) return 1009;
+  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
   restore_working(c);
   for (int32_t v = 0; v < c.P; ++v)
     if (c.d->lb[v] > c.d->ub[v] + 1e-10) return 9022;
-  std::vector<double> vec(size_t(c.W), 0.0);
-  barrier_vector(c, x, pi, dj, vec.data());
+  Buf<double> vec;
+  Buf<uint8_t> marks, slack;
+  if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
+  if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
   // A primal variable is basic when it lies farther inside its bounds
   // than the magnitude of its reduced cost; a free one always.
   const double tol = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0) == -1 ? 1e-10 : 1e-6;
-  std::vector<uint8_t> marks(size_t(c.P), 0), slack(size_t(c.P), 0);
   for (int32_t j = 0; j < c.P; ++j) {
     const double lb = c.d->lb[j], ub = c.d->ub[j], v = vec[j];
-    if (j >= c.n) slack[size_t(j)] = 1;
+    if (j >= c.n) slack[j] = 1;
     if (ub - lb < 1e-10) continue;
     if (!is_finite(lb) && !is_finite(ub)) {
-      marks[size_t(j)] = 1;
+      marks[j] = 1;
       continue;
     }
     const double dist = std::min(is_finite(lb) ? v - lb : kInf, is_finite(ub) ? ub - v : kInf);
     const double dual = std::fabs(vec[c.K + j]);
-    if (dist > tol && dist >= dual) marks[size_t(j)] = 1;
+    if (dist > tol && dist >= dual) marks[j] = 1;
   }
   detclock_charge(c.clock, 4 * uint64_t(c.P));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::vector<uint8_t> &mk = attempt == 0 ? marks : slack;
+    const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
     install(c, mk);
     st = refactor(c);
     if (st == 1256) continue;
@@ -792,7 +815,7 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
         continue;
       }
     }
-    st = set_nonbasic(c, vec.data(), quiet != 0);
+    st = set_nonbasic(c, vec.p, quiet != 0);
     // A basis that reproduces the barrier point poorly is tried once more
     // as the logical basis; other failures end here.
     if (st == 9001 && attempt == 0) continue;
