@@ -2,7 +2,7 @@
 // the QP set end with a basis at their known optimum that passes the
 // optimality check made here from the model, and the QP simplex restarted
 // from that basis is done at once; the starting statuses from a barrier
-// point; a singular crossover start falls back to the ordinary start.
+// point; a singular crossover start is replaced by the logical basis.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,9 +117,10 @@ TEST(QpCrossBarrier, StartingStatusesFromABarrierPoint) {
 
 // min ½x0² s.t. x1 + x2 = 1, x in [0, 2], not presolved: the barrier
 // leaves x1 = x2 = 0.5 with no reduced costs, and both basic make the KKT
-// basis singular; the crossover says so and the QP simplex still ends
-// optimal from its own start.
-TEST(QpCrossBarrier, SingularStartFallsBackToTheOrdinaryStart) {
+// basis singular; the crossover takes the logical basis instead, pushes
+// the superbasic columns and ends optimal without a singular-basis
+// warning.
+TEST(QpCrossBarrier, SingularStartTakesTheLogicalBasis) {
   Env e;
   int st = 0;
   ZLVLP *lp = ZLVcreateprob(e.env, &st, "sing");
@@ -145,7 +146,8 @@ TEST(QpCrossBarrier, SingularStartFallsBackToTheOrdinaryStart) {
     double z = 1.0;
     EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
     EXPECT_NEAR(z, 0.0, 1e-9);
-    EXPECT_NE(text.s.find("Warning: Crossover terminates with a singular basis.\n"), std::string::npos) << text.s;
+    EXPECT_EQ(text.s.find("Warning: Crossover terminates with a singular basis.\n"), std::string::npos) << text.s;
+    EXPECT_LE(ZLVgetitcnt(e.env, lp), 2);
   }
   ZLVdelfuncdest(e.env, warning, &text, Text::collect);
   ZLVfreeprob(e.env, &lp);

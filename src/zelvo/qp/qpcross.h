@@ -46,6 +46,41 @@ void mqputil_max_infeas(ZLVENV *env, ZLVLP *kkt, double *primal, double *dual, d
 int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRatioTest *record,
                        ZLVLP *kkt, int32_t direction, const DenseIndexedVec *spike, int32_t entering);
 
+// Counters of a crossover run: pushes and exchanges of primal variables
+// and of reduced costs.
+struct QpCrossCounts {
+  int64_t primal_push;
+  int64_t primal_exchange;
+  int64_t dual_push;
+  int64_t dual_exchange;
+};
+
+// Crossover starting basis of the KKT problem (held unscaled) from the
+// barrier point x, pi, dj of its QP (user's scaling): a primal variable
+// lying farther inside its bounds than the magnitude of its reduced cost
+// is basic (a free one too), else its reduced cost; every row dual is
+// basic. The basis is factorised, nonbasic primal variables are placed at
+// a bound or kept superbasic with their barrier values (listed in the
+// primal superbasic list with the nonbasic reduced costs above EPRHS),
+// and the basis must reproduce the barrier point (change, infeasibilities
+// and primal residual at most 1). A singular or poor basis is replaced
+// once by the logical basis. Small infeasibilities left are absorbed by
+// shifting working bounds and stationarity right-hand sides. quiet
+// suppresses the warnings. 0, 1001, 1009, 1256, 9001, 9022 or an error.
+int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
+                  int32_t quiet);
+// Removes the superbasic entries of the KKT problem left by qpbuild_basis
+// one by one: each is pushed to a bound (or to 0 for a reduced cost) or
+// exchanged into the basis, and a complementary pair opened by an
+// exchange is closed by restoring pivots (at most 200 per entry; an entry
+// that cannot be removed is given up and stays superbasic). Ends with a
+// factorised basis, every working bound and right-hand side restored from
+// the KKT problem, and nonbasic primal statuses fitting their bounds.
+// *aborted is 1 when a limit or termination stopped it (the KKT status
+// holds the code). 0, 1256 (singular: the caller starts afresh), or an
+// error. counts (may be null) receives the push and exchange counters.
+int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts);
+
 // Starting statuses of the KKT problem's P primal variables from a barrier
 // point of the QP (x, pi, dj in the user's scaling, over its columns and
 // rows): a variable whose distance to its nearer bound exceeds the
@@ -55,9 +90,10 @@ int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRat
 int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi,
                            const double *dj, int32_t *status);
 // Crossover of the barrier point stored on a convex QP to an optimal basis:
-// the QP simplex (method 1 primal, 2 dual) runs on the KKT problem from the
-// statuses above; a singular start prints the crossover warning and the
-// run starts from the ordinary starting basis instead. 0 (the problem's
+// qpbuild_basis and qpcross_run on the KKT problem, then the QP simplex
+// (method 1 primal, 2 dual) continues from the crossover basis; when no
+// crossover basis comes of it the QP simplex starts from its ordinary
+// starting basis. 0 (the problem's
 // status tells the outcome), 1217 without a solution, 1292 for another
 // method, or an error of the run.
 int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);

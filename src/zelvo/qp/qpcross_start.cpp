@@ -120,7 +120,6 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
       qpsplx_sync_bounds(env, qp);
     }
   }
-  if (st == 0) st = qpcross_start_statuses(env, qp, kkt, x, pi, dj, start);
   if (st != 0) {
     release();
     return st;
@@ -128,12 +127,29 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   double markowitz = 0.01;
   zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
   if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
-  // The barrier's statuses are not a basis of the QP: the crossover start
-  // alone decides.
+  // The crossover works on the unscaled KKT problem; its basis is handed
+  // to the QP simplex as the statuses of the primal variables.
+  load_prepare_for_change(env, kkt);
+  int32_t aborted = 0;
+  const int32_t quiet = qp->probtype == 9 ? 1 : 0;
+  int cst = qpbuild_basis(env, kkt, x, pi, dj, quiet);
+  if (cst == 0) cst = qpcross_run(env, kkt, &aborted, nullptr);
+  const bool crossed = cst == 0 && kkt->solution != nullptr && kkt->solution->icol != nullptr;
+  if (crossed)
+    for (int32_t v = 0; v < n + m; ++v) start[v] = kkt->solution->icol[v];
+  if (cst >= 1000 && cst != 1256 && cst != 1262) {
+    release();
+    return cst;
+  }
+  // The barrier's statuses are not a basis of the QP: the crossover basis
+  // alone decides, or the ordinary start when there is none.
   load_free_basis(env, qp);
-  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, start);
+  load_free_basis(env, kkt);
+  load_free_solution_arrays(env, kkt);
+  kkt->solstat = 0;
+  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, aborted, method, 0, 0, crossed ? start : nullptr);
   release();
-  if (st == 1256) {
+  if (st == 1256 && crossed) {
     // A singular crossover basis: the QP simplex goes on from its
     // ordinary starting basis.
     if (ZLVCHNL *ch = env_warning_channel(env); ch != nullptr)

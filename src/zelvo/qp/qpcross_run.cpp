@@ -1,0 +1,866 @@
+// Crossover of a QP's barrier point on its KKT problem: the starting basis
+// chosen from the barrier point (basic marks, installation, nonbasic
+// placement, quality check and the shifts that absorb small
+// infeasibilities), the basis update of a push or an exchange, and the
+// removal of the superbasic variables one by one with restoring steps that
+// close an open complementary pair.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/qp/qpcross.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/superbas.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr double kNone = 1e75;
+
+bool is_finite(double b) { return std::fabs(b) < kInf; }
+
+// Zeroed scratch array from the environment's allocator, freed with its
+// owner.
+template <typename T>
+struct Buf {
+  Allocator *a = nullptr;
+  T *p = nullptr;
+  Buf() = default;
+  Buf(const Buf &) = delete;
+  Buf &operator=(const Buf &) = delete;
+  ~Buf() { zlvsys_free(a, &p); }
+  bool make(ZLVENV *env, int64_t n) {
+    a = env->allocator;
+    zlvsys_free(a, &p);
+    p = static_cast<T *>(zlvsys_calloc(a, size_t(std::max<int64_t>(n, 1)), sizeof(T)));
+    return p != nullptr;
+  }
+  T &operator[](int64_t i) { return p[i]; }
+  const T &operator[](int64_t i) const { return p[i]; }
+};
+
+// Codes that end the crossover: errors (9003, no acceptable step, is
+// not one) and the stop codes of the limits.
+bool ends_run(int st) { return (st >= 1000 && st != 9003) || st == 11 || st == 13 || st == 25; }
+
+// Working view of the KKT problem during the crossover.
+struct Cx {
+  ZLVENV *env = nullptr;
+  ZLVLP *kkt = nullptr;
+  const LpData *d = nullptr;
+  QpSimplexState *st = nullptr;
+  SolutionRecord *sol = nullptr;
+  DetClock *clock = nullptr;
+  int32_t n = 0, m = 0, P = 0, K = 0, W = 0, R = 0;
+  int32_t *stat = nullptr, *head = nullptr;
+  double *xb = nullptr;
+  Buf<double> spikev, work, ref, diff;
+  Buf<int32_t> spikei;
+  DenseIndexedVec spike{};
+  QpCrossCounts *counts = nullptr;
+  int32_t last_leave = -1;
+  // Progress lines: the timer, the display switch and the entries left.
+  TimerRecord *timer = nullptr;
+  int32_t display = 0;
+  int64_t left = 0;
+
+  bool primal(int32_t v) const { return v >= 0 && v < P; }
+  bool redcost(int32_t v) const { return v >= K && v < K + P; }
+  int32_t partner(int32_t v) const { return v < P ? v + K : v - K; }
+};
+
+// Value of a nonbasic KKT variable: its working bound by status, its
+// superbasic-list value at status 3, else 0.
+double nonbasic_value(const Cx &c, int32_t v) {
+  switch (c.stat[v]) {
+    case 0:
+      return c.primal(v) && is_finite(c.st->wlb[v]) ? c.st->wlb[v] : 0.0;
+    case 2:
+      return c.primal(v) && is_finite(c.st->wub[v]) ? c.st->wub[v] : 0.0;
+    case 3: {
+      const int32_t t = superbas_list_find(&c.sol->plist, v);
+      return t >= 0 ? c.sol->plist.value[t] : 0.0;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+// Basic values from the working right-hand side and every nonbasic value
+// (superbasic ones included).
+void recompute(Cx &c) {
+  double *r = c.work.p;
+  std::memcpy(r, c.st->wrhs, sizeof(double) * size_t(c.R));
+  uint64_t work = 0;
+  for (int32_t v = 0; v < c.W; ++v) {
+    if (c.stat[v] == 1) continue;
+    const double val = nonbasic_value(c, v);
+    if (val == 0.0) continue;
+    for (int64_t k = c.d->matbeg[v]; k < c.d->matbeg[v] + c.d->matcnt[v]; ++k) r[c.d->matind[k]] -= c.d->matval[k] * val;
+    work += uint64_t(c.d->matcnt[v]);
+  }
+  LuFactor *f = c.kkt->factor;
+  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, c.clock); });
+  std::memcpy(c.xb, r, sizeof(double) * size_t(c.R));
+  detclock_charge(c.clock, work + 2 * uint64_t(c.R) + uint64_t(c.W));
+}
+
+// Factorises the basis head and recomputes the basic values; 9002 becomes
+// 1256.
+int refactor(Cx &c) {
+  const int st = qpsutil_refactor(c.env, c.kkt);
+  if (st == 9002) return 1256;
+  if (st != 0) return st;
+  recompute(c);
+  return 0;
+}
+
+int update_refactor(ZLVENV *, ZLVLP *, void *ctx) { return refactor(*static_cast<Cx *>(ctx)); }
+
+void clear_factor_work(Cx &c) {
+  LuFactor *f = c.kkt->factor;
+  if (f == nullptr) return;
+  lu_visit(f, [&]<class Rl, class I>() {
+    lu_as<Rl, I>(f)->spike.count = 0;
+    lu_as<Rl, I>(f)->u_inverse_row.count = 0;
+  });
+}
+
+// spike := B^-1 a_v, keeping the spike for the factor update.
+void ftran_column(Cx &c, int32_t v) {
+  SparseVec a;
+  sparse_get_column(c.kkt, v, &a);
+  sparse_dvec_clear(&c.spike, c.clock);
+  LuFactor *f = c.kkt->factor;
+  lu_visit(f, [&]<class Rl, class I>() { solve_ftran_spike<Rl, I>(lu_as<Rl, I>(f), &c.spike, &a, c.clock); });
+}
+
+// Limits of the partner position of a primal variable pushed in
+// direction dir: its reduced cost keeps the sign the bound reached needs.
+void partner_limits(Cx &c, int32_t pos, int32_t dir) {
+  if (pos < 0) return;
+  c.sol->drow[3][pos] = dir < 0 ? 0.0 : -kInf;
+  c.sol->drow[4][pos] = dir < 0 ? kInf : 0.0;
+}
+
+}  // namespace
+
+// Push (leaving_position < 0) or exchange of the entering variable; value
+// is its current value when superbasic, dir the direction it moves in.
+static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32_t e, double max_step,
+                           double value, int32_t dir) {
+  QpRatioTest *rt = c.st->rt;
+  const bool push = leave_pos < 0;
+  if (c.counts != nullptr) {
+    int64_t *ctr = push ? (c.primal(e) ? &c.counts->primal_push : &c.counts->dual_push)
+                        : (c.primal(e) ? &c.counts->primal_exchange : &c.counts->dual_exchange);
+    *ctr += 1;
+  }
+  double cur = 0.0;
+  if (c.stat[e] == 0 || c.stat[e] == 2)
+    cur = nonbasic_value(c, e);
+  else if (c.stat[e] == 3)
+    cur = value;
+  double t;  // displacement of e
+  double newval;
+  if (push) {
+    if (!(rt->bound <= max_step) || leave_status == 3) {
+      t = dir * max_step;
+    } else {
+      const double b = leave_status == 0 ? c.st->wlb[e] : c.st->wub[e];
+      t = (c.primal(e) && is_finite(b) ? b : 0.0) - cur;
+    }
+    newval = cur + t;
+  } else {
+    const double a = c.spike.values[leave_pos];
+    const int32_t M = c.head[leave_pos];
+    double target = 0.0;
+    if (leave_status == 0 && c.primal(M) && is_finite(c.st->wlb[M])) target = c.st->wlb[M];
+    if (leave_status == 2 && c.primal(M) && is_finite(c.st->wub[M])) target = c.st->wub[M];
+    t = (c.xb[leave_pos] - target) / a;
+    newval = cur + t;
+  }
+  c.st->spike_nnz += c.spike.nnz;
+  if (t != 0.0)
+    for (int32_t i = 0; i < c.spike.nnz; ++i) {
+      const int32_t p = c.spike.indices[i];
+      c.xb[p] -= t * c.spike.values[p];
+    }
+  detclock_charge(c.clock, uint64_t(c.spike.nnz));
+  if (push) {
+    c.stat[e] = leave_status;
+    if (leave_status == 3 && newval != 0.0) {
+      const int s = superbas_list_set(c.env, &c.sol->plist, e, newval);
+      if (s != 0) return s;
+    } else {
+      superbas_list_remove(&c.sol->plist, e);
+    }
+    c.last_leave = e;
+    c.st->last_leave = e;
+    if (c.primal(e) && c.st->posmap[c.partner(e)] >= 0) {
+      const int32_t q = c.st->posmap[c.partner(e)];
+      mqputil_position_limits(c.kkt, q, q, c.clock);
+    }
+    return 0;
+  }
+  const int32_t M = c.head[leave_pos];
+  const double pivot = c.spike.values[leave_pos];
+  superbas_list_remove(&c.sol->plist, e);
+  superbas_list_remove(&c.sol->plist, M);
+  c.stat[M] = leave_status;
+  c.head[leave_pos] = e;
+  c.stat[e] = 1;
+  c.st->posmap[e] = leave_pos;
+  c.st->posmap[M] = -1;
+  c.xb[leave_pos] = newval;
+  c.last_leave = M;
+  c.st->last_leave = M;
+  if (c.st->open_pair < 0) {
+    if (M != c.partner(e)) {
+      if (c.primal(e)) {
+        c.st->open_pair = e;
+        const int32_t q = c.st->posmap[c.partner(e)];
+        if (q >= 0) {
+          if (c.xb[q] < 0.0)
+            c.sol->drow[4][q] = 0.0;
+          else
+            c.sol->drow[3][q] = 0.0;
+        }
+      } else {
+        c.st->open_pair = c.partner(e);
+      }
+    }
+  } else if (M == c.st->open_pair || M == c.st->open_pair + c.K) {
+    const int32_t k = c.st->open_pair;
+    c.st->open_pair = -1;
+    // The pair closed on its primal side: the reduced cost left basic
+    // takes the sign limits of the bound reached.
+    if (M == k && c.st->posmap[c.K + k] >= 0) {
+      const int32_t q = c.st->posmap[c.K + k];
+      mqputil_position_limits(c.kkt, q, q, c.clock);
+    }
+  }
+  mqputil_position_limits(c.kkt, leave_pos, leave_pos, c.clock);
+  SparseVec a;
+  sparse_get_column(c.kkt, e, &a);
+  LuFactor *f = c.kkt->factor;
+  return lu_visit(f, [&]<class Rl, class I>() {
+    return ftsolve_update<Rl, I>(c.env, c.kkt, leave_pos, M, &a, pivot, update_refactor, &c);
+  });
+}
+
+namespace {
+
+// The elapsed-time line with the entries left and the largest primal and
+// dual infeasibilities, when the default spacing has passed.
+void progress_line(Cx &c) {
+  if (c.display == 0 || c.timer == nullptr || c.left == 0) return;
+  if (zeit_ticks_interval_passed(c.env, c.timer, -1.0) == 0) return;
+  ZLVCHNL *out = env_results_channel(c.env);
+  if (out == nullptr) return;
+  zeit_print_elapsed(c.env, out, "   Elapsed crossover time = ", c.timer, c.left, "Superbasics left");
+  double pinf = 0.0, dinf = 0.0;
+  {
+    // The report is not charged to the deterministic time.
+    DetUncostedScope uncosted(c.env);
+    mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 0.0);
+  }
+  message_printf(c.env, out, "     Infeasibility: ");
+  message_printf(c.env, out, "   Primal %15.8e  ", pinf);
+  message_printf(c.env, out, "   Dual %15.8e\n", dinf);
+}
+
+// Push of the superbasic entering variable e from value in direction dir
+// (-1 decrease, +1 increase): 0, 2 (no finite step), 9003, or an error.
+int push(Cx &c, int32_t e, int32_t dir, double value) {
+  double max_step;
+  if (c.primal(e)) {
+    const double lb = c.st->wlb[e], ub = c.st->wub[e];
+    if (!is_finite(lb) && !is_finite(ub) && ((dir < 0 && value > 0) || (dir > 0 && value < 0)))
+      max_step = std::fabs(value);
+    else
+      max_step = dir < 0 ? value - lb : ub - value;
+    // A move to an infinite bound has no length of its own.
+    if (!(max_step < 1e19)) max_step = kNone;
+    max_step = std::max(max_step, 0.0);
+  } else {
+    max_step = std::fabs(value);
+  }
+  QpRatioTest *rt = c.st->rt;
+  rt->harris = c.st->step_tol;
+  const int32_t q = c.st->posmap[c.partner(e)];
+  const double pv = q >= 0 ? c.xb[q] : 0.0;
+  int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
+  if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st != 0) clear_factor_work(c);
+  return st;
+}
+
+// Entering variable of the next restoring step: the partner of the last
+// leaving variable, or the reduced cost of the first pair with neither
+// side basic.
+int32_t next_entering(Cx &c) {
+  c.st->restoring = 0;
+  c.st->chosen_pos = -1;
+  if (c.st->open_pair < 0) return -1;
+  if (c.last_leave >= 0 && (c.primal(c.last_leave) || c.redcost(c.last_leave))) return c.partner(c.last_leave);
+  for (int32_t k = 0; k < c.P; ++k)
+    if (c.stat[k] != 1 && c.stat[c.K + k] != 1) return qpsutil_is_primal_pass(c.kkt) ? c.K + k : k;
+  return -1;
+}
+
+// One restoring step of entering variable e; forced accepts a doubtful
+// ratio test. 0, 2, 9003 or an error.
+int restoring_step(Cx &c, int32_t e, bool forced) {
+  int32_t dir = 0;
+  qpsutil_infeasibility(c.kkt, e, -1, &dir);
+  double value = 0.0;
+  if (c.stat[e] == 3) {
+    const int32_t t = superbas_list_find(&c.sol->plist, e);
+    value = t >= 0 ? c.sol->plist.value[t] : 0.0;
+    if (c.primal(e)) {
+      const double lb = c.st->wlb[e], ub = c.st->wub[e];
+      if (is_finite(lb) || is_finite(ub))
+        dir = value - lb < ub - value ? -1 : 1;
+      else
+        dir = value >= 0 ? -1 : 1;
+    }
+  }
+  if (dir == 0) dir = 1;
+  ftran_column(c, e);
+  double max_step = kNone;
+  if (c.stat[e] == 3 && c.primal(e)) {
+    const double b = dir < 0 ? c.st->wlb[e] : c.st->wub[e];
+    if (is_finite(b)) max_step = std::fabs(b - value);
+  } else if (c.primal(e) && is_finite(c.st->wlb[e]) && is_finite(c.st->wub[e])) {
+    max_step = c.st->wub[e] - c.st->wlb[e];
+  }
+  const int32_t k = c.st->open_pair;
+  const int32_t rq = k >= 0 ? c.st->posmap[c.K + k] : -1;
+  const double pv = rq >= 0 ? c.xb[rq] : 0.0;
+  QpRatioTest *rt = c.st->rt;
+  rt->harris = c.st->step_tol;
+  int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
+  if (st == 9003 && forced && rt->block_pos >= 0) {
+    // The doubtful step is taken; the blocking variable leaves at the
+    // limit it reached.
+    st = 0;
+    const int32_t p = rt->block_pos;
+    rt->leave_status = c.head[p] < c.K ? (dir * c.spike.values[p] <= 0 ? 2 : 0) : 3;
+  }
+  if (st == 0 && rt->block_pos >= 0 && !forced) {
+    SparseVec a;
+    sparse_get_column(c.kkt, e, &a);
+    LuFactor *f = c.kkt->factor;
+    int32_t status = 0;
+    const int chk = lu_visit(f, [&]<class Rl, class I>() {
+      lu_as<Rl, I>(f)->u_inverse_row.count = 0;
+      lu_as<Rl, I>(f)->u_inverse_row_position = -1;
+      return ftsolve_check_pivot<Rl, I>(lu_as<Rl, I>(f), rt->block_pos, &a, 0, &status, c.clock,
+                                        std::fabs(c.spike.values[rt->block_pos]), nullptr);
+    });
+    if (chk != 0) st = 9003;
+  }
+  if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st != 0) clear_factor_work(c);
+  return st;
+}
+
+// Closes the open pair by restoring steps: 0 when closed, 2 or 9003 when
+// the entry must be given up, or an error or stop code.
+int restore_pair(Cx &c) {
+  c.st->phase = 2;
+  for (int32_t it = 0; it < 200 && c.st->open_pair >= 0; ++it) {
+    const int t = callback_check_termination(c.env);
+    if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
+    const int32_t e = next_entering(c);
+    if (e < 0) return 9003;
+    c.st->rt->pivot_tol = 1e-8;
+    int st = restoring_step(c, e, false);
+    if (st == 9003) {
+      // A refactorised basis first, then the doubtful step.
+      if (c.kkt->factor != nullptr && c.kkt->factor->updates > 1) {
+        st = refactor(c);
+        if (st != 0) return st;
+        st = restoring_step(c, e, false);
+      }
+      if (st == 9003) st = restoring_step(c, e, true);
+    }
+    if (st != 0) return st;
+    progress_line(c);
+  }
+  return c.st->open_pair >= 0 ? 9003 : 0;
+}
+
+// Gives up the entry whose pair stays open: the open pair's reduced cost
+// becomes superbasic at its value and its position goes to the reduced
+// cost of the first pair with neither side basic.
+int give_up(Cx &c) {
+  const int32_t k = c.st->open_pair;
+  c.st->open_pair = -1;
+  if (k < 0) return 0;
+  const int32_t v = c.K + k, pos = c.st->posmap[v];
+  if (pos < 0) return 0;
+  int32_t q = -1;
+  for (int32_t j = 0; j < c.P && q < 0; ++j)
+    if (c.stat[j] != 1 && c.stat[c.K + j] != 1) q = c.K + j;
+  if (q < 0) return 0;
+  const double val = c.xb[pos];
+  c.stat[v] = 3;
+  if (val != 0.0) {
+    const int s = superbas_list_set(c.env, &c.sol->plist, v, val);
+    if (s != 0) return s;
+  }
+  superbas_list_remove(&c.sol->plist, q);
+  c.head[pos] = q;
+  c.stat[q] = 1;
+  c.st->posmap[v] = -1;
+  c.st->posmap[q] = pos;
+  mqputil_position_limits(c.kkt, pos, pos, c.clock);
+  lu_free_any(c.env, c.kkt);
+  return refactor(c);
+}
+
+// Working bounds and right-hand sides from the KKT problem's own data.
+void restore_working(Cx &c) {
+  std::memcpy(c.st->wlb, c.d->lb, sizeof(double) * size_t(c.W));
+  std::memcpy(c.st->wub, c.d->ub, sizeof(double) * size_t(c.W));
+  std::memcpy(c.st->wrhs, c.d->rhs, sizeof(double) * size_t(c.R));
+}
+
+// 0, 1009 for a problem without a KKT state, solution or factor, 1001.
+int make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
+  const KktLayout *lay = qppreso_layout(kkt);
+  if (lay == nullptr || kkt->lpdata == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr ||
+      kkt->factor == nullptr || kkt->solution->irow == nullptr)
+    return 1009;
+  c.env = env;
+  c.kkt = kkt;
+  c.d = kkt->lpdata;
+  c.st = kkt->qpsimplex;
+  c.sol = kkt->solution;
+  c.clock = detmt_env_clock(env);
+  c.n = lay->n;
+  c.m = lay->m;
+  c.P = lay->primal;
+  c.K = lay->rcbase;
+  c.W = c.d->cols;
+  c.R = c.d->rows;
+  c.stat = c.sol->icol;
+  c.head = c.sol->irow;
+  c.xb = solution_basicval(c.sol);
+  if (c.W != c.K + c.P || c.R != c.n + 2 * c.m) return 1009;
+  if (!c.spikev.make(env, c.R) || !c.spikei.make(env, c.R) || !c.work.make(env, c.R) || !c.ref.make(env, c.R) ||
+      !c.diff.make(env, c.R))
+    return 1001;
+  c.spike.dim = c.R;
+  c.spike.nnz = 0;
+  c.spike.values = c.spikev.p;
+  c.spike.indices = c.spikei.p;
+  return 0;
+}
+
+}  // namespace
+
+int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts) {
+  if (aborted != nullptr) *aborted = 0;
+  Cx c;
+  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
+  QpCrossCounts local{};
+  c.counts = counts != nullptr ? counts : &local;
+  c.st->open_pair = -1;
+  const int32_t method = c.sol->method;
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  ZLVCHNL *out = env_results_channel(env);
+  // The entries are worked from a copy of the list's indices, from its end;
+  // the list itself keeps the current values of the variables at status 3.
+  const int64_t s = std::max(c.sol->plist.count, 0);
+  Buf<int32_t> idx;
+  if (!idx.make(env, s)) return 1001;
+  for (int64_t t = 0; t < s; ++t) idx[t] = c.sol->plist.index[t];
+  if (display != 0 && out != nullptr) {
+    message_printf(env, out, "\nQP crossover.\n");
+    if (s == 1) message_printf(env, out, "  Primal and Dual:  Fixing 1 variable.\n");
+    if (s > 1) message_printf(env, out, "  Primal and Dual:  Fixing %lld variables.\n", static_cast<long long>(s));
+  }
+  TimerRecord timer;
+  zeit_timer_zero(&timer);
+  zeit_timer_start(env, &timer);
+  c.timer = &timer;
+  c.display = display;
+  LegacyCallbackFunc callback = nullptr;
+  void *callback_handle = nullptr;
+  callback_getlpcallbackfunc(env, &callback, &callback_handle);
+  int result = 0;
+  for (int64_t t = s - 1; t >= 0 && result == 0; --t) {
+    const int term = callback_check_termination(env);
+    if (term != 0) {
+      if (term >= 1000) {
+        result = term;
+      } else {
+        kkt->solstat = term == 11 || term == 25 ? term : 13;
+      }
+      if (aborted != nullptr) *aborted = 1;
+      break;
+    }
+    // The legacy LP callback sees the crossover (where-from 4) once per
+    // 100 entries; a nonzero answer stops it.
+    if (callback != nullptr && t % 100 == 0) {
+      CallbackLock lock{};
+      callback_lock(&lock, env);
+      const int answer = callback(env, kkt, 4, callback_handle);
+      callback_unlock(&lock);
+      if (answer != 0) {
+        kkt->solstat = 13;
+        if (aborted != nullptr) *aborted = 1;
+        break;
+      }
+    }
+    c.left = t;
+    progress_line(c);
+    const int32_t j = idx[t];
+    if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
+    // The list holds the variable's current value; a variable at 0 that
+    // is not listed has nothing to remove.
+    const int32_t at = superbas_list_find(&c.sol->plist, j);
+    if (at < 0) continue;
+    const double v = c.sol->plist.value[at];
+    const int32_t q = c.st->posmap[c.partner(j)];
+    c.st->chosen_pos = q;
+    int32_t dir;
+    bool retry = false;
+    if (c.primal(j)) {
+      c.sol->method = 1;
+      const double dj = q >= 0 ? c.xb[q] : 0.0;
+      double epopt = 1e-6;
+      zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
+      if (std::fabs(dj) >= epopt) {
+        dir = dj > 0 ? -1 : 1;
+      } else {
+        const double lb = c.st->wlb[j], ub = c.st->wub[j];
+        if (is_finite(lb) || is_finite(ub))
+          dir = v - lb < ub - v ? -1 : 1;
+        else
+          dir = v < 0 ? 1 : -1;
+        retry = true;
+      }
+      partner_limits(c, q, dir);
+    } else {
+      c.sol->method = 2;
+      dir = v > 0 ? -1 : 1;
+    }
+    ftran_column(c, j);
+    int st = push(c, j, dir, v);
+    if (st != 0 && !ends_run(st) && retry) {
+      dir = -dir;
+      partner_limits(c, q, dir);
+      ftran_column(c, j);
+      st = push(c, j, dir, v);
+    }
+    if (st == 0 && c.st->open_pair >= 0) {
+      st = restore_pair(c);
+      if (st == 2 || st == 9003 || st == 11 || st == 13 || st == 25) {
+        const int g = give_up(c);
+        if (g != 0) {
+          result = g;
+          break;
+        }
+        kkt->solstat = 0;
+        if (st == 11 || st == 13 || st == 25) {
+          kkt->solstat = st;
+          if (aborted != nullptr) *aborted = 1;
+          break;
+        }
+        continue;
+      }
+    }
+    if (ends_run(st)) {
+      if (st >= 1000) result = st;
+      else {
+        kkt->solstat = st;
+        if (aborted != nullptr) *aborted = 1;
+      }
+      break;
+    }
+    if (st != 0) {
+      kkt->solstat = 0;
+    }
+  }
+  c.st->open_pair = -1;
+  if (result == 0 && c.kkt->factor != nullptr && c.kkt->factor->updates > 0) result = refactor(c);
+  if (display != 0 && out != nullptr) {
+    const QpCrossCounts &k = *c.counts;
+    if (k.primal_push == 0 && k.primal_exchange == 0)
+      message_printf(env, out, "  Primal:  Fixed no variables.\n");
+    else
+      message_printf(env, out, "  Primal:  Pushed %lld, exchanged %lld.\n", static_cast<long long>(k.primal_push),
+                     static_cast<long long>(k.primal_exchange));
+    if (k.dual_push == 0 && k.dual_exchange == 0)
+      message_printf(env, out, "  Dual  :  Fixed no variables.\n");
+    else
+      message_printf(env, out, "  Dual  :  Pushed %lld, exchanged %lld.\n", static_cast<long long>(k.dual_push),
+                     static_cast<long long>(k.dual_exchange));
+  }
+  if (result == 2 || result == 9003) result = 0;
+  if (result == 0 && (aborted == nullptr || *aborted == 0)) kkt->solstat = 0;
+  c.sol->method = method;
+  // Every shift of a bound or right-hand side made during the crossover is
+  // undone, whichever variable it moved.
+  restore_working(c);
+  if (result == 1256 && env_warning_channel(env) != nullptr) {
+    message_printf(env, env_warning_channel(env), "Warning: Crossover terminates with a singular basis.\n");
+    kkt->solstat = 0;
+  }
+  if (result == 0) {
+    for (int32_t v = 0; v < c.P; ++v) {
+      if (c.stat[v] == 1) continue;
+      const bool lf = is_finite(c.d->lb[v]), uf = is_finite(c.d->ub[v]);
+      if (!lf && !uf)
+        c.stat[v] = 3;
+      else if (c.stat[v] == 0 && !lf)
+        c.stat[v] = 2;
+      else if (c.stat[v] == 2 && !uf)
+        c.stat[v] = 0;
+      else if (c.stat[v] == 3)
+        c.stat[v] = lf ? 0 : 2;
+    }
+    superbas_list_prune(&c.sol->plist, c.stat, c.clock);
+  }
+  return result;
+}
+
+// ---- Starting basis -------------------------------------------------------------------
+
+namespace {
+
+// Barrier point in KKT order from the QP's x, pi and dj (user scaling):
+// x, the logicals, the row duals y = s pi, the reduced costs s dj and of
+// each logical -sigma y (sigma its coefficient in its own row).
+// 0 or 1001.
+int barrier_vector(const Cx &c, const double *x, const double *pi, const double *dj, double *vec) {
+  const LpData *d = c.d;
+  const double s = d->objsen < 0 ? -1.0 : 1.0;
+  Buf<double> act, sig;
+  if (!act.make(c.env, c.m) || !sig.make(c.env, c.m)) return 1001;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < c.n; ++j) {
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      if (d->matind[k] < c.m) act[d->matind[k]] += d->matval[k] * x[j];
+    work += uint64_t(d->matcnt[j]);
+  }
+  for (int32_t i = 0; i < c.m; ++i)
+    for (int64_t k = d->matbeg[c.n + i]; k < d->matbeg[c.n + i] + d->matcnt[c.n + i]; ++k)
+      if (d->matind[k] == i) sig[i] = d->matval[k];
+  for (int32_t j = 0; j < c.n; ++j) {
+    vec[j] = x[j];
+    vec[c.K + j] = s * dj[j];
+  }
+  for (int32_t i = 0; i < c.m; ++i) {
+    const double sg = sig[i];
+    vec[c.n + i] = sg != 0.0 ? (d->rhs[i] - act[i]) / sg : 0.0;
+    vec[c.n + c.m + i] = s * pi[i];
+    vec[c.K + c.n + i] = -sg * s * pi[i];
+  }
+  detclock_charge(c.clock, work + uint64_t(c.W));
+  return 0;
+}
+
+// Statuses of the KKT problem from basic marks of the primal variables:
+// a marked primal variable is basic, else its reduced cost; every row
+// dual is basic.
+void install(Cx &c, const uint8_t *marks) {
+  for (int32_t v = 0; v < c.W; ++v) c.stat[v] = 3;
+  for (int32_t v = 0; v < c.P; ++v) c.stat[marks[v] ? v : c.K + v] = 1;
+  for (int32_t i = 0; i < c.m; ++i) c.stat[c.P + i] = 1;
+  int32_t p = 0;
+  for (int32_t v = 0; v < c.W && p < c.R; ++v)
+    if (c.stat[v] == 1) c.head[p++] = v;
+  std::fill(c.st->posmap, c.st->posmap + c.W, -1);
+  for (int32_t q = 0; q < c.R; ++q) c.st->posmap[c.head[q]] = q;
+  c.st->open_pair = -1;
+  detclock_charge(c.clock, 2 * uint64_t(c.W));
+}
+
+// Nonbasic statuses and the superbasic list from the barrier point, then
+// the quality check of the basis: 0, 9001 (poor), 9022 (a nonbasic value
+// far outside its bounds) or an error.
+int set_nonbasic(Cx &c, const double *vec, bool quiet) {
+  const double tol = zlvparams_int_or(c.env, ZLV_PARAM_SCAIND, 0) == -1 ? 1e-10 : 1e-6;
+  double eprhs = 1e-6;
+  zlvparams_get_dbl(c.env, ZLV_PARAM_EPRHS, &eprhs);
+  for (int32_t j = 0; j < c.P; ++j) {
+    if (c.stat[j] == 1) continue;
+    const double lb = c.st->wlb[j], ub = c.st->wub[j], v = vec[j];
+    if (!is_finite(lb) && !is_finite(ub)) {
+      c.stat[j] = 3;
+      continue;
+    }
+    const double du = is_finite(ub) ? ub - v : std::fabs(v), dl = is_finite(lb) ? v - lb : std::fabs(v);
+    const double dist = std::min(du, dl);
+    const bool fixed = ub - lb < 1e-10;
+    if (std::fabs(dist) <= tol) {
+      const bool upper = is_finite(ub) && (!is_finite(lb) || (fixed && vec[c.K + j] < 0.0) || (!fixed && ub - v < v - lb));
+      c.stat[j] = upper ? 2 : 0;
+    } else if (lb <= v && v <= ub) {
+      c.stat[j] = 3;
+    } else {
+      if (std::fabs(dist) >= 1.0) {
+        if (!quiet && env_warning_channel(c.env) != nullptr) {
+          message_printf(c.env, env_warning_channel(c.env), "Warning: severely infeasible primal variable! ");
+          message_printf(c.env, env_warning_channel(c.env), "Pinfeas = %11.3e\n", std::fabs(dist));
+        }
+        return 9022;
+      }
+      c.stat[j] = v > ub ? 2 : 0;
+    }
+  }
+  superbas_list_clear(&c.sol->plist, c.clock);
+  for (int32_t v = c.K; v < c.W; ++v)
+    if (c.stat[v] != 1 && std::fabs(vec[v]) > eprhs) {
+      const int s = superbas_list_set(c.env, &c.sol->plist, v, vec[v]);
+      if (s != 0) return s;
+    }
+  for (int32_t j = 0; j < c.P; ++j)
+    if (c.stat[j] == 3 && (is_finite(c.d->lb[j]) || is_finite(c.d->ub[j]) || std::fabs(vec[j]) > tol)) {
+      const int s = superbas_list_set(c.env, &c.sol->plist, j, std::clamp(vec[j], -1e17, 1e17));
+      if (s != 0) return s;
+    }
+  // Quality: basic values against the barrier point, infeasibilities and
+  // the primal residual.
+  recompute(c);
+  double *ref = c.ref.p, *diff = c.diff.p;
+  for (int32_t p = 0; p < c.R; ++p) {
+    ref[p] = vec[c.head[p]];
+    diff[p] = std::fabs(c.xb[p] - ref[p]);
+  }
+  const double norm = mqputil_norm2(c.R, ref, c.clock);
+  double change = mqputil_norm2(c.R, diff, c.clock);
+  if (norm >= 0.001) change /= norm;
+  mqputil_position_limits(c.kkt, 0, c.R - 1, c.clock);
+  double pinf = 0.0, dinf = 0.0, resid = 0.0;
+  mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 1e-6);
+  const int rs = mqputil_primal_residual(c.env, c.kkt, &resid);
+  if (rs != 0) return rs;
+  if (change > 1.0 || pinf > 1.0 || dinf > 1.0 || resid > 1.0) return 9001;
+  return 0;
+}
+
+}  // namespace
+
+int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj, int32_t quiet) {
+  if (x == nullptr || pi == nullptr || dj == nullptr) return 1009;
+  const KktLayout *lay = qppreso_layout(kkt);
+  if (lay == nullptr || kkt->lpdata == nullptr) return 1009;
+  int st = qpsplx_state_init(env, kkt);
+  if (st == 0) st = load_set_solution(env, kkt, 1);
+  if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != kkt->lpdata->rows)) {
+    lu_free_any(env, kkt);
+    st = lu_ensure_factor(env, kkt);
+  }
+  if (st != 0) return st;
+  Cx c;
+  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
+  restore_working(c);
+  for (int32_t v = 0; v < c.P; ++v)
+    if (c.d->lb[v] > c.d->ub[v] + 1e-10) return 9022;
+  Buf<double> vec;
+  Buf<uint8_t> marks, slack;
+  if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
+  if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
+  // A primal variable is basic when it lies farther inside its bounds
+  // than the magnitude of its reduced cost; a free one always.
+  const double tol = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0) == -1 ? 1e-10 : 1e-6;
+  for (int32_t j = 0; j < c.P; ++j) {
+    const double lb = c.d->lb[j], ub = c.d->ub[j], v = vec[j];
+    if (j >= c.n) slack[j] = 1;
+    if (ub - lb < 1e-10) continue;
+    if (!is_finite(lb) && !is_finite(ub)) {
+      marks[j] = 1;
+      continue;
+    }
+    const double dist = std::min(is_finite(lb) ? v - lb : kInf, is_finite(ub) ? ub - v : kInf);
+    const double dual = std::fabs(vec[c.K + j]);
+    if (dist > tol && dist >= dual) marks[j] = 1;
+  }
+  detclock_charge(c.clock, 4 * uint64_t(c.P));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
+    install(c, mk);
+    st = refactor(c);
+    if (st == 1256) continue;
+    if (st != 0) return st;
+    if (attempt == 0) {
+      // An ill-conditioned chosen basis gives way to the logical basis.
+      double estimate = -1.0;
+      LuFactor *f = kkt->factor;
+      st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(env, kkt, &estimate, 1e17); });
+      if (st != 0) return st;
+      if (estimate > 1e17) {
+        st = 1256;
+        continue;
+      }
+    }
+    st = set_nonbasic(c, vec.p, quiet != 0);
+    // A basis that reproduces the barrier point poorly is tried once more
+    // as the logical basis; other failures end here.
+    if (st == 9001 && attempt == 0) continue;
+    if (st != 0 && attempt == 1 && quiet == 0 && env_warning_channel(env) != nullptr)
+      message_printf(env, env_warning_channel(env), "Warning: failed to build an initial basis for crossover...\n");
+    if (st != 0) return st;
+    break;
+  }
+  if (st != 0) return st;
+  // Small infeasibilities are absorbed by shifting the working data.
+  double pinf = 0.0, dinf = 0.0, eprhs = 1e-6, epopt = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
+  mqputil_max_infeas(env, kkt, &pinf, &dinf, 1e-10);
+  double *lo = c.sol->drow[3], *up = c.sol->drow[4];
+  if (pinf > eprhs)
+    for (int32_t p = 0; p < c.R; ++p) {
+      const int32_t v = c.head[p];
+      if (v >= c.K) continue;
+      if (is_finite(lo[p]) && c.xb[p] < lo[p] - 1e-10) {
+        lo[p] = c.st->wlb[v] = c.xb[p];
+      } else if (is_finite(up[p]) && c.xb[p] > up[p] + 1e-10) {
+        up[p] = c.st->wub[v] = c.xb[p];
+      }
+    }
+  if (dinf > epopt) {
+    const double stol = c.st->step_tol;
+    for (int32_t p = 0; p < c.R; ++p) {
+      const int32_t v = c.head[p];
+      if (!c.redcost(v)) continue;
+      const int32_t k = v - c.K;
+      const double dk = c.xb[p], shift = std::max(10 * stol, std::fabs(dk));
+      // The reduced cost enters its stationarity row with coefficient 1.
+      if (c.stat[k] == 0 && dk < -stol) {
+        c.st->wrhs[c.m + k] += shift;
+        c.xb[p] += shift;
+      } else if (c.stat[k] == 2 && dk > stol) {
+        c.st->wrhs[c.m + k] -= shift;
+        c.xb[p] -= shift;
+      } else if (c.stat[k] == 3 && std::fabs(dk) > stol) {
+        c.st->wrhs[c.m + k] -= dk;
+        c.xb[p] = 0.0;
+      }
+    }
+    recompute(c);
+  }
+  return 0;
+}
