@@ -26,6 +26,7 @@
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
@@ -297,6 +298,8 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
       {"Cone linearizations applied:  %lld\n", c[28], ZLV_PARAM_DISJCUTS},
       {"Tightening cuts applied:  %lld\n", c[12], 2080},
       {"Objective disjunction cuts applied:  %lld\n", c[13], 2081},
+      {"BQP cuts applied:  %lld\n", c[19], ZLV_PARAM_BQPCUTS},
+      {"RLT cuts applied:  %lld\n", c[20], ZLV_PARAM_RLTCUTS},
       {"Solution pool cuts applied:  %lld\n", c[17], -1},
       {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1},
       {"Lazy constraints applied:  %lld\n", c[16], -1},
@@ -813,6 +816,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // Boolean-quadric data of a problem with linearised products.
+    if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
     // Row structures the separators read.
     if (st == 0) st = mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store
