@@ -1,6 +1,7 @@
 // Boolean-quadric and RLT cuts in the global search of nonconvex
-// objectives (optimality target 3): n continuous columns in [0, u] with
-// random bilinear terms and convex squares (nonconvex for maximisation),
+// objectives (optimality target 3): maximise a positive linear part less
+// random bilinear terms over n continuous columns in [0, u] (the classic
+// boolean-quadric form) with convex squares (nonconvex for maximisation),
 // n/2 binaries, two knapsack rows and one equality row over the
 // continuous columns. Per family setting (none, BQP, RLT, both) the
 // counters give the root bound's gap closed (against the bound without
@@ -34,8 +35,8 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   std::string ctype;
   for (int j = 0; j < N; ++j) {
     const bool cont = j < n;
-    obj[size_t(j)] = g.range(-2, 6);
-    ub[size_t(j)] = cont ? g.range(1, 3) : 1;
+    obj[size_t(j)] = cont ? g.range(2, 6) : g.range(-2, 2);
+    ub[size_t(j)] = cont ? g.range(1, 2) : 1;
     ctype += cont ? 'C' : 'B';
   }
   auto put = [&](int i, int j, double v) {
@@ -44,7 +45,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   };
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < N; ++j)
-      if (g.range(0, 2) == 0) put(i, j, -g.range(1, 4));
+      if (g.range(0, 2) != 0) put(i, j, -g.range(1, 4));
   for (int j = 0; j < n; ++j) put(j, j, double(g.range(0, 2)));
   const size_t rows = static_cast<size_t>(m);
   std::vector<std::vector<double>> a(rows, std::vector<double>(cols, 0.0));

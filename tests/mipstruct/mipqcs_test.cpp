@@ -250,6 +250,15 @@ TEST_F(ProductCuts, BqpAuxiliaryProblem) {
   EXPECT_EQ(a->ncols, 10);
   ASSERT_NE(a->aux, nullptr);
   EXPECT_EQ(ZLVgetnumrows(handle, a->aux), 12);
+  // A copy carries the rows and an auxiliary problem of its own.
+  BqpAuxRecord *c = nullptr;
+  ASSERT_EQ(mipqcsbqp_data_clone(env, &c, a), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->nrows, 12);
+  EXPECT_NE(c->aux, a->aux);
+  EXPECT_EQ(ZLVgetnumrows(handle, c->aux), 12);
+  mipqcsbqp_data_free(env, &c);
+  EXPECT_EQ(c, nullptr);
 
   // Squares make no rows; a record without data makes no auxiliary problem.
   make_with(three(), 3, kAll);

@@ -816,6 +816,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // Linearised products: their factors' bounds tightened over the
+    // relaxation (an infeasible relaxation is left to the root LP to
+    // report), then the boolean-quadric data.
+    if (st == 0 && mipqload_has_data(lp)) {
+      int verdict = 0;
+      st = mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
+    }
     // Boolean-quadric data of a problem with linearised products.
     if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
     // Row structures the separators read.
