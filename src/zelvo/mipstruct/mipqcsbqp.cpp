@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -99,6 +100,11 @@ int mipqcsbqp_data_new(ZLVENV *env, BqpAuxRecord **out, int32_t ncols, int32_t r
     return 1001;
   }
   for (int32_t j = 0; j < ncols; ++j) r->ub[j] = 1.0, r->ctype[j] = 'B';
+  r->lock = new (std::nothrow) std::mutex;
+  if (r->lock == nullptr) {
+    mipqcsbqp_data_free(env, &r);
+    return 1001;
+  }
   *out = r;
   return 0;
 }
@@ -107,6 +113,7 @@ void mipqcsbqp_data_free(ZLVENV *env, BqpAuxRecord **rec) {
   if (rec == nullptr || *rec == nullptr) return;
   BqpAuxRecord *r = *rec;
   if (r->aux != nullptr) load_freeprob(env, &r->aux);
+  delete static_cast<std::mutex *>(r->lock);
   Allocator *a = env->allocator;
   zlvsys_free(a, &r->rowbeg);
   zlvsys_free(a, &r->rowind);
@@ -306,6 +313,7 @@ int mipqcsbqp_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
       if (s2 != 0) return s2;
       work += uint64_t(q->qcnt[i]);
     }
+    std::lock_guard<std::mutex> hold(*static_cast<std::mutex *>(aux->lock));
     mipcck_context_free(env, &actx);
     int s2 = mipcck_context_new(env, &actx, nullptr, aux->aux, nullptr, 1, 1, 1);
     if (s2 == 0) s2 = mipcck_load_types(env, actx, aux->aux, aux->ctype);

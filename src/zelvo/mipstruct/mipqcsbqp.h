@@ -33,6 +33,7 @@ struct BqpAuxRecord {
   char *ctype;       // [n] all 'B'
   ZLVENV *env;
   ZLVLP *aux;        // "bqplp", null until built
+  void *lock;        // a mutex: workers sharing the record take turns on "bqplp"
 };
 
 int mipqcsbqp_data_new(ZLVENV *env, BqpAuxRecord **out, int32_t ncols, int32_t rowcap, int64_t nzcap);
