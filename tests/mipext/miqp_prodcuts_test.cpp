@@ -50,6 +50,44 @@ miqpgen::Problem generate(uint64_t seed, int ncont, int nint, int objsen) {
   return p;
 }
 
+// The boolean-quadric form: maximise a positive linear part less
+// bilinear terms (plus convex squares) of continuous columns in [0, u],
+// binaries beside them, two knapsack rows over all columns: weak envelopes,
+// a search that branches.
+miqpgen::Problem bqp_form(uint64_t seed, int ncont, int nbin) {
+  miqpgen::Lcg g(seed);
+  miqpgen::Problem p;
+  const int n = ncont + nbin;
+  p.objsen = -1;
+  p.q.assign(size_t(n) * size_t(n), 0.0);
+  for (int j = 0; j < n; ++j) {
+    p.ctype += j < ncont ? 'C' : 'B';
+    p.lb.push_back(0);
+    p.ub.push_back(j < ncont ? double(g.range(1, 2)) : 1);
+    p.obj.push_back(j < ncont ? g.range(2, 6) : g.range(-2, 2));
+  }
+  for (int i = 0; i < ncont; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (g.range(0, 2) != 0) p.q[size_t(i) * size_t(n) + size_t(j)] = p.q[size_t(j) * size_t(n) + size_t(i)] = -g.range(1, 4);
+  for (int j = 0; j < ncont; ++j) p.q[size_t(j) * size_t(n) + size_t(j)] = g.range(0, 2);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<double> row(size_t(n), 0.0);
+    double sum = 0;
+    for (int j = 0; j < n; ++j) sum += row[size_t(j)] = g.range(0, 3);
+    p.a.push_back(row);
+    p.sense += 'L';
+    p.rhs.push_back(std::floor(sum / 2));
+  }
+  // An equality row over the continuous columns.
+  std::vector<double> row(size_t(n), 0.0);
+  double sum = 0;
+  for (int j = 0; j < ncont; ++j) sum += p.ub[size_t(j)] * (row[size_t(j)] = g.range(0, 2) == 0 ? -1 : 1);
+  p.a.push_back(row);
+  p.sense += 'E';
+  p.rhs.push_back(std::floor(std::fabs(sum) / 3));
+  return p;
+}
+
 double enumerated(const miqpgen::Problem &p) {
   const int n = p.cols();
   std::vector<double> x(p.lb);
@@ -170,6 +208,34 @@ TEST_F(ProductCutSearch, SummaryLines) {
   EXPECT_NE(log.find("BQP cuts applied:  " + std::to_string(bqp) + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("RLT cuts applied:  " + std::to_string(rlt) + "\n"), std::string::npos) << log;
   ZLVfreeprob(env, &lp);
+}
+
+// Workers of a parallel search share the boolean-quadric data: four
+// threads end at the optimum of one, both families at their most
+// aggressive setting, with a feasible point.
+TEST_F(ProductCutSearch, ThreadsAgree) {
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BQPCUTS, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RLTCUTS, 3), 0);
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    const miqpgen::Problem p = bqp_form(seed * 7 + 3, 12, 6);
+    double objs[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, k == 0 ? 1 : 4), 0);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "threads");
+      ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      const int stat = ZLVgetstat(env, lp);
+      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+      std::vector<double> x(size_t(p.cols()));
+      ZLVgetobjval(env, lp, &objs[k]);
+      ZLVgetx(env, lp, x.data(), 0, p.cols() - 1);
+      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6);
+      ZLVfreeprob(env, &lp);
+    }
+    EXPECT_NEAR(objs[1], objs[0], 1e-4 * (1 + std::fabs(objs[0]))) << "seed " << seed;
+  }
 }
 
 }  // namespace

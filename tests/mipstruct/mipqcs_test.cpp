@@ -197,6 +197,25 @@ TEST_F(ProductCuts, RltCutsHoldAtEveryFeasiblePoint) {
   EXPECT_TRUE(identity);
 }
 
+// Nonpositive factors turn every derived inequality.
+TEST_F(ProductCuts, RltCutsWithNonpositiveFactors) {
+  make_with(with_products({-3, -3, -3}, {0, 0, 0}, kAll,
+                          {{'L', -3, 0, {0, 1, 2}, {1, 1, 1}}, {'G', -4, 0, {0, 1}, {1, 1}},
+                           {'E', -1, 0, {0, 1, 2}, {1, -1, 1}}}),
+            3, kAll);
+  const auto pts = product_points();
+  ASSERT_FALSE(pts.empty());
+  int32_t total = 0;
+  for (const auto &x : std::vector<std::vector<double>>{{-1.5, -1.5, -1, 0, 0, 0, 0, 0, 0},
+                                                        {-0.5, -2, -2.5, 9, 9, 9, 9, 9, 9}})
+    total += rlt(x, 1);
+  EXPECT_GT(total, 0);
+  bool inequality = false;
+  for (const CutRecord *c : slot_cuts()) inequality = inequality || c->sense != 'E';
+  EXPECT_TRUE(inequality);
+  EXPECT_LT(worst(slot_cuts(), pts), 1e-7);
+}
+
 TEST_F(ProductCuts, RltFilters) {
   // Factors of mixed sign: inequality rows give nothing, the equality row
   // still gives the identity.
