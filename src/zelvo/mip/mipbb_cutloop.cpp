@@ -1,4 +1,5 @@
 // Node cut loop: cut rounds at a branch-and-bound node other than the root.
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/callback.h"
@@ -21,6 +22,8 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -142,8 +145,6 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   const int64_t depth = noderec != nullptr ? noderec->depth : 1;
   CutPool *pool = state->cutpool1;
   CutList *slotlist = mipcpool_cutlist(pool, slot);
-  // A search problem with product-linearisation data does not reach the
-  // search in this build, so the quadratic families never run here.
   const int qcp = ouris_is_qcp(lp) ? 1 : 0;
   const bool shared_ctx = ipar(env, 2135, 0) < 2 && w->benders == nullptr;
   callback_call_info_hook(env, 16);
@@ -173,6 +174,16 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
                               {cs.h2080, 12}};
     for (const Fam &f : aggressive)
       if (f.sw >= 2) mask |= bit(f.k);
+    // Linearised products: boolean-quadric (19) and RLT (20) cuts into the
+    // worker's local list; BQP starts from a fresh stable point.
+    const bool quad = mipqload_has_data(lp) && mipqcsbqp_data(state) != nullptr;
+    if (quad) {
+      if (cs.bqp >= 2) mask |= bit(19);
+      if (cs.rlt >= 2) mask |= bit(20);
+      if (tier1 && cs.bqp == 0) mipbb_autocut_due(w, state->cut_failures, 19, &mask, &automask);
+      if (tier1 && cs.rlt == 0) mipbb_autocut_due(w, state->cut_failures, 20, &mask, &automask);
+      if ((mask & bit(19)) != 0) w->bqp_state = -1;
+    }
     if (tier1) {
       const Fam autos[] = {{cs.covers, 0}, {cs.implbd, 8}, {cs.h2080, 12}};
       for (const Fam &f : autos)
@@ -221,6 +232,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   int st = 0;
   int exit_flag = 0, pruned = 0;
   int32_t round = 0;
+  int32_t round_bqp = 0;  // BQP cuts found in this round
   const uint64_t tick0 = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
   (void)tick0;
 
@@ -295,6 +307,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         if (k == 11 || k == 19 || k == 20) {
           const int32_t found = before_budget - cut_budget;
           round_local += found;
+          if (k == 19) round_bqp += found;
           if (round == 0 && found > 0) {
             state->cut_failures[k] = 0;
             ++state->cut_successes[k];
@@ -412,9 +425,13 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     if (st != 0) break;
     if (*outcome != kEvalBranch || its == 0 || (iterations != nullptr && *iterations == its0)) break;
     if (exit_flag) break;
-    // Later rounds separate only local implied bounds and BQP cuts; this
-    // build finds no BQP cuts.
+    // Later rounds separate only local implied bounds and, under the
+    // aggressive BQP setting, BQP cuts while they are still found.
     mask = later_mask;
+    const uint64_t now = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
+    if (round_bqp > 0 && cs.bqp == 3 && w->bqp_state == 0 && now - tick0 <= uint64_t(std::max<int64_t>(state->timing.root_ticks, 0)))
+      mask |= bit(19);
+    round_bqp = 0;
     automask = 0;
     ++round;
   }

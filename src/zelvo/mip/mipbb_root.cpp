@@ -32,6 +32,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -100,6 +102,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   for (const auto &f : fams)
     if (f[0] >= 0) mask |= bit(f[1]);
   if (cs.flowcovers >= 0 || cs.mircuts >= 0) mask |= bit(5);
+  // Products of a linearisation record: boolean-quadric and RLT cuts.
+  if (cs.bqp >= 0 && mipqcsbqp_data(state) != nullptr) {
+    mask |= bit(19);
+    w->bqp_state = -1;
+  }
+  if (cs.rlt >= 0 && mipqload_has_data(lp)) mask |= bit(20);
   // Quadratic rows approximated by cuts: their family in every round.
   const bool outer_approx = mipsocpoa_active(lp, node);
   if (outer_approx) mask |= bit(28);

@@ -10,7 +10,8 @@
 // strengthened-row cuts (bit 12), the disjunctive
 // cuts (bit 7; the objective-disjunction slot of bit 13 adds nothing), the
 // Gomory fractional cuts (bit 4), the lift-and-project cuts (bit 14), the
-// projected aggregation covers (bit 24) and the copies of violated cuts
+// projected aggregation covers (bit 24), the boolean-quadric and
+// reformulation-linearisation cuts (bits 19 and 20) and the copies of violated cuts
 // from the table-cut and the global cut list are part of this build; every
 // other family finds no cuts.
 #include <algorithm>
@@ -43,6 +44,8 @@
 #include "zelvo/mipstruct/mipcsmix.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
+#include "zelvo/mipstruct/mipqcsrlt.h"
 #include "zelvo/mipstruct/mipfpath.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipscov.h"
@@ -75,7 +78,9 @@ const char *const sep_names[kSepFamilies] = {"enumerated covers",
                                              "Gomory",
                                              "lift-and-project",
                                              "projected aggregation",
-                                             "pending copies"};
+                                             "pending copies",
+                                             "BQP",
+                                             "RLT"};
 
 // Adds the wall and deterministic time of one separator call to its
 // family's totals when it goes out of scope.
@@ -413,6 +418,28 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
   if (st == 0 && (mask & (1u << 24)) != 0) {
     SepTimer timer(env, kSepProjAgg);
     st = procg_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+  }
+  // Boolean-quadric (bit 19) and reformulation-linearisation (bit 20)
+  // cuts on linearised products: for the pool at the root, for the
+  // worker's local list elsewhere.
+  if (st == 0 && (mask & (1u << 19)) != 0 && node != nullptr && mipqcsbqp_data(state) != nullptr &&
+      state->cuts.bqp >= 0) {
+    SepTimer timer(env, kSepBqp);
+    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipqcsbqp_separate(env, lp, node, state, ctx, pair->worker,
+                                                         std::min(*cut_budget, each_limit), *nz_budget,
+                                                         at_root ? state->cutpool1 : nullptr, slot, added, nz);
+                             });
+  }
+  if (st == 0 && (mask & (1u << 20)) != 0 && node != nullptr && state->cuts.rlt >= 0) {
+    SepTimer timer(env, kSepRlt);
+    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                               return mipqcsrlt_separate(env, lp, node, state, ctx, pair->worker,
+                                                         std::min(*cut_budget, each_limit), *nz_budget,
+                                                         state->cutpool1, slot, at_root, added, nz);
+                             });
   }
   // The copies of pending cuts come last.
   if (st == 0 && (mask & ((1u << 16) | (1u << 22))) != 0) {

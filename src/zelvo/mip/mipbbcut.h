@@ -158,6 +158,8 @@ enum SepFamily : int {
   kSepLandp,
   kSepProjAgg,
   kSepCopies,
+  kSepBqp,
+  kSepRlt,
   kSepFamilies
 };
 // The family's name, or null out of range.

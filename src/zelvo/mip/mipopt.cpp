@@ -27,6 +27,7 @@
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
@@ -298,6 +299,8 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
       {"Cone linearizations applied:  %lld\n", c[28], ZLV_PARAM_DISJCUTS},
       {"Tightening cuts applied:  %lld\n", c[12], 2080},
       {"Objective disjunction cuts applied:  %lld\n", c[13], 2081},
+      {"BQP cuts applied:  %lld\n", c[19], ZLV_PARAM_BQPCUTS},
+      {"RLT cuts applied:  %lld\n", c[20], ZLV_PARAM_RLTCUTS},
       {"Solution pool cuts applied:  %lld\n", c[17], -1},
       {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1},
       {"Lazy constraints applied:  %lld\n", c[16], -1},
@@ -816,6 +819,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The cone record of a search that relaxes its cones by cuts.
     if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
+    // Linearised products: their factors' bounds tightened over the
+    // relaxation (an infeasible relaxation is left to the root LP to
+    // report), then the boolean-quadric data.
+    if (st == 0 && mipqload_has_data(lp)) {
+      int verdict = 0;
+      st = mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
+    }
+    if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
     // Row structures the separators read.
     if (st == 0) st = mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store

@@ -23,6 +23,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -93,6 +94,12 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_MCF) {
     auto *l = static_cast<McfNetworkList *>(s->data);
     mipcsmcf_free_networks(env, &l);
+    s->data = nullptr;
+    return;
+  }
+  if (k == MIPSLOT_BQPRLT) {
+    auto *r = static_cast<BqpAuxRecord *>(s->data);
+    mipqcsbqp_data_free(env, &r);
     s->data = nullptr;
     return;
   }

@@ -266,6 +266,7 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   zlvsys_free(a, &w->dualsplit_down);
   zlvsys_free(a, &w->dualsplit_up);
   zlvsys_free(a, &w->x);
+  zlvsys_free(a, &w->bqp_stable);
   zlvsys_free(a, &w->orbit_probed);
   zlvsys_free(a, &w->colwork);
   for (void *&p : w->rowsel) zlvsys_free(a, &p);

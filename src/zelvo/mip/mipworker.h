@@ -138,6 +138,11 @@ struct MipWorkerContext {
   int32_t zero150;
   int32_t nbranch;
   void *cutlist;
+  // Boolean-quadric separation: the stable point of its in-out passes (one
+  // value per column, made on first use) and its state: -1 the stable
+  // point is to be reset, 0 separating, 1 finished at this node.
+  double *bqp_stable;
+  int32_t bqp_state;
   void *pending_impl;
   void *impl_posmap;
   void *null155;

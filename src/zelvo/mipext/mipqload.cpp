@@ -12,6 +12,16 @@
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/presolve/propagate.h"
+#include "zelvo/simplex/stubs.h"
+#include "zelvo/runtime/detmt.h"
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -201,4 +211,142 @@ double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work) {
   }
   if (work != nullptr) *work += w;
   return v;
+}
+
+namespace {
+
+// One direction of one column over the relaxation: 0 a value in *v, 1
+// infeasible, 2 unbounded; a failing solve's status below zero in *err.
+int optimise(ZLVENV *child, ZLVLP *w, int32_t j, int sense, double *v, int *err) {
+  *err = 0;
+  const double one = 1.0, zero = 0.0;
+  int st = uchange_chgobj(child, w, 1, &j, &one);
+  if (st == 0) st = uchange_chgobjsen(child, w, sense);
+  auto run = [&](int *pfeas, int *dfeas) {
+    int s = stubs_run_primal(child, w, nullptr);
+    if (s >= 1000 || s <= -1000) return s;
+    int method = 0, type = 0;
+    *pfeas = *dfeas = 0;
+    s = solution_solninfo(child, w, &method, &type, pfeas, dfeas);
+    return s == 1217 ? 0 : s;
+  };
+  int pf = 0, df = 0, kind = 0;
+  if (st == 0) st = run(&pf, &df);
+  if (st == 0 && !pf && !df) {
+    // Neither verdict: again without presolve.
+    int pre = 1;
+    zlvparams_get_int(child, ZLV_PARAM_PREIND, &pre);
+    zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+    st = run(&pf, &df);
+    zlvparams_set_int(child, ZLV_PARAM_PREIND, pre);
+  }
+  if (st == 0) {
+    if (!pf) kind = 1;
+    else if (!df) kind = 2;
+    else st = solution_getobjval(child, w, v);
+  }
+  const int s2 = uchange_chgobj(child, w, 1, &j, &zero);
+  if (st == 0) st = s2;
+  *err = st;
+  return kind;
+}
+
+}  // namespace
+
+int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *status, const char *ctype) {
+  if (status != nullptr) *status = 0;
+  if (!mipqload_has_data(lp) || state == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
+  const LinearisationRecord *r = lp->linearisation;
+  const int32_t n = lp->lpdata->cols;
+  const int32_t base = std::min(r->ncols, n);
+  double *L = state->glb, *U = state->gub;
+  ZLVENV *child = nullptr;
+  int st = mip_childenv_openplain(env, 4, &child);
+  if (st != 0) return st;
+  ZLVLP *w = load_clone_problem_for_node(child, lp, 0, &st);
+  if (w == nullptr) {
+    mip_childenv_closeplain(env, &child);
+    return st != 0 ? st : 1001;
+  }
+  std::vector<int32_t> idx;
+  const size_t cols = static_cast<size_t>(n);
+  std::vector<double> zero(cols, 0.0), nlb(cols), nub(cols);
+  std::vector<char> lo(cols, 'L'), up(cols, 'U');
+  for (int32_t j = 0; j < n; ++j) idx.push_back(j);
+  auto push_bounds = [&](ZLVLP *p) {
+    int s = uchange_chgbds(child, p, n, idx.data(), lo.data(), L);
+    if (s == 0) s = uchange_chgbds(child, p, n, idx.data(), up.data(), U);
+    return s;
+  };
+  st = mipuchg_chgprobtype(child, w, 0, nullptr);
+  if (st == 0) st = uchange_setobjoffset(child, w, 0.0);
+  if (st == 0 && n > 0) st = uchange_chgobj(child, w, n, idx.data(), zero.data());
+  if (st == 0) st = push_bounds(w);
+  if (st == 0) {
+    const int s = stubs_run_dual(child, w, nullptr);
+    if (s >= 1000 || s <= -1000) st = s;
+  }
+  // Bound propagation over the rows, into the global bounds.
+  if (st == 0 && presolve_basicpresolve(child, w, L, U, nlb.data(), nub.data(), nullptr) == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      L[j] = std::max(L[j], nlb[size_t(j)]);
+      U[j] = std::min(U[j], nub[size_t(j)]);
+    }
+    st = push_bounds(w);
+  }
+  if (st == 0) st = mipuchg_chgprobtype(child, w, 0, nullptr);
+  int verdict = 0;
+  uint64_t work = 0;
+  // Minimises (sense 1) or maximises (-1) column j, moving its bound.
+  auto tighten = [&](int32_t j, int sense, bool *infeasible) {
+    double v = 0;
+    int err = 0;
+    const int kind = optimise(child, w, j, sense, &v, &err);
+    *infeasible = kind == 1;
+    if (err != 0 || kind != 0) return err;
+    if (sense > 0) L[j] = std::max(L[j], std::min(U[j], v));
+    else U[j] = std::min(U[j], std::max(L[j], v));
+    const char k = sense > 0 ? 'L' : 'U';
+    return uchange_chgbds(child, w, 1, &j, &k, sense > 0 ? &L[j] : &U[j]);
+  };
+  for (int32_t k = 0; st == 0 && verdict == 0 && k < r->nsq; ++k) {
+    const int32_t j = r->sqcols[k], y = r->sqimages[k];
+    if (j < 0 || j >= n || y < 0 || y >= n) continue;
+    if (U[j] - L[j] > 1e-10) {
+      bool inf_min = false, inf_max = false;
+      st = tighten(j, 1, &inf_min);
+      if (st == 0) st = tighten(j, -1, &inf_max);
+      // No point of the relaxation: none of the problem either.
+      if (st == 0 && inf_min && inf_max) verdict = 103;
+      ++work;
+    }
+    if (st == 0 && verdict == 0 && L[j] > -1e20 && U[j] < 1e20) {
+      U[y] = std::min({U[y], 1e20, std::max(L[j] * L[j], U[j] * U[j])});
+      const char k2 = 'U';
+      st = uchange_chgbds(child, w, 1, &y, &k2, &U[y]);
+    }
+  }
+  // Factors of products left with an infinite bound.
+  for (int32_t i = 0; st == 0 && verdict == 0 && r->qbeg != nullptr && i < base; ++i) {
+    if (r->qcnt[i] <= 0) continue;
+    bool inf = false;
+    if (L[i] <= -1e20) st = tighten(i, 1, &inf);
+    if (st == 0 && !inf && U[i] >= 1e20) st = tighten(i, -1, &inf);
+    if (st == 0 && inf) verdict = 103;
+    ++work;
+  }
+  // Integer bounds rounded inward.
+  if (st == 0 && verdict == 0 && ctype != nullptr) {
+    const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+    for (int32_t j = 0; j < base; ++j) {
+      if (ctype[j] == 'C') continue;
+      if (U[j] < 1e20) U[j] = std::floor(U[j] + eps);
+      if (L[j] > -1e20) L[j] = std::ceil(L[j] - eps);
+    }
+  }
+  load_freeprob(child, &w);
+  mip_childenv_closeplain(env, &child);
+  if (status != nullptr) *status = verdict;
+  detmt_charge(env, work * uint64_t(n > 0 ? n : 1));
+  return st;
 }

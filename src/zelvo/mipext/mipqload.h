@@ -49,3 +49,14 @@ int mipqload_copy_data(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
 // per column): sum of d_j r_j^2 for a diagonal Q, else r'Qr/2; only its
 // sign is used. *work receives the entries visited.
 double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work);
+
+struct MipSearchState;
+// Tightens the bounds of the columns of the record's concave squares (and
+// of factors of its products left with an infinite bound) by minimising
+// and maximising each over the LP relaxation of lp in a private copy,
+// after bound propagation; the results go into the search state's global
+// bounds (lp is not changed), the square columns' upper bounds follow
+// and, with column types, integer bounds are rounded inward. *status
+// becomes 103 when the relaxation is infeasible, else 0. 0, 1001 or the
+// status of a failing solve or change.
+int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *status, const char *ctype);
