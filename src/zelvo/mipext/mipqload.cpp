@@ -111,6 +111,24 @@ ZLVLP *mipqload_kkt_problem(const ZLVLP *lp) {
 
 namespace {
 
+// The counts and product arrays of s into r; *ok turns false when an array
+// cannot be allocated.
+void copy_counts_and_arrays(Allocator *a, LinearisationRecord *r, const LinearisationRecord *s,
+                            bool *ok) {
+  r->ncols = s->ncols;
+  r->nsq = s->nsq;
+  r->nq = s->nq;
+  r->nproducts = s->nproducts;
+  r->diag = copy_array(a, s->diag, s->ncols, ok);
+  r->sqcols = copy_array(a, s->sqcols, s->nsq, ok);
+  r->sqimages = copy_array(a, s->sqimages, s->nsq, ok);
+  r->qbeg = copy_array(a, s->qbeg, int64_t(s->ncols) + 1, ok);
+  r->qcnt = copy_array(a, s->qcnt, s->ncols, ok);
+  r->prodimages = copy_array(a, s->prodimages, s->nq, ok);
+  r->qrows = copy_array(a, s->qrows, s->nq, ok);
+  r->qvals = copy_array(a, s->qvals, s->nq, ok);
+}
+
 // Counts and arrays of s into lp's record (made or emptied first), without
 // a KKT problem. 0 or 1001 (the record then goes).
 int copy_data(ZLVENV *env, ZLVLP *lp, const LinearisationRecord *s) {
@@ -119,18 +137,7 @@ int copy_data(ZLVENV *env, ZLVLP *lp, const LinearisationRecord *s) {
   LinearisationRecord *r = lp->linearisation;
   Allocator *a = env->allocator;
   bool ok = true;
-  r->ncols = s->ncols;
-  r->nsq = s->nsq;
-  r->nq = s->nq;
-  r->nproducts = s->nproducts;
-  r->diag = copy_array(a, s->diag, s->ncols, &ok);
-  r->sqcols = copy_array(a, s->sqcols, s->nsq, &ok);
-  r->sqimages = copy_array(a, s->sqimages, s->nsq, &ok);
-  r->qbeg = copy_array(a, s->qbeg, int64_t(s->ncols) + 1, &ok);
-  r->qcnt = copy_array(a, s->qcnt, s->ncols, &ok);
-  r->prodimages = copy_array(a, s->prodimages, s->nq, &ok);
-  r->qrows = copy_array(a, s->qrows, s->nq, &ok);
-  r->qvals = copy_array(a, s->qvals, s->nq, &ok);
+  copy_counts_and_arrays(a, r, s, &ok);
   if (!ok) {
     mipqload_free(env, lp);
     return 1001;
@@ -172,18 +179,7 @@ int mipqload_copy_for_node(ZLVENV *env, ZLVLP *clone, ZLVLP *source) {
       return st != 0 ? st : 1001;
     }
   }
-  r->ncols = s->ncols;
-  r->nsq = s->nsq;
-  r->nq = s->nq;
-  r->nproducts = s->nproducts;
-  r->diag = copy_array(a, s->diag, s->ncols, &ok);
-  r->sqcols = copy_array(a, s->sqcols, s->nsq, &ok);
-  r->sqimages = copy_array(a, s->sqimages, s->nsq, &ok);
-  r->qbeg = copy_array(a, s->qbeg, int64_t(s->ncols) + 1, &ok);
-  r->qcnt = copy_array(a, s->qcnt, s->ncols, &ok);
-  r->prodimages = copy_array(a, s->prodimages, s->nq, &ok);
-  r->qrows = copy_array(a, s->qrows, s->nq, &ok);
-  r->qvals = copy_array(a, s->qvals, s->nq, &ok);
+  copy_counts_and_arrays(a, r, s, &ok);
   if (!ok) {
     mipqload_free(env, clone);
     return 1001;
