@@ -60,7 +60,8 @@ class TeamSyncTest : public MipTest {
 // Gathered nodes in priority order go to the worker at the positions
 // f mod n = z, z the workers with nothing pending taken modulo n, so a
 // worker of a team where nobody holds work still receives the best node
-// of the master's store.
+// of the master's store, and a worker without a node keeps one whenever the
+// batch has any.
 TEST_F(TeamSyncTest, BatchKeepsTheDeterministicShare) {
   struct Case {
     const char *what;
@@ -73,6 +74,9 @@ TEST_F(TeamSyncTest, BatchKeepsTheDeterministicShare) {
       {"nobody pending, three workers", 3, {0, 0}, {1, 4}, {2, 3}},
       {"the other worker pending", 2, {5}, {2}, {1, 3, 4}},
       {"two of three pending", 3, {5, 5}, {2}, {1, 3, 4}},
+      // Four idle workers and four nodes: position 4 is missing, each idle
+      // worker in turn takes the last gathered node.
+      {"more idle workers than nodes", 5, {0, 0, 0, 5}, {4}, {1, 2, 3}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

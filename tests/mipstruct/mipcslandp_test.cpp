@@ -345,10 +345,11 @@ TEST_F(LandpConic, CutOnTheCandidateAloneTightensItsBound) {
 // The cone problem above solved by the search with the quadratic row
 // relaxed by cuts: the same optimum with lift-and-project off, at 2 and
 // at 3 (its conic variant at the root). The root's cut-row budget is the
-// capacity (four rows per linear row) less the node LP's rows, and the
-// set-up's cone tangents are among those rows: with the one linear row they
-// fill it and the separator is not called; with two more linear rows
-// (slack at the optimum) the conic variant runs in the root's rounds.
+// capacity (four rows per linear row) less the node LP's rows other than
+// its cone cuts, which stand for the quadratic row: the set-up's cone
+// tangents alone would fill the capacity of the one-row model and keep the
+// separator from being called; it runs with one linear row and with two
+// more (slack at the optimum).
 TEST(LandpConicSearch, ConeProblemOptimumAtEverySetting) {
   int st = 0;
   ZLVENVptr e = ZLVopenZELVO(&st);
@@ -380,7 +381,7 @@ TEST(LandpConicSearch, ConeProblemOptimumAtEverySetting) {
       double z = 0;
       ASSERT_EQ(ZLVgetobjval(e, q, &z), 0);
       EXPECT_NEAR(z, std::sqrt(5.0), 1e-5);
-      if (extra_rows == 0 || setting < 0)
+      if (setting < 0)
         EXPECT_EQ(calls.calls, 0);
       else
         EXPECT_GT(calls.calls, 0);

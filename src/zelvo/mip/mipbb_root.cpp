@@ -503,7 +503,16 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     cuts_last = 0;
     bool success = false;
     if (outcome == kEvalBranch && pool != nullptr) {
-      int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
+      // The cone cuts are the relaxation of quadratic rows kept out of the
+      // searched problem, not separated cuts: they take no room of the
+      // budget (at most the rows the node LP holds beyond the model's).
+      int32_t lp_rows = node->lpdata->rows;
+      if (outer_approx) {
+        const CutPool *owner = pool->active == nullptr && pool->parent != nullptr ? pool->parent : pool;
+        const int32_t *tc = mipcpool_typecounts(owner);
+        if (tc != nullptr) lp_rows -= std::max(0, std::min(tc[28], lp_rows - model_rows));
+      }
+      int32_t cut_budget = state->budgets.row_capacity - lp_rows;
       int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(r >= 2 ? node : lp);
       if (nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
       int32_t ug = 0, ul = 0;

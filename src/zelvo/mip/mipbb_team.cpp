@@ -1097,6 +1097,11 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     int32_t z = 0;
     for (int32_t k = 0; k < n; ++k) z += sh->pending[k] == 0 ? 1 : 0;
     z %= n;
+    // With fewer gathered nodes than idle workers position z is missing:
+    // a worker without a node of its own then keeps the last one, or the
+    // idle workers would hand every node back and wake each other for
+    // ever while the store holds open nodes.
+    if (holder->count == 0 && total > 0 && z >= total) z = int32_t(total - 1);
     int32_t kept = 0;
     for (int64_t f = 0; f < total; ++f) {
       MipNode *node = sh->buffer[f];
