@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/network/network.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
   const Gen g = generate_family(arcs, int(state.range(2)), 42);
   double ticks = 0, iters = 0;
+  NetRunStats st{};
   for (auto _ : state) {
     state.PauseTiming();
     ZLVNETptr net = make_net(env, g);
@@ -111,12 +113,27 @@ void BM_NetworkSimplex(benchmark::State &state) {
     ZLVgetdettime(env, &t1);
     ticks = t1 - t0;
     iters = double(ZLVSNETgetitcnt(env, net));
+    st = net->stats;
     if (ZLVNETgetstat(env, net) != 1) state.SkipWithError("not optimal");
     ZLVNETfreeprob(env, &net);
     state.ResumeTiming();
   }
   state.counters["ticks"] = ticks;
   state.counters["iterations"] = iters;
+  // Work per step: what one pivot touched, on average.
+  const double steps = iters > 0 ? iters : 1;
+  const double piv = st.pivots > 0 ? double(st.pivots) : 1;
+  state.counters["pivots"] = double(st.pivots);
+  state.counters["degen"] = double(st.degenerate) / piv;
+  state.counters["climb"] = double(st.ratio_steps) / steps;
+  state.counters["shift"] = double(st.shift1 + st.shift2) / piv;
+  state.counters["shift1"] = double(st.shift1) / piv;
+  state.counters["rec1"] = double(st.recompute1) / steps;
+  state.counters["revers"] = double(st.reversed) / piv;
+  state.counters["sweeps"] = double(st.sweeps) / (g.nodes > 0 ? g.nodes : 1);
+  state.counters["passes"] = double(st.passes);
+  state.counters["priced"] = double(st.priced) / steps;
+  state.counters["maxshift"] = double(st.max_shift);
   ZLVcloseZELVO(&env);
 }
 

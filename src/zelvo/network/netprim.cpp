@@ -307,6 +307,8 @@ void phase1_potentials(Run &r, NetNode *s) {
     phase1_potential(net, n);
     net->infeasible_marks += n->infeasible_mark;
   });
+  if (s->parent == nullptr) net->stats.sweeps += int64_t(c) + 1;
+  else net->stats.recompute1 += int64_t(c) + 1;
   detclock_charge(r.clock, 2 * c + 2);
 }
 
@@ -315,11 +317,12 @@ void phase2_potentials(Run &r) {
   NetNode *root = &net->nodes[net->root];
   root->potential = 0;
   const uint64_t c = preorder_from(root, [&](NetNode *n) { phase2_potential(net, n); });
+  net->stats.sweeps += int64_t(c) + 1;
   detclock_charge(r.clock, 2 * c + 2);
 }
 
 // Shifts the potentials of the subtree below x (x excluded) by delta.
-void shift_below(Run &r, NetNode *x, double delta) {
+uint64_t shift_below(Run &r, NetNode *x, double delta) {
   uint32_t left = x->descendants;
   NetNode *n = x;
   uint64_t c = 0;
@@ -335,6 +338,7 @@ void shift_below(Run &r, NetNode *x, double delta) {
     ++c;
   }
   detclock_charge(r.clock, 2 * c);
+  return c;
 }
 
 // ---- feasibility ----
@@ -416,6 +420,7 @@ void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
     ++steps;
   }
   r.apex = wq;
+  net->stats.ratio_steps += int64_t(steps);
   detclock_charge(run.clock, 2 * steps);
   *out = r;
 }
@@ -441,8 +446,10 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   ZLVNET *net = run.net;
   NetArc &a = net->arcs[e];
   const double tol = net->feas_tol;
+  NetRunStats &st = net->stats;
   if (a.lower + tol >= a.upper) {
     a.status = 4;
+    ++st.flips;
     return false;
   }
   const double theta = r.theta;
@@ -451,24 +458,32 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     if (theta > 5e19) return true;
     for (NetNode *n = r.r; n != r.apex; n = n->parent, ++work) n->tree_flow -= theta;
     for (NetNode *n = r.q; n != r.apex; n = n->parent, ++work) n->tree_flow += theta;
+    st.cycle_nodes += int64_t(work);
     if (r.leave == nullptr) {
       a.status = a.status == 0 ? 2 : 0;
+      ++st.flips;
       detclock_charge(run.clock, 2 * work);
       return false;
     }
+  } else if (r.leave != nullptr) {
+    ++st.degenerate;
   }
   if (r.leave == nullptr) {
     if (a.status == 0) a.status = 2;
     else if (a.status == 2) a.status = 0;
+    ++st.flips;
     return false;
   }
+  ++st.pivots;
   NetNode *L = r.leave;
   const double d_e = reduced_cost(a);
   // Potentials of L's subtree (phase two).
   if (phase2) {
     const double delta = v * r.side;
     L->potential += delta;
-    shift_below(run, L, delta);
+    const int64_t c = int64_t(shift_below(run, L, delta)) + 1;
+    st.shift2 += c;
+    if (c > st.max_shift) st.max_shift = c;
   }
   // L's tree arc leaves.
   if (L->tree_arc < 0) {
@@ -490,8 +505,10 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   NetNode *x = r.side > 0 ? r.r : r.q;
   NetNode *y = r.side > 0 ? r.q : r.r;
   const uint32_t moved = L->descendants + 1;
+  const uint64_t work0 = work;
   for (NetNode *n = L->parent; n != r.apex; n = n->parent, ++work) n->descendants -= moved;
   for (NetNode *n = y; n != r.apex; n = n->parent, ++work) n->descendants += moved;
+  st.path_nodes += int64_t(work - work0);
   const uint32_t desc_L = L->descendants;
   int32_t prev_arc = e;
   double prev_flow = a.tail == x ? flow : -flow;
@@ -513,6 +530,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     n->infeasible_mark = prev_mark;
     n->descendants = first ? desc_L : desc_L - prev_desc_old - 1;
     ++work;
+    ++st.reversed;
     if (n == L) break;
     prev_arc = o_arc;
     prev_flow = o_flow;
@@ -526,7 +544,9 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   if (!phase2) {
     const double before = x->potential;
     phase1_potential(net, x);
-    shift_below(run, x, x->potential - before);
+    const int64_t c = int64_t(shift_below(run, x, x->potential - before)) + 1;
+    st.shift1 += c;
+    if (c > st.max_shift) st.max_shift = c;
   }
   return false;
 }
@@ -612,6 +632,7 @@ void phase_one(Run &r) {
   NetNode *root = &net->nodes[net->root];
   for (;;) {
     if (stopped(r, false)) break;
+    ++net->stats.passes;
     phase1_potentials(r, root);
     const int64_t pass_start = net->iterations;
     bool unbounded = false, stop = false;
@@ -698,6 +719,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   net->stop_flag = 0;
   net->phase1_iterations = 0;
   net->iterations = 0;
+  net->stats = NetRunStats{};
   zeit_timer_start(env, &net->timer);
   if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &net->timer, caller);
   Run r{};

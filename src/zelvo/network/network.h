@@ -38,6 +38,25 @@ struct NetNode {
   int32_t infeasible_mark;
 };
 
+// Work counters of the last network simplex run (reset at its start): what
+// the pivots touched, for benchmarks and profiling.
+struct NetRunStats {
+  int64_t pivots;        // pivots with a leaving tree arc
+  int64_t flips;         // steps without one (bound flips, fixed arcs)
+  int64_t degenerate;    // pivots of zero step
+  int64_t ratio_steps;   // walker climbs of the ratio tests
+  int64_t cycle_nodes;   // tree flows updated on the cycles
+  int64_t path_nodes;    // descendant counts updated on the ancestor paths
+  int64_t reversed;      // nodes on the reversed paths
+  int64_t shift2;        // potentials shifted in phase two
+  int64_t shift1;        // potentials shifted after a phase-one pivot
+  int64_t recompute1;    // nodes of the phase-one recomputations from recorded nodes
+  int64_t sweeps;        // nodes of the full potential sweeps
+  int64_t passes;        // phase-one passes
+  int64_t priced;        // arcs and list entries priced
+  int64_t max_shift;     // largest single shift
+};
+
 // Solution states.
 constexpr int32_t NET_STATE_NONE = 0;
 constexpr int32_t NET_STATE_BASIS = 1;
@@ -81,6 +100,7 @@ struct zlvnet {
   double objective;
   double phase1_objective;
   double infeasibility_sum;
+  NetRunStats stats;
 };
 
 // ---- the whole network ----
