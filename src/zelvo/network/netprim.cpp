@@ -65,6 +65,15 @@ struct Run {
   LegacyCallbackFunc callback;
   void *cb_handle;
   int error;  // code of the termination check that ends the run
+  // Preorder of the tree as node indices, kept beside the child lists:
+  // thread[k] follows k, rthread[k] precedes it (circular through the
+  // root). A subtree is the run of descendants + 1 nodes from its top, so
+  // its potentials are shifted without chasing the child lists; path and
+  // segs are scratch of the re-hang.
+  int32_t *thread;
+  int32_t *rthread;
+  int32_t *path;
+  int32_t *segs;
 };
 
 void install_slack(ZLVNET *net) {
@@ -321,24 +330,128 @@ void phase2_potentials(Run &r) {
   detclock_charge(r.clock, 2 * c + 2);
 }
 
-// Shifts the potentials of the subtree below x (x excluded) by delta.
-uint64_t shift_below(Run &r, NetNode *x, double delta) {
-  uint32_t left = x->descendants;
-  NetNode *n = x;
-  uint64_t c = 0;
-  while (left > 0) {
-    if (n->first_child != nullptr) {
-      n = n->first_child;
-    } else {
-      while (n->next_sibling == nullptr) n = n->parent;
-      n = n->next_sibling;
-    }
-    n->potential += delta;
-    --left;
-    ++c;
+// ---- preorder thread ----
+
+int thread_alloc(Run &r) {
+  const size_t n = static_cast<size_t>(r.net->num_nodes > 0 ? r.net->num_nodes : 1);
+  Allocator *a = r.env->allocator;
+  r.thread = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * 7 * n));
+  if (r.thread == nullptr) return 1001;
+  r.rthread = r.thread + n;
+  r.path = r.thread + 2 * n;
+  r.segs = r.thread + 3 * n;  // four per path node
+  return 0;
+}
+
+void thread_release(Run &r) {
+  if (r.thread != nullptr) zlvsys_free(r.env->allocator, &r.thread);
+  r.rthread = r.path = r.segs = nullptr;
+}
+
+// Threads the nodes in the preorder of the child lists.
+void thread_build(Run &r) {
+  ZLVNET *net = r.net;
+  NetNode *root = &net->nodes[net->root];
+  int32_t prev = net->root;
+  preorder_from(root, [&](NetNode *n) {
+    const int32_t k = net_node_index(net, n);
+    r.thread[prev] = k;
+    r.rthread[k] = prev;
+    prev = k;
+  });
+  r.thread[prev] = net->root;
+  r.rthread[net->root] = prev;
+  detclock_charge(r.clock, 2 * static_cast<uint64_t>(net->num_nodes));
+}
+
+// Adds delta to the potentials of the count nodes that follow k in the
+// thread (k itself excluded).
+uint64_t thread_shift(Run &r, int32_t k, uint32_t count, double delta) {
+  NetNode *nodes = r.net->nodes;
+  const int32_t *th = r.thread;
+  for (uint32_t c = 0; c < count; ++c) {
+    k = th[k];
+    nodes[k].potential += delta;
   }
-  detclock_charge(r.clock, 2 * c);
-  return c;
+  detclock_charge(r.clock, 2 * static_cast<uint64_t>(count));
+  return count;
+}
+
+// Re-threads the subtree of L before it is re-hung below y by reversing
+// the path x = v0, v1, ..., vk = L (old parents). The old preorder of the
+// subtree is vk A_k v(k-1) ... v1 A_1 v0 S0 B_1 ... B_k, where A_i and B_i
+// are vi's other children's subtrees before and after v(i-1) and S0 is
+// everything below v0; the new one is v0 v1 ... vk A_k B_k ... A_1 B_1 S0,
+// and it follows y. Reads the old parents and descendant counts.
+void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
+  ZLVNET *net = r.net;
+  NetNode *nodes = net->nodes;
+  int32_t *th = r.thread, *rth = r.rthread, *path = r.path, *seg = r.segs;
+  int32_t k = 0;
+  for (NetNode *n = x;; n = n->parent) {
+    path[k] = net_node_index(net, n);
+    if (n == L) break;
+    ++k;
+  }
+  // One walk over the old order: A_k .. A_1, then S0, then B_1 .. B_k.
+  // seg[4i], seg[4i+1]: first and last of A_i; seg[4i+2], seg[4i+3]: of
+  // B_i (-1 when empty).
+  int32_t cur = path[k];
+  for (int32_t i = k; i > 0; --i) {
+    const int32_t below = path[i - 1];
+    int32_t nxt = th[cur];
+    int32_t len = 0;
+    seg[4 * i] = nxt != below ? nxt : -1;
+    while (nxt != below) {
+      cur = nxt;
+      nxt = th[cur];
+      ++len;
+    }
+    seg[4 * i + 1] = len > 0 ? cur : -1;
+    // B_i's length follows from the counts: vi's subtree is vi, A_i,
+    // v(i-1)'s subtree and B_i.
+    seg[4 * i + 2] = static_cast<int32_t>(nodes[path[i]].descendants) -
+                     static_cast<int32_t>(nodes[below].descendants) - 1 - len;
+    cur = below;
+  }
+  const uint32_t s0 = nodes[path[0]].descendants;
+  int32_t s0_first = -1, s0_last = -1;
+  if (s0 > 0) {
+    s0_first = th[cur];
+    for (uint32_t c = 0; c < s0; ++c) cur = th[cur];
+    s0_last = cur;
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    const int32_t blen = seg[4 * i + 2];
+    if (blen <= 0) {
+      seg[4 * i + 2] = seg[4 * i + 3] = -1;
+      continue;
+    }
+    seg[4 * i + 2] = th[cur];
+    for (int32_t c = 0; c < blen; ++c) cur = th[cur];
+    seg[4 * i + 3] = cur;
+  }
+  // cur is the last node of L's subtree: cut the subtree out, then splice
+  // its new order in after y.
+  const int32_t before = rth[path[k]], after = th[cur];
+  th[before] = after;
+  rth[after] = before;
+  const int32_t yi = net_node_index(net, y);
+  const int32_t ny = th[yi];
+  int32_t tail = yi;
+  auto append = [&](int32_t first, int32_t last) {
+    th[tail] = first;
+    rth[first] = tail;
+    tail = last;
+  };
+  for (int32_t i = 0; i <= k; ++i) append(path[i], path[i]);
+  for (int32_t i = k; i > 0; --i) {
+    if (seg[4 * i] >= 0) append(seg[4 * i], seg[4 * i + 1]);
+    if (seg[4 * i + 2] >= 0) append(seg[4 * i + 2], seg[4 * i + 3]);
+  }
+  if (s0_first >= 0) append(s0_first, s0_last);
+  th[tail] = ny;
+  rth[ny] = tail;
 }
 
 // ---- feasibility ----
@@ -481,7 +594,8 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   if (phase2) {
     const double delta = v * r.side;
     L->potential += delta;
-    const int64_t c = int64_t(shift_below(run, L, delta)) + 1;
+    const int64_t c =
+        int64_t(thread_shift(run, net_node_index(net, L), L->descendants, delta)) + 1;
     st.shift2 += c;
     if (c > st.max_shift) st.max_shift = c;
   }
@@ -504,6 +618,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   // Re-hang the subtree of L below the other end of e.
   NetNode *x = r.side > 0 ? r.r : r.q;
   NetNode *y = r.side > 0 ? r.q : r.r;
+  thread_rehang(run, x, L, y);
   const uint32_t moved = L->descendants + 1;
   const uint64_t work0 = work;
   for (NetNode *n = L->parent; n != r.apex; n = n->parent, ++work) n->descendants -= moved;
@@ -544,7 +659,9 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   if (!phase2) {
     const double before = x->potential;
     phase1_potential(net, x);
-    const int64_t c = int64_t(shift_below(run, x, x->potential - before)) + 1;
+    const int64_t c = int64_t(thread_shift(run, net_node_index(net, x), x->descendants,
+                                           x->potential - before)) +
+                      1;
     st.shift1 += c;
     if (c > st.max_shift) st.max_shift = c;
   }
@@ -731,6 +848,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   callback_getnetcallbackfunc(env, &r.callback, &r.cb_handle);
   int result = 0;
   auto finish = [&]() {
+    thread_release(r);
     zeit_timer_stop(env, &net->timer);
     return result;
   };
@@ -785,10 +903,12 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   // Iterations from the tree.
   feasibility_check(r);
   int s = r.pricer->init(env, r.pricer, net, net->opt_tol);
+  if (s == 0) s = thread_alloc(r);
   if (s != 0) {
     result = s;
     return finish();
   }
+  thread_build(r);
   net->log_lines = 0;
   const int32_t m = net->num_arcs;
   net->log_interval = m < 100 ? 10 : m < 1000 ? 100 : m < 10000 ? 1000 : m < 25000 ? 5000 : 10000;

@@ -24,18 +24,20 @@ struct NetArc {
   int32_t status;  // 0 lower, 1 basic, 2 upper, 3 free at zero, 4 fixed
 };
 
+// The fields a subtree walk reads (potential and the three links) come
+// first, so that they share a cache line for most nodes.
 struct NetNode {
-  double supply;
   double potential;
-  double tree_flow;  // flow on the tree arc from this node towards its parent
-  NetNode *parent;
   NetNode *first_child;
   NetNode *next_sibling;
-  NetNode *prev_sibling;
+  NetNode *parent;
+  double tree_flow;  // flow on the tree arc from this node towards its parent
   uint32_t descendants;
   int32_t tree_arc;  // -(k+1): the artificial arc of node k
-  int32_t status;    // 1 artificial arc basic, 4 (or 0) nonbasic
   int32_t infeasible_mark;
+  int32_t status;  // 1 artificial arc basic, 4 (or 0) nonbasic
+  NetNode *prev_sibling;
+  double supply;
 };
 
 // Work counters of the last network simplex run (reset at its start): what
