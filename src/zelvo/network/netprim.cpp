@@ -382,8 +382,10 @@ uint64_t thread_shift(Run &r, int32_t k, uint32_t count, double delta) {
 // subtree is vk A_k v(k-1) ... v1 A_1 v0 S0 B_1 ... B_k, where A_i and B_i
 // are vi's other children's subtrees before and after v(i-1) and S0 is
 // everything below v0; the new one is v0 v1 ... vk A_k B_k ... A_1 B_1 S0,
-// and it follows y. Reads the old parents and descendant counts.
-void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
+// and it follows y. Reads the old parents and descendant counts. The walk
+// meets every node of the subtree but L once and adds delta to its
+// potential (the phase-two shift, zero in phase one).
+uint64_t thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y, double delta) {
   ZLVNET *net = r.net;
   NetNode *nodes = net->nodes;
   int32_t *th = r.thread, *rth = r.rthread, *path = r.path, *seg = r.segs;
@@ -404,6 +406,7 @@ void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
     seg[4 * i] = nxt != below ? nxt : -1;
     while (nxt != below) {
       cur = nxt;
+      nodes[cur].potential += delta;
       nxt = th[cur];
       ++len;
     }
@@ -413,12 +416,16 @@ void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
     seg[4 * i + 2] = static_cast<int32_t>(nodes[path[i]].descendants) -
                      static_cast<int32_t>(nodes[below].descendants) - 1 - len;
     cur = below;
+    nodes[cur].potential += delta;
   }
   const uint32_t s0 = nodes[path[0]].descendants;
   int32_t s0_first = -1, s0_last = -1;
   if (s0 > 0) {
     s0_first = th[cur];
-    for (uint32_t c = 0; c < s0; ++c) cur = th[cur];
+    for (uint32_t c = 0; c < s0; ++c) {
+      cur = th[cur];
+      nodes[cur].potential += delta;
+    }
     s0_last = cur;
   }
   for (int32_t i = 1; i <= k; ++i) {
@@ -428,7 +435,10 @@ void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
       continue;
     }
     seg[4 * i + 2] = th[cur];
-    for (int32_t c = 0; c < blen; ++c) cur = th[cur];
+    for (int32_t c = 0; c < blen; ++c) {
+      cur = th[cur];
+      nodes[cur].potential += delta;
+    }
     seg[4 * i + 3] = cur;
   }
   // cur is the last node of L's subtree: cut the subtree out, then splice
@@ -452,6 +462,7 @@ void thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y) {
   if (s0_first >= 0) append(s0_first, s0_last);
   th[tail] = ny;
   rth[ny] = tail;
+  return L->descendants;
 }
 
 // ---- feasibility ----
@@ -590,15 +601,11 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   ++st.pivots;
   NetNode *L = r.leave;
   const double d_e = reduced_cost(a);
-  // Potentials of L's subtree (phase two).
-  if (phase2) {
-    const double delta = v * r.side;
-    L->potential += delta;
-    const int64_t c =
-        int64_t(thread_shift(run, net_node_index(net, L), L->descendants, delta)) + 1;
-    st.shift2 += c;
-    if (c > st.max_shift) st.max_shift = c;
-  }
+  // Phase two: every potential of L's subtree moves by v * side. L's moves
+  // here, the others' during the re-threading walk below (nothing in
+  // between reads them).
+  const double delta = phase2 ? v * r.side : 0.0;
+  L->potential += delta;
   // L's tree arc leaves.
   if (L->tree_arc < 0) {
     net->nodes[-L->tree_arc - 1].status = 4;
@@ -618,7 +625,14 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   // Re-hang the subtree of L below the other end of e.
   NetNode *x = r.side > 0 ? r.r : r.q;
   NetNode *y = r.side > 0 ? r.q : r.r;
-  thread_rehang(run, x, L, y);
+  {
+    const int64_t c = int64_t(thread_rehang(run, x, L, y, delta)) + 1;
+    if (phase2) {
+      detclock_charge(run.clock, 2 * static_cast<uint64_t>(c - 1));
+      st.shift2 += c;
+      if (c > st.max_shift) st.max_shift = c;
+    }
+  }
   const uint32_t moved = L->descendants + 1;
   const uint64_t work0 = work;
   for (NetNode *n = L->parent; n != r.apex; n = n->parent, ++work) n->descendants -= moved;
