@@ -73,6 +73,7 @@ struct Run {
   int32_t *thread;
   int32_t *rthread;
   int32_t *path;
+  int32_t *path_desc;
   int32_t *segs;
 };
 
@@ -335,17 +336,18 @@ void phase2_potentials(Run &r) {
 int thread_alloc(Run &r) {
   const size_t n = static_cast<size_t>(r.net->num_nodes > 0 ? r.net->num_nodes : 1);
   Allocator *a = r.env->allocator;
-  r.thread = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * 7 * n));
+  r.thread = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * 8 * n));
   if (r.thread == nullptr) return 1001;
   r.rthread = r.thread + n;
   r.path = r.thread + 2 * n;
-  r.segs = r.thread + 3 * n;  // four per path node
+  r.path_desc = r.thread + 3 * n;
+  r.segs = r.thread + 4 * n;  // four per path node
   return 0;
 }
 
 void thread_release(Run &r) {
   if (r.thread != nullptr) zlvsys_free(r.env->allocator, &r.thread);
-  r.rthread = r.path = r.segs = nullptr;
+  r.rthread = r.path = r.path_desc = r.segs = nullptr;
 }
 
 // Threads the nodes in the preorder of the child lists.
@@ -364,38 +366,33 @@ void thread_build(Run &r) {
   detclock_charge(r.clock, 2 * static_cast<uint64_t>(net->num_nodes));
 }
 
-// Adds delta to the potentials of the count nodes that follow k in the
-// thread (k itself excluded).
-uint64_t thread_shift(Run &r, int32_t k, uint32_t count, double delta) {
-  NetNode *nodes = r.net->nodes;
-  const int32_t *th = r.thread;
-  for (uint32_t c = 0; c < count; ++c) {
-    k = th[k];
-    nodes[k].potential += delta;
-  }
-  detclock_charge(r.clock, 2 * static_cast<uint64_t>(count));
-  return count;
-}
-
-// Re-threads the subtree of L before it is re-hung below y by reversing
-// the path x = v0, v1, ..., vk = L (old parents). The old preorder of the
-// subtree is vk A_k v(k-1) ... v1 A_1 v0 S0 B_1 ... B_k, where A_i and B_i
-// are vi's other children's subtrees before and after v(i-1) and S0 is
-// everything below v0; the new one is v0 v1 ... vk A_k B_k ... A_1 B_1 S0,
-// and it follows y. Reads the old parents and descendant counts. The walk
-// meets every node of the subtree but L once and adds delta to its
-// potential (the phase-two shift, zero in phase one).
-uint64_t thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y, double delta) {
+// The re-hang of L's subtree below y reverses the path x = v0, v1, ...,
+// vk = L (old parents). thread_path records the path and its old
+// descendant counts before the tree changes; thread_splice then re-threads
+// the subtree. Its old preorder is vk A_k v(k-1) ... v1 A_1 v0 S0 B_1 ...
+// B_k, where A_i and B_i are vi's other children's subtrees before and
+// after v(i-1) and S0 is everything below v0; the new one is v0 v1 ... vk
+// A_k B_k ... A_1 B_1 S0, and it follows y.
+int32_t thread_path(Run &r, NetNode *x, NetNode *L) {
   ZLVNET *net = r.net;
-  NetNode *nodes = net->nodes;
-  int32_t *th = r.thread, *rth = r.rthread, *path = r.path, *seg = r.segs;
   int32_t k = 0;
   for (NetNode *n = x;; n = n->parent) {
-    path[k] = net_node_index(net, n);
+    r.path[k] = net_node_index(net, n);
+    r.path_desc[k] = static_cast<int32_t>(n->descendants);
     if (n == L) break;
     ++k;
   }
-  // One walk over the old order: A_k .. A_1, then S0, then B_1 .. B_k.
+  return k;
+}
+
+// One walk over the old order of the subtree finds the segments; it meets
+// every node of the subtree but L once and adds delta to its potential.
+// Returns the number of nodes below L.
+uint64_t thread_splice(Run &r, int32_t k, NetNode *y, double delta) {
+  ZLVNET *net = r.net;
+  NetNode *nodes = net->nodes;
+  int32_t *th = r.thread, *rth = r.rthread, *seg = r.segs;
+  const int32_t *path = r.path, *pdesc = r.path_desc;
   // seg[4i], seg[4i+1]: first and last of A_i; seg[4i+2], seg[4i+3]: of
   // B_i (-1 when empty).
   int32_t cur = path[k];
@@ -413,16 +410,14 @@ uint64_t thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y, double delta)
     seg[4 * i + 1] = len > 0 ? cur : -1;
     // B_i's length follows from the counts: vi's subtree is vi, A_i,
     // v(i-1)'s subtree and B_i.
-    seg[4 * i + 2] = static_cast<int32_t>(nodes[path[i]].descendants) -
-                     static_cast<int32_t>(nodes[below].descendants) - 1 - len;
+    seg[4 * i + 2] = pdesc[i] - pdesc[i - 1] - 1 - len;
     cur = below;
     nodes[cur].potential += delta;
   }
-  const uint32_t s0 = nodes[path[0]].descendants;
   int32_t s0_first = -1, s0_last = -1;
-  if (s0 > 0) {
+  if (pdesc[0] > 0) {
     s0_first = th[cur];
-    for (uint32_t c = 0; c < s0; ++c) {
+    for (int32_t c = 0; c < pdesc[0]; ++c) {
       cur = th[cur];
       nodes[cur].potential += delta;
     }
@@ -462,7 +457,8 @@ uint64_t thread_rehang(Run &r, NetNode *x, NetNode *L, NetNode *y, double delta)
   if (s0_first >= 0) append(s0_first, s0_last);
   th[tail] = ny;
   rth[ny] = tail;
-  return L->descendants;
+  detclock_charge(r.clock, 2 * static_cast<uint64_t>(pdesc[k]));
+  return static_cast<uint64_t>(pdesc[k]);
 }
 
 // ---- feasibility ----
@@ -602,10 +598,9 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   NetNode *L = r.leave;
   const double d_e = reduced_cost(a);
   // Phase two: every potential of L's subtree moves by v * side. L's moves
-  // here, the others' during the re-threading walk below (nothing in
-  // between reads them).
-  const double delta = phase2 ? v * r.side : 0.0;
-  L->potential += delta;
+  // here, the others' during the re-threading walk after the re-hang
+  // (nothing in between reads them).
+  if (phase2) L->potential += v * r.side;
   // L's tree arc leaves.
   if (L->tree_arc < 0) {
     net->nodes[-L->tree_arc - 1].status = 4;
@@ -625,14 +620,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   // Re-hang the subtree of L below the other end of e.
   NetNode *x = r.side > 0 ? r.r : r.q;
   NetNode *y = r.side > 0 ? r.q : r.r;
-  {
-    const int64_t c = int64_t(thread_rehang(run, x, L, y, delta)) + 1;
-    if (phase2) {
-      detclock_charge(run.clock, 2 * static_cast<uint64_t>(c - 1));
-      st.shift2 += c;
-      if (c > st.max_shift) st.max_shift = c;
-    }
-  }
+  const int32_t path_len = thread_path(run, x, L);
   const uint32_t moved = L->descendants + 1;
   const uint64_t work0 = work;
   for (NetNode *n = L->parent; n != r.apex; n = n->parent, ++work) n->descendants -= moved;
@@ -670,15 +658,23 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     first = false;
   }
   detclock_charge(run.clock, 2 * work);
-  if (!phase2) {
+  int64_t shifted;
+  if (phase2) {
+    shifted = int64_t(thread_splice(run, path_len, y, v * r.side)) + 1;
+    st.shift2 += shifted;
+  } else {
+    // Phase one: x's potential follows from its new parent, and every node
+    // below x moves by the same change (the walk also meets x, so its value
+    // is put back, and L, which the walk skips, is moved here).
     const double before = x->potential;
     phase1_potential(net, x);
-    const int64_t c = int64_t(thread_shift(run, net_node_index(net, x), x->descendants,
-                                           x->potential - before)) +
-                      1;
-    st.shift1 += c;
-    if (c > st.max_shift) st.max_shift = c;
+    const double px = x->potential, change = px - before;
+    shifted = int64_t(thread_splice(run, path_len, y, change)) + 1;
+    x->potential = px;
+    if (L != x) L->potential += change;
+    st.shift1 += shifted;
   }
+  if (shifted > st.max_shift) st.max_shift = shifted;
   return false;
 }
 
