@@ -1,9 +1,10 @@
 // The network simplex per pricing rule beside the dual simplex on the
 // network's LP, on generated min-cost-flow networks of 10^3 to 10^6 arcs
-// (fixed seeds; two families: capacitated arcs over a ring, and
-// uncapacitated transportation networks), and NET and DIMACS read
-// throughput. Counters: ticks and iterations of the solve; bytes per second
-// for the readers.
+// (fixed seeds; three families: capacitated arcs over a ring,
+// uncapacitated transportation networks and grids), and NET and DIMACS read
+// throughput. Counters: ticks and iterations of the solve, and for the
+// network simplex the work per step (ratio-test climbs, shifted potentials
+// per pivot, priced arcs, ...); bytes per second for the readers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/network/network.h"
 
 namespace {
 
@@ -78,8 +80,51 @@ Gen generate_transport(int arcs, unsigned seed) {
   return g;
 }
 
+// Grid: a square of nodes, each joined to its four neighbours by
+// uncapacitated arcs of random cost both ways (so every instance is
+// feasible and bounded), random supplies in balanced pairs. Trees here
+// follow the grid's long shortest paths, unlike the ring's chords or the
+// bipartite transportation trees.
+Gen generate_grid(int arcs, unsigned seed) {
+  std::mt19937 rng(seed);
+  Gen g;
+  int side = 2;
+  while (4 * (side + 1) * (side + 1) <= arcs) ++side;
+  g.nodes = side * side;
+  g.supply.assign(size_t(g.nodes), 0.0);
+  auto add = [&](int t, int h) {
+    g.tail.push_back(t);
+    g.head.push_back(h);
+    g.lb.push_back(0);
+    g.ub.push_back(ZLV_INFBOUND);
+    g.cost.push_back(double(1 + rng() % 100));
+  };
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      const int k = r * side + c;
+      if (c + 1 < side) {
+        add(k, k + 1);
+        add(k + 1, k);
+      }
+      if (r + 1 < side) {
+        add(k, k + side);
+        add(k + side, k);
+      }
+    }
+  }
+  for (int k = 0; k < g.nodes / 4; ++k) {
+    const int i = int(rng() % unsigned(g.nodes)), j = int(rng() % unsigned(g.nodes));
+    const double v = double(1 + rng() % 50);
+    g.supply[size_t(i)] += v;
+    g.supply[size_t(j)] -= v;
+  }
+  return g;
+}
+
 Gen generate_family(int arcs, int family, unsigned seed) {
-  return family == 1 ? generate_transport(arcs, seed) : generate(arcs, seed);
+  if (family == 1) return generate_transport(arcs, seed);
+  if (family == 2) return generate_grid(arcs, seed);
+  return generate(arcs, seed);
 }
 
 ZLVNETptr make_net(ZLVENVptr env, const Gen &g) {
@@ -100,6 +145,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
   const Gen g = generate_family(arcs, int(state.range(2)), 42);
   double ticks = 0, iters = 0;
+  NetRunStats st{};
   for (auto _ : state) {
     state.PauseTiming();
     ZLVNETptr net = make_net(env, g);
@@ -111,12 +157,27 @@ void BM_NetworkSimplex(benchmark::State &state) {
     ZLVgetdettime(env, &t1);
     ticks = t1 - t0;
     iters = double(ZLVSNETgetitcnt(env, net));
+    st = net->stats;
     if (ZLVNETgetstat(env, net) != 1) state.SkipWithError("not optimal");
     ZLVNETfreeprob(env, &net);
     state.ResumeTiming();
   }
   state.counters["ticks"] = ticks;
   state.counters["iterations"] = iters;
+  // Work per step: what one pivot touched, on average.
+  const double steps = iters > 0 ? iters : 1;
+  const double piv = st.pivots > 0 ? double(st.pivots) : 1;
+  state.counters["pivots"] = double(st.pivots);
+  state.counters["degen"] = double(st.degenerate) / piv;
+  state.counters["climb"] = double(st.ratio_steps) / steps;
+  state.counters["shift"] = double(st.shift1 + st.shift2) / piv;
+  state.counters["shift1"] = double(st.shift1) / piv;
+  state.counters["rec1"] = double(st.recompute1) / steps;
+  state.counters["revers"] = double(st.reversed) / piv;
+  state.counters["sweeps"] = double(st.sweeps) / (g.nodes > 0 ? g.nodes : 1);
+  state.counters["passes"] = double(st.passes);
+  state.counters["priced"] = double(st.priced) / steps;
+  state.counters["maxshift"] = double(st.max_shift);
   ZLVcloseZELVO(&env);
 }
 
@@ -179,11 +240,11 @@ void BM_ReadNetworkFile(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_NetworkSimplex)
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_DualSimplexOnNetworkLp)
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ReadNetworkFile)

@@ -80,6 +80,7 @@ int32_t partial_select(NetPricer *p, ZLVNET *net, double *value, DetClock *clock
     g = after(p, g);
   } while (cand < 0 && g != g0);
   p->next_group = g;
+  net->stats.priced += int64_t(work);
   detclock_charge(clock, 2 * work + 1);
   if (cand >= 0) *value = best;
   return cand;
@@ -142,6 +143,7 @@ int32_t multi_select(NetPricer *p, ZLVNET *net, double *value, DetClock *clock) 
   } while (cand < 0 && g != g0);
   p->next_group = g;
   p->list_count = high > pos ? high : pos;
+  net->stats.priced += int64_t(work);
   detclock_charge(clock, 2 * work + 1);
   *value = best;
   return cand;
@@ -231,6 +233,7 @@ int32_t list_select(NetPricer *p, ZLVNET *net, double *value, DetClock *clock) {
   } while (cand < 0 && g != g0);
   p->next_group = g;
   p->entry_count = kept;
+  net->stats.priced += int64_t(work);
   detclock_charge(clock, 2 * work + 1);
   *value = best;
   return cand;

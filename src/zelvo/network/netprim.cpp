@@ -65,6 +65,16 @@ struct Run {
   LegacyCallbackFunc callback;
   void *cb_handle;
   int error;  // code of the termination check that ends the run
+  // Preorder of the tree as node indices, kept beside the child lists:
+  // thread[k] follows k, rthread[k] precedes it (circular through the
+  // root). A subtree is the run of descendants + 1 nodes from its top, so
+  // its potentials are shifted without chasing the child lists; path and
+  // segs are scratch of the re-hang.
+  int32_t *thread;
+  int32_t *rthread;
+  int32_t *path;
+  int32_t *path_desc;
+  int32_t *segs;
 };
 
 void install_slack(ZLVNET *net) {
@@ -307,6 +317,8 @@ void phase1_potentials(Run &r, NetNode *s) {
     phase1_potential(net, n);
     net->infeasible_marks += n->infeasible_mark;
   });
+  if (s->parent == nullptr) net->stats.sweeps += int64_t(c) + 1;
+  else net->stats.recompute1 += int64_t(c) + 1;
   detclock_charge(r.clock, 2 * c + 2);
 }
 
@@ -315,26 +327,138 @@ void phase2_potentials(Run &r) {
   NetNode *root = &net->nodes[net->root];
   root->potential = 0;
   const uint64_t c = preorder_from(root, [&](NetNode *n) { phase2_potential(net, n); });
+  net->stats.sweeps += int64_t(c) + 1;
   detclock_charge(r.clock, 2 * c + 2);
 }
 
-// Shifts the potentials of the subtree below x (x excluded) by delta.
-void shift_below(Run &r, NetNode *x, double delta) {
-  uint32_t left = x->descendants;
-  NetNode *n = x;
-  uint64_t c = 0;
-  while (left > 0) {
-    if (n->first_child != nullptr) {
-      n = n->first_child;
-    } else {
-      while (n->next_sibling == nullptr) n = n->parent;
-      n = n->next_sibling;
-    }
-    n->potential += delta;
-    --left;
-    ++c;
+// ---- preorder thread ----
+
+int thread_alloc(Run &r) {
+  const size_t n = static_cast<size_t>(r.net->num_nodes > 0 ? r.net->num_nodes : 1);
+  Allocator *a = r.env->allocator;
+  r.thread = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * 8 * n));
+  if (r.thread == nullptr) return 1001;
+  r.rthread = r.thread + n;
+  r.path = r.thread + 2 * n;
+  r.path_desc = r.thread + 3 * n;
+  r.segs = r.thread + 4 * n;  // four per path node
+  return 0;
+}
+
+void thread_release(Run &r) {
+  if (r.thread != nullptr) zlvsys_free(r.env->allocator, &r.thread);
+  r.rthread = r.path = r.path_desc = r.segs = nullptr;
+}
+
+// Threads the nodes in the preorder of the child lists.
+void thread_build(Run &r) {
+  ZLVNET *net = r.net;
+  NetNode *root = &net->nodes[net->root];
+  int32_t prev = net->root;
+  preorder_from(root, [&](NetNode *n) {
+    const int32_t k = net_node_index(net, n);
+    r.thread[prev] = k;
+    r.rthread[k] = prev;
+    prev = k;
+  });
+  r.thread[prev] = net->root;
+  r.rthread[net->root] = prev;
+  detclock_charge(r.clock, 2 * static_cast<uint64_t>(net->num_nodes));
+}
+
+// The re-hang of L's subtree below y reverses the path x = v0, v1, ...,
+// vk = L (old parents). thread_path records the path and its old
+// descendant counts before the tree changes; thread_splice then re-threads
+// the subtree. Its old preorder is vk A_k v(k-1) ... v1 A_1 v0 S0 B_1 ...
+// B_k, where A_i and B_i are vi's other children's subtrees before and
+// after v(i-1) and S0 is everything below v0; the new one is v0 v1 ... vk
+// A_k B_k ... A_1 B_1 S0, and it follows y.
+int32_t thread_path(Run &r, NetNode *x, NetNode *L) {
+  ZLVNET *net = r.net;
+  int32_t k = 0;
+  for (NetNode *n = x;; n = n->parent) {
+    r.path[k] = net_node_index(net, n);
+    r.path_desc[k] = static_cast<int32_t>(n->descendants);
+    if (n == L) break;
+    ++k;
   }
-  detclock_charge(r.clock, 2 * c);
+  return k;
+}
+
+// One walk over the old order of the subtree finds the segments; it meets
+// every node of the subtree but L once and adds delta to its potential.
+// Returns the number of nodes below L.
+uint64_t thread_splice(Run &r, int32_t k, NetNode *y, double delta) {
+  ZLVNET *net = r.net;
+  NetNode *nodes = net->nodes;
+  int32_t *th = r.thread, *rth = r.rthread, *seg = r.segs;
+  const int32_t *path = r.path, *pdesc = r.path_desc;
+  // seg[4i], seg[4i+1]: first and last of A_i; seg[4i+2], seg[4i+3]: of
+  // B_i (-1 when empty).
+  int32_t cur = path[k];
+  for (int32_t i = k; i > 0; --i) {
+    const int32_t below = path[i - 1];
+    int32_t nxt = th[cur];
+    int32_t len = 0;
+    seg[4 * i] = nxt != below ? nxt : -1;
+    while (nxt != below) {
+      cur = nxt;
+      nodes[cur].potential += delta;
+      nxt = th[cur];
+      ++len;
+    }
+    seg[4 * i + 1] = len > 0 ? cur : -1;
+    // B_i's length follows from the counts: vi's subtree is vi, A_i,
+    // v(i-1)'s subtree and B_i.
+    seg[4 * i + 2] = pdesc[i] - pdesc[i - 1] - 1 - len;
+    cur = below;
+    nodes[cur].potential += delta;
+  }
+  int32_t s0_first = -1, s0_last = -1;
+  if (pdesc[0] > 0) {
+    s0_first = th[cur];
+    for (int32_t c = 0; c < pdesc[0]; ++c) {
+      cur = th[cur];
+      nodes[cur].potential += delta;
+    }
+    s0_last = cur;
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    const int32_t blen = seg[4 * i + 2];
+    if (blen <= 0) {
+      seg[4 * i + 2] = seg[4 * i + 3] = -1;
+      continue;
+    }
+    seg[4 * i + 2] = th[cur];
+    for (int32_t c = 0; c < blen; ++c) {
+      cur = th[cur];
+      nodes[cur].potential += delta;
+    }
+    seg[4 * i + 3] = cur;
+  }
+  // cur is the last node of L's subtree: cut the subtree out, then splice
+  // its new order in after y.
+  const int32_t before = rth[path[k]], after = th[cur];
+  th[before] = after;
+  rth[after] = before;
+  const int32_t yi = net_node_index(net, y);
+  const int32_t ny = th[yi];
+  int32_t tail = yi;
+  auto append = [&](int32_t first, int32_t last) {
+    th[tail] = first;
+    rth[first] = tail;
+    tail = last;
+  };
+  for (int32_t i = 0; i <= k; ++i) append(path[i], path[i]);
+  for (int32_t i = k; i > 0; --i) {
+    if (seg[4 * i] >= 0) append(seg[4 * i], seg[4 * i + 1]);
+    if (seg[4 * i + 2] >= 0) append(seg[4 * i + 2], seg[4 * i + 3]);
+  }
+  if (s0_first >= 0) append(s0_first, s0_last);
+  th[tail] = ny;
+  rth[ny] = tail;
+  detclock_charge(r.clock, 2 * static_cast<uint64_t>(pdesc[k]));
+  return static_cast<uint64_t>(pdesc[k]);
 }
 
 // ---- feasibility ----
@@ -416,6 +540,7 @@ void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
     ++steps;
   }
   r.apex = wq;
+  net->stats.ratio_steps += int64_t(steps);
   detclock_charge(run.clock, 2 * steps);
   *out = r;
 }
@@ -441,8 +566,10 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   ZLVNET *net = run.net;
   NetArc &a = net->arcs[e];
   const double tol = net->feas_tol;
+  NetRunStats &st = net->stats;
   if (a.lower + tol >= a.upper) {
     a.status = 4;
+    ++st.flips;
     return false;
   }
   const double theta = r.theta;
@@ -451,25 +578,29 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     if (theta > 5e19) return true;
     for (NetNode *n = r.r; n != r.apex; n = n->parent, ++work) n->tree_flow -= theta;
     for (NetNode *n = r.q; n != r.apex; n = n->parent, ++work) n->tree_flow += theta;
+    st.cycle_nodes += int64_t(work);
     if (r.leave == nullptr) {
       a.status = a.status == 0 ? 2 : 0;
+      ++st.flips;
       detclock_charge(run.clock, 2 * work);
       return false;
     }
+  } else if (r.leave != nullptr) {
+    ++st.degenerate;
   }
   if (r.leave == nullptr) {
     if (a.status == 0) a.status = 2;
     else if (a.status == 2) a.status = 0;
+    ++st.flips;
     return false;
   }
+  ++st.pivots;
   NetNode *L = r.leave;
   const double d_e = reduced_cost(a);
-  // Potentials of L's subtree (phase two).
-  if (phase2) {
-    const double delta = v * r.side;
-    L->potential += delta;
-    shift_below(run, L, delta);
-  }
+  // Phase two: every potential of L's subtree moves by v * side. L's moves
+  // here, the others' during the re-threading walk after the re-hang
+  // (nothing in between reads them).
+  if (phase2) L->potential += v * r.side;
   // L's tree arc leaves.
   if (L->tree_arc < 0) {
     net->nodes[-L->tree_arc - 1].status = 4;
@@ -489,9 +620,12 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   // Re-hang the subtree of L below the other end of e.
   NetNode *x = r.side > 0 ? r.r : r.q;
   NetNode *y = r.side > 0 ? r.q : r.r;
+  const int32_t path_len = thread_path(run, x, L);
   const uint32_t moved = L->descendants + 1;
+  const uint64_t work0 = work;
   for (NetNode *n = L->parent; n != r.apex; n = n->parent, ++work) n->descendants -= moved;
   for (NetNode *n = y; n != r.apex; n = n->parent, ++work) n->descendants += moved;
+  st.path_nodes += int64_t(work - work0);
   const uint32_t desc_L = L->descendants;
   int32_t prev_arc = e;
   double prev_flow = a.tail == x ? flow : -flow;
@@ -513,6 +647,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     n->infeasible_mark = prev_mark;
     n->descendants = first ? desc_L : desc_L - prev_desc_old - 1;
     ++work;
+    ++st.reversed;
     if (n == L) break;
     prev_arc = o_arc;
     prev_flow = o_flow;
@@ -523,11 +658,23 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     first = false;
   }
   detclock_charge(run.clock, 2 * work);
-  if (!phase2) {
+  int64_t shifted;
+  if (phase2) {
+    shifted = int64_t(thread_splice(run, path_len, y, v * r.side)) + 1;
+    st.shift2 += shifted;
+  } else {
+    // Phase one: x's potential follows from its new parent, and every node
+    // below x moves by the same change (the walk also meets x, so its value
+    // is put back, and L, which the walk skips, is moved here).
     const double before = x->potential;
     phase1_potential(net, x);
-    shift_below(run, x, x->potential - before);
+    const double px = x->potential, change = px - before;
+    shifted = int64_t(thread_splice(run, path_len, y, change)) + 1;
+    x->potential = px;
+    if (L != x) L->potential += change;
+    st.shift1 += shifted;
   }
+  if (shifted > st.max_shift) st.max_shift = shifted;
   return false;
 }
 
@@ -612,6 +759,7 @@ void phase_one(Run &r) {
   NetNode *root = &net->nodes[net->root];
   for (;;) {
     if (stopped(r, false)) break;
+    ++net->stats.passes;
     phase1_potentials(r, root);
     const int64_t pass_start = net->iterations;
     bool unbounded = false, stop = false;
@@ -698,6 +846,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   net->stop_flag = 0;
   net->phase1_iterations = 0;
   net->iterations = 0;
+  net->stats = NetRunStats{};
   zeit_timer_start(env, &net->timer);
   if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &net->timer, caller);
   Run r{};
@@ -709,6 +858,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   callback_getnetcallbackfunc(env, &r.callback, &r.cb_handle);
   int result = 0;
   auto finish = [&]() {
+    thread_release(r);
     zeit_timer_stop(env, &net->timer);
     return result;
   };
@@ -763,10 +913,12 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
   // Iterations from the tree.
   feasibility_check(r);
   int s = r.pricer->init(env, r.pricer, net, net->opt_tol);
+  if (s == 0) s = thread_alloc(r);
   if (s != 0) {
     result = s;
     return finish();
   }
+  thread_build(r);
   net->log_lines = 0;
   const int32_t m = net->num_arcs;
   net->log_interval = m < 100 ? 10 : m < 1000 ? 100 : m < 10000 ? 1000 : m < 25000 ? 5000 : 10000;

@@ -24,18 +24,39 @@ struct NetArc {
   int32_t status;  // 0 lower, 1 basic, 2 upper, 3 free at zero, 4 fixed
 };
 
+// The fields a subtree walk reads (potential and the three links) come
+// first, so that they share a cache line for most nodes.
 struct NetNode {
-  double supply;
   double potential;
-  double tree_flow;  // flow on the tree arc from this node towards its parent
-  NetNode *parent;
   NetNode *first_child;
   NetNode *next_sibling;
-  NetNode *prev_sibling;
+  NetNode *parent;
+  double tree_flow;  // flow on the tree arc from this node towards its parent
   uint32_t descendants;
   int32_t tree_arc;  // -(k+1): the artificial arc of node k
-  int32_t status;    // 1 artificial arc basic, 4 (or 0) nonbasic
   int32_t infeasible_mark;
+  int32_t status;  // 1 artificial arc basic, 4 (or 0) nonbasic
+  NetNode *prev_sibling;
+  double supply;
+};
+
+// Work counters of the last network simplex run (reset at its start): what
+// the pivots touched, for benchmarks and profiling.
+struct NetRunStats {
+  int64_t pivots;        // pivots with a leaving tree arc
+  int64_t flips;         // steps without one (bound flips, fixed arcs)
+  int64_t degenerate;    // pivots of zero step
+  int64_t ratio_steps;   // walker climbs of the ratio tests
+  int64_t cycle_nodes;   // tree flows updated on the cycles
+  int64_t path_nodes;    // descendant counts updated on the ancestor paths
+  int64_t reversed;      // nodes on the reversed paths
+  int64_t shift2;        // potentials shifted in phase two
+  int64_t shift1;        // potentials shifted after a phase-one pivot
+  int64_t recompute1;    // nodes of the phase-one recomputations from recorded nodes
+  int64_t sweeps;        // nodes of the full potential sweeps
+  int64_t passes;        // phase-one passes
+  int64_t priced;        // arcs and list entries priced
+  int64_t max_shift;     // largest single shift
 };
 
 // Solution states.
@@ -81,6 +102,7 @@ struct zlvnet {
   double objective;
   double phase1_objective;
   double infeasibility_sum;
+  NetRunStats stats;
 };
 
 // ---- the whole network ----
