@@ -134,7 +134,8 @@ TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
   EXPECT_DOUBLE_EQ(bestbound(), z);
   EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
   EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
-  for (double v : x()) EXPECT_EQ(v, std::round(v));
+  // Integral up to the rounding of the node LP that found the point.
+  for (double v : x()) EXPECT_NEAR(v, std::round(v), 1e-12);
   // Brute force over all 2^14 points agrees.
   const int n = ZLVgetnumcols(handle, lp);
   const size_t sn = size_t(n);

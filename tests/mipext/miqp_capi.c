@@ -58,7 +58,9 @@ int main(void) {
   for (int strategy = 1; strategy <= 2; ++strategy) {
     CHECK(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy) == 0);
     CHECK(ZLVmipopt(env, lp) == 0);
-    CHECK(ZLVgetstat(env, lp) == 101);
+    /* The QCP relaxations' bound closes within the gap tolerance (102)
+       or exactly (101), depending on which worker ends the search. */
+    CHECK(ZLVgetstat(env, lp) == 101 || ZLVgetstat(env, lp) == 102);
     CHECK(ZLVgetobjval(env, lp, &z) == 0);
     CHECK(fabs(z + 6.4) <= 1e-5);
     CHECK(ZLVgetx(env, lp, x, 0, 1) == 0);
