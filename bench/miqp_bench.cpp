@@ -19,17 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "densemiqp.h"
 #include "zelvo.h"
 
 namespace {
 
-struct Gen {
-  uint64_t s;
-  int range(int lo, int hi) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
-  }
-};
+using densemiqp::Gen;
+
 
 // Loads the problem of n binaries; continuous when relax is set.
 void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
@@ -58,22 +54,15 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
   std::string sense(rows, 'L');
   ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
             lb.data(), ub.data(), nullptr);
-  std::vector<ZLVNNZ> qbeg;
-  std::vector<int> qcnt, qind;
-  std::vector<double> qval;
-  for (int j = 0; j < n; ++j) {
-    qbeg.push_back(ZLVNNZ(qind.size()));
+  // Q = I + B'B.
+  std::vector<double> q(size_t(n) * size_t(n));
+  for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       double v = i == j ? 1.0 : 0.0;
       for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
-      if (v != 0) {
-        qind.push_back(i);
-        qval.push_back(v);
-      }
+      q[size_t(j * n + i)] = v;
     }
-    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
-  }
-  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  densemiqp::copy_quad(env, lp, n, q);
   if (!relax) ZLVcopyctype(env, lp, std::string(size_t(n), 'B').c_str());
 }
 
@@ -141,34 +130,16 @@ void load_nonconvex(ZLVENVptr env, ZLVLPptr lp, int n, int kind) {
       for (int j = i; j < n; ++j)
         if (g.range(0, 3) == 0) put(i, j, g.range(-3, 3));
   }
-  std::vector<int> beg, cnt, ind;
   const size_t rows = static_cast<size_t>(m);
-  std::vector<double> val, rhs(rows);
+  std::vector<double> rhs(rows);
   std::vector<std::vector<double>> a(rows, std::vector<double>(cols));
   for (int i = 0; i < m; ++i) {
     double s = 0;
     for (int j = 0; j < N; ++j) s += a[size_t(i)][size_t(j)] = g.range(0, 4);
     rhs[size_t(i)] = std::floor(s / 2);
   }
-  for (int j = 0; j < N; ++j) {
-    beg.push_back(int(ind.size()));
-    for (int i = 0; i < m; ++i)
-      if (a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(a[size_t(i)][size_t(j)]);
-    cnt.push_back(int(ind.size()) - beg.back());
-  }
-  std::string sense(rows, 'L');
-  ZLVcopylp(env, lp, N, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
-            lb.data(), ub.data(), nullptr);
-  std::vector<ZLVNNZ> qbeg;
-  std::vector<int> qcnt, qind;
-  std::vector<double> qval;
-  for (int j = 0; j < N; ++j) {
-    qbeg.push_back(ZLVNNZ(qind.size()));
-    for (int i = 0; i < N; ++i)
-      if (q[size_t(j * N + i)] != 0) qind.push_back(i), qval.push_back(q[size_t(j * N + i)]);
-    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
-  }
-  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  densemiqp::copy_rows(env, lp, N, 1, obj, a, rhs, lb, ub);
+  densemiqp::copy_quad(env, lp, N, q);
   ZLVcopyctype(env, lp, ctype.c_str());
 }
 

@@ -14,17 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "densemiqp.h"
 #include "zelvo.h"
 
 namespace {
 
-struct Gen {
-  uint64_t s;
-  int range(int lo, int hi) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
-  }
-};
+using densemiqp::Gen;
 
 void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   Gen g{uint64_t(n) * 7919};
@@ -78,22 +73,15 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   }
   ZLVcopylp(env, lp, n, int(rows.size()), 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
             ind.data(), val.data(), lb.data(), ub.data(), nullptr);
-  std::vector<ZLVNNZ> qbeg;
-  std::vector<int> qcnt, qind;
-  std::vector<double> qval;
-  for (int j = 0; j < n; ++j) {
-    qbeg.push_back(ZLVNNZ(qind.size()));
+  // Q = I + B'B.
+  std::vector<double> q(size_t(n) * size_t(n));
+  for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       double v = i == j ? 1.0 : 0.0;
       for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
-      if (v != 0) {
-        qind.push_back(i);
-        qval.push_back(v);
-      }
+      q[size_t(j * n + i)] = v;
     }
-    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
-  }
-  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  densemiqp::copy_quad(env, lp, n, q);
   ZLVcopyctype(env, lp, ctype.c_str());
 }
 

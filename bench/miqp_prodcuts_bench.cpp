@@ -14,18 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "densemiqp.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipbbcut.h"
 
 namespace {
 
-struct Gen {
-  uint64_t s;
-  int range(int lo, int hi) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
-  }
-};
+using densemiqp::Gen;
+
 
 void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   Gen g{uint64_t(n) * 104729 + 17};
@@ -59,26 +55,8 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   double s = 0;
   for (int j = 0; j < n; ++j) s += ub[size_t(j)] * (a[2][size_t(j)] = g.range(0, 2) == 0 ? -1 : 1);
   rhs[2] = std::floor(std::fabs(s) / 3);
-  std::vector<int> beg, cnt, ind;
-  std::vector<double> val;
-  for (int j = 0; j < N; ++j) {
-    beg.push_back(int(ind.size()));
-    for (int i = 0; i < m; ++i)
-      if (a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(a[size_t(i)][size_t(j)]);
-    cnt.push_back(int(ind.size()) - beg.back());
-  }
-  ZLVcopylp(env, lp, N, m, -1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
-            val.data(), lb.data(), ub.data(), nullptr);
-  std::vector<ZLVNNZ> qbeg;
-  std::vector<int> qcnt, qind;
-  std::vector<double> qval;
-  for (int j = 0; j < N; ++j) {
-    qbeg.push_back(ZLVNNZ(qind.size()));
-    for (int i = 0; i < N; ++i)
-      if (q[size_t(j * N + i)] != 0) qind.push_back(i), qval.push_back(q[size_t(j * N + i)]);
-    qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
-  }
-  ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+  densemiqp::copy_rows(env, lp, N, -1, obj, a, rhs, lb, ub, sense);
+  densemiqp::copy_quad(env, lp, N, q);
   ZLVcopyctype(env, lp, ctype.c_str());
 }
 
