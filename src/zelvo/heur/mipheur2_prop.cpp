@@ -84,18 +84,6 @@ void record(HeurProp *p, BoundTrail *t, int32_t j, char kind, double old) {
   mark = 1;
 }
 
-// Items of the indicator constraints that column j switches on at value v.
-template <class F>
-void each_indicator_of(const HeurProp *p, int32_t j, F f) {
-  const IndicatorSet *s = p->ind;
-  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count && j < s->byind_cols) {
-    for (int32_t t = s->byind_beg[j]; t < s->byind_beg[j + 1]; ++t) f(s->byind_pos[t]);
-    return;
-  }
-  for (int32_t k = 0; k < s->count; ++k)
-    if (s->indcol[k] == j && (s->state[k] == MIPIVAR_ACTIVE1 || s->state[k] == MIPIVAR_ACTIVE0)) f(k);
-}
-
 }  // namespace
 
 int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, const char *sense,
@@ -234,7 +222,7 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
     for (int64_t t = p->colsosbeg[j]; t < p->colsosbeg[j + 1]; ++t) push(p, 2 * p->m + p->colsos[t]);
   if (p->ind != nullptr) {
     const int32_t base = 2 * p->m + p->nsos;
-    each_indicator_of(p, j, [&](int32_t k) {
+    mipivar_each_on_indicator(p->ind, j, [&](int32_t k) {
       if (k < 0 || k >= p->nind) return;
       const bool active1 = p->ind->state[k] == MIPIVAR_ACTIVE1;
       if ((v > 0.5 && active1) || (v < 0.5 && !active1)) push(p, base + k);

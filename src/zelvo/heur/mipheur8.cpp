@@ -100,17 +100,6 @@ void queue_sides(FixPropPass *p, int32_t i, int moved) {
   if ((moved & 2) != 0 && (s == 'G' || s == 'E')) push(p, p->m + i);
 }
 
-template <class F>
-void each_indicator_of(const FixPropPass *p, int32_t j, F f) {
-  const IndicatorSet *s = p->ind;
-  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count && j < s->byind_cols) {
-    for (int32_t t = s->byind_beg[j]; t < s->byind_beg[j + 1]; ++t) f(s->byind_pos[t]);
-    return;
-  }
-  for (int32_t k = 0; k < s->count; ++k)
-    if (s->indcol[k] == j) f(k);
-}
-
 void undo_bound(FixPropPass *p, int32_t c, char kind, double old) {
   double &bound = kind == 'L' ? p->lower[c] : p->upper[c];
   const double cur = bound;
@@ -257,7 +246,7 @@ void mipheur8_record_change(FixPropPass *p, int32_t c, char kind, double b, doub
   // bound to one, a fall of its upper bound to zero) queues its items.
   if (p->ind != nullptr && ((kind == 'L' && b > 0.5) || (kind == 'U' && b < 0.5))) {
     const int32_t base = 2 * p->m + p->nsos;
-    each_indicator_of(p, c, [&](int32_t k) {
+    mipivar_each_on_indicator(p->ind, c, [&](int32_t k) {
       if (k < 0 || k >= p->nind) return;
       const int32_t st = p->ind->state[k];
       if ((b > 0.5 && st == MIPIVAR_ACTIVE1) || (b < 0.5 && st == MIPIVAR_ACTIVE0)) push(p, base + k);

@@ -170,20 +170,12 @@ int mipheur8_lock_order(ZLVENV *env, ZLVLP *mip, MipData *mipdata, MipSearchStat
     }
     work += uint64_t(d->matend[j] - d->matbeg[j]) + 1;
     if (ind != nullptr && ind->count > 0) {
-      if (ind->byind_beg != nullptr && ind->byind_pos != nullptr && ind->byind_count == ind->count &&
-          j < ind->byind_cols) {
-        for (int32_t t = ind->byind_beg[j]; t < ind->byind_beg[j + 1]; ++t) {
-          const int32_t q = ind->byind_pos[t];
-          if (q < 0 || q >= ind->count) continue;
-          if (ind->state[q] < 0) ++down;
-          else ++up;
-        }
-      } else {
-        for (int32_t q = 0; q < ind->count; ++q)
-          if (ind->indcol[q] == j && (ind->state[q] == MIPIVAR_ACTIVE1 || ind->state[q] == MIPIVAR_ACTIVE0))
-            ind->state[q] < 0 ? ++down : ++up;
-        work += uint64_t(ind->count);
-      }
+      if (!mipivar_byind_current(ind) || j >= ind->byind_cols) work += uint64_t(ind->count);
+      mipivar_each_on_indicator(ind, j, [&](int32_t q) {
+        if (q < 0 || q >= ind->count) return;
+        if (ind->state[q] < 0) ++down;
+        else ++up;
+      });
     }
     const bool fl = lower[j] > -kInf, fu = upper[j] < kInf;
     double t = 0.0;

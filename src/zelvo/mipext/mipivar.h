@@ -72,6 +72,24 @@ int mipivar_bucketindex(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc
 int mipivar_bucketindex2_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols);
 int mipivar_bucketindex_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols);
 
+// True when the index by indicator column is filled and matches the set.
+inline bool mipivar_byind_current(const IndicatorSet *s) {
+  return s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count;
+}
+
+// Calls f(i) for each constraint i of state 1 or -1 whose indicator column
+// is z: through the index by indicator column when it is current, else by a
+// scan of the set.
+template <class F>
+void mipivar_each_on_indicator(const IndicatorSet *s, int32_t z, F f) {
+  if (mipivar_byind_current(s) && z >= 0 && z < s->byind_cols) {
+    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
+    return;
+  }
+  for (int32_t i = 0; i < s->count; ++i)
+    if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
+}
+
 // ---- maintenance -----------------------------------------------------------
 // Sets the lock bits of the indicator and linear columns of every live
 // constraint in flags (one int per column).

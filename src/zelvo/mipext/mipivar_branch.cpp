@@ -66,14 +66,9 @@ void rates(const ZLVLP *lp, int32_t k, const double *P, const double *N, int32_t
 // Calls f(i) for each live constraint whose indicator column is z.
 template <class F>
 void each_on(const IndicatorSet *s, int32_t z, F f) {
-  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count && z >= 0 &&
-      z < s->byind_cols) {
-    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t)
-      if (live(s, s->byind_pos[t])) f(s->byind_pos[t]);
-    return;
-  }
-  for (int32_t i = 0; i < s->count; ++i)
-    if (s->indcol[i] == z && live(s, i)) f(i);
+  mipivar_each_on_indicator(s, z, [&](int32_t i) {
+    if (live(s, i)) f(i);
+  });
 }
 
 }  // namespace

@@ -83,9 +83,6 @@ void add_bound(MipivarBoundList *r, int32_t *marks, int32_t s, char kind, double
   }
 }
 
-bool index_current(const IndicatorSet *s) {
-  return s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count;
-}
 
 // The constraints of states 1 and -1 by indicator column, built by a call
 // that visits many columns while the set's own index is stale (one pass
@@ -121,18 +118,13 @@ struct LocalIndex {
 // else by a scan.
 template <class F>
 void each_on_indicator(const IndicatorSet *s, int32_t z, F f, const LocalIndex *local = nullptr) {
-  if (index_current(s) && z >= 0 && z < s->byind_cols) {
-    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
-    return;
-  }
-  if (local != nullptr && local->built) {
+  if (!mipivar_byind_current(s) && local != nullptr && local->built) {
     if (z < 0 || size_t(z) + 1 >= local->beg.size()) return;
     for (int32_t t = local->beg[size_t(z)]; t < local->beg[size_t(z) + 1]; ++t)
       f(local->pos[size_t(t)]);
     return;
   }
-  for (int32_t i = 0; i < s->count; ++i)
-    if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
+  mipivar_each_on_indicator(s, z, f);
 }
 
 void imply_one(const IndicatorSet *set, int32_t z, int at_one, const double *lb,
@@ -188,7 +180,7 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
     }
     if (crossing) return false;
     if (changed) {
-      if (!index_current(set) && !local.built) local.build(set);
+      if (!mipivar_byind_current(set) && !local.built) local.build(set);
       each_on_indicator(set, s, [&](int32_t k) {
         if (settled(set, k)) return;
         if (in_list.empty()) in_list.assign(size_t(set->count), 0);
@@ -276,7 +268,7 @@ void mipivar_implybinfix(const IndicatorSet *set, int32_t n, const int32_t *cols
     const bool zero = exact ? v == 0.0 : v <= 0.0;
     const bool up = (k == 'L' || k == 'B') && one, down = (k == 'U' || k == 'B') && zero;
     if (!up && !down) return;
-    if (++lookups == 2 && !index_current(set)) local.build(set);
+    if (++lookups == 2 && !mipivar_byind_current(set)) local.build(set);
     if (up) imply_one(set, j, 1, lb, ub, scale, marks, result, &local);
     if (down) imply_one(set, j, 0, lb, ub, scale, marks, result, &local);
   };
