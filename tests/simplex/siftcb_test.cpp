@@ -3,6 +3,7 @@
 // itself and adds and drops them until the LP is solved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -319,3 +320,38 @@ INSTANTIATE_TEST_SUITE_P(Ratios, SiftHandoff,
                                            HandoffCase{false, 10, 660, false}));
 
 }  // namespace
+
+// The built-in selection puts k entries with the smallest keys first, for
+// every k, with many equal keys and with sorted and reversed inputs, and
+// keeps the list a permutation.
+TEST(SiftSelect, SmallestKeysFirstForEveryK) {
+  unsigned r = 7;
+  auto next = [&r] { r = r * 1103515245u + 12345u; return (r >> 8) & 0xFFFF; };
+  for (int shape = 0; shape < 4; ++shape) {
+    for (int count : {2, 3, 7, 64, 301}) {
+      std::vector<double> keys(static_cast<size_t>(count) + 5);
+      for (size_t t = 0; t < keys.size(); ++t) {
+        switch (shape) {
+          case 0: keys[t] = double(next() % 1000); break;
+          case 1: keys[t] = double(next() % 3); break;  // mostly ties
+          case 2: keys[t] = double(t); break;
+          default: keys[t] = -double(t); break;
+        }
+      }
+      for (int k = 1; k < count; ++k) {
+        std::vector<int32_t> list;
+        for (int t = 0; t < count; ++t) list.push_back(int32_t(t + 5 - (t % 2) * 3));
+        std::vector<int32_t> sorted = list;
+        siftcb_select_smallest(list.data(), keys.data(), count, k, nullptr);
+        double worst_in = -1e300, best_out = 1e300;
+        for (int t = 0; t < k; ++t) worst_in = std::max(worst_in, keys[size_t(list[size_t(t)])]);
+        for (int t = k; t < count; ++t) best_out = std::min(best_out, keys[size_t(list[size_t(t)])]);
+        ASSERT_LE(worst_in, best_out) << "shape " << shape << " count " << count << " k " << k;
+        std::vector<int32_t> a = list;
+        std::sort(a.begin(), a.end());
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(a, sorted);
+      }
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/zlvsift.h"
@@ -143,10 +144,33 @@ int siftcb_getslack(ZLVENV *env, SiftState *s, double *slack, int begin, int end
 
 // ---- Built-in selection ----------------------------------------------------------------
 
-void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, int32_t k) {
+// Partition with the key at position k as pivot until position k splits
+// the range: each round either shrinks the range or moves a strictly larger
+// (smaller) key into position k, so the next round shrinks it.
+void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, int32_t k, DetClock *clock) {
   if (k <= 0 || k >= count) return;
-  std::nth_element(list, list + k, list + count,
-                   [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+  int32_t lo = 0, hi = count - 1;
+  uint64_t steps = 0;
+  for (;;) {
+    const double pivot = keys[list[k]];
+    int32_t i = lo, j = hi;
+    for (;;) {
+      while (i <= hi && keys[list[i]] <= pivot) ++i, ++steps;
+      while (j >= lo && keys[list[j]] >= pivot) --j, ++steps;
+      if (i >= j) break;
+      std::swap(list[i], list[j]);
+    }
+    if (i < k) {
+      std::swap(list[i], list[k]);
+      lo = i;
+    } else if (j >= k) {
+      std::swap(list[j], list[k]);
+      hi = j;
+    } else {
+      break;
+    }
+  }
+  if (clock != nullptr) detclock_charge(clock, 2 * steps);
 }
 
 int siftcb_store_method(ZLVENV *, SiftState *s, int32_t m) {
@@ -302,7 +326,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
       }
       if (!abandoned && best >= 0) keys[best] += D;
     }
-    siftcb_select_smallest(list, keys, A, K);
+    siftcb_select_smallest(list, keys, A, K, detmt_env_clock(env));
     A = K;
   }
   if (L > 0) {
@@ -312,7 +336,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
       const int32_t j = lv[t];
       keys[j] = -std::fabs(rc[j] / w[j]) / (len(j) + 1);
     }
-    siftcb_select_smallest(lv, keys, L, L2);
+    siftcb_select_smallest(lv, keys, L, L2, detmt_env_clock(env));
     L = L2;
   }
   // Weight update.

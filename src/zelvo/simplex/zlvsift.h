@@ -7,6 +7,7 @@
 #include "zelvo.h"
 
 struct TimerRecord;
+struct DetClock;
 struct SiftState;
 
 // Sifting callback: (environment handle, sifting handle, 0, handle).
@@ -125,7 +126,7 @@ int siftcb_set_callback(ZLVENV *env, SiftState *s, SiftCallback fn, void *handle
 void siftcb_get_callback(const SiftState *s, SiftCallback *fn, void **handle);
 int siftcb_default(ZLVENV *env, SiftState *s, int reserved, void *handle);
 int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s);
-void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, int32_t k);
+void siftcb_select_smallest(int32_t *list, const double *keys, int32_t count, int32_t k, DetClock *clock);
 // The callback's column changes: for count > 0 drop or add the listed full
 // columns and count them in the state (changed set); count <= 0 does
 // nothing. 0 or the status of the change.
