@@ -1,0 +1,324 @@
+// Strong branching on generated convex QPs: the estimates of both children
+// of every fractional basic column equal explicit re-solves of that child
+// by the dual QP simplex from the same optimal basis under the same
+// iteration limit; the problem and every parameter are left as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qp_generate.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/qp/qpstrong.h"
+#include "zelvo/simplex/strongbr.h"
+
+namespace {
+
+constexpr int kCols = 8, kRows = 5;
+
+class QpStrong : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    handle = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(handle, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(handle, 1043, 0);
+    ZLVsetintparam(handle, ZLVPARAM_QPMethod, 2);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override { ZLVcloseZELVO(&handle); }
+
+  // The generated QP solved to optimality by the dual QP simplex.
+  ZLVLPptr solved(int sense, unsigned seed) {
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "qps");
+    EXPECT_EQ(qpgen::load(env, lp, kCols, kRows, sense, seed), 0);
+    EXPECT_EQ(ZLVqpopt(handle, lp), 0);
+    return lp;
+  }
+  // What the child reaches when solved on its own from the optimal basis
+  // within `limit` iterations: the objective when the run ends optimal or
+  // dual feasible, sense*1e75 when infeasible; false when the run stopped
+  // short of dual feasibility (the engine then runs on, not compared).
+  bool child(int sense, unsigned seed, int j, char side, double bound, long long limit, double *z) {
+    ZLVLPptr lp = solved(sense, seed);
+    EXPECT_EQ(ZLVchgbds(handle, lp, 1, &j, &side, &bound), 0);
+    ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, limit);
+    EXPECT_EQ(ZLVqpopt(handle, lp), 0);
+    ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, 9223372036800000000LL);
+    const int stat = ZLVgetstat(handle, lp);
+    int method = 0, type = 0, pf = 0, df = 0;
+    ZLVsolninfo(handle, lp, &method, &type, &pf, &df);
+    bool known = true;
+    if (stat == 3 && df) *z = sense * 1e75;
+    else if ((stat == 1 || stat == 10) && df) ZLVgetobjval(handle, lp, z);
+    else known = false;
+    ZLVfreeprob(handle, &lp);
+    return known;
+  }
+
+  struct Params {
+    int32_t advind, dpriind, mode, reinv, scaind;
+    int64_t itlim;
+    double llim, ulim;
+    bool operator==(const Params &) const = default;
+  };
+  Params params() {
+    Params p{};
+    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &p.advind);
+    zlvparams_get_int(env, ZLV_PARAM_DPRIIND, &p.dpriind);
+    zlvparams_get_int(env, 1017, &p.mode);
+    zlvparams_get_int(env, ZLV_PARAM_REINV, &p.reinv);
+    zlvparams_get_int(env, ZLV_PARAM_SCAIND, &p.scaind);
+    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &p.itlim);
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &p.llim);
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &p.ulim);
+    return p;
+  }
+
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+};
+
+// Both children of every basic fractional column, for minimisation and
+// maximisation, at a limit that lets every child finish and at limits
+// that stop most of them early.
+TEST_F(QpStrong, EstimatesEqualChildResolves) {
+  int compared = 0, limited = 0;
+  const std::string ctype(size_t(kCols), 'I');
+  for (long long limit : {100000LL, 1LL, 3LL}) {
+    for (int sense : {1, -1}) {
+      for (unsigned seed = 1; seed <= 5; ++seed) {
+        ZLVLPptr lp = solved(sense, seed);
+        ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+        std::vector<double> x(static_cast<size_t>(kCols));
+        std::vector<int> cstat(static_cast<size_t>(kCols)), rstat(static_cast<size_t>(kRows));
+        ZLVgetx(handle, lp, x.data(), 0, kCols - 1);
+        ZLVgetbase(handle, lp, cstat.data(), rstat.data());
+        double z0 = 0;
+        ZLVgetobjval(handle, lp, &z0);
+        std::vector<int32_t> cand;
+        for (int j = 0; j < kCols; ++j)
+          if (cstat[size_t(j)] == 1 && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-4) cand.push_back(j);
+        if (cand.empty()) {
+          ZLVfreeprob(handle, &lp);
+          continue;
+        }
+        const size_t c = cand.size();
+        std::vector<double> down(c), up(c);
+        std::vector<int32_t> dm(c), um(c);
+        StrongRequest req;
+        req.ctype = ctype.c_str();
+        req.candidates = cand.data();
+        req.count = int32_t(c);
+        req.down = down.data();
+        req.up = up.data();
+        req.down_mark = dm.data();
+        req.up_mark = um.data();
+        req.int_tolerance = 1e-5;
+        req.iteration_limit = limit;
+        int64_t its = -1;
+        req.iteration_total = &its;
+        const Params before = params();
+        ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+        EXPECT_TRUE(params() == before);
+        EXPECT_GE(its, 0);
+        for (size_t k = 0; k < c; ++k) {
+          const int j = cand[k];
+          // The branch bounds stay within the column's bounds.
+          const double v = x[size_t(j)];
+          double lb = 0, ub = 0;
+          ZLVgetlb(handle, lp, &lb, j, j);
+          ZLVgetub(handle, lp, &ub, j, j);
+          const double dv = std::fmax(lb, std::floor(v)), uv = std::fmin(ub, std::floor(v) + 1);
+          double d = 0, u = 0;
+          const std::string at = "limit " + std::to_string(limit) + " sense " + std::to_string(sense) + " seed " +
+                                 std::to_string(seed) + " col " + std::to_string(j);
+          if (child(sense, seed, j, 'U', dv, limit, &d)) {
+            EXPECT_NEAR(down[k], d, 1e-6 * (1 + std::fabs(d))) << at;
+            ++compared;
+          }
+          if (child(sense, seed, j, 'L', uv, limit, &u)) {
+            EXPECT_NEAR(up[k], u, 1e-6 * (1 + std::fabs(u))) << at;
+            ++compared;
+          }
+          // A child never improves on the node.
+          EXPECT_GE(sense * down[k], sense * z0 - 1e-6) << at;
+          EXPECT_GE(sense * up[k], sense * z0 - 1e-6) << at;
+          if (limit > 1000) {
+            // Finished children: optimal ones are counted, none is left
+            // unevaluated.
+            EXPECT_NE(dm[k], -1) << at;
+            EXPECT_NE(um[k], -1) << at;
+          } else if (dm[k] == kStrongMarkUnsolved || um[k] == kStrongMarkUnsolved) {
+            ++limited;
+          }
+        }
+        // The node keeps its optimal solution.
+        double z1 = 0;
+        EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+        ZLVgetobjval(handle, lp, &z1);
+        EXPECT_DOUBLE_EQ(z1, z0);
+        ZLVfreeprob(handle, &lp);
+      }
+    }
+  }
+  EXPECT_GT(compared, 40);
+  EXPECT_GT(limited, 0);  // the small limits did stop trials
+}
+
+// Calls that end early: a candidate outside the columns (reported and
+// returned negated), a nonbasic candidate (no trial), a problem without an
+// optimal solution; the parameters come back on every path.
+TEST_F(QpStrong, EarlyEndsAndNonbasicCandidates) {
+  ZLVLPptr lp = solved(1, 3);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+  std::vector<int> cstat(static_cast<size_t>(kCols)), rstat(static_cast<size_t>(kRows));
+  ZLVgetbase(handle, lp, cstat.data(), rstat.data());
+  int nonbasic = -1;
+  for (int j = 0; j < kCols && nonbasic < 0; ++j)
+    if (cstat[size_t(j)] != 1) nonbasic = j;
+  ASSERT_GE(nonbasic, 0);
+  double z0 = 0;
+  ZLVgetobjval(handle, lp, &z0);
+  const Params before = params();
+  struct Case {
+    int32_t column;
+    int expect;
+  };
+  for (const Case &t : {Case{kCols, -1201}, Case{-1, -1201}, Case{nonbasic, 0}}) {
+    double down = 0, up = 0;
+    StrongRequest req;
+    req.candidates = &t.column;
+    req.count = 1;
+    req.down = &down;
+    req.up = &up;
+    req.iteration_limit = 200;
+    EXPECT_EQ(qpstrong_branch(env, lp, req), t.expect) << t.column;
+    EXPECT_TRUE(params() == before) << t.column;
+    if (t.expect == 0) {
+      EXPECT_EQ(down, -1e20);
+      EXPECT_EQ(up, -1e20);
+    }
+  }
+  // Indicator implications are not handled by this engine.
+  {
+    int32_t j = 0;
+    double down = 0, up = 0;
+    StrongRequest req;
+    req.candidates = &j;
+    req.count = 1;
+    req.down = &down;
+    req.up = &up;
+    req.implications = reinterpret_cast<const ImplicationTable *>(&j);
+    EXPECT_EQ(qpstrong_branch(env, lp, req), 1811);
+  }
+  // Without an optimal solution.
+  int32_t j = 0;
+  double b = 0.5;
+  char side = 'U';
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, &side, &b), 0);
+  double down = 0, up = 0;
+  StrongRequest req;
+  req.candidates = &j;
+  req.count = 1;
+  req.down = &down;
+  req.up = &up;
+  req.iteration_limit = 10;
+  EXPECT_NE(qpstrong_branch(env, lp, req), 0);
+  EXPECT_TRUE(params() == before);
+  ZLVfreeprob(handle, &lp);
+}
+
+// A look-ahead of 1 ends the run one candidate after the best-scoring one;
+// the sides it did not reach keep the node objective.
+TEST_F(QpStrong, LookaheadStopsTheRun) {
+  int runs = 0;
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    ZLVLPptr lp = solved(1, seed);
+    std::vector<double> x(static_cast<size_t>(kCols));
+    std::vector<int> cstat(static_cast<size_t>(kCols)), rstat(static_cast<size_t>(kRows));
+    ZLVgetx(handle, lp, x.data(), 0, kCols - 1);
+    ZLVgetbase(handle, lp, cstat.data(), rstat.data());
+    std::vector<int32_t> cand;
+    for (int j = 0; j < kCols; ++j)
+      if (cstat[size_t(j)] == 1 && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-4) cand.push_back(j);
+    if (cand.size() < 3) {
+      ZLVfreeprob(handle, &lp);
+      continue;
+    }
+    double z0 = 0;
+    ZLVgetobjval(handle, lp, &z0);
+    const size_t c = cand.size();
+    std::vector<double> down(c), up(c), fd(c), fu(c);
+    std::vector<int32_t> dm(c), um(c);
+    StrongRequest req;
+    req.candidates = cand.data();
+    req.count = int32_t(c);
+    req.iteration_limit = 100000;
+    // The full run gives the scores.
+    req.down = fd.data();
+    req.up = fu.data();
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    req.down = down.data();
+    req.up = up.data();
+    req.down_mark = dm.data();
+    req.up_mark = um.data();
+    req.lookahead = 1;
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    // Where the full run's scores say the run must stop.
+    // Children at the cut-off bound (infeasible ones beyond it) take no
+    // part in the scores, and both there end the run.
+    double p10 = 1;
+    while (p10 < std::fabs(z0)) p10 *= 10;
+    const double cut = 1e5 * p10;
+    size_t best = 0, stop = c - 1;
+    double score = -1e75;
+    bool seen = false;
+    for (size_t k = 0; k < c; ++k) {
+      if (fd[k] < cut && fu[k] < cut) {
+        const double p = (std::fmax(fd[k] - z0, 0) + 1e-6) * (std::fmax(fu[k] - z0, 0) + 1e-6);
+        if (p > score + 1e-10) {
+          score = p;
+          best = k;
+          seen = true;
+        }
+      }
+      if ((seen && k >= best + 1) || (fd[k] >= cut && fu[k] >= cut)) {
+        stop = k;
+        break;
+      }
+    }
+    for (size_t k = 0; k < c; ++k) {
+      if (k <= stop) {
+        EXPECT_NEAR(down[k], fd[k], 1e-9 * (1 + std::fabs(fd[k]))) << seed << " " << k;
+        EXPECT_NE(dm[k], -1);
+      } else {
+        EXPECT_EQ(down[k], z0) << seed << " " << k;
+        EXPECT_EQ(up[k], z0) << seed << " " << k;
+        EXPECT_EQ(dm[k], -1);
+      }
+    }
+    ++runs;
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_GT(runs, 0);
+}
+
+// Fractional counts: columns of type B or I whose value is beyond the
+// tolerance from an integer; the sum adds the distances.
+TEST(QpStrongCount, CountsFractionalIntegerColumns) {
+  const double x[] = {0.5, 1.0000001, 2.3, -0.25, 0.7, 3.0};
+  const char ctype[] = {'B', 'I', 'C', 'I', 'S', 'I'};
+  int32_t count = 0;
+  double sum = 0;
+  qpstrong_count_fractional(1e-5, x, 6, ctype, &count, &sum);
+  EXPECT_EQ(count, 2);
+  EXPECT_NEAR(sum, 0.5 + 0.25, 1e-12);
+}
+
+}  // namespace
