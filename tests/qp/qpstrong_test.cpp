@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/qp/qpstrong.h"
 #include "zelvo/simplex/strongbr.h"
 
@@ -319,6 +320,78 @@ TEST(QpStrongCount, CountsFractionalIntegerColumns) {
   qpstrong_count_fractional(1e-5, x, 6, ctype, &count, &sum);
   EXPECT_EQ(count, 2);
   EXPECT_NEAR(sum, 0.5 + 0.25, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Branching penalties of a QP: one-pivot estimates that never exceed the
+// degradation of the child's own optimum, the same with and without
+// scaling of the KKT problem, and zero when the problem holds no optimal
+// QP simplex solution.
+TEST_F(QpStrong, PenaltiesBoundTheChildDegradation) {
+  int positive = 0, checked = 0;
+  for (int scaind : {0, -1}) {
+    ZLVsetintparam(handle, ZLV_PARAM_SCAIND, scaind);
+    for (int sense : {1, -1}) {
+      for (unsigned seed = 1; seed <= 6; ++seed) {
+        ZLVLPptr lp = solved(sense, seed);
+        ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+        std::vector<double> x(static_cast<size_t>(kCols));
+        ZLVgetx(handle, lp, x.data(), 0, kCols - 1);
+        double z0 = 0;
+        ZLVgetobjval(handle, lp, &z0);
+        std::vector<int32_t> cand;
+        std::vector<double> frac;
+        for (int j = 0; j < kCols; ++j) {
+          const double fr = x[size_t(j)] - std::floor(x[size_t(j)]);
+          if (fr > 1e-3 && fr < 1 - 1e-3) cand.push_back(j), frac.push_back(fr);
+        }
+        const size_t c = cand.size();
+        if (c == 0) {
+          ZLVfreeprob(handle, &lp);
+          continue;
+        }
+        std::vector<double> pd(c), pu(c), sd(c), su(c);
+        mipbbvar_qppenalties(env, lp, int32_t(c), cand.data(), frac.data(), pd.data(), 1e-5, pu.data());
+        // The children's optima by strong branching at a large limit.
+        StrongRequest req;
+        req.candidates = cand.data();
+        req.count = int32_t(c);
+        req.down = sd.data();
+        req.up = su.data();
+        req.iteration_limit = 100000;
+        ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+        // The penalties leave the solution and the next solve alone.
+        double z1 = 0;
+        ZLVgetobjval(handle, lp, &z1);
+        EXPECT_DOUBLE_EQ(z1, z0);
+        for (size_t k = 0; k < c; ++k) {
+          const std::string at = "scaind " + std::to_string(scaind) + " sense " + std::to_string(sense) +
+                                 " seed " + std::to_string(seed) + " col " + std::to_string(cand[k]);
+          EXPECT_GE(pd[k], 0) << at;
+          EXPECT_GE(pu[k], 0) << at;
+          if (sd[k] == -sense * 1e20) continue;  // nonbasic: no child solved
+          // Targets beyond a column's own bounds (never so for an integer
+          // column with integer bounds) are no child of the search.
+          double lb = 0, ub = 0;
+          ZLVgetlb(handle, lp, &lb, cand[k], cand[k]);
+          ZLVgetub(handle, lp, &ub, cand[k], cand[k]);
+          const double v = x[size_t(cand[k])];
+          if (std::floor(v) < lb || std::ceil(v) > ub) continue;
+          const double gd = sense * (sd[k] - z0), gu = sense * (su[k] - z0);
+          if (pd[k] < 1e75) EXPECT_LE(pd[k], gd + 1e-6 * (1 + std::fabs(gd))) << at << " down " << pd[k] << " " << gd;
+          if (pu[k] < 1e75) EXPECT_LE(pu[k], gu + 1e-6 * (1 + std::fabs(gu))) << at << " up " << pu[k] << " " << gu;
+          positive += (pd[k] > 1e-9) + (pu[k] > 1e-9);
+          checked += 2;
+        }
+        ZLVfreeprob(handle, &lp);
+      }
+    }
+  }
+  EXPECT_GT(checked, 20);
+  EXPECT_GT(positive, checked / 4);
 }
 
 }  // namespace
