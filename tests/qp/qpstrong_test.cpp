@@ -13,6 +13,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/qp/qpstrong.h"
 #include "zelvo/simplex/strongbr.h"
 
@@ -46,8 +47,12 @@ class QpStrong : public ::testing::Test {
   // dual feasible, sense*1e75 when infeasible; false when the run stopped
   // short of dual feasibility (the engine then runs on, not compared).
   bool child(int sense, unsigned seed, int j, char side, double bound, long long limit, double *z) {
+    return child(sense, seed, {j}, std::string(1, side), {bound}, limit, z);
+  }
+  bool child(int sense, unsigned seed, std::vector<int> j, std::string side, std::vector<double> bound,
+             long long limit, double *z) {
     ZLVLPptr lp = solved(sense, seed);
-    EXPECT_EQ(ZLVchgbds(handle, lp, 1, &j, &side, &bound), 0);
+    EXPECT_EQ(ZLVchgbds(handle, lp, int(j.size()), j.data(), side.data(), bound.data()), 0);
     ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, limit);
     EXPECT_EQ(ZLVqpopt(handle, lp), 0);
     ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, 9223372036800000000LL);
@@ -392,6 +397,158 @@ TEST_F(QpStrong, PenaltiesBoundTheChildDegradation) {
   }
   EXPECT_GT(checked, 20);
   EXPECT_GT(positive, checked / 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Set candidates: the left and right children of a split of a set over
+// six columns equal re-solves with the members of each side fixed at 0;
+// a side that fixes a column whose bounds exclude 0 is infeasible without
+// a trial.
+TEST_F(QpStrong, SetCandidatesEqualChildResolves) {
+  int compared = 0, crossed = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    ZLVLPptr lp = solved(1, seed);
+    ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+    std::vector<int32_t> members{0, 1, 2, 3, 4, 5};
+    char type = '1';
+    int64_t begins[2] = {0, 6};
+    std::vector<double> weights{1, 2, 3, 4, 5, 6};
+    SosRecord sos{1, &type, begins, members.data(), weights.data(), nullptr};
+    const int32_t sets[2] = {0, 0};
+    const int64_t split[2] = {2, 4};
+    double left[2], right[2];
+    int32_t lm[2], rm[2];
+    StrongRequest req;
+    req.sos = &sos;
+    req.sos_sets = sets;
+    req.sos_positions = split;
+    req.sos_count = 2;
+    req.left = left;
+    req.right = right;
+    req.left_mark = lm;
+    req.right_mark = rm;
+    req.iteration_limit = 100000;
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    for (int k = 0; k < 2; ++k) {
+      for (int s = 0; s < 2; ++s) {
+        // The side's members fixed at 0 as the set branching gives them.
+        std::vector<int> cols;
+        std::string kinds;
+        std::vector<double> vals;
+        bool excluded = false;
+        const int from = s == 0 ? 0 : int(split[k]), to = s == 0 ? int(split[k]) : 6;
+        for (int p = from; p < to; ++p) {
+          double lb = 0, ub = 0;
+          ZLVgetlb(handle, lp, &lb, p, p);
+          ZLVgetub(handle, lp, &ub, p, p);
+          if (lb > 0 || ub < 0) excluded = true;
+          if (lb >= 0 && ub > 0) cols.push_back(p), kinds += 'U', vals.push_back(0);
+          else if (lb < 0 && ub <= 0) cols.push_back(p), kinds += 'L', vals.push_back(0);
+          else if (lb < 0 && ub > 0) cols.push_back(p), kinds += 'B', vals.push_back(0);
+        }
+        const double got = s == 0 ? left[k] : right[k];
+        const std::string at = "seed " + std::to_string(seed) + " split " + std::to_string(split[k]) + " side " +
+                               std::to_string(s);
+        if (excluded) {
+          EXPECT_EQ(got, 1e75) << at;
+          ++crossed;
+          continue;
+        }
+        double want = 0;
+        if (child(1, seed, cols, kinds, vals, 100000, &want)) {
+          EXPECT_NEAR(got, want, 1e-6 * (1 + std::fabs(want))) << at;
+          ++compared;
+        }
+      }
+    }
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_GT(compared, 8);
+  EXPECT_GT(crossed, 0);  // fixed columns at a negative value
+}
+
+}  // namespace
+
+namespace {
+
+// The user's upper objective limit (minimisation) stops a trial that
+// passes it: the side reports the run's cut-off bound, just above the
+// limit, unless it reached its optimum in that step; with the limits
+// lifted for the trials every side is its child's optimum again. The
+// limit itself is left as it was.
+TEST_F(QpStrong, ObjectiveLimitGivesTheCutoffBound) {
+  int stopped = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    ZLVLPptr lp = solved(1, seed);
+    std::vector<double> x(static_cast<size_t>(kCols));
+    std::vector<int> cstat(static_cast<size_t>(kCols)), rstat(static_cast<size_t>(kRows));
+    ZLVgetx(handle, lp, x.data(), 0, kCols - 1);
+    ZLVgetbase(handle, lp, cstat.data(), rstat.data());
+    double z0 = 0;
+    ZLVgetobjval(handle, lp, &z0);
+    std::vector<int32_t> cand;
+    for (int j = 0; j < kCols; ++j)
+      if (cstat[size_t(j)] == 1 && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-4) cand.push_back(j);
+    const size_t c = cand.size();
+    if (c == 0) {
+      ZLVfreeprob(handle, &lp);
+      continue;
+    }
+    std::vector<double> fd(c), fu(c), down(c), up(c);
+    StrongRequest req;
+    req.candidates = cand.data();
+    req.count = int32_t(c);
+    req.iteration_limit = 100000;
+    req.down = fd.data();
+    req.up = fu.data();
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    const double ulim = z0 + 0.05 * (1 + std::fabs(z0));
+    ZLVsetdblparam(handle, ZLVPARAM_Simplex_Limits_UpperObj, ulim);
+    req.down = down.data();
+    req.up = up.data();
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    const double cut = ulim + 1e-10 * std::fabs(ulim);
+    // A candidate with both sides at or beyond the cut-off bound ends the
+    // run; the candidates after it keep the node objective.
+    bool ended = false;
+    for (size_t k = 0; k < c; ++k) {
+      if (ended) {
+        EXPECT_EQ(down[k], z0) << seed << " " << k;
+        EXPECT_EQ(up[k], z0) << seed << " " << k;
+        continue;
+      }
+      for (auto [got, full] : {std::pair{down[k], fd[k]}, std::pair{up[k], fu[k]}}) {
+        if (full <= ulim) {
+          EXPECT_NEAR(got, full, 1e-6 * (1 + std::fabs(full))) << seed << " " << k;
+        } else if (full >= 1e75) {
+          // Infeasible: proved, or the limit stopped the trial first.
+          EXPECT_TRUE(got == full || got == cut) << seed << " " << k << " " << got;
+        } else {
+          EXPECT_TRUE(got == cut || std::fabs(got - full) <= 1e-6 * (1 + std::fabs(full)))
+              << seed << " " << k << " " << got << " " << full << " " << cut;
+          stopped += got == cut;
+        }
+      }
+      ended = down[k] >= cut && up[k] >= cut;
+    }
+    req.free_limits = 1;
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    ended = false;
+    for (size_t k = 0; k < c; ++k) {
+      EXPECT_NEAR(down[k], ended ? z0 : fd[k], 1e-6 * (1 + std::fabs(fd[k]))) << seed << " " << k;
+      EXPECT_NEAR(up[k], ended ? z0 : fu[k], 1e-6 * (1 + std::fabs(fu[k]))) << seed << " " << k;
+      ended = ended || (fd[k] >= cut && fu[k] >= cut);
+    }
+    double after = 0;
+    ZLVgetdblparam(handle, ZLVPARAM_Simplex_Limits_UpperObj, &after);
+    EXPECT_EQ(after, ulim);
+    ZLVsetdblparam(handle, ZLVPARAM_Simplex_Limits_UpperObj, 1e75);
+    ZLVfreeprob(handle, &lp);
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
