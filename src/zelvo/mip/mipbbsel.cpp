@@ -31,6 +31,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -329,11 +330,31 @@ void mipbbvar_penalties(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *entrie
   }
 }
 
-void mipbbvar_qppenalties(ZLVENV *, ZLVLP *, int32_t n, const int32_t *, const double *, double *down, double,
-                          double *up) {
-  // Quadratic programs carry no QP simplex working problem in this build:
-  // no penalty information.
+void mipbbvar_qppenalties(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *entries, const double *f,
+                          double *down, double tol, double *up) {
   for (int32_t i = 0; i < n; ++i) down[i] = up[i] = 0.0;
+  if (n <= 0) return;
+  // The basis of the QP simplex's last run on the node's KKT problem,
+  // factored afresh; without one every penalty stays 0.
+  QpBranchWork work;
+  if (qpsutil_branch_prepare(env, lp, &work) == 0) {
+    const int32_t cols = lp->lpdata->cols;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t j = entries[i];
+      const double fi = f[i];
+      if (j < 0 || j >= cols || fi < tol || fi > 1 - tol) continue;
+      double v = 0;
+      if (qpsutil_branch_position(&work, j, &v) < 0 || v > std::ceil(v) - tol) continue;
+      if (callback_check_termination(env) != 0) {
+        for (int32_t k = i; k < n; ++k) down[k] = up[k] = 0.0;
+        break;
+      }
+      if (qpsutil_branch_pair(env, &work, j, std::floor(v), std::ceil(v), &down[i], &up[i]) != 0)
+        down[i] = up[i] = 0.0;
+    }
+    detclock_charge(clock_of(env), 4 * uint64_t(n));
+  }
+  qpsutil_branch_release(env, &work);
 }
 
 // ---- Priority filter --------------------------------------------------------------------------

@@ -164,10 +164,11 @@ int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, 
     // does the work alone.
     if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
   }
-  if (ouris_is_qp(lp)) return qpstrong_branch(env, lp, req);
-  if (!mask) return strong_evaluate(env, lp, req);
+  // Quadratic programs have their own strong branching.
+  auto run = [&] { return ouris_is_qp(lp) ? qpstrong_branch(env, lp, req) : strong_evaluate(env, lp, req); };
+  if (!mask) return run();
   CallbacksOff off(lp);
-  return strong_evaluate(env, lp, req);
+  return run();
 }
 
 }  // namespace
