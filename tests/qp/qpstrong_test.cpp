@@ -386,8 +386,12 @@ TEST_F(QpStrong, PenaltiesBoundTheChildDegradation) {
           const double v = x[size_t(cand[k])];
           if (std::floor(v) < lb || std::ceil(v) > ub) continue;
           const double gd = sense * (sd[k] - z0), gu = sense * (su[k] - z0);
-          if (pd[k] < 1e75) EXPECT_LE(pd[k], gd + 1e-6 * (1 + std::fabs(gd))) << at << " down " << pd[k] << " " << gd;
-          if (pu[k] < 1e75) EXPECT_LE(pu[k], gu + 1e-6 * (1 + std::fabs(gu))) << at << " up " << pu[k] << " " << gu;
+          if (pd[k] < 1e75) {
+            EXPECT_LE(pd[k], gd + 1e-6 * (1 + std::fabs(gd))) << at << " down " << pd[k] << " " << gd;
+          }
+          if (pu[k] < 1e75) {
+            EXPECT_LE(pu[k], gu + 1e-6 * (1 + std::fabs(gu))) << at << " up " << pu[k] << " " << gu;
+          }
           positive += (pd[k] > 1e-9) + (pu[k] > 1e-9);
           checked += 2;
         }
