@@ -496,6 +496,15 @@ int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double 
 CutList *miplazy_usercut_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[1] : nullptr; }
 CutList *miplazy_lazy_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[2] : nullptr; }
 
+CutList *miplazy_rejection_list(ZLVENV *env, MipSearchState *state, int *status) {
+  *status = 0;
+  if (state == nullptr) return nullptr;
+  CutList **slot = &state->cutlists[2];
+  if (*slot == nullptr) *status = mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, slot);
+  else if ((*slot)->mode == kCutDupNone) *status = mipcpool_setdupmode(env, *slot, kCutDupExact);
+  return *status == 0 ? *slot : nullptr;
+}
+
 namespace {
 
 // Rows of t into list as cuts of the given type; *failed counts the rows

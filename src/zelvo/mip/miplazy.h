@@ -109,6 +109,13 @@ bool miplazy_has_names_kind(const ZLVLP *lp, int which);
 // The user-cut list and the lazy-constraint list of the search state.
 CutList *miplazy_usercut_list(const MipSearchState *state);
 CutList *miplazy_lazy_list(const MipSearchState *state);
+// The lazy-constraint list of the search state, made when absent, as the
+// keeper of the global rows of the candidate callback's rejections: every
+// later candidate of the search (and of a team's every worker, which gets
+// the list's new rows at its next gathering) is checked against them
+// before the callback is asked. The list then finds duplicates exactly.
+// Null (with *status 1001 or the dup table's code) when it cannot be made.
+CutList *miplazy_rejection_list(ZLVENV *env, MipSearchState *state, int *status);
 // Rebuilds the two lists of presolved's search state from the tables of
 // original (crushed through original's presolve state when presolved is
 // not original itself). with_lazy also rebuilds the lazy-constraint list.
