@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
@@ -153,6 +154,14 @@ namespace {
 bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<double> &x, std::vector<double> *y) {
   *y = x;
   ZLVLP *cur = U;
+  // A model searched through its linearised working copy: the vector
+  // gains the copy's extra columns from the model's reformulation records.
+  ZLVLP *root = callback_space_root_of(U, lp);
+  if (root != U) {
+    y->resize(size_t(root->lpdata->cols), 0.0);
+    if (mipbblin_reform_extend(env, U, y->data()) != 0) return false;
+    cur = root;
+  }
   for (int depth = 0; depth < 8 && cur != lp; ++depth) {
     if (cur->presolve == nullptr || cur->presolve->presolved == nullptr) return false;
     ZLVLP *next = cur->presolve->presolved;
