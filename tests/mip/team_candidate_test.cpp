@@ -5,7 +5,9 @@
 // the model with them.
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -75,6 +77,55 @@ int enforce_hidden(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   st = ZLVcallbackrejectcandidate(ctx, int(rhs.size()), ZLVNNZ(ind.size()), rhs.data(), sense.data(), beg.data(),
                                   ind.data(), val.data());
   if (st != 0 && s->faults++ == 0) s->first = "reject " + std::to_string(st);
+  return 0;
+}
+
+// Relaxation and branching contexts: every call reads the node's point
+// within its bounds; a branching call makes the two children of the most
+// fractional column itself. The threads that called are recorded.
+struct NodeCalls {
+  std::mutex lock;
+  std::set<std::thread::id> relaxation_threads, branching_threads;
+  int branches = 0, faults = 0;
+  std::string first;
+};
+
+int node_contexts(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *s = static_cast<NodeCalls *>(h);
+  std::lock_guard<std::mutex> hold(s->lock);
+  std::vector<double> x(kN), lb(kN), ub(kN);
+  double obj = 0;
+  int st = ZLVcallbackgetrelaxationpoint(ctx, x.data(), 0, kN - 1, &obj);
+  if (st == 0 && id == ZLVCB_CTX_RELAXATION) st = ZLVcallbackgetlocallb(ctx, lb.data(), 0, kN - 1);
+  if (st == 0 && id == ZLVCB_CTX_RELAXATION) st = ZLVcallbackgetlocalub(ctx, ub.data(), 0, kN - 1);
+  if (st != 0) {
+    if (s->faults++ == 0) s->first = "query " + std::to_string(st) + " in context " + std::to_string(id);
+    return 0;
+  }
+  if (id == ZLVCB_CTX_RELAXATION) {
+    s->relaxation_threads.insert(std::this_thread::get_id());
+    for (int j = 0; j < kN; ++j)
+      if (x[size_t(j)] < lb[size_t(j)] - 1e-6 || x[size_t(j)] > ub[size_t(j)] + 1e-6) {
+        if (s->faults++ == 0) s->first = "point off its node";
+        break;
+      }
+    return 0;
+  }
+  s->branching_threads.insert(std::this_thread::get_id());
+  int pick = -1;
+  double best = 1e-6;
+  for (int j = 0; j < kN; ++j) {
+    const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+    if (std::min(f, 1 - f) > best) best = std::min(f, 1 - f), pick = j;
+  }
+  if (pick < 0) return 0;
+  const double zero = 0, one = 1;
+  ZLVCNT child = -1;
+  st = ZLVcallbackmakebranch(ctx, 1, &pick, "U", &zero, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, obj, &child);
+  if (st == 0)
+    st = ZLVcallbackmakebranch(ctx, 1, &pick, "L", &one, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, obj, &child);
+  if (st != 0 && s->faults++ == 0) s->first = "branch " + std::to_string(st);
+  ++s->branches;
   return 0;
 }
 
@@ -160,6 +211,28 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
       << errors;
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   expect_solution(expected);
+}
+
+// The workers of a team call the relaxation and branching contexts.
+TEST_F(TeamCandidate, NodeContextsRunInTheWorkers) {
+  build(false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  double expected = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &expected), 0);
+  build(false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 2), 0);
+  NodeCalls calls;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING, node_contexts, &calls), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, expected, 1e-6);
+  EXPECT_EQ(calls.faults, 0) << calls.first;
+  EXPECT_GT(calls.branches, 0);
+  EXPECT_EQ(calls.relaxation_threads.size(), 2u);
+  EXPECT_EQ(calls.branching_threads.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, TeamCandidate, ::testing::Values(1, 2, 4),
