@@ -120,7 +120,6 @@ ZLVLP *callback_space_root(const CallbackContext *q) { return space_root(q->prob
 
 ZLVLP *callback_space_root_of(ZLVLP *user, ZLVLP *search) { return space_root(user, search); }
 
-
 int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end) {
   if (end < begin) return 0;
   const int32_t n = user_cols(q);
