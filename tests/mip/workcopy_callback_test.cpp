@@ -48,6 +48,12 @@ int candidate(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
           gub[j] > 4 + 1e-9 || glb[j] < -1e-9)
         s->fault("relaxation point or bounds of column " + std::to_string(j));
     ++s->relaxations;
+    // The dual of the model's row x3 + x4 >= 1.5: covering it costs 0.9
+    // (x4) or 1 (x3) per unit.
+    double pi[1] = {-1}, tol = 0;
+    st = ZLVcallbackgetrelaxationpi(ctx, pi, 0, 0, nullptr, nullptr, 0, -1, &tol);
+    if (st != 0 && st != 1232) s->fault("relaxation duals " + std::to_string(st));
+    if (st == 0 && (pi[0] < -1e-9 || pi[0] > 1 + 1e-9)) s->fault("row dual " + std::to_string(pi[0]));
     return 0;
   }
   int st = ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, kN - 1, &obj);
