@@ -12,6 +12,8 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/miplazy.h"
 
 namespace {
 
@@ -233,6 +235,57 @@ TEST_F(TeamCandidate, NodeContextsRunInTheWorkers) {
   EXPECT_GT(calls.branches, 0);
   EXPECT_EQ(calls.relaxation_threads.size(), 2u);
   EXPECT_EQ(calls.branching_threads.size(), 2u);
+}
+
+// The lazy-constraint lists of a team at two workers' gatherings: a row one
+// worker adds reaches the master at its gathering and the other worker at
+// the other's next one; nothing comes back to the worker that gave it, and
+// a row two workers give is kept once.
+TEST_F(TeamCandidate, LazyRowsReachEveryWorkerAtItsGathering) {
+  std::vector<CutList *> lists;
+  auto list = [&](CutList *from) {
+    CutList *l = nullptr;
+    EXPECT_EQ(from == nullptr ? mipcpool_newcutlist(env, 4, 16, kCutDupNone, 0, nullptr, &l)
+                              : mipcpool_clonecutlist(env, from, 0, 0, &l),
+              0);
+    lists.push_back(l);
+    return l;
+  };
+  auto add = [&](CutList *l, int32_t col) {
+    int32_t ind[] = {col};
+    double val[] = {1.0};
+    ASSERT_EQ(mipcpool_addcut(env, l, 16, 0, 1, 'L', 0.0, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  };
+  CutList *master = list(nullptr);
+  add(master, 0);
+  CutList *w1 = list(master), *w2 = list(master);
+  // Marks as at the workers' start: the lists' ends.
+  int32_t m1 = 1, k1 = 1, m2 = 1, k2 = 1;
+  // Worker 1 rejects with x1 <= 0 (its list now finds duplicates).
+  ASSERT_EQ(mipcpool_setdupmode(env, w1, kCutDupExact), 0);
+  add(w1, 1);
+  ASSERT_EQ(miplazy_exchange_rows(env, &master, &w1, &m1, &k1), 0);
+  EXPECT_EQ(master->count, 2);
+  EXPECT_EQ(w1->count, 2);
+  // Worker 2 gave x1 <= 0 too, and x2 <= 0, before its gathering.
+  ASSERT_EQ(mipcpool_setdupmode(env, w2, kCutDupExact), 0);
+  add(w2, 1);
+  add(w2, 2);
+  ASSERT_EQ(miplazy_exchange_rows(env, &master, &w2, &m2, &k2), 0);
+  EXPECT_EQ(master->count, 3);
+  EXPECT_EQ(w2->count, 3);
+  // Worker 1's next gathering brings x2 <= 0, and only that.
+  ASSERT_EQ(miplazy_exchange_rows(env, &master, &w1, &m1, &k1), 0);
+  EXPECT_EQ(w1->count, 3);
+  EXPECT_EQ(master->count, 3);
+  const double at_zero[4] = {0, 0, 0, 0}, x2_at_one[4] = {0, 0, 1, 0};
+  EXPECT_TRUE(mipcpool_allsatisfied(env, w1, at_zero, 1e-9));
+  EXPECT_FALSE(mipcpool_allsatisfied(env, w1, x2_at_one, 1e-9));
+  // Nothing new: nothing moves.
+  ASSERT_EQ(miplazy_exchange_rows(env, &master, &w2, &m2, &k2), 0);
+  EXPECT_EQ(w2->count, 3);
+  EXPECT_EQ(master->count, 3);
+  for (auto l = lists.rbegin(); l != lists.rend(); ++l) mipcpool_freecutlist(env, &*l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, TeamCandidate, ::testing::Values(1, 2, 4),

@@ -32,8 +32,8 @@
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -506,35 +506,6 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   m->sync_time += zeit_wallclock_since(t0);
 }
 
-// The lazy-constraint list both ways: the rows the worker added since its
-// last gathering go to the master's list, and the rows other workers (or
-// the master) brought there meanwhile come into the worker's, so that
-// every worker checks its candidates against every lazy and rejection row
-// known at its gathering. Called with the team lock.
-int exchange_lazy_rows(ZLVENV *wenv, CutList **Mp, CutList **Wp, int32_t *master_mark, int32_t *worker_mark) {
-  if (*Mp == *Wp || (*Mp == nullptr && mipcpool_pendingcount(*Wp) == 0) ||
-      (*Wp == nullptr && mipcpool_pendingcount(*Mp) == 0))
-    return 0;
-  int st = 0;
-  // A side without a list gets an empty one that finds duplicates.
-  for (CutList **p : {Mp, Wp})
-    if (st == 0 && *p == nullptr) st = mipcpool_newcutlist(wenv, 50, 500, kCutDupExact, 0, nullptr, p);
-  if (st != 0) return st;
-  CutList *M = *Mp, *W = *Wp;
-  // Duplicates are found in both lists when the worker's finds them.
-  if (M->mode == kCutDupNone && W->mode != kCutDupNone) st = mipcpool_setdupmode(wenv, M, W->mode);
-  const int32_t before = M->count;
-  const int32_t from = std::min(std::max(*master_mark, 0), before);
-  if (st == 0) st = mipcpool_mergelists(wenv, M, W, master_mark, worker_mark);
-  if (st != 0 || from >= before) return st;
-  mipcpool_lockpair(wenv, M, false, W, true);
-  for (int32_t i = from; i < before && st == 0; ++i) st = mipcpool_insertcut(wenv, W, M->rows[i], nullptr, nullptr);
-  mipcpool_unlockpair(M, W);
-  *worker_mark = W->count;
-  detmt_charge(wenv, uint64_t(before - from) + 1);
-  return st;
-}
-
 // The cuts a worker found since its last synchronisation: its pool's rows
 // go to the master pool's common list, and with flush the active rows
 // other workers added meanwhile go into its node LP; the rows it added to
@@ -550,7 +521,7 @@ int merge_cuts(TeamSlot *slot, bool flush) {
   for (int k = 0; k < 2 && st == 0; ++k)
     st = mipcpool_mergelists(wenv, M->cutlists[k], ws->cutlists[k], &slot->list_marks[k][0], &slot->list_marks[k][1]);
   if (st == 0)
-    st = exchange_lazy_rows(wenv, &M->cutlists[2], &ws->cutlists[2], &slot->list_marks[2][0], &slot->list_marks[2][1]);
+    st = miplazy_exchange_rows(wenv, &M->cutlists[2], &ws->cutlists[2], &slot->list_marks[2][0], &slot->list_marks[2][1]);
   if (st == 0 && readpos != nullptr && ws->cutpool1 != nullptr) st = mipcpool_flushslot(wenv, m->node_lp, ws->cutpool1, 0);
   return st;
 }
