@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipsoln.h"
@@ -39,11 +40,21 @@ CandidateRecord *candidate(const CallbackContext *q) {
 
 ZLVLP *search_of(const CallbackContext *q) { return q->search_problem != nullptr ? q->search_problem : q->problem; }
 
-// The user's presolve state when the search runs on its presolved problem
-// (or a worker's clone of it), else null.
+int32_t cols_of(const ZLVLP *p) { return p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0; }
+
+ZLVLP *space_root(ZLVLP *user, ZLVLP *search) {
+  if (user == nullptr || search == nullptr || search == user || user->attach_head == nullptr) return user;
+  ZLVLP *root = mipincum_root_original(search);
+  // The copy keeps the user's columns first and adds the linearisation's.
+  if (root == user || (root->mode_word & MIPBBLIN_MARK_WORKING) == 0 || cols_of(root) <= cols_of(user)) return user;
+  return root;
+}
+
+// The user's presolve state (or its working copy's) when the search runs
+// on its presolved problem (or a worker's clone of it), else null.
 PresolveState *presolve_level(const CallbackContext *q) {
   const ZLVLP *p = search_of(q);
-  ZLVLP *u = q->problem;
+  ZLVLP *u = callback_space_root(q);
   if (p == nullptr || u == nullptr || p == u || u->presolve == nullptr) return nullptr;
   const ZLVLP *r = u->presolve->presolved;
   if (r == nullptr || r->lpdata == nullptr || p->lpdata == nullptr || r->lpdata->cols != p->lpdata->cols)
@@ -52,12 +63,24 @@ PresolveState *presolve_level(const CallbackContext *q) {
 }
 
 // A vector of the search problem is one of the user's space when the search
-// runs on the user's problem; through a presolve level it is uncrushed
-// first (the callers that can do so check presolve_level themselves).
+// runs on the user's problem, or on its working copy, whose first columns
+// are the user's; through a presolve level it is uncrushed first (the
+// callers that can do so check presolve_level themselves).
 int same_space(const CallbackContext *q) {
   const ZLVLP *p = search_of(q);
-  const int32_t n = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
-  return n == user_cols(q) ? 0 : 1811;
+  const int32_t n = cols_of(p);
+  if (n == user_cols(q)) return 0;
+  return p != nullptr && p == callback_space_root(q) && n > user_cols(q) ? 0 : 1811;
+}
+
+// v (len values of the working copy of user, its columns first) in the
+// user's columns: the copy's extra values follow them, and the user's
+// reformulation records give the user's columns their values.
+int to_user_space(ZLVENV *env, ZLVLP *user, ZLVLP *search, double *v, int32_t len) {
+  if (len == cols_of(user)) return 0;
+  const ZLVLP *root = space_root(user, search);
+  if (root == user || len != cols_of(root)) return 1811;
+  return preadv_run_uncrush_slots(env, user, v);
 }
 
 // The search problem's point (its column count) in the user's space, cached.
@@ -67,7 +90,8 @@ int uncrushed_copy(CallbackContext *q, double **cache, const double *point) {
   const int32_t n = p->lpdata->cols;
   int32_t len = -1;
   double *out = nullptr;
-  const int s = mipincum_map_to_original(q->env, p, point, n, nullptr, nullptr, &out, &len);
+  int s = mipincum_map_to_original(q->env, p, point, n, nullptr, nullptr, &out, &len);
+  if (s == 0) s = to_user_space(q->env, q->problem, p, out, len);
   if (s != 0 || len < user_cols(q)) {
     zlvsys_free(q->env->allocator, &out);
     return s != 0 ? s : 1811;
@@ -91,6 +115,10 @@ void copy_range(double *dst, const double *src, int32_t begin, int32_t end) {
 }
 
 }  // namespace
+
+ZLVLP *callback_space_root(const CallbackContext *q) { return space_root(q->problem, search_of(q)); }
+
+ZLVLP *callback_space_root_of(ZLVLP *user, ZLVLP *search) { return space_root(user, search); }
 
 int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end) {
   if (end < begin) return 0;
@@ -117,7 +145,20 @@ int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *
   if (x == nullptr || search == nullptr) return 1811;
   int32_t len = -1;
   double *out = nullptr;
-  const int s = mipincum_map_to_original(env, search, x, xlen, nullptr, nullptr, &out, &len);
+  int s = 0;
+  if (x_original != nullptr && x_original_len > n) {
+    // A point of the working copy: its first columns are the user's.
+    out = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(x_original_len) * sizeof(double)));
+    if (out == nullptr) return 1001;
+    std::memcpy(out, x_original, size_t(x_original_len) * sizeof(double));
+    len = x_original_len;
+  } else {
+    s = mipincum_map_to_original(env, search, x, xlen, nullptr, nullptr, &out, &len);
+  }
+  if (s == 0 && len != n && len > n) {
+    s = to_user_space(env, const_cast<ZLVLP *>(user), search, out, len);
+    if (s == 0) len = n;
+  }
   if (s != 0 || len != n) {
     zlvsys_free(env->allocator, &out);
     return s != 0 ? s : 1811;
@@ -176,6 +217,9 @@ int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t 
         zlvsys_calloc(q->env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
     if (cache == nullptr) return 1001;
     s = mipincum_read_x_original(q->env, store, cache);
+    // A store of the working copy holds its columns.
+    if (s == 0 && callback_space_root(q) != q->problem && store->ncols_original != user_cols(q))
+      s = to_user_space(q->env, q->problem, search_of(q), cache, store->ncols_original);
     if (s != 0) {
       zlvsys_free(q->env->allocator, &cache);
       return s;
@@ -270,7 +314,7 @@ int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, b
   // Through the presolve: a kept column has its presolved column's bound,
   // a removed one its fixed value, or the user's bound when presolve
   // substituted it out.
-  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, q->problem, nullptr)) != 0) return s;
+  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, callback_space_root(q), nullptr)) != 0) return s;
   for (int32_t j = begin; j <= end; ++j) {
     const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
     if (c >= 0 && c < p->lpdata->cols) {
@@ -334,7 +378,7 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
     user_units_bounds(n, out, begin, end, lower);
     return 0;
   }
-  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, q->problem, nullptr)) != 0) return s;
+  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, callback_space_root(q), nullptr)) != 0) return s;
   for (int32_t j = begin; j <= end; ++j) {
     const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
     if (c >= 0 && c < n->lpdata->cols) {

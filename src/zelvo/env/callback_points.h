@@ -10,6 +10,14 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 
+// The problem whose first columns are the user's and from which the search
+// problem descends: the user's problem, or the linearised working copy of
+// it that the search runs on (or was presolved from) when the model needs
+// one. Its extra columns are the linearisation's.
+ZLVLP *callback_space_root(const CallbackContext *q);
+// The same for a user problem and a search problem.
+ZLVLP *callback_space_root_of(ZLVLP *user, ZLVLP *search);
+
 // 0 when end < begin or [begin, end] lies in the user's columns and the
 // array is given; else 1200 or 1004.
 int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end);

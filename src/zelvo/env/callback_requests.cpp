@@ -3,6 +3,7 @@
 // the user's space and are queued in the space of the search problem; the
 // search code that invoked the context takes the queues after the call.
 #include "zelvo/env/callback_requests.h"
+#include "zelvo/env/callback_points.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,8 +74,11 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, con
   // problem (or a worker's clone of it) takes it crushed through the user's
   // presolve state, the offset of removed columns moved to the right-hand
   // side; a search on the user's problem takes it as given.
-  const ZLVLP *reduced = user != nullptr && user->presolve != nullptr ? user->presolve->presolved : nullptr;
-  const bool through = user != target && reduced != nullptr && cols_of(reduced) == tn;
+  // A model searched through its linearised working copy has the copy's
+  // presolve state; the copy keeps the user's columns first.
+  ZLVLP *base = q->problem != nullptr ? callback_space_root(q) : user;
+  const ZLVLP *reduced = base != nullptr && base->presolve != nullptr ? base->presolve->presolved : nullptr;
+  const bool through = base != target && reduced != nullptr && cols_of(reduced) == tn;
   // Otherwise the row is taken as given when its columns are columns of the
   // search problem (a working copy keeps the user's columns first).
   if (user != target && !through)
@@ -86,7 +90,7 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, con
   PostedUserCut *row = new_row(env, room);
   if (row == nullptr) return 1001;
   if (through && count > 0) {
-    const int cs = preadv_crushform(env, user, count, ind, val, &len, &offset, row->ind, row->val, 1);
+    const int cs = preadv_crushform(env, base, count, ind, val, &len, &offset, row->ind, row->val, 1);
     if (cs != 0) {
       zlvsys_free(env->allocator, &row);
       return cs < 0 ? -cs : cs;

@@ -226,12 +226,35 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     }
     MipAcceptLp acc{w->x, 0, w};
     acc.cb_node = w->held_node;
+    PostedList rows{nullptr, nullptr, 0};
+    acc.rejections = &rows;
     double stored = 0;
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
     st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj, 0, mipsoln_nodecount(state),
                                  w->nodes_processed, nullptr, inc_check_flag, &stored, &check, 0, 0, env, outer,
                                  nullptr, 6, 0, &accepted, &pool, &reason);
+    if (st == 0 && reason == 5 && rows.first != nullptr) {
+      // The global rows of a candidate callback's rejection are kept as
+      // the node loop keeps them; a local one is dropped, the heuristic's
+      // point belonging to no node whose subtree it could be limited to.
+      PostedList local{nullptr, nullptr, 0};
+      for (PostedNode *p = rows.first, *next = nullptr; p != nullptr; p = next) {
+        next = p->next;
+        if (reinterpret_cast<const PostedUserCut *>(p)->local == 0) continue;
+        (p->prev != nullptr ? p->prev->next : rows.first) = p->next;
+        (p->next != nullptr ? p->next->prev : rows.last) = p->prev;
+        --rows.count;
+        p->prev = local.last;
+        p->next = nullptr;
+        (local.last != nullptr ? local.last->next : local.first) = p;
+        local.last = p;
+        ++local.count;
+      }
+      st = mipbb_rejection_cuts(env, state, w, &rows, 0, 1, 0, nullptr, nullptr);
+      callback_free_list(env, &local);
+    }
+    callback_free_list(env, &rows);
     if (opt_out != nullptr) *opt_out = reason;
     if (st == 0 && accepted) {
       if (found != nullptr) *found = 1;

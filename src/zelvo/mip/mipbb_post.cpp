@@ -20,6 +20,8 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
@@ -91,6 +93,9 @@ int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w
   const int global_type = zlvparams_int_or(env, 2125, 0) != 0 ? 26 : 15;
   int32_t ng = 0, nl = 0;
   int st = 0;
+  // Global rows are kept with the lazy rows as well, which every later
+  // candidate meets first, at every worker.
+  CutList *kept = miplazy_rejection_list(env, state, &st);
   for (const PostedNode *p = rows->first; p != nullptr && st == 0; p = p->next) {
     const auto *c = reinterpret_cast<const PostedUserCut *>(p);
     // A local rejection holds in the node's subtree: at the root that is
@@ -105,6 +110,7 @@ int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w
       if (st == 0) ++nl;
     } else {
       st = add_row(env, list, global_type, c);
+      if (st == 0) st = add_row(env, kept, global_type, c);
       if (st == 0) ++ng;
     }
   }
@@ -148,6 +154,14 @@ namespace {
 bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<double> &x, std::vector<double> *y) {
   *y = x;
   ZLVLP *cur = U;
+  // A model searched through its linearised working copy: the vector
+  // gains the copy's extra columns from the model's reformulation records.
+  ZLVLP *root = callback_space_root_of(U, lp);
+  if (root != U) {
+    y->resize(size_t(root->lpdata->cols), 0.0);
+    if (mipbblin_reform_extend(env, U, y->data()) != 0) return false;
+    cur = root;
+  }
   for (int depth = 0; depth < 8 && cur != lp; ++depth) {
     if (cur->presolve == nullptr || cur->presolve->presolved == nullptr) return false;
     ZLVLP *next = cur->presolve->presolved;

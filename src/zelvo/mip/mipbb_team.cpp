@@ -33,6 +33,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -517,8 +518,10 @@ int merge_cuts(TeamSlot *slot, bool flush) {
   ZLVENV *wenv = m->worker_env;
   int32_t *readpos = flush && m->worker != nullptr ? &m->worker->cut_readpos : nullptr;
   int st = mipcpool_mergepools(wenv, M->cutpool1, ws->cutpool1, 1, 0, 2100000000, 1, readpos);
-  for (int k = 0; k < 3 && st == 0; ++k)
+  for (int k = 0; k < 2 && st == 0; ++k)
     st = mipcpool_mergelists(wenv, M->cutlists[k], ws->cutlists[k], &slot->list_marks[k][0], &slot->list_marks[k][1]);
+  if (st == 0)
+    st = miplazy_exchange_rows(wenv, &M->cutlists[2], &ws->cutlists[2], &slot->list_marks[2][0], &slot->list_marks[2][1]);
   if (st == 0 && readpos != nullptr && ws->cutpool1 != nullptr) st = mipcpool_flushslot(wenv, m->node_lp, ws->cutpool1, 0);
   return st;
 }

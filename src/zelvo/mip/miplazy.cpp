@@ -496,6 +496,39 @@ int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double 
 CutList *miplazy_usercut_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[1] : nullptr; }
 CutList *miplazy_lazy_list(const MipSearchState *state) { return state != nullptr ? state->cutlists[2] : nullptr; }
 
+CutList *miplazy_rejection_list(ZLVENV *env, MipSearchState *state, int *status) {
+  *status = 0;
+  if (state == nullptr) return nullptr;
+  CutList **slot = &state->cutlists[2];
+  if (*slot == nullptr) *status = mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, slot);
+  else if ((*slot)->mode == kCutDupNone) *status = mipcpool_setdupmode(env, *slot, kCutDupExact);
+  return *status == 0 ? *slot : nullptr;
+}
+
+int miplazy_exchange_rows(ZLVENV *env, CutList **Mp, CutList **Wp, int32_t *master_mark, int32_t *worker_mark) {
+  if (*Mp == *Wp || (*Mp == nullptr && mipcpool_pendingcount(*Wp) == 0) ||
+      (*Wp == nullptr && mipcpool_pendingcount(*Mp) == 0))
+    return 0;
+  int st = 0;
+  // A side without a list gets an empty one that finds duplicates.
+  for (CutList **p : {Mp, Wp})
+    if (st == 0 && *p == nullptr) st = mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, p);
+  if (st != 0) return st;
+  CutList *M = *Mp, *W = *Wp;
+  // Duplicates are found in both lists when the worker's finds them.
+  if (M->mode == kCutDupNone && W->mode != kCutDupNone) st = mipcpool_setdupmode(env, M, W->mode);
+  const int32_t before = M->count;
+  const int32_t from = std::min(std::max(*master_mark, 0), before);
+  if (st == 0) st = mipcpool_mergelists(env, M, W, master_mark, worker_mark);
+  if (st != 0 || from >= before) return st;
+  mipcpool_lockpair(env, M, false, W, true);
+  for (int32_t i = from; i < before && st == 0; ++i) st = mipcpool_insertcut(env, W, M->rows[i], nullptr, nullptr);
+  mipcpool_unlockpair(M, W);
+  *worker_mark = W->count;
+  detmt_charge(env, uint64_t(before - from) + 1);
+  return st;
+}
+
 namespace {
 
 // Rows of t into list as cuts of the given type; *failed counts the rows

@@ -109,6 +109,22 @@ bool miplazy_has_names_kind(const ZLVLP *lp, int which);
 // The user-cut list and the lazy-constraint list of the search state.
 CutList *miplazy_usercut_list(const MipSearchState *state);
 CutList *miplazy_lazy_list(const MipSearchState *state);
+// The lazy-constraint list of the search state, made when absent, as the
+// keeper of the global rows of the candidate callback's rejections: every
+// later candidate of the search (and of a team's every worker, which gets
+// the list's new rows at its next gathering) is checked against them
+// before the callback is asked. The list then finds duplicates exactly.
+// Null (with *status 1001 or the dup table's code) when it cannot be made.
+CutList *miplazy_rejection_list(ZLVENV *env, MipSearchState *state, int *status);
+// A team's lazy-constraint lists both ways, at a worker's gathering (with
+// the team lock): the rows the worker's list gained since *worker_mark go
+// to the master's list, and the rows the master's gained since
+// *master_mark (other workers' and the master's own) come into the
+// worker's; both marks then stand at the lists' ends. A side without a
+// list gets one that finds duplicates exactly; the master's list takes up
+// the worker's duplicate finding. 0, 1001 or a list's code.
+int miplazy_exchange_rows(ZLVENV *env, CutList **master, CutList **worker, int32_t *master_mark,
+                          int32_t *worker_mark);
 // Rebuilds the two lists of presolved's search state from the tables of
 // original (crushed through original's presolve state when presolved is
 // not original itself). with_lazy also rebuilds the lazy-constraint list.

@@ -1513,6 +1513,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   int pool_refreshed = 0;
   MipPresoLazySave lazy{0, 0, 0};
   ZLVLP *wcopy = nullptr;  // linearised working copy the search ran on
+  // The generic callback's user problem while the search runs on the copy.
+  ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
   if (!ouris_is_problem(lp)) {
     st = 1009;
@@ -1760,14 +1762,15 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     if (st != 0) goto done;
     // Products with a binary or integer factor are linearised on a
     // working copy, unless callbacks would have to see its space.
-    const bool callbacks =
-        (callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr) ||
-        callback_any_legacy_set(env);
-    const bool qlin = !callbacks && mipqprod_linearisable(env, lp);
+    const bool generic = callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr;
+    const bool legacy = callback_any_legacy_set(env);
+    const bool qlin = !generic && !legacy && mipqprod_linearisable(env, lp);
     if (needs_working_copy(lp) || qlin) {
-      // Callbacks would see the copy's space: refused with them.
+      // A generic callback reads and posts in the model's columns, which
+      // the copy keeps first; legacy callbacks are handed the searched
+      // problem's vectors themselves and are refused with it.
       int decided = 0;
-      st = callbacks ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
+      st = legacy ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
       if (st != 0) goto done;
       if (wcopy == nullptr) {
         // Decided without a copy.
@@ -1776,6 +1779,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         goto done;
       }
       working = wcopy;
+      // Its callbacks see the model, whose columns the copy keeps first.
+      if (generic && saved_cb_problem == nullptr) env->cb_context.problem = lp;
       if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
       if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
         // Presolve decided the copy, or solved it from its records alone.
@@ -1922,6 +1927,7 @@ done:
   // outlive the run. A later call presolves afresh.
   if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here)
     preadv_freepresolve(env, lp);
+  env->cb_context.problem = saved_cb_problem;
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;

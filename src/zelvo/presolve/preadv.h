@@ -75,6 +75,19 @@ int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted)
 // Whether b < (1 - x) a: b is smaller than a by more than the fraction x.
 bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 
+// ---- Set-up loop of a presolved MIP ------------------------------------------------
+// Presolves lp when it holds no presolve state (caller as the MIP presolve
+// takes it), then, on its presolved problem M: type-1 sets of binaries
+// become rows, M gets MIP data and a prepared search state, M and lp lose
+// their scaling, the best solution of M's search joins lp's store (mode 1
+// also drops the search's cut pools and lists), and M is presolved again
+// when restarts are allowed; with a growing fraction (fraction, then plus
+// step each round) this repeats while a represolve removes more than that
+// fraction of M's columns. forced, when nonzero, stands for M's character.
+// 0, 1002, 1009, 3003 or the status of a failing step.
+int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, int32_t forced, double fraction,
+                          double step);
+
 // ---- Repeated presolve of a presolved MIP ----------------------------------------
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself
 // when it has no presolve state) once more and folds the second state into

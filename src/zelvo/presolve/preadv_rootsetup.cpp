@@ -1,0 +1,103 @@
+// The set-up loop of a presolved MIP: the problem is presolved when it is
+// not yet, type-1 sets of binaries become rows, the presolved problem gets
+// its MIP data and a prepared search state, solutions its search holds go
+// back to the problem, and the presolved problem is presolved again for as
+// long as that removes a growing fraction of its columns.
+#include <cstdint>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+constexpr int kHiddenSearchGraph = 2201;
+
+// The search state's cut pools and cut lists, dropped before a restart
+// whose presolve would otherwise carry them.
+void free_cut_stores(ZLVENV *env, MipSearchState *s) {
+  mipcpool_freepool(env, &s->cutpool1);
+  mipcpool_freepool(env, &s->cutpool2);
+  for (CutList *&l : s->cutlists) mipcpool_freecutlist(env, &l);
+}
+
+}  // namespace
+
+int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, int32_t forced, double fraction,
+                          double step) {
+  if (env == nullptr) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_mip(lp)) return 3003;
+  DetClock *clock = detmt_env_clock(env);
+  const bool benders = lp->benders != nullptr;
+  uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, benders ? 1505 : 2189, 0)),
+                       uint64_t(zlvparams_long_or(env, benders ? 1506 : 2200, 0))};
+  if (benders) preutil_mask_basic_mip_reductions(masks);
+  const uint64_t mask3 = masks[1];
+  if ((zlvparams_int_or(env, 1159, 0) >> 1) & 1) fraction = step = 0;
+  const int32_t saved_graph = zlvparams_int_or(env, kHiddenSearchGraph, 124);
+  int st = 0;
+  bool presolved_here = false;
+  if (lp->presolve == nullptr) {
+    st = preadv_mip_presolve(env, lp, caller, 1, nullptr, -1);
+    if (st != 0) return st;
+    presolved_here = true;
+    zlvparams_set_int(env, kHiddenSearchGraph, -1);
+  }
+  double f = fraction;
+  int32_t g = 0;
+  for (int32_t round = 0; st == 0; ++round) {
+    ZLVLP *M = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    // A linearised quadratic objective keeps the records that tie its
+    // product columns to their factors: such a problem is searched as it is.
+    if (M == nullptr || (ouris_is_qp(M) && mipqload_has_data(M))) break;
+    const bool restart = (mask3 & 0x20) == 0 && zlvparams_int_or(env, 2092, 0) != -1 &&
+                         zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2057, 0) == 0 &&
+                         preutil_dual_reductions_allowed(env) && M->linearisation == nullptr;
+    const int c = preadv_mip_character(M, forced, clock);
+    if (round == 0) g = presolved_here || c < 0 ? 1 : 0;
+    st = preadv_binary_sos1_rows(env, lp, M, nullptr);
+    if (st == 0 && M->mipdata == nullptr) st = mip_resetmipdata(env, M);
+    if (st == 0 && M->mipdata->search == nullptr) st = mipsoln_setupsearch(env, M, 0, 1, nullptr);
+    MipSearchState *state = st == 0 ? M->mipdata->search : nullptr;
+    if (st == 0) st = mipsoln_preparesearch(env, M, state);
+    // The structure tables of the search (implied integers, implications,
+    // cliques, probing, symmetry, components) are built by the search's
+    // root phase on the problem this loop leaves; the loop builds none.
+    if (st == 0) st = load_unscale(env, M);
+    if (st == 0) st = load_unscale(env, lp);
+    // The search's best solution, postsolved, joins the problem's store.
+    if (st == 0 && state->incumbent != nullptr && mipincum_has_solution(state->incumbent)) {
+      st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+      if (st == 1217) st = 0;
+    }
+    if (st == 0 && mode == 1) free_cut_stores(env, state);
+    if (st != 0 || !restart) break;
+    const int32_t before = M->lpdata->cols;
+    st = preadv_represolve_mip(env, lp, M, g >= 1 ? &f : nullptr);
+    // Reductions the composition cannot take leave the first presolve.
+    if (st == 1811 || st == -1811) st = 0;
+    ZLVLP *next = st == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    if (st != 0 || next == nullptr || next == M) break;
+    zlvparams_set_int(env, kHiddenSearchGraph, -1);
+    if (g > 0) {
+      if (!(double(before) * (1.0 - f) > double(next->lpdata->cols))) break;
+      f += step;
+    }
+    ++g;
+  }
+  zlvparams_set_int(env, kHiddenSearchGraph, saved_graph);
+  return st;
+}

@@ -1,0 +1,111 @@
+// The set-up loop of a presolved MIP: on MIPLIB 3 models the problem ends
+// presolved (presolved again where that paid), and the optimum of its
+// presolved problem maps back to a feasible optimum of the model; type-1
+// sets of binaries leave the presolved problem as rows.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miplib3_check.h"
+#include "support/support.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+
+namespace {
+
+class RootSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    lp = ZLVcreateprob(env, &st, "setup");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // The presolved problem after the loop; null when presolve removed
+  // everything.
+  ZLVLP *run_setup() {
+    EXPECT_EQ(preadv_mip_root_setup(api_inner_env(env), lp, nullptr, 1, 0, 0.1, 0.05), 0);
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    return const_cast<ZLVLP *>(red);
+  }
+  // The presolved problem's optimum, solved on a copy, uncrushed onto the
+  // model: feasible there with the same objective.
+  double solve_through(ZLVLP *red) {
+    int st = 0;
+    ZLVLPptr copy = ZLVcloneprob(env, red, &st);
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr) return 0;
+    EXPECT_EQ(ZLVmipopt(env, copy), 0);
+    EXPECT_EQ(ZLVgetstat(env, copy), 101);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, copy, &z), 0);
+    const int pn = ZLVgetnumcols(env, copy), n = ZLVgetnumcols(env, lp);
+    std::vector<double> px(static_cast<size_t>(pn)), x(static_cast<size_t>(n));
+    EXPECT_EQ(ZLVgetx(env, copy, px.data(), 0, pn - 1), 0);
+    EXPECT_EQ(ZLVuncrushx(env, lp, x.data(), px.data()), 0);
+    const miplib3::Violation v = miplib3::measure(env, lp, x, z);
+    EXPECT_LE(std::max(v.bound, std::max(v.integrality, v.row)), 1e-6);
+    EXPECT_LE(v.objective_error, 1e-6);
+    ZLVfreeprob(env, &copy);
+    return z;
+  }
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+};
+
+TEST_F(RootSetup, Miplib3ModelsKeepTheirOptima) {
+  for (const char *name : {"p0033", "lseu", "p0201"}) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    const int n = ZLVgetnumcols(env, lp);
+    ZLVLP *red = run_setup();
+    ASSERT_NE(red, nullptr);
+    EXPECT_LE(ZLVgetnumcols(env, red), n);
+    const double optimum = zelvo_test::known_optimum("miplib3", name);
+    EXPECT_NEAR(solve_through(red), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  }
+}
+
+// Eight binaries in two type-1 sets of four, under two knapsack rows: the
+// presolved problem keeps no set of binaries, and its optimum is the
+// model's.
+TEST_F(RootSetup, TypeOneSetsOfBinariesBecomeRows) {
+  const double obj[8] = {5, 7, 9, 11, 4, 10, 6, 8}, lb[8] = {}, ub[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 8, obj, lb, ub, "BBBBBBBB", nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  const double rhs[2] = {10, 13}, val[16] = {3, 4, 5, 6, 2, 7, 3, 4, 5, 3, 6, 7, 4, 5, 2, 6};
+  int ind[16];
+  for (int k = 0; k < 16; ++k) ind[k] = k % 8;
+  const ZLVNNZ beg[2] = {0, 8};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 2, 16, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  const ZLVNNZ sbeg[2] = {0, 4};
+  const double w[8] = {1, 2, 3, 4, 1, 2, 3, 4};
+  ASSERT_EQ(ZLVaddsos(env, lp, 2, 8, "11", sbeg, ind, w, nullptr), 0);
+  int st = 0;
+  ZLVLPptr ref = ZLVcloneprob(env, lp, &st);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ZLVmipopt(env, ref), 0);
+  double optimum = 0;
+  ASSERT_EQ(ZLVgetobjval(env, ref, &optimum), 0);
+  ZLVfreeprob(env, &ref);
+  ZLVLP *red = run_setup();
+  if (red == nullptr) GTEST_SKIP() << "presolve solved the model";
+  EXPECT_FALSE(preadv_has_binary_sos1(red, nullptr));
+  EXPECT_NEAR(solve_through(red), optimum, 1e-9);
+}
+
+}  // namespace
