@@ -659,21 +659,26 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
   int st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, target, &rows, &violated);
   if (st != 0) return st;
   int32_t cb_pool = 0, cb_local = 0;
+  uint32_t dup_delta = 0;
   if (legacy) {
     // The callback sees the point through the run context; its rows go to
     // the pool slot and, when it marks them local, to the worker's list.
+    // A row it gives that the slot or the local list already holds counts
+    // as given (the duplicate counters grow).
     if (run == nullptr) return 1004;
     const int32_t saved_slot = run->flag_a;
     run->flag_a = slot;
     run->ninf = w->node_ninf;
     run->suminf = w->node_suminf;
+    const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts);
     int64_t nz = 0;
     int end = 0;
     st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &cb_pool, &cb_local, &nz, &end);
     run->flag_a = saved_slot;
     if (st != 0) return st;
+    dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts) - dup0;
   }
-  if (!violated && cb_pool == 0 && cb_local == 0) return 0;
+  if (!violated && cb_pool == 0 && cb_local == 0 && dup_delta == 0) return 0;
   *rejected = 1;
   const int32_t rows_before = node_lp->lpdata->rows;
   if (cb_local > 0 && w->user_local_cuts != nullptr) {
@@ -703,8 +708,8 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
 
 constexpr int kSeparateRounds = 1000;
 
-int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
-                           MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
+int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                     MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
   *satisfied = 0;
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
@@ -742,7 +747,71 @@ int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype
     if (!ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return 0;
     if (objective != nullptr) *objective = obj;
     w->node_obj = obj;
+    // A point the incumbent's cutoff prunes is not separated further.
+    if (state->incumbent != nullptr && obj >= mipincum_get_effective_cutoff(state->incumbent)) return 0;
   }
+  return 0;
+}
+
+int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                           double objective, int32_t slot, int *feasible) {
+  *feasible = 1;
+  if (state == nullptr || lp == nullptr || lp->lpdata == nullptr || x == nullptr) return 1004;
+  CutPool *pool = state->cutpool1;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
+  // The lazy-constraint list holds rows in the columns of the search
+  // state's problem: read only for a point of that problem.
+  CutList *lazy = lp->mipdata != nullptr && lp->mipdata->search == state ? miplazy_lazy_list(state) : nullptr;
+  int st = 0;
+  if (lazy != nullptr && mipcpool_liverows(lazy) > 0) {
+    if (target != nullptr) {
+      int32_t rows = 0;
+      int violated = 0;
+      st = ZLVPlazytableSearch(env, lp, lazy, x, target, &rows, &violated);
+      if (st != 0) return st;
+      if (violated || rows > 0) *feasible = 0;
+    } else if (!miplazy_list_satisfied(env, lazy, x)) {
+      *feasible = 0;
+    }
+  }
+  if (!mipbbusr_lazycb_installed(env)) return 0;
+  // The legacy lazy-constraint callback is shown the point (code 115) in
+  // place of a node LP's; the rows it gives go to the pool slot. Without a
+  // worker context holding the callback, or a slot for its rows, it cannot
+  // be asked and the point is not taken.
+  if (w == nullptr || !mipbbusr_has(w, MIPCB_SLOT_LAZY) || target == nullptr) {
+    *feasible = 0;
+    return 0;
+  }
+  // The queries read the worker through the MIP data block: the problem's
+  // own when it holds this worker, else a copy naming it.
+  MipData shim = lp->mipdata != nullptr ? *lp->mipdata : MipData{};
+  shim.worker = w;
+  shim.search = state;
+  MipData *md = lp->mipdata != nullptr && lp->mipdata->worker == w && lp->mipdata->search == state ? lp->mipdata
+                                                                                                    : &shim;
+  ZLVLP *root = const_cast<ZLVLP *>(mipincum_root_original(lp));
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, root != nullptr ? root : lp, lp, state, lp, md, 0);
+  run.flag_a = slot;
+  run.cand_x = x;
+  run.cand_obj = double(lp->lpdata->objsen) * objective;
+  CutList *local = w->user_local_cuts;
+  const int32_t local0 = local != nullptr ? mipcpool_cutcount(local) : 0;
+  const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(local);
+  int32_t cb_pool = 0, cb_local = 0;
+  int64_t nz = 0;
+  int end = 0;
+  st = mipbbusr_cutcb(env, kMipCbCutCandidate, &run, &cb_pool, &cb_local, &nz, &end);
+  mipbb_endrunctx(env, &run);
+  if (st != 0) return st;
+  local = w->user_local_cuts;
+  const uint32_t dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(local) - dup0;
+  const bool local_grew = cb_local > local0;
+  // Rows marked local belong to no node of this point: dropped, so that
+  // the node being processed does not take them.
+  if (local_grew) mipcpool_clearcutlist(env, local);
+  if (cb_pool > 0 || local_grew || dup_delta > 0) *feasible = 0;
   return 0;
 }
 

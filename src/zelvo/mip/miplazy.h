@@ -144,12 +144,24 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
 // the lazy-constraint list violated there and the rows a legacy
 // lazy-constraint callback gives enter the node LP (through the pool
 // slot), which is solved again, until the point violates nothing, the LP
-// has no optimal solution or no row reached it. *satisfied is 1 when the
+// has no optimal solution, its objective reaches the incumbent's cutoff or
+// no row reached it. *satisfied is 1 when the
 // final point holds every row; *objective (may be null) and w->node_obj
 // follow the re-solves. Without a pool or, for the callback, a run context
 // the point is tested only (a callback's verdict counts as a rejection).
-int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
-                           MipRunContext *run, int32_t slot, double *objective, int *satisfied);
+int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                     MipRunContext *run, int32_t slot, double *objective, int *satisfied);
+
+// The lazy check of a heuristic's solution x of lp (objective its
+// internal objective): the rows of the search's lazy-constraint list
+// violated at x go to the pool slot, and a legacy lazy-constraint callback
+// is shown x (code 115) and may add rows to the slot. *feasible becomes 0
+// when x violates a row or the callback gave one (rows it marks local are
+// dropped: they belong to no node of x). Without a worker context holding
+// the callback, or a slot for its rows, the callback cannot be asked and x
+// is not feasible.
+int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                           double objective, int32_t slot, int *feasible);
 
 // An unbounded root LP with pending lazy rows or a legacy lazy-constraint
 // callback: the pending rows violated at the ray scaled to 1e20 enter the
