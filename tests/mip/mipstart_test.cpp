@@ -794,3 +794,95 @@ TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node-log line of the root's first solve.
+std::string first_node_line(const std::string &log) {
+  const size_t p = log.find("\n      0     ");
+  if (p == std::string::npos) return std::string();
+  return log.substr(p + 1, log.find('\n', p + 1) - p - 1);
+}
+
+// Problems searched on their linearised working copy: a complete start,
+// checked on the problem, is used and the search ends at the optimum. A
+// semi-continuous column: max 3a + 2s over a + s <= 4.5, a integer in
+// [0, 5], s = 0 or 2 <= s <= 5; the start a = 2, s = 2.5 (objective 11) is
+// the incumbent of the copy's search from its first node on; the optimum
+// is a = 4, s = 0 (12). A general constraint: max a + y over a + x <= 5,
+// y = f(x) through (0, 0), (2, 4), (5, 4); the start a = 4, x = 1, y = 2
+// (6), the optimum a = 3, x = 2, y = 4 (7).
+TEST_F(MipStartTest, CompleteStartsReachTheWorkingCopysSearch) {
+  struct Case {
+    const char *what;
+    double start_obj, optimum;
+  };
+  for (const Case &c : {Case{"semi-continuous", 11, 12}, Case{"piecewise", 6, 7}}) {
+    SCOPED_TRACE(c.what);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_NE(lp, nullptr);
+    const bool semi = c.start_obj == 11;
+    if (semi) {
+      const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+      const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+      const double val[2] = {1, 1};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+      const int effort = 1;
+      ASSERT_EQ(add({0, 1}, {2, 2.5}, &effort, "full"), 0);
+    } else {
+      const double obj[3] = {1, 0, 1}, rhs[1] = {5}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+      const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 0}, ind[2] = {0, 0};
+      const double val[2] = {1, 1};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVcopyctype(handle, lp, "ICC"), 0) << errors;
+      const double bx[3] = {0, 2, 5}, by[3] = {0, 4, 4};
+      ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 0.0, 0.0, 3, bx, by, nullptr), 0) << errors;
+      const int effort = 1;
+      ASSERT_EQ(add({0, 1, 2}, {4, 1, 2}, &effort, "full"), 0);
+    }
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+    results.clear();
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    char line[96];
+    std::snprintf(line, sizeof line, "MIP start 'full' defined solution with objective %.4f.\n", c.start_obj);
+    EXPECT_NE(results.find(line), std::string::npos) << results;
+    if (semi) {
+      // The copy's root is fractional: its first line shows the start.
+      std::snprintf(line, sizeof line, "%.4f", c.start_obj);
+      EXPECT_NE(first_node_line(results).find(line), std::string::npos) << results;
+    }
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, c.optimum, 1e-6);
+  }
+}
+
+// A complete start of a problem with a quadratic row is checked and used:
+// min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3, integer x0, x1 in [0, 2],
+// y in [0, 2]; the start (1, 0, 0) has objective -1, the optimum is
+// x0 = x1 = 1, y = 1 (-3).
+TEST_F(MipStartTest, CompleteStartOfAQuadraticallyConstrainedProblem) {
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
+  const int qi[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+  const int effort = 1;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, &effort, "full"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'full' defined solution with objective -1.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_TRUE(ZLVgetstat(handle, lp) == 101 || ZLVgetstat(handle, lp) == 102);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -3, 1e-5);
+}
+
+}  // namespace
