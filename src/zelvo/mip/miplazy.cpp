@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -634,12 +635,31 @@ int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original,
   return st;
 }
 
-int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *, CutList *source, const double *x, CutList *target,
+namespace {
+
+// The violation tolerance of rows collected at a point of lp: the
+// feasibility tolerance, raised to the largest bound violation and row
+// residual of lp's solution when lp holds one from a basis (the point is
+// no more exact than its LP), plus 1e-10.
+double violation_tolerance(ZLVENV *env, ZLVLP *lp) {
+  double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  if (lp != nullptr && ouris_is_problem(lp) && ouris_has_basis(lp) && ouris_has_solution(lp)) {
+    for (int id : {1, 11}) {
+      double q = 0;
+      if (quality_getdblquality(env, lp, &q, id, nullptr) == 0 && q < 1e75) t = std::max(t, q);
+    }
+  }
+  return t + 1e-10;
+}
+
+}  // namespace
+
+int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
                         int32_t *rows, int *violated) {
   if (rows != nullptr) *rows = 0;
   if (violated != nullptr) *violated = 0;
   if (source == nullptr || mipcpool_liverows(source) == 0) return 0;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+  const double tol = violation_tolerance(env, lp);
   return mipcpool_collectviolated(env, source, x, kCollectRows, kNoNzLimit, target, tol, rows, nullptr, violated);
 }
 
@@ -767,7 +787,7 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
     if (target != nullptr) {
       int32_t rows = 0;
       int violated = 0;
-      st = ZLVPlazytableSearch(env, lp, lazy, x, target, &rows, &violated);
+      st = ZLVPlazytableSearch(env, nullptr, lazy, x, target, &rows, &violated);
       if (st != 0) return st;
       if (violated || rows > 0) *feasible = 0;
     } else if (!miplazy_list_satisfied(env, lazy, x)) {
