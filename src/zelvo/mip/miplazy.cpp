@@ -747,30 +747,45 @@ int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVL
     *satisfied = !legacy && miplazy_list_satisfied(env, lazy, w->x) ? 1 : 0;
     return 0;
   }
-  // Every round adds rows; a source that never runs dry ends the loop
-  // unsatisfied after the last round.
-  for (int round = 0; round < kSeparateRounds; ++round) {
-    int rejected = 0, grew = 0;
-    int st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
-    if (st != 0) return st;
-    if (!rejected) {
-      *satisfied = 1;
-      return 0;
-    }
-    // Rows that reach no LP cannot change the point.
-    if (!grew) return 0;
+  // Hidden parameter 1017 is 0 for every solve of the loop (restored at
+  // its end). Each solve leaves the LP's point in w->x; the loop ends
+  // without an optimal LP or at the incumbent's cutoff.
+  int32_t h1017 = 0;
+  zlvparams_get_int(env, 1017, &h1017);
+  if (h1017 != 0) zlvparams_set_int(env, 1017, 0);
+  auto solve = [&](bool *go_on) {
+    *go_on = false;
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;
     double obj = 1e75;
-    st = mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
-    if (st != 0) return st;
-    if (!ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return 0;
+    const int r =
+        mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
+    if (r != 0 || !ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
     if (objective != nullptr) *objective = obj;
     w->node_obj = obj;
-    // A point the incumbent's cutoff prunes is not separated further.
-    if (state->incumbent != nullptr && obj >= mipincum_get_effective_cutoff(state->incumbent)) return 0;
+    *go_on = state->incumbent == nullptr || obj < mipincum_get_effective_cutoff(state->incumbent);
+    return 0;
+  };
+  int st = 0;
+  bool go_on = true;
+  // With hidden 2136 not negative and 1017 set, the LP is solved first.
+  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0) st = solve(&go_on);
+  // Every round adds rows; a source that never runs dry ends the loop
+  // unsatisfied after the last round.
+  for (int round = 0; st == 0 && go_on && round < kSeparateRounds; ++round) {
+    int rejected = 0, grew = 0;
+    st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
+    if (st != 0) break;
+    if (!rejected) {
+      *satisfied = 1;
+      break;
+    }
+    // Rows that reach no LP cannot change the point.
+    if (!grew) break;
+    st = solve(&go_on);
   }
-  return 0;
+  if (h1017 != 0) zlvparams_set_int(env, 1017, h1017);
+  return st;
 }
 
 int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
