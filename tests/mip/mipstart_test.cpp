@@ -863,6 +863,37 @@ TEST_F(MipStartTest, CompleteStartsReachTheWorkingCopysSearch) {
   }
 }
 
+// A product of a binary and an integer column is linearised on a working
+// copy (binary digits of the integer, product columns): a complete start
+// reaches the copy's search with those columns decided by propagation.
+// min -4a - 5b - 3c + 2ac over 3a + 4b + 2c <= 6.5, a, b binary, c integer
+// in [0, 3]: the start a = 1, b = 0, c = 1 (objective -5) is the
+// incumbent at the copy's fractional root; the optimum is a = b = 0,
+// c = 3 (-9).
+TEST_F(MipStartTest, CompleteStartReachesTheLinearisedProductsSearch) {
+  const double obj[3] = {-4, -5, -3}, rhs[1] = {6.5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 3};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {3, 4, 2};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBI"), 0) << errors;
+  ASSERT_EQ(ZLVchgqpcoef(handle, lp, 0, 2, 2.0), 0) << errors;
+  const int effort = 1;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 1}, &effort, "full"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'full' defined solution with objective -5.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_NE(first_node_line(results).find("-5.0000"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -9, 1e-6);
+}
+
 // A complete start of a problem with a quadratic row is checked and used:
 // min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3, integer x0, x1 in [0, 2],
 // y in [0, 2]; the start (1, 0, 0) has objective -1, the optimum is

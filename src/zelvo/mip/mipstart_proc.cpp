@@ -922,6 +922,31 @@ bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, con
   const int e = mipbblin_reform_extend(env, original, y.data());
   if (e == 1001) *status = 1001;
   if (e != 0) return false;
+  int feasible = 0;
+  int r = mip_checksolution(env, copy, copy->lpdata->ctype, y.data(), &feasible);
+  if (r == 1001) *status = 1001;
+  if (r != 0) return false;
+  if (!feasible && wn > n) {
+    // Columns the records do not describe (binary digits and product
+    // columns of a linearised objective): original's columns fixed at x,
+    // bound propagation on the copy decides them, or the point is not
+    // carried.
+    if (ouris_is_scaled(copy)) {
+      r = load_unscale(env, copy);
+      if (r == 1001) *status = 1001;
+      if (r != 0) return false;
+    }
+    std::vector<double> lb(copy->lpdata->lb, copy->lpdata->lb + wn), ub(copy->lpdata->ub, copy->lpdata->ub + wn);
+    for (int32_t j = 0; j < n; ++j) lb[size_t(j)] = ub[size_t(j)] = x[j];
+    std::vector<double> lo(static_cast<size_t>(wn)), hi(static_cast<size_t>(wn));
+    r = presolve_basicpresolve(env, copy, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
+    if (r == 1001) *status = 1001;
+    if (r != 0) return false;
+    for (int32_t j = n; j < wn; ++j) {
+      if (hi[size_t(j)] - lo[size_t(j)] > kFixTol) return false;
+      y[size_t(j)] = lo[size_t(j)];
+    }
+  }
   out.assign(size_t(pn > 0 ? pn : 1), 0.0);
   if (searched == copy) {
     std::memcpy(out.data(), y.data(), sizeof(double) * size_t(pn));
