@@ -392,6 +392,45 @@ TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
   EXPECT_LE(x[2], 1 + 1e-6);
 }
 
+// An unchecked complete start under a legacy lazy-constraint callback is
+// shown to the callback as the candidate: a start it cuts off (c <= 1
+// against c = 2) gives no solution, one it keeps is taken as it is.
+TEST_F(MipStartSolveTest, UncheckedStartIsJudgedByTheLazyCallback) {
+  build();
+  int shown = 0;
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                handle,
+                [](ZLVCENVptr e, void *cbdata, int where, void *h, int *action) {
+                  ++*static_cast<int *>(h);
+                  *action = 0;
+                  double x[4] = {0, 0, 0, 0};
+                  if (ZLVgetcallbacknodex(e, cbdata, where, x, 0, 3) != 0) return 1;
+                  if (x[2] <= 1 + 1e-6) return 0;
+                  const int ci[1] = {2};
+                  const double cv[1] = {1};
+                  if (ZLVcutcallbackadd(e, cbdata, where, 1, 1.0, 'L', ci, cv, 0) != 0) return 1;
+                  *action = 2;
+                  return 0;
+                },
+                &shown),
+            0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int nocheck = 5;
+  ASSERT_EQ(add({0, 1, 2, 3}, {0, 1, 2, 1}, &nocheck, "cut"), 0);   // 3b + c = 5 within the rows
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &nocheck, "kept"), 0);  // 2a + c
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  const int st = ZLVmipopt(handle, lp);
+  ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+  ASSERT_EQ(st, 0) << errors;
+  EXPECT_GE(shown, 2);
+  EXPECT_NE(results.find("MIP start 'cut' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'kept' defined solution with objective 13.0000.\n"), std::string::npos)
+      << results;
+  double x[4] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
+  EXPECT_LE(x[2], 1 + 1e-6);
+}
+
 // A quadratic objective goes with the sub-MIP and the hand-back's re-solve:
 // min x0^2 + x1^2 + y^2 - 3 x0 - 2 x1 - y over x0 + x1 + y <= 3 with
 // integer x0, x1 in [0, 3] and y in [0, 3]; the start x0 = 1 leaves

@@ -198,8 +198,13 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   *accepted = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state == nullptr) return 1001;
-  FreshWorker fresh(env, lp);
   int s = 0;
+  // A legacy lazy-constraint callback judges the point: the rows it gives
+  // need the search's cut pool.
+  if (state->cutpool1 == nullptr && mipbbusr_lazycb_installed(env))
+    s = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (s != 0) return s;
+  FreshWorker fresh(env, lp);
   MipWorkerContext *w = fresh.make(timer, epint, &s);
   if (w == nullptr) return s;
   double o = kNone;
