@@ -902,6 +902,28 @@ TEST_F(MipStartTest, CompleteStartsReachTheWorkingCopysSearch) {
   }
 }
 
+// A Repair start that gives no solution on a problem searched on its
+// working copy is retained and reaches the copy's root as a delayed start:
+// the semi-continuous problem above with the start a = 5, s = 0 (a + s
+// breaks its row; fixing a = 5 leaves nothing).
+TEST_F(MipStartTest, RetainedStartReachesTheWorkingCopysRoot) {
+  const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+  const int repair = 4;
+  ASSERT_EQ(add({0, 1}, {5, 0}, &repair, "far"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Retaining values of one MIP start for possible repair.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("Delayed MIP starts "), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 12, 1e-6);
+}
+
 // A product of a binary and an integer column is linearised on a working
 // copy (binary digits of the integer, product columns): a complete start
 // reaches the copy's search with those columns decided by propagation.

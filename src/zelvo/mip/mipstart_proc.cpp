@@ -917,9 +917,12 @@ namespace {
 
 // x (original's columns) extended to the working copy's columns by the
 // reformulation records, then crushed into searched's columns when the
-// copy is presolved. false when the point cannot be carried.
-bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, const double *x, std::vector<double> &out,
-                 int *status) {
+// copy is presolved. A point to be offered (complete) that the records
+// leave off the copy's rows has its other columns decided by propagation;
+// a start kept for repair is carried as the records extend it. false when
+// the point cannot be carried.
+bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, const double *x, bool complete,
+                 std::vector<double> &out, int *status) {
   const int32_t n = original->lpdata->cols, wn = copy->lpdata->cols, pn = searched->lpdata->cols;
   if (wn < n) return false;
   std::vector<double> y(size_t(wn > 0 ? wn : 1), 0.0);
@@ -927,8 +930,8 @@ bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, con
   const int e = mipbblin_reform_extend(env, original, y.data());
   if (e == 1001) *status = 1001;
   if (e != 0) return false;
-  int feasible = 0;
-  int r = mip_checksolution(env, copy, copy->lpdata->ctype, y.data(), &feasible);
+  int feasible = 1, r = 0;
+  if (complete) r = mip_checksolution(env, copy, copy->lpdata->ctype, y.data(), &feasible);
   if (r == 1001) *status = 1001;
   if (r != 0) return false;
   if (!feasible && wn > n) {
@@ -977,7 +980,7 @@ int mipstart_carry_to_working(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *
     // The copy's rows and types decide: a point the extension leaves off
     // them is not offered.
     std::vector<double> px;
-    if (carry_point(env, original, copy, searched, rec->solution.x, px, &status)) {
+    if (carry_point(env, original, copy, searched, rec->solution.x, true, px, &status)) {
       int feasible = 0;
       int c = mip_checksolution(env, searched, searched->lpdata->ctype, px.data(), &feasible);
       if (c == 0 && feasible) {
@@ -998,7 +1001,7 @@ int mipstart_carry_to_working(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *
     for (int32_t k = 0; k < from->delayed_count && status == 0; ++k) {
       if (from->delayed_starts[k] == nullptr) continue;
       std::vector<double> px;
-      if (!carry_point(env, original, copy, searched, from->delayed_starts[k], px, &status)) continue;
+      if (!carry_point(env, original, copy, searched, from->delayed_starts[k], false, px, &status)) continue;
       double *v = static_cast<double *>(zlvsys_calloc(a, size_t(pn > 0 ? pn : 1), sizeof(double)));
       if (v == nullptr) {
         status = 1001;
