@@ -126,7 +126,9 @@ bool miplazy_list_satisfied(ZLVENV *env, CutList *list, const double *x);
 // satisfies original's lazy-constraint table within ZLV_PARAM_EPRHS.
 int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original, const double *x, int32_t n,
                               int *feasible);
-// Collects at most 500 rows of source violated at x into target.
+// Collects at most 500 rows of source violated at x into target; with lp
+// holding a basic solution the tolerance is raised to that solution's
+// largest bound violation and row residual.
 int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
                         int32_t *rows, int *violated);
 
@@ -135,8 +137,10 @@ int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x
 // pool slot, the legacy lazy-constraint callback (code 115) may add rows to
 // the slot and to the worker's local list; the rows found are added to the
 // node LP. *rejected is set when the point violates some row (or the
-// callback added rows), *grew when the LP gained rows. at_root marks the
-// root node, whose local rows hold everywhere.
+// callback gave rows, also rows the slot or local list already held),
+// *grew when the LP gained rows. Rows are collected with the LP solution's
+// accuracy as tolerance where it exceeds the feasibility tolerance.
+// at_root marks the root node, whose local rows hold everywhere.
 int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                        MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
 
