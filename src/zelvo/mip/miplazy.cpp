@@ -819,8 +819,18 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
     return 0;
   }
   // The queries read the worker through the MIP data block: the problem's
-  // own when it holds this worker, else a copy naming it.
-  MipData shim = lp->mipdata != nullptr ? *lp->mipdata : MipData{};
+  // own when it holds this worker, else one naming it with the problem's
+  // other records (its symmetry slot, which holds a lock, left empty).
+  MipData shim{};
+  if (const MipData *own = lp->mipdata; own != nullptr) {
+    shim.rowstore = own->rowstore;
+    shim.order = own->order;
+    shim.starts = own->starts;
+    shim.team_level = own->team_level;
+    shim.nodelink = own->nodelink;
+    shim.packinfo = own->packinfo;
+    shim.runs = own->runs;
+  }
   shim.worker = w;
   shim.search = state;
   MipData *md = lp->mipdata != nullptr && lp->mipdata->worker == w && lp->mipdata->search == state ? lp->mipdata
