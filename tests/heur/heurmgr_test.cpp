@@ -13,10 +13,13 @@
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -367,6 +370,95 @@ TEST_F(SubmitTest, CandidateCallbackReadsTheContextsColumns) {
   }
   env->cb_context.problem = saved;
   mipsoln_freeproblemsearch(env, p);
+}
+
+// What a legacy lazy-constraint callback saw: the points and objectives
+// it was shown; it gives the row x1 + x2 <= 1 at a point breaking it.
+struct LazySeen {
+  std::vector<std::vector<double>> x;
+  std::vector<double> obj;
+  int status = 0;
+};
+
+int lazy_pair(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
+  auto *s = static_cast<LazySeen *>(handle);
+  *action = 0;
+  std::vector<double> x(3, -1.0);
+  double o = 0;
+  s->status = ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, 2);
+  if (s->status == 0) s->status = ZLVgetcallbacknodeobjval(env, cbdata, where, &o);
+  s->x.push_back(x);
+  s->obj.push_back(o);
+  if (x[0] + x[1] > 1.5) {
+    const int ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    if (ZLVcutcallbackadd(env, cbdata, where, 2, 1.0, 'L', ind, val, 0) != 0) return 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+// A heuristic's vector under a legacy lazy-constraint callback: shown to
+// the callback as the candidate (point and objective); a vector it cuts
+// off is not taken and its row waits in the pool slot, a vector it keeps
+// is taken. Both doors (a vector, a held record) judge alike. Without a
+// worker context the callback cannot be asked: not taken.
+TEST_F(SubmitTest, LegacyLazyCallbackJudgesHeuristicVectors) {
+  LazySeen seen;
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(handle, lazy_pair, &seen), 0);
+  load(3, "BBB", {0, 0, 0}, {1, 1, 1}, {-1, -1, -1});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipSearchState *s = lp->mipdata->search;
+  MipWorkerContext *w = lp->mipdata->worker;
+  if (s->cutpool1 == nullptr) ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &s->cutpool1), 0);
+  CutList *slot = mipcpool_cutlist(s->cutpool1, 0);
+  ASSERT_NE(slot, nullptr);
+  struct Case {
+    std::vector<double> x;
+    bool record;
+    bool worker;
+    int accepted;
+    int rows;  // in the slot afterwards
+    size_t shown;
+  };
+  const Case cases[] = {
+      {{1, 1, 0}, false, true, 0, 1, 1},   // cut off: the row waits in the slot
+      {{1, 1, 1}, true, true, 0, 1, 1},    // the same row again: a duplicate, still cut off
+      {{1, 1, 1}, false, false, 0, 1, 0},  // no worker: not asked, not taken
+      {{1, 0, 1}, false, true, 1, 1, 1},   // kept
+      {{0, 1, 1}, true, true, 0, 1, 1},    // kept by the callback, no better than the incumbent
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.x) + (c.record ? " record" : " vector"));
+    seen = LazySeen{};
+    int acc = -1;
+    double o = 0;
+    const double internal = -(c.x[0] + c.x[1] + c.x[2]);
+    if (c.record) {
+      MipSolution *rec = nullptr;
+      ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, internal, c.x.data(), nullptr, nullptr, -1, &rec), 0);
+      EXPECT_EQ(mipheur_offer_solution(env, s, nullptr, lp, c.worker ? w : nullptr, lp, rec, 1, 1, 0, &acc, &o), 0)
+          << errors;
+      mipincum_solution_free(env, &rec);
+    } else {
+      EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, lp, c.worker ? w : nullptr, 1, 1, 0, 0, c.x.data(), 90, &acc, &o),
+                0)
+          << errors;
+      EXPECT_EQ(o, c.accepted ? internal : 1e75);
+    }
+    EXPECT_EQ(acc, c.accepted);
+    ASSERT_EQ(seen.x.size(), c.shown);
+    if (c.shown > 0) {
+      EXPECT_EQ(seen.status, 0);
+      EXPECT_EQ(seen.x[0], c.x);
+      EXPECT_DOUBLE_EQ(seen.obj[0], internal);  // a minimisation: the user objective
+    }
+    EXPECT_EQ(mipcpool_cutcount(slot), c.rows);
+  }
+  ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+  mipsoln_freeproblemsearch(env, lp);
 }
 
 }  // namespace

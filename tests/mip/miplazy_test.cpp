@@ -13,6 +13,9 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 
 namespace {
 
@@ -609,6 +612,73 @@ TEST(LazyModels, DeterministicThreadsRepeatUnderLazyCallbacks) {
       EXPECT_EQ(a.nodes, b.nodes);
       EXPECT_EQ(a.obj, b.obj);
     }
+}
+
+// Every solution a heuristic hands to the store under a legacy
+// lazy-constraint callback (which is shown the heuristics' vectors and
+// candidates) is one tour; the search ends at the optimum the candidate
+// callback finds, with presolve on and off and heuristics at every node.
+struct TourHook {
+  const Tsp *t = nullptr;
+  int accepted = 0;
+  int broken = 0;
+};
+
+void tour_accepted(void *handle, ZLVENV *env, MipSearchState *state, ZLVLP *, int) {
+  auto *h = static_cast<TourHook *>(handle);
+  ++h->accepted;
+  std::vector<double> x(size_t(h->t->m()) + 1, 0.0);
+  if (mipincum_get_count_original(state->incumbent) != h->t->m() ||
+      mipincum_read_x_original(env, state->incumbent, x.data()) != 0 || !subtours(*h->t, x.data()).empty())
+    ++h->broken;
+}
+
+TEST(LazyModels, HeuristicSolutionsUnderTheLegacyCallbackAreTours) {
+  for (int n : {12, 20}) {
+    const Tsp t = make_tsp(n, 31 + uint64_t(n));
+    const double optimum = solve_tsp(t, 1, 0, true).obj;
+    for (int presolve : {0, 1}) {
+      SCOPED_TRACE(n * 10 + presolve);
+      int status = 0;
+      ZLVENVptr env = ZLVopenZELVO(&status);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve), 0);
+      ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, 1), 0);
+      ZLVLPptr lp = ZLVcreateprob(env, &status, "tsp");
+      const std::vector<double> lb(size_t(t.m()), 0), ub(size_t(t.m()), 1);
+      const std::vector<char> ct(size_t(t.m()), 'B');
+      ASSERT_EQ(ZLVnewcols(env, lp, t.m(), t.cost.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+      std::vector<int> beg, ind;
+      std::vector<double> val;
+      for (int i = 0; i < n; ++i) {
+        beg.push_back(int(ind.size()));
+        for (int j = 0; j < n; ++j)
+          if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1);
+      }
+      const std::vector<double> rhs(size_t(n), 2.0);
+      const std::vector<char> sense(size_t(n), 'E');
+      ASSERT_EQ(ZLVaddrows(env, lp, 0, n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+                           val.data(), nullptr, nullptr),
+                0);
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
+      TourHook hook;
+      hook.t = &t;
+      const HeurTestHooks hooks{&hook, tour_accepted, nullptr, nullptr};
+      heurmgr_set_test_hooks(&hooks);
+      const int st = ZLVmipopt(env, lp);
+      heurmgr_set_test_hooks(nullptr);
+      ASSERT_EQ(st, 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      EXPECT_EQ(hook.broken, 0) << hook.accepted << " accepted";
+      std::vector<double> x(size_t(t.m()));
+      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
+      EXPECT_TRUE(subtours(t, x.data()).empty());
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, optimum, 1e-6);
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+  }
 }
 
 }  // namespace

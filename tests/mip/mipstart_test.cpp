@@ -392,6 +392,45 @@ TEST_F(MipStartSolveTest, SubSolvedPointRejectedByTheLazyCallback) {
   EXPECT_LE(x[2], 1 + 1e-6);
 }
 
+// An unchecked complete start under a legacy lazy-constraint callback is
+// shown to the callback as the candidate: a start it cuts off (c <= 1
+// against c = 2) gives no solution, one it keeps is taken as it is.
+TEST_F(MipStartSolveTest, UncheckedStartIsJudgedByTheLazyCallback) {
+  build();
+  int shown = 0;
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(
+                handle,
+                [](ZLVCENVptr e, void *cbdata, int where, void *h, int *action) {
+                  ++*static_cast<int *>(h);
+                  *action = 0;
+                  double x[4] = {0, 0, 0, 0};
+                  if (ZLVgetcallbacknodex(e, cbdata, where, x, 0, 3) != 0) return 1;
+                  if (x[2] <= 1 + 1e-6) return 0;
+                  const int ci[1] = {2};
+                  const double cv[1] = {1};
+                  if (ZLVcutcallbackadd(e, cbdata, where, 1, 1.0, 'L', ci, cv, 0) != 0) return 1;
+                  *action = 2;
+                  return 0;
+                },
+                &shown),
+            0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int nocheck = 5;
+  ASSERT_EQ(add({0, 1, 2, 3}, {0, 1, 2, 1}, &nocheck, "cut"), 0);   // 3b + c = 5 within the rows
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &nocheck, "kept"), 0);  // 2a + c
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  const int st = ZLVmipopt(handle, lp);
+  ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr);
+  ASSERT_EQ(st, 0) << errors;
+  EXPECT_GE(shown, 2);
+  EXPECT_NE(results.find("MIP start 'cut' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'kept' defined solution with objective 13.0000.\n"), std::string::npos)
+      << results;
+  double x[4] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
+  EXPECT_LE(x[2], 1 + 1e-6);
+}
+
 // A quadratic objective goes with the sub-MIP and the hand-back's re-solve:
 // min x0^2 + x1^2 + y^2 - 3 x0 - 2 x1 - y over x0 + x1 + y <= 3 with
 // integer x0, x1 in [0, 3] and y in [0, 3]; the start x0 = 1 leaves
@@ -791,6 +830,151 @@ TEST_F(MipStartSolveTest, StartsFromTheSolutionsOfASolve) {
   }
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+}
+
+}  // namespace
+
+namespace {
+
+// The node-log line of the root's first solve.
+std::string first_node_line(const std::string &log) {
+  const size_t p = log.find("\n      0     ");
+  if (p == std::string::npos) return std::string();
+  return log.substr(p + 1, log.find('\n', p + 1) - p - 1);
+}
+
+// Problems searched on their linearised working copy: a complete start,
+// checked on the problem, is used and the search ends at the optimum. A
+// semi-continuous column: max 3a + 2s over a + s <= 4.5, a integer in
+// [0, 5], s = 0 or 2 <= s <= 5; the start a = 2, s = 2.5 (objective 11) is
+// the incumbent of the copy's search from its first node on; the optimum
+// is a = 4, s = 0 (12). A general constraint: max a + y over a + x <= 5,
+// y = f(x) through (0, 0), (2, 4), (5, 4); the start a = 4, x = 1, y = 2
+// (6), the optimum a = 3, x = 2, y = 4 (7).
+TEST_F(MipStartTest, CompleteStartsReachTheWorkingCopysSearch) {
+  struct Case {
+    const char *what;
+    double start_obj, optimum;
+  };
+  for (const Case &c : {Case{"semi-continuous", 11, 12}, Case{"piecewise", 6, 7}}) {
+    SCOPED_TRACE(c.what);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_NE(lp, nullptr);
+    const bool semi = c.start_obj == 11;
+    if (semi) {
+      const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+      const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+      const double val[2] = {1, 1};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+      const int effort = 1;
+      ASSERT_EQ(add({0, 1}, {2, 2.5}, &effort, "full"), 0);
+    } else {
+      const double obj[3] = {1, 0, 1}, rhs[1] = {5}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+      const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 0}, ind[2] = {0, 0};
+      const double val[2] = {1, 1};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVcopyctype(handle, lp, "ICC"), 0) << errors;
+      const double bx[3] = {0, 2, 5}, by[3] = {0, 4, 4};
+      ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 0.0, 0.0, 3, bx, by, nullptr), 0) << errors;
+      const int effort = 1;
+      ASSERT_EQ(add({0, 1, 2}, {4, 1, 2}, &effort, "full"), 0);
+    }
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+    results.clear();
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    char line[96];
+    std::snprintf(line, sizeof line, "MIP start 'full' defined solution with objective %.4f.\n", c.start_obj);
+    EXPECT_NE(results.find(line), std::string::npos) << results;
+    if (semi) {
+      // The copy's root is fractional: its first line shows the start.
+      std::snprintf(line, sizeof line, "%.4f", c.start_obj);
+      EXPECT_NE(first_node_line(results).find(line), std::string::npos) << results;
+    }
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, c.optimum, 1e-6);
+  }
+}
+
+// A Repair start that gives no solution on a problem searched on its
+// working copy is retained and reaches the copy's root as a delayed start:
+// the semi-continuous problem above with the start a = 5, s = 0 (a + s
+// breaks its row; fixing a = 5 leaves nothing).
+TEST_F(MipStartTest, RetainedStartReachesTheWorkingCopysRoot) {
+  const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+  const int repair = 4;
+  ASSERT_EQ(add({0, 1}, {5, 0}, &repair, "far"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Retaining values of one MIP start for possible repair.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("Delayed MIP starts "), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 12, 1e-6);
+}
+
+// A product of a binary and an integer column is linearised on a working
+// copy (binary digits of the integer, product columns): a complete start
+// reaches the copy's search with those columns decided by propagation.
+// min -4a - 5b - 3c + 2ac over 3a + 4b + 2c <= 6.5, a, b binary, c integer
+// in [0, 3]: the start a = 1, b = 0, c = 1 (objective -5) is the
+// incumbent at the copy's fractional root; the optimum is a = b = 0,
+// c = 3 (-9).
+TEST_F(MipStartTest, CompleteStartReachesTheLinearisedProductsSearch) {
+  const double obj[3] = {-4, -5, -3}, rhs[1] = {6.5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 3};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {3, 4, 2};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBI"), 0) << errors;
+  ASSERT_EQ(ZLVchgqpcoef(handle, lp, 0, 2, 2.0), 0) << errors;
+  const int effort = 1;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 1}, &effort, "full"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'full' defined solution with objective -5.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_NE(first_node_line(results).find("-5.0000"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -9, 1e-6);
+}
+
+// A complete start of a problem with a quadratic row is checked and used:
+// min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3, integer x0, x1 in [0, 2],
+// y in [0, 2]; the start (1, 0, 0) has objective -1, the optimum is
+// x0 = x1 = 1, y = 1 (-3).
+TEST_F(MipStartTest, CompleteStartOfAQuadraticallyConstrainedProblem) {
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
+  const int qi[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+  const int effort = 1;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, &effort, "full"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'full' defined solution with objective -1.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_TRUE(ZLVgetstat(handle, lp) == 101 || ZLVgetstat(handle, lp) == 102);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -3, 1e-5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bruteforce.h"
 #include "zelvo.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -241,6 +242,31 @@ TEST_F(MipPresoDriver, ModeTwoBuildsTheStateWithoutReductions) {
     EXPECT_EQ(lp->presolve->presolved->lpdata->rows, 3);
     EXPECT_EQ(lp->presolve->presolved->lpdata->cols, 4);
   }
+}
+
+// Mode 2 on a problem carrying columns beyond its own (a ranged row's):
+// the state is built and finished quietly without reductions, and a
+// presolved problem of an MIQP keeps the MIQP type.
+TEST_F(MipPresoDriver, ModeTwoKeepsTheExtraColumnsOfAnMiqp) {
+  // min x0^2 + x1^2 - x0 - x1 over 1 <= x0 + x1 <= 3 (ranged), x0 integer.
+  const double obj[2] = {-1, -1}, rhs[1] = {1}, rng[1] = {2}, lb[2] = {0, 0}, ub[2] = {4, 4};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, "R", beg, cnt, ind, val, lb, ub, rng), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IC"), 0) << errors;
+  for (int j = 0; j < 2; ++j) ASSERT_EQ(ZLVchgqpcoef(handle, lp, j, j, 2.0), 0) << errors;
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  if (lp->lpdata->wcols <= lp->lpdata->cols) GTEST_SKIP() << "the ranged row carries no column";
+  constexpr int kMiqp = 7;
+  ASSERT_EQ(ZLVgetprobtype(handle, lp), kMiqp);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 2, nullptr), 0) << errors;
+  EXPECT_EQ(results.find("Tried aggregator"), std::string::npos);
+  // Without a reduction the finish may leave no state: the problem is
+  // then its own work problem.
+  if (lp->presolve == nullptr || lp->presolve->presolved == nullptr) return;
+  ZLVLP *p = lp->presolve->presolved;
+  EXPECT_EQ(p->lpdata->cols, lp->lpdata->wcols);
+  EXPECT_EQ(p->probtype, kMiqp);
 }
 
 TEST_F(MipPresoDriver, MultiObjectiveIsRefused) {

@@ -103,10 +103,17 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
     mipbb_endrunctx(env, &ctx);
     if (st == 0 && !feasible) reject = true;
   }
-  // A legacy lazy-constraint callback judges node LP points only: a
-  // heuristic's vector cannot be shown to it, so it is not taken. Lazy
-  // rows are checked when the store is offered the solution.
-  if (st == 0 && !reject && mipbbusr_lazycb_installed(env)) reject = true;
+  // The lazy checks: the search's lazy rows and a legacy lazy-constraint
+  // callback, which is shown the vector; the rows they find go to the
+  // pool. Without the callback check a legacy callback cannot judge the
+  // vector, which is then not taken.
+  if (st == 0 && !reject && callback) {
+    int feasible = 1;
+    st = miplazy_check_solution(env, state, lp, w, x, obj, 0, &feasible);
+    if (st == 0 && !feasible) reject = true;
+  } else if (st == 0 && !reject && mipbbusr_lazycb_installed(env)) {
+    reject = true;
+  }
   if (st == 0 && !reject && callback)
     st = mipheur_candidate_callback(env, state, lp, w, rec->x, rec->x_len, rec->x_original, rec->x_original_len,
                                     &reject);
@@ -151,7 +158,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     // point: their rows enter the node LP until the point holds them.
     double obj = lpobj != nullptr ? *lpobj : w->node_obj;
     int lazy_ok = 0;
-    st = miplazy_separate_point(env, state, ctype, nodelp, mipdata, run, slot, &obj, &lazy_ok);
+    st = miplazy_separate(env, state, ctype, nodelp, mipdata, run, slot, &obj, &lazy_ok);
     if (st != 0 || !lazy_ok) return;
     if (lpobj != nullptr) *lpobj = obj;
     if (obj >= cutoff) return;
@@ -194,6 +201,11 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
                                   w->x);
         if (st != 0) return;
         w->node_obj = obj;
+        if (lpobj != nullptr) *lpobj = obj;
+        if (!lp_solved(nodelp)) return;
+        // The fixed point is separated again.
+        st = miplazy_separate(env, state, ctype, nodelp, mipdata, run, slot, &obj, &lazy_ok);
+        if (st != 0 || !lazy_ok) return;
         if (lpobj != nullptr) *lpobj = obj;
         if (!lp_solved(nodelp) || obj >= cutoff) return;
         bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);

@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
@@ -47,9 +48,18 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
       }
     }
   }
-  // A legacy lazy-constraint callback judges node LP points only; lazy
-  // rows are checked when the store is offered the solution.
-  if (!reject && mipbbusr_lazycb_installed(env)) reject = true;
+  // The lazy checks of the record's point (with the callback check): the
+  // search's lazy rows and a legacy lazy-constraint callback, shown the
+  // point. Without that check a legacy callback cannot judge the point,
+  // which is then not taken.
+  if (!reject && cbcheck && candlp != nullptr && cand->x != nullptr && cand->x_len >= candlp->lpdata->cols) {
+    int feasible = 1;
+    st = miplazy_check_solution(env, state, candlp, w, cand->x, cand->objective, 0, &feasible);
+    if (st != 0) return st;
+    if (!feasible) reject = true;
+  } else if (!reject && mipbbusr_lazycb_installed(env)) {
+    reject = true;
+  }
   if (!reject && cbcheck && candlp != nullptr) {
     st = mipheur_candidate_callback(env, state, candlp, w, cand->x, cand->x_len, cand->x_original,
                                     cand->x_original_len, &reject);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -667,12 +668,31 @@ int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original,
   return st;
 }
 
-int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *, CutList *source, const double *x, CutList *target,
+namespace {
+
+// The violation tolerance of rows collected at a point of lp: the
+// feasibility tolerance, raised to the largest bound violation and row
+// residual of lp's solution when lp holds one from a basis (the point is
+// no more exact than its LP), plus 1e-10.
+double violation_tolerance(ZLVENV *env, ZLVLP *lp) {
+  double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  if (lp != nullptr && ouris_is_problem(lp) && ouris_has_basis(lp) && ouris_has_solution(lp)) {
+    for (int id : {1, 11}) {
+      double q = 0;
+      if (quality_getdblquality(env, lp, &q, id, nullptr) == 0 && q < 1e75) t = std::max(t, q);
+    }
+  }
+  return t + 1e-10;
+}
+
+}  // namespace
+
+int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
                         int32_t *rows, int *violated) {
   if (rows != nullptr) *rows = 0;
   if (violated != nullptr) *violated = 0;
   if (source == nullptr || mipcpool_liverows(source) == 0) return 0;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+  const double tol = violation_tolerance(env, lp);
   return mipcpool_collectviolated(env, source, x, kCollectRows, kNoNzLimit, target, tol, rows, nullptr, violated);
 }
 
@@ -692,21 +712,26 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
   int st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, target, &rows, &violated);
   if (st != 0) return st;
   int32_t cb_pool = 0, cb_local = 0;
+  uint32_t dup_delta = 0;
   if (legacy) {
     // The callback sees the point through the run context; its rows go to
     // the pool slot and, when it marks them local, to the worker's list.
+    // A row it gives that the slot or the local list already holds counts
+    // as given (the duplicate counters grow).
     if (run == nullptr) return 1004;
     const int32_t saved_slot = run->flag_a;
     run->flag_a = slot;
     run->ninf = w->node_ninf;
     run->suminf = w->node_suminf;
+    const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts);
     int64_t nz = 0;
     int end = 0;
     st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &cb_pool, &cb_local, &nz, &end);
     run->flag_a = saved_slot;
     if (st != 0) return st;
+    dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts) - dup0;
   }
-  if (!violated && cb_pool == 0 && cb_local == 0) return 0;
+  if (!violated && cb_pool == 0 && cb_local == 0 && dup_delta == 0) return 0;
   *rejected = 1;
   const int32_t rows_before = node_lp->lpdata->rows;
   if (cb_local > 0 && w->user_local_cuts != nullptr) {
@@ -736,8 +761,8 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
 
 constexpr int kSeparateRounds = 1000;
 
-int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
-                           MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
+int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                     MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
   *satisfied = 0;
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
@@ -755,27 +780,116 @@ int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype
     *satisfied = !legacy && miplazy_list_satisfied(env, lazy, w->x) ? 1 : 0;
     return 0;
   }
-  // Every round adds rows; a source that never runs dry ends the loop
-  // unsatisfied after the last round.
-  for (int round = 0; round < kSeparateRounds; ++round) {
-    int rejected = 0, grew = 0;
-    int st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
-    if (st != 0) return st;
-    if (!rejected) {
-      *satisfied = 1;
-      return 0;
-    }
-    // Rows that reach no LP cannot change the point.
-    if (!grew) return 0;
+  // Hidden parameter 1017 is 0 for every solve of the loop (restored at
+  // its end). Each solve leaves the LP's point in w->x; the loop ends
+  // without an optimal LP or at the incumbent's cutoff.
+  int32_t h1017 = 0;
+  zlvparams_get_int(env, 1017, &h1017);
+  if (h1017 != 0) zlvparams_set_int(env, 1017, 0);
+  auto solve = [&](bool *go_on) {
+    *go_on = false;
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;
     double obj = 1e75;
-    st = mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
-    if (st != 0) return st;
-    if (!ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return 0;
+    const int r =
+        mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
+    if (r != 0 || !ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
     if (objective != nullptr) *objective = obj;
     w->node_obj = obj;
+    *go_on = state->incumbent == nullptr || obj < mipincum_get_effective_cutoff(state->incumbent);
+    return 0;
+  };
+  int st = 0;
+  bool go_on = true;
+  // With hidden 2136 not negative and 1017 set, the LP is solved first.
+  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0) st = solve(&go_on);
+  // Every round adds rows; a source that never runs dry ends the loop
+  // unsatisfied after the last round.
+  for (int round = 0; st == 0 && go_on && round < kSeparateRounds; ++round) {
+    int rejected = 0, grew = 0;
+    st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
+    if (st != 0) break;
+    if (!rejected) {
+      *satisfied = 1;
+      break;
+    }
+    // Rows that reach no LP cannot change the point.
+    if (!grew) break;
+    st = solve(&go_on);
   }
+  if (h1017 != 0) zlvparams_set_int(env, 1017, h1017);
+  return st;
+}
+
+int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                           double objective, int32_t slot, int *feasible) {
+  *feasible = 1;
+  if (state == nullptr || lp == nullptr || lp->lpdata == nullptr || x == nullptr) return 1004;
+  CutPool *pool = state->cutpool1;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
+  // The lazy-constraint list holds rows in the columns of the search
+  // state's problem: read only for a point of that problem.
+  CutList *lazy = lp->mipdata != nullptr && lp->mipdata->search == state ? miplazy_lazy_list(state) : nullptr;
+  int st = 0;
+  if (lazy != nullptr && mipcpool_liverows(lazy) > 0) {
+    if (target != nullptr) {
+      int32_t rows = 0;
+      int violated = 0;
+      st = ZLVPlazytableSearch(env, nullptr, lazy, x, target, &rows, &violated);
+      if (st != 0) return st;
+      if (violated || rows > 0) *feasible = 0;
+    } else if (!miplazy_list_satisfied(env, lazy, x)) {
+      *feasible = 0;
+    }
+  }
+  if (!mipbbusr_lazycb_installed(env)) return 0;
+  // The legacy lazy-constraint callback is shown the point (code 115) in
+  // place of a node LP's; the rows it gives go to the pool slot. Without a
+  // worker context holding the callback, or a slot for its rows, it cannot
+  // be asked and the point is not taken.
+  if (w == nullptr || !mipbbusr_has(w, MIPCB_SLOT_LAZY) || target == nullptr) {
+    *feasible = 0;
+    return 0;
+  }
+  // The queries read the worker through the MIP data block: the problem's
+  // own when it holds this worker, else one naming it with the problem's
+  // other records (its symmetry slot, which holds a lock, left empty).
+  MipData shim{};
+  if (const MipData *own = lp->mipdata; own != nullptr) {
+    shim.rowstore = own->rowstore;
+    shim.order = own->order;
+    shim.starts = own->starts;
+    shim.team_level = own->team_level;
+    shim.nodelink = own->nodelink;
+    shim.packinfo = own->packinfo;
+    shim.runs = own->runs;
+  }
+  shim.worker = w;
+  shim.search = state;
+  MipData *md = lp->mipdata != nullptr && lp->mipdata->worker == w && lp->mipdata->search == state ? lp->mipdata
+                                                                                                    : &shim;
+  ZLVLP *root = const_cast<ZLVLP *>(mipincum_root_original(lp));
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, root != nullptr ? root : lp, lp, state, lp, md, 0);
+  run.flag_a = slot;
+  run.cand_x = x;
+  run.cand_obj = double(lp->lpdata->objsen) * objective;
+  CutList *local = w->user_local_cuts;
+  const int32_t local0 = local != nullptr ? mipcpool_cutcount(local) : 0;
+  const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(local);
+  int32_t cb_pool = 0, cb_local = 0;
+  int64_t nz = 0;
+  int end = 0;
+  st = mipbbusr_cutcb(env, kMipCbCutCandidate, &run, &cb_pool, &cb_local, &nz, &end);
+  mipbb_endrunctx(env, &run);
+  if (st != 0) return st;
+  local = w->user_local_cuts;
+  const uint32_t dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(local) - dup0;
+  const bool local_grew = cb_local > local0;
+  // Rows marked local belong to no node of this point: dropped, so that
+  // the node being processed does not take them.
+  if (local_grew) mipcpool_clearcutlist(env, local);
+  if (cb_pool > 0 || local_grew || dup_delta > 0) *feasible = 0;
   return 0;
 }
 

@@ -142,7 +142,9 @@ bool miplazy_list_satisfied(ZLVENV *env, CutList *list, const double *x);
 // satisfies original's lazy-constraint table within ZLV_PARAM_EPRHS.
 int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original, const double *x, int32_t n,
                               int *feasible);
-// Collects at most 500 rows of source violated at x into target.
+// Collects at most 500 rows of source violated at x into target; with lp
+// holding a basic solution the tolerance is raised to that solution's
+// largest bound violation and row residual.
 int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
                         int32_t *rows, int *violated);
 
@@ -151,8 +153,10 @@ int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x
 // pool slot, the legacy lazy-constraint callback (code 115) may add rows to
 // the slot and to the worker's local list; the rows found are added to the
 // node LP. *rejected is set when the point violates some row (or the
-// callback added rows), *grew when the LP gained rows. at_root marks the
-// root node, whose local rows hold everywhere.
+// callback gave rows, also rows the slot or local list already held),
+// *grew when the LP gained rows. Rows are collected with the LP solution's
+// accuracy as tolerance where it exceeds the feasibility tolerance.
+// at_root marks the root node, whose local rows hold everywhere.
 int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                        MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
 
@@ -160,12 +164,24 @@ int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWo
 // the lazy-constraint list violated there and the rows a legacy
 // lazy-constraint callback gives enter the node LP (through the pool
 // slot), which is solved again, until the point violates nothing, the LP
-// has no optimal solution or no row reached it. *satisfied is 1 when the
+// has no optimal solution, its objective reaches the incumbent's cutoff or
+// no row reached it. *satisfied is 1 when the
 // final point holds every row; *objective (may be null) and w->node_obj
 // follow the re-solves. Without a pool or, for the callback, a run context
 // the point is tested only (a callback's verdict counts as a rejection).
-int miplazy_separate_point(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
-                           MipRunContext *run, int32_t slot, double *objective, int *satisfied);
+int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                     MipRunContext *run, int32_t slot, double *objective, int *satisfied);
+
+// The lazy check of a heuristic's solution x of lp (objective its
+// internal objective): the rows of the search's lazy-constraint list
+// violated at x go to the pool slot, and a legacy lazy-constraint callback
+// is shown x (code 115) and may add rows to the slot. *feasible becomes 0
+// when x violates a row or the callback gave one (rows it marks local are
+// dropped: they belong to no node of x). Without a worker context holding
+// the callback, or a slot for its rows, the callback cannot be asked and x
+// is not feasible.
+int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
+                           double objective, int32_t slot, int *feasible);
 
 // An unbounded root LP with pending lazy rows or a legacy lazy-constraint
 // callback: the pending rows violated at the ray scaled to 1e20 enter the

@@ -1815,6 +1815,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     }
     if (working != lp) {
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
+      // What the MIP starts gave the problem goes to the copy's search.
+      if (st == 0 && wcopy != nullptr) st = mipstart_carry_to_working(env, lp, wcopy, working);
       if (st != 0) goto done;
     }
     {

@@ -70,6 +70,8 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->ninf = 0;
   ctx->probe_phase = 0;
   for (double &f : ctx->progress) f = 0.0;
+  ctx->cand_x = nullptr;
+  ctx->cand_obj = 0.0;
 }
 
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {

@@ -37,6 +37,11 @@ struct MipRunContext {
   // and of fractional, disjunctive and flow/rounding cut generation.
   int32_t probe_phase;
   double progress[4];
+  // A candidate shown to the lazy-constraint callback in place of the node
+  // LP's point (solved space, with its objective in the user's sense):
+  // the node queries read it while it is set.
+  const double *cand_x = nullptr;
+  double cand_obj = 0.0;
 };
 
 void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchState *state, ZLVENV *env,

@@ -123,6 +123,14 @@ int mipstart_refineconflictext(ZLVENV *env, ZLVLP *lp, int32_t index, int64_t gr
 // Carries the delayed starts of the original into the presolved problem.
 void mipstart_carry_delayed(ZLVENV *env, ZLVLP *original, ZLVLP *presolved);
 void mipstart_clear_delayed(ZLVENV *env, ZLVLP *lp);
+// The search on the working copy copy of original (linearised: original's
+// columns first, its reformulation records on original), which works on
+// searched (copy itself or its presolved problem), starts from what the
+// MIP starts gave original: original's incumbent, extended to the copy's
+// columns by the records, crushed into searched's columns and offered to
+// its store when feasible there; and the delayed starts, extended and
+// carried into searched. 0 or 1001.
+int mipstart_carry_to_working(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched);
 
 // ---- SAV element ------------------------------------------------------------------
 // [APPLICATION 27] with the starts and their names; nothing without starts.

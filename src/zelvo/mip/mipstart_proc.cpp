@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -197,8 +198,13 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   *accepted = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state == nullptr) return 1001;
-  FreshWorker fresh(env, lp);
   int s = 0;
+  // A legacy lazy-constraint callback judges the point: the rows it gives
+  // need the search's cut pool.
+  if (state->cutpool1 == nullptr && mipbbusr_lazycb_installed(env))
+    s = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (s != 0) return s;
+  FreshWorker fresh(env, lp);
   MipWorkerContext *w = fresh.make(timer, epint, &s);
   if (w == nullptr) return s;
   double o = kNone;
@@ -905,4 +911,107 @@ int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp) {
     s = oddutil_install_start(env, lp, nullptr, nullptr, rec->solution.x, nullptr, nullptr, nullptr, 2);
   if (s != 0) mipstart_freeset(env, &lp->mipdata->starts);
   return s;
+}
+
+namespace {
+
+// x (original's columns) extended to the working copy's columns by the
+// reformulation records, then crushed into searched's columns when the
+// copy is presolved. A point to be offered (complete) that the records
+// leave off the copy's rows has its other columns decided by propagation;
+// a start kept for repair is carried as the records extend it. false when
+// the point cannot be carried.
+bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, const double *x, bool complete,
+                 std::vector<double> &out, int *status) {
+  const int32_t n = original->lpdata->cols, wn = copy->lpdata->cols, pn = searched->lpdata->cols;
+  if (wn < n) return false;
+  std::vector<double> y(size_t(wn > 0 ? wn : 1), 0.0);
+  std::memcpy(y.data(), x, sizeof(double) * size_t(n));
+  const int e = mipbblin_reform_extend(env, original, y.data());
+  if (e == 1001) *status = 1001;
+  if (e != 0) return false;
+  int feasible = 1, r = 0;
+  if (complete) r = mip_checksolution(env, copy, copy->lpdata->ctype, y.data(), &feasible);
+  if (r == 1001) *status = 1001;
+  if (r != 0) return false;
+  if (!feasible && wn > n) {
+    // Columns the records do not describe (binary digits and product
+    // columns of a linearised objective): original's columns fixed at x,
+    // bound propagation on the copy decides them, or the point is not
+    // carried.
+    if (ouris_is_scaled(copy)) {
+      r = load_unscale(env, copy);
+      if (r == 1001) *status = 1001;
+      if (r != 0) return false;
+    }
+    std::vector<double> lb(copy->lpdata->lb, copy->lpdata->lb + wn), ub(copy->lpdata->ub, copy->lpdata->ub + wn);
+    for (int32_t j = 0; j < n; ++j) lb[size_t(j)] = ub[size_t(j)] = x[j];
+    std::vector<double> lo(static_cast<size_t>(wn)), hi(static_cast<size_t>(wn));
+    r = presolve_basicpresolve(env, copy, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
+    if (r == 1001) *status = 1001;
+    if (r != 0) return false;
+    for (int32_t j = n; j < wn; ++j) {
+      if (hi[size_t(j)] - lo[size_t(j)] > kFixTol) return false;
+      y[size_t(j)] = lo[size_t(j)];
+    }
+  }
+  out.assign(size_t(pn > 0 ? pn : 1), 0.0);
+  if (searched == copy) {
+    std::memcpy(out.data(), y.data(), sizeof(double) * size_t(pn));
+    return true;
+  }
+  const int c = preadv_crushx(env, copy, y.data(), out.data());
+  if (c == 1001) *status = 1001;
+  return c == 0;
+}
+
+}  // namespace
+
+int mipstart_carry_to_working(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched) {
+  if (original == nullptr || copy == nullptr || searched == nullptr || original == copy) return 0;
+  const MipSearchState *from = original->mipdata != nullptr ? original->mipdata->search : nullptr;
+  MipSearchState *to = searched->mipdata != nullptr ? searched->mipdata->search : nullptr;
+  if (from == nullptr || to == nullptr) return 0;
+  int status = 0;
+  const int32_t n = original->lpdata->cols, pn = searched->lpdata->cols;
+  const MipIncumbentRecord *rec = from->incumbent != nullptr ? from->incumbent->record : nullptr;
+  if (to->incumbent != nullptr && rec != nullptr && rec->solution.objective < kNone && rec->solution.x != nullptr &&
+      rec->solution.x_len >= n) {
+    // The copy's rows and types decide: a point the extension leaves off
+    // them is not offered.
+    std::vector<double> px;
+    if (carry_point(env, original, copy, searched, rec->solution.x, true, px, &status)) {
+      int feasible = 0;
+      int c = mip_checksolution(env, searched, searched->lpdata->ctype, px.data(), &feasible);
+      if (c == 0 && feasible) {
+        const double obj = (searched->lpdata->objsen < 0 ? -1.0 : 1.0) *
+                           preutil_objective_value(searched, px.data(), detmt_env_clock(env));
+        c = mipincum_offer_point(to->incumbent, env, searched, px.data(), pn, obj, 0);
+      }
+      if (c == 1001) status = 1001;
+    }
+  }
+  // The starts kept for repair, in the searched columns; one that cannot
+  // be carried is dropped.
+  if (status == 0 && from->delayed_count > 0 && from->delayed_starts != nullptr && to->delayed_count == 0) {
+    mipstart_clear_delayed(env, searched);
+    Allocator *a = alloc_of(env);
+    to->delayed_starts = static_cast<double **>(zlvsys_calloc(a, size_t(from->delayed_count), sizeof(double *)));
+    if (to->delayed_starts == nullptr) return 1001;
+    for (int32_t k = 0; k < from->delayed_count && status == 0; ++k) {
+      if (from->delayed_starts[k] == nullptr) continue;
+      std::vector<double> px;
+      if (!carry_point(env, original, copy, searched, from->delayed_starts[k], false, px, &status)) continue;
+      double *v = static_cast<double *>(zlvsys_calloc(a, size_t(pn > 0 ? pn : 1), sizeof(double)));
+      if (v == nullptr) {
+        status = 1001;
+        break;
+      }
+      std::memcpy(v, px.data(), sizeof(double) * size_t(pn));
+      to->delayed_starts[to->delayed_count++] = v;
+    }
+    to->delayed_flag = from->delayed_flag;
+    if (to->delayed_count == 0) mipstart_clear_delayed(env, searched);
+  }
+  return status;
 }

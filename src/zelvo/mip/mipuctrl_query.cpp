@@ -434,6 +434,19 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   UctrlCall c;
   int s = open_query(env, cbdata, in_search(context), true, x != nullptr, &c, "ZLVgetcallbacknodex", begin, end);
   if (s != 0) return s;
+  if (c.run->cand_x != nullptr) {
+    // A candidate shown in place of the node LP's point.
+    DetUncostedScope untimed(env);
+    if (!c.mapped) {
+      if (end >= begin) std::memcpy(x, c.run->cand_x + begin, sizeof(double) * size_t(end - begin + 1));
+      return 0;
+    }
+    const int32_t m = c.original->lpdata->cols;
+    std::vector<double> u(size_t(m > 0 ? m : 1));
+    if ((s = preadv_uncrushx(env, c.original, u.data(), c.run->cand_x, m)) != 0) return s;
+    if (end >= begin) std::memcpy(x, u.data() + begin, sizeof(double) * size_t(end - begin + 1));
+    return 0;
+  }
   if (!usable(c.node_lp)) return 1217;
   DetUncostedScope untimed(env);
   const int32_t n = c.node_lp->lpdata->cols;
@@ -485,6 +498,10 @@ int mipuctrl_getnodeobjval(ZLVENV *env, void *cbdata, int context, double *value
   int s = mipuctrl_records(env, cbdata, &c, true);
   if (s != 0) return s;
   if (value == nullptr) return 1004;
+  if (c.run->cand_x != nullptr) {
+    *value = c.run->cand_obj;
+    return 0;
+  }
   if (!usable(c.node_lp)) return 1217;
   return solution_getobjval(env, c.node_lp, value);
 }

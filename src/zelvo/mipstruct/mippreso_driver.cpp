@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipext/mipivar_presolve.h"
@@ -593,7 +594,11 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   } else if ((status = load_unscale(env, lp)) == 0) {
     for (;;) {  // restart point (a retry after infeasibility comes back here)
       if (mode == 2 && carries_extra_columns(lp)) {
+        const bool miqp = ouris_is_miqp(lp) != 0;
         status = extra_column_shortcut(env, lp, aux);
+        // The presolved problem of an MIQP stays one.
+        ZLVLP *pre = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+        if (status == 0 && miqp && pre != nullptr && !ouris_is_qp(pre)) status = mipuchg_chgprobtype(env, pre, 7, nullptr);
         break;
       }
       r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
