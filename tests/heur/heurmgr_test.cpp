@@ -412,7 +412,9 @@ TEST_F(SubmitTest, LegacyLazyCallbackJudgesHeuristicVectors) {
   ASSERT_EQ(mip_newworkerctx(env, lp), 0);
   MipSearchState *s = lp->mipdata->search;
   MipWorkerContext *w = lp->mipdata->worker;
-  if (s->cutpool1 == nullptr) ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &s->cutpool1), 0);
+  if (s->cutpool1 == nullptr) {
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &s->cutpool1), 0);
+  }
   CutList *slot = mipcpool_cutlist(s->cutpool1, 0);
   ASSERT_NE(slot, nullptr);
   struct Case {
