@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -800,3 +801,35 @@ TEST_F(BendersTest, AnnotationFileRoundTrip) {
 
 }  // namespace
 
+
+// Fractional points of the master's search are separated by the Benders
+// family of the separation round: its rows reach the node LPs as Benders
+// cuts (type 21), the master's cut summary counts them, and the search
+// ends at the plain optimum with the plain and the stabilised separation.
+TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
+  const Case cases[] = {{4, 6, 4, 0, true}, {8, 12, 7, 1, true}};
+  for (const Case &c : cases) {
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    for (int inout : {1, 0}) {
+      SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " in-out " + std::to_string(inout));
+      ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+      ZLVLPptr lp = build(m, true);
+      if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
+      results.clear();
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+      const size_t p = results.find("Benders cuts applied:  ");
+      ASSERT_NE(p, std::string::npos) << results;
+      const long long applied = std::atoll(results.c_str() + p + 23);
+      EXPECT_GT(applied, 0) << results;
+      int cuts = -1;
+      ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+      EXPECT_GE(cuts, applied);
+    }
+  }
+  EXPECT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
