@@ -198,7 +198,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       mipbb_autocut_due(w, state->cut_failures, 9, &mask, &automask);
     if (tier1 && w->benders != nullptr) {
       const double best = state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
-      if (tier2 || w->node_obj <= 1.0001 * best) mipbb_autocut_due(w, state->cut_failures, 21, &mask, &automask);
+      if (tier2 || *nodeobj <= 1.0001 * best) mipbb_autocut_due(w, state->cut_failures, 21, &mask, &automask);
     }
     const int32_t global_pending = mipcpool_liverows(state->cutlists[0]);
     const int32_t table_pending = mipcpool_liverows(state->cutlists[1]);
