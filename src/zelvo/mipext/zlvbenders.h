@@ -290,8 +290,8 @@ struct BendersWorkerRecord {
   const BendersSubproblemList *root;
 };
 // The Benders record of the search thread env when outer is a master
-// problem searched by zlvbenders_mipsolve, else null (also when every
-// copy of the subproblems is taken by other threads).
+// problem searched by zlvbenders_mipsolve, else null (also in a sub-MIP and
+// when every copy of the subproblems is taken by other threads).
 BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
 // Separation mode of the candidate check: separates the node LP point x
 // (columns of search, the master problem or its presolved problem) through

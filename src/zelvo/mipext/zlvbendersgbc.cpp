@@ -295,7 +295,9 @@ int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t 
 }  // namespace
 
 BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer) {
-  if (env == nullptr || outer == nullptr) return nullptr;
+  // A sub-MIP separates nothing (its copy of the master may carry the
+  // master's callback) and takes no thread's copy.
+  if (env == nullptr || outer == nullptr || env->submip_depth > 0) return nullptr;
   const GenericCallback *g = outer->active_callback != nullptr ? outer->active_callback : &outer->own_callback;
   if (g->func != candidate_check || g->handle == nullptr) return nullptr;
   auto *cc = static_cast<CandidateCheck *>(g->handle);
