@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
@@ -798,5 +801,118 @@ TEST_F(BendersTest, AnnotationFileRoundTrip) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+// Fractional points of the master's search are separated by the Benders
+// family of the separation round: its rows reach the node LPs as Benders
+// cuts (type 21), the master's cut summary counts them, and the search
+// ends at the plain optimum with the plain and the stabilised separation.
+TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
+  const Case cases[] = {{4, 6, 4, 0, true}, {8, 12, 7, 1, true}};
+  for (const Case &c : cases) {
+    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+    const double expected = plain_optimum(m, true);
+    for (int inout : {1, 0}) {
+      SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " in-out " + std::to_string(inout));
+      ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+      ZLVLPptr lp = build(m, true);
+      if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
+      results.clear();
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+      const size_t p = results.find("Benders cuts applied:  ");
+      ASSERT_NE(p, std::string::npos) << results;
+      const long long applied = std::atoll(results.c_str() + p + 23);
+      EXPECT_GT(applied, 0) << results;
+      int cuts = -1;
+      ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+      EXPECT_GE(cuts, applied);
+    }
+  }
+  EXPECT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
 
+// The separation mode of the candidate check on a master point promising
+// 50 less than the subproblem's value: globally valid Benders rows (type
+// 21) violated at the point, counted with their nonzeros, plain and
+// stabilised. No cut budget, no nonzero budget, a sub-MIP environment or a
+// point of another column space give nothing.
+TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  ZLVLP *master = list->master->master_lp;
+  const int32_t n = list->num_master_columns;
+  std::vector<double> x(m.obj.size()), low(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  zlvbenders_map_to_master(env, list->master, x.data(), low.data(), nullptr);
+  const int32_t eta = list->items[0]->eta_column;
+  ASSERT_GE(eta, 0);
+  low[size_t(eta)] -= 50;
+  BendersWorkerRecord rec{list, list};
+  struct Check {
+    const char *what;
+    int32_t budget;
+    int64_t nz_budget;
+    int32_t depth;
+    bool other_space;
+    int inout;
+    bool cuts;
+  };
+  const Check checks[] = {{"plain", 100, 10000, 0, false, 0, true},
+                          {"stabilised", 100, 10000, 0, false, 1, true},
+                          {"no cut budget", 0, 10000, 0, false, 0, false},
+                          {"no nonzero budget", 100, 0, 0, false, 0, false},
+                          {"sub-MIP", 100, 10000, 1, false, 0, false},
+                          {"another column space", 100, 10000, 0, true, 0, false}};
+  for (const Check &c : checks) {
+    SCOPED_TRACE(c.what);
+    CutList *cuts = nullptr;
+    ASSERT_EQ(mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &cuts), 0);
+    int32_t added = -1;
+    int64_t nz = -1;
+    int violated = -1, flag = -1;
+    const int32_t depth = env->submip_depth;
+    env->submip_depth = c.depth;
+    const int s = zlvbenders_check_candidate(env, master, c.other_space ? lp : master, nullptr, &rec, 1, c.budget,
+                                             c.nz_budget, low.data(), cuts, c.inout, &added, &nz, &violated, &flag);
+    env->submip_depth = depth;
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(added, mipcpool_cutcount(cuts));
+    if (c.cuts) {
+      EXPECT_GT(added, 0);
+      EXPECT_EQ(violated, 1);
+      int64_t total = 0;
+      std::vector<int32_t> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      for (int32_t r = 0; r < mipcpool_cutcount(cuts); ++r) {
+        int type = -1;
+        int32_t level = -1, len = 0;
+        double rhs = 0;
+        char sense = 0;
+        ASSERT_EQ(mipcpool_readcut(env, cuts, r, &type, &level, &len, &rhs, &sense, ind.data(), val.data()), 0);
+        EXPECT_EQ(type, kCutBenders);
+        EXPECT_EQ(level, 0);
+        double act = 0;
+        for (int32_t k = 0; k < len; ++k) act += val[size_t(k)] * low[size_t(ind[size_t(k)])];
+        EXPECT_GT(act, rhs + 1e-6);
+        total += len;
+      }
+      EXPECT_GE(nz, total);
+    } else {
+      EXPECT_EQ(added, 0);
+      EXPECT_EQ(nz, 0);
+      EXPECT_EQ(violated, 0);
+    }
+    mipcpool_freecutlist(env, &cuts);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace

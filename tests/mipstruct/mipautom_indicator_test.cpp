@@ -1,7 +1,8 @@
 // Symmetry detection of models with indicator constraints: the indicator
 // gadgets of the graph keep exactly the permutations that map every
 // constraint (its sense, right-hand side and active value) onto another,
-// and solves of symmetric indicator models keep their optimum.
+// the symmetry step of MIP presolve runs on such models, and solves of
+// symmetric indicator models keep their optimum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,9 @@
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/predbagg.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -241,6 +245,221 @@ TEST_F(IndicatorSymmetry, SolvesKeepTheEnumeratedOptimum) {
         ZLVfreeprob(handle, &lp);
       }
     }
+  }
+}
+
+// Models with continuous columns for the symmetry step of MIP presolve.
+struct Mixed {
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  std::vector<bruteforce::Row> rows;
+  std::vector<Indicator> ind;
+  int col(double c, char t, double l, double u) {
+    obj.push_back(c);
+    lb.push_back(l);
+    ub.push_back(u);
+    ctype.push_back(t);
+    return int(obj.size()) - 1;
+  }
+  // Bounds, integrality, rows and indicators within 1e-6.
+  bool feasible(const std::vector<double> &x) const {
+    const double tol = 1e-6;
+    for (size_t j = 0; j < obj.size(); ++j) {
+      if (x[j] < lb[j] - tol || x[j] > ub[j] + tol) return false;
+      if (ctype[j] != 'C' && std::fabs(x[j] - std::round(x[j])) > tol) return false;
+    }
+    for (const bruteforce::Row &r : rows) {
+      double a = 0;
+      for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
+      if ((r.sense == 'L' && a > r.rhs + tol) || (r.sense == 'G' && a < r.rhs - tol) ||
+          (r.sense == 'E' && std::fabs(a - r.rhs) > tol))
+        return false;
+    }
+    for (const Indicator &c : ind) {
+      const bool active = c.complemented ? x[size_t(c.z)] < 0.5 : x[size_t(c.z)] > 0.5;
+      const double v = x[size_t(c.x)];
+      if (active && ((c.sense == 'L' && v > c.rhs + tol) || (c.sense == 'G' && v < c.rhs - tol) ||
+                     (c.sense == 'E' && std::fabs(v - c.rhs) > tol)))
+        return false;
+    }
+    return true;
+  }
+  // The rows, and the indicators through the exports when asked.
+  int load(ZLVENVptr h, ZLVLPptr lp, bool indicators = true) const {
+    bruteforce::Mip m;
+    m.obj = obj;
+    m.lb = lb;
+    m.ub = ub;
+    m.ctype = ctype;
+    m.rows = rows;
+    int st = bruteforce::load(h, lp, m);
+    for (size_t q = 0; st == 0 && indicators && q < ind.size(); ++q) {
+      const Indicator &c = ind[q];
+      const double one = 1.0;
+      st = ZLVaddindconstr(h, lp, c.z, c.complemented, 1, c.rhs, c.sense, &c.x, &one, nullptr);
+    }
+    return st;
+  }
+};
+
+// One switch y (cost 5) and the total s of K interchangeable continuous
+// loads x_k <= 10 (cost 1) covering D; a closed switch holds s at 0
+// (y = 0 -> s <= 0). y lies in no row. Optimum 5 + D.
+Mixed switched_total(int K, double D) {
+  Mixed m;
+  const int y = m.col(5, 'B', 0, 1);
+  const int s = m.col(0, 'C', 0, 100);
+  bruteforce::Row total{'E', 0.0, 0.0, {s}, {1.0}}, cover{'G', D, 0.0, {}, {}};
+  for (int k = 0; k < K; ++k) {
+    const int x = m.col(1, 'C', 0, 10);
+    total.cols.push_back(x);
+    total.vals.push_back(-1.0);
+    cover.cols.push_back(x);
+    cover.vals.push_back(1.0);
+  }
+  m.rows = {total, cover};
+  m.ind.push_back({y, s, 1, 'L', 0.0});
+  return m;
+}
+
+// K identical machines: z_k opens machine k (cost f), a closed machine
+// carries nothing (z_k = 0 -> x_k <= 0), the loads x_k <= C (cost c) cover
+// D and at most K machines open. Optimum f ceil(D / C) + c D.
+Mixed indicator_machines(int K, double f, double c, double C, double D) {
+  Mixed m;
+  bruteforce::Row cover{'G', D, 0.0, {}, {}}, open{'L', double(K), 0.0, {}, {}};
+  for (int k = 0; k < K; ++k) {
+    const int z = m.col(f, 'B', 0, 1);
+    const int x = m.col(c, 'C', 0, C);
+    cover.cols.push_back(x);
+    cover.vals.push_back(1.0);
+    open.cols.push_back(z);
+    open.vals.push_back(1.0);
+    m.ind.push_back({z, x, 1, 'L', 0.0});
+  }
+  m.rows = {cover, open};
+  return m;
+}
+
+class IndicatorPresolveSymmetry : public IndicatorSymmetry {
+ protected:
+  // The presolve state of the model with its indicator set in the reduced
+  // form, and the symmetry step run on it.
+  int step(const Mixed &m) {
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "ind");
+    EXPECT_EQ(m.load(handle, lp, false), 0);
+    // The indicators in the reduced form the presolve of a search reads.
+    IndicatorSet *set = nullptr;
+    EXPECT_EQ(mipivar_create(env, int32_t(m.ind.size()), &set), 0);
+    for (const Indicator &c : m.ind)
+      EXPECT_EQ(mipivar_add(env, set, c.z, c.x, c.complemented, c.sense, c.rhs, -1, nullptr), 0);
+    lp->lpdata->indset = set;
+    EXPECT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 0);
+    ps = lp->presolve;
+    if (ps == nullptr) return -1;
+    EXPECT_NE(ps->ind_copy, nullptr);
+    TimerRecord timer{};
+    zeit_timer_start(env, &timer);
+    return predbagg_symmetry_presolve(env, lp, ps, &timer);
+  }
+  int live_cols() const {
+    int c = 0;
+    for (int32_t j = 0; j < ps->ncols; ++j) c += ps->col_count0[j] >= 0;
+    return c;
+  }
+  const IndicatorSet *items() const { return static_cast<const IndicatorSet *>(ps->ind_copy); }
+  PresolveState *ps = nullptr;
+};
+
+// The loads behind the switch's total are interchangeable once y and s are
+// fixed: they are aggregated into one, the total row reads s - K x = 0, and
+// the indicator still names y and s. The switch lies in no row, so only its
+// gadget keeps it in the graph.
+TEST_F(IndicatorPresolveSymmetry, OrbitAggregationKeepsTheIndicator) {
+  for (int K : {3, 5}) {
+    SCOPED_TRACE(K);
+    const Mixed m = switched_total(K, 12);
+    ASSERT_EQ(step(m), 0);
+    EXPECT_EQ(live_cols(), 3);
+    int32_t kept = -1;
+    for (int32_t j = 2; j < ps->ncols; ++j)
+      if (ps->col_count0[j] >= 0) kept = j;
+    ASSERT_GE(kept, 2);
+    EXPECT_DOUBLE_EQ(ps->obj[kept], double(K));
+    for (int64_t e = ps->row_start[0]; e < ps->row_end[0]; ++e)
+      if (ps->row_colidx[e] == kept) EXPECT_DOUBLE_EQ(ps->row_value[e], -double(K));
+    ASSERT_NE(items(), nullptr);
+    ASSERT_EQ(items()->count, 1);
+    EXPECT_EQ(items()->indcol[0], 0);
+    EXPECT_EQ(items()->lincol[0], 1);
+    EXPECT_EQ(items()->state[0], MIPIVAR_ACTIVE0);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+// Seven machines held by indicators: the loads form a group of order 5040,
+// so 21 ordering rows x_a - x_b >= 0 are appended; the indicators stay.
+// With one machine's indicator changed (active at 1) that machine is fixed
+// and the other six give order 720: no rows, and the loads, linked to
+// indicators, are not aggregated either.
+TEST_F(IndicatorPresolveSymmetry, OrderingRowsAmongIndicatorLoads) {
+  {
+    const Mixed m = indicator_machines(7, 3, 1, 4, 10);
+    ASSERT_EQ(step(m), 0);
+    EXPECT_EQ(ps->nrows, 2 + 21);
+    for (int32_t i = 2; i < ps->nrows; ++i) EXPECT_EQ(ps->row_count[i], 2);
+    EXPECT_EQ(live_cols(), 14);
+    ASSERT_NE(items(), nullptr);
+    EXPECT_EQ(items()->count, 7);
+    ZLVfreeprob(handle, &lp);
+  }
+  {
+    Mixed m = indicator_machines(7, 3, 1, 4, 10);
+    m.ind.back().complemented = 0;
+    ASSERT_EQ(step(m), 0);
+    EXPECT_EQ(ps->nrows, 2);
+    EXPECT_EQ(live_cols(), 14);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+// Through the exports: the optimum with the symmetry step equals the one
+// without symmetry handling and the known one, and every solution the
+// search kept in the pool keeps the rows and the indicators.
+TEST_F(IndicatorPresolveSymmetry, OptimaAndIncumbentsKept) {
+  const std::vector<std::pair<Mixed, double>> models = {{switched_total(3, 12), 17},
+                                                        {switched_total(6, 31), 36},
+                                                        {indicator_machines(7, 3, 1, 4, 10), 19},
+                                                        {indicator_machines(8, 5, 2, 3, 13), 51}};
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+  for (size_t k = 0; k < models.size(); ++k) {
+    const Mixed &m = models[k].first;
+    double value[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+      const int sym = pass == 0 ? 0 : -1;
+      SCOPED_TRACE(testing::Message() << "model " << k << ", symmetry " << sym);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SYMMETRY, sym), 0);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "ind");
+      ASSERT_EQ(m.load(handle, lp), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &value[pass]), 0);
+      const int n = int(m.obj.size());
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+      EXPECT_TRUE(m.feasible(x));
+      const int kept = ZLVgetsolnpoolnumsolns(handle, lp);
+      EXPECT_GE(kept, 1);
+      for (int s = 0; s < kept; ++s) {
+        ASSERT_EQ(ZLVgetsolnpoolx(handle, lp, s, x.data(), 0, n - 1), 0);
+        EXPECT_TRUE(m.feasible(x)) << "pool solution " << s;
+      }
+      ZLVfreeprob(handle, &lp);
+    }
+    EXPECT_NEAR(value[1], models[k].second, 1e-6);
+    EXPECT_NEAR(value[0], value[1], 1e-6);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/cache.h"
@@ -146,6 +147,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   CutPool *pool = state->cutpool1;
   CutList *slotlist = mipcpool_cutlist(pool, slot);
   const int qcp = ouris_is_qcp(lp) ? 1 : 0;
+  // The thread's Benders record when the search runs on a Benders master.
+  w->benders = zlvbenders_worker_record(env, outer);
   const bool shared_ctx = ipar(env, 2135, 0) < 2 && w->benders == nullptr;
   callback_call_info_hook(env, 16);
 
@@ -193,6 +196,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       mipbb_autocut_due(w, state->cut_failures, 5, &mask, &automask);
     if (tier3 && (cs.zerohalf == 0 || cs.zerohalf == 1))
       mipbb_autocut_due(w, state->cut_failures, 9, &mask, &automask);
+    if (tier1 && w->benders != nullptr) {
+      const double best = state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
+      if (tier2 || *nodeobj <= 1.0001 * best) mipbb_autocut_due(w, state->cut_failures, 21, &mask, &automask);
+    }
     const int32_t global_pending = mipcpool_liverows(state->cutlists[0]);
     const int32_t table_pending = mipcpool_liverows(state->cutlists[1]);
     if (shared_ctx) {

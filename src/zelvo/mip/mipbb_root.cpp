@@ -33,6 +33,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcck.h"
@@ -108,6 +109,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     w->bqp_state = -1;
   }
   if (cs.rlt >= 0 && mipqload_has_data(lp)) mask |= bit(20);
+  // A master's search separates Benders cuts on the thread's copy of the
+  // subproblems.
+  w->benders = zlvbenders_worker_record(env, outer);
+  if (w->benders != nullptr) mask |= bit(21);
   // Quadratic rows approximated by cuts: their family in every round.
   const bool outer_approx = mipsocpoa_active(lp, node);
   if (outer_approx) mask |= bit(28);

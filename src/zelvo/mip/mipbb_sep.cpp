@@ -11,9 +11,10 @@
 // cuts (bit 7; the objective-disjunction slot of bit 13 adds nothing), the
 // Gomory fractional cuts (bit 4), the lift-and-project cuts (bit 14), the
 // projected aggregation covers (bit 24), the boolean-quadric and
-// reformulation-linearisation cuts (bits 19 and 20) and the copies of violated cuts
-// from the table-cut and the global cut list are part of this build; every
-// other family finds no cuts.
+// reformulation-linearisation cuts (bits 19 and 20), the Benders cuts of a
+// master's search (bit 21) and the copies of violated cuts from the
+// table-cut and the global cut list are part of this build; every other
+// family finds no cuts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_cuts.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
@@ -271,7 +273,7 @@ int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
 
 }  // namespace
 
-int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
+int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *,
                    void *sepctx, int32_t slot, int32_t worker_no, int at_root, int qcp, int32_t each_limit,
                    int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t col_copy, int32_t flowmir,
                    uint32_t mask, void *landp) {
@@ -288,7 +290,18 @@ int mipbb_separate(ZLVENV *env, ZLVLP *, ZLVLP *lp, MipSearchState *state, ZLVLP
     int32_t added = 0;
     st = mipsocpoa_separate_rows(env, lp, target, x, 1, &added, nullptr);
   }
-  if ((mask & 1u) != 0 && mipscov_data(state) != nullptr) {
+  // Benders cuts of the point through the thread's copy of the
+  // subproblems (bit 21), offered the whole remaining cut count.
+  if (st == 0 && (mask & (1u << 21)) != 0 && pair->worker->benders != nullptr && outer != nullptr) {
+    int32_t added = 0;
+    int64_t nz = 0;
+    st = zlvbenders_check_candidate(env, outer, lp, state, static_cast<BendersWorkerRecord *>(pair->worker->benders),
+                                    at_root, *cut_budget, *nz_budget, x, target,
+                                    zlvparams_int_or(env, 1513, 1) != 0 ? 1 : 0, &added, &nz, nullptr, nullptr);
+    *cut_budget -= added;
+    *nz_budget -= nz;
+  }
+  if (st == 0 && (mask & 1u) != 0 && mipscov_data(state) != nullptr) {
     SepTimer timer(env, kSepEnumCovers);
     int32_t added = 0;
     int64_t nz = 0;

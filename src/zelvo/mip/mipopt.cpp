@@ -284,6 +284,7 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
     int param;
   };
   const Line lines[] = {
+      {"Benders cuts applied:  %lld\n", c[21], -1},
       {"GUB cover cuts applied:  %lld\n", c[1], ZLV_PARAM_GUBCOVERS},
       {"Clique cuts applied:  %lld\n", c[3], ZLV_PARAM_CLIQUES},
       {"Cover cuts applied:  %lld\n", int64_t(c[0]) + c[24] + c[25], ZLV_PARAM_COVERS},

@@ -189,9 +189,10 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     for (int32_t j = 0; j < d->cols; ++j) nonc += d->ctype[j] != 'C';
   w->ntypes = nonc > nsos ? nonc : nsos;
   if (w->ntypes < 1) w->ntypes = 1;
-  // The conflict state is made on first use; Benders decomposition keeps
-  // its per-thread copies with its candidate check, so its members stay
-  // empty.
+  // The conflict state is made on first use. Benders decomposition keeps
+  // its per-thread copies of the subproblems with its candidate check; the
+  // root and node cut loops of a master's search point the Benders member
+  // at the thread's copy, which the context never owns.
   // The scratch blocks serve the worker's column vectors, which span the
   // structural columns (w->ncols); range columns of ranged rows are not
   // among them, and the cache refuses any other length.
@@ -331,9 +332,9 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
-  // The other local cut and implication lists, the conflict states, the
-  // branch records and the Benders state are never made: those pointers
-  // stay null.
+  // The other local cut and implication lists, the conflict states and
+  // the branch records are never made: those pointers stay null. The
+  // Benders member points at a record the context does not own.
   zlvsys_free(a, slot);
 }
 

@@ -280,6 +280,37 @@ int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // are checked against the subproblems. Leaves the result on lp.
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 
+// ---- Benders cuts in the separation round of the master's search ----------------------
+// A search thread's Benders record on the master's branch and cut: the
+// thread's copy of the subproblems, and the root's list, whose master
+// bounds the points are clamped into. Owned by the candidate check of
+// zlvbenders_mipsolve; valid while that search runs.
+struct BendersWorkerRecord {
+  BendersSubproblemList *list;
+  const BendersSubproblemList *root;
+};
+// The Benders record of the search thread env when outer is a master
+// problem searched by zlvbenders_mipsolve, else null (also in a sub-MIP and
+// when every copy of the subproblems is taken by other threads).
+BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
+// Separation mode of the candidate check: separates the node LP point x
+// (columns of search, the master problem or its presolved problem) through
+// the record's subproblems, stabilised when inout is set, and adds the
+// cuts violated at x, as globally valid Benders rows (type 21) in the
+// search's columns, to cuts. Runs only outside sub-MIPs, for a record over
+// master's columns and with both budgets positive; the tolerance is the
+// feasibility tolerance + 1e-10, at least 1e-5 unless exact is set.
+// *ncuts and *nnz count the rows added, *violated tells whether some
+// subproblem was violated, *status_flag whether a subproblem solve failed.
+// 0, an error, or the MIP form of a limit met by a subproblem solve (108,
+// 132, 114). Every output may be null.
+struct CutList;
+struct MipSearchState;
+int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                               BendersWorkerRecord *rec, int exact, int32_t cut_budget, int64_t nz_budget,
+                               const double *x, CutList *cuts, int inout, int32_t *ncuts, int64_t *nnz,
+                               int *violated, int *status_flag);
+
 // ---- Solutions for the master's branch and cut (callback contexts of the
 // master search) ----------------------------------------------------------
 // Completes the master point x through the subproblems of the list and

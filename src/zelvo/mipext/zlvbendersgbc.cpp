@@ -17,6 +17,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -31,6 +32,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
@@ -54,6 +56,7 @@ struct CandidateCheck {
   std::mutex lock;                        // guards the table and the flags
   std::mutex shared_lock;                 // guards the root's list
   std::vector<BendersSubproblemList *> copies;
+  std::vector<BendersWorkerRecord> records;  // one per copy
   std::vector<ZLVENV *> users;
   int32_t unbounded = 0;   // a subproblem was unbounded at a candidate
   int32_t failed = 0;      // status of a subproblem solve that could not be settled
@@ -63,6 +66,7 @@ struct CandidateCheck {
 void free_copies(ZLVENV *env, CandidateCheck *cc) {
   for (auto &c : cc->copies) zlvbenders_free_subproblems(env, &c);
   cc->copies.clear();
+  cc->records.clear();
 }
 
 int make_copies(ZLVENV *env, CandidateCheck *cc, int32_t count) {
@@ -72,17 +76,29 @@ int make_copies(ZLVENV *env, CandidateCheck *cc, int32_t count) {
     if (s != 0) return s;
     cc->copies.push_back(copy);
   }
+  // Filled once, so that the records keep their addresses.
+  try {
+    for (BendersSubproblemList *c : cc->copies) cc->records.push_back({c, cc->list});
+  } catch (...) {
+    return kOutOfMemory;
+  }
   return 0;
+}
+
+// The index of env's copy, or -1 when env must share the root's list.
+int64_t copy_index(CandidateCheck *cc, ZLVENV *env) {
+  std::lock_guard<std::mutex> hold(cc->lock);
+  for (size_t k = 0; k < cc->users.size(); ++k)
+    if (cc->users[k] == env) return int64_t(k);
+  if (cc->users.size() >= cc->copies.size()) return -1;
+  cc->users.push_back(env);
+  return int64_t(cc->users.size()) - 1;
 }
 
 // The copy of env, or null when env must share the root's list.
 BendersSubproblemList *copy_for(CandidateCheck *cc, ZLVENV *env) {
-  std::lock_guard<std::mutex> hold(cc->lock);
-  for (size_t k = 0; k < cc->users.size(); ++k)
-    if (cc->users[k] == env) return cc->copies[k];
-  if (cc->users.size() >= cc->copies.size()) return nullptr;
-  cc->users.push_back(env);
-  return cc->copies[cc->users.size() - 1];
+  const int64_t k = copy_index(cc, env);
+  return k >= 0 ? cc->copies[size_t(k)] : nullptr;
 }
 
 // Whether the candidate is a node LP's solution.
@@ -91,65 +107,9 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
-// Separation of a fractional relaxation point: the Benders cuts it
-// violates by more than the tolerance (at least 1e-5) join the node's cut
-// round as globally valid rows the pool may purge. Integral points are the
-// candidate check's.
-int separate_relaxation(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, CandidateCheck *cc) {
-  const int32_t n = list->num_master_columns;
-  auto *rec = static_cast<RelaxationRecord *>(q->record);
-  if (n <= 0 || rec == nullptr || list->master == nullptr) return 0;
-  std::vector<double> x;
-  try {
-    x.assign(size_t(n), 0.0);
-  } catch (...) {
-    return kOutOfMemory;
-  }
-  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
-  if (s != 0) return s;
-  zlvbenders_clamp_to_bounds(n, x.data(), cc->list->master_lb, cc->list->master_ub);
-  const ZLVLP *M = list->master->master_lp;
-  const char *ct = M->lpdata->ctype;
-  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  bool fractional = false;
-  for (int32_t j = 0; ct != nullptr && j < n && !fractional; ++j)
-    fractional = ct[j] != 'C' && std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > epint;
-  if (!fractional) return 0;
-  const double tol = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10, 1e-5);
-  BendersRound round{};
-  if (zlvparams_int_or(env, 1513, 1) != 0) {
-    int32_t rounds = 0;
-    s = zlvbenders_separate_inout(env, list, 0.5, x.data(), tol, 1, &round, &rounds);
-  } else {
-    round.reference = x.data();
-    round.violation_tol = tol;
-    s = zlvbenders_separate_round(env, list, x.data(), nullptr, &round, 1);
-  }
-  // A limit found by the round is the search's own to act on.
-  for (int32_t i = 0; s == 0 && round.status == 0 && i < round.rows; ++i) {
-    const int64_t b = round.beg[i], e = round.beg[i + 1];
-    PostedUserCut *cut = nullptr;
-    s = callback_crush_row_chain(env, q, int32_t(e - b), round.ind + b, round.val + b, round.rhs[i], 'L', &cut);
-    if (s != 0) break;
-    cut->purge = 1;
-    cut->local = 0;
-    auto *node = reinterpret_cast<PostedNode *>(cut);
-    node->prev = rec->user_cuts.last;
-    node->next = nullptr;
-    if (rec->user_cuts.last != nullptr) rec->user_cuts.last->next = node;
-    else rec->user_cuts.first = node;
-    rec->user_cuts.last = node;
-    ++rec->user_cuts.count;
-    std::lock_guard<std::mutex> hold(cc->lock);
-    ++cc->cuts;
-  }
-  zlvbenders_round_free(env, &round);
-  return s;
-}
-
-// Relaxation context: the Benders heuristic, the node hook and the
-// separation of fractional points, on the calling thread's copy of the
-// subproblems.
+// Relaxation context: the Benders heuristic and the node hook, on the
+// calling thread's copy of the subproblems. Fractional points are
+// separated by the Benders family of the search's separation round.
 int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
   ZLVENV *env = callback_context_env(q);
   const ZLVLP *user = q->problem;
@@ -166,7 +126,6 @@ int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
   double obj = 1e75;
   int s = zlvbenders_heuristic(env, q, list, &found, &obj);
   if (s == 0) s = zlvbenders_node_solution(env, q, list, &found, &obj, &unsettled);
-  if (s == 0) s = separate_relaxation(env, q, list, cc);
   return s;
 }
 
@@ -335,6 +294,121 @@ int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t 
 
 }  // namespace
 
+BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer) {
+  // A sub-MIP separates nothing (its copy of the master may carry the
+  // master's callback) and takes no thread's copy.
+  if (env == nullptr || outer == nullptr || env->submip_depth > 0) return nullptr;
+  const GenericCallback *g = outer->active_callback != nullptr ? outer->active_callback : &outer->own_callback;
+  if (g->func != candidate_check || g->handle == nullptr) return nullptr;
+  auto *cc = static_cast<CandidateCheck *>(g->handle);
+  const int64_t k = copy_index(cc, env);
+  return k >= 0 ? &cc->records[size_t(k)] : nullptr;
+}
+
+int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                               BendersWorkerRecord *rec, int exact, int32_t cut_budget, int64_t nz_budget,
+                               const double *x, CutList *cuts, int inout, int32_t *ncuts, int64_t *nnz,
+                               int *violated, int *status_flag) {
+  if (ncuts != nullptr) *ncuts = 0;
+  if (nnz != nullptr) *nnz = 0;
+  if (violated != nullptr) *violated = 0;
+  if (status_flag != nullptr) *status_flag = 0;
+  if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
+      search->lpdata == nullptr || rec == nullptr || rec->list == nullptr || rec->root == nullptr ||
+      x == nullptr || cuts == nullptr)
+    return 0;
+  BendersSubproblemList *list = rec->list;
+  const int32_t n = master->lpdata->cols, sn = search->lpdata->cols;
+  if (env->submip_depth >= 1 || list->num_master_columns != n || n <= 0) return 0;
+  if (cut_budget <= 0 || nz_budget <= 0) return 0;
+  double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+  if (!exact) tol = std::max(tol, 1e-5);
+  // The point in the master's columns: uncrushed when the search runs on
+  // the master's presolved problem (or a thread's clone of it).
+  const ZLVLP *reduced = master->presolve != nullptr ? master->presolve->presolved : nullptr;
+  const bool through = search != master && reduced != nullptr && reduced->lpdata != nullptr &&
+                       reduced->lpdata->cols == sn;
+  if (!through && sn != n) return 0;
+  Allocator *a = alloc(env);
+  double *point = nullptr;
+  int s = 0;
+  if (through) {
+    int32_t len = -1;
+    s = mipincum_map_to_original(env, search, x, sn, nullptr, nullptr, &point, &len);
+    if (s == 0 && len < n) {
+      zlvsys_free(a, &point);
+      return 0;
+    }
+  } else {
+    point = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n)));
+    if (point == nullptr) s = kOutOfMemory;
+    else std::memcpy(point, x, sizeof(double) * size_t(n));
+  }
+  if (s != 0) {
+    zlvsys_free(a, &point);
+    return s;
+  }
+  zlvbenders_clamp_to_bounds(n, point, rec->root->master_lb, rec->root->master_ub);
+  BendersRound round{};
+  if (inout) {
+    const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
+    int32_t rounds = 0;
+    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds);
+  } else {
+    round.reference = point;
+    round.violation_tol = tol;
+    s = zlvbenders_separate_round(env, list, point, nullptr, &round, 1);
+  }
+  if (s == 0 && zlvbenders_is_stop_status(round.status)) {
+    s = mip_form(round.status);
+  } else if (s == 0) {
+    if (status_flag != nullptr) *status_flag = round.status != 0 ? 1 : 0;
+    if (violated != nullptr) *violated = round.violated ? 1 : 0;
+  }
+  // The pooled rows hold only cuts violated at the point; in the search's
+  // columns they join the slot as globally valid Benders rows.
+  int32_t added = 0;
+  int64_t added_nz = 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  if (s == 0 && round.status == 0 && round.rows > 0) {
+    const int64_t room = std::max<int64_t>(std::max<int64_t>(sn, round.nnz), 1);
+    ind = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(room)));
+    val = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(room)));
+    if (ind == nullptr || val == nullptr) s = kOutOfMemory;
+  }
+  for (int32_t i = 0; s == 0 && round.status == 0 && i < round.rows; ++i) {
+    const int64_t b = round.beg[i], e = round.beg[i + 1];
+    int32_t len = int32_t(e - b);
+    double offset = 0;
+    if (through && len > 0) {
+      const int cs = preadv_crushform(env, master, len, round.ind + b, round.val + b, &len, &offset, ind, val, 1);
+      if (cs != 0) {
+        s = cs < 0 ? -cs : cs;
+        break;
+      }
+    } else {
+      std::memcpy(ind, round.ind + b, sizeof(int32_t) * size_t(len));
+      std::memcpy(val, round.val + b, sizeof(double) * size_t(len));
+    }
+    int dup = 0, rejected = 0;
+    int32_t pos = -1;
+    s = mipcpool_addcut(env, cuts, kCutBenders, 0, len, 'L', round.rhs[i] - offset, 1e75, ind, val, &dup, &pos,
+                        &rejected);
+    if (s == 0 && !dup && !rejected && pos >= 0) {
+      ++added;
+      added_nz += len;
+    }
+  }
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  zlvbenders_round_free(env, &round);
+  zlvsys_free(a, &point);
+  if (ncuts != nullptr) *ncuts = added;
+  if (nnz != nullptr) *nnz = added_nz;
+  return s;
+}
+
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersPartition *p = lp->benders;
   int s = zlvbenders_ensure_decomposition(env, lp, 1e75);
@@ -437,7 +511,12 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     counts.open_nodes = mipquery_getnodeleftcnt(env, M, &qs);
   }
   counts.iterations += m->lp_iterations;
-  counts.benders_cuts = int32_t(std::min<int64_t>(m->cuts_in_master + cc.cuts, INT32_MAX));
+  // Cuts of the root loop, rows that rejected candidates and the Benders
+  // family of the master's separation rounds.
+  int64_t separated = 0;
+  if (M->mipdata != nullptr && M->mipdata->search != nullptr)
+    separated = M->mipdata->search->stats.cut_counts[kCutBenders];
+  counts.benders_cuts = int32_t(std::min<int64_t>(m->cuts_in_master + cc.cuts + separated, INT32_MAX));
   if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, counts);
   // The incumbent completed by the subproblems at its master values.
   const int32_t n = list->num_master_columns;

@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
@@ -172,12 +173,15 @@ int predbagg_symmetric_components(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int
 namespace {
 
 // Whether the automorphism graph sees every constraint of the presolved
-// model: indicator items, general constraints and quadratic data are not
-// part of it, so symmetries found without them are not the model's.
+// model: general constraints and quadratic data are not part of it, so
+// symmetries found without them are not the model's. Indicator constraints
+// enter the graph through the state's own set; a problem whose indicators
+// the state does not hold is declined.
 bool graph_covers_model(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps) {
   if (ps->has_q || ps->q_start != nullptr || ps->q_diag != nullptr || ps->num_qconstrs > 0) return false;
-  if (ps->ind_copy != nullptr) return false;
-  if (lp->lpdata != nullptr && lp->lpdata->indset != nullptr) return false;
+  if (ps->ind_copy == nullptr && lp->lpdata != nullptr && lp->lpdata->indset != nullptr &&
+      lp->lpdata->indset->count > 0)
+    return false;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) == 0;
 }
 
@@ -198,6 +202,13 @@ SymmGraphInput presolve_graph_input(const PresolveState *ps) {
   in.sense = ps->sense;
   in.sos = static_cast<const SosRecord *>(ps->sos_copy);
   if (in.sos != nullptr && in.sos->count <= 0) in.sos = nullptr;
+  // Indicator gadgets: every generator maps each indicator constraint onto
+  // an equal one, and the linked columns are marked, so the orbits saved
+  // once every non-continuous column is fixed hold no column of an
+  // indicator constraint and orbit aggregation leaves the constraints as
+  // they are.
+  in.ind = static_cast<const IndicatorSet *>(ps->ind_copy);
+  if (in.ind != nullptr && in.ind->count <= 0) in.ind = nullptr;
   return in;
 }
 
