@@ -387,8 +387,11 @@ TEST_F(IndicatorPresolveSymmetry, OrbitAggregationKeepsTheIndicator) {
       if (ps->col_count0[j] >= 0) kept = j;
     ASSERT_GE(kept, 2);
     EXPECT_DOUBLE_EQ(ps->obj[kept], double(K));
-    for (int64_t e = ps->row_start[0]; e < ps->row_end[0]; ++e)
-      if (ps->row_colidx[e] == kept) EXPECT_DOUBLE_EQ(ps->row_value[e], -double(K));
+    for (int64_t e = ps->row_start[0]; e < ps->row_end[0]; ++e) {
+      if (ps->row_colidx[e] == kept) {
+        EXPECT_DOUBLE_EQ(ps->row_value[e], -double(K));
+      }
+    }
     ASSERT_NE(items(), nullptr);
     ASSERT_EQ(items()->count, 1);
     EXPECT_EQ(items()->indcol[0], 0);
