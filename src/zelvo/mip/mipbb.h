@@ -71,7 +71,7 @@ struct MipBcMonitor {
 
 // The team's shared record: per-worker published figures, the idle count,
 // the gather buffer of the node batches and the work totals that size
-// them. Changed only under the team lock (the set-up mutex aside).
+// them. Changed only under the team lock; the set-up lock is its own.
 struct MipBcShared {
   ZlvRwLock setup;           // held for writing by each worker's set-up
   int32_t setup_ready;

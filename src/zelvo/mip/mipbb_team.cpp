@@ -346,7 +346,7 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
 
 // The worker's own copies: node LP, MIP data block with its worker
 // context, search state with a node store and pseudo-cost table of its
-// own. Runs under the set-up mutex.
+// own. Runs with the shared record's set-up lock held for writing.
 int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipBcMonitor *m = &slot->mon;
   ZLVLP *lp = m->lp;
