@@ -75,6 +75,8 @@ struct MipBcMonitor {
 struct MipBcShared {
   ZlvRwLock setup;           // held for writing by each worker's set-up
   int32_t setup_ready;
+  pthread_mutex_t mutex;     // locked by the driver from set-up to the record's release
+  int32_t mutex_state;       // 1 initialised, 2 locked
   int status;                // errors found while gathering batches
   int32_t threads;
   MipSearchState *master;

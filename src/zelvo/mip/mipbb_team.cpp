@@ -914,7 +914,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     // The first worker's heuristic schedule goes on in the master.
     if (i == 0 && m->worker != nullptr) heurmgr_copy_state(wenv, m->worker, M);
     // Statistics last, with the nodes the hand-back counted as done.
-    if (locked) mipbb_merge_stats(m, slot->runsnap);
+    if (locked && st == 0) mipbb_merge_stats(m, slot->runsnap);
   }
   mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
@@ -1057,6 +1057,8 @@ void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
   if (shared == nullptr || *shared == nullptr) return;
   MipBcShared *sh = *shared;
   if (sh->setup_ready) zlvlock_rw_destroy(&sh->setup);
+  if ((sh->mutex_state & 2) != 0) pthread_mutex_unlock(&sh->mutex);
+  if ((sh->mutex_state & 1) != 0) pthread_mutex_destroy(&sh->mutex);
   zlvsys_free(env->allocator, &sh->buffer);
   zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
   zlvsys_free(env->allocator, shared);
@@ -1265,6 +1267,11 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
         for (int k = 0; k < 30; ++k) sh->logged_cuts[k] = c[k];
       if (zlvlock_rw_init(env, &sh->setup) != 0) st = 1234;
       else sh->setup_ready = 1;
+      // The record's mutex is held by the driver while the team runs.
+      if (st == 0 && pthread_mutex_init(&sh->mutex, nullptr) != 0) st = 1234;
+      if (st == 0) sh->mutex_state = 1;
+      if (st == 0 && pthread_mutex_lock(&sh->mutex) != 0) st = 1234;
+      if (st == 0) sh->mutex_state |= 2;
     }
   }
   if (st == 0 && s->tracker != nullptr) st = mipzbest_set_children(env, s->tracker, n);
