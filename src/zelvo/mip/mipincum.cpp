@@ -882,8 +882,9 @@ void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double ba
   s->objective_base = base;
 }
 void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset) {
-  s->objective_step = step;
-  s->objective_base = step > 0 ? offset + s->objective_offset : 0.0;
+  const bool on = step > 0;
+  s->objective_step = on ? step : 0.0;
+  s->objective_base = on ? offset + s->objective_offset : 0.0;
 }
 void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s) {
   wrlock(env, s);

@@ -113,7 +113,8 @@ void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st);
 void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base);
 // The objective's integrality step and the offset of its linear part on
 // that lattice, both in the store's sense (sense times the objective); the
-// lattice base adds the store's objective constant. A step of 0 clears it.
+// lattice base adds the store's objective constant. A step that is not
+// positive clears the lattice.
 void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset);
 // Lowers the cutoff to what the cutoff rule gives for the incumbent held,
 // after the rule changed (a new objective lattice).
