@@ -1,7 +1,7 @@
 // The incumbent store and the solution pool: offers per second into a run
 // pool that already holds 10^5 solutions (full, so every new solution
 // makes one leave) under the three replacement policies, and offers per
-// second into one incumbent store from 1, 4 and 8 threads with the
+// second into one incumbent store from 1, 2, 4 and 8 threads with the
 // environment's lock-wait total as a counter.
 #include <benchmark/benchmark.h>
 
@@ -119,7 +119,7 @@ void BM_StoreOffer(benchmark::State &state) {
     state.counters["installs"] = double(g_store->store->update_count);
   }
 }
-BENCHMARK(BM_StoreOffer)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_StoreOffer)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The team's synchronisation operations on hand-built records: the share
-// of gathered nodes a worker keeps, the bound exchange with the master's
+// of gathered nodes a worker keeps (and what one on a ticket keeps), the bound exchange with the master's
 // tracker, and the idle-gate wake without sleepers.
 #include <algorithm>
 #include <vector>
@@ -105,6 +105,68 @@ TEST_F(TeamSyncTest, BatchKeepsTheDeterministicShare) {
     EXPECT_EQ(master->stats.open_nodes, open);
     EXPECT_EQ(bounds(worker), c.kept);
     EXPECT_EQ(bounds(master), c.returned);
+    zlvsys_free(env->allocator, &sh.buffer);
+  }
+}
+
+// A worker on a special-heuristic ticket keeps only the node it dives
+// into: its other children and its store go to the master, and with an
+// empty holder it takes the master's best node. Its store records what
+// lies outside it.
+TEST_F(TeamSyncTest, TicketWorkerKeepsOnlyItsDiveNode) {
+  struct Case {
+    const char *what;
+    int32_t special;
+    std::vector<double> children;  // the holder's; the first is the current one
+    std::vector<double> own, master_nodes;
+    std::vector<double> kept, returned;
+    int32_t holder_left;
+  };
+  const Case cases[] = {
+      {"node mode A with children", 0x1, {3, 6}, {2, 5}, {1, 4}, {}, {1, 2, 4, 5, 6}, 1},
+      {"sub-MIP ticket, empty holder", 0x10, {}, {5}, {1, 4}, {1}, {4, 5}, 0},
+      {"empty holder and stores", 0x2, {}, {}, {}, {}, {}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (double b : c.master_nodes) add(master, b);
+    for (double b : c.own) add(worker, b);
+    MipChildHolder holder;
+    mipbb_holder_init(&holder, nullptr);
+    for (size_t k = 0; k < c.children.size(); ++k) {
+      MipNode *n = mipnode_new(env);
+      n->bound = n->lpobj = c.children[k];
+      n->state = 'T';
+      if (k == 0) {
+        mipbb_holder_init(&holder, n);
+      } else {
+        holder.slots[k] = n;
+        ++holder.count;
+      }
+    }
+    const int32_t n = 2;
+    std::vector<int64_t> pending = {0, 3}, granted(2, 0);
+    std::vector<double> membytes(2, 0);
+    std::vector<MipSearchState *> states(2, nullptr);
+    MipBcShared sh{};
+    sh.threads = n;
+    sh.master = master;
+    sh.pending = pending.data();
+    sh.membytes = membytes.data();
+    sh.states = states.data();
+    sh.granted = granted.data();
+    MipBcBatch batch{1, -1, 1, ~uint64_t(0), -1, 0, 1e75, 1e75};
+    double bytes = -1;
+    ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes, c.special), 0);
+    EXPECT_EQ(holder.count, c.holder_left);
+    EXPECT_EQ(pending[0], int64_t(c.kept.size()) + c.holder_left);
+    EXPECT_EQ(worker->nodestore->outside_open, int64_t(c.returned.size()) + 3);
+    EXPECT_EQ(worker->nodestore->outside_membytes, mipnode_store_membytes(master->nodestore));
+    EXPECT_EQ(master->stats.open_nodes, int64_t(c.returned.size() + c.kept.size()) + c.holder_left + 3);
+    EXPECT_EQ(bounds(worker), c.kept);
+    EXPECT_EQ(bounds(master), c.returned);
+    for (int32_t k = 0; k < 6; ++k)
+      if (MipNode *node = mipbb_holder_take(&holder, k)) mipnode_free(env, &node);
     zlvsys_free(env->allocator, &sh.buffer);
   }
 }

@@ -65,6 +65,29 @@ TEST_F(MipIncumTest, CutoffRules) {
     store->accuracy_shift = c.shift;
     EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 0, c.inc), c.cutoff, 1e-12) << c.inc;
   }
+  // The lattice from the objective's step, the offset of its linear part
+  // and the store's objective constant: the cutoff is the lattice point
+  // below the incumbent, plus the integrality margin.
+  struct StepCase {
+    double step, offset, constant, inc, cutoff;
+  };
+  const StepCase steps[] = {
+      {1, 0, 0.5, 10.5, 9.50001},      // constant only
+      {1, 0.5, 0.25, 10.75, 9.75001},  // both
+      {2, 1, -0.5, 4.5, 2.50001},      // wider step, negative constant
+  };
+  for (const StepCase &c : steps) {
+    store->objective_offset = c.constant;
+    mipincum_set_objstep(store, c.step, c.offset);
+    EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 0, c.inc), c.cutoff, 1e-12) << c.inc;
+  }
+  // A step of 0 clears the lattice.
+  mipincum_set_objstep(store, 0, 0.5);
+  double step = -1, base = -1;
+  mipincum_get_objective_lattice(store, &step, &base);
+  EXPECT_EQ(step, 0);
+  EXPECT_EQ(base, 0);
+  store->objective_offset = 0;
   // Outside values: relaxed upwards, then put on the lattice.
   store->objdif = 0;
   store->accuracy_shift = 0;

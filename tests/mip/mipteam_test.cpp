@@ -224,6 +224,74 @@ TEST_F(TeamRun, NodeLimitIsExact) {
     }
 }
 
+// The workers number the nodes they process in their residue classes:
+// the search state's two progress counters end at the largest number and
+// the most nodes one worker processed, and a continued search goes on
+// from there. One thread numbers every node it processes.
+TEST_F(TeamRun, NodeNumbersRaiseTheProgressCounters) {
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    read("misc03");
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    int64_t last[2] = {0, 0};
+    for (long long limit : {20LL, 60LL}) {
+      SCOPED_TRACE(limit);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
+      const int stat = solve();
+      ASSERT_TRUE(stat == 105 || stat == 106 || stat == 101) << stat;
+      ASSERT_NE(lp->mipdata, nullptr);
+      const MipSearchState *s = lp->mipdata->search;
+      ASSERT_NE(s, nullptr);
+      const int64_t nodes = ZLVgetnodecnt(env, lp);
+      const int64_t p0 = s->timing.progress[0], p1 = s->timing.progress[1];
+      EXPECT_GT(p1, last[1]);
+      EXPECT_GT(p0, last[0]);
+      EXPECT_LE(p1, nodes);
+      if (threads == 1) {
+        EXPECT_EQ(p0, p1);
+      } else {
+        EXPECT_GE(p0, p1);
+        // A worker's numbers advance by the thread count per node.
+        EXPECT_LE(p0, threads * (p1 + 1));
+      }
+      last[0] = p0;
+      last[1] = p1;
+    }
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+// Node-mode tickets handed to a team are taken at the workers' merges and
+// come back when their dives end: the continued search uses them up, the
+// done flags keep them, and the search ends at the optimum with no node
+// lost on the way.
+TEST_F(TeamRun, NodeModeTicketsComeBackAndTheSearchEnds) {
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    read("misc03");
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
+    const int stat = solve();
+    ASSERT_TRUE(stat == 105 || stat == 106) << stat;
+    MipSearchState *s = lp->mipdata->search;
+    ASSERT_NE(s, nullptr);
+    s->info.special_flags = 0x3;
+    s->info.special_tickets = threads;
+    s->info.special_running = 0;
+    s->info.special_done = 0;
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    expect_optimum();
+    EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+    ASSERT_EQ(lp->mipdata->search, s);  // the continued search
+    EXPECT_EQ(s->info.special_tickets, 0);
+    EXPECT_EQ(s->info.special_running, 0);
+    EXPECT_EQ(s->info.special_done & 0x3, 0x3);
+  }
+}
+
 // A user-cut callback that adds, at every node below the root with two
 // binaries fixed at 1, the local cut x_a + x_b <= 2 (valid everywhere, so
 // only the bookkeeping of local rows is under test).

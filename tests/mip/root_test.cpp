@@ -1,6 +1,7 @@
 // Root processing through the optimiser on a small knapsack: node limit 0,
 // termination during the root, the cut families switched off for the tree,
 // and user cuts, pruning and the cut-loop exit of a relaxation callback.
+#include <cmath>
 #include <vector>
 
 #include "miptest.h"
@@ -140,7 +141,8 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
 }
 
 // The integral objective gives the incumbent store its step; with an
-// objective offset the plain cutoff rule stays.
+// objective offset the lattice base takes the constant in the store's
+// sense, so the incumbent's stored value lies on the lattice.
 TEST_F(RootTest, ObjectiveStepReachesTheStore) {
   knapsack();
   EXPECT_EQ(solve(), 0) << errors;
@@ -155,9 +157,11 @@ TEST_F(RootTest, ObjectiveStepReachesTheStore) {
   knapsack();
   ASSERT_EQ(ZLVchgobjoffset(handle, lp, 0.5), 0);
   EXPECT_EQ(solve(), 0) << errors;
-  // With a constant the step stays; the store adds the constant itself.
   mipincum_get_objective_lattice(search()->incumbent, &step, &base);
   EXPECT_EQ(step, 1);
+  EXPECT_EQ(std::fabs(base), 0.5);
+  const double stored = mipincum_get_sol_objective(search()->incumbent);
+  EXPECT_DOUBLE_EQ(stored - base, std::round(stored - base));
   ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
   EXPECT_DOUBLE_EQ(obj, 23.5);
 }

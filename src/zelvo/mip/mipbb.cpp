@@ -111,6 +111,12 @@ void mipbb_flag_failure(MipBcMonitor *m) {
   std::atomic_ref<int>(*m->failure_flag).store(1, std::memory_order_release);
 }
 
+void mipbb_count_processed(MipWorkerContext *w, int64_t nodes) {
+  if (w == nullptr || nodes <= 0) return;
+  w->node_numbers[0] += nodes * std::max<int64_t>(w->node_stride, 1);
+  w->node_numbers[1] += nodes;
+}
+
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot) {
   if (slot < 0 || slot >= 6) return nullptr;
   MipNode *n = h->slots[slot];
@@ -225,7 +231,9 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     }
     MipNodeModes modes;
     mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
+    const int64_t n0 = m->worker->nodes_processed;
     st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
+    mipbb_count_processed(m->worker, m->worker->nodes_processed - n0);
     mipbb_node_modes_restore(m->worker, &modes);
     if (st == -5 || st == 202) st = 0;
     if (*m->abort_flag != 0 && st == 0) st = 114;
@@ -289,6 +297,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     return st;
   }
   const int32_t n = 1;
+  mipnode_storesetworkers(s->nodestore, n);
   if (s->tracker != nullptr) {
     const int cst = mipzbest_set_children(env, s->tracker, 1);
     if (cst != 0) return cst;
@@ -312,11 +321,16 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   m.abort_flag = &m.own_abort;
   m.held = *resume;
   *resume = nullptr;
-  // Node ids come from the search's counter (the root has id 0).
+  // Node ids come from the search's counter (the root has id 0); node
+  // numbers continue the search's progress counters.
   w->next_node = std::max(w->next_node, s->node_seq);
   w->node_stride = 1;
+  w->node_numbers[0] = s->timing.progress[0];
+  w->node_numbers[1] = s->timing.progress[1];
   mipbb_worker(env, &m);
   s->node_seq = std::max(s->node_seq, w->next_node);
+  s->timing.progress[0] = std::max(s->timing.progress[0], w->node_numbers[0]);
+  s->timing.progress[1] = std::max(s->timing.progress[1], w->node_numbers[1]);
   int st = restart_or_limit(env, lp, s, m.final_status);
   // Fold back: the held node is the node to resume when it can still
   // improve the incumbent; otherwise it is pruned.

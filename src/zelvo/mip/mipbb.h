@@ -71,10 +71,12 @@ struct MipBcMonitor {
 
 // The team's shared record: per-worker published figures, the idle count,
 // the gather buffer of the node batches and the work totals that size
-// them. Changed only under the team lock (the set-up mutex aside).
+// them. Changed only under the team lock; the set-up lock is its own.
 struct MipBcShared {
   ZlvRwLock setup;           // held for writing by each worker's set-up
   int32_t setup_ready;
+  pthread_mutex_t mutex;     // locked by the driver from set-up to the record's release
+  int32_t mutex_state;       // 1 initialised, 2 locked
   int status;                // errors found while gathering batches
   int32_t threads;
   MipSearchState *master;
@@ -159,6 +161,9 @@ int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                            const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
                            int32_t *count, int32_t *nrec, void *runctx = nullptr);
+// Advances the worker's two node-numbering counters over nodes it
+// processed: the first by the node stride each, the second by one each.
+void mipbb_count_processed(MipWorkerContext *w, int64_t nodes);
 // The search on a team of n asynchronous workers, each with its own node
 // LP, worker context, search state and node store; they meet the master
 // search state under the team lock. 0, a MIP stop status or an error.
@@ -206,8 +211,10 @@ int mipbb_return_nodes(ZLVENV *env, MipSearchState *master, MipSearchState *work
 // The batch of a worker's next dive: limits sized from the shared work
 // totals, nodes gathered from its store and the master's and shared out
 // so that every worker gets its deterministic share.
+// special: the flags of the worker's ticket; with any set the worker keeps
+// only the node it dives into (or the master's best one).
 int mipbb_run_batch(ZLVENV *env, MipBcShared *shared, MipBcBatch *batch, MipChildHolder *holder,
-                    MipSearchState *worker, int32_t thread, double *tree_bytes);
+                    MipSearchState *worker, int32_t thread, double *tree_bytes, int32_t special = 0);
 // ---- In-tree schedule ----
 // What one decision of the schedule did.
 inline constexpr int MIPSCHED_NONE = 0;     // not due, disabled or special heuristics in flight

@@ -347,7 +347,7 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
 
 // The worker's own copies: node LP, MIP data block with its worker
 // context, search state with a node store and pseudo-cost table of its
-// own. Runs under the set-up mutex.
+// own. Runs with the shared record's set-up lock held for writing.
 int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipBcMonitor *m = &slot->mon;
   ZLVLP *lp = m->lp;
@@ -392,6 +392,10 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   w->node_stride = m->threads;
   w->next_node = M->node_seq + m->thread;
   m->search->node_seq = w->next_node;
+  // Processed nodes are numbered with the same stride: the first of
+  // worker i takes the master's count + i (worker 0: + n).
+  w->node_numbers[0] = M->timing.progress[0] + (m->thread > 0 ? m->thread - m->threads : 0);
+  w->node_numbers[1] = M->timing.progress[1];
   // Its LP, cloned from the master's, holds the active rows the master
   // read: merges pass it only the rows after them.
   w->cut_readpos = mw != nullptr ? mw->cut_readpos : 0;
@@ -555,7 +559,7 @@ int team_lock(MipBcMonitor *m) {
 // worker no node to process: the nodes still allowed are granted to other
 // workers' dives, and it waits until they merge.
 bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw,
-                const MipWorkerContext *own) {
+                const MipWorkerContext *own, int32_t special) {
   bool may_work = true;
   const MipSearchState *M = sh->master;
   const int64_t n = sh->threads;
@@ -575,14 +579,15 @@ bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
     for (int32_t k = 0; k < sh->threads; ++k)
       if (sh->states[k] == ws) sh->granted[k] = b->dive_node_limit;
   }
-  // Hidden parameter 2089 at 1: dives of one node from batches of one.
-  const bool single = own != nullptr && own->hidden2089 == 1;
+  // Hidden parameter 2089 at 1, or a ticket's node mode A, B or C: dives
+  // of one node from batches of one.
+  const bool single = (own != nullptr && own->hidden2089 == 1) || (special & 0x7) != 0;
   const int64_t open = mipnode_storecount(M->nodestore) + mipnode_storecount(ws->nodestore);
   if (sh->nodes_done == 0 || (P <= 10 * n && open <= sh->idle)) {
     b->gather_limit = 1;
     b->open_node_limit = 1;
     b->tick_budget = ~uint64_t(0);
-    if (single && b->dive_node_limit < 0) b->dive_node_limit = 1;
+    if (single && b->dive_node_limit != 0) b->dive_node_limit = 1;
     return may_work;
   }
   const int64_t p = P / n;
@@ -599,7 +604,7 @@ bool size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws,
   b->tick_budget = budget;
   if (single) {
     b->gather_limit = 1;
-    if (b->dive_node_limit < 0) b->dive_node_limit = 1;
+    if (b->dive_node_limit != 0) b->dive_node_limit = 1;
   }
   return may_work;
 }
@@ -635,6 +640,34 @@ int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **o
     mipbb_note_pruned(env, judge, node->bound);
     node_done(env, s, &node, 2);
   }
+}
+
+// After a gathering: the worker's store bytes and pending count go into
+// the shared record, its store records the open nodes and bytes outside
+// it, and the master's open-node count and the team's tree bytes are
+// summed from what every worker published.
+int publish_batch(ZLVENV *env, MipBcShared *sh, MipSearchState *ws, const MipChildHolder *holder, int32_t thread,
+                  double *tree_bytes) {
+  MipSearchState *M = sh->master;
+  const int32_t n = sh->threads;
+  sh->membytes[thread] = ws->nodestore != nullptr ? mipnode_store_membytes(ws->nodestore) : 0.0;
+  sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
+  double bytes = 0;
+  int64_t pending = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    bytes += sh->membytes[k];
+    pending += sh->pending[k];
+  }
+  const int64_t master_open = mipnode_storecount(M->nodestore);
+  if (MipNodeStore *own = ws->nodestore; own != nullptr && own != M->nodestore) {
+    own->outside_open = master_open + pending - sh->pending[thread];
+    own->outside_membytes = mipnode_store_membytes(M->nodestore);
+    own->outside_filebytes = mipnode_store_filebytes(M->nodestore);
+  }
+  *tree_bytes = bytes;
+  M->stats.open_nodes = master_open + pending;
+  detmt_charge(env, uint64_t(n) * 4 + 8);
+  return sh->status;
 }
 
 // The legacy callbacks' progress context, once per pass of the first
@@ -727,6 +760,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   }
   int64_t dnodes = 0;
   uint64_t dticks = 0;
+  bool first = true;
   while (locked) {
     if (dnodes > 0) {
       sh->nodes_done += dnodes;
@@ -748,6 +782,22 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
       mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
     mipbb_merge_stats(m, slot->runsnap);
+    // The in-tree schedule after each merge: the ticket of the previous
+    // synchronisation goes back, a due check decides, and a ticket left is
+    // taken for the next dive (its node modes shape the batch gathered
+    // below) or names a special heuristic as the next action.
+    int special = -1;
+    if (!first) {
+      mipbb_special_release(M, &m->special_taken);
+      if (st == 0 && !mipbb_stop_requested(m) && M->info.special_running == 0 && M->info.special_tickets == 0 &&
+          mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n).outcome == MIPSCHED_RESTART) {
+        st = 201;  // the driver restarts
+        mipbb_request_stop(m);
+        break;
+      }
+      if (st == 0 && !mipbb_stop_requested(m)) special = mipbb_special_take(M, &m->special_taken);
+    }
+    first = false;
     if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
       st = progress_callback(m, &holder, &slot->snap, slot, &locked);
       if (!locked) break;
@@ -758,8 +808,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     bool may_work = true;
     if (st == 0) {
       sh->states[m->thread] = ws;
-      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker);
-      st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes);
+      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker, m->special_taken);
+      st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes, m->special_taken);
       ws->stats.open_nodes = M->stats.open_nodes;
     }
     if (M->nodestore != nullptr) bytes += mipnode_store_membytes(M->nodestore);
@@ -774,16 +824,6 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_request_stop(m);
       break;
     }
-    // The in-tree schedule: the ticket of the last synchronisation goes
-    // back, a due check decides, and a ticket left is taken.
-    mipbb_special_release(M, &m->special_taken);
-    if (M->info.special_running == 0 && M->info.special_tickets == 0 &&
-        mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n).outcome == MIPSCHED_RESTART) {
-      st = 201;  // the driver restarts
-      mipbb_request_stop(m);
-      break;
-    }
-    const int special = mipbb_special_take(M, &m->special_taken);
     int action = 0;
     if (special >= 2) {
       action = special;
@@ -815,7 +855,6 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       // Node modes of a ticket: one node per dive.
       MipNodeModes modes;
       mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
-      if ((m->special_taken & 0x7) != 0) batch.dive_node_limit = 1;
       mipbb_det_barrier(m->gate, wenv);
       par_unlock(wenv, m->team);
       locked = false;
@@ -826,6 +865,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_node_modes_restore(m->worker, &modes);
       dnodes = m->worker->nodes_processed - n0;
       dticks = clock_now(wenv) - t0;
+      mipbb_count_processed(m->worker, dnodes);
     } else {
       mipbb_count_add(sh, 1 - contribution);
       contribution = 1;
@@ -877,7 +917,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     // The first worker's heuristic schedule goes on in the master.
     if (i == 0 && m->worker != nullptr) heurmgr_copy_state(wenv, m->worker, M);
     // Statistics last, with the nodes the hand-back counted as done.
-    if (locked) mipbb_merge_stats(m, slot->runsnap);
+    if (locked && st == 0) mipbb_merge_stats(m, slot->runsnap);
   }
   mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
@@ -1020,6 +1060,8 @@ void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
   if (shared == nullptr || *shared == nullptr) return;
   MipBcShared *sh = *shared;
   if (sh->setup_ready) zlvlock_rw_destroy(&sh->setup);
+  if ((sh->mutex_state & 2) != 0) pthread_mutex_unlock(&sh->mutex);
+  if ((sh->mutex_state & 1) != 0) pthread_mutex_destroy(&sh->mutex);
   zlvsys_free(env->allocator, &sh->buffer);
   zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
   zlvsys_free(env->allocator, shared);
@@ -1042,11 +1084,34 @@ int mipbb_return_nodes(ZLVENV *env, MipSearchState *master, MipSearchState *work
 }
 
 int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHolder *holder, MipSearchState *ws,
-                    int32_t thread, double *tree_bytes) {
+                    int32_t thread, double *tree_bytes, int32_t special) {
   *tree_bytes = 0;
   MipSearchState *M = sh->master;
   const int32_t n = sh->threads;
   sh->states[thread] = ws;
+  if (special != 0) {
+    // A worker on a ticket keeps only the node it dives into: the other
+    // children and its store go to the master, and with an empty holder
+    // it takes the master's best node.
+    int st = 0;
+    for (int32_t k = 0; k < 6 && st == 0; ++k) {
+      if (k == holder->current || holder->slots[k] == nullptr) continue;
+      MipNode *node = mipbb_holder_take(holder, k);
+      st = mipnode_storepush(env, M, &node, mipnode_priority(env, M, node));
+      if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
+    }
+    if (st == 0) st = mipbb_return_nodes(env, M, ws);
+    if (st == 0 && holder->count == 0) {
+      MipNode *node = nullptr;
+      st = take_open(env, M, ws, &node);
+      if (st == 0 && node != nullptr) {
+        st = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
+        if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
+      }
+    }
+    if (st != 0) sh->status = mip_merge_status(sh->status, mip_nomem_to_internal(st));
+    return publish_batch(env, sh, ws, holder, thread, tree_bytes);
+  }
   sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
   const int64_t want = std::max<int64_t>(batch->gather_limit, 1) * n + 2;
   if (sh->capacity < want) {
@@ -1129,18 +1194,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     sh->gathered = 0;
     if (st != 0) sh->status = mip_merge_status(sh->status, mip_nomem_to_internal(st));
   }
-  sh->membytes[thread] = ws->nodestore != nullptr ? mipnode_store_membytes(ws->nodestore) : 0.0;
-  sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
-  double bytes = 0;
-  int64_t pending = 0;
-  for (int32_t k = 0; k < n; ++k) {
-    bytes += sh->membytes[k];
-    pending += sh->pending[k];
-  }
-  *tree_bytes = bytes;
-  M->stats.open_nodes = mipnode_storecount(M->nodestore) + pending;
-  detmt_charge(env, uint64_t(n) * 4 + 8);
-  return sh->status;
+  return publish_batch(env, sh, ws, holder, thread, tree_bytes);
 }
 
 // ---- Team driver -----------------------------------------------------------------------
@@ -1216,11 +1270,17 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
         for (int k = 0; k < 30; ++k) sh->logged_cuts[k] = c[k];
       if (zlvlock_rw_init(env, &sh->setup) != 0) st = 1234;
       else sh->setup_ready = 1;
+      // The record's mutex is held by the driver while the team runs.
+      if (st == 0 && pthread_mutex_init(&sh->mutex, nullptr) != 0) st = 1234;
+      if (st == 0) sh->mutex_state = 1;
+      if (st == 0 && pthread_mutex_lock(&sh->mutex) != 0) st = 1234;
+      if (st == 0) sh->mutex_state |= 2;
     }
   }
   if (st == 0 && s->tracker != nullptr) st = mipzbest_set_children(env, s->tracker, n);
   // One pending list of the store per worker; what waits in the first is
   // stored before the lists change.
+  if (st == 0) mipnode_storesetworkers(s->nodestore, n);
   if (st == 0 && s->nodestore != nullptr && s->nodestore->list != nullptr) {
     if (s->nodestore->list->pending != nullptr) st = mipnode_storeflush(env, s, 0);
     if (st == 0) st = mipnodel_pendingnew(env, s->nodestore->list, n);
@@ -1317,6 +1377,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   // resume, the others return to the store; statuses merge in worker order.
   const double prune = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
   int32_t resumed_by = -1;
+  const bool first_held = !slots.empty() && slots[0].mon.held != nullptr;
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     if (m.held != nullptr) {
@@ -1339,9 +1400,16 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   for (TeamSlot &t : slots) st = mip_merge_status(st, t.mon.final_status);
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
-    // A later team starts its ids above the ones this team gave.
-    if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
+    // A later team starts its ids and node numbers above the ones this
+    // team gave.
+    if (m.worker == nullptr) continue;
+    s->node_seq = std::max(s->node_seq, m.worker->next_node);
+    s->timing.progress[0] = std::max(s->timing.progress[0], m.worker->node_numbers[0]);
+    s->timing.progress[1] = std::max(s->timing.progress[1], m.worker->node_numbers[1]);
   }
+  // A node resumed from a later worker, while the first held none, counts
+  // as one more processed node.
+  if (*resume != nullptr && s->timing.progress[0] != 0 && resumed_by > 0 && !first_held) ++s->timing.progress[0];
   // The master goes on with the node LP and context of the worker whose
   // node it resumes, or of the first worker (not after an error: a failed
   // worker's LP may be half changed).
@@ -1386,6 +1454,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   if (children != nullptr) env_free_children(env, &children);
   if (sync >= 0)
     mipsoln_timing_accumulate(&s->info, n, sync, debug_lock_wait_seconds(env) / double(n), std::max(0.0, wait));
+  mipnode_storesetworkers(s->nodestore, 1);
   if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
   env->callback_mutex = saved_cb;
   zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);

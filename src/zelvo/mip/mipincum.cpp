@@ -154,9 +154,9 @@ void copy_header(MipSolution *dst, const MipSolution *src) {
 // Lattice value of the cutoff rule for a value m.
 double lattice(const MipIncumbentStore *s, double m) {
   const double q = s->objective_step;
-  const double k = std::ceil((m - s->objective_base - s->objective_offset) / q - 1e-13) - 1.0;
+  const double k = std::ceil((m - s->objective_base) / q - 1e-13) - 1.0;
   const double margin = std::max(1e-6, std::min(1.0, q) * s->int_tolerance);
-  return std::min(m, margin + s->objective_base + s->objective_offset + q * k);
+  return std::min(m, margin + s->objective_base + q * k);
 }
 
 // The search state learns the new incumbent objective. Open nodes are not
@@ -880,6 +880,11 @@ void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st) { s->sea
 void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base) {
   s->objective_step = step;
   s->objective_base = base;
+}
+void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset) {
+  const bool on = step > 0;
+  s->objective_step = on ? step : 0.0;
+  s->objective_base = on ? offset + s->objective_offset : 0.0;
 }
 void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s) {
   wrlock(env, s);

@@ -152,6 +152,12 @@ struct MipNodeStore {
   int64_t file_nodes;
   MipNodeFileEntry *blocks;
   double file_best_key;
+  // A team worker's store: the open nodes outside it (the master store's
+  // and the other workers' pending ones) and the master store's bytes in
+  // memory and written to node files, as of the worker's last batch.
+  int64_t outside_open;
+  double outside_membytes;
+  double outside_filebytes;
 };
 
 // ---- List operations ---------------------------------------------------------

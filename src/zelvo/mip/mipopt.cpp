@@ -831,8 +831,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Row structures the separators read.
     if (st == 0) st = mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store
-    // keeps the lattice in its own sense (sense times the objective); its
-    // objective constant is added there.
+    // keeps the lattice in its own sense (sense times the objective) and
+    // adds its objective constant to the base.
     if (st == 0 && state->incumbent != nullptr) {
       double step = 0, base = 0;
       // The search state's lattices give the columns' steps.
@@ -841,7 +841,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       st = miputil_objgcd(env, lp, covers ? lat->entries : nullptr, &step, &base);
       const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
       if (st == 0 && step > 0) {
-        mipincum_set_objective_lattice(state->incumbent, step, sense * base);
+        mipincum_set_objstep(state->incumbent, step, sense * base);
         mipincum_refresh_cutoff(env, state->incumbent);
       }
     }

@@ -179,6 +179,8 @@ struct MipRootTiming {
   uint64_t start_ticks;  // 0 on the dummy clock
   double start_wall;
   int64_t clique_total;
+  // Branch-and-cut progress counters: the largest values the workers'
+  // two node-numbering counters reached.
   int64_t progress[2];
 };
 

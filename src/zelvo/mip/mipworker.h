@@ -55,7 +55,11 @@ struct MipWorkerContext {
   double backtrack;
   void *callbacks[8];  // branch, branch without solution, lazy, user cut, node, heuristic, incumbent, solve
   int64_t prev_nodes;
-  int64_t zero47[2];
+  // The tree search's two node-numbering counters: [0] the number of the
+  // last node this worker processed, numbered in its residue class with
+  // the node stride, [1] the nodes it processed; both continue the search
+  // state's branch-and-cut progress counters.
+  int64_t node_numbers[2];
   int32_t zero49;
   TimerRecord timer;
   // Working state.
