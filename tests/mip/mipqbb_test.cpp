@@ -9,7 +9,9 @@
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipqload.h"
@@ -271,6 +273,59 @@ TEST_F(MipQbb, GlobalTargetRecord) {
   load_freeprob(env, &copy);
   load_freeprob(env, &w);
   ZLVfreeprob(env, &lp);
+}
+
+// The root's McCormick cuts for 3 x0 x1 - x2^2 (minimised; x0 in [-1, 2],
+// x1 in [1, 3], x2 in [0, 2]): the pair's two lower envelopes once and the
+// secant of the square, through the pool into the LP, counted under the
+// family's type; every row holds at the products of a grid over the
+// box, and the slot is left empty. A square column without an upper bound
+// gets no secant.
+TEST_F(MipQbb, RootCutsThroughThePool) {
+  for (const bool bounded : {true, false}) {
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "root");
+    const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
+    const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+    int ind[1] = {0};
+    double val[1] = {0};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+    const double qv[3] = {3, 3, -2};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+    ZLVLP *w = nullptr;
+    ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+    ASSERT_EQ(w->lpdata->rows, 0);  // the envelopes are left to the cuts
+    if (!bounded) w->lpdata->ub[2] = 1e20;
+    MipSearchState state{};
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state.cutpool1), 0);
+    ASSERT_EQ(mipcpool_setslots(env, state.cutpool1, 1), 0);
+    ASSERT_EQ(mipqcuts_rootcuts(env, &state, w, nullptr, 0), 0);
+    const int rows = w->lpdata->rows;
+    EXPECT_EQ(rows, bounded ? 3 : 2);
+    EXPECT_EQ(mipcpool_cutcount(mipcpool_cutlist(state.cutpool1, 0)), 0);
+    std::vector<double> a(size_t(rows) * 5, 0.0);
+    const LpData *d = w->lpdata;
+    for (int j = 0; j < 5; ++j)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) a[size_t(d->matind[t]) * 5 + j] = d->matval[t];
+    EXPECT_EQ(mipcpool_typecounts(state.cutpool1)[29], rows);
+    for (double x0 = -1; x0 <= 2; x0 += 0.25)
+      for (double x1 = 1; x1 <= 3; x1 += 0.25)
+        for (double x2 = 0; x2 <= 2; x2 += 0.25) {
+          const double x[5] = {x0, x1, x2, x0 * x1, x2 * x2};
+          for (int i = 0; i < rows; ++i) {
+            double v = 0;
+            for (int j = 0; j < 5; ++j) v += a[size_t(i) * 5 + j] * x[j];
+            if (d->sense[i] == 'L') EXPECT_LE(v, d->rhs[i] + 1e-9);
+            else EXPECT_GE(v, d->rhs[i] - 1e-9);
+          }
+        }
+    mipcpool_freepool(env, &state.cutpool1);
+    load_freeprob(env, &w);
+    ZLVfreeprob(env, &lp);
+  }
 }
 
 }  // namespace

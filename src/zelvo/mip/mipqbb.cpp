@@ -9,7 +9,9 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
@@ -231,6 +233,60 @@ int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t, char si
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   return mipqcuts_mccormick(env, column, side, 0, int32_t(factors.size()), factors.data(), sense, prods.data(),
                             coefs.data(), lb.data(), ub.data(), nullptr, ind, val, 23, list);
+}
+
+int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t slot) {
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || search == nullptr || search->cutpool1 == nullptr) return 0;
+  CutPool *pool = search->cutpool1;
+  CutList *list = mipcpool_cutlist(pool, slot);
+  if (list == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) unscaled_bounds(d, j, &lb[size_t(j)], &ub[size_t(j)]);
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  int32_t ind[3];
+  double val[3];
+  int st = 0;
+  // The secant above each square whose column has both bounds.
+  for (int32_t k = 0; k < r->nsq && st == 0; ++k) {
+    const int32_t x = r->sqcols[k], z = r->sqimages[k];
+    if (x < 0 || x >= n || z < 0 || z >= n) continue;
+    if (!(d->lb[x] > -1e20) || !(d->ub[x] < 1e20)) continue;
+    const double l = lb[size_t(x)], u = ub[size_t(x)];
+    ind[0] = z, val[0] = 1.0;
+    ind[1] = x, val[1] = -(l + u);
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    st = mipcpool_addcut(env, list, kCutMcCormick, 29, 2, 'L', -l * u, 1e75, ind, val, &dup, &pos, &rej);
+  }
+  // Every pair once, from its factor of the smaller index.
+  std::vector<int32_t> factors, prods;
+  std::vector<double> coefs;
+  const int32_t nc = listed_columns(lp, r);
+  for (int32_t i = 0; i < nc && st == 0; ++i) {
+    const int64_t b = r->qbeg[i];
+    const int32_t cnt = r->qcnt[i];
+    if (cnt <= 0 || b < 0 || b + cnt > r->nq) continue;
+    factors.clear(), prods.clear(), coefs.clear();
+    for (int64_t t = b; t < b + cnt; ++t) {
+      if (!entry_ok(lp, r->qrows[t], r->prodimages[t])) continue;
+      factors.push_back(r->qrows[t]);
+      prods.push_back(r->prodimages[t]);
+      coefs.push_back(r->qvals[t]);
+    }
+    st = mipqcuts_mccormick(env, i, 'B', 1, int32_t(factors.size()), factors.data(), sense, prods.data(),
+                            coefs.data(), lb.data(), ub.data(), nullptr, ind, val, kCutMcCormick, list);
+  }
+  detmt_charge(env, 2 * uint64_t(n) + 1);
+  if (st == 0) {
+    int32_t pos = 0;
+    st = mipcpool_mergeslot(env, pool, slot, 0, w != nullptr ? &w->cut_readpos : &pos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, lp, pool, slot);
+  }
+  mipcpool_clearslot(env, pool, slot);
+  return st;
 }
 
 int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t *outcome,

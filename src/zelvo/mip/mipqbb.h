@@ -59,6 +59,13 @@ int mipqcuts_mccormick(ZLVENV *env, int32_t i, char side, int pairs_once, int32_
 int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t entry, char side, CutList *list,
                         double value);
 
+// The envelopes of every product of lp's record at lp's bounds (the
+// secant of each square, the rows of each pair once, from its factor of
+// the smaller index) as McCormick cuts into the given slot of the
+// search's first pool, merged into the pool and added to lp; the slot is
+// emptied afterwards, also after a failure. 0 or the first failing status.
+int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t slot);
+
 // Divides the node on the best product factor (two children with their
 // envelopes) unless a variable branching on a column of range below 3 was
 // already made; *outcome becomes 1 for crossed bounds.

@@ -777,8 +777,7 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   for (int32_t j = n; j < N; ++j) lb.push_back(0.0), ub.push_back(1.0), obj.push_back(0.0), ctype += 'B';
   const int32_t np = int32_t(terms.size()), ns = int32_t(spatial.size());
   // Column-wise matrix: every column gains its rows in increasing order
-  // (the linearised quadratic rows, the digit rows, the product rows, the
-  // envelopes of the spatial products).
+  // (the linearised quadratic rows, the digit rows, the product rows).
   std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N + np + ns));
   int32_t r = m + nqr;
   auto add_row = [&](double b, char sn) {
@@ -830,37 +829,20 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     pub[size_t(k)] = std::max(0.0, u);
   }
   // Spatial product columns come last: z = x_i x_j in [the least, the
-  // largest product of the bounds], z = x_i^2 in [0, max(l^2, u^2)], with
-  // the envelopes on the side the objective pushes z towards.
-  const double sense_d = d->objsen < 0 ? -1.0 : 1.0;
+  // largest product of the bounds], z = x_i^2 in [0, max(l^2, u^2)]. Their
+  // envelopes are McCormick cuts the search adds at its root.
   std::vector<double> slb(static_cast<size_t>(ns)), sub(static_cast<size_t>(ns));
   for (int32_t k = 0; k < ns; ++k) {
     const SpatialTerm &t = spatial[size_t(k)];
-    const int32_t z = N + np + k;
     const double li = lb[size_t(t.i)], ui = ub[size_t(t.i)], lj = lb[size_t(t.j)], uj = ub[size_t(t.j)];
     if (t.i == t.j) {
       slb[size_t(k)] = 0.0;
       sub[size_t(k)] = std::min(1e20, std::max(li * li, ui * ui));
-      // z <= (l + u) x - l u.
-      const int32_t row = add_row(-li * ui, 'L');
-      add(t.i, row, -(li + ui));
-      add(z, row, 1.0);
       continue;
     }
     const double p[4] = {li * lj, li * uj, ui * lj, ui * uj};
     slb[size_t(k)] = std::max(-1e20, *std::min_element(p, p + 4));
     sub[size_t(k)] = std::min(1e20, *std::max_element(p, p + 4));
-    if (t.c * sense_d > 0) {
-      // l_j x_i + l_i x_j - z <= l_i l_j, u_j x_i + u_i x_j - z <= u_i u_j.
-      const int32_t r0 = add_row(li * lj, 'L'), r1 = add_row(ui * uj, 'L');
-      add(t.i, r0, lj), add(t.j, r0, li), add(z, r0, -1.0);
-      add(t.i, r1, uj), add(t.j, r1, ui), add(z, r1, -1.0);
-    } else {
-      // l_j x_i + u_i x_j - z >= u_i l_j, u_j x_i + l_i x_j - z >= l_i u_j.
-      const int32_t r0 = add_row(ui * lj, 'G'), r1 = add_row(li * uj, 'G');
-      add(t.i, r0, lj), add(t.j, r0, ui), add(z, r0, -1.0);
-      add(t.i, r1, uj), add(t.j, r1, li), add(z, r1, -1.0);
-    }
   }
   const int32_t M = r;
   std::vector<int64_t> beg;

@@ -69,11 +69,10 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 // Under the global target the products that rows cannot write exactly
 // get continuous columns z after all others, z = x_i x_j bounded by the
 // extreme products of the factors' bounds, z = x_i^2 by 0 and the larger
-// square, each with its objective coefficient and the McCormick
-// envelopes (the secant for a square) at the bounds on the side the
-// objective pushes z to; a linearisation record on the new problem lists
-// them for the search, which branches on the factors until z equals the
-// product. 1811 for a quadratic-row term that cannot be written so,
+// square, each with its objective coefficient; a linearisation record on
+// the new problem lists them for the search, whose root adds their
+// McCormick envelopes as cuts and which branches on the factors until z
+// equals the product. 1811 for a quadratic-row term that cannot be written so,
 // 1001 or the load's status. Entries that cannot be written so stay in the
 // copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
