@@ -12,10 +12,13 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -326,6 +329,142 @@ TEST_F(MipQbb, RootCutsThroughThePool) {
     load_freeprob(env, &w);
     ZLVfreeprob(env, &lp);
   }
+}
+
+// Dense copy of a problem's matrix, row-major.
+std::vector<double> dense(const ZLVLP *p) {
+  const LpData *d = p->lpdata;
+  std::vector<double> a(size_t(d->rows) * size_t(d->cols), 0.0);
+  for (int j = 0; j < d->cols; ++j)
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t)
+      a[size_t(d->matind[t]) * size_t(d->cols) + size_t(j)] += d->matval[t];
+  return a;
+}
+
+// The optimality system of max c'x + x'Qx/2 over an 'L', a 'G', an 'E'
+// and a ranged row, x0 in [0, 4], x1 >= 1, x2 free: 2n + 3m columns and
+// n + 2m equality rows; bounds by block (slacks by sense, reduced costs by
+// the column's finite bounds, slack multipliers by sense), the stationarity
+// rows carry +Q (maximisation) and -c, the slack coefficients -1 for the
+// 'G' and the ranged row; zero objective, unscaled whatever the setting.
+TEST_F(MipQbb, OptimalitySystemByBlock) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "qp");
+  const double obj[3] = {1, 2, 3}, lb[3] = {0, 1, -ZLV_INFBOUND}, ub[3] = {4, ZLV_INFBOUND, ZLV_INFBOUND};
+  const double rhs[4] = {5, 1, 2, 0}, rng[4] = {0, 0, 0, 3};
+  const char sense[4] = {'L', 'G', 'E', 'R'};
+  // Rows: x0 + x1 <= 5, x1 - x2 >= 1, x0 + x2 = 2, 0 <= x0 - x1 <= 3.
+  const int beg[3] = {0, 3, 6}, cnt[3] = {3, 3, 2}, ind[8] = {0, 2, 3, 0, 1, 3, 1, 2};
+  const double val[8] = {1, 1, 1, 1, 1, -1, -1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 4, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  // Q = [[2, 1, 0], [1, 0, 0], [0, 0, -4]].
+  const int qb[3] = {0, 2, 3}, qc[3] = {2, 1, 1}, qi[4] = {0, 1, 0, 2};
+  const double qv[4] = {2, 1, 1, -4};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Read_Scale, 1), 0);
+  ZLVLP *k = subgradient_build_kkt(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(k, nullptr);
+  int scale = 0;
+  ZLVgetintparam(env, ZLVPARAM_Read_Scale, &scale);
+  EXPECT_EQ(scale, 1);
+  const LpData *d = k->lpdata;
+  const int n = 3, m = 4;
+  ASSERT_EQ(d->cols, 2 * n + 3 * m);
+  ASSERT_EQ(d->rows, n + 2 * m);
+  EXPECT_FALSE(ouris_is_scaled(k));
+  for (int i = 0; i < d->rows; ++i) EXPECT_EQ(d->sense[i], 'E') << i;
+  for (int j = 0; j < d->cols; ++j) EXPECT_EQ(d->obj[j], 0.0) << j;
+  const double inf = 1e20;
+  struct Bd {
+    int col;
+    double lo, hi;
+  };
+  const Bd bounds[] = {
+      {0, 0, 4}, {1, 1, inf}, {2, -inf, inf},                          // x
+      {3, 0, inf}, {4, 0, inf}, {5, 0, 0}, {6, 0, 3},                  // s: L, G, E, ranged
+      {7, -inf, inf}, {10, -inf, inf},                                 // y
+      {11, -inf, inf}, {12, 0, inf}, {13, 0, 0},                       // d: both, lower only, free column
+      {14, 0, inf}, {15, 0, inf}, {16, -inf, inf}, {17, -inf, inf}};  // w: L, G, E, ranged
+  for (const Bd &b : bounds) {
+    EXPECT_EQ(d->lb[b.col], b.lo) << b.col;
+    EXPECT_EQ(d->ub[b.col], b.hi) << b.col;
+  }
+  const std::vector<double> a = dense(k);
+  auto at = [&](int r, int c) { return a[size_t(r) * size_t(d->cols) + size_t(c)]; };
+  // Primal rows with their slacks.
+  EXPECT_EQ(at(0, 0), 1);
+  EXPECT_EQ(at(0, 3), 1);
+  EXPECT_EQ(at(1, 4), -1);
+  EXPECT_EQ(at(2, 5), 1);
+  EXPECT_EQ(at(3, 6), -1);
+  for (int i = 0; i < m; ++i) EXPECT_EQ(d->rhs[i], rhs[i]);
+  // Stationarity: +Q (maximisation), A' on y, d; right-hand side -c.
+  EXPECT_EQ(at(m + 0, 0), 2);
+  EXPECT_EQ(at(m + 0, 1), 1);
+  EXPECT_EQ(at(m + 1, 0), 1);
+  EXPECT_EQ(at(m + 2, 2), -4);
+  EXPECT_EQ(at(m + 1, n + m + 1), 1);   // a_11 on y_1
+  EXPECT_EQ(at(m + 2, n + m + 1), -1);  // a_12 on y_1
+  EXPECT_EQ(at(m + 0, n + m + 3), 1);   // a_30 on y_3
+  EXPECT_EQ(at(m + 1, n + 2 * m + 1), 1);
+  for (int j = 0; j < n; ++j) EXPECT_EQ(d->rhs[m + j], -obj[j]);
+  // Multiplier links: tau y + w = 0.
+  EXPECT_EQ(at(n + m + 1, n + m + 1), -1);
+  EXPECT_EQ(at(n + m + 0, n + m + 0), 1);
+  EXPECT_EQ(at(n + m + 1, 2 * n + 2 * m + 1), 1);
+  EXPECT_EQ(d->rhs[n + m + 1], 0);
+  int64_t nnz = 0;
+  for (int j = 0; j < d->cols; ++j) nnz += d->matcnt[j];
+  EXPECT_EQ(nnz, 2 * 8 + 4 + n + 3 * m);
+  load_freeprob(env, &k);
+  ZLVfreeprob(env, &lp);
+}
+
+// The node problems of a linearised search: beside the node problem, the
+// problem over the model columns whose quadratic objective is the whole of
+// 3 x0 x1 - x2^2 again, and its optimality system in the node problem's
+// record; node copies take both.
+TEST_F(MipQbb, NodeProblemCompanions) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "rec");
+  const double obj[3] = {1, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2}, rhs[1] = {4};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1};
+  int ind[3] = {0, 0, 0};
+  double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  ZLVLP *node = w->presolved;
+  ASSERT_NE(node, nullptr);
+  ZLVLP *q = node->indefqp;
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->probtype, 9);
+  ASSERT_EQ(q->lpdata->cols, 3);
+  ASSERT_EQ(q->lpdata->rows, 1);
+  EXPECT_EQ(q->lpdata->obj[0], 1);
+  // x'Qx/2 of the copy at a point equals the objective's quadratic part.
+  const double x[3] = {0.5, 2, 1.5};
+  EXPECT_NEAR(mipqprod_value(q, x), 3 * 0.5 * 2 - 1.5 * 1.5, 1e-12);
+  ZLVLP *k = mipqload_kkt_problem(node);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->lpdata->cols, 2 * 3 + 3 * 1);
+  EXPECT_EQ(k->lpdata->rows, 3 + 2 * 1);
+  ZLVLP *copy = load_clone_problem_for_node(env, node, 0, &st);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->indefqp, nullptr);
+  EXPECT_NE(mipqload_kkt_problem(copy), nullptr);
+  EXPECT_TRUE(mipqload_has_data(copy));
+  load_freeprob(env, &copy);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
 }
 
 }  // namespace

@@ -898,3 +898,68 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   *out = w;
   return 0;
 }
+
+int mipqprod_indefinite_copy(ZLVENV *env, const ZLVLP *lp, ZLVLP **out) {
+  *out = nullptr;
+  if (!mipqload_has_data(lp)) return 1009;
+  const LinearisationRecord *r = lp->linearisation;
+  const LpData *d = lp->lpdata;
+  const int32_t n = std::min(r->ncols, d->cols), m = d->rows;
+  if (n <= 0) return 1009;
+  // Column-wise matrix of the first n columns.
+  std::vector<int64_t> beg(size_t(n) + 1, 0);
+  std::vector<int32_t> cnt(size_t(n), 0), ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n; ++j) {
+    beg[size_t(j)] = int64_t(ind.size());
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+      ind.push_back(d->matind[t]);
+      val.push_back(d->matval[t]);
+    }
+    cnt[size_t(j)] = int32_t(int64_t(ind.size()) - beg[size_t(j)]);
+  }
+  // Q: lp's own entries over those columns, then c x_i x_k of each product
+  // column (listed under both factors) and c x_i^2 of each square.
+  std::vector<std::map<int32_t, double>> qc(static_cast<size_t>(n));
+  if (const QMatrix *q = qmatrix(lp))
+    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+      if (i >= 0 && i < n && j >= 0 && j < n) qc[size_t(j)][i] += v;
+    });
+  uint64_t work = uint64_t(ind.size()) + uint64_t(n);
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t b = r->qbeg[i];
+    const int32_t c = r->qcnt[i];
+    if (c <= 0 || b < 0 || b + c > r->nq) continue;
+    for (int64_t t = b; t < b + c; ++t) {
+      const int32_t k = r->qrows[t];
+      if (k < 0 || k >= n || r->prodimages[t] < 0) continue;
+      qc[size_t(i)][k] += k == i ? 2 * r->qvals[t] : r->qvals[t];
+      ++work;
+    }
+  }
+  std::vector<int64_t> qb(size_t(n) + 1, 0);
+  std::vector<int32_t> qn(size_t(n), 0), qi;
+  std::vector<double> qv;
+  for (int32_t j = 0; j < n; ++j) {
+    qb[size_t(j)] = int64_t(qi.size());
+    for (const auto &e : qc[size_t(j)])
+      if (e.second != 0.0) qi.push_back(e.first), qv.push_back(e.second);
+    qn[size_t(j)] = int32_t(int64_t(qi.size()) - qb[size_t(j)]);
+  }
+  detmt_charge(env, work + qi.size());
+  if (ind.empty()) ind.push_back(0), val.push_back(0.0);
+  int st = 0;
+  ZLVLP *w = load_createprob(env, &st, "indefqp");
+  if (w == nullptr) return st != 0 ? st : 1001;
+  st = uchange_copylp(env, w, n, m, d->objsen, d->obj, d->rhs, d->sense, beg.data(), cnt.data(), ind.data(),
+                      val.data(), d->lb, d->ub, d->rngval, nullptr, nullptr);
+  if (st == 0 && !qi.empty()) st = qpload_copyquad(env, w, qb.data(), qn.data(), qi.data(), qv.data());
+  if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
+  if (st != 0) {
+    load_freeprob(env, &w);
+    return st;
+  }
+  w->probtype = ZLV_PROB_NODEQP;
+  *out = w;
+  return 0;
+}

@@ -87,3 +87,11 @@ double mipqprod_value(const ZLVLP *p, const double *x);
 // largest (q < 0) product of its two columns' bounds. -1e75 when a term is
 // unbounded below; 0 without Q.
 double mipqprod_floor(const ZLVLP *p, double sense);
+
+// The problem over the first columns of lp's linearisation record (the
+// columns other than its product columns) with the quadratic objective
+// that the product columns stand for added back to lp's own: "indefqp",
+// type node QP, unscaled, lp's rows, bounds, objective and offset on
+// those columns. 0 (*out the new problem, freed by the caller), 1009 for
+// a problem without a record of products, 1001 or the load's status.
+int mipqprod_indefinite_copy(ZLVENV *env, const ZLVLP *lp, ZLVLP **out);
