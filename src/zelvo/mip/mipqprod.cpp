@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
+#include "zelvo/mipext/clfmiqplin.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
@@ -413,9 +414,14 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
     return lin;
   }
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
-  // Automatic mode keeps a convex objective: the search on the kept
-  // products has the tighter relaxation.
-  bool lin = mode == 1 || !mipqprod_convex(env, lp);
+  // Automatic mode asks the classifier about the objective (a failure to
+  // decide keeps the linearisation).
+  bool lin = mode == 1;
+  if (!lin && qmatrix(lp) != nullptr) {
+    int32_t decision = 1;
+    clfmiqplin_predict(env, lp, &decision);
+    lin = decision != 0;
+  }
   const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
   for (int32_t r = 0; !lin && qb != nullptr && r < qb->count; ++r) lin = !qrow_convex(env, qb->records[r], lp->lpdata->cols);
   if (mode == -1 && qmatrix(lp) != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
