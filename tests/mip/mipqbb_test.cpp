@@ -467,4 +467,56 @@ TEST_F(MipQbb, NodeProblemCompanions) {
   ZLVfreeprob(env, &lp);
 }
 
+// A candidate of min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2,
+// z binary, x0 + x1 + z <= 3) under the global target: its product column
+// is set to the product and the objective follows; then the continuous
+// columns improve with z fixed, to a point whose products hold and whose
+// objective is the model's.
+TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
+  const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 1}, rhs[1] = {3};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 2, 4}, qc[3] = {2, 2, 0}, qi[4] = {0, 1, 0, 1};
+  const double qv[4] = {2, -3, -3, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCB"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  ZLVLP *node = w->presolved;
+  const int32_t n = node->lpdata->cols;
+  ASSERT_EQ(n, 4);  // x0, x1, z, and the product x0 x1
+  auto model = [](const double *x) {
+    return x[0] * x[0] + x[1] * x[1] - 3 * x[0] * x[1] - x[0] - x[1] + x[2];
+  };
+  for (const double z : {0.0, 1.0}) {
+    std::vector<double> x = {0.5, 0.5, z, 0.0};
+    // The candidate's objective with the wrong product value 0.
+    double objective = 0.25 + 0.25 - 1 + z;
+    int flags[3] = {-1, -1, -1};
+    ASSERT_EQ(miplazy_repair_solution(env, w, x.data(), n, &objective, flags), 0);
+    EXPECT_EQ(flags[2], 0);
+    EXPECT_EQ(x[2], z);
+    EXPECT_NEAR(x[3], x[0] * x[1], 1e-12);
+    EXPECT_NEAR(objective, model(x.data()), 1e-6);
+    EXPECT_EQ(flags[0], 1) << z;
+    EXPECT_LT(objective, model(std::vector<double>{0.5, 0.5, z}.data()) - 0.1) << z;
+    EXPECT_LE(x[0] + x[1] + x[2], 3 + 1e-6);
+    for (int j = 0; j < 2; ++j) EXPECT_TRUE(x[size_t(j)] >= 0 && x[size_t(j)] <= 2);
+    // A consistent point keeps its objective when it cannot improve.
+    std::vector<double> y = x;
+    double again = objective;
+    ASSERT_EQ(miplazy_repair_solution(env, w, y.data(), n, &again, flags), 0);
+    EXPECT_EQ(flags[2], 1);
+    EXPECT_LE(again, objective + 1e-9);
+  }
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+}
+
 }  // namespace
