@@ -9,11 +9,16 @@
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -269,6 +274,247 @@ TEST_F(MipQbb, GlobalTargetRecord) {
   EXPECT_TRUE(mipqload_has_data(copy));
   EXPECT_EQ(copy->linearisation->nq, 3);
   load_freeprob(env, &copy);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+}
+
+// The root's McCormick cuts for 3 x0 x1 - x2^2 (minimised; x0 in [-1, 2],
+// x1 in [1, 3], x2 in [0, 2]): the pair's two lower envelopes once and the
+// secant of the square, through the pool into the LP, counted under the
+// family's type; every row holds at the products of a grid over the
+// box, and the slot is left empty. A square column without an upper bound
+// gets no secant.
+TEST_F(MipQbb, RootCutsThroughThePool) {
+  for (const bool bounded : {true, false}) {
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "root");
+    const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
+    const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+    int ind[1] = {0};
+    double val[1] = {0};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+    const double qv[3] = {3, 3, -2};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+    ZLVLP *w = nullptr;
+    ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+    ASSERT_EQ(w->lpdata->rows, 0);  // the envelopes are left to the cuts
+    if (!bounded) w->lpdata->ub[2] = 1e20;
+    MipSearchState state{};
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state.cutpool1), 0);
+    ASSERT_EQ(mipcpool_setslots(env, state.cutpool1, 1), 0);
+    ASSERT_EQ(mipqcuts_rootcuts(env, &state, w, nullptr, 0), 0);
+    const int rows = w->lpdata->rows;
+    EXPECT_EQ(rows, bounded ? 3 : 2);
+    EXPECT_EQ(mipcpool_cutcount(mipcpool_cutlist(state.cutpool1, 0)), 0);
+    std::vector<double> a(size_t(rows) * 5, 0.0);
+    const LpData *d = w->lpdata;
+    for (int j = 0; j < 5; ++j)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) a[size_t(d->matind[t]) * 5 + j] = d->matval[t];
+    EXPECT_EQ(mipcpool_typecounts(state.cutpool1)[29], rows);
+    for (double x0 = -1; x0 <= 2; x0 += 0.25)
+      for (double x1 = 1; x1 <= 3; x1 += 0.25)
+        for (double x2 = 0; x2 <= 2; x2 += 0.25) {
+          const double x[5] = {x0, x1, x2, x0 * x1, x2 * x2};
+          for (int i = 0; i < rows; ++i) {
+            double v = 0;
+            for (int j = 0; j < 5; ++j) v += a[size_t(i) * 5 + j] * x[j];
+            if (d->sense[i] == 'L') EXPECT_LE(v, d->rhs[i] + 1e-9);
+            else EXPECT_GE(v, d->rhs[i] - 1e-9);
+          }
+        }
+    mipcpool_freepool(env, &state.cutpool1);
+    load_freeprob(env, &w);
+    ZLVfreeprob(env, &lp);
+  }
+}
+
+// Dense copy of a problem's matrix, row-major.
+std::vector<double> dense(const ZLVLP *p) {
+  const LpData *d = p->lpdata;
+  std::vector<double> a(size_t(d->rows) * size_t(d->cols), 0.0);
+  for (int j = 0; j < d->cols; ++j)
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t)
+      a[size_t(d->matind[t]) * size_t(d->cols) + size_t(j)] += d->matval[t];
+  return a;
+}
+
+// The optimality system of max c'x + x'Qx/2 over an 'L', a 'G', an 'E'
+// and a ranged row, x0 in [0, 4], x1 >= 1, x2 free: 2n + 3m columns and
+// n + 2m equality rows; bounds by block (slacks by sense, reduced costs by
+// the column's finite bounds, slack multipliers by sense), the stationarity
+// rows carry +Q (maximisation) and -c, the slack coefficients -1 for the
+// 'G' and the ranged row; zero objective, unscaled whatever the setting.
+TEST_F(MipQbb, OptimalitySystemByBlock) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "qp");
+  const double obj[3] = {1, 2, 3}, lb[3] = {0, 1, -ZLV_INFBOUND}, ub[3] = {4, ZLV_INFBOUND, ZLV_INFBOUND};
+  const double rhs[4] = {5, 1, 2, 0}, rng[4] = {0, 0, 0, 3};
+  const char sense[4] = {'L', 'G', 'E', 'R'};
+  // Rows: x0 + x1 <= 5, x1 - x2 >= 1, x0 + x2 = 2, 0 <= x0 - x1 <= 3.
+  const int beg[3] = {0, 3, 6}, cnt[3] = {3, 3, 2}, ind[8] = {0, 2, 3, 0, 1, 3, 1, 2};
+  const double val[8] = {1, 1, 1, 1, 1, -1, -1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 4, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  // Q = [[2, 1, 0], [1, 0, 0], [0, 0, -4]].
+  const int qb[3] = {0, 2, 3}, qc[3] = {2, 1, 1}, qi[4] = {0, 1, 0, 2};
+  const double qv[4] = {2, 1, 1, -4};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Read_Scale, 1), 0);
+  ZLVLP *k = subgradient_build_kkt(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(k, nullptr);
+  int scale = 0;
+  ZLVgetintparam(env, ZLVPARAM_Read_Scale, &scale);
+  EXPECT_EQ(scale, 1);
+  const LpData *d = k->lpdata;
+  const int n = 3, m = 4;
+  ASSERT_EQ(d->cols, 2 * n + 3 * m);
+  ASSERT_EQ(d->rows, n + 2 * m);
+  EXPECT_FALSE(ouris_is_scaled(k));
+  for (int i = 0; i < d->rows; ++i) EXPECT_EQ(d->sense[i], 'E') << i;
+  for (int j = 0; j < d->cols; ++j) EXPECT_EQ(d->obj[j], 0.0) << j;
+  const double inf = 1e20;
+  struct Bd {
+    int col;
+    double lo, hi;
+  };
+  const Bd bounds[] = {
+      {0, 0, 4}, {1, 1, inf}, {2, -inf, inf},                          // x
+      {3, 0, inf}, {4, 0, inf}, {5, 0, 0}, {6, 0, 3},                  // s: L, G, E, ranged
+      {7, -inf, inf}, {10, -inf, inf},                                 // y
+      {11, -inf, inf}, {12, 0, inf}, {13, 0, 0},                       // d: both, lower only, free column
+      {14, 0, inf}, {15, 0, inf}, {16, -inf, inf}, {17, -inf, inf}};  // w: L, G, E, ranged
+  for (const Bd &b : bounds) {
+    EXPECT_EQ(d->lb[b.col], b.lo) << b.col;
+    EXPECT_EQ(d->ub[b.col], b.hi) << b.col;
+  }
+  const std::vector<double> a = dense(k);
+  auto at = [&](int r, int c) { return a[size_t(r) * size_t(d->cols) + size_t(c)]; };
+  // Primal rows with their slacks.
+  EXPECT_EQ(at(0, 0), 1);
+  EXPECT_EQ(at(0, 3), 1);
+  EXPECT_EQ(at(1, 4), -1);
+  EXPECT_EQ(at(2, 5), 1);
+  EXPECT_EQ(at(3, 6), -1);
+  for (int i = 0; i < m; ++i) EXPECT_EQ(d->rhs[i], rhs[i]);
+  // Stationarity: +Q (maximisation), A' on y, d; right-hand side -c.
+  EXPECT_EQ(at(m + 0, 0), 2);
+  EXPECT_EQ(at(m + 0, 1), 1);
+  EXPECT_EQ(at(m + 1, 0), 1);
+  EXPECT_EQ(at(m + 2, 2), -4);
+  EXPECT_EQ(at(m + 1, n + m + 1), 1);   // a_11 on y_1
+  EXPECT_EQ(at(m + 2, n + m + 1), -1);  // a_12 on y_1
+  EXPECT_EQ(at(m + 0, n + m + 3), 1);   // a_30 on y_3
+  EXPECT_EQ(at(m + 1, n + 2 * m + 1), 1);
+  for (int j = 0; j < n; ++j) EXPECT_EQ(d->rhs[m + j], -obj[j]);
+  // Multiplier links: tau y + w = 0.
+  EXPECT_EQ(at(n + m + 1, n + m + 1), -1);
+  EXPECT_EQ(at(n + m + 0, n + m + 0), 1);
+  EXPECT_EQ(at(n + m + 1, 2 * n + 2 * m + 1), 1);
+  EXPECT_EQ(d->rhs[n + m + 1], 0);
+  int64_t nnz = 0;
+  for (int j = 0; j < d->cols; ++j) nnz += d->matcnt[j];
+  EXPECT_EQ(nnz, 2 * 8 + 4 + n + 3 * m);
+  load_freeprob(env, &k);
+  ZLVfreeprob(env, &lp);
+}
+
+// The node problems of a linearised search: beside the node problem, the
+// problem over the model columns whose quadratic objective is the whole of
+// 3 x0 x1 - x2^2 again, and its optimality system in the node problem's
+// record; node copies take both.
+TEST_F(MipQbb, NodeProblemCompanions) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "rec");
+  const double obj[3] = {1, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2}, rhs[1] = {4};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1};
+  int ind[3] = {0, 0, 0};
+  double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  ZLVLP *node = w->presolved;
+  ASSERT_NE(node, nullptr);
+  ZLVLP *q = node->indefqp;
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->probtype, 9);
+  ASSERT_EQ(q->lpdata->cols, 3);
+  ASSERT_EQ(q->lpdata->rows, 1);
+  EXPECT_EQ(q->lpdata->obj[0], 1);
+  // x'Qx/2 of the copy at a point equals the objective's quadratic part.
+  const double x[3] = {0.5, 2, 1.5};
+  EXPECT_NEAR(mipqprod_value(q, x), 3 * 0.5 * 2 - 1.5 * 1.5, 1e-12);
+  ZLVLP *k = mipqload_kkt_problem(node);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->lpdata->cols, 2 * 3 + 3 * 1);
+  EXPECT_EQ(k->lpdata->rows, 3 + 2 * 1);
+  ZLVLP *copy = load_clone_problem_for_node(env, node, 0, &st);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->indefqp, nullptr);
+  EXPECT_NE(mipqload_kkt_problem(copy), nullptr);
+  EXPECT_TRUE(mipqload_has_data(copy));
+  load_freeprob(env, &copy);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+}
+
+// A candidate of min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2,
+// z binary, x0 + x1 + z <= 3) under the global target: its product column
+// is set to the product and the objective follows; then the continuous
+// columns improve with z fixed, to a point whose products hold and whose
+// objective is the model's.
+TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
+  const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 1}, rhs[1] = {3};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 2, 4}, qc[3] = {2, 2, 0}, qi[4] = {0, 1, 0, 1};
+  const double qv[4] = {2, -3, -3, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCB"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  ZLVLP *node = w->presolved;
+  const int32_t n = node->lpdata->cols;
+  ASSERT_EQ(n, 4);  // x0, x1, z, and the product x0 x1
+  auto model = [](const double *x) {
+    return x[0] * x[0] + x[1] * x[1] - 3 * x[0] * x[1] - x[0] - x[1] + x[2];
+  };
+  for (const double z : {0.0, 1.0}) {
+    std::vector<double> x = {0.5, 0.5, z, 0.0};
+    // The candidate's objective with the wrong product value 0.
+    double objective = 0.25 + 0.25 - 1 + z;
+    int flags[3] = {-1, -1, -1};
+    ASSERT_EQ(miplazy_repair_solution(env, w, x.data(), n, &objective, flags), 0);
+    EXPECT_EQ(flags[2], 0);
+    EXPECT_EQ(x[2], z);
+    EXPECT_NEAR(x[3], x[0] * x[1], 1e-12);
+    EXPECT_NEAR(objective, model(x.data()), 1e-6);
+    EXPECT_EQ(flags[0], 1) << z;
+    EXPECT_LT(objective, model(std::vector<double>{0.5, 0.5, z}.data()) - 0.1) << z;
+    EXPECT_LE(x[0] + x[1] + x[2], 3 + 1e-6);
+    for (int j = 0; j < 2; ++j) EXPECT_TRUE(x[size_t(j)] >= 0 && x[size_t(j)] <= 2);
+    // A consistent point keeps its objective when it cannot improve.
+    std::vector<double> y = x;
+    double again = objective;
+    ASSERT_EQ(miplazy_repair_solution(env, w, y.data(), n, &again, flags), 0);
+    EXPECT_EQ(flags[2], 1);
+    EXPECT_LE(again, objective + 1e-9);
+  }
   load_freeprob(env, &w);
   ZLVfreeprob(env, &lp);
 }

@@ -251,3 +251,39 @@ TEST_F(MiqcpOuter, TangentAndGradientCuts) {
 }
 
 }  // namespace
+
+namespace {
+
+void collect_line(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// The root's cone rounds (an integral root point off the cone, whose cuts
+// go into the root LP before the next round) each write a line of the open
+// root below the root line's header; the searches still end at the
+// enumerated optimum.
+TEST_F(MiqcpOuter, RootConeRoundsInTheNodeLog) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, logch = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &logch), 0);
+  int with_rounds = 0;
+  for (int seed = 20; seed < 26; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    std::string log;
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, collect_line), 0);
+    const Outcome o = solve(p, 2);
+    ZLVdelfuncdest(env, results, &log, collect_line);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    EXPECT_EQ(o.stat, 101) << seed;
+    EXPECT_NEAR(o.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << seed;
+    int open_root = 0, headers = 0;
+    for (size_t at = log.find("\n      0     1 "); at != std::string::npos; at = log.find("\n      0     1 ", at + 1))
+      ++open_root;
+    for (size_t at = log.find("   Node  Left"); at != std::string::npos; at = log.find("   Node  Left", at + 1))
+      ++headers;
+    EXPECT_LE(headers, 1) << log;
+    if (open_root > 1) ++with_rounds;
+  }
+  EXPECT_GT(with_rounds, 0);
+}
+
+}  // namespace

@@ -180,7 +180,8 @@ miqpgen::Problem triangle() {
 }
 
 // With both families on, the summary prints their lines with the counts
-// ZLVgetnumcuts reports, and both find cuts on the triangle.
+// ZLVgetnumcuts reports, and both find cuts on the triangle; the McCormick
+// line counts the envelopes.
 TEST_F(ProductCutSearch, SummaryLines) {
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BQPCUTS, 2), 0);
@@ -207,6 +208,10 @@ TEST_F(ProductCutSearch, SummaryLines) {
   EXPECT_GT(rlt, 0);
   EXPECT_NE(log.find("BQP cuts applied:  " + std::to_string(bqp) + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("RLT cuts applied:  " + std::to_string(rlt) + "\n"), std::string::npos) << log;
+  // The products' envelopes enter the root LP as McCormick cuts.
+  const size_t mc = log.find("McCormick cuts applied:  ");
+  ASSERT_NE(mc, std::string::npos) << log;
+  EXPECT_GT(std::atoi(log.c_str() + mc + 25), 0) << log;
   ZLVfreeprob(env, &lp);
 }
 

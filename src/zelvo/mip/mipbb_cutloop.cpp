@@ -243,8 +243,18 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   const uint64_t tick0 = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
   (void)tick0;
 
+  const bool outer_approx = mipsocpoa_active(lp, node);
   while (st == 0) {
-    int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
+    // Cone cuts stand for the quadratic rows kept out of the node LP: as at
+    // the root they take no room of the budget (at most the rows the node
+    // LP holds beyond the model's).
+    int32_t lp_rows = node->lpdata->rows;
+    if (outer_approx && pool != nullptr) {
+      const CutPool *owner = pool->active == nullptr && pool->parent != nullptr ? pool->parent : pool;
+      const int32_t *tc = mipcpool_typecounts(owner);
+      if (tc != nullptr) lp_rows -= std::max(0, std::min(tc[28], lp_rows - lp->lpdata->rows));
+    }
+    int32_t cut_budget = state->budgets.row_capacity - lp_rows;
     int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(node);
     if (nc > 2 && nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
     int32_t user_global = 0, user_local = 0;

@@ -22,6 +22,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miprcfix.h"
@@ -302,6 +303,17 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st == 0 && oa_added > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
           if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
+          // A root line for the cone round, not counted as a node, below the
+          // header the root line came with.
+          if (st == 0 && state->nodelog != nullptr) {
+            if (w->display > 1) mipnodelog_set_state(state->nodelog, lp, 0, 1);
+            double bound = state->info.global_lower_bound;
+            if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
+            const double inc = mipbb_incumbent_objective(state);
+            st = mipnodelog_node_ext(env, state->nodelog, state, lp, w, root, w->node_obj, bound, inc, 'N', 0,
+                                     inc < 1e75 ? 1 : 0, nullptr, 1, state->stats.lp_iterations, w->node_ninf, 0,
+                                     0, 0);
+          }
           if (st != 0) break;
           outcome = kEvalBranch;
           continue;

@@ -18,6 +18,7 @@ enum MipCutType : int32_t {
   kCutLocal = 23,
   kCutUserPurge1 = 26,
   kCutUserPurge2 = 27,
+  kCutMcCormick = 29,
 };
 
 // Family names by cut type; type 24 repeats the name of type 0.

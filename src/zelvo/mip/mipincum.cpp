@@ -1225,10 +1225,12 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
                             MipSolution *cand, int force_filter_off, int force_accept, int *accepted) {
   MipIncumbentRecord *rec = s->record;
   // Product columns of a linearised objective take the values of their
-  // products, and the objective moves with them.
+  // products, and the objective moves with them; the continuous columns
+  // may then improve with the integers fixed.
   if (lp != nullptr && cand->x != nullptr && mipqload_has_data(lp)) {
-    int changed = 0;
-    miplazy_repair_products(env, lp, cand->x, cand->x_len, &cand->objective, &changed);
+    int flags[3];
+    const int rs = miplazy_repair_solution(env, lp, cand->x, cand->x_len, &cand->objective, flags);
+    if (rs != 0) return rs;
   }
   double b = cand->objective;
   const int32_t u = cand->unchecked;

@@ -17,7 +17,9 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -397,6 +399,18 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
         node->mipdata->nodelink = link;
       }
     }
+  }
+  if (s != 0) {
+    load_freeprob(env, &node);
+    return s;
+  }
+  // Products enforced by branching: the problem over the model columns
+  // with the whole quadratic objective ("indefqp") goes beside the node
+  // problem, with its optimality system in the node problem's record.
+  if (s == 0 && mipqload_has_data(node)) {
+    s = mipqprod_indefinite_copy(env, lp, &node->indefqp);
+    if (s == 0) s = subgradient_prepare_kkt(env, node);
+    if (s < 0) s = -s;
   }
   if (s != 0) {
     load_freeprob(env, &node);

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipqload.h"
@@ -302,6 +303,7 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
       {"Objective disjunction cuts applied:  %lld\n", c[13], 2081},
       {"BQP cuts applied:  %lld\n", c[19], ZLV_PARAM_BQPCUTS},
       {"RLT cuts applied:  %lld\n", c[20], ZLV_PARAM_RLTCUTS},
+      {"McCormick cuts applied:  %lld\n", c[29], -1},
       {"Solution pool cuts applied:  %lld\n", c[17], -1},
       {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1},
       {"Lazy constraints applied:  %lld\n", c[16], -1},
@@ -889,9 +891,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     zlvparams_set_int(env, kHiddenLpCallback, 0);
     if (display > 1) zeit_timer_start(env, &root_timer);
     int32_t pos = 0;
+    // The envelopes of linearised products go into the root LP as
+    // McCormick cuts.
+    if (mipqload_has_data(node)) st = mipqcuts_rootcuts(env, state, node, w, 0);
     // Quadratic rows approximated by cuts: the first cuts come from the
     // continuous relaxation's optimum.
-    if (mipsocpoa_active(lp, node)) {
+    if (st == 0 && mipsocpoa_active(lp, node)) {
       int32_t oa_cuts = 0;
       st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts, &oa_infeasible);
     }

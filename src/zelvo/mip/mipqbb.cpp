@@ -9,12 +9,21 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -233,6 +242,60 @@ int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t, char si
                             coefs.data(), lb.data(), ub.data(), nullptr, ind, val, 23, list);
 }
 
+int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t slot) {
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || search == nullptr || search->cutpool1 == nullptr) return 0;
+  CutPool *pool = search->cutpool1;
+  CutList *list = mipcpool_cutlist(pool, slot);
+  if (list == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) unscaled_bounds(d, j, &lb[size_t(j)], &ub[size_t(j)]);
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  int32_t ind[3];
+  double val[3];
+  int st = 0;
+  // The secant above each square whose column has both bounds.
+  for (int32_t k = 0; k < r->nsq && st == 0; ++k) {
+    const int32_t x = r->sqcols[k], z = r->sqimages[k];
+    if (x < 0 || x >= n || z < 0 || z >= n) continue;
+    if (!(d->lb[x] > -1e20) || !(d->ub[x] < 1e20)) continue;
+    const double l = lb[size_t(x)], u = ub[size_t(x)];
+    ind[0] = z, val[0] = 1.0;
+    ind[1] = x, val[1] = -(l + u);
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    st = mipcpool_addcut(env, list, kCutMcCormick, 29, 2, 'L', -l * u, 1e75, ind, val, &dup, &pos, &rej);
+  }
+  // Every pair once, from its factor of the smaller index.
+  std::vector<int32_t> factors, prods;
+  std::vector<double> coefs;
+  const int32_t nc = listed_columns(lp, r);
+  for (int32_t i = 0; i < nc && st == 0; ++i) {
+    const int64_t b = r->qbeg[i];
+    const int32_t cnt = r->qcnt[i];
+    if (cnt <= 0 || b < 0 || b + cnt > r->nq) continue;
+    factors.clear(), prods.clear(), coefs.clear();
+    for (int64_t t = b; t < b + cnt; ++t) {
+      if (!entry_ok(lp, r->qrows[t], r->prodimages[t])) continue;
+      factors.push_back(r->qrows[t]);
+      prods.push_back(r->prodimages[t]);
+      coefs.push_back(r->qvals[t]);
+    }
+    st = mipqcuts_mccormick(env, i, 'B', 1, int32_t(factors.size()), factors.data(), sense, prods.data(),
+                            coefs.data(), lb.data(), ub.data(), nullptr, ind, val, kCutMcCormick, list);
+  }
+  detmt_charge(env, 2 * uint64_t(n) + 1);
+  if (st == 0) {
+    int32_t pos = 0;
+    st = mipcpool_mergeslot(env, pool, slot, 0, w != nullptr ? &w->cut_readpos : &pos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, lp, pool, slot);
+  }
+  mipcpool_clearslot(env, pool, slot);
+  return st;
+}
+
 int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t *outcome,
                              BranchRecord **records, int32_t *capacity, int32_t *made) {
   const LinearisationRecord *r = record_of(lp);
@@ -424,4 +487,134 @@ void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n,
   });
   if (objective != nullptr) *objective += delta;
   detmt_charge(env, work);
+}
+
+namespace {
+
+// The problem over the model columns with the whole quadratic objective,
+// beside lp or beside its node problem, when its columns are lp's first.
+ZLVLP *indefinite_of(ZLVLP *lp) {
+  ZLVLP *q = lp->indefqp;
+  if (q == nullptr && lp->presolved != nullptr && lp->presolved->lpdata != nullptr &&
+      lp->presolved->lpdata->cols == lp->lpdata->cols)
+    q = lp->presolved->indefqp;
+  return q != nullptr && q->lpdata != nullptr && q->lpdata->cols <= lp->lpdata->cols ? q : nullptr;
+}
+
+// Column types of lp: its own, or those of the problem its node link names.
+const char *types_of(const ZLVLP *lp) {
+  if (lp->lpdata->ctype != nullptr) return lp->lpdata->ctype;
+  const MipData *md = lp->mipdata;
+  const NodeLpLink *link = md != nullptr ? static_cast<const NodeLpLink *>(md->nodelink) : nullptr;
+  return link != nullptr && link->ncols == lp->lpdata->cols ? link->ctype : nullptr;
+}
+
+// Parameters the improvement solve sets, put back when it ends.
+struct ImproveParams {
+  ZLVENV *env;
+  int32_t target, adv, pre, red, agg, prepass;
+  explicit ImproveParams(ZLVENV *e)
+      : env(e),
+        target(zlvparams_int_or(e, ZLV_PARAM_OPTIMALITYTARGET, 0)),
+        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
+        pre(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)),
+        red(zlvparams_int_or(e, ZLV_PARAM_REDUCE, 3)),
+        agg(zlvparams_int_or(e, ZLV_PARAM_AGGIND, -1)),
+        prepass(zlvparams_int_or(e, ZLV_PARAM_PREPASS, -1)) {
+    zlvparams_set_int(e, ZLV_PARAM_OPTIMALITYTARGET, 2);
+    zlvparams_set_int(e, ZLV_PARAM_ADVIND, 0);
+    zlvparams_set_int(e, ZLV_PARAM_PREIND, 1);
+    zlvparams_set_int(e, ZLV_PARAM_REDUCE, 3);
+    zlvparams_set_int(e, ZLV_PARAM_AGGIND, 1);
+    zlvparams_set_int(e, ZLV_PARAM_PREPASS, 1);
+  }
+  ~ImproveParams() {
+    zlvparams_set_int(env, ZLV_PARAM_OPTIMALITYTARGET, target);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
+    zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
+    zlvparams_set_int(env, ZLV_PARAM_AGGIND, agg);
+    zlvparams_set_int(env, ZLV_PARAM_PREPASS, prepass);
+  }
+};
+
+}  // namespace
+
+int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]) {
+  flags[0] = 0, flags[1] = 1, flags[2] = 1;
+  const LinearisationRecord *r = record_of(lp);
+  if (r == nullptr || x == nullptr || n < lp->lpdata->cols) return 0;
+  int changed = 0;
+  miplazy_repair_products(env, lp, x, n, objective, &changed);
+  flags[2] = changed ? 0 : 1;
+  ZLVLP *q = indefinite_of(lp);
+  const char *ctype = types_of(lp);
+  if (q == nullptr || ctype == nullptr || objective == nullptr || ouris_has_qconstraints(lp)) return 0;
+  auto *rec = lp->linearisation;
+  const int64_t calls = __atomic_add_fetch(&rec->improve_calls, 1, __ATOMIC_RELAXED);
+  double spent = 0;
+  __atomic_load(&rec->improve_ticks, &spent, __ATOMIC_RELAXED);
+  if (double(calls - 1) * std::max(0.0, zlvparams_dbl_or(env, 4016, 0.5)) < spent) return 0;
+  const LpData *qd = q->lpdata;
+  const int32_t m = qd->cols;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  std::vector<double> lb(qd->lb, qd->lb + m), ub(qd->ub, qd->ub + m);
+  int32_t fixed = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    if (ctype[j] != 'B' && ctype[j] != 'I') continue;
+    const double v = std::floor(x[j] + 0.5);
+    lb[size_t(j)] = ub[size_t(j)] = std::fabs(v - x[j]) <= epint ? v : x[j];
+    ++fixed;
+  }
+  // Nothing left to move: every column fixed.
+  if (fixed == m) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t tick0 = clock != nullptr ? clock->count : 0;
+  int st = 0;
+  ZLVLP *c = load_createprob(env, &st, "indefqp");
+  if (c == nullptr) return st == 1001 ? 1001 : 0;
+  st = uchange_copylp(env, c, m, qd->rows, qd->objsen, qd->obj, qd->rhs, qd->sense, qd->matbeg, qd->matcnt,
+                      qd->matind, qd->matval, lb.data(), ub.data(), qd->rngval, nullptr, nullptr);
+  if (st == 0 && q->qpdata != nullptr) st = qpload_cloneq(env, c, q);
+  if (st == 0) st = uchange_setobjoffset(env, c, qd->objoffset);
+  std::vector<double> y(static_cast<size_t>(m));
+  double value = 1e75;  // 0 once the solve gave a point
+  if (st == 0) {
+    ImproveParams saved(env);
+    const int s2 = stubs_baropt(env, c, nullptr);
+    if (s2 == 0 && (c->solstat == 1 || c->solstat == 24) && solution_getx(env, c, y.data(), 0, m - 1) == 0)
+      value = 0;
+  }
+  load_freeprob(env, &c);
+  const double ticks = clock != nullptr ? detmt_count_to_ticks(clock->count - tick0) : 0.0;
+  double seen = 0, want = 0;
+  __atomic_load(&rec->improve_ticks, &seen, __ATOMIC_RELAXED);
+  do want = seen + ticks;
+  while (!__atomic_compare_exchange(&rec->improve_ticks, &seen, &want, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED));
+  if (st == 1001) return 1001;
+  // A better point: the fixed values, the solve's (within the bounds) for
+  // the rest. Both points are valued on the copy's objective, which the
+  // candidate's objective matches once its products hold.
+  const double sense = qd->objsen < 0 ? -1.0 : 1.0;
+  auto valued = [&](const double *p) {
+    double v = qd->objoffset + mipqprod_value(q, p);
+    for (int32_t j = 0; j < m; ++j) v += qd->obj[j] * p[j];
+    return sense * v;
+  };
+  if (value == 0) {
+    for (int32_t j = 0; j < m; ++j) y[size_t(j)] = std::clamp(y[size_t(j)], lb[size_t(j)], ub[size_t(j)]);
+    const double now = valued(x), then = valued(y.data());
+    if (then < now - 1e-9 * (1 + std::fabs(now))) {
+      std::copy(y.begin(), y.end(), x);
+      double delta = then - now;
+      int moved = 0;
+      // Product columns follow the new point; their objective terms are
+      // in the copy's objective already.
+      double ignored = 0;
+      miplazy_repair_products(env, lp, x, n, &ignored, &moved);
+      *objective += delta;
+      flags[0] = 1;
+    }
+  }
+  return 0;
 }

@@ -59,6 +59,13 @@ int mipqcuts_mccormick(ZLVENV *env, int32_t i, char side, int pairs_once, int32_
 int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t entry, char side, CutList *list,
                         double value);
 
+// The envelopes of every product of lp's record at lp's bounds (the
+// secant of each square, the rows of each pair once, from its factor of
+// the smaller index) as McCormick cuts into the given slot of the
+// search's first pool, merged into the pool and added to lp; the slot is
+// emptied afterwards, also after a failure. 0 or the first failing status.
+int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t slot);
+
 // Divides the node on the best product factor (two children with their
 // envelopes) unless a variable branching on a column of range below 3 was
 // already made; *outcome becomes 1 for crossed bounds.
@@ -81,3 +88,17 @@ int32_t mipqbb_count_violated(ZLVENV *env, const ZLVLP *lp, const double *x, dou
 // entries) and moves *objective (minimisation form) by the change times
 // the columns' objective coefficients. *changed: whether any moved.
 void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n, double *objective, int *changed);
+
+// A candidate x (n entries, lp's columns; lp carries the record and the
+// problem over the model columns with the whole quadratic objective beside
+// it or beside its node problem) with *objective in minimisation form:
+// product columns set to their products (the objective follows), then,
+// unless the problem has quadratic rows or the solves so far cost more
+// than hidden parameter 4016 (default 0.5) ticks per call on average,
+// the continuous problem left with every 'B' and 'I' column fixed at its
+// rounded value is solved by the barrier (optimality target 2) on a
+// private copy; a better point it finds replaces x and the objective.
+// flags[0] 1 when x was replaced by the solve, flags[1] 1 (the products
+// hold), flags[2] 1 when x already held them. 0 or 1001; failures of the
+// solve leave x as repaired.
+int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]);

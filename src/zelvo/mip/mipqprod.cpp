@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
+#include "zelvo/mipext/clfmiqplin.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
@@ -413,9 +414,14 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
     return lin;
   }
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
-  // Automatic mode keeps a convex objective: the search on the kept
-  // products has the tighter relaxation.
-  bool lin = mode == 1 || !mipqprod_convex(env, lp);
+  // Automatic mode asks the classifier about the objective (a failure to
+  // decide keeps the linearisation).
+  bool lin = mode == 1;
+  if (!lin && qmatrix(lp) != nullptr) {
+    int32_t decision = 1;
+    clfmiqplin_predict(env, lp, &decision);
+    lin = decision != 0;
+  }
   const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
   for (int32_t r = 0; !lin && qb != nullptr && r < qb->count; ++r) lin = !qrow_convex(env, qb->records[r], lp->lpdata->cols);
   if (mode == -1 && qmatrix(lp) != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
@@ -777,8 +783,7 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   for (int32_t j = n; j < N; ++j) lb.push_back(0.0), ub.push_back(1.0), obj.push_back(0.0), ctype += 'B';
   const int32_t np = int32_t(terms.size()), ns = int32_t(spatial.size());
   // Column-wise matrix: every column gains its rows in increasing order
-  // (the linearised quadratic rows, the digit rows, the product rows, the
-  // envelopes of the spatial products).
+  // (the linearised quadratic rows, the digit rows, the product rows).
   std::vector<std::vector<std::pair<int32_t, double>>> extra(static_cast<size_t>(N + np + ns));
   int32_t r = m + nqr;
   auto add_row = [&](double b, char sn) {
@@ -830,37 +835,20 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     pub[size_t(k)] = std::max(0.0, u);
   }
   // Spatial product columns come last: z = x_i x_j in [the least, the
-  // largest product of the bounds], z = x_i^2 in [0, max(l^2, u^2)], with
-  // the envelopes on the side the objective pushes z towards.
-  const double sense_d = d->objsen < 0 ? -1.0 : 1.0;
+  // largest product of the bounds], z = x_i^2 in [0, max(l^2, u^2)]. Their
+  // envelopes are McCormick cuts the search adds at its root.
   std::vector<double> slb(static_cast<size_t>(ns)), sub(static_cast<size_t>(ns));
   for (int32_t k = 0; k < ns; ++k) {
     const SpatialTerm &t = spatial[size_t(k)];
-    const int32_t z = N + np + k;
     const double li = lb[size_t(t.i)], ui = ub[size_t(t.i)], lj = lb[size_t(t.j)], uj = ub[size_t(t.j)];
     if (t.i == t.j) {
       slb[size_t(k)] = 0.0;
       sub[size_t(k)] = std::min(1e20, std::max(li * li, ui * ui));
-      // z <= (l + u) x - l u.
-      const int32_t row = add_row(-li * ui, 'L');
-      add(t.i, row, -(li + ui));
-      add(z, row, 1.0);
       continue;
     }
     const double p[4] = {li * lj, li * uj, ui * lj, ui * uj};
     slb[size_t(k)] = std::max(-1e20, *std::min_element(p, p + 4));
     sub[size_t(k)] = std::min(1e20, *std::max_element(p, p + 4));
-    if (t.c * sense_d > 0) {
-      // l_j x_i + l_i x_j - z <= l_i l_j, u_j x_i + u_i x_j - z <= u_i u_j.
-      const int32_t r0 = add_row(li * lj, 'L'), r1 = add_row(ui * uj, 'L');
-      add(t.i, r0, lj), add(t.j, r0, li), add(z, r0, -1.0);
-      add(t.i, r1, uj), add(t.j, r1, ui), add(z, r1, -1.0);
-    } else {
-      // l_j x_i + u_i x_j - z >= u_i l_j, u_j x_i + l_i x_j - z >= l_i u_j.
-      const int32_t r0 = add_row(ui * lj, 'G'), r1 = add_row(li * uj, 'G');
-      add(t.i, r0, lj), add(t.j, r0, ui), add(z, r0, -1.0);
-      add(t.i, r1, uj), add(t.j, r1, li), add(z, r1, -1.0);
-    }
   }
   const int32_t M = r;
   std::vector<int64_t> beg;
@@ -913,6 +901,71 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     load_freeprob(env, &w);
     return st;
   }
+  *out = w;
+  return 0;
+}
+
+int mipqprod_indefinite_copy(ZLVENV *env, const ZLVLP *lp, ZLVLP **out) {
+  *out = nullptr;
+  if (!mipqload_has_data(lp)) return 1009;
+  const LinearisationRecord *r = lp->linearisation;
+  const LpData *d = lp->lpdata;
+  const int32_t n = std::min(r->ncols, d->cols), m = d->rows;
+  if (n <= 0) return 1009;
+  // Column-wise matrix of the first n columns.
+  std::vector<int64_t> beg(size_t(n) + 1, 0);
+  std::vector<int32_t> cnt(size_t(n), 0), ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n; ++j) {
+    beg[size_t(j)] = int64_t(ind.size());
+    for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+      ind.push_back(d->matind[t]);
+      val.push_back(d->matval[t]);
+    }
+    cnt[size_t(j)] = int32_t(int64_t(ind.size()) - beg[size_t(j)]);
+  }
+  // Q: lp's own entries over those columns, then c x_i x_k of each product
+  // column (listed under both factors) and c x_i^2 of each square.
+  std::vector<std::map<int32_t, double>> qc(static_cast<size_t>(n));
+  if (const QMatrix *q = qmatrix(lp))
+    each_entry(q, n, [&](int32_t i, int32_t j, double v) {
+      if (i >= 0 && i < n && j >= 0 && j < n) qc[size_t(j)][i] += v;
+    });
+  uint64_t work = uint64_t(ind.size()) + uint64_t(n);
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t b = r->qbeg[i];
+    const int32_t c = r->qcnt[i];
+    if (c <= 0 || b < 0 || b + c > r->nq) continue;
+    for (int64_t t = b; t < b + c; ++t) {
+      const int32_t k = r->qrows[t];
+      if (k < 0 || k >= n || r->prodimages[t] < 0) continue;
+      qc[size_t(i)][k] += k == i ? 2 * r->qvals[t] : r->qvals[t];
+      ++work;
+    }
+  }
+  std::vector<int64_t> qb(size_t(n) + 1, 0);
+  std::vector<int32_t> qn(size_t(n), 0), qi;
+  std::vector<double> qv;
+  for (int32_t j = 0; j < n; ++j) {
+    qb[size_t(j)] = int64_t(qi.size());
+    for (const auto &e : qc[size_t(j)])
+      if (e.second != 0.0) qi.push_back(e.first), qv.push_back(e.second);
+    qn[size_t(j)] = int32_t(int64_t(qi.size()) - qb[size_t(j)]);
+  }
+  detmt_charge(env, work + qi.size());
+  if (ind.empty()) ind.push_back(0), val.push_back(0.0);
+  int st = 0;
+  ZLVLP *w = load_createprob(env, &st, "indefqp");
+  if (w == nullptr) return st != 0 ? st : 1001;
+  st = uchange_copylp(env, w, n, m, d->objsen, d->obj, d->rhs, d->sense, beg.data(), cnt.data(), ind.data(),
+                      val.data(), d->lb, d->ub, d->rngval, nullptr, nullptr);
+  if (st == 0 && !qi.empty()) st = qpload_copyquad(env, w, qb.data(), qn.data(), qi.data(), qv.data());
+  if (st == 0) st = uchange_setobjoffset(env, w, d->objoffset);
+  if (st != 0) {
+    load_freeprob(env, &w);
+    return st;
+  }
+  w->probtype = ZLV_PROB_NODEQP;
   *out = w;
   return 0;
 }

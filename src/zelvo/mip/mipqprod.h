@@ -36,9 +36,10 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 // or lazy constraints or ranges.
 bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
 // Whether the search linearises lp's products: such products and
-// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with an objective or a
-// quadratic row that is not convex; the automatic choice is logged at
-// ZLV_PARAM_MIPDISPLAY 2 and up for a problem with a quadratic objective.
+// ZLV_PARAM_QTOLININD 1, or -1 (automatic) when the classifier keeps the
+// linearisation of the objective or a quadratic row is not convex; the
+// automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up for a
+// problem with a quadratic objective.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
 // Whether lp's objective is nonconvex and ZLV_PARAM_OPTIMALITYTARGET 3
 // asks for its global optimum: then every product of two columns of
@@ -69,11 +70,10 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 // Under the global target the products that rows cannot write exactly
 // get continuous columns z after all others, z = x_i x_j bounded by the
 // extreme products of the factors' bounds, z = x_i^2 by 0 and the larger
-// square, each with its objective coefficient and the McCormick
-// envelopes (the secant for a square) at the bounds on the side the
-// objective pushes z to; a linearisation record on the new problem lists
-// them for the search, which branches on the factors until z equals the
-// product. 1811 for a quadratic-row term that cannot be written so,
+// square, each with its objective coefficient; a linearisation record on
+// the new problem lists them for the search, whose root adds their
+// McCormick envelopes as cuts and which branches on the factors until z
+// equals the product. 1811 for a quadratic-row term that cannot be written so,
 // 1001 or the load's status. Entries that cannot be written so stay in the
 // copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);
@@ -88,3 +88,11 @@ double mipqprod_value(const ZLVLP *p, const double *x);
 // largest (q < 0) product of its two columns' bounds. -1e75 when a term is
 // unbounded below; 0 without Q.
 double mipqprod_floor(const ZLVLP *p, double sense);
+
+// The problem over the first columns of lp's linearisation record (the
+// columns other than its product columns) with the quadratic objective
+// that the product columns stand for added back to lp's own: "indefqp",
+// type node QP, unscaled, lp's rows, bounds, objective and offset on
+// those columns. 0 (*out the new problem, freed by the caller), 1009 for
+// a problem without a record of products, 1001 or the load's status.
+int mipqprod_indefinite_copy(ZLVENV *env, const ZLVLP *lp, ZLVLP **out);

@@ -21,6 +21,10 @@ struct LinearisationRecord {
   int64_t nq;
   int32_t nproducts;  // added product columns
   ZLVLP *kkt;         // the attached KKT problem (owned), or null
+  // Improvement solves of candidate solutions on this record's problem
+  // (calls and ticks spent), updated atomically; not copied.
+  int64_t improve_calls;
+  double improve_ticks;
 };
 using QuadLinRecord = LinearisationRecord;
 

@@ -27,3 +27,22 @@ using SubgradientEvalFn = int (*)(void *data, int32_t n, const double *u, const 
 // was made), a mapped termination status or the callback's status.
 int subgradient_maximize(double target, ZLVENV *env, SubgradientEvalFn eval, void *data, int32_t n, double *u,
                          const char *signs, double *best, double *factor, int32_t max_iterations);
+
+// The first-order optimality system of the quadratic program qp (objective
+// c'x + x'Qx/2, unscaled) as a new linear problem "kkt" of 2n + 3m columns
+// (x, row slacks s, row multipliers y, reduced costs d, slack multipliers
+// w) and n + 2m equality rows (A x + tau s = b; -sigma Q x + A'y + d =
+// sigma c; tau y + w = 0), zero objective, the bounds of x and of the
+// slacks and the sign conditions of the multipliers as column bounds;
+// tau is -1 for 'G' and ranged rows, +1 otherwise; sigma the objective
+// sense. The complementarity conditions are not part of it. *status: 0,
+// 1012 for sizes beyond the limits, 1001, or the load's status (then
+// null is returned).
+ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status);
+
+// For a node problem whose products are linearised and which carries the
+// problem over the model columns with the full quadratic objective
+// ("indefqp"): builds that problem's optimality system into the node
+// problem's linearisation record. 0 (also when there is nothing to do) or
+// the status of the build.
+int subgradient_prepare_kkt(ZLVENV *env, ZLVLP *node);
