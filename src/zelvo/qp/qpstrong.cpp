@@ -4,11 +4,17 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -162,4 +168,62 @@ int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
   zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpricing);
   return st;
+}
+
+int qpsutil_kkt_column(ZLVENV *env, ZLVLP *kkt, int32_t v, DenseIndexedVec *out) {
+  if (kkt == nullptr || kkt->lpdata == nullptr || kkt->factor == nullptr || v < 0 || v >= kkt->lpdata->wcols ||
+      out == nullptr || out->dim < kkt->lpdata->rows)
+    return 1009;
+  DetClock *clock = detmt_env_clock(env);
+  SparseVec a;
+  sparse_get_column(kkt, v, &a);
+  sparse_dvec_clear(out, clock);
+  LuFactor *f = kkt->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), out, &a, clock); });
+  return 0;
+}
+
+void qpsutil_branchest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir, const DenseIndexedVec *column,
+                       int32_t cand, double bound, double *estimate) {
+  *estimate = kHuge;
+  const KktLayout *lay = kkt != nullptr ? qppreso_layout(kkt) : nullptr;
+  QpSimplexState *st = kkt != nullptr ? kkt->qpsimplex : nullptr;
+  if (rt == nullptr || lay == nullptr || st == nullptr || kkt->solution == nullptr || column == nullptr ||
+      (dir != -1 && dir != 1))
+    return;
+  const int32_t K = lay->rcbase, j = cand - K, rows = kkt->lpdata->rows;
+  if (j < 0 || j >= lay->primal) return;
+  SolutionRecord *sol = kkt->solution;
+  const double *xb = solution_basicval(sol);
+  double *limit = dir < 0 ? sol->drow[3] : sol->drow[4];
+  const int32_t q = st->posmap != nullptr ? st->posmap[j] : -1;
+  const bool present = q >= 0 && q < rows && q < column->dim && column->values[q] != 0.0;
+  const double g = present ? column->values[q] : 0.0;
+  // The candidate's own position stops at the target for this estimate.
+  double saved = 0.0;
+  if (present) {
+    saved = limit[q];
+    limit[q] = bound;
+  }
+  DetClock *clock = detmt_env_clock(env);
+  double maxmag = 0.0;
+  rt->count = qpsutil_ratiotest_collect(dir, column, kkt, rt->positions, rt->ratios, rt->magnitudes, &maxmag, clock);
+  double eprhs = 1e-6;
+  if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  const double threshold = 1e-9 * (st->feas_tol > eprhs ? st->feas_tol / eprhs : 1.0);
+  if (maxmag >= threshold) {
+    rt->block_pos = -1;
+    rt->leave_status = 1;
+    rt->step = rt->bound = kHuge;
+    rt->objchange = 0.0;
+    rt->harris = st->step_tol;
+    double pass1 = kHuge;
+    const int32_t c = qpsutil_ratiotest_pass2(rt, kkt, &pass1, q, clock, kHuge);
+    if (c >= 0) {
+      const double theta = rt->ratios[c];
+      const double xq = q >= 0 && q < rows ? xb[q] : 0.0;
+      *estimate = theta < 0 ? 0.0 : double(dir) * theta * (bound - xq + 0.5 * g * double(dir) * theta);
+    }
+  }
+  if (present) limit[q] = saved;
 }

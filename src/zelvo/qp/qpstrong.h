@@ -20,3 +20,20 @@ struct StrongRequest;
 // the reference objective. 0, an error, or -1201 after printing a
 // candidate out of range.
 int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
+
+struct QpRatioTest;
+struct DenseIndexedVec;
+
+// out := B^-1 a_v for KKT working column v through the KKT problem's
+// factor, dense over basis positions with the list of its nonzero
+// positions (out sized for the KKT rows). 0, or 1009 without a factor or
+// for a column out of range.
+int qpsutil_kkt_column(ZLVENV *env, ZLVLP *kkt, int32_t v, DenseIndexedVec *out);
+
+// One-pivot estimate of the objective change when the basic primal column
+// j = cand - K (K the reduced-cost base of the KKT layout) is driven to
+// bound in direction dir (-1 down, +1 up) by its reduced-cost column cand,
+// whose pivot column (qpsutil_kkt_column) is given; rt is a ratio-test
+// record sized for the KKT rows. 1e75 when no usable pivot blocks.
+void qpsutil_branchest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir, const DenseIndexedVec *column,
+                       int32_t cand, double bound, double *estimate);
