@@ -468,6 +468,12 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   // would not combine with the master's.
   zlvparams_set_int(c, ZLV_PARAM_SYMMETRY, 0);
   zlvparams_set_int(c, 2116, -1);
+  if (kind != kFeas) {
+    // The search clones branch as the master's search does.
+    const MipWorkerContext *mw = R->lp->mipdata->worker;
+    zlvparams_set_int(c, ZLV_PARAM_VARSEL, mw->var_select);
+    zlvparams_set_int(c, ZLV_PARAM_NODESEL, mw->node_select);
+  }
   if (kind == kFeas) {
     // The sub-solve's budget: its wait at the master's last exchange ends
     // with it.
@@ -483,11 +489,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
     for (int id : kCutWorkerParams) copy_param(c, env, id);
     for (int id : {2132, 2141})
       if (zlvparams_int_or(env, id, 0) == 0) zlvparams_set_int(c, id, 2);
-    copy_param(c, env, ZLV_PARAM_VARSEL);
-    copy_param(c, env, ZLV_PARAM_NODESEL);
   } else {
-    copy_param(c, env, ZLV_PARAM_VARSEL);
-    copy_param(c, env, ZLV_PARAM_NODESEL);
     zlvparams_set_dbl(c, 2158, 64);
     zlvparams_set_int(c, ZLV_PARAM_MIPSEARCH, 1);
     zlvparams_set_long(c, ZLV_PARAM_STRONGITLIM, 1);
