@@ -505,7 +505,7 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
 }
 
 // The clone of the master's search for a root-cut or b&c worker, made on
-// the master's thread without charging ticks: a copy of the master's node
+// the master's thread without charging the master's ticks: a copy of the master's node
 // LP with its basis and solution and a MIP data block whose worker context
 // comes from the child's parameters, both held by the worker's copy of the
 // working problem, and an independent copy of the master's search state
