@@ -705,7 +705,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   if (h < 0) return 0;
   const bool feas_ok = zlvparams_int_or(env, 2209, 0) >= 0;
   bool bc = h == 0 || (h & 2) != 0, feas = (h == 0 || (h & 4) != 0) && feas_ok, cut = h == 0 || (h & 8) != 0;
-  int32_t n = mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_STARTALG, 0), 0);
+  int32_t n = mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0), 0);
   n = std::min(n, mw->threads - 1);
   if (n <= 0 || !cuts_active || par_team_busy_count(env) != 1) return 0;
   if (side_conditions(env, user, lp)) return 0;
@@ -741,10 +741,12 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   }
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
-  const bool want[3] = {bc && heur, feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
+  // The root-cut and b&c workers need cuts at the caller's settings.
+  const bool cuts_on = zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && !all_cuts_off(env);
+  const bool want[3] = {bc && heur && cuts_on,
+                        feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
                         cut && heur && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 &&
-                            nz < (state->info.pass_index > 0 ? 200001 : 100001) &&
-                            zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && !all_cuts_off(env)};
+                            nz < (state->info.pass_index > 0 ? 200001 : 100001) && cuts_on};
   // Start order: feasibility, root cut, b&c; the b&c worker takes what is
   // left.
   for (int32_t kind : {kFeas, kCut, kBc}) {
