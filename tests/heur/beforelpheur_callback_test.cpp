@@ -68,4 +68,47 @@ TEST(BeforeLpCallbackStart, PostedSolutionIsAnnouncedBeforeTheRoot) {
   ZLVcloseZELVO(&env);
 }
 
+// The step's status ends the run through the stop mapping: on
+// 2 a + 3 b = 7 over integers in [0, 5] (min a + b), where no start-of-solve
+// point is feasible, a solution limit of one makes the point the callback
+// posts at its first call the run's only solution, and the run stops there
+// (104) before any node.
+int post_pair(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<Post *>(h);
+  if (id != 16 || p->calls++ > 0) return 0;
+  const int ind[2] = {0, 1};
+  const double x[2] = {2, 1};
+  p->status = ZLVcallbackpostheursoln(ctx, 2, ind, x, 3.0, 0);
+  return 0;
+}
+
+TEST(BeforeLpCallbackStart, SolutionLimitStopsTheRunAtThePostedPoint) {
+  int s = 0;
+  ZLVENVptr env = ZLVopenZELVO(&s);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &s, "pair");
+  ASSERT_NE(lp, nullptr);
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {5, 5}, rhs[1] = {7};
+  const char sense[1] = {'E'}, ctype[2] = {'I', 'I'};
+  const ZLVNNZ beg[2] = {0, 1};
+  const int cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {2, 3};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, ctype), 0);
+  Post post;
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 16, post_pair, &post), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(post.status, 0);
+  EXPECT_GE(post.calls, 1);
+  EXPECT_EQ(ZLVgetstat(env, lp), 104);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 3.0, 1e-9);
+  EXPECT_EQ(ZLVgetnodecnt(env, lp), 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 }  // namespace

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/support.h"
@@ -178,7 +180,10 @@ struct NodeProbe {
   int calls = 0;
   int wrong = 0;
   int last = -1;
-  ZLVLPptr saved = nullptr;  // node LP kept by the branch callback for the node-selection one
+  // The node LP each thread's last branch callback saw, kept for that
+  // thread's node-selection callback: a node LP belongs to the worker of
+  // its thread, which may be solving it while other threads call back.
+  std::map<std::thread::id, ZLVLPptr> saved;
 };
 
 int act_on_node(ZLVCENVptr cenv, ZLVLPptr node, NodeAct act, bool solved) {
@@ -253,7 +258,7 @@ int branch_save_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, i
   auto *p = static_cast<NodeProbe *>(h);
   ZLVLPptr node = node_lp_of(env, cbdata, where);
   std::lock_guard<std::mutex> g(p->lock);
-  if (p->saved == nullptr) p->saved = node;
+  p->saved[std::this_thread::get_id()] = node;
   return 0;
 }
 
@@ -263,15 +268,17 @@ int incumbent_act_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double, d
   return 0;
 }
 
-// The node-selection callback gets no node LP of its own: it acts on one
-// kept from an earlier branching decision, which the search still uses.
+// The node-selection callback gets no node LP of its own: it acts on the
+// one its thread kept from an earlier branching decision, which the search
+// still uses.
 int nodesel_cb(ZLVCENVptr env, void *, int, void *h, int *, int *action) {
   *action = 0;
   auto *p = static_cast<NodeProbe *>(h);
   ZLVLPptr node = nullptr;
   {
     std::lock_guard<std::mutex> g(p->lock);
-    node = p->saved;
+    const auto it = p->saved.find(std::this_thread::get_id());
+    if (it != p->saved.end()) node = it->second;
   }
   node_record(p, env, node, false);
   return 0;

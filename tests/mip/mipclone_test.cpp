@@ -16,6 +16,7 @@
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/miprclas.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipnode.h"
@@ -229,6 +230,10 @@ class MipCloneTest : public MipTest {
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
     fill(env, master, MIPSLOT_KNAPSACK_ROWS, 8);
+    // The row-class summary, every entry distinct.
+    auto *summary = static_cast<int32_t *>(zlvsys_calloc(env->allocator, kRowClassSummaryLength, sizeof(int32_t)));
+    for (int k = 0; k < kRowClassSummaryLength; ++k) summary[k] = 1000 + k;
+    mipsoln_replace_slot(env, master, MIPSLOT_ROWCLASS_SUMMARY, summary);
     // A linked-row record, set up on a side problem with one selector pair:
     // a <= 4 z, b <= 4 (1 - z), a + b >= 1.
     int st = 0;
@@ -345,6 +350,10 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     check(MIPSLOT_CTYPE_EXT, c.ctype);
     check(MIPSLOT_ROWCLASS, c.rowclass);
     check(MIPSLOT_ROWVAL, c.rowclass);
+    // The summary whole, under sharing and under copy.
+    const auto *sum = static_cast<const int32_t *>(cl->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+    ASSERT_NE(sum, nullptr);
+    for (int k = 0; k < kRowClassSummaryLength; ++k) EXPECT_EQ(sum[k], 1000 + k) << k;
     check(MIPSLOT_COLMARK, c.colmark);
     check(MIPSLOT_MCF, c.mcf);
     check(MIPSLOT_KNAPSACK_ROWS, c.mcf);

@@ -41,7 +41,7 @@ struct Outcome {
   double objective = 0;
 };
 
-Outcome solve(Counts *counts) {
+Outcome solve(Counts *counts, int kinds = 8) {
   Outcome r;
   int s = 0;
   ZLVENVptr env = ZLVopenZELVO(&s);
@@ -50,7 +50,7 @@ Outcome solve(Counts *counts) {
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
   ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
-  ZLVsetintparam(env, 2138, 8);
+  ZLVsetintparam(env, 2138, kinds);
   ZLVsetintparam(env, 2149, -1);
   EXPECT_EQ(ZLVcallbacksetfunc(env, lp, kThreadUp | kThreadDown, count_cb, counts), 0);
   r.status = ZLVmipopt(env, lp);
@@ -78,6 +78,26 @@ TEST(ParRootCallback, WorkersAnnounceTheirThreads) {
   EXPECT_EQ(q.status, 1006);
   EXPECT_GE(refused.up.load(), 1);
   EXPECT_EQ(refused.down.load(), 0);
+}
+
+// Hidden 2138 picks the worker kinds: 8 the root-cut worker, 2 the b&c
+// worker, 10 both; each runs on a thread of its own, searches a clone of
+// the master's root and leaves the optimum to the master; -1 starts none.
+TEST(ParRootCallback, WorkerKindsAndTheirThreads) {
+  struct Case {
+    int kinds;
+    int threads;
+  };
+  for (const Case &k : {Case{8, 1}, Case{2, 1}, Case{10, 2}, Case{-1, 0}}) {
+    SCOPED_TRACE("2138 = " + std::to_string(k.kinds));
+    Counts c;
+    const Outcome r = solve(&c, k.kinds);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.stat, 101);
+    EXPECT_NEAR(r.objective, 3089, 1e-6);
+    EXPECT_EQ(c.up.load(), k.threads);
+    EXPECT_EQ(c.down.load(), k.threads);
+  }
 }
 
 }  // namespace

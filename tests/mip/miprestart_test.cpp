@@ -48,9 +48,10 @@ TEST(MipRestart, RepresolveAfterTheRoot) {
 // A low horizon makes the in-tree schedule restart misc03 after its root
 // heuristics found the optimum: the pass after the restart finds nothing
 // better, so the result is that incumbent, carried to the model and mapped
-// back onto it. The nodes of both passes count.
+// back onto it. The nodes of both passes count. No workers run beside the
+// root: the b&c worker's tree may close the gap before the master's.
 TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
-  const miplib3::Outcome out = miprestart::run("misc03", Settings{{{kHorizon, 30}}});
+  const miplib3::Outcome out = miprestart::run("misc03", Settings{{{kHorizon, 30}, {2138, -1}}});
   EXPECT_EQ(out.stat, 101);
   const size_t restart = out.log.find("\nPerforming restart 1\n");
   ASSERT_NE(restart, std::string::npos) << out.log;

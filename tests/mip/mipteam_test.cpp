@@ -209,7 +209,8 @@ TEST_F(TeamRun, StartFailureEndsWithTheNodesStored) {
 }
 
 // A team stops at exactly the node limit: the nodes still allowed are
-// shared out as the workers' dive limits.
+// shared out as the workers' dive limits. No workers run beside the root,
+// whose b&c worker's tree may close the gap there.
 TEST_F(TeamRun, NodeLimitIsExact) {
   for (int threads : {2, 4})
     for (long long limit : {1LL, 3LL, 10LL, 30LL}) {
@@ -217,6 +218,7 @@ TEST_F(TeamRun, NodeLimitIsExact) {
       SCOPED_TRACE(limit);
       read("misc03");
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ZLVsetintparam(env, 2138, -1);
       ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
       const int stat = solve();
       ASSERT_TRUE(stat == 105 || stat == 106) << stat;

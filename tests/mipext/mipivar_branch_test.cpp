@@ -108,4 +108,62 @@ TEST_F(IndBranch, NonbasicCandidatePenaltyIsItsReducedCost) {
   EXPECT_EQ(marks[0] + marks[1], 0);
 }
 
+// A quadratic problem solved by the QP simplex: min z^2 - 0.6 z + y + 2 w
+// with y >= 1, z in [0, 1], w in [0, 5]. z is basic at 0.3; moving it to
+// 0 raises the objective by 0.09 and to 1 by 0.49, the exact one-pivot
+// changes of a separable objective. w is nonbasic at 0 with reduced cost
+// 2: its up penalty. An indicator constraint (z = 0) -> w <= 4 holds at
+// the point and changes nothing; (z = 0) -> w >= 1 is violated by 1 in the
+// down branch, whose penalty becomes the repair cost 1 x 2 of the
+// nonbasic w. Without the QP simplex (the barrier) every penalty is 0.
+TEST_F(IndBranch, QuadraticPenaltiesFromTheQpSimplex) {
+  struct Case {
+    char sense;  // of the indicator constraint; 0 none
+    double rhs, down0;
+  };
+  for (int method : {1, 2, 4}) {
+    SCOPED_TRACE(method);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "qp");
+    const double obj[3] = {-0.6, 1, 2}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 5};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+    const double rhs = 1, val = 1;
+    const int ind = 1, beg = 0;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+    const double q[3] = {2, 0, 0};
+    ASSERT_EQ(ZLVcopyqpsep(handle, lp, q), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_QPMETHOD, method), 0);
+    ASSERT_EQ(ZLVqpopt(handle, lp), 0);
+    ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+    double x[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+    ASSERT_NEAR(x[0], 0.3, 1e-9);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    for (const Case &c : {Case{0, 0, 0.09}, Case{'L', 4, 0.09}, Case{'G', 1, 2}}) {
+      SCOPED_TRACE(c.sense);
+      IndicatorSet *ind_set = nullptr;
+      if (c.sense != 0) {
+        ASSERT_EQ(mipivar_create(env, 1, &ind_set), 0);
+        ASSERT_EQ(mipivar_add(env, ind_set, 0, 2, 1, c.sense, c.rhs, -1, nullptr), 0);
+      }
+      const int32_t cands[2] = {0, 2};
+      double down[2] = {-1, -1}, up[2] = {-1, -1};
+      std::vector<int32_t> marks(3, 0);
+      mipivar_branch_penalties(env, lp, ind_set, 2, cands, x, 1e-6, down, up, marks.data());
+      mipivar_free(env, &ind_set);
+      EXPECT_EQ(marks[0] + marks[1] + marks[2], 0);
+      if (method == 4) {
+        EXPECT_EQ(down[0] + up[0] + down[1] + up[1], 0.0);
+        continue;
+      }
+      EXPECT_NEAR(down[0], c.down0, 1e-9);
+      EXPECT_NEAR(up[0], 0.49, 1e-9);
+      EXPECT_DOUBLE_EQ(down[1], 0.0);
+      EXPECT_NEAR(up[1], 2.0, 1e-9);
+    }
+  }
+}
+
 }  // namespace

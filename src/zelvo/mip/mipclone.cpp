@@ -28,6 +28,7 @@
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprclas.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
@@ -243,7 +244,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
   }
   if (!carry_slot(env, c, m, MIPSLOT_ROWCLASS, copy, rows, sizeof(int32_t), words) ||
-      !carry_slot(env, c, m, MIPSLOT_ROWCLASS_SUMMARY, copy, 16, sizeof(int32_t), words) ||
+      !carry_slot(env, c, m, MIPSLOT_ROWCLASS_SUMMARY, copy, kRowClassSummaryLength, sizeof(int32_t), words) ||
       !carry_slot(env, c, m, MIPSLOT_NODEPROP_ROWVAL, copy, rows, sizeof(double), words) ||
       !carry_slot(env, c, m, MIPSLOT_ROWVAL, copy, rows, sizeof(double), words))
     return 1001;

@@ -50,9 +50,12 @@ int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootR
 void mipparroot_set_master_interval(ParallelRootRecord *record, int64_t interval);
 // The master's state against the exchange, then its bounds into the node LP.
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record);
-// The master's exchange at the end of a root cut round (worker null):
-// what the workers handed over so far, their bounds and cuts in, the
-// master's incumbent value and bounds out, bounds into the node LP.
+// The exchange at the end of a root cut round. For the master (worker
+// null): what the workers handed over so far, their bounds and cuts in,
+// the master's incumbent value and bounds out, bounds into the node LP.
+// For a root worker's search on its clone (lp, state, and the worker's
+// record as worker): the same under the worker's plan, bounds into the
+// clone's node LP.
 int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record,
                             void *worker);
 // A copy of lp in env with its generic-callback registration, reductions

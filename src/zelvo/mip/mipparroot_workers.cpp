@@ -1,24 +1,26 @@
 // Workers beside the root processing: a feasibility worker, a root-cut
-// worker and a b&c worker, each solving its own copy of the working
-// problem on a child environment under a deterministic budget, and the
-// exchange through which their incumbents, bounds and cuts reach the
-// master.
+// worker and a b&c worker on child environments, and the exchange through
+// which their incumbents, bounds and cuts reach the master.
 //
-// Each worker runs its copy as a sub-solve of its own (the feasibility
-// worker with a zero objective and a solution limit of one, the root-cut
-// worker on the root only with a seed of its own, the b&c worker with cuts
-// off). The copy is searched without presolve, so the sub-search works in
-// the master's columns: its incumbents, global bounds and cuts mean the
-// same to the master. Every participant moves them through the exchange
-// under a plan of its own: the master (main role) pulls incumbents, bounds
-// and the pending solutions and takes the root-cut worker's cuts when that
-// worker's root bound beats its own; the root-cut worker (supplier role)
-// refills the exchange's cut list after every root cut round; the b&c
-// worker exchanges incumbents and bounds when its incumbent or bound moved
-// enough; the feasibility worker gives its point (from a local search of a
-// pure 0-1 copy first, else when its sub-solve ends).
-// A worker exchanges from its environment's event hook while the
-// sub-search runs, and once more when it ends by itself.
+// The feasibility worker solves a copy of the working problem as a
+// sub-solve of its own (a local search of a pure 0-1 copy first, then the
+// copy with a zero objective and a solution limit of one) under a
+// deterministic budget. The root-cut and b&c workers work on clones of the
+// master's search: a copy of the working problem holding a copy of the
+// master's node LP (with its basis and solution), a MIP data block with a
+// worker context made from the child's parameters, and a copy of the
+// master's search state. The root-cut worker runs root node processing with
+// a seed of its own and exchanges after every cut round; the b&c worker
+// solves the root LP, runs the repair schedule and then branch and cut with
+// all cuts off, exchanging when its incumbent or bound moved enough. All of
+// them work in the master's columns, so their incumbents, global bounds and
+// cuts mean the same to the master. Every participant moves them through
+// the exchange under a plan of its own: the master (main role) pulls
+// incumbents, bounds and the pending solutions and takes the root-cut
+// worker's cuts when that worker's root bound beats its own; the root-cut
+// worker (supplier role) refills the exchange's cut list with the cuts it
+// found; the b&c worker exchanges incumbents and bounds; the feasibility
+// worker gives its point.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,16 +29,28 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/beforelpheur.h"
+#include "zelvo/heur/mippack.h"
 #include "zelvo/heur/mipheur.h"
 #include "zelvo/heur/mipheur5.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mippurge.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
@@ -51,6 +65,7 @@
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -72,6 +87,13 @@ struct RootWorker {
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
   double last_z;      // the b&c worker's incumbent and bound at its last exchange
   double last_b;
+  // The root-cut and b&c workers' clone of the master's search: the node
+  // LP and MIP data block that the copy holds while the worker runs, and
+  // the copy of the master's run statistics its search state counts into.
+  ZLVLP *node;
+  MipData *md;
+  MipRunStats *runstats;
+  int32_t packing;  // heuristic data attached to md
 };
 
 }  // namespace
@@ -105,32 +127,28 @@ int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
 }
 
 // The worker environment's event hook: the b&c worker exchanges at a new
-// incumbent of its own search (101) when the incumbent or its bound moved
-// enough, the root-cut worker after every root cut round (102). Events of
-// other searches (sub-solves of the worker's heuristics, MIP-start
-// copies) are not its own: the worker's search is the copy's, told by its
-// state or its incumbent store.
+// incumbent of its own search (101) when the incumbent moved down or the
+// bound moved up enough. Events of other searches (sub-solves of the
+// worker's heuristics, MIP-start copies) are not its own: the worker's
+// search is the clone's, told by its state or its incumbent store.
 int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, int32_t code, void *handle) {
   auto *w = static_cast<RootWorker *>(handle);
-  if (w == nullptr || env != w->child || w->in_sync != 0 || w->clone == nullptr || w->clone->mipdata == nullptr ||
-      (code != 101 && code != 102))
+  if (w == nullptr || env != w->child || w->in_sync != 0 || w->kind != kBc || w->clone == nullptr ||
+      w->clone->mipdata == nullptr || code != 101)
     return 0;
   MipSearchState *state = w->clone->mipdata->search;
   if (state == nullptr || (event_state != state && (store == nullptr || store != state->incumbent))) return 0;
+  MipIncumbentStore *inc = state->incumbent;
+  if (inc == nullptr) return 0;
   w->in_sync = 1;
   int st = 0;
-  MipIncumbentStore *inc = state->incumbent;
-  if (w->kind == kBc && code == 101 && inc != nullptr) {
-    const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
-    const double b = std::max(state->info.global_lower_bound,
-                              state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
-    if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
-      st = worker_sync(env, w, state);
-      w->last_z = z;
-      w->last_b = b;
-    }
-  } else if (w->kind == kCut && code == 102) {
+  const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
+  const double b = std::max(state->info.global_lower_bound,
+                            state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
+  if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
     st = worker_sync(env, w, state);
+    w->last_z = z;
+    w->last_b = b;
   }
   w->in_sync = 0;
   return st;
@@ -223,6 +241,85 @@ struct DoubledWork {
   }
 };
 
+// 1 once the master has taken in its last exchange: nothing a worker
+// gives afterwards is read.
+bool stopped(const RootWorker *w) {
+  return std::atomic_ref<const int32_t>(w->stop).load(std::memory_order_acquire) != 0;
+}
+
+// The root of a clone's search: a node at the master's root objective, its
+// LP solved on the clone's node LP (which holds the master's basis).
+int clone_root(ZLVENV *env, RootWorker *w, NodeLpOutcome *trouble) {
+  MipData *md = w->md;
+  MipSearchState *state = md->search;
+  if (state->root == nullptr) {
+    state->root = mipnode_new(env);
+    if (state->root == nullptr) return 1001;
+    state->root->bound = state->root->lpobj = state->root_obj;
+    state->root->depth = 0;
+  }
+  md->worker->held_node = state->root;
+  return mipbb_rootresolve(env, w->clone, w->node, state, md, md->worker, nullptr, trouble);
+}
+
+// The last exchange of a clone worker that ended by itself.
+int clone_final_sync(ZLVENV *env, RootWorker *w) {
+  if (stopped(w)) return 0;
+  const int st = mipparroot_sync_workers(env, w->clone, w->md->search, nullptr, w->rec, w);
+  return st == 113 || st == 114 ? 0 : st;
+}
+
+// The root-cut worker: root node processing on the clone, with its own
+// seed and the caller's cut settings, exchanging after every cut round.
+int cut_worker_run(ZLVENV *env, RootWorker *w) {
+  MipSearchState *state = w->md->search;
+  NodeLpOutcome trouble{0, -1};
+  int st = clone_root(env, w, &trouble);
+  // On a later pass the node LP may hold cut rows beyond the model's: the
+  // non-binding ones go before the rounds start.
+  if (st == 0 && state->info.pass_index > 0 && w->clone->lpdata->rows < w->node->lpdata->rows &&
+      ouris_has_basis(w->node))
+    st = mippurge_purgecuts(env, state, w->node, w->md, nullptr, w->clone->lpdata->rows, &trouble, 1);
+  int restart = 0, symfix = 0;
+  if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
+    st = mipbb_rootnode(env, w->clone, w->clone, w, w->rec, 0, nullptr, &state->root, &restart, &symfix);
+  if (mipparroot_is_abort(st, env, w->clone)) st = 0;
+  if (st >= 0 && st < 1000) st = clone_final_sync(env, w);
+  return st;
+}
+
+// The b&c worker: the root LP, the repair schedule, then branch and cut
+// on the clone with all cuts off; it exchanges from its environment's
+// event hook at new incumbents.
+int bc_worker_run(ZLVENV *env, RootWorker *w) {
+  MipData *md = w->md;
+  MipSearchState *state = md->search;
+  MipWorkerContext *cw = md->worker;
+  NodeLpOutcome trouble{0, -1};
+  int st = clone_root(env, w, &trouble);
+  int found = 0;
+  if (st == 0 && cw->heur_freq != -1 && state->root != nullptr && ouris_has_basis(w->node)) {
+    MipRunContext run;
+    mipbbusr_fillctx(&run, env, w->clone, w->clone, state, w->node, md, 0);
+    const HeurScheduleArgs sa{env, state, w->clone, nullptr, w->node, md, &run, state->root, 0, 0, 0};
+    double obj = 1e75;
+    st = mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
+    mipbb_endrunctx(env, &run);
+    if (st == 101 || st == 102) st = 0;
+    if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);
+  }
+  // Root branching of the worker is not built: the exchange before the
+  // tree runs only when the repair schedule found a point.
+  if (st == 0 && found) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
+  if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
+    st = mipbb_run(env, w->clone, w->clone, &state->root);
+  callback_set_mip_event_hook(env, nullptr, nullptr);
+  if (mipparroot_is_abort(st, env, w->clone)) st = 0;
+  // The search's own end (optimal, infeasible, a limit) is no error.
+  if (st >= 0 && st < 1000) st = clone_final_sync(env, w);
+  return st;
+}
+
 int worker_task(ZLVENV *env, void *data) {
   auto *w = static_cast<RootWorker *>(data);
   const DoubledWork doubled(env, w);
@@ -235,9 +332,19 @@ int worker_task(ZLVENV *env, void *data) {
       return 0;
     }
   }
+  if (w->kind != kFeas) {
+    int st = w->kind == kCut ? cut_worker_run(env, w) : bc_worker_run(env, w);
+    if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+      callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
+    // Only running out of memory reaches the master: a stop by the master
+    // can end a node LP without a solution.
+    if (st != 1001 && st != -1001 && st != 9012 && st != -9012) st = 0;
+    w->status = st;
+    return 0;
+  }
   // The feasibility worker searches its copy locally first, then solves it
   // with a zero objective for a first solution.
-  if (w->kind == kFeas) {
+  {
     int ls = w->ls != nullptr ? feas_local_search(env, w) : 0;
     if (ls == 0) ls = uchange_replace_objective(env, w->clone);
     if (ls != 0) {
@@ -355,15 +462,24 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   zlvparams_set_int(c, 2220, 0);
   const int32_t reduce = zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3);
   zlvparams_set_int(c, ZLV_PARAM_REDUCE, kind == kFeas ? reduce : reduce == 3 ? 1 : reduce == 2 ? 0 : std::min(reduce, 1));
-  zlvparams_set_dbl(c, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget));
-  zlvparams_set_int(c, ZLV_PARAM_SOLNPOOLCAPACITY, 0);
-  // The copy is searched in the master's columns; reductions that keep only
-  // some of the optima (symmetry) or change the columns (restarts) would
-  // not combine with the master's.
-  zlvparams_set_int(c, ZLV_PARAM_PREIND, 0);
+  zlvparams_set_int(c, ZLV_PARAM_SOLNPOOLCAPACITY, kind == kCut ? -1 : 0);
+  // The copies are searched in the master's columns; reductions that keep
+  // only some of the optima (symmetry) or change the columns (restarts)
+  // would not combine with the master's.
   zlvparams_set_int(c, ZLV_PARAM_SYMMETRY, 0);
   zlvparams_set_int(c, 2116, -1);
+  if (kind != kFeas) {
+    // The search clones branch as the master's search does.
+    const MipWorkerContext *mw = R->lp->mipdata->worker;
+    zlvparams_set_int(c, ZLV_PARAM_VARSEL, mw->var_select);
+    zlvparams_set_int(c, ZLV_PARAM_NODESEL, mw->node_select);
+  }
   if (kind == kFeas) {
+    // The sub-solve's budget: its wait at the master's last exchange ends
+    // with it.
+    zlvparams_set_dbl(c, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget));
+    zlvparams_set_int(c, ZLV_PARAM_PREIND, 0);
+    zlvparams_set_long(c, 2178, 0);
     zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1);
     zlvparams_set_int(c, ZLV_PARAM_STARTALG, 1);
     zlvparams_set_long(c, ZLV_PARAM_CUTPASS, -1);
@@ -371,8 +487,10 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
     zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, 1e75);
   } else if (kind == kCut) {
     for (int id : kCutWorkerParams) copy_param(c, env, id);
-    zlvparams_set_long(c, ZLV_PARAM_NODELIM, 0);
+    for (int id : {2132, 2141})
+      if (zlvparams_int_or(env, id, 0) == 0) zlvparams_set_int(c, id, 2);
   } else {
+    zlvparams_set_dbl(c, 2158, 64);
     zlvparams_set_int(c, ZLV_PARAM_MIPSEARCH, 1);
     zlvparams_set_long(c, ZLV_PARAM_STRONGITLIM, 1);
     zlvparams_set_long(c, ZLV_PARAM_CUTPASS, -1);
@@ -386,8 +504,86 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   return 0;
 }
 
+// The clone of the master's search for a root-cut or b&c worker, made on
+// the master's thread without charging the master's ticks: a copy of the master's node
+// LP with its basis and solution and a MIP data block whose worker context
+// comes from the child's parameters, both held by the worker's copy of the
+// working problem, and an independent copy of the master's search state
+// with the child's settings.
+int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
+  ZLVLP *lp = R->lp;
+  ZLVENV *c = w->child;
+  const MipWorkerContext *mw = lp->mipdata->worker;
+  MipSearchState *M = lp->mipdata->search;
+  DetUncostedScope uncosted(env);
+  int st = mipclone_createworker_from(env, lp->presolved, nullptr, c, &w->node, &w->md);
+  if (st == 0 && ouris_has_basis(lp->presolved)) st = oddutil_transfer_basis(c, lp->presolved, w->node);
+  if (st == 0) st = mipclone_copy_lpdata(c, lp->presolved, w->node);
+  if (st == 0 && w->node->mipdata == nullptr) st = mip_newmipdata(c, &w->node->mipdata, 0);
+  if (st != 0) return st;
+  w->node->search_node = 1;
+  if (w->clone->mipdata != nullptr) mip_freemipdata(c, w->clone);
+  w->clone->mipdata = w->md;
+  w->clone->presolved = w->node;
+  MipData *md = w->md;
+  md->search = mipsoln_clonesearchstate(nullptr, c, w->clone, M, MIPCLONE_COPY | MIPCLONE_GRAPH, &st);
+  if (md->search == nullptr) return st != 0 ? st : 1001;
+  MipSearchState *state = md->search;
+  mipsoln_refresh_settings(c, state);
+  // Separators whose data the master never built stay off.
+  if (state->slots[MIPSLOT_SEP2211].data == nullptr) state->cuts.h2211 = -1;
+  if (state->slots[MIPSLOT_SEP2214].data == nullptr) state->cuts.h2214 = -1;
+  if (auto *rec = static_cast<MipRunStats *>(M->runstats)) {
+    mip_rwlock_rdlock_timed(c, &rec->lock);
+    st = mipstat_copy(c, rec, &w->runstats);
+    zlvlock_rw_unlock(&rec->lock);
+    if (st != 0) return st;
+    state->runstats = w->runstats;
+  }
+  // The root-cut worker hands over only the cuts it finds: those the
+  // copied pool held come from the master.
+  if (w->kind == kCut && state->cutpool1 != nullptr)
+    if (const CutList *common = mipcpool_commonlist(state->cutpool1)) mipsync_plan_set_cut_start(w->plan, common->count);
+  if (M->aggforest != nullptr && state->aggforest == nullptr) {
+    const LpData *d = lp->lpdata;
+    st = mipdbagg_create(c, &state->aggforest, d->rows, d->cols, d->cols);
+    if (st == 0) st = mipdbagg_copy(c, state->aggforest, M->aggforest);
+    if (st != 0) return st;
+  }
+  MipWorkerContext *cw = md->worker;
+  cw->timer = mw->timer;
+  cw->int_tol = mw->int_tol;
+  cw->recount_infeas = mw->recount_infeas;
+  cw->parallel_mode = mw->parallel_mode;
+  cw->threads = 1;
+  cw->node_obj = mw->node_obj;
+  MipPackInfo *info = nullptr;
+  st = mippack_attach(c, w->clone, &info);
+  if (st == 0) w->packing = 1;
+  return st;
+}
+
+void free_clone(RootWorker *w) {
+  ZLVENV *c = w->child;
+  if (MipData *md = w->md) {
+    if (w->packing && w->clone != nullptr) mip_freepackinfo(c, w->clone);
+    w->packing = 0;
+    if (MipSearchState *state = md->search) {
+      if (state->root != nullptr) mipnode_free(c, &state->root);
+      if (state->runstats == w->runstats) state->runstats = nullptr;
+      mipsoln_freesearchstate(c, &md->search);
+    }
+    mipclone_freeworker(c, &w->md, w->node != nullptr ? w->node->lpdata->cols : 0);
+  }
+  if (w->runstats != nullptr) mipstat_free(c, &w->runstats);
+  if (w->clone != nullptr && w->clone->presolved == w->node) w->clone->presolved = nullptr;
+  if (w->clone != nullptr) w->clone->mipdata = nullptr;
+  if (w->node != nullptr) load_freeprob(c, &w->node);
+}
+
 void close_child(ZLVENV *env, RootWorker *w) {
   if (w->ls != nullptr) mipsoln_freesearchstate(w->child, &w->ls);
+  if (w->md != nullptr || w->node != nullptr) free_clone(w);
   if (w->clone != nullptr) load_freeprob(w->child, &w->clone);
   if (w->child != nullptr) {
     if (w->kind == kCut) mip_childenv_closeplain(env, &w->child);
@@ -473,10 +669,21 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
 
 int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R,
                             void *worker) {
-  // A worker's search exchanges through its environment's event hook; the
-  // record reaches root processing on the master only.
-  (void)worker;
-  return mipparroot_sync_master(env, lp, state, runrec, R);
+  if (worker == nullptr) return mipparroot_sync_master(env, lp, state, runrec, R);
+  // A clone worker's search (lp is its copy) against the exchange under the
+  // worker's plan, then its bounds into the clone's node LP.
+  auto *w = static_cast<RootWorker *>(worker);
+  if (R == nullptr || R->exchange == nullptr || w->plan == nullptr || state == nullptr) return 0;
+  ZLVLP *node = lp->presolved;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, lp, lp, state, node, lp->mipdata, 0);
+  w->in_sync = 1;
+  int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, w->plan, node, 0,
+                               kCode[w->kind]);
+  w->in_sync = 0;
+  if (st == 0 && node != nullptr && state->glb != nullptr)
+    st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
+  return st;
 }
 
 int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, int cuts_active,
@@ -498,7 +705,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   if (h < 0) return 0;
   const bool feas_ok = zlvparams_int_or(env, 2209, 0) >= 0;
   bool bc = h == 0 || (h & 2) != 0, feas = (h == 0 || (h & 4) != 0) && feas_ok, cut = h == 0 || (h & 8) != 0;
-  int32_t n = mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_STARTALG, 0), 0);
+  int32_t n = mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0), 0);
   n = std::min(n, mw->threads - 1);
   if (n <= 0 || !cuts_active || par_team_busy_count(env) != 1) return 0;
   if (side_conditions(env, user, lp)) return 0;
@@ -534,10 +741,12 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   }
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
-  const bool want[3] = {bc && heur, feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
+  // The root-cut and b&c workers need cuts at the caller's settings.
+  const bool cuts_on = zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && !all_cuts_off(env);
+  const bool want[3] = {bc && heur && cuts_on,
+                        feas && heur && zlvparams_int_or(env, 2076, 0) >= 0 && !mipincum_has_mip_data(lp),
                         cut && heur && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 &&
-                            nz < (state->info.pass_index > 0 ? 200001 : 100001) &&
-                            zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && !all_cuts_off(env)};
+                            nz < (state->info.pass_index > 0 ? 200001 : 100001) && cuts_on};
   // Start order: feasibility, root cut, b&c; the b&c worker takes what is
   // left.
   for (int32_t kind : {kFeas, kCut, kBc}) {
@@ -572,6 +781,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     // The copy's callbacks read in the user's columns: its context names
     // the user's problem, through whose presolve the copy's points go.
     w.child->cb_context.problem = user != nullptr ? user : lp;
+    if (st == 0 && kind != kFeas) st = setup_clone(env, R, &w);
     if (st == 0 && kind == kFeas && local_search_applies(w.clone)) {
       // The local search's state: a copy of the master's, read here on the
       // master's thread, charged to no clock.

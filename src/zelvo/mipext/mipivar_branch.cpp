@@ -14,6 +14,13 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/qp/qpsutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/pivot.h"
 
 namespace {
@@ -71,6 +78,89 @@ void each_on(const IndicatorSet *s, int32_t z, F f) {
   });
 }
 
+// Penalties on the QP simplex of a quadratic problem: its KKT problem's
+// basis, factor and QP simplex state give one-pivot estimates of the
+// objective change toward each branch's bound and toward the right-hand
+// side of an active violated constraint. Without them every penalty is 0.
+void quadratic_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, int32_t n, const int32_t *cols,
+                         const double *x, double t, double *down, double *up) {
+  const QpBlock *qb = lp->qpdata;
+  ZLVLP *kkt = qb != nullptr ? qb->kkt : nullptr;
+  const KktLayout *lay = kkt != nullptr ? qppreso_layout(kkt) : nullptr;
+  if (lay == nullptr || kkt->lpdata == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr ||
+      kkt->factor == nullptr || solution_head(kkt->solution) == nullptr || kkt->qpsimplex->posmap == nullptr ||
+      !ouris_has_basis(lp))
+    return;
+  const int32_t rows = kkt->lpdata->rows, K = lay->rcbase, ncols = lp->lpdata->cols;
+  if (ncols > lay->primal) return;
+  int method = 0, type = 0, pf = 0, df = 0;
+  if (solution_solninfo(env, lp, &method, &type, &pf, &df) != 0) return;
+  if (method != 2) qpsplx_position_limits(kkt, 0, rows - 1, detmt_env_clock(env));
+  int st = 0;
+  QpRatioTest *rt = qpsutil_ratiotest_new(env, rows, &st);
+  Allocator *a = env->allocator;
+  auto *values = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(rows, 1)), sizeof(double)));
+  auto *indices = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(rows, 1)), sizeof(int32_t)));
+  if (rt != nullptr && values != nullptr && indices != nullptr) {
+    rt->colcount = kkt->lpdata->matcnt;
+    rt->pivot_tol = 1e-8;
+    DenseIndexedVec column{rows, 0, indices, values};
+    const int32_t *posmap = kkt->qpsimplex->posmap;
+    const double *xb = solution_basicval(kkt->solution);
+    // The reduced cost of column j: its KKT reduced-cost variable's value
+    // (0 when that is nonbasic).
+    auto reduced_cost = [&](int32_t j) {
+      const int32_t q = posmap[K + j];
+      return q >= 0 && q < rows ? xb[q] : 0.0;
+    };
+    // The estimate toward target in direction dir of basic column j.
+    auto estimate = [&](int32_t j, int32_t dir, double target) {
+      double e = 1e75;
+      if (qpsutil_kkt_column(env, kkt, K + j, &column) != 0 ||
+          qpsutil_branchest(env, rt, kkt, dir, &column, K + j, target, &e) != 0)
+        e = 1e75;
+      return e;
+    };
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t j = cols[k];
+      if (j < 0 || j >= ncols) continue;
+      bool has_ind = false;
+      if (set != nullptr) each_on(set, j, [&](int32_t) { has_ind = true; });
+      double dn = 0, upv = 0;
+      if (posmap[j] < 0) {
+        const double r = reduced_cost(j);
+        if (x[j] < 0.5) upv = r;
+        else dn = -r;
+      } else {
+        const double fl = has_ind ? 0.0 : std::floor(x[j]);
+        const double ce = has_ind ? 1.0 : fl + 1.0;
+        if (x[j] > fl + t) dn = estimate(j, -1, fl);
+        if (x[j] < ce - t) upv = estimate(j, 1, ce);
+      }
+      if (set != nullptr) {
+        each_on(set, j, [&](int32_t i) {
+          const bool one = set->state[i] == MIPIVAR_ACTIVE1;
+          if (one ? x[j] < 0.5 : x[j] >= 0.5) return;
+          const int32_t sc = set->lincol[i];
+          if (sc < 0 || sc >= ncols) return;
+          const double v = violation(set, i, x[sc], t);
+          if (v == 0) return;
+          const int32_t dir = x[sc] > set->rhs[i] ? -1 : 1;
+          const double cost = posmap[sc] < 0 ? v * double(dir) * reduced_cost(sc)
+                                             : estimate(sc, dir, set->rhs[i]) * colscale(lp, sc);
+          double &p = one ? upv : dn;
+          p = std::max(p, cost);
+        });
+      }
+      down[k] = std::max(dn, 0.0);
+      up[k] = std::max(upv, 0.0);
+    }
+  }
+  zlvsys_free(a, &values);
+  zlvsys_free(a, &indices);
+  zlvsys_free(a, &rt);
+}
+
 }  // namespace
 
 void mipivar_branch_estimate(const MipSearchState *, const ZLVLP *lp, const IndicatorSet *set, int32_t j,
@@ -106,9 +196,10 @@ void mipivar_branch_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, i
                               const double *x, double t, double *down, double *up, int32_t *marks) {
   for (int32_t k = 0; k < n; ++k) down[k] = up[k] = 0.0;
   if (n <= 0 || lp == nullptr || lp->lpdata == nullptr) return;
-  // Quadratic problems carry no QP simplex working problem here: no
-  // penalty information.
-  if (ouris_is_qp(lp)) return;
+  if (ouris_is_qp(lp)) {
+    quadratic_penalties(env, lp, set, n, cols, x, t, down, up);
+    return;
+  }
   if (!ouris_has_simplex_solution(lp) || lp->solution == nullptr || solution_head(lp->solution) == nullptr ||
       superbas_setup_simplex(env, lp, 0, 1) != 0 || lp->dual == nullptr)
     return;

@@ -123,6 +123,19 @@ int32_t qpsutil_branch_position(const QpBranchWork *w, int32_t j, double *value)
   return q;
 }
 
+int qpsutil_kkt_column(ZLVENV *env, ZLVLP *kkt, int32_t v, DenseIndexedVec *out) {
+  if (kkt == nullptr || kkt->lpdata == nullptr || kkt->factor == nullptr || v < 0 || v >= kkt->lpdata->wcols ||
+      out == nullptr || out->dim < kkt->lpdata->rows)
+    return 1009;
+  DetClock *clock = detmt_env_clock(env);
+  SparseVec a;
+  sparse_get_column(kkt, v, &a);
+  sparse_dvec_clear(out, clock);
+  LuFactor *f = kkt->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), out, &a, clock); });
+  return 0;
+}
+
 int qpsutil_branch_pair(ZLVENV *env, QpBranchWork *w, int32_t j, double down_target, double up_target,
                         double *down, double *up) {
   *down = *up = 0;

@@ -20,6 +20,12 @@ struct QpRatioTest;
 int qpsutil_branchest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir, const DenseIndexedVec *column,
                       int32_t cand, double bound, double *estimate);
 
+// out := B^-1 a_v for KKT working column v through the KKT problem's
+// factor, dense over basis positions with the list of its nonzero
+// positions (out sized for the KKT rows). 0, or 1009 without a factor or
+// for a column out of range.
+int qpsutil_kkt_column(ZLVENV *env, ZLVLP *kkt, int32_t v, DenseIndexedVec *out);
+
 // The KKT problem of a QP made ready for branching estimates from the
 // basis of the QP simplex's last optimal run, and the scratch of one
 // estimate. Released by qpsutil_branch_release on every path.
