@@ -309,7 +309,8 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
           // Symmetry classes for solving the presolved LP folded.
           if (primal && dual && !folded && fold_wanted(env, lp, ps, method, qp)) {
             int32_t f = 0;
-            mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
+            status = mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
+            if (status != 0) break;
             folded = f != 0;
             if (folded && ps->dual_mode == 0) ps->dual_mode = -1;
           }
