@@ -17,6 +17,7 @@
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -741,8 +742,9 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
-  // problems, which the library does not have.
-  if (cone_mode) return 1811;
+  // problems: the cone records carry what their duals are made from, which
+  // this replay does not compute, so the solution has none.
+  if (cone_mode) ps->no_qcp_duals = 1;
   Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   R.rs = rstat;
   R.cs = cstat;
@@ -1099,9 +1101,7 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   if (type == UNPRESLV_MIP) {
     status = mippreso_postsolve(env, lp);
   } else if (type == UNPRESLV_QCP) {
-    // Quadratic constraints have no storage in the library yet, so there
-    // is nothing to carry back: refused.
-    status = 1811;
+    status = socppre_uncrush(env, lp);
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);
   }

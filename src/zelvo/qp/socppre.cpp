@@ -350,7 +350,8 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     }
     colbeg[size_t(n0)] = n0;
     PresolveCones pc{nq, 0, n0, colbeg.data(), colcnt.data(), conelist.data(), constant.data(),
-                     entrymap.data(), coneentry.data(), int32_t(coneentry.size())};
+                     entrymap.data(), coneentry.data(), int32_t(coneentry.size()),
+                     -1, nullptr, nullptr, 0, 0, 0};
     const std::vector<int32_t> cones = coneentry;
     int32_t moved = 0;
     std::vector<double> lb2 = LB, ub2 = UB;
