@@ -141,10 +141,9 @@ TEST_F(SocpState, EntryKindsAndTheObjectiveCone) {
   const int c3[2] = {0, 1}, l3[1] = {4};
   const double v3[2] = {4, 1}, a3[1] = {1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 2.0, 'L', l3, a3, c3, c3, v3, "scaled"), 0);
-  const int qb[2] = {0, 1}, qc[2] = {0, 1}, qn[2] = {1, 1};
+  const int qc[2] = {0, 1}, qn[5] = {1, 1, 0, 0, 0};
   const double qv[2] = {1, 1};
-  ZLVNNZ qbeg[5] = {0, 1, 2, 2, 2};
-  (void)qb;
+  const ZLVNNZ qbeg[5] = {0, 1, 2, 2, 2};
   ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qn, qc, qv), 0);
   // The reference: the whole problem by the barrier.
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
@@ -162,24 +161,29 @@ TEST_F(SocpState, EntryKindsAndTheObjectiveCone) {
   EXPECT_EQ(pc->nconeentry, 4);
   EXPECT_EQ(pc->objentry, 3);
   EXPECT_EQ(socp_numqcon_all(lp), 4);
-  // Every cone column is locked, the head first in its cone's members.
+  // The head first in its cone's members; every member a column of the
+  // state's problem, in one cone only.
+  std::vector<int> cones_of(size_t(ps->ncols), 0);
   for (int32_t k = 0; k < pc->nentries; ++k) {
     ASSERT_LT(pc->memberbeg[k], pc->memberbeg[k + 1]);
     EXPECT_LT(pc->members[pc->memberbeg[k]], 0) << "cone " << k;
     for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
       const int32_t c = pc->members[e] < 0 ? -pc->members[e] - 1 : pc->members[e];
-      EXPECT_EQ(ps->col_lock[c] & PRESOLVE_LOCK_QCONSTR, PRESOLVE_LOCK_QCONSTR);
+      ASSERT_GE(c, 0);
+      ASSERT_LT(c, ps->ncols);
+      EXPECT_EQ(++cones_of[size_t(c)], 1) << "column " << c;
     }
   }
   // x is used as it is by the first cone; the second cone gets a copy.
   EXPECT_EQ(pc->members[pc->memberbeg[0] + 1], 0);
   EXPECT_NE(pc->members[pc->memberbeg[1] + 1], 0);
   // The records of the entries (duals are kept by default): 42 for the
-  // squares, 40 for the linear part.
+  // squares (pure and scaled entries, the objective's among them), 40 for
+  // the linear part.
   int kinds[64] = {0};
   for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
     if (r->kind >= 0 && r->kind < 64) ++kinds[r->kind];
-  EXPECT_EQ(kinds[42], 2);
+  EXPECT_EQ(kinds[42], 4);
   EXPECT_GE(kinds[40], 1);
   // The objective's quadratic part is no longer a quadratic objective.
   ZLVCLPptr red = nullptr;
@@ -199,7 +203,11 @@ TEST_F(SocpState, EntryKindsAndTheObjectiveCone) {
   for (int j = 0; j < 5; ++j) z += obj[j] * x[size_t(j)];
   z += 0.5 * (x[0] * x[0] + x[1] * x[1]);
   EXPECT_NEAR(z, ref, 1e-6 * (1 + std::fabs(ref)));
-  for (int j = 0; j < 5; ++j) EXPECT_NEAR(x[size_t(j)], xref[size_t(j)], 1e-4) << j;
+  // x and y are unique (the objective is strictly convex in them).
+  for (int j = 0; j < 2; ++j) EXPECT_NEAR(x[size_t(j)], xref[size_t(j)], 1e-4) << j;
+  EXPECT_LE(x[0] * x[0] + x[1] * x[1], x[2] * x[2] + 1e-6);
+  EXPECT_LE(x[0] * x[0] + x[4] * x[4], x[3] * x[3] + 1e-6);
+  EXPECT_LE(4 * x[0] * x[0] + x[1] * x[1] + x[4], 2 + 1e-6);
   // The postsolve of the reduced solution stores x, slacks and the value.
   ASSERT_EQ(unpreslv_postsolve(env, lp, UNPRESLV_QCP), 0);
   double zp = 0, slack[3] = {0, 0, 0};

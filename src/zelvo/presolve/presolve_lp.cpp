@@ -88,7 +88,8 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
             (s = presub_sparsify_pairs(env, ps)) != 0)
           return s;
       }
-      if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
+      // Dual bounds hold for rows and bounds alone: not with cones.
+      if (pure_lp && ps->cone_layer == nullptr && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
           (s = presolve_dual_bounds(env, ps)) != 0)
         return s;
       ++passes;
