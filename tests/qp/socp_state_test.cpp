@@ -243,3 +243,46 @@ TEST_F(SocpState, QuadraticEqualityIsNotPresolved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cone bounds in the passes: x^2 + y^2 <= z^2 with z <= 1 and x, y pushed
+// up leaves no slack (the cone becomes bounds and leaves the reduced
+// problem), or cannot hold (infeasible).
+TEST_F(SocpState, ConeBoundsResolveCones) {
+  struct Case {
+    double xl, yl;
+    int status;
+  } cases[] = {{0.6, 0.8, 0}, {1.0, 1.0, 1117}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.xl);
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "tight");
+    const double obj[3] = {1, 1, -1}, lb[3] = {c.xl, c.yl, 0}, ub[3] = {2, 2, 1};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+    const int q[3] = {0, 1, 2};
+    const double v[3] = {1, 1, -1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+    // A row keeps the columns in the problem.
+    const double rhs = 10;
+    const char sense = 'L';
+    const ZLVNNZ beg = 0;
+    const int ind[3] = {0, 1, 2};
+    const double val[3] = {1, 2, 3};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVpresolve(env, lp, 4), c.status);
+    if (c.status != 0) continue;
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    if (red != nullptr) EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+    int nq = -1;
+    const std::vector<double> x = red != nullptr ? solve_reduced(env, lp, 3, &nq)
+                                                 : std::vector<double>(3, 0.0);
+    if (red == nullptr) ASSERT_EQ(ZLVuncrushx(env, lp, const_cast<double *>(x.data()), nullptr), 0);
+    EXPECT_NEAR(x[0], 0.6, 1e-9);
+    EXPECT_NEAR(x[1], 0.8, 1e-9);
+    EXPECT_NEAR(x[2], 1.0, 1e-9);
+  }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -65,6 +66,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
+          if (ps->cone_layer != nullptr && (s = socppre_state_conebounds(env, ps)) != 0) return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }
         if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)

@@ -128,6 +128,11 @@ int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **o
 // tol in magnitude are dropped.
 int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol);
 void socppre_freecones(ZLVENV *env, PresolveCones **pc);
+// The cone bound presolve over the state's cones: bounds of their columns
+// tightened in the state, resolved cones dropped (their columns unlocked,
+// counted as quadratic-constraint reductions), moved columns queued as
+// changed. 0, 1117 or 1001.
+int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // Gives the reduced problem p (columns col_keep[0..n) of the state) one
 // quadratic constraint per cone left: sum of the members' squares minus the
 // head's at most minus the cone's constant, named after the constraint it

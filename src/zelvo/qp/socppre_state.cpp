@@ -16,6 +16,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socpfact.h"
@@ -167,6 +168,35 @@ void socppre_freecones(ZLVENV *env, PresolveCones **pc) {
   zlvsys_free(a, &c->memberbeg);
   zlvsys_free(a, &c->members);
   zlvsys_free(a, pc);
+}
+
+int socppre_state_conebounds(ZLVENV *env, PresolveState *ps) {
+  auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || pc->dropped >= pc->nentries || pc->nconeentry == 0) return 0;
+  const int32_t n = std::min(pc->ncols, ps->ncols);
+  std::vector<double> l0(ps->lb, ps->lb + n), u0(ps->ub, ps->ub + n);
+  const int32_t dropped0 = pc->dropped;
+  int32_t changed = 0;
+  const int st = socppre_conebounds(env, pc, ps->ctype, ps->lb, ps->ub, &changed);
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t j = 0; j < n; ++j) {
+    if (pc->colcnt[j] == 0 && ps->col_lock != nullptr) ps->col_lock[j] &= ~PRESOLVE_LOCK_QCONSTR;
+    if (ps->col_count0[j] < 0) continue;
+    // The row activities follow each bound that moved (the column's rows
+    // are queued as changed with it).
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (l != l0[size_t(j)]) {
+      ps->lb[j] = l0[size_t(j)];
+      presolve_set_column_bound(ps, j, 'L', clock, l);
+    }
+    if (u != u0[size_t(j)]) {
+      ps->ub[j] = u0[size_t(j)];
+      presolve_set_column_bound(ps, j, 'U', clock, u);
+    }
+  }
+  ps->qconstr_reductions += pc->dropped - dropped0;
+  detclock_charge(clock, 2 * uint64_t(n));
+  return st;
 }
 
 int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol) {
