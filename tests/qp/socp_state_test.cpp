@@ -82,6 +82,23 @@ Problem cones(unsigned seed, bool maximise) {
   return b.finish(maximise);
 }
 
+// Small second-order cones linked by rows of both senses, some with a
+// constant (inactive ones among them).
+Problem chain(int k) {
+  Builder b(21);
+  std::vector<int> heads;
+  for (int c = 0; c < k; ++c) {
+    std::vector<int> tails;
+    for (int t = 0; t < 3; ++t) tails.push_back(b.add_col(b.uniform(-1, 1)));
+    const int h = b.add_col(0.0);
+    b.add_cone(h, tails, c % 3 == 0 ? 0.0 : 0.5, c % 3 == 0 ? 0.3 : 0.0);
+    if (!heads.empty())
+      b.add_row({heads.back(), h, tails[0]}, {1, 1, 1}, c % 2 ? 'L' : 'G', c % 2 ? -0.2 : 0.2);
+    heads.push_back(h);
+  }
+  return b.finish();
+}
+
 // The reduced problem of lp solved by the barrier, its x carried back.
 std::vector<double> solve_reduced(ZLVENVptr env, ZLVLPptr lp, int n, int *nqred) {
   ZLVCLPptr red = nullptr;
@@ -103,12 +120,13 @@ TEST_F(SocpState, ReducedProblemKeepsTheOptimum) {
   struct Case {
     unsigned seed;
     bool maximise;
-  } cases[] = {{3, false}, {4, true}, {9, false}};
+  } cases[] = {{3, false}, {4, true}, {9, false}, {10, true}, {11, false}, {12, true},
+               {13, false}, {14, true}, {15, false}, {16, true}, {17, false}, {18, true}, {0, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.seed);
     ZLVfreeprob(env, &lp);
     lp = ZLVcreateprob(env, nullptr, "cones");
-    const Problem p = cones(c.seed, c.maximise);
+    const Problem p = c.seed == 0 ? chain(40) : cones(c.seed, c.maximise);
     socp_test::load(env, lp, p);
     const int n = int(p.c.size());
     ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);

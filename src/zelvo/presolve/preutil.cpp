@@ -827,9 +827,6 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     ps->updatable = 0;
     const int s = socppre_state_input(env, working, ps, &cones);
     if (s != 0) return s;
-    // The aggregator's runs are left out while the state holds cones: on
-    // generated cone programs they left an infeasible reduced problem.
-    if (cones != nullptr) ps->mask1 |= 0x4000;
   }
   // Counters and sizes.
   ps->step_limit = 2100000000;
