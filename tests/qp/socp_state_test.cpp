@@ -2,7 +2,8 @@
 // state: the cone form of the constraints (plain, rotated and scaled cones,
 // ellipsoids with a linear part, a quadratic objective) in the reduced
 // problem, its solution carried back by the uncrush and by the postsolve
-// with the optimum unchanged, and the reduction stack's cone records.
+// (row duals, reduced costs and the constraints' dual vectors from the
+// stack's cone records) with the optimum unchanged, and the cone bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,8 +40,12 @@ void expect_feasible(const Problem &p, const std::vector<double> &x, double tol)
   for (size_t i = 0; i < p.rows.size(); ++i) {
     const auto &r = p.rows[i];
     const double a = socp_test::row_activity(r, x);
-    if (r.sense == 'L' || r.sense == 'E') EXPECT_LE(a, r.rhs + tol) << "row " << i;
-    if (r.sense == 'G' || r.sense == 'E') EXPECT_GE(a, r.rhs - tol) << "row " << i;
+    if (r.sense == 'L' || r.sense == 'E') {
+      EXPECT_LE(a, r.rhs + tol) << "row " << i;
+    }
+    if (r.sense == 'G' || r.sense == 'E') {
+      EXPECT_GE(a, r.rhs - tol) << "row " << i;
+    }
     if (r.sense == 'R') {
       EXPECT_GE(a, std::min(r.rhs, r.rhs + r.rng) - tol) << "row " << i;
       EXPECT_LE(a, std::max(r.rhs, r.rhs + r.rng) + tol) << "row " << i;
@@ -111,7 +116,9 @@ std::vector<double> solve_reduced(ZLVENVptr env, ZLVLPptr lp, int n, int *nqred)
   EXPECT_EQ(ZLVgetstat(env, r), 1);
   const int rn = ZLVgetnumcols(env, r);
   std::vector<double> rx(size_t(rn > 0 ? rn : 1));
-  if (rn > 0) EXPECT_EQ(ZLVgetx(env, r, rx.data(), 0, rn - 1), 0);
+  if (rn > 0) {
+    EXPECT_EQ(ZLVgetx(env, r, rx.data(), 0, rn - 1), 0);
+  }
   EXPECT_EQ(ZLVuncrushx(env, lp, x.data(), rx.data()), 0);
   return x;
 }
@@ -135,6 +142,10 @@ TEST_F(SocpState, ReducedProblemKeepsTheOptimum) {
     EXPECT_GE(nq, 1);
     expect_feasible(p, x, 1e-6);
     EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+    // The postsolve stores the solution with its duals: rows, cones,
+    // stationarity and the duality gap checked at the problem's data.
+    ASSERT_EQ(unpreslv_postsolve(env, lp, UNPRESLV_QCP), 0);
+    socp_test::check_solution(env, lp, p, 1e-5);
     // The whole problem solved reaches the same value.
     ASSERT_EQ(ZLVbaropt(env, lp), 0);
     double z = 0;
@@ -292,11 +303,15 @@ TEST_F(SocpState, ConeBoundsResolveCones) {
     if (c.status != 0) continue;
     ZLVCLPptr red = nullptr;
     ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
-    if (red != nullptr) EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+    if (red != nullptr) {
+      EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+    }
     int nq = -1;
     const std::vector<double> x = red != nullptr ? solve_reduced(env, lp, 3, &nq)
                                                  : std::vector<double>(3, 0.0);
-    if (red == nullptr) ASSERT_EQ(ZLVuncrushx(env, lp, const_cast<double *>(x.data()), nullptr), 0);
+    if (red == nullptr) {
+      ASSERT_EQ(ZLVuncrushx(env, lp, const_cast<double *>(x.data()), nullptr), 0);
+    }
     EXPECT_NEAR(x[0], 0.6, 1e-9);
     EXPECT_NEAR(x[1], 0.8, 1e-9);
     EXPECT_NEAR(x[2], 1.0, 1e-9);

@@ -140,6 +140,13 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // presolve removed keeps the removed columns' values in its right-hand side.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
+// Dual vectors of lp's quadratic constraints (and of the objective's cone,
+// last) from the cone records of the stack: what the rows of each entry's
+// cone form carry to the stationarity of the problem's columns, at the
+// presolve-space row duals pi and reduced costs dj of the replay, with the
+// reduced problem's cone duals for the columns a cone holds. They replace
+// the ones of lp's solution record. pi and dj are in the replay's sense.
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj);
 // Number of dual vectors of quadratic constraints a solution of lp carries.
 int32_t socp_numqcon_all(const ZLVLP *lp);
 // Postsolve of a quadratically constrained problem whose state holds a cone

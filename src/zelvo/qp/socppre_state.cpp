@@ -320,7 +320,11 @@ int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double to
         ind.push_back(q->linind[t]);
         val.push_back(0.0);
       }
-      if (W.status == 0 && duals) st = push(env, ps, 42, k, 0.0, int32_t(ind.size() / 2), ind, val);
+      if (W.status == 0 && duals) {
+        st = push(env, ps, 42, k, 0.0, int32_t(ind.size() / 2), ind, val);
+        // The pairs of the quadratic terms come first; their number.
+        if (st == 0) ps->reduction_top->val1 = double(q->quadcnt);
+      }
     } else {
       // Factored: one new column and row per factor column that carries
       // anything, positions mapped to variables through the factor's list.
@@ -503,6 +507,9 @@ int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZL
   std::vector<double> val;
   int32_t pos = 0;
   uint64_t work = 0;
+  // The entry map ends as each cone's position among the reduced problem's
+  // constraints (-1 for a cone that got none).
+  std::vector<int32_t> posof(size_t(pc->nentries), -1);
   for (int32_t t = 0; t < pc->nconeentry; ++t) {
     const int32_t k = pc->coneentry[t];
     if (pc->entrymap[k] < 0) continue;
@@ -542,9 +549,157 @@ int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZL
     const int s = socpload_addqconstr(env, p, 0, int64_t(idx.size()), rhs, 'L', nullptr, nullptr,
                                       idx.data(), idx.data(), val.data(), name);
     if (s != 0) return s;
-    ++pos;
+    posof[size_t(k)] = pos++;
   }
+  for (int32_t k = 0; k < pc->nentries; ++k) pc->entrymap[k] = posof[size_t(k)];
   detmt_charge(env, work + uint64_t(pc->nconeentry));
+  return 0;
+}
+
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
+  PresolveState *ps = lp->presolve;
+  const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
+  SolutionRecord *sol = lp->solution;
+  if (pc == nullptr || sol == nullptr) return 0;
+  Allocator *a = env->allocator;
+  const LpData *d = lp->lpdata;
+  const int32_t n0 = d->cols, N = ps->ncols, M = ps->nrows;
+  const int32_t nq = std::max(ps->num_qconstrs, socpqry_numqconstrs(env, lp));
+  const int32_t nvec = socp_numqcon_all(lp);
+  // Reduced problem's cone duals on the state's columns, in the sense the
+  // solution record keeps (as the replayed row duals are).
+  std::vector<double> cd(size_t(N > 0 ? N : 1), 0.0);
+  const ZLVLP *q = ps->presolved;
+  const double sense = ps->obj_sense < 0 ? -1.0 : 1.0;
+  uint64_t work = 0;
+  if (q != nullptr && q->solution != nullptr && q->solution->qcvec != nullptr) {
+    const int32_t qn = q->lpdata->cols;
+    std::vector<int32_t> back(size_t(qn > 0 ? qn : 1), -1);
+    for (int32_t j = 0; j < N; ++j)
+      if (ps->col_code[j] >= 0 && ps->col_code[j] < qn) back[size_t(ps->col_code[j])] = j;
+    const SolutionRecord *rs = q->solution;
+    for (int32_t v = 0; v < rs->qcvec_count; ++v)
+      for (int32_t t = 0; t < rs->qcvec[v].count; ++t) {
+        const int32_t rj = rs->qcvec[v].indices[t];
+        if (rj >= 0 && rj < qn && back[size_t(rj)] >= 0) cd[size_t(back[size_t(rj)])] += rs->qcvec[v].values[t];
+        ++work;
+      }
+  }
+  // Dense accumulators per vector, over the problem's columns.
+  std::vector<std::vector<double>> acc(size_t(nvec > 0 ? nvec : 1));
+  auto vec_of = [&](int32_t k) -> std::vector<double> * {
+    const int32_t v = k == pc->objentry ? nvec - 1 : k;
+    if (k < 0 || v < 0 || v >= nvec || (k != pc->objentry && k >= nq)) return nullptr;
+    auto &w = acc[size_t(v)];
+    if (w.empty()) w.assign(size_t(n0 > 0 ? n0 : 1), 0.0);
+    return &w;
+  };
+  auto PI = [&](int32_t r) { return r >= 0 && r < M ? pi[r] : 0.0; };
+  auto DJ = [&](int32_t j) { return j >= 0 && j < N && dj != nullptr ? dj[j] : 0.0; };
+  // Records oldest first; the rows of a factored entry follow its head
+  // record.
+  std::vector<const ReductionRecord *> recs;
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
+    if (r->kind == 29 || (r->kind >= 39 && r->kind <= 42)) recs.push_back(r);
+  std::reverse(recs.begin(), recs.end());
+  int32_t factored = -1;
+  const bool bit0 = (ps->hidden_1100 & 1) != 0;
+  for (const ReductionRecord *r : recs) {
+    const int32_t *I = r->indices;
+    const double *V = r->values;
+    work += uint64_t(r->count > 0 ? r->count : 0) + 1;
+    switch (r->kind) {
+      case 29: {
+        if (r->index == -1) {
+          factored = r->count >= 1 ? I[0] : -1;
+          break;
+        }
+        std::vector<double> *w = vec_of(factored);
+        if (w == nullptr) break;
+        const double p = PI(r->index);
+        for (int32_t t = 0; t < r->count; ++t)
+          if (I[t] >= 0 && I[t] < n0) (*w)[size_t(I[t])] += V[t] * p;
+        break;
+      }
+      case 39: {
+        std::vector<double> *w = vec_of(r->index);
+        if (w == nullptr || r->count < 0) break;
+        const double p = PI(I[0]);
+        for (int32_t t = 0; t < r->count; ++t)
+          if (I[t + 1] >= 0 && I[t + 1] < n0) (*w)[size_t(I[t + 1])] += V[t + 1] * p;
+        break;
+      }
+      case 40: {
+        std::vector<double> *w = vec_of(r->index);
+        if (w == nullptr) break;
+        const int32_t head = bit0 ? 2 : 1;
+        const double p1 = PI(I[0]), p2 = bit0 ? PI(I[1]) : 0.0;
+        for (int32_t t = 0; t < r->count; ++t) {
+          const int32_t j = I[head + t];
+          if (j >= 0 && j < n0) (*w)[size_t(j)] += V[head + t] * (0.5 * p1 + (bit0 ? p2 : 0.0));
+        }
+        break;
+      }
+      case 42: {
+        std::vector<double> *w = vec_of(r->index);
+        if (w == nullptr) break;
+        // A column in the cone as it is: its cone dual; a copy y = f x: the
+        // dual of the copy's row, from the copy's stationarity.
+        const int32_t pairs = std::min<int32_t>(r->count, int32_t(r->val1));
+        for (int32_t t = 0; t < pairs; ++t) {
+          const int32_t x = I[2 * t], y = I[2 * t + 1];
+          if (x < 0 || x >= n0 || y < 0 || y >= N) continue;
+          (*w)[size_t(x)] += y == x ? cd[size_t(x)] : V[2 * t] * (cd[size_t(y)] + DJ(y));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // A factored entry and a linear part hold no column of the problem in
+  // their cones: their rows carry everything. The linear terms' pairs of a
+  // kind 42 record are left to the entry's record 40.
+  auto *vecs = static_cast<SparseVec *>(zlvsys_calloc(a, size_t(nvec > 0 ? nvec : 1), sizeof(SparseVec)));
+  if (vecs == nullptr) return 1001;
+  int st = 0;
+  const double out = sense * (d->objsen < 0 ? -1.0 : 1.0);
+  for (int32_t v = 0; v < nvec && st == 0; ++v) {
+    const auto &w = acc[size_t(v)];
+    int32_t cnt = 0;
+    for (double e : w) cnt += e != 0.0;
+    SparseVec &sv = vecs[v];
+    sv.indices = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cnt > 0 ? cnt : 1) * sizeof(int32_t)));
+    sv.values = static_cast<double *>(zlvsys_malloc(a, size_t(cnt > 0 ? cnt : 1) * sizeof(double)));
+    if (sv.indices == nullptr || sv.values == nullptr) {
+      st = 1001;
+      break;
+    }
+    for (int32_t j = 0; j < int32_t(w.size()) && j < n0; ++j)
+      if (w[size_t(j)] != 0.0) {
+        sv.indices[sv.count] = j;
+        sv.values[sv.count++] = w[size_t(j)] * out;
+      }
+    work += w.size();
+  }
+  if (st != 0) {
+    for (int32_t v = 0; v < nvec; ++v) {
+      zlvsys_free(a, &vecs[v].indices);
+      zlvsys_free(a, &vecs[v].values);
+    }
+    zlvsys_free(a, &vecs);
+    return st;
+  }
+  if (sol->qcvec != nullptr) {
+    for (int32_t v = 0; v < sol->qcvec_count; ++v) {
+      zlvsys_free(a, &sol->qcvec[v].indices);
+      zlvsys_free(a, &sol->qcvec[v].values);
+    }
+    zlvsys_free(a, &sol->qcvec);
+  }
+  sol->qcvec = vecs;
+  sol->qcvec_count = nvec;
+  detmt_charge(env, work);
   return 0;
 }
 
