@@ -315,6 +315,13 @@ TEST_F(SocpState, ConeBoundsResolveCones) {
     EXPECT_NEAR(x[0], 0.6, 1e-9);
     EXPECT_NEAR(x[1], 0.8, 1e-9);
     EXPECT_NEAR(x[2], 1.0, 1e-9);
+    // The dropped cone leaves no duals: the postsolve stores none.
+    ASSERT_EQ(unpreslv_postsolve(env, lp, UNPRESLV_QCP), 0);
+    EXPECT_EQ(lp->solution->drow[0], nullptr);
+    EXPECT_EQ(lp->solution->dcol, nullptr);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 0.6 + 0.8 - 1.0, 1e-9);
   }
 }
 

@@ -131,7 +131,8 @@ void socppre_freecones(ZLVENV *env, PresolveCones **pc);
 // The cone bound presolve over the state's cones: bounds of their columns
 // tightened in the state, resolved cones dropped (their columns unlocked,
 // counted as quadratic-constraint reductions), moved columns queued as
-// changed. 0, 1117 or 1001.
+// changed; after any change the solution carries no duals. 0, 1117 or
+// 1001.
 int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // Gives the reduced problem p (columns col_keep[0..n) of the state) one
 // quadratic constraint per cone left: sum of the members' squares minus the

@@ -194,8 +194,13 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps) {
       presolve_set_column_bound(ps, j, 'U', clock, u);
     }
   }
+  // Bounds moved and cones dropped here leave no records their duals could
+  // be made from: the solution then carries none.
+  int32_t moved = 0;
+  for (int32_t j = 0; j < n; ++j) moved += ps->lb[j] != l0[size_t(j)] || ps->ub[j] != u0[size_t(j)];
+  if (moved > 0 || pc->dropped > dropped0) ps->no_qcp_duals = 1;
   ps->qconstr_reductions += pc->dropped - dropped0;
-  detclock_charge(clock, 2 * uint64_t(n));
+  detclock_charge(clock, 3 * uint64_t(n));
   return st;
 }
 
