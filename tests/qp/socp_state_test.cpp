@@ -326,3 +326,25 @@ TEST_F(SocpState, ConeBoundsResolveCones) {
 }
 
 }  // namespace
+
+namespace {
+
+// A head whose lower bound lies a little below zero gets zero in the
+// reduced problem, whose barrier would take a negative head for a
+// constraint that is not convex.
+TEST_F(SocpState, HeadBelowZeroStartsAtZero) {
+  const double obj[3] = {-1, -1, 0}, lb[3] = {-kInf, -kInf, -1e-11}, ub[3] = {kInf, kInf, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int q[3] = {0, 1, 2};
+  const double v[3] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  int nq = 0;
+  const std::vector<double> x = solve_reduced(env, lp, 3, &nq);
+  EXPECT_EQ(nq, 1);
+  EXPECT_NEAR(x[0] + x[1], std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(x[2], 1.0, 1e-6);
+}
+
+}  // namespace

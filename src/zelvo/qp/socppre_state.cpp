@@ -15,6 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -529,6 +530,13 @@ int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZL
       if (r >= 0) {
         idx.push_back(r);
         val.push_back(hd ? -1.0 : 1.0);
+        // A head takes no negative value.
+        if (hd && p->lpdata->lb[r] < 0.0) {
+          const char lu = 'L';
+          const double zero = 0.0;
+          const int s = uchange_chgbds(env, p, 1, &r, &lu, &zero);
+          if (s != 0) return s;
+        }
         continue;
       }
       // A cone column presolve removed is fixed: its square moves to the
