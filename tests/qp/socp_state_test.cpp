@@ -345,6 +345,14 @@ TEST_F(SocpState, HeadBelowZeroStartsAtZero) {
   EXPECT_EQ(nq, 1);
   EXPECT_NEAR(x[0] + x[1], std::sqrt(2.0), 1e-6);
   EXPECT_NEAR(x[2], 1.0, 1e-6);
+  // The whole problem by the barrier, with presolve on and off.
+  for (const int preind : {0, 1}) {
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0) << preind;
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -std::sqrt(2.0), 1e-6) << preind;
+  }
 }
 
 }  // namespace
