@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "qp_envlp.h"
@@ -353,6 +354,58 @@ TEST_F(SocpState, HeadBelowZeroStartsAtZero) {
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, -std::sqrt(2.0), 1e-6) << preind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With names, the columns and rows of the cone form are named QCV0, ... and
+// QCR0, ... after the problem's own.
+TEST_F(SocpState, ConeFormNames) {
+  const Problem p = cones(3, false);
+  socp_test::load(env, lp, p);
+  const int n = int(p.c.size()), m = int(p.rows.size());
+  std::vector<std::string> cn, rn;
+  std::vector<char *> cp, rp;
+  std::vector<int> ci, ri;
+  for (int j = 0; j < n; ++j) cn.push_back("col" + std::to_string(j));
+  for (int i = 0; i < m; ++i) rn.push_back("row" + std::to_string(i));
+  for (int j = 0; j < n; ++j) {
+    cp.push_back(cn[size_t(j)].data());
+    ci.push_back(j);
+  }
+  for (int i = 0; i < m; ++i) {
+    rp.push_back(rn[size_t(i)].data());
+    ri.push_back(i);
+  }
+  ASSERT_EQ(ZLVchgcolname(env, lp, n, ci.data(), cp.data()), 0);
+  ASSERT_EQ(ZLVchgrowname(env, lp, m, ri.data(), rp.data()), 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const int rn_cols = ZLVgetnumcols(env, red), rn_rows = ZLVgetnumrows(env, red);
+  ASSERT_GT(rn_cols, n);
+  ASSERT_GT(rn_rows, m);
+  char *name = nullptr;
+  char buf[64];
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVgetcolname(env, red, &name, buf, sizeof buf, &surplus, 0, 0), 0);
+  EXPECT_STREQ(name, "col0");
+  // After the range columns of the ranged rows.
+  int ranged = 0;
+  for (const auto &r : p.rows) ranged += r.sense == 'R';
+  ASSERT_EQ(ZLVgetcolname(env, red, &name, buf, sizeof buf, &surplus, n + ranged, n + ranged), 0);
+  EXPECT_STREQ(name, "QCV0");
+  ASSERT_EQ(ZLVgetrowname(env, red, &name, buf, sizeof buf, &surplus, m, m), 0);
+  EXPECT_STREQ(name, "QCR0");
+  int nq = 0;
+  const std::vector<double> x = solve_reduced(env, lp, n, &nq);
+  EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
 }
 
 }  // namespace
