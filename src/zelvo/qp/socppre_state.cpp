@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -171,7 +172,8 @@ void socppre_freecones(ZLVENV *env, PresolveCones **pc) {
   zlvsys_free(a, pc);
 }
 
-int socppre_state_conebounds(ZLVENV *env, PresolveState *ps) {
+namespace {
+int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
   auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
   if (pc == nullptr || pc->dropped >= pc->nentries || pc->nconeentry == 0) return 0;
   const int32_t n = std::min(pc->ncols, ps->ncols);
@@ -204,8 +206,11 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps) {
   detclock_charge(clock, 3 * uint64_t(n));
   return st;
 }
+}  // namespace
 
-int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol) {
+
+namespace {
+int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol) {
   Allocator *a = env->allocator;
   DetClock *clock = detmt_env_clock(env);
   const int32_t n = ps->ncols, m = ps->nrows, ne = ci->nentries;
@@ -501,8 +506,11 @@ int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double to
                              uint64_t(allmembers.size()));
   return 0;
 }
+}  // namespace
 
-int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
+
+namespace {
+int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n) {
   (void)col_keep;
   (void)n;
@@ -568,8 +576,11 @@ int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZL
   detmt_charge(env, work + uint64_t(pc->nconeentry));
   return 0;
 }
+}  // namespace
 
-int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
+
+namespace {
+int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
   PresolveState *ps = lp->presolve;
   const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
   SolutionRecord *sol = lp->solution;
@@ -715,6 +726,8 @@ int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *d
   detmt_charge(env, work);
   return 0;
 }
+}  // namespace
+
 
 int32_t socp_numqcon_all(const ZLVLP *lp) {
   const int32_t now = socpqry_numqconstrs(nullptr, lp);
@@ -789,4 +802,39 @@ int socppre_uncrush(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &x);
   zlvsys_free(a, &slack);
   return st;
+}
+
+// The scratch arrays of the cone form come from the standard containers:
+// a shortage ends the call with 1001, no exception leaves it.
+int socppre_state_conebounds(ZLVENV *env, PresolveState *ps) {
+  try {
+    return socppre_state_conebounds_body(env, ps);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol) {
+  try {
+    return socppre_reformulate_body(env, ps, ci, tol);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
+                             const int32_t *col_keep, int32_t n) {
+  try {
+    return socppre_reduced_qconstrs_body(env, lp, ps, p, col_keep, n);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
+  try {
+    return socppre_cone_duals_body(env, lp, pi, dj);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
