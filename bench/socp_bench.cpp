@@ -2,8 +2,8 @@
 // against their number of cone members (10^2 to 10^5), the assembly and
 // factorisation of the cone normal matrix at 1, 2, 4 and 8 threads, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
-// problem (no iteration), and the normalisation and classification of its
-// quadratic constraints alone.
+// problem (no iteration), the normalisation and classification of its
+// quadratic constraints alone, and its presolve through the presolve state.
 //
 //   build/bench/bench_socp_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -243,6 +243,19 @@ void BM_ConePresolve(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ConePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+// Presolve of a quadratically constrained problem through its presolve
+// state: the cone form of its constraints, the passes and the reduced
+// problem with its cones (arg 1 as above).
+void BM_ConeStatePresolve(benchmark::State &state) {
+  const int members = int(state.range(0));
+  Env e;
+  build_cones(e.env, e.lp, members, state.range(1) != 0);
+  ZLVsetintparam(e.env, 1043, 0);
+  for (auto _ : state)
+    if (ZLVpresolve(e.env, e.lp, 4) != 0) state.SkipWithError("presolve failed");
+}
+BENCHMARK(BM_ConeStatePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

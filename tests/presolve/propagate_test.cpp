@@ -150,6 +150,27 @@ TEST_F(Engine, SpecialOrderedSets) {
   EXPECT_EQ(ub[7], 0);
 }
 
+TEST_F(Engine, QuadraticConstraints) {
+  // x^2 + y^2 <= 4 bounds both free columns by 2; 9 - z^2 - w >= 0 with w
+  // in [0, 5] bounds z by 3; x^2 + y^2 <= -1 cannot hold.
+  Model m{{-1e20, -1e20, -1e20, 0}, {1e20, 1e20, 1e20, 5}, {}, {}, "", {}, {}, "CCCC"};
+  ASSERT_EQ(load(env, lp, m), 0);
+  const int q1[2] = {0, 1}, l2[1] = {3}, q2[1] = {2};
+  const double v1[2] = {1, 1}, a2[1] = {-1}, v2[1] = {-1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, q1, q1, v1, nullptr), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, -9.0, 'G', l2, a2, q2, q2, v2, nullptr), 0);
+  std::vector<double> lb(4), ub(4);
+  ASSERT_EQ(ZLVbasicpresolve(env, lp, lb.data(), ub.data(), nullptr), 0);
+  for (int j : {0, 1}) {
+    EXPECT_NEAR(lb[j], -2.0, 1e-6) << j;
+    EXPECT_NEAR(ub[j], 2.0, 1e-6) << j;
+  }
+  EXPECT_NEAR(lb[2], -3.0, 1e-6);
+  EXPECT_NEAR(ub[2], 3.0, 1e-6);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, -1.0, 'L', nullptr, nullptr, q1, q1, v1, nullptr), 0);
+  EXPECT_EQ(ZLVbasicpresolve(env, lp, lb.data(), ub.data(), nullptr), 1117);
+}
+
 TEST_F(Engine, RoundLimitStopsAChainOfFiniteTightenings) {
   // x_{k+1} <= x_k - 1 over 60 columns: each round tightens one more bound;
   // after round 33 a round that makes no infinite bound finite ends it.

@@ -209,9 +209,14 @@ TEST(Postsolve, UnsolvedPresolvedProblemHasNoBasis) {
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC), 1262);
   EXPECT_EQ(s.errors.all, "");
   // The mixed-integer postsolve finds no solution of the presolved
-  // problem; the quadratically constrained one is not part of the build.
+  // problem; the quadratically constrained one stores the point the stack
+  // gives from zero values, neither primal nor dual feasible.
   EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_MIP), 1217);
-  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_QCP), 1811);
+  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_QCP), 0);
+  int pfeas = -1, dfeas = -1;
+  ASSERT_EQ(ZLVsolninfo(s.env, s.lp, nullptr, nullptr, &pfeas, &dfeas), 0);
+  EXPECT_EQ(pfeas, 0);
+  EXPECT_EQ(dfeas, 0);
 }
 
 // Values-only postsolve after a solve that left no presolved solution

@@ -43,7 +43,7 @@ struct Cones {
     }
     for (int j = 0; j <= n; ++j) beg[size_t(j)] = j;
     pc = {int32_t(cones.size()), 0, n, beg.data(), cnt.data(), list.data(), constant.data(),
-          map.data(), entries.data(), int32_t(cones.size())};
+          map.data(), entries.data(), int32_t(cones.size()), -1, nullptr, nullptr, 0, 0, 0};
   }
 };
 

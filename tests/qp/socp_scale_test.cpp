@@ -18,6 +18,8 @@
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/model/load.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/qp/socpadat.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socputil.h"
 
@@ -215,6 +217,34 @@ class SocpNormal : public SocpScale {
     }
     col(0.0, {0, 1});  // an ordinary column
   }
+  // The supernode assembly against the column form over two blocks: the
+  // first half of the rows with every row below it, then the second half.
+  void compare_forms() {
+    const int32_t m = model->problem->rows, h = m / 2;
+    FactorRequest req;
+    req.model = model;
+    req.conedata = model->work->socp;
+    DetClock *clk = barinit_clock(env);
+    std::vector<int32_t> rows(static_cast<size_t>(m)), posmap(static_cast<size_t>(m), -1);
+    for (int32_t i = 0; i < m; ++i) rows[size_t(i)] = i;
+    for (const int32_t f : {0, h}) {
+      const int32_t w = f == 0 ? h : m - h, c = m - f;
+      const size_t blen = size_t(int64_t(c) * w - int64_t(w) * (w - 1) / 2);
+      std::vector<double> B(blen, 0.0), diag(static_cast<size_t>(w), 0.0);
+      socpadat_supernode(&req, f, c, w, rows.data() + f, posmap.data(), B.data(), diag.data(), clk);
+      for (int32_t t = 0; t < w; ++t) {
+        std::vector<double> v(static_cast<size_t>(m), 0.0);
+        socpadat_column(&req, f + t, v.data(), clk);
+        EXPECT_NEAR(diag[size_t(t)], v[size_t(f + t)], 1e-12 * (1 + std::fabs(v[size_t(f + t)])));
+        for (int32_t p = t; p < c; ++p) {
+          const double got = p < w ? B[size_t(int64_t(p) * (p + 1) / 2 + t)]
+                                   : B[size_t(int64_t(w) * (w + 1) / 2 + int64_t(p - w) * w + t)];
+          EXPECT_NEAR(got, v[size_t(f + p)], 1e-12 * (1 + std::fabs(v[size_t(f + p)])))
+              << "row " << f + p << ", column " << f + t;
+        }
+      }
+    }
+  }
   void check(int k, int small) {
     build(k, small);
     make_model();
@@ -249,6 +279,7 @@ class SocpNormal : public SocpScale {
     }
     ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
     socpopt_cone_vectors(env, model);
+    compare_forms();
     ASSERT_EQ(barengin_factor(env, model), 0);
     ASSERT_EQ(socpopt_big_cones_setup(env, model), 0);
     std::vector<double> r(static_cast<size_t>(m)), y(static_cast<size_t>(m)), back(static_cast<size_t>(m)),

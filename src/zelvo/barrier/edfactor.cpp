@@ -159,6 +159,19 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
   const FactorRequest *req = e->call;
   double *work = e->work;
   const DenseColumns *dc = req->model != nullptr ? req->model->dense : nullptr;
+  if (req->qdata == nullptr && req->qcdata == nullptr && req->conedata != nullptr) {
+    // Cone models: the whole supernode at once.
+    double *piv = e->pivots + j;
+    socpadat_supernode(req, j, c, w, R, e->posmap, B, piv, clk);
+    for (int32_t i = 0; i < w; ++i) {
+      if (piv[i] == 0.0 && dc != nullptr && dc->kind == 1) {
+        piv[i] = 1e-8;
+        B[int64_t(i) * (i + 1) / 2 + i] += 1e-8;
+      }
+      if (e->diag != nullptr) e->diag[j + i] = piv[i];
+    }
+    return;
+  }
   for (int32_t i = 0; i < w; ++i) {
     for (int32_t p = i; p < c; ++p) work[R[p]] = 0.0;
     if (req->qdata != nullptr)

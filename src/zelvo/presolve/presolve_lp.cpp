@@ -18,6 +18,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -65,6 +66,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
+          if (ps->cone_layer != nullptr && (s = socppre_state_conebounds(env, ps)) != 0) return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }
         if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
@@ -88,7 +90,8 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
             (s = presub_sparsify_pairs(env, ps)) != 0)
           return s;
       }
-      if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
+      // Dual bounds hold for rows and bounds alone: not with cones.
+      if (pure_lp && ps->cone_layer == nullptr && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
           (s = presolve_dual_bounds(env, ps)) != 0)
         return s;
       ++passes;
@@ -254,8 +257,9 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   bool primal = true, dual = true;
   if (stubs_is_multiobj(lp)) {
     status = 1070;
-  } else if (qcp) {
-    // Quadratic constraints have no presolve here.
+  } else if (qcp && ouris_is_mip(lp)) {
+    // Quadratic constraints of a mixed-integer problem have no presolve
+    // here.
     status = 1811;
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;

@@ -28,6 +28,7 @@
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qppreso_sep.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -258,6 +259,11 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->form_list);
   ps->form_size = 0;
   release(a, &ps->qp_layer);
+  {
+    auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
+    socppre_freecones(env, &pc);
+    ps->cone_layer = nullptr;
+  }
   release(a, &ps->col_orbit);
   release(a, &ps->row_orbit);
   mipautom_free_symmetry(env, &ps->symmetry_rec);
@@ -610,9 +616,9 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   if (working_out != nullptr) *working_out = nullptr;
   if (aggregated_out != nullptr) *aggregated_out = 0;
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
-  // Aggregation of general-constraint columns and an objective held in a
-  // quadratic constraint both need the quadratic-constraint layer.
-  if (load_link_qc_count(lp) > 0) return 1811;
+  // The quadratic constraints of a mixed-integer problem have no presolve
+  // here; a continuous problem's go into the cone form of its state.
+  if (load_link_qc_count(lp) > 0 && ouris_is_mip(lp)) return 1811;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
@@ -700,12 +706,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Data whose presolve the library does not have: quadratic constraints,
-  // a general-constraint block left on a mixed-integer working problem, a
-  // reduced indicator set of a continuous problem that is no node problem,
-  // and Benders partitions.
+  // Data whose presolve the library does not have: quadratic constraints
+  // of a mixed-integer problem, a general-constraint block left on a
+  // mixed-integer working problem, a reduced indicator set of a continuous
+  // problem that is no node problem, and Benders partitions.
   const bool mip = ouris_is_mip(working) != 0;
-  if (load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+  if ((load_link_qc_count(working) > 0 && mip) || d->gconstr != nullptr ||
       (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
     return 1811;
   if (mip) {
@@ -723,6 +729,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->mask2 = masks[1];
   ps->mask3 = masks[2];
   ps->qcp_duals = iparam(env, ZLV_PARAM_CALCQCPDUALS);
+  ps->num_qconstrs = load_link_qc_count(working);
   if (mip) {
     ps->qcp_duals = 0;
     ps->no_qcp_duals = 1;
@@ -806,6 +813,21 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
                       ? 1
                       : 0;
   if (!mip && ps->predual == 1) ps->updatable = 0;
+  // Quadratic constraints (and a quadratic objective beside them) become
+  // cones of the state's problem; no dual form is made of it.
+  ConeInput *cones = nullptr;
+  struct ConeInputGuard {
+    ZLVENV *env;
+    ConeInput **ci;
+    ~ConeInputGuard() { socppre_freeinput(env, ci); }
+  } cone_guard{env, &cones};
+  const bool qcp = !mip && ps->num_qconstrs > 0;
+  if (qcp) {
+    ps->dual_mode = -1;
+    ps->updatable = 0;
+    const int s = socppre_state_input(env, working, ps, &cones);
+    if (s != 0) return s;
+  }
   // Counters and sizes.
   ps->step_limit = 2100000000;
   ps->lp_flags = working->mode_word;
@@ -821,12 +843,16 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->col_capacity = sh.n > 0 ? sh.n : 1;
   // Room for the rows, columns and entries of the separable form of Q.
   QpSepPlan qsep{};
-  if (lp->qpdata != nullptr && !mip) {
+  if (lp->qpdata != nullptr && !mip && !qcp) {
     const int s = qppreso_sep_plan(env, lp, mode, &qsep);
     if (s != 0) return s;
     if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;
     ps->row_capacity = std::max(1, sh.m + qsep.rows);
     ps->col_capacity = std::max(1, sh.n + qsep.cols);
+  }
+  if (cones != nullptr) {
+    ps->row_capacity = std::max(1, sh.m + cones->newrows);
+    ps->col_capacity = std::max(1, sh.n + cones->newcols);
   }
   ps->is_mip = mip ? 1 : 0;
   ps->feas_tol = dparam(env, ZLV_PARAM_EPRHS);
@@ -906,11 +932,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     for (int32_t j = 0; j < d->cols; ++j)
       for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t)
         if (!basic_ran || ps->row_code[d->matind[t]] >= 0) ++entries;
-    if (int64_t(entries) > INT64_MAX - sh.ranged - qsep.entries) status = 1012;
+    const int64_t more = qsep.entries + (cones != nullptr ? cones->nzest : 0);
+    if (int64_t(entries) > INT64_MAX - sh.ranged - more) status = 1012;
     entries += sh.ranged;
     sh.entries = entries;
     ps->nnz = entries;
-    ps->nnz_capacity = entries + qsep.entries > 0 ? entries + qsep.entries : 1;
+    ps->nnz_capacity = entries + more > 0 ? entries + more : 1;
     detclock_charge(clock, uint64_t(entries));
   }
   if (status == 0) first_pool_blocks(env, ps, sh);
@@ -928,7 +955,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
-  if (status == 0 && lp->qpdata != nullptr)
+  if (status == 0 && cones != nullptr) status = socppre_reformulate(env, ps, cones, 1e-13);
+  if (status == 0 && lp->qpdata != nullptr && !qcp)
     status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps, qsep.form) : qppreso_load_state(env, lp, ps);
   // The indicator constraints of a mixed-integer problem are presolved
   // with it.

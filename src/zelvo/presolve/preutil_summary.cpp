@@ -16,6 +16,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -239,6 +240,10 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
       if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
+      // The cones left become the presolved problem's quadratic
+      // constraints.
+      if (status == 0 && ps->cone_layer != nullptr)
+        status = socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.

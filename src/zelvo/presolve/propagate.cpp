@@ -14,6 +14,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/zlvproprnd.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -124,6 +125,39 @@ int sos2_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *cl
   detclock_charge(clock, uint64_t(s->count));
   return 0;
 }
+
+// ---- Quadratic constraints ---------------------------------------------------
+
+QconstrPropagator *qc_of(Propagator *p) { return reinterpret_cast<QconstrPropagator *>(p); }
+
+void qc_attach(PropagationContext *ctx, Propagator *p) {
+  QconstrPropagator *q = qc_of(p);
+  for (int32_t k = 0; k < q->count; ++k) propagate_watch(ctx, &q->entries[k]);
+}
+
+int qc_nothing(Propagator *, PropagationContext *, DetClock *) { return 0; }
+int qc_changed(Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) {
+  return 0;
+}
+
+int qc_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clock) {
+  QconstrPropagator *qp = qc_of(p);
+  const QConstrBlock *qb = ctx->lp != nullptr ? ctx->lp->qcdata : nullptr;
+  if (qb == nullptr || qp->qc < 0 || qp->qc >= qb->count) return 0;
+  const QConstr *q = qb->records[qp->qc];
+  if (q->quadcnt > INT32_MAX) return 0;
+  const int32_t nq = int32_t(q->quadcnt);
+  // An equality propagates as both of its inequalities.
+  for (const char sense : {q->sense == 'G' ? 'G' : 'L', q->sense == 'E' ? 'G' : '\0'}) {
+    if (sense == '\0') break;
+    proprnd_constraint_propagate(ctx, qp->count, qp->entries, sense, q->lincnt, q->linind, q->rhs,
+                                 q->linval, nq, q->quadrow, q->quadcol, q->quadval, ctx->lb,
+                                 ctx->ub, clock, ctx);
+  }
+  return 0;
+}
+
+const PropagatorOps kQconstrOps = {qc_attach, qc_nothing, qc_changed, qc_changed, qc_propagate};
 
 const PropagatorOps kSos1Ops = {sos_attach, sos_init, sos_lower_changed, sos_upper_changed,
                                 sos1_propagate};
@@ -375,10 +409,67 @@ int propagate_add_row_propagators(ZLVENV *env, PropagationContext *ctx, ZLVLP *l
   return 0;
 }
 
-int propagate_add_qconstr_propagators(ZLVENV *, PropagationContext *, ZLVLP *lp) {
-  // Quadratic constraints are held by the quadratic-constraint layer; a
-  // problem without them has no propagators of this kind.
-  return load_link_qc_count(lp) > 0 ? 1811 : 0;
+int propagate_add_qconstr_propagators(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp) {
+  const QConstrBlock *qb = lp->qcdata;
+  const int32_t nq = qb != nullptr ? qb->count : 0;
+  if (nq == 0) return 0;
+  if (ctx->nprops + nq > ctx->prop_cap) return 1001;
+  Allocator *a = env->allocator;
+  const int32_t n = ctx->ncols;
+  auto *mark = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(int32_t)));
+  if (mark == nullptr) return 1001;
+  int s = 0;
+  uint64_t work = 0;
+  for (int32_t k = 0; k < nq && s == 0; ++k) {
+    const QConstr *q = qb->records[k];
+    // Distinct columns, each index checked against the context's columns.
+    int32_t cnt = 0;
+    auto add = [&](int32_t j) {
+      if (j < 0 || j >= n) {
+        s = 1201;
+        return;
+      }
+      if (mark[j] != k + 1) {
+        mark[j] = k + 1;
+        ++cnt;
+      }
+    };
+    for (int32_t t = 0; t < q->lincnt && s == 0; ++t) add(q->linind[t]);
+    for (int64_t t = 0; t < q->quadcnt && s == 0; ++t) {
+      add(q->quadrow[t]);
+      add(q->quadcol[t]);
+    }
+    if (s != 0) break;
+    char *blk = static_cast<char *>(propagate_alloc_block(
+        ctx, int64_t(sizeof(QconstrPropagator)) + int64_t(sizeof(WatchEntry)) * (cnt > 0 ? cnt : 1), &s));
+    if (blk == nullptr) break;
+    QconstrPropagator *p = reinterpret_cast<QconstrPropagator *>(blk);
+    p->head.ops = &kQconstrOps;
+    p->head.kind = PROP_KIND_QCONSTR;
+    p->count = cnt;
+    p->qc = k;
+    p->entries = reinterpret_cast<WatchEntry *>(blk + sizeof(QconstrPropagator));
+    const int64_t idx = ctx->nprops;
+    int32_t w = 0;
+    auto fill = [&](int32_t j) {
+      if (mark[j] == k + 1) {
+        mark[j] = -(k + 1);
+        propagate_fill_watch_entry(&p->entries[w++], idx, j);
+      }
+    };
+    for (int32_t t = 0; t < q->lincnt; ++t) fill(q->linind[t]);
+    for (int64_t t = 0; t < q->quadcnt; ++t) {
+      fill(q->quadrow[t]);
+      fill(q->quadcol[t]);
+    }
+    ctx->props[ctx->nprops++] = &p->head;
+    p->head.ops->attach(ctx, &p->head);
+    work += uint64_t(q->lincnt) + 2 * uint64_t(q->quadcnt);
+  }
+  zlvsys_free(a, &mark);
+  if (s == 0) ctx->needs_reset = 1;
+  detclock_charge(detmt_env_clock(env), work + uint64_t(nq));
+  return s;
 }
 
 int propagate_add_sos_propagators(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp) {

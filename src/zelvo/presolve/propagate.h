@@ -67,6 +67,15 @@ struct SosPropagator {
   WatchEntry *entries;
 };
 
+// Quadratic constraint of the problem's block: its distinct columns (the
+// linear part's, then the quadratic pairs', each once) watched.
+struct QconstrPropagator {
+  Propagator head;
+  int32_t count;
+  int32_t qc;
+  WatchEntry *entries;
+};
+
 // Linked index list, last in first out; next -2 marks an index not listed.
 struct PropList {
   int64_t count;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -17,6 +18,7 @@
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -741,8 +743,9 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
-  // problems, which the library does not have.
-  if (cone_mode) return 1811;
+  // problems: the cone records are left for the dual vectors made from
+  // them after the replay.
+  (void)cone_mode;
   Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   R.rs = rstat;
   R.cs = cstat;
@@ -1036,6 +1039,10 @@ int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const d
 
 }  // namespace
 
+namespace {
+int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone);
+}  // namespace
+
 int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   if (!ouris_is_problem(lp)) return 1009;
   PresolveState *ps = lp->presolve;
@@ -1099,9 +1106,14 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   if (type == UNPRESLV_MIP) {
     status = mippreso_postsolve(env, lp);
   } else if (type == UNPRESLV_QCP) {
-    // Quadratic constraints have no storage in the library yet, so there
-    // is nothing to carry back: refused.
-    status = 1811;
+    // The simple mapping when asked for, else the values and duals
+    // through the stack.
+    const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
+    if ((mode != nullptr && std::strcmp(mode, "yes") == 0) || ps->cone_layer == nullptr)
+      status = socppre_uncrush(env, lp);
+    else
+      status = postsolve_values(env, lp, ps->no_qcp_duals != 0 ? UNPRESLV_PRIMAL : UNPRESLV_SOLUTION,
+                                nullptr, nullptr, true);
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);
   }
@@ -1110,6 +1122,12 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
 }
 
 int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat) {
+  return postsolve_values(env, lp, type, rstat, cstat, false);
+}
+
+namespace {
+
+int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 1009;
   Allocator *a = env->allocator;
@@ -1205,7 +1223,7 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
       dual_feasible = ps->dual_mode != -1 ? ouris_is_primal_feasible(q) : ouris_is_dual_feasible(q);
   }
   int status = unpreslv_replay(env, lp, rstat, cstat, x, slack, pi, dj, basis_mode ? 0 : 1,
-                               refill_on, dual_feasible, 0);
+                               refill_on, dual_feasible, cone ? 1 : 0);
   if (status != 0) {
     release();
     return status;
@@ -1213,7 +1231,11 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
   const LpData *d = lp->lpdata;
   unpreslv_fold_range_columns(basis_mode ? 0 : 1, d, ps, rstat, cstat, x, slack, clock);
   if (!basis_mode) {
-    status = store_free_solution(env, lp, ps, x, slack, duals ? pi : nullptr, duals ? dj : nullptr);
+    // A cone postsolve keeps duals only while the stack allows them.
+    const bool keep = duals && !(cone && ps->no_qcp_duals != 0);
+    status = store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr);
+    if (status == 0 && cone && keep) status = socppre_cone_duals(env, lp, pi, dj);
+    if (status == 0 && cone && ps->presolved != nullptr) lp->solstat = ps->presolved->solstat;
     release();
     return status;
   }
@@ -1270,3 +1292,5 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
   release();
   return status;
 }
+
+}  // namespace

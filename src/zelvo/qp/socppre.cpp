@@ -350,7 +350,8 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     }
     colbeg[size_t(n0)] = n0;
     PresolveCones pc{nq, 0, n0, colbeg.data(), colcnt.data(), conelist.data(), constant.data(),
-                     entrymap.data(), coneentry.data(), int32_t(coneentry.size())};
+                     entrymap.data(), coneentry.data(), int32_t(coneentry.size()),
+                     -1, nullptr, nullptr, 0, 0, 0};
     const std::vector<int32_t> cones = coneentry;
     int32_t moved = 0;
     std::vector<double> lb2 = LB, ub2 = UB;
@@ -620,7 +621,9 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     bool ok = true;
     if ((nneg == 1 || pa >= 0) && !lin && b <= 0.0) {
       // ||F x||^2 + |b| <= p x_h^2 (or p x_a x_b) with the head columns >= 0.
-      auto nonneg = [&](int32_t i) { return LB[size_t(colsq[size_t(i)])] >= 0.0; };
+      // A head column may start just below zero (as the classification
+      // allows); the head of the form starts at zero.
+      auto nonneg = [&](int32_t i) { return LB[size_t(colsq[size_t(i)])] >= -1e-10; };
       const int32_t hc = nneg == 1 ? colsq[size_t(hneg)] : -1;
       const bool hdirect = hc >= 0 && owner[size_t(hc)] == q && direct[size_t(hc)] == 2;
       const int32_t h = hdirect ? cmap[size_t(hc)].col : F.add_col(0.0, 0.0);

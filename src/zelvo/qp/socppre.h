@@ -104,7 +104,56 @@ struct PresolveCones {
   int32_t *entrymap;   // per entry: its own index for a live cone, -1 otherwise
   int32_t *coneentry;  // live cones, in order
   int32_t nconeentry;
+  // Held by a presolve state (all arrays owned then): the objective's entry
+  // or -1, each cone's members (head as -(column + 1)) and the first row
+  // and column the cone form added.
+  int32_t objentry;
+  int64_t *memberbeg;  // per entry, plus one
+  int32_t *members;
+  int64_t nmembers;
+  int32_t firstrow, firstcol;
 };
+
+// ---- the cone form inside a presolve state ----
+// Normalises and classifies the quadratic constraints (and the quadratic
+// objective) of a continuous problem for its presolve state: *out gets the
+// entries (null when there are none). 1811 for a quadratic equality, -5002
+// (reported) for an entry that is not convex, 1117 for an entry 0 <= b that
+// fails, 1012 when the cone form would pass the dimension limits.
+int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out);
+// Writes the cone form of ci into the state's problem (new columns and rows
+// after the copied ones, room reserved by the creation from ci's counts),
+// keeps the cones in ps->cone_layer, locks every cone column and pushes the
+// postsolve records of the entries when duals are kept. Entries not above
+// tol in magnitude are dropped.
+int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol);
+void socppre_freecones(ZLVENV *env, PresolveCones **pc);
+// The cone bound presolve over the state's cones: bounds of their columns
+// tightened in the state, resolved cones dropped (their columns unlocked,
+// counted as quadratic-constraint reductions), moved columns queued as
+// changed; after any change the solution carries no duals. 0, 1117 or
+// 1001.
+int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
+// Gives the reduced problem p (columns col_keep[0..n) of the state) one
+// quadratic constraint per cone left: sum of the members' squares minus the
+// head's at most minus the cone's constant, named after the constraint it
+// came from ("OBJQPART" for the objective's cone). A cone whose columns
+// presolve removed keeps the removed columns' values in its right-hand side.
+int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
+                             const int32_t *col_keep, int32_t n);
+// Dual vectors of lp's quadratic constraints (and of the objective's cone,
+// last) from the cone records of the stack: what the rows of each entry's
+// cone form carry to the stationarity of the problem's columns, at the
+// presolve-space row duals pi and reduced costs dj of the replay, with the
+// reduced problem's cone duals for the columns a cone holds. They replace
+// the ones of lp's solution record. pi and dj are in the replay's sense.
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj);
+// Number of dual vectors of quadratic constraints a solution of lp carries.
+int32_t socp_numqcon_all(const ZLVLP *lp);
+// Postsolve of a quadratically constrained problem whose state holds a cone
+// form: the reduced solution mapped back through the stack into lp's
+// solution record (primal values, slacks, objective, feasibility flags).
+int socppre_uncrush(ZLVENV *env, ZLVLP *lp);
 
 // Tightens the bounds lb/ub from the cones: a cone whose head cannot cover
 // its members' least magnitudes makes the problem infeasible (1117); a cone
