@@ -16,13 +16,16 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/superbas.h"
@@ -31,6 +34,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kNone = 1e75;
+constexpr int32_t kRefused = 33;  // candidate refused as unstable until the marks are cleared
 
 bool is_finite(double b) { return std::fabs(b) < kInf; }
 
@@ -220,6 +224,10 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   }
   const int32_t M = c.head[leave_pos];
   const double pivot = c.spike.values[leave_pos];
+  if (SimplexWork *w = c.kkt->simplex; w != nullptr && w->icol != nullptr && w->icol[e] == kRefused) {
+    w->icol[e] = 0;
+    c.st->refused = std::max(c.st->refused - 1, 0);
+  }
   superbas_list_remove(&c.sol->plist, e);
   superbas_list_remove(&c.sol->plist, M);
   c.stat[M] = leave_status;
@@ -381,30 +389,130 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   return st;
 }
 
+// Kind of a KKT variable in the simplex work record, when it has one.
+void set_kind(Cx &c, int32_t v, int32_t kind) {
+  SimplexWork *w = c.kkt->simplex;
+  if (w != nullptr && w->icol != nullptr && v >= 0 && v < c.W) w->icol[v] = kind;
+}
+
+// Factorises the basis and recomputes the basic values; a dense run of
+// updates switches pricing to full scans.
+int restoring_refactor(Cx &c) {
+  const int st = refactor(c);
+  if (st != 0) return st;
+  QpSimplexState *s = c.st;
+  const double its = double(std::max<int64_t>(c.sol->lscalar[QUERY_CNT_SIMPLEX], 0));
+  if (s->density < 1.0 && double(s->spike_nnz) > 0.15 * its * double(c.R)) s->density = 1.0;
+  return 0;
+}
+
+// One scan for the restoring step of entering variable e: the trial step;
+// when it refuses the pivot, the candidate is marked refused and,
+// depending on the factor's updates, the basis is refactorised (9003:
+// the next iteration tries again), the step is forced with the refused
+// candidate whose pivot is usable, or the pair is declared infeasible (2).
+int restoring_scan(Cx &c, int32_t e) {
+  QpSimplexState *s = c.st;
+  QpRatioTest *rt = s->rt;
+  const int32_t cap = s->cand_count + 1;
+  int32_t listed = 0;
+  int32_t best = -1, best_pos = -1;
+  bool usable_seen = false;
+  double best_val = 0.0;
+  const int64_t saved_limit = s->perturb.shift_limit;
+  int st = 9003;
+  // Pass 1 tries e; pass 2 the refused candidates again with shifting
+  // unlimited.
+  for (int pass = 1; pass <= 2 && st == 9003; ++pass) {
+    int32_t count = pass == 1 ? (e >= 0 ? 1 : 0) : listed;
+    if (pass == 2) {
+      if (!(usable_seen && s->phase == 2 && s->perturb.shifting != 0 &&
+            s->perturb.shifts >= s->perturb.shift_limit))
+        break;
+      for (int32_t k = 0; k < listed; ++k) set_kind(c, s->cand_refused[k], 0);
+      s->refused -= listed;
+      s->perturb.shift_limit = 9223372036800000000LL;
+      listed = 0;
+      best = -1;
+      usable_seen = false;
+    }
+    for (int32_t k = 0; k < count && st == 9003; ++k) {
+      const int32_t v = pass == 1 ? e : s->cand_refused[k];
+      if (pass == 2) s->chosen_pos = s->cand_pos[k];
+      st = restoring_step(c, v, false);
+      if (st != 9003) break;
+      s->refused += 1;
+      set_kind(c, v, kRefused);
+      if (listed < cap) {
+        s->cand_refused[listed] = v;
+        s->cand_pos[listed] = s->chosen_pos;
+        ++listed;
+      }
+      if (rt->block_pos < 0) continue;
+      const double piv = std::fabs(c.spike.values[rt->block_pos]);
+      const double rel = rt->maxmag > 0.0 ? piv / rt->maxmag : 0.0;
+      const bool usable = piv >= 1e-8 && rel >= 1e-8;
+      if (usable) {
+        if (!usable_seen || rt->objchange < best_val) {
+          best = v;
+          best_pos = s->chosen_pos;
+          best_val = rt->objchange;
+        }
+        usable_seen = true;
+      } else if (!usable_seen && (best < 0 || rel > best_val)) {
+        best = v;
+        best_pos = s->chosen_pos;
+        best_val = rel;
+      }
+    }
+  }
+  s->perturb.shift_limit = saved_limit;
+  if (st != 9003) return st;
+  if (!usable_seen && s->markowitz < 0.1) {
+    const double old = s->markowitz;
+    simputil_raise_markowitz(&s->markowitz);
+    if (std::fabs(s->markowitz - old) > 0.01 && c.display != 0 && env_warning_channel(c.env) != nullptr)
+      message_printf(c.env, env_warning_channel(c.env), "Markowitz threshold set to %g\n", s->markowitz);
+  }
+  const int32_t u = c.kkt->factor != nullptr ? c.kkt->factor->updates : 0;
+  if (u > 1 || (u == 1 && util_rand_uniform(c.env) > 0.5)) {
+    const int r = restoring_refactor(c);
+    return r != 0 ? r : 9003;
+  }
+  if (best < 0) {
+    c.kkt->solstat = 2;
+    return 2;
+  }
+  s->chosen_pos = best_pos;
+  return restoring_step(c, best, true);
+}
+
 // Closes the open pair by restoring steps: 0 when closed, 2 or 9003 when
 // the entry must be given up, or an error or stop code.
 int restore_pair(Cx &c) {
   c.st->phase = 2;
-  for (int32_t it = 0; it < 200 && c.st->open_pair >= 0; ++it) {
+  const int32_t p1017 = zlvparams_int_or(c.env, 1017, 0);
+  for (int32_t it = 0; c.st->open_pair >= 0; ++it) {
+    if (it >= 200) return 9003;
     const int t = callback_check_termination(c.env);
     if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
     const int32_t e = next_entering(c);
-    if (e < 0) return 9003;
     c.st->rt->pivot_tol = 1e-8;
-    int st = restoring_step(c, e, false);
-    if (st == 9003) {
-      // A refactorised basis first, then the doubtful step.
-      if (c.kkt->factor != nullptr && c.kkt->factor->updates > 1) {
-        st = refactor(c);
-        if (st != 0) return st;
-        st = restoring_step(c, e, false);
-      }
-      if (st == 9003) st = restoring_step(c, e, true);
+    int st = restoring_scan(c, e);
+    // An infeasible pair under an updated factor is tried once more from a
+    // fresh factorisation.
+    if (st == 2 && e >= 0 && c.kkt->factor != nullptr && c.kkt->factor->updates > 0 &&
+        (c.st->phase == 1 || p1017 == 0 || qpsutil_tolerances_at_default(c.env, c.kkt) == 0 ||
+         qpsutil_infeasibility(c.kkt, e, -1, nullptr) < 0.0005)) {
+      c.kkt->solstat = 0;
+      st = restoring_refactor(c);
+      if (st == 0) st = restoring_step(c, e, false);
     }
-    if (st != 0) return st;
     progress_line(c);
+    if (st == 9003) continue;
+    if (st != 0) return st;
   }
-  return c.st->open_pair >= 0 ? 9003 : 0;
+  return 0;
 }
 
 // Gives up the entry whose pair stays open: the open pair's reduced cost
@@ -619,6 +727,11 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   if (result == 2 || result == 9003) result = 0;
   if (result == 0 && (aborted == nullptr || *aborted == 0)) kkt->solstat = 0;
   c.sol->method = method;
+  // Refused marks left by the restoring scans go with the crossover.
+  if (SimplexWork *w = kkt->simplex; w != nullptr && w->icol != nullptr)
+    for (int32_t v = 0; v < c.W; ++v)
+      if (w->icol[v] == kRefused) w->icol[v] = 0;
+  c.st->refused = 0;
   // Every shift of a bound or right-hand side made during the crossover is
   // undone, whichever variable it moved.
   restore_working(c);
