@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
@@ -873,6 +874,155 @@ int set_nonbasic(Cx &c, const double *vec, bool quiet) {
   return 0;
 }
 
+// Column-set factorisation of the listed KKT columns over the rows
+// whose mask is 1; 0 with pos_done / row_done set (masked rows count as
+// done), or 1001. A rank-deficient set is not an error.
+int column_set(Cx &c, int32_t k, const int32_t *list, const int32_t *mask, double markowitz, double tol,
+               int32_t *pos_done, int32_t *row_done) {
+  if (k <= 0) {
+    for (int32_t i = 0; i < c.R; ++i) row_done[i] = mask[i] == 0 ? 1 : 0;
+    return 0;
+  }
+  const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos_done, row_done, markowitz, tol, mask);
+  if (st == 0 || st == 9002) return 0;
+  if (st == 1001) return st;
+  // Any other failure: the set spans nothing and the next way is tried.
+  std::fill(pos_done, pos_done + k, 0);
+  for (int32_t i = 0; i < c.R; ++i) row_done[i] = mask[i] == 0 ? 1 : 0;
+  return 0;
+}
+
+// Marks of the structural columns that carry a significant part of Q (the
+// block of the stationarity rows of the structural columns): for a
+// diagonal Q the entries of at least 1e-13 times the largest, otherwise
+// the columns a rank-revealing column-set factorisation of the block
+// pivots on. *nquad receives the number of columns with Q entries.
+int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf<int32_t> &mask,
+                  Buf<int32_t> &pos, Buf<int32_t> &rows) {
+  const LpData *d = c.d;
+  double qmax = 0.0;
+  bool diagonal = true;
+  int32_t count = 0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < c.n; ++j) {
+    bool any = false;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int32_t r = d->matind[k];
+      if (r < c.m || r >= c.m + c.n || d->matval[k] == 0.0) continue;
+      any = true;
+      qmax = std::max(qmax, std::fabs(d->matval[k]));
+      if (r != c.m + j) diagonal = false;
+    }
+    work += uint64_t(d->matcnt[j]);
+    if (any) list[count++] = j;
+  }
+  detclock_charge(c.clock, work);
+  *nquad = count;
+  if (qmax == 0.0) return 0;
+  if (diagonal) {
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t j = list[t];
+      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+        if (d->matind[k] == c.m + j && std::fabs(d->matval[k]) >= 1e-13 * qmax) qmark[j] = 1;
+    }
+    return 0;
+  }
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i >= c.m && i < c.m + c.n ? 1 : 0;
+  const int st = column_set(c, count, list.p, mask.p, 0.1, 1e-13 * qmax, pos.p, rows.p);
+  if (st != 0) return st;
+  for (int32_t t = 0; t < count; ++t)
+    if (pos[t] != 0) qmark[list[t]] = 1;
+  return 0;
+}
+
+// Basic marks of the primal variables for the crossover's starting basis.
+// Each primal variable scores its distance inside its bounds over the
+// magnitude of its reduced cost; the structural columns with a Q part and
+// a score of at least 0.001 are basic when their columns span the rows,
+// together with the leading logicals. Otherwise the leading candidates
+// with a score of at least 1 are completed to a basis by the logicals of
+// the rows they leave uncovered. 0 or an error.
+int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
+  Buf<double> score;
+  Buf<int32_t> order, qmark, list, mask, pos, rows;
+  if (!score.make(c.env, c.P) || !order.make(c.env, c.P) || !qmark.make(c.env, c.n) ||
+      !list.make(c.env, std::max(c.P, c.R)) || !mask.make(c.env, c.R) || !pos.make(c.env, std::max(c.P, c.R)) ||
+      !rows.make(c.env, c.R))
+    return 1001;
+  const LpData *d = c.d;
+  for (int32_t j = 0; j < c.P; ++j) {
+    order[j] = j;
+    const double lb = d->lb[j], ub = d->ub[j], v = vec[j];
+    if (ub - lb < 1e-10) continue;  // fixed: score 0
+    double dist;
+    if (j < c.n) {
+      dist = kInf;
+      if (is_finite(lb)) dist = std::min(dist, std::fabs(v - lb));
+      if (is_finite(ub)) dist = std::min(dist, std::fabs(ub - v));
+      if (!is_finite(lb) && !is_finite(ub)) dist = std::fabs(v);
+    } else {
+      dist = std::fabs(v);
+    }
+    const double dual = std::fabs(vec[c.K + j]);
+    score[j] = dist == 0.0 ? 0.0 : dual == 0.0 ? dist : dist / dual;
+  }
+  std::stable_sort(order.p, order.p + c.P, [&](int32_t a, int32_t b) { return score[a] > score[b]; });
+  detclock_charge(c.clock, 4 * uint64_t(c.P) + uint64_t(c.P) * 8);
+  std::fill(marks, marks + c.P, uint8_t(0));
+  int32_t nquad = 0;
+  if (const int st = q_range_marks(c, qmark.p, &nquad, list, mask, pos, rows); st != 0) return st;
+  // The leading logicals: those met before the first variable of either
+  // kind scoring below 0.001.
+  auto mark_leading_logicals = [&]() {
+    for (int32_t t = 0; t < c.P && score[order[t]] >= 0.001; ++t)
+      if (order[t] >= c.n) marks[order[t]] = 1;
+  };
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i < c.m ? 1 : 0;
+  auto spans = [&](int32_t k) -> int {
+    if (k < c.m) return 0;
+    const int st = column_set(c, k, list.p, mask.p, 0.1, 1e-8, pos.p, rows.p);
+    if (st != 0) return -st;
+    for (int32_t i = 0; i < c.m; ++i)
+      if (rows[i] == 0) return 0;
+    return 1;
+  };
+  if (nquad >= c.m) {
+    int32_t cnt = 0, end = 0;
+    while (end < c.P && (order[end] >= c.n || score[order[end]] >= 0.001)) {
+      if (order[end] < c.n) ++cnt;
+      ++end;
+    }
+    int32_t k = 0;
+    for (int32_t t = 0; t < end; ++t)
+      if (order[t] < c.n && qmark[order[t]] != 0) list[k++] = order[t];
+    int ok = spans(k);
+    if (ok < 0) return -ok;
+    if (ok == 0 && cnt < c.P && (c.P - cnt) < (3 * cnt) / 2) {
+      k = 0;
+      for (int32_t t = 0; t < c.P; ++t)
+        if (order[t] < c.n && qmark[order[t]] != 0) list[k++] = order[t];
+      ok = spans(k);
+      if (ok < 0) return -ok;
+    }
+    if (ok == 1) {
+      for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+      mark_leading_logicals();
+      return 0;
+    }
+  }
+  // Crash: the leading candidates with a score of at least 1, as many of
+  // them as the rows admit, completed by logicals.
+  int32_t k = 0;
+  for (int32_t t = 0; t < c.P && k < c.m && score[order[t]] >= 1.0; ++t) list[k++] = order[t];
+  const int st = column_set(c, k, list.p, mask.p, 0.1, 0.01, pos.p, rows.p);
+  if (st != 0) return st;
+  for (int32_t t = 0; t < k; ++t)
+    if (pos[t] != 0) marks[list[t]] = 1;
+  for (int32_t i = 0; i < c.m; ++i)
+    if (rows[i] == 0) marks[c.n + i] = 1;
+  return 0;
+}
+
 }  // namespace
 
 int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj, int32_t quiet) {
@@ -895,22 +1045,9 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
   Buf<uint8_t> marks, slack;
   if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
   if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
-  // A primal variable is basic when it lies farther inside its bounds
-  // than the magnitude of its reduced cost; a free one always.
-  const double tol = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0) == -1 ? 1e-10 : 1e-6;
-  for (int32_t j = 0; j < c.P; ++j) {
-    const double lb = c.d->lb[j], ub = c.d->ub[j], v = vec[j];
-    if (j >= c.n) slack[j] = 1;
-    if (ub - lb < 1e-10) continue;
-    if (!is_finite(lb) && !is_finite(ub)) {
-      marks[j] = 1;
-      continue;
-    }
-    const double dist = std::min(is_finite(lb) ? v - lb : kInf, is_finite(ub) ? ub - v : kInf);
-    const double dual = std::fabs(vec[c.K + j]);
-    if (dist > tol && dist >= dual) marks[j] = 1;
-  }
-  detclock_charge(c.clock, 4 * uint64_t(c.P));
+  // Basic marks chosen from the barrier point by score.
+  if (const int ch = choose_marks(c, vec.p, marks.p); ch != 0) return ch;
+  for (int32_t j = c.n; j < c.P; ++j) slack[j] = 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
     install(c, mk);
