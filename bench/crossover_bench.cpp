@@ -15,6 +15,9 @@
 // Reports dual moves (dual pushes and exchanges) and all moves per second
 // of solve time.
 //
+// BM_QpBarrierCrossover: QPs of the shared set by the barrier with QP
+// crossover (see below).
+//
 // BM_NetlibBarrierCrossover / BM_NetlibDual: every netlib model solved by
 // the barrier with primal crossover and by the dual simplex; the shifted
 // geometric mean of the solve times (shift 0.01 s) as a counter.
@@ -238,6 +241,39 @@ void BM_NetlibBarrierCrossover(benchmark::State &state) { netlib(state, true); }
 void BM_NetlibDual(benchmark::State &state) { netlib(state, false); }
 BENCHMARK(BM_NetlibBarrierCrossover)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NetlibDual)->Iterations(1)->Unit(benchmark::kSecond);
+
+// BM_QpBarrierCrossover/<model>/<kind>: a QP of the shared set (0
+// qpcstair, 1 qcapri, 2 qscfxm2, 3 qetamacr, 4 stadat2) solved by the
+// barrier with primal (kind 0) or dual (kind 1) QP crossover at one
+// thread; the time of the solve, the QP simplex iterations after the
+// crossover and the status.
+void BM_QpBarrierCrossover(benchmark::State &state) {
+  static const char *const kQpModels[] = {"qpcstair", "qcapri", "qscfxm2", "qetamacr", "stadat2"};
+  const std::string path =
+      std::string(ZELVO_SHARED_DATA) + "/qp/" + kQpModels[state.range(0)] + ".qps.gz";
+  const int kind = state.range(1) == 0 ? 'p' : 'd';
+  double iters = 0, stat = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "qp");
+    ZLVreadcopyprob(env, lp, path.c_str(), nullptr);
+    state.ResumeTiming();
+    ZLVhybbaropt(env, lp, kind);
+    state.PauseTiming();
+    iters = double(ZLVgetitcnt(env, lp));
+    stat = ZLVgetstat(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    state.ResumeTiming();
+  }
+  state.SetLabel(kQpModels[state.range(0)]);
+  state.counters["iters"] = iters;
+  state.counters["stat"] = stat;
+}
+BENCHMARK(BM_QpBarrierCrossover)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

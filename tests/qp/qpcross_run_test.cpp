@@ -148,11 +148,12 @@ class QpCrossSmall : public ::testing::Test {
 
 }  // namespace
 
-// x0 = 0.3 lies nearer its bound than its reduced cost 1.35 is large: it
-// stays superbasic, and so does the reduced cost 0.3 of the basic x1. The
-// crossover pushes both out and ends at the optimum.
+// x0 = 0.0003 scores its distance over its reduced cost 1.35 below 0.001:
+// the basis is x1 and the logical, x0 stays superbasic, and so does the
+// reduced cost 0.3 of the basic x1. The crossover pushes both out and ends
+// at the optimum.
 TEST_F(QpCrossSmall, SuperbasicEntriesArePushedToTheOptimum) {
-  const double x[2] = {0.3, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
+  const double x[2] = {0.0003, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
   ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
   const int32_t *stat = kkt->solution->icol;
   EXPECT_EQ(stat[0], 3);
@@ -180,11 +181,36 @@ TEST_F(QpCrossSmall, SuperbasicEntriesArePushedToTheOptimum) {
   EXPECT_EQ(e.results.s, "\nQP crossover.\n  Primal:  Fixed no variables.\n  Dual  :  Fixed no variables.\n");
 }
 
-// A nonbasic barrier value outside its bounds by less than 1 is placed at
-// the violated bound; by 1 or more the basis is refused with 9022 and two
-// warnings.
+// The scores (distance inside the bounds over the reduced cost) choose the
+// basis: x0 (0.3 / 1.35), the free x1 (0.25 / 0.3) and the logical all
+// score above 0.001 and carry Q or are logical, so all three are basic
+// with more primal columns than rows; the two reduced costs stay
+// superbasic and the crossover pushes them to the optimum x = (0, -0.25).
+TEST_F(QpCrossSmall, ScoresChooseABasisWiderThanTheRows) {
+  const double x[2] = {0.3, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
+  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  const int32_t *stat = kkt->solution->icol;
+  EXPECT_EQ(stat[0], 1);
+  EXPECT_EQ(stat[1], 1);
+  EXPECT_EQ(stat[2], 1);
+  EXPECT_EQ(stat[4], 3);
+  EXPECT_EQ(stat[5], 3);
+  EXPECT_EQ(kkt->solution->plist.count, 2);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  int32_t aborted = -1;
+  ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(kkt->solution->plist.count, 0);
+  EXPECT_EQ(stat[0], 0);
+  EXPECT_NEAR(basic(1), -0.25, 1e-9);
+  EXPECT_NEAR(basic(4), 0.75, 1e-9);
+}
+
+// A nonbasic barrier value (x0, whose large reduced cost keeps it out of
+// the basis) outside its bounds by less than 1 is placed at the violated
+// bound; by 1 or more the basis is refused with 9022 and two warnings.
 TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
-  const double pi[1] = {0.0}, dj[2] = {3.0, 0.0};
+  const double pi[1] = {0.0}, dj[2] = {3000.0, 0.0};
   const double near[2] = {-0.5, -0.25};
   ASSERT_EQ(qpbuild_basis(e.env, kkt, near, pi, dj, 0), 0);
   EXPECT_EQ(kkt->solution->icol[0], 0);
@@ -245,7 +271,7 @@ struct Calls {
 // status 13 and the aborted flag, and the last entry (the reduced cost of
 // x1) stays superbasic.
 TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
-  const double x[2] = {0.3, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
+  const double x[2] = {0.0003, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
   ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
   for (int answer : {0, 1}) {
     SCOPED_TRACE(answer);

@@ -189,6 +189,8 @@ TEST(QpSimplexStatus, InfeasibleUnboundedNonConvexAndLimits) {
       // x1 has no curvature and a negative cost.
       {"unbounded", 1, {0, -1}, {{1, 0}}, {2}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 0}}, 0, 2},
       {"non-convex", 1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {1, 1}, {{1, 0}, {0, -1}}, 5002, -1},
+      // x0 in [1, 0]: infeasible, never optimal.
+      {"contradictory bounds", 1, {1, 1}, {{1, 1}}, {4}, "L", {1, 0}, {0, 5}, {{2, 0}, {0, 2}}, 0, 3},
       // Maximising a concave objective is convex.
       {"max concave", -1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{-2, 0}, {0, -2}}, 0, 1},
       {"max convex", -1, {1, 1}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{2, 0}, {0, 2}}, 5002, -1},

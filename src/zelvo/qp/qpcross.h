@@ -56,9 +56,14 @@ struct QpCrossCounts {
 };
 
 // Crossover starting basis of the KKT problem (held unscaled) from the
-// barrier point x, pi, dj of its QP (user's scaling): a primal variable
-// lying farther inside its bounds than the magnitude of its reduced cost
-// is basic (a free one too), else its reduced cost; every row dual is
+// barrier point x, pi, dj of its QP (user's scaling). Each primal variable
+// scores its distance inside its bounds over the magnitude of its reduced
+// cost; the structural columns that carry Q and score at least 0.001 are
+// basic with the leading logicals when their columns span the rows (the
+// marked columns of all scores once more when few score below 0.001);
+// otherwise the leading variables scoring at least 1 are completed to a
+// basis by the logicals of the rows they leave uncovered. The other
+// primal variables have their reduced cost basic; every row dual is
 // basic. The basis is factorised, nonbasic primal variables are placed at
 // a bound or kept superbasic with their barrier values (listed in the
 // primal superbasic list with the nonbasic reduced costs above EPRHS),

@@ -12,17 +12,21 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/superbas.h"
@@ -31,6 +35,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kNone = 1e75;
+constexpr int32_t kRefused = 33;  // candidate refused as unstable until the marks are cleared
 
 bool is_finite(double b) { return std::fabs(b) < kInf; }
 
@@ -220,6 +225,10 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   }
   const int32_t M = c.head[leave_pos];
   const double pivot = c.spike.values[leave_pos];
+  if (SimplexWork *w = c.kkt->simplex; w != nullptr && w->icol != nullptr && w->icol[e] == kRefused) {
+    w->icol[e] = 0;
+    c.st->refused = std::max(c.st->refused - 1, 0);
+  }
   superbas_list_remove(&c.sol->plist, e);
   superbas_list_remove(&c.sol->plist, M);
   c.stat[M] = leave_status;
@@ -381,30 +390,130 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   return st;
 }
 
+// Kind of a KKT variable in the simplex work record, when it has one.
+void set_kind(Cx &c, int32_t v, int32_t kind) {
+  SimplexWork *w = c.kkt->simplex;
+  if (w != nullptr && w->icol != nullptr && v >= 0 && v < c.W) w->icol[v] = kind;
+}
+
+// Factorises the basis and recomputes the basic values; a dense run of
+// updates switches pricing to full scans.
+int restoring_refactor(Cx &c) {
+  const int st = refactor(c);
+  if (st != 0) return st;
+  QpSimplexState *s = c.st;
+  const double its = double(std::max<int64_t>(c.sol->lscalar[QUERY_CNT_SIMPLEX], 0));
+  if (s->density < 1.0 && double(s->spike_nnz) > 0.15 * its * double(c.R)) s->density = 1.0;
+  return 0;
+}
+
+// One scan for the restoring step of entering variable e: the trial step;
+// when it refuses the pivot, the candidate is marked refused and,
+// depending on the factor's updates, the basis is refactorised (9003:
+// the next iteration tries again), the step is forced with the refused
+// candidate whose pivot is usable, or the pair is declared infeasible (2).
+int restoring_scan(Cx &c, int32_t e) {
+  QpSimplexState *s = c.st;
+  QpRatioTest *rt = s->rt;
+  const int32_t cap = s->cand_count + 1;
+  int32_t listed = 0;
+  int32_t best = -1, best_pos = -1;
+  bool usable_seen = false;
+  double best_val = 0.0;
+  const int64_t saved_limit = s->perturb.shift_limit;
+  int st = 9003;
+  // Pass 1 tries e; pass 2 the refused candidates again with shifting
+  // unlimited.
+  for (int pass = 1; pass <= 2 && st == 9003; ++pass) {
+    int32_t count = pass == 1 ? (e >= 0 ? 1 : 0) : listed;
+    if (pass == 2) {
+      if (!(usable_seen && s->phase == 2 && s->perturb.shifting != 0 &&
+            s->perturb.shifts >= s->perturb.shift_limit))
+        break;
+      for (int32_t k = 0; k < listed; ++k) set_kind(c, s->cand_refused[k], 0);
+      s->refused -= listed;
+      s->perturb.shift_limit = 9223372036800000000LL;
+      listed = 0;
+      best = -1;
+      usable_seen = false;
+    }
+    for (int32_t k = 0; k < count && st == 9003; ++k) {
+      const int32_t v = pass == 1 ? e : s->cand_refused[k];
+      if (pass == 2) s->chosen_pos = s->cand_pos[k];
+      st = restoring_step(c, v, false);
+      if (st != 9003) break;
+      s->refused += 1;
+      set_kind(c, v, kRefused);
+      if (listed < cap) {
+        s->cand_refused[listed] = v;
+        s->cand_pos[listed] = s->chosen_pos;
+        ++listed;
+      }
+      if (rt->block_pos < 0) continue;
+      const double piv = std::fabs(c.spike.values[rt->block_pos]);
+      const double rel = rt->maxmag > 0.0 ? piv / rt->maxmag : 0.0;
+      const bool usable = piv >= 1e-8 && rel >= 1e-8;
+      if (usable) {
+        if (!usable_seen || rt->objchange < best_val) {
+          best = v;
+          best_pos = s->chosen_pos;
+          best_val = rt->objchange;
+        }
+        usable_seen = true;
+      } else if (!usable_seen && (best < 0 || rel > best_val)) {
+        best = v;
+        best_pos = s->chosen_pos;
+        best_val = rel;
+      }
+    }
+  }
+  s->perturb.shift_limit = saved_limit;
+  if (st != 9003) return st;
+  if (!usable_seen && s->markowitz < 0.1) {
+    const double old = s->markowitz;
+    simputil_raise_markowitz(&s->markowitz);
+    if (std::fabs(s->markowitz - old) > 0.01 && c.display != 0 && env_warning_channel(c.env) != nullptr)
+      message_printf(c.env, env_warning_channel(c.env), "Markowitz threshold set to %g\n", s->markowitz);
+  }
+  const int32_t u = c.kkt->factor != nullptr ? c.kkt->factor->updates : 0;
+  if (u > 1 || (u == 1 && util_rand_uniform(c.env) > 0.5)) {
+    const int r = restoring_refactor(c);
+    return r != 0 ? r : 9003;
+  }
+  if (best < 0) {
+    c.kkt->solstat = 2;
+    return 2;
+  }
+  s->chosen_pos = best_pos;
+  return restoring_step(c, best, true);
+}
+
 // Closes the open pair by restoring steps: 0 when closed, 2 or 9003 when
 // the entry must be given up, or an error or stop code.
 int restore_pair(Cx &c) {
   c.st->phase = 2;
-  for (int32_t it = 0; it < 200 && c.st->open_pair >= 0; ++it) {
+  const int32_t p1017 = zlvparams_int_or(c.env, 1017, 0);
+  for (int32_t it = 0; c.st->open_pair >= 0; ++it) {
+    if (it >= 200) return 9003;
     const int t = callback_check_termination(c.env);
     if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
     const int32_t e = next_entering(c);
-    if (e < 0) return 9003;
     c.st->rt->pivot_tol = 1e-8;
-    int st = restoring_step(c, e, false);
-    if (st == 9003) {
-      // A refactorised basis first, then the doubtful step.
-      if (c.kkt->factor != nullptr && c.kkt->factor->updates > 1) {
-        st = refactor(c);
-        if (st != 0) return st;
-        st = restoring_step(c, e, false);
-      }
-      if (st == 9003) st = restoring_step(c, e, true);
+    int st = restoring_scan(c, e);
+    // An infeasible pair under an updated factor is tried once more from a
+    // fresh factorisation.
+    if (st == 2 && e >= 0 && c.kkt->factor != nullptr && c.kkt->factor->updates > 0 &&
+        (c.st->phase == 1 || p1017 == 0 || qpsutil_tolerances_at_default(c.env, c.kkt) == 0 ||
+         qpsutil_infeasibility(c.kkt, e, -1, nullptr) < 0.0005)) {
+      c.kkt->solstat = 0;
+      st = restoring_refactor(c);
+      if (st == 0) st = restoring_step(c, e, false);
     }
-    if (st != 0) return st;
     progress_line(c);
+    if (st == 9003) continue;
+    if (st != 0) return st;
   }
-  return c.st->open_pair >= 0 ? 9003 : 0;
+  return 0;
 }
 
 // Gives up the entry whose pair stays open: the open pair's reduced cost
@@ -619,6 +728,11 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   if (result == 2 || result == 9003) result = 0;
   if (result == 0 && (aborted == nullptr || *aborted == 0)) kkt->solstat = 0;
   c.sol->method = method;
+  // Refused marks left by the restoring scans go with the crossover.
+  if (SimplexWork *w = kkt->simplex; w != nullptr && w->icol != nullptr)
+    for (int32_t v = 0; v < c.W; ++v)
+      if (w->icol[v] == kRefused) w->icol[v] = 0;
+  c.st->refused = 0;
   // Every shift of a bound or right-hand side made during the crossover is
   // undone, whichever variable it moved.
   restore_working(c);
@@ -760,6 +874,155 @@ int set_nonbasic(Cx &c, const double *vec, bool quiet) {
   return 0;
 }
 
+// Column-set factorisation of the listed KKT columns over the rows
+// whose mask is 1; 0 with pos_done / row_done set (masked rows count as
+// done), or 1001. A rank-deficient set is not an error.
+int column_set(Cx &c, int32_t k, const int32_t *list, const int32_t *mask, double markowitz, double tol,
+               int32_t *pos_done, int32_t *row_done) {
+  if (k <= 0) {
+    for (int32_t i = 0; i < c.R; ++i) row_done[i] = mask[i] == 0 ? 1 : 0;
+    return 0;
+  }
+  const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos_done, row_done, markowitz, tol, mask);
+  if (st == 0 || st == 9002) return 0;
+  if (st == 1001) return st;
+  // Any other failure: the set spans nothing and the next way is tried.
+  std::fill(pos_done, pos_done + k, 0);
+  for (int32_t i = 0; i < c.R; ++i) row_done[i] = mask[i] == 0 ? 1 : 0;
+  return 0;
+}
+
+// Marks of the structural columns that carry a significant part of Q (the
+// block of the stationarity rows of the structural columns): for a
+// diagonal Q the entries of at least 1e-13 times the largest, otherwise
+// the columns a rank-revealing column-set factorisation of the block
+// pivots on. *nquad receives the number of columns with Q entries.
+int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf<int32_t> &mask,
+                  Buf<int32_t> &pos, Buf<int32_t> &rows) {
+  const LpData *d = c.d;
+  double qmax = 0.0;
+  bool diagonal = true;
+  int32_t count = 0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < c.n; ++j) {
+    bool any = false;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int32_t r = d->matind[k];
+      if (r < c.m || r >= c.m + c.n || d->matval[k] == 0.0) continue;
+      any = true;
+      qmax = std::max(qmax, std::fabs(d->matval[k]));
+      if (r != c.m + j) diagonal = false;
+    }
+    work += uint64_t(d->matcnt[j]);
+    if (any) list[count++] = j;
+  }
+  detclock_charge(c.clock, work);
+  *nquad = count;
+  if (qmax == 0.0) return 0;
+  if (diagonal) {
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t j = list[t];
+      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+        if (d->matind[k] == c.m + j && std::fabs(d->matval[k]) >= 1e-13 * qmax) qmark[j] = 1;
+    }
+    return 0;
+  }
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i >= c.m && i < c.m + c.n ? 1 : 0;
+  const int st = column_set(c, count, list.p, mask.p, 0.1, 1e-13 * qmax, pos.p, rows.p);
+  if (st != 0) return st;
+  for (int32_t t = 0; t < count; ++t)
+    if (pos[t] != 0) qmark[list[t]] = 1;
+  return 0;
+}
+
+// Basic marks of the primal variables for the crossover's starting basis.
+// Each primal variable scores its distance inside its bounds over the
+// magnitude of its reduced cost; the structural columns with a Q part and
+// a score of at least 0.001 are basic when their columns span the rows,
+// together with the leading logicals. Otherwise the leading candidates
+// with a score of at least 1 are completed to a basis by the logicals of
+// the rows they leave uncovered. 0 or an error.
+int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
+  Buf<double> score;
+  Buf<int32_t> order, qmark, list, mask, pos, rows;
+  if (!score.make(c.env, c.P) || !order.make(c.env, c.P) || !qmark.make(c.env, c.n) ||
+      !list.make(c.env, std::max(c.P, c.R)) || !mask.make(c.env, c.R) || !pos.make(c.env, std::max(c.P, c.R)) ||
+      !rows.make(c.env, c.R))
+    return 1001;
+  const LpData *d = c.d;
+  for (int32_t j = 0; j < c.P; ++j) {
+    order[j] = j;
+    const double lb = d->lb[j], ub = d->ub[j], v = vec[j];
+    if (ub - lb < 1e-10) continue;  // fixed: score 0
+    double dist;
+    if (j < c.n) {
+      dist = kInf;
+      if (is_finite(lb)) dist = std::min(dist, std::fabs(v - lb));
+      if (is_finite(ub)) dist = std::min(dist, std::fabs(ub - v));
+      if (!is_finite(lb) && !is_finite(ub)) dist = std::fabs(v);
+    } else {
+      dist = std::fabs(v);
+    }
+    const double dual = std::fabs(vec[c.K + j]);
+    score[j] = dist == 0.0 ? 0.0 : dual == 0.0 ? dist : dist / dual;
+  }
+  std::stable_sort(order.p, order.p + c.P, [&](int32_t a, int32_t b) { return score[a] > score[b]; });
+  detclock_charge(c.clock, 4 * uint64_t(c.P) + uint64_t(c.P) * 8);
+  std::fill(marks, marks + c.P, uint8_t(0));
+  int32_t nquad = 0;
+  if (const int st = q_range_marks(c, qmark.p, &nquad, list, mask, pos, rows); st != 0) return st;
+  // The leading logicals: those met before the first variable of either
+  // kind scoring below 0.001.
+  auto mark_leading_logicals = [&]() {
+    for (int32_t t = 0; t < c.P && score[order[t]] >= 0.001; ++t)
+      if (order[t] >= c.n) marks[order[t]] = 1;
+  };
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i < c.m ? 1 : 0;
+  auto spans = [&](int32_t k) -> int {
+    if (k < c.m) return 0;
+    const int st = column_set(c, k, list.p, mask.p, 0.1, 1e-8, pos.p, rows.p);
+    if (st != 0) return -st;
+    for (int32_t i = 0; i < c.m; ++i)
+      if (rows[i] == 0) return 0;
+    return 1;
+  };
+  if (nquad >= c.m) {
+    int32_t cnt = 0, end = 0;
+    while (end < c.P && (order[end] >= c.n || score[order[end]] >= 0.001)) {
+      if (order[end] < c.n) ++cnt;
+      ++end;
+    }
+    int32_t k = 0;
+    for (int32_t t = 0; t < end; ++t)
+      if (order[t] < c.n && qmark[order[t]] != 0) list[k++] = order[t];
+    int ok = spans(k);
+    if (ok < 0) return -ok;
+    if (ok == 0 && cnt < c.P && (c.P - cnt) < (3 * cnt) / 2) {
+      k = 0;
+      for (int32_t t = 0; t < c.P; ++t)
+        if (order[t] < c.n && qmark[order[t]] != 0) list[k++] = order[t];
+      ok = spans(k);
+      if (ok < 0) return -ok;
+    }
+    if (ok == 1) {
+      for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+      mark_leading_logicals();
+      return 0;
+    }
+  }
+  // Crash: the leading candidates with a score of at least 1, as many of
+  // them as the rows admit, completed by logicals.
+  int32_t k = 0;
+  for (int32_t t = 0; t < c.P && k < c.m && score[order[t]] >= 1.0; ++t) list[k++] = order[t];
+  const int st = column_set(c, k, list.p, mask.p, 0.1, 0.01, pos.p, rows.p);
+  if (st != 0) return st;
+  for (int32_t t = 0; t < k; ++t)
+    if (pos[t] != 0) marks[list[t]] = 1;
+  for (int32_t i = 0; i < c.m; ++i)
+    if (rows[i] == 0) marks[c.n + i] = 1;
+  return 0;
+}
+
 }  // namespace
 
 int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj, int32_t quiet) {
@@ -782,22 +1045,9 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
   Buf<uint8_t> marks, slack;
   if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
   if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
-  // A primal variable is basic when it lies farther inside its bounds
-  // than the magnitude of its reduced cost; a free one always.
-  const double tol = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0) == -1 ? 1e-10 : 1e-6;
-  for (int32_t j = 0; j < c.P; ++j) {
-    const double lb = c.d->lb[j], ub = c.d->ub[j], v = vec[j];
-    if (j >= c.n) slack[j] = 1;
-    if (ub - lb < 1e-10) continue;
-    if (!is_finite(lb) && !is_finite(ub)) {
-      marks[j] = 1;
-      continue;
-    }
-    const double dist = std::min(is_finite(lb) ? v - lb : kInf, is_finite(ub) ? ub - v : kInf);
-    const double dual = std::fabs(vec[c.K + j]);
-    if (dist > tol && dist >= dual) marks[j] = 1;
-  }
-  detclock_charge(c.clock, 4 * uint64_t(c.P));
+  // Basic marks chosen from the barrier point by score.
+  if (const int ch = choose_marks(c, vec.p, marks.p); ch != 0) return ch;
+  for (int32_t j = c.n; j < c.P; ++j) slack[j] = 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
     install(c, mk);

@@ -104,6 +104,7 @@ struct QpsEngine {
   int32_t first_after = -1;    // first variable entered after the last checkpoint
   int64_t singular = 0;        // singular bases met under updates
   int32_t reinclusions = 0;    // attempts to bring dropped variables back
+  int32_t raised_refusals = 0; // rounds of refusals soon after a refactorisation, threshold raised
   int64_t keys_stamp = -1;     // refactorisation count the pricing keys belong to
   int32_t keys_pass = -1;      // 1 primal pass, 0 dual pass
   int32_t nnz = 0;
@@ -797,6 +798,16 @@ int refused_pivot(QpsEngine &e, bool primal_pass, bool open, int32_t *q, int32_t
     message_printf(e.env, env_warning_channel(e.env), "Markowitz threshold set to %g\n", e.st->markowitz);
   const int32_t u = e.kkt->factor->updates;
   if (u >= 2 || (u == 1 && util_rand_uniform(e.env) > 0.5)) {
+    // Refusals that come back within two updates of a fresh factor with
+    // the threshold already raised (ten such rounds) come from the growth
+    // of U^-1 that the update check bounds for a double factor: the factor
+    // goes on in extended precision (unless hidden parameter 1093 forbids
+    // it) instead of refactorising every second update.
+    if (old >= 0.1 && u <= 2 && ++e.raised_refusals >= 10 && e.kkt->factor->extended == 0 &&
+        zlvparams_int_or(e.env, 1093, 0) == 0) {
+      const int xs = lu_switch_to_extended(e.env, e.kkt);
+      if (xs != 0) return xs;
+    }
     const int st = refactor(e);
     return st != 0 ? st : 9003;
   }
@@ -1474,6 +1485,21 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   if (e.W != e.K + e.P || e.R != e.n + 2 * e.m) {
     put_back();
     return 1009;
+  }
+  // Contradictory bounds (warned by name by the check) make the QP
+  // infeasible before any basis is built.
+  if (simputil_check_bounds(env, kkt, nullptr, nullptr) == 9022) {
+    load_clear_solution_valid(kkt);
+    if (kkt->solution != nullptr) {
+      kkt->solution->pfeas = 0;
+      kkt->solution->dfeas = 0;
+    }
+    load_free_solution_arrays(env, qp);
+    kkt->solstat = 3;
+    qp->solstat = 3;
+    load_prepare_for_change(env, kkt);
+    put_back();
+    return 0;
   }
   e.itlim = 9223372036800000000LL;
   {
