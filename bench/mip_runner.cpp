@@ -83,7 +83,9 @@
 
 #include "process_runner.h"
 #include "zelvo.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mipstruct/mipcgknap.h"
 
 namespace {
@@ -238,6 +240,8 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     const double nz = double(ZLVgetnumnz(env, lp));
     double tick0 = 0, tick1 = 0;
     ZLVgetdettime(env, &tick0);
+    mipnode_figures_reset();
+    const uint64_t factors0 = factor_count_total();
     const double t0 = bench::now_seconds();
     watch.t0 = t0;
     watch.rows = rows;
@@ -246,6 +250,9 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     const int st = ZLVmipopt(env, lp);
     const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
+    const uint64_t factors = factor_count_total() - factors0;
+    MipNodeFigures fig{};
+    mipnode_figures(&fig);
     if (!watch.line.empty()) log_line(&watch, watch.line);
     double obj = std::nan(""), bound = std::nan("");
     if (ZLVgetobjval(env, lp, &obj) != 0) obj = std::nan("");
@@ -279,7 +286,10 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
       mipbb_septime_get(f, &calls, &sec, &ticks);
       std::printf(" %lld %.6f %.3f", (long long)calls, sec, ticks);
     }
-    std::printf("\n");
+    // Factorisations of the solve, then the node-store figures.
+    std::printf(" %llu %llu %.0f %.0f %.0f %.0f %.0f %lld\n", (unsigned long long)factors,
+                (unsigned long long)fig.pushed, fig.record_bytes, fig.packed_bytes, fig.norms_bytes, fig.list_bytes,
+                fig.peak_bytes, (long long)fig.peak_nodes);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
@@ -299,6 +309,14 @@ struct Result {
   long rss_kb = 0;
   // Per separator family: calls, seconds, ticks.
   double sep_calls[kSepFamilies] = {}, sep_seconds[kSepFamilies] = {}, sep_ticks[kSepFamilies] = {};
+  // Factorisations; nodes pushed into the store with their bytes (records,
+  // packed state, norms, lists); the largest store in bytes and its nodes.
+  double factors = 0, pushed = 0, record_bytes = 0, packed_bytes = 0, norms_bytes = 0, list_bytes = 0;
+  double peak_bytes = 0, peak_nodes = 0;
+  // Bytes per node pushed into the store.
+  double bytes_per_node() const {
+    return pushed > 0 ? (record_bytes + packed_bytes + norms_bytes + list_bytes) / pushed : NAN;
+  }
   std::string raw;
 };
 
@@ -320,7 +338,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies);
+  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 8;
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -348,6 +366,15 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
       r.sep_seconds[k] = f[22 + 3 * size_t(k)];
       r.sep_ticks[k] = f[23 + 3 * size_t(k)];
     }
+    const size_t e = 21 + 3 * size_t(kSepFamilies);
+    r.factors = f[e];
+    r.pushed = f[e + 1];
+    r.record_bytes = f[e + 2];
+    r.packed_bytes = f[e + 3];
+    r.norms_bytes = f[e + 4];
+    r.list_bytes = f[e + 5];
+    r.peak_bytes = f[e + 6];
+    r.peak_nodes = f[e + 7];
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -497,13 +524,19 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
     return;
   }
   auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
-  std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f\n",
+  std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f"
+              " %8s %8s %8s %8s %8s %8s\n",
               label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
               num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
               num(removed(r.cols, r.red_cols), "%.0f").c_str(), num(removed(r.nz, r.red_nz), "%.0f").c_str(),
               num(r.presolve_seconds, "%.2f").c_str(), num(r.presolve_ticks, "%.1f").c_str(), r.cuts,
-              double(r.rss_kb) / 1024.0, r.lift_kb);
+              double(r.rss_kb) / 1024.0, r.lift_kb,
+              num(r.nodes > 0 ? r.factors / r.nodes : NAN, "%.2f").c_str(), num(r.bytes_per_node(), "%.0f").c_str(),
+              num(r.pushed > 0 ? r.packed_bytes / r.pushed : NAN, "%.0f").c_str(),
+              num(r.pushed > 0 ? r.norms_bytes / r.pushed : NAN, "%.0f").c_str(),
+              num(r.peak_nodes > 0 ? r.peak_bytes / r.peak_nodes : NAN, "%.0f").c_str(),
+              num(r.peak_nodes, "%.0f").c_str());
   std::fflush(stdout);
 }
 
@@ -625,9 +658,11 @@ int main(int argc, char **argv) {
     for (size_t k = 0; k < runs.size(); ++k) {
       // One thread unless a --param says otherwise.
       std::printf("%s%s (1 thread unless set)\n", k > 0 ? "\n" : "", labels[k].c_str());
-      std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s\n",
+      std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s"
+                  " %8s %8s %8s %8s %8s %8s\n",
                   "model", "rc", "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict",
-                  "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB");
+                  "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB",
+                  "fact/nd", "B/node", "packed", "norms", "B/open", "peak nd");
       Summary sum;
       for (const std::string &m : models) {
         const Result r = spawn(self, path_of(m), limit, 1, runs[k]);

@@ -3,6 +3,7 @@
 #include "zelvo/lu/simputil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -196,6 +197,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   // Pricing weights read the new factor: the primal work's when there is
   // one, else the dual work's.
   if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
+  if (st == 0) factor_count_add();
   if (st == 0 && lp->primal != nullptr)
     price_primal_refresh_after_factor(&lp->primal->column_weights, lp, fl_clock(env));
   else if (st == 0 && lp->dual != nullptr)
@@ -213,7 +215,12 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
                 int32_t *row_out, double markowitz, double sing_tol, const int32_t *row_flags,
                 double *x, const double *pos_range, double *row_absorb, int32_t *row_remaining);
 
+std::atomic<uint64_t> g_factor_count{0};
+
 }  // namespace
+
+uint64_t factor_count_total() { return g_factor_count.load(std::memory_order_relaxed); }
+[[gnu::noinline]] void factor_count_add() { g_factor_count.fetch_add(1, std::memory_order_relaxed); }
 
 double factor_raise_markowitz(double u) {
   if (u < 0.1) return 0.1;

@@ -21,6 +21,11 @@ struct LpData;
 int factor_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode,
                      double *ratio, double sing_tol);
 
+// Successful factorisations of a basis since the process started, over all
+// problems and threads (a figure for benchmarks; relaxed counting).
+uint64_t factor_count_total();
+void factor_count_add();
+
 // Factorises k listed columns (simplex numbering) in column mode; pos_out
 // (k) and row_out (m) receive 1 where a pivot was taken (either may be
 // null); row_flags (m, may be null) restricts the pivot rows. Requires the

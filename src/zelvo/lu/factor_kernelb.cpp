@@ -13,6 +13,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
@@ -1515,6 +1516,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     std::memcpy(lp->solution->irow, basis, sizeof(int32_t) * size_t(m));
     if (build_position_map(lp) != nullptr) st = build_basis_position_map(env, lp);
     if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
+    if (st == 0) factor_count_add();
     if (st == 0 && lp->primal != nullptr)
       price_primal_refresh_after_factor(&lp->primal->column_weights, lp, clock);
     else if (st == 0 && lp->dual != nullptr)

@@ -1,5 +1,6 @@
 #include "zelvo/mip/mipnode.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -187,6 +188,51 @@ double mipnode_bytes(const MipNode *node) {
     if (d->implications != nullptr) b += double(miplimp_sersize(d->implications));
   }
   return b;
+}
+
+namespace {
+
+// Fixed-point byte sums keep the counters integer atomics.
+std::atomic<uint64_t> g_pushed{0}, g_record{0}, g_packed{0}, g_norms{0}, g_lists{0}, g_peak{0};
+std::atomic<int64_t> g_peak_nodes{0};
+
+void note_pushed(const MipNodeStore *s, const MipNode *n) {
+  uint64_t rec = sizeof(MipNode), packed = 0, norms = 0, lists = 0;
+  if (n->packed != nullptr && n->packed_len > 0) packed = 4 * uint64_t(n->packed_len);
+  if (const MipNodeData *d = n->data; d != nullptr) {
+    rec += sizeof(MipNodeData);
+    if (d->norms != nullptr) norms = uint64_t(mipnorms_size(d->norms)) + sizeof(MipNormsRecord);
+    if (d->cuts != nullptr) lists += uint64_t(miplclst_sersize(d->cuts));
+    if (d->bounds != nullptr) lists += uint64_t(mipbdchg_sersize(d->bounds));
+    if (d->bounds2 != nullptr) lists += uint64_t(mipbdchg_sersize(d->bounds2));
+    if (d->implications != nullptr) lists += uint64_t(miplimp_sersize(d->implications));
+  }
+  g_pushed.fetch_add(1, std::memory_order_relaxed);
+  g_record.fetch_add(rec, std::memory_order_relaxed);
+  g_packed.fetch_add(packed, std::memory_order_relaxed);
+  g_norms.fetch_add(norms, std::memory_order_relaxed);
+  g_lists.fetch_add(lists, std::memory_order_relaxed);
+  const uint64_t now = s->bytes_mem > 0 ? uint64_t(s->bytes_mem) : 0;
+  uint64_t peak = g_peak.load(std::memory_order_relaxed);
+  if (now > peak && g_peak.compare_exchange_strong(peak, now, std::memory_order_relaxed))
+    g_peak_nodes.store(s->list != nullptr ? s->list->count : 0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void mipnode_figures(MipNodeFigures *out) {
+  out->pushed = g_pushed.load(std::memory_order_relaxed);
+  out->record_bytes = double(g_record.load(std::memory_order_relaxed));
+  out->packed_bytes = double(g_packed.load(std::memory_order_relaxed));
+  out->norms_bytes = double(g_norms.load(std::memory_order_relaxed));
+  out->list_bytes = double(g_lists.load(std::memory_order_relaxed));
+  out->peak_bytes = double(g_peak.load(std::memory_order_relaxed));
+  out->peak_nodes = g_peak_nodes.load(std::memory_order_relaxed);
+}
+
+void mipnode_figures_reset() {
+  for (auto *a : {&g_pushed, &g_record, &g_packed, &g_norms, &g_lists, &g_peak}) a->store(0);
+  g_peak_nodes.store(0);
 }
 
 double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node) {
@@ -732,6 +778,7 @@ int mipnode_storeflush(ZLVENV *env, MipSearchState *state, int32_t worker) {
       if (st == 0) st = mipnodel_insert(env, s, n, l->pending_keys[worker][k], nullptr);
       if (st == 0) {
         s->bytes_mem += mipnode_bytes(n);
+        note_pushed(s, n);
         continue;
       }
       if (first_error == 0) first_error = st == 1001 ? 9012 : st;
@@ -753,6 +800,7 @@ int mipnode_storepush(ZLVENV *env, MipSearchState *state, MipNode **node, double
   if (st == 0) st = mipnodel_insert(env, s, n, key, nullptr);
   if (st != 0) return st;
   s->bytes_mem += mipnode_bytes(n);
+  note_pushed(s, n);
   *node = nullptr;
   return 0;
 }

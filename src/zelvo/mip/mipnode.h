@@ -72,6 +72,21 @@ void mipnode_report_deleted(ZLVENV *env, const MipNode *node);
 // True when the environment has a delete-node callback.
 bool mipnode_has_delete_callback(ZLVENV *env);
 double mipnode_bytes(const MipNode *node);
+
+// Process-wide figures of the nodes put into stores, for benchmarks: nodes
+// pushed, their bytes by part, and the largest in-memory store seen with
+// its node count at that moment. Relaxed counting across threads.
+struct MipNodeFigures {
+  uint64_t pushed;
+  double record_bytes;  // node and node-data records
+  double packed_bytes;  // packed LP state
+  double norms_bytes;   // warm-start norms
+  double list_bytes;    // local cuts, bound changes, implications
+  double peak_bytes;
+  int64_t peak_nodes;
+};
+void mipnode_figures(MipNodeFigures *out);
+void mipnode_figures_reset();
 // A uniform draw in [0, 1) for random node keys: from the generator state
 // of the search's solution pool when it has one (the advanced state is
 // written back), else from the environment's generator.

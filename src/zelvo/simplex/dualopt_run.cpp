@@ -239,9 +239,14 @@ int start_solve(Run &r) {
   const bool factor_kept = (r.saved_1017 == 3 || !disable_is_active(lp)) && advanced &&
                            ouris_has_simplex_solution(lp) && lp->factor != nullptr && lp->factor->valid &&
                            lp->factor->m == d->rows;
+  const int64_t factors_before = sw->refactor_count;
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
   s->basic_costs_set = 0;
-  if (advanced && lp->factor != nullptr && !factor_kept) lp->factor->valid = 0;
+  // A factor the start-basis builder has just made of the start basis is
+  // that basis's; only a factor left from before the start goes.
+  const bool factor_fresh = sw->refactor_count != factors_before && lp->factor != nullptr && lp->factor->valid &&
+                            lp->factor->m == d->rows && !disable_is_active(lp);
+  if (advanced && lp->factor != nullptr && !factor_kept && !factor_fresh) lp->factor->valid = 0;
   // The work record follows the start basis, whose artificial columns
   // count in N.
   st = dualopt_init_work(env, lp);
