@@ -117,18 +117,88 @@ void add_subtour_rows(ZLVENVptr env, ZLVLPptr lp, const Tour &t) {
             0);
 }
 
-// Subtour rows given only as lazy constraints: the enumerated optimum on 1
+// The subtour rows of the components of x's edges at 1 that miss city 0.
+std::vector<std::vector<int>> cut_rows(const Tour &t, const double *x) {
+  std::vector<int> comp(static_cast<size_t>(t.n), -1);
+  int nc = 0;
+  for (int s = 0; s < t.n; ++s) {
+    if (comp[size_t(s)] >= 0) continue;
+    std::vector<int> stack{s};
+    comp[size_t(s)] = nc;
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      for (int u = 0; u < t.n; ++u)
+        if (u != v && comp[size_t(u)] < 0 && x[t.edge(u, v)] > 0.5) comp[size_t(u)] = nc, stack.push_back(u);
+    }
+    ++nc;
+  }
+  std::vector<std::vector<int>> rows;
+  for (int c = 0; nc > 1 && c < nc; ++c) {
+    if (c == comp[0]) continue;
+    rows.emplace_back();
+    for (int i = 0; i < t.n; ++i)
+      for (int j = i + 1; j < t.n; ++j)
+        if ((comp[size_t(i)] == c) != (comp[size_t(j)] == c)) rows.back().push_back(t.edge(i, j));
+  }
+  return rows;
+}
+
+int legacy_rows(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
+  const Tour &t = *static_cast<const Tour *>(handle);
+  *action = 0;
+  std::vector<double> x(static_cast<size_t>(t.m()));
+  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
+  for (const std::vector<int> &r : cut_rows(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+int candidate_rows(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
+  const Tour &t = *static_cast<const Tour *>(handle);
+  if (id != 0x20) return 0;
+  std::vector<double> x(static_cast<size_t>(t.m()));
+  double obj = 0;
+  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
+  for (const std::vector<int> &r : cut_rows(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    const double rhs = 2.0;
+    const char sense = 'G';
+    const int beg = 0;
+    if (ZLVcallbackrejectcandidate(ctx, 1, int(r.size()), &rhs, &sense, &beg, r.data(), ones.data()) != 0) return 1;
+  }
+  return 0;
+}
+
+// Subtour rows given only as lazy constraints, by a legacy lazy-constraint
+// callback or by a generic candidate callback: the enumerated optimum on 1
 // and 2 threads, presolve on and off, with and without the root's cuts (so
 // that the tree's nodes meet the rows); the final point and every pooled
 // incumbent are single tours.
-TEST(LazyLoop, TourRowsAsLazyConstraintsReachTheOptimum) {
-  for (int n : {8, 9}) {
+TEST(LazyLoop, TourRowsReachTheOptimum) {
+  for (int n : {8, 10}) {
     const Tour t = make_tour(n, 5 + uint64_t(n));
     const double best = shortest(t);
+    {
+      // The degree rows alone allow shorter subtours: the rows matter.
+      int status = 0;
+      ZLVENVptr env = ZLVopenZELVO(&status);
+      ZLVLPptr lp = build_tour(env, t);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+      EXPECT_LT(obj, best - 0.5);
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+    for (int how = 0; how < 3; ++how)
     for (int threads : {1, 2})
       for (int presolve : {0, 1})
         for (int cuts : {0, 1}) {
-          SCOPED_TRACE(n * 1000 + threads * 100 + presolve * 10 + cuts);
+          SCOPED_TRACE(n * 10000 + how * 1000 + threads * 100 + presolve * 10 + cuts);
           int status = 0;
           ZLVENVptr env = ZLVopenZELVO(&status);
           ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
@@ -138,8 +208,14 @@ TEST(LazyLoop, TourRowsAsLazyConstraintsReachTheOptimum) {
             ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_CUTPASS, -1), 0);
           }
           ZLVLPptr lp = build_tour(env, t);
-          add_subtour_rows(env, lp, t);
-          ASSERT_GT(ZLVgetnumlazyconstraints(env, lp), 100);
+          if (how == 0) {
+            add_subtour_rows(env, lp, t);
+            ASSERT_GT(ZLVgetnumlazyconstraints(env, lp), 100);
+          } else if (how == 1) {
+            ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_rows, const_cast<Tour *>(&t)), 0);
+          } else {
+            ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_rows, const_cast<Tour *>(&t)), 0);
+          }
           ASSERT_EQ(ZLVmipopt(env, lp), 0);
           EXPECT_EQ(ZLVgetstat(env, lp), 101);
           double obj = 0;

@@ -874,9 +874,10 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
     if (mipcpool_pendingcount(target) > 0 || mipcpool_cutcount(target) > 0) {
       const bool purge_asked = mode == 2 && io->cone && io->local_allowance > 0 && io->where_selector > 0;
       if (purge_asked && first_new < 0) first_new = node_lp->lpdata->rows;
-      if (separate_child) {
+      if (separate_child && pool->staged == nullptr && slot == 0) {
         // The child's rows join its parent under the search state's lock,
-        // released before the LP solve takes it again.
+        // released before the LP solve takes it again. A deferred child
+        // stages them through its own merge, which keeps the team's order.
         if (state->access_ready) mip_rwlock_wrlock_timed(env, &state->access);
         st = mipcpool_mergechild(env, nullptr, pool, merge_flag, 0, INT32_MAX, 1, &w->cut_readpos);
         if (state->access_ready) zlvlock_rw_unlock(&state->access);
