@@ -716,7 +716,7 @@ int miplazy_new_big_array(ZLVENV *env, const ZLVLP *problem, int32_t dim, double
   return 0;
 }
 
-int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp, MipWorkerContext *w,
+int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w,
                             MipRunContext *run, const double *x, int32_t slot, int mode, MipLazyCounts *c) {
   *c = MipLazyCounts{};
   c->feasible = 1;
@@ -752,8 +752,6 @@ int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     run->flag_a = saved_slot;
     if (st != 0) return st;
   }
-  // No Benders subproblems are kept to ask about the point.
-  if (lp != nullptr && load_link_benders_usable(lp) != 0) return 1811;
   local = w->user_local_cuts;
   c->dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(local) - dup0;
   if (c->lazy_rows != 0 || c->cb_rows != 0 || c->cb_local != 0 || c->cone_rows != 0 || c->benders_rows != 0 ||

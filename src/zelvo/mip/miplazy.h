@@ -177,8 +177,8 @@ struct MipLazyCounts {
 // a point breaking a pending row of the slot list is infeasible at once;
 // the violated rows of the lazy-constraint list go to the slot list, and a
 // legacy lazy-constraint callback (code 115, through run) may add rows to
-// the slot and to the worker's local list. A usable Benders partition
-// answers 1811 (no Benders subproblems are kept).
+// the slot and to the worker's local list. Benders subproblems are asked
+// by the search's separation rounds, not here; lp is the searched problem.
 int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp, MipWorkerContext *w,
                             MipRunContext *run, const double *x, int32_t slot, int mode, MipLazyCounts *counts);
 
