@@ -803,14 +803,25 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         proof_next = true;
       }
     }
-    // An integral point goes through the lazy constraints and the
-    // acceptance check. The rows of a rejection go into the node LP, which
-    // is solved again; a rejection without rows, or whose rows leave the
-    // point in place, has the node branched.
+    // An integral point goes through the lazy-constraint loop and the
+    // acceptance check. The loop adds the rows the point violates and solves
+    // the node LP again while its point stays integral; the rows of a
+    // rejection at the acceptance check go through the same loop. A point
+    // the loop leaves rejected has the node branched.
     std::vector<double> rejected_x;
     double before = mipbb_incumbent_objective(s);
     int32_t oa_round = 0, oa_solved = 0;
     double oa_last = 1e75;
+    // The loop's evaluation of each re-solved node LP: it goes on while the
+    // point is integral.
+    auto lazy_eval = [&](int *go_on) {
+      node->state = 'N';
+      const int r = evaluate();
+      *go_on = r == 0 && eval == kEvalIntegral;
+      return r;
+    };
+    int lazy_rejection = 0;
+    CutList *lazy_rejection_local = nullptr;
     while (st == 0 && eval == kEvalIntegral) {
       before = mipbb_incumbent_objective(s);
       // Quadratic rows approximated by cuts: an integral point off them
@@ -831,20 +842,22 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (oa_solved) obj = w->node_obj;
         if (eval != kEvalIntegral) break;
       }
-      int lazy_rejected = 0, lazy_grew = 0;
-      st = miplazy_check_node(env, s, node_lp, w, &run, 0, 0, &lazy_rejected, &lazy_grew);
+      MipLazyLoop lazy{};
+      lazy.from_rejection = lazy_rejection;
+      lazy.local_rows = lazy_rejection_local;
+      lazy.evaluate = [](void *c, int *go_on) { return (*static_cast<decltype(lazy_eval) *>(c))(go_on); };
+      lazy.eval_ctx = &lazy_eval;
+      lazy_rejection = 0;
+      lazy_rejection_local = nullptr;
+      st = miplazy_separate_loop(env, s, ctype, node_lp, m->mipdata, &run, 0, &obj, &lazy);
       if (st != 0) break;
-      if (lazy_rejected) {
-        const int32_t n = node_lp->lpdata->cols;
-        bool same = rejected_x.size() == size_t(n);
-        for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
-        if (!lazy_grew || same) {
-          eval = 5;
-          break;
-        }
-        rejected_x.assign(w->x, w->x + n);
-        st = resolve();
-        continue;
+      if (lazy.solves > 0) obj = w->node_obj;
+      // Pruned, infeasible or fractional after the loop's solves: the node
+      // goes on as evaluated.
+      if (eval != kEvalIntegral) break;
+      if (!lazy.satisfied) {
+        eval = 5;
+        break;
       }
       // The incumbent callback may reject the candidate, which is then
       // branched like any rejected integral point.
@@ -861,25 +874,16 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       int32_t rows_g = 0, rows_l = 0;
       st = mipbb_accept_integral(env, m->user, lp, s, w, node, 0, &eval, &accepted, &rows_g, &rows_l);
       if (st != 0 || eval != 5 || rows_g + rows_l == 0) break;
+      // A rejection whose rows left the point in place ends the node's
+      // loop: the point is branched.
       const int32_t n = node_lp->lpdata->cols;
       bool same = rejected_x.size() == size_t(n);
       for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
       if (same) break;
       rejected_x.assign(w->x, w->x + n);
-      if (rows_g > 0) {
-        st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
-        if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
-      }
-      if (st == 0 && rows_l > 0) {
-        auto *pending = static_cast<CutList *>(w->cutlist);
-        st = mipbb_addcutstolp(env, w, node_lp, pending, s->cutpool2, 0);
-        if (pending != nullptr) mipcpool_clearcutlist(env, pending);
-      }
-      if (st != 0) break;
-      node->state = 'N';
-      st = solve_node_lp();
-      if (st != 0) break;
-      st = evaluate();
+      lazy_rejection = 1;
+      lazy_rejection_local = rows_l > 0 ? static_cast<CutList *>(w->cutlist) : nullptr;
+      eval = kEvalIntegral;
     }
     if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
     if (st != 0) break;

@@ -321,24 +321,31 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st != 0) break;
       }
       int32_t rows_g = 0;
-      // Lazy constraints: violated rows go into the root LP, which the next
-      // round solves again; rows that leave the point in place end the root
-      // as rejected.
+      // Lazy constraints: the loop adds the rows the point violates and
+      // solves the root LP again while its point stays integral; a point it
+      // leaves rejected ends the root as rejected.
+      auto lazy_eval = [&](int *go_on) {
+        int r = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+        if (r == 101 || r == 103) r = 0;
+        if (r == 0 && outcome == kEvalIntegral)
+          r = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                               &outcome);
+        *go_on = r == 0 && outcome == kEvalIntegral;
+        return r;
+      };
+      auto lazy_loop = [&](int from_rejection) {
+        MipLazyLoop io{};
+        io.at_root = 1;
+        io.from_rejection = from_rejection;
+        io.evaluate = [](void *c, int *go_on) { return (*static_cast<decltype(lazy_eval) *>(c))(go_on); };
+        io.eval_ctx = &lazy_eval;
+        const int r = miplazy_separate_loop(env, state, ctype, node, md, &run, 0, nullptr, &io);
+        if (r == 0 && outcome == kEvalIntegral && !io.satisfied) outcome = 5;
+        return r;
+      };
       if (st == 0 && outcome == kEvalIntegral) {
-        int lazy_rejected = 0, lazy_grew = 0;
-        st = miplazy_check_node(env, state, node, w, &run, 0, 1, &lazy_rejected, &lazy_grew);
+        st = lazy_loop(0);
         if (st != 0) break;
-        if (lazy_rejected) {
-          const int32_t n = node->lpdata->cols;
-          bool same = rejected_x.size() == size_t(n);
-          for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
-          if (lazy_grew && !same) {
-            rejected_x.assign(w->x, w->x + n);
-            outcome = kEvalBranch;
-            continue;
-          }
-          outcome = 5;
-        }
       }
       // The incumbent callback may reject the candidate.
       if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
@@ -361,11 +368,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         bool same = rejected_x.size() == size_t(n);
         for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
         if (!same) {
+          // The rejection's rows go through the lazy loop; the next round
+          // evaluates the root again unless they leave the point rejected.
           rejected_x.assign(w->x, w->x + n);
-          st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
-          if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
+          outcome = kEvalIntegral;
+          st = lazy_loop(1);
           if (st != 0) break;
-          resolve_rejected = true;
+          resolve_rejected = outcome != 5;
         }
       }
       if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);

@@ -19,6 +19,8 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -31,6 +33,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -696,70 +699,288 @@ int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x
   return mipcpool_collectviolated(env, source, x, kCollectRows, kNoNzLimit, target, tol, rows, nullptr, violated);
 }
 
-int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
-                       MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew) {
-  *rejected = 0;
-  *grew = 0;
-  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
-  CutList *lazy = miplazy_lazy_list(state);
-  const bool legacy = mipbbusr_has(w, MIPCB_SLOT_LAZY);
-  if ((lazy == nullptr || mipcpool_liverows(lazy) == 0) && !legacy) return 0;
+int miplazy_mode(int forced, bool benders, bool legacy, bool cone, bool pending) {
+  if (forced != 0) return forced;
+  return !benders && !legacy && (cone || pending) ? 2 : 1;
+}
+
+int miplazy_new_big_array(ZLVENV *env, const ZLVLP *problem, int32_t dim, double **out) {
+  *out = nullptr;
+  const int32_t n = problem != nullptr && problem->lpdata != nullptr ? problem->lpdata->cols : 0;
+  const int64_t len = std::max<int64_t>(std::max(n, dim), 1);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), len)) return 1001;
+  *out = static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(bytes)));
+  if (*out == nullptr) return 1001;
+  for (int64_t i = 0; i < len; ++i) (*out)[i] = 1e75;
+  return 0;
+}
+
+int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w,
+                            MipRunContext *run, const double *x, int32_t slot, int mode, MipLazyCounts *c) {
+  *c = MipLazyCounts{};
+  c->feasible = 1;
+  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr || x == nullptr) return 1004;
   CutPool *pool = state->cutpool1;
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
   if (target == nullptr) return 1004;
-  int violated = 0;
+  if (x != w->x) std::memcpy(w->x, x, sizeof(double) * size_t(node_lp->lpdata->cols));
+  // A point breaking a row already waiting in the slot is rejected as it is.
+  if (mode != 2 && mipcpool_pendingcount(target) > 0 && !miplazy_list_satisfied(env, target, w->x)) {
+    c->feasible = 0;
+    return 0;
+  }
+  CutList *local = w->user_local_cuts;
+  const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(local);
+  CutList *lazy = miplazy_lazy_list(state);
   int32_t rows = 0;
+  int violated = 0;
   int st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, target, &rows, &violated);
   if (st != 0) return st;
-  int32_t cb_pool = 0, cb_local = 0;
-  uint32_t dup_delta = 0;
-  if (legacy) {
+  c->lazy_rows = rows > 0 ? rows : violated ? 1 : 0;
+  if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) {
     // The callback sees the point through the run context; its rows go to
-    // the pool slot and, when it marks them local, to the worker's list.
-    // A row it gives that the slot or the local list already holds counts
-    // as given (the duplicate counters grow).
+    // the slot and, when it marks them local, to the worker's list.
     if (run == nullptr) return 1004;
     const int32_t saved_slot = run->flag_a;
     run->flag_a = slot;
     run->ninf = w->node_ninf;
     run->suminf = w->node_suminf;
-    const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts);
     int64_t nz = 0;
     int end = 0;
-    st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &cb_pool, &cb_local, &nz, &end);
+    st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &c->cb_rows, &c->cb_local, &nz, &end);
     run->flag_a = saved_slot;
     if (st != 0) return st;
-    dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(w->user_local_cuts) - dup0;
   }
-  if (!violated && cb_pool == 0 && cb_local == 0 && dup_delta == 0) return 0;
-  *rejected = 1;
-  const int32_t rows_before = node_lp->lpdata->rows;
-  if (cb_local > 0 && w->user_local_cuts != nullptr) {
-    st = mipbb_addcutstolp(env, w, node_lp, w->user_local_cuts, state->cutpool2, slot);
-    mipcpool_clearcutlist(env, w->user_local_cuts);
-    if (st != 0) return st;
-  }
-  if (mipcpool_cutcount(target) > 0) {
-    st = mipcpool_mergeslot(env, pool, slot, at_root ? 0 : 1, &w->cut_readpos, nullptr);
-    if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, slot);
-    if (st != 0) return st;
-  }
-  *grew = node_lp->lpdata->rows > rows_before ? 1 : 0;
-  if (!*grew && violated && !at_root && lazy != nullptr) {
-    // The violated rows are in the pool already but not in this node's
-    // LP: they enter it as rows of the node.
-    CutList *own = nullptr;
-    st = mipcpool_newcutlist(env, 8, 64, kCutDupNone, 0, nullptr, &own);
-    if (st == 0) st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, own, &rows, &violated);
-    if (st == 0 && mipcpool_cutcount(own) > 0) st = mipbb_addcutstolp(env, w, node_lp, own, state->cutpool2, slot);
-    mipcpool_freecutlist(env, &own);
-    if (st != 0) return st;
-    *grew = node_lp->lpdata->rows > rows_before ? 1 : 0;
-  }
+  local = w->user_local_cuts;
+  c->dup_delta = mipcpool_dupcount(target) + mipcpool_dupcount(local) - dup0;
+  if (c->lazy_rows != 0 || c->cb_rows != 0 || c->cb_local != 0 || c->cone_rows != 0 || c->benders_rows != 0 ||
+      c->benders_flag != 0 || c->benders_result != 0 || c->generic_rejected != 0 || c->dup_delta > 0)
+    c->feasible = 0;
   return 0;
 }
 
-constexpr int kSeparateRounds = 1000;
+namespace {
+
+// The violated rows of the lazy-constraint list at w->x as rows of the
+// node itself: rows the pool already holds do not reach the LP through
+// the slot.
+int lazy_rows_into_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w, int32_t slot) {
+  CutList *lazy = miplazy_lazy_list(state);
+  if (lazy == nullptr || mipcpool_liverows(lazy) == 0) return 0;
+  CutList *own = nullptr;
+  int32_t rows = 0;
+  int violated = 0;
+  int st = mipcpool_newcutlist(env, 8, 64, kCutDupNone, 0, nullptr, &own);
+  if (st == 0) st = ZLVPlazytableSearch(env, node_lp, lazy, w->x, own, &rows, &violated);
+  if (st == 0 && mipcpool_cutcount(own) > 0) st = mipbb_addcutstolp(env, w, node_lp, own, state->cutpool2, slot);
+  mipcpool_freecutlist(env, &own);
+  return st;
+}
+
+}  // namespace
+
+int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                          MipRunContext *run, int32_t slot, double *objective, MipLazyLoop *io) {
+  io->stalled = 0;
+  io->satisfied = 0;
+  io->solves = io->rounds = io->rows_added = 0;
+  MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
+  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
+  CutPool *pool = state->cutpool1;
+  CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
+  if (target == nullptr) return 1004;
+  CutList *lazy = miplazy_lazy_list(state);
+  const bool legacy = mipbbusr_has(w, MIPCB_SLOT_LAZY);
+  const bool benders = load_link_benders_usable(node_lp) != 0;
+  const int mode = miplazy_mode(zlvparams_int_or(env, 2197, 0), benders, legacy, io->cone,
+                                lazy != nullptr && mipcpool_liverows(lazy) > 0);
+  const bool separate_child = mipcpool_isempty(pool);
+  const int merge_flag = io->at_root ? 0 : 1;
+  int32_t first_new = -1;
+  // Hidden parameter 1017 is 0 for every solve of the loop (restored at
+  // its end). Each solve leaves the LP's point in w->x.
+  int32_t h1017 = 0;
+  zlvparams_get_int(env, 1017, &h1017);
+  if (h1017 != 0) zlvparams_set_int(env, 1017, 0);
+  double obj = w->node_obj;
+  auto solve = [&](bool *go_on) {
+    *go_on = false;
+    NodeLpOutcome trouble{0, -1};
+    int64_t its = 0, ticks = 0;
+    double o = 1e75;
+    const int r =
+        mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &o, w->x);
+    ++io->solves;
+    state->stats.lp_iterations += its;
+    state->stats.lp_ticks += ticks > 0 ? ticks : 0;
+    if (r != 0 || !ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
+    obj = o;
+    if (objective != nullptr) *objective = o;
+    w->node_obj = o;
+    if (io->evaluate != nullptr) {
+      int go = 0;
+      const int e = io->evaluate(io->eval_ctx, &go);
+      *go_on = go != 0;
+      return e;
+    }
+    *go_on = state->incumbent == nullptr || o < mipincum_get_effective_cutoff(state->incumbent);
+    return 0;
+  };
+  int st = 0;
+  bool go_on = true;
+  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0) st = solve(&go_on);
+  // Nothing can reject the point: no pending lazy row, no callback asked
+  // here and no rejection to enforce.
+  if (st == 0 && go_on && !io->from_rejection && !legacy && !benders && !io->cone &&
+      (lazy == nullptr || mipcpool_liverows(lazy) == 0)) {
+    io->satisfied = 1;
+    go_on = false;
+  }
+  bool forced_last = false;
+  std::vector<double> x_before;
+  for (int32_t k = 0; st == 0 && go_on; ++k) {
+    MipLazyCounts c{};
+    st = miplazy_check_candidate(env, state, node_lp, node_lp, w, run, w->x, slot, 2, &c);
+    if (st != 0) break;
+    ++io->rounds;
+    CutList *rej_local = nullptr;
+    if (k == 0 && io->from_rejection) {
+      // The candidate callback's rejection counts as this round's answer.
+      c.generic_rejected = 1;
+      c.cb_rows += mipcpool_cutcount(target);
+      rej_local = io->local_rows;
+      c.cb_local += mipcpool_cutcount(rej_local);
+    }
+    const bool brought = c.lazy_rows != 0 || c.cb_rows != 0 || c.cb_local != 0 || c.cone_rows != 0 ||
+                         c.benders_rows != 0 || c.dup_delta > 0;
+    if (!brought) {
+      if (c.benders_flag != 0 || c.benders_result != 0 || c.generic_rejected != 0) io->stalled = 1;
+      io->satisfied = io->stalled ? 0 : 1;
+      break;
+    }
+    const int32_t rows0 = node_lp->lpdata->rows;
+    // Local rows first: they hold at this node only.
+    for (CutList *l : {w->user_local_cuts, rej_local}) {
+      if (l == nullptr || mipcpool_cutcount(l) == 0) continue;
+      st = mipbb_addcutstolp(env, w, node_lp, l, state->cutpool2, slot);
+      mipcpool_clearcutlist(env, l);
+      if (st != 0) break;
+    }
+    if (st != 0) break;
+    if (node_lp->lpdata->rows > rows0 && first_new < 0) first_new = rows0;
+    if (mipcpool_pendingcount(target) > 0 || mipcpool_cutcount(target) > 0) {
+      const bool purge_asked = mode == 2 && io->cone && io->local_allowance > 0 && io->where_selector > 0;
+      if (purge_asked && first_new < 0) first_new = node_lp->lpdata->rows;
+      if (separate_child && pool->staged == nullptr && slot == 0) {
+        // The child's rows join its parent under the search state's lock,
+        // released before the LP solve takes it again. A deferred child
+        // stages them through its own merge, which keeps the team's order.
+        if (state->access_ready) mip_rwlock_wrlock_timed(env, &state->access);
+        st = mipcpool_mergechild(env, nullptr, pool, merge_flag, 0, INT32_MAX, 1, &w->cut_readpos);
+        if (state->access_ready) zlvlock_rw_unlock(&state->access);
+      } else {
+        st = mipcpool_mergeslot(env, pool, slot, merge_flag, &w->cut_readpos, nullptr);
+      }
+      if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, slot);
+      if (st != 0) break;
+    }
+    // Violated rows the pool held already enter as rows of the node.
+    if (node_lp->lpdata->rows == rows0 && c.lazy_rows > 0) {
+      st = lazy_rows_into_node(env, state, node_lp, w, slot);
+      if (st != 0) break;
+    }
+    const int32_t rows1 = node_lp->lpdata->rows;
+    io->rows_added += rows1 - rows0;
+    const bool rejecting = c.generic_rejected != 0 || benders;
+    bool forced = false;
+    if (rows1 == rows0) {
+      // Rows that reach no LP cannot move the point: it stays rejected.
+      if (!rejecting || forced_last) {
+        io->stalled = 1;
+        break;
+      }
+      freezer_invalidate(env, node_lp, 67);
+      forced = true;
+    } else if (rejecting) {
+      x_before.assign(w->x, w->x + node_lp->lpdata->cols);
+    }
+    forced_last = forced;
+    const double obj0 = obj;
+    st = solve(&go_on);
+    if (st != 0 || !ouris_has_basis(node_lp)) break;
+    if (rejecting && !forced && rows1 > rows0 && go_on) {
+      // Rows that neither move the objective nor carry a dual, with the
+      // point in place, will not end the rejection.
+      if (std::fabs(obj - obj0) < 1e-6 * (std::fabs(obj) + 1)) {
+        std::vector<double> pi(size_t(rows1 - rows0), 0.0);
+        bool dual = solution_getpi(env, node_lp, pi.data(), rows0, rows1 - 1) != 0;
+        for (double v : pi) dual = dual || std::fabs(v) > 1e-6;
+        bool moved = x_before.size() != size_t(node_lp->lpdata->cols);
+        for (size_t j = 0; !moved && j < x_before.size(); ++j) moved = std::fabs(w->x[j] - x_before[j]) > 1e-5;
+        if (!dual && !moved) {
+          io->stalled = 1;
+          break;
+        }
+      }
+    }
+    if (mode == 2 && io->cone && io->local_allowance > 0 && io->where_selector > 0 && first_new >= 0 &&
+        ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5)) {
+      NodeLpOutcome trouble{0, -1};
+      st = mippurge_purgecutsfrom(env, state, node_lp, md, run, state->slack_offset, &trouble, first_new, 1, 0);
+      if (st != 0) break;
+    }
+  }
+  if (h1017 != 0) zlvparams_set_int(env, 1017, h1017);
+  return st;
+}
+
+int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                              MipRunContext *run, int32_t first, const int32_t *cstat, const int32_t *rstat,
+                              const double *dnorm, double *objective) {
+  MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
+  if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
+  const int32_t m = node_lp->lpdata->rows;
+  if (first < 0 || first > m) return 1200;
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  int resolve = 0, keep = 0;
+  miplclst_rowscan(local, m, first, &resolve, &keep, nullptr);
+  int st = 0;
+  if (!keep) {
+    if (first < m) st = uchange_delrows(env, node_lp, first, m - 1);
+  } else {
+    if (!resolve) return 0;
+    std::vector<int32_t> marks(size_t(m) + 1, 0);
+    for (int32_t i = first; i < m; ++i) marks[size_t(i)] = 1;
+    miplclst_renumber(local, marks.data(), m, first, nullptr);
+    st = uchange_delsetrows(env, node_lp, marks.data());
+  }
+  if (st != 0 || !resolve) return st;
+  if (cstat != nullptr && rstat != nullptr) {
+    const int32_t m2 = node_lp->lpdata->rows;
+    if (keep) {
+      std::vector<int32_t> rs(size_t(m2) + 1, 1);
+      for (int32_t i = 0; i < std::min(first, m2); ++i) rs[size_t(i)] = rstat[i];
+      st = oddutil_copybase(env, node_lp, cstat, rs.data());
+    } else if (dnorm != nullptr) {
+      st = oddutil_copybasednorms(env, node_lp, cstat, rstat, dnorm);
+    } else {
+      st = oddutil_copybase(env, node_lp, cstat, rstat);
+    }
+    if (st != 0) return st;
+  }
+  NodeLpOutcome trouble{0, -1};
+  int64_t its = 0, ticks = 0;
+  double o = 1e75;
+  st = mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &o, w->x);
+  state->stats.lp_iterations += its;
+  state->stats.lp_ticks += ticks > 0 ? ticks : 0;
+  if (st == 0) {
+    w->node_obj = o;
+    if (objective != nullptr) *objective = o;
+  }
+  return st;
+}
 
 int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
                      MipRunContext *run, int32_t slot, double *objective, int *satisfied) {
@@ -780,44 +1001,9 @@ int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVL
     *satisfied = !legacy && miplazy_list_satisfied(env, lazy, w->x) ? 1 : 0;
     return 0;
   }
-  // Hidden parameter 1017 is 0 for every solve of the loop (restored at
-  // its end). Each solve leaves the LP's point in w->x; the loop ends
-  // without an optimal LP or at the incumbent's cutoff.
-  int32_t h1017 = 0;
-  zlvparams_get_int(env, 1017, &h1017);
-  if (h1017 != 0) zlvparams_set_int(env, 1017, 0);
-  auto solve = [&](bool *go_on) {
-    *go_on = false;
-    NodeLpOutcome trouble{0, -1};
-    int64_t its = 0, ticks = 0;
-    double obj = 1e75;
-    const int r =
-        mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &obj, w->x);
-    if (r != 0 || !ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
-    if (objective != nullptr) *objective = obj;
-    w->node_obj = obj;
-    *go_on = state->incumbent == nullptr || obj < mipincum_get_effective_cutoff(state->incumbent);
-    return 0;
-  };
-  int st = 0;
-  bool go_on = true;
-  // With hidden 2136 not negative and 1017 set, the LP is solved first.
-  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0) st = solve(&go_on);
-  // Every round adds rows; a source that never runs dry ends the loop
-  // unsatisfied after the last round.
-  for (int round = 0; st == 0 && go_on && round < kSeparateRounds; ++round) {
-    int rejected = 0, grew = 0;
-    st = miplazy_check_node(env, state, node_lp, w, run, slot, 0, &rejected, &grew);
-    if (st != 0) break;
-    if (!rejected) {
-      *satisfied = 1;
-      break;
-    }
-    // Rows that reach no LP cannot change the point.
-    if (!grew) break;
-    st = solve(&go_on);
-  }
-  if (h1017 != 0) zlvparams_set_int(env, 1017, h1017);
+  MipLazyLoop io{};
+  const int st = miplazy_separate_loop(env, state, ctype, node_lp, md, run, slot, objective, &io);
+  *satisfied = io.satisfied;
   return st;
 }
 

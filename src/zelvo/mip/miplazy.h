@@ -148,27 +148,83 @@ int miplazy_original_feasible(ZLVENV *env, ZLVLP *solved, const ZLVLP *original,
 int ZLVPlazytableSearch(ZLVENV *env, ZLVLP *lp, CutList *source, const double *x, CutList *target,
                         int32_t *rows, int *violated);
 
-// The lazy check of an integral node LP point w->x (node LP node_lp of the
-// solved problem): the violated rows of the lazy-constraint list go to the
-// pool slot, the legacy lazy-constraint callback (code 115) may add rows to
-// the slot and to the worker's local list; the rows found are added to the
-// node LP. *rejected is set when the point violates some row (or the
-// callback gave rows, also rows the slot or local list already held),
-// *grew when the LP gained rows. Rows are collected with the LP solution's
-// accuracy as tolerance where it exceeds the feasibility tolerance.
-// at_root marks the root node, whose local rows hold everywhere.
-int miplazy_check_node(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
-                       MipRunContext *run, int32_t slot, int at_root, int *rejected, int *grew);
+// The loop's selection of lock handling and slack purge: the forced mode
+// (hidden parameter 2197) when nonzero, else 2 without a usable Benders
+// partition and a legacy callback but with a cone record or pending lazy
+// rows, else 1.
+int miplazy_mode(int forced, bool benders, bool legacy, bool cone, bool pending);
 
-// The lazy loop of a heuristic's integral node LP point w->x: the rows of
-// the lazy-constraint list violated there and the rows a legacy
-// lazy-constraint callback gives enter the node LP (through the pool
-// slot), which is solved again, until the point violates nothing, the LP
-// has no optimal solution, its objective reaches the incumbent's cutoff or
-// no row reached it. *satisfied is 1 when the
-// final point holds every row; *objective (may be null) and w->node_obj
-// follow the re-solves. Without a pool or, for the callback, a run context
-// the point is tested only (a callback's verdict counts as a rejection).
+// An array of max(columns of problem, dim) doubles, every entry 1e75, in
+// *out (freed through the allocator). 0 or 1001.
+int miplazy_new_big_array(ZLVENV *env, const ZLVLP *problem, int32_t dim, double **out);
+
+// What one check of a candidate found, source by source.
+struct MipLazyCounts {
+  int32_t lazy_rows;       // rows taken from the lazy-constraint list (1 for a violated row already held)
+  int32_t cb_rows;         // rows the callbacks added to the slot list
+  int32_t cb_local;        // rows they added to the node's local list
+  int32_t cone_rows;
+  int32_t cone_flag;
+  int32_t benders_rows;
+  int32_t benders_flag;
+  int32_t benders_result;
+  int32_t generic_rejected;
+  uint32_t dup_delta;      // growth of the duplicate counters of the slot and local lists
+  int feasible;
+};
+
+// The check of a candidate x of the node LP node_lp of lp: with mode not 2
+// a point breaking a pending row of the slot list is infeasible at once;
+// the violated rows of the lazy-constraint list go to the slot list, and a
+// legacy lazy-constraint callback (code 115, through run) may add rows to
+// the slot and to the worker's local list. Benders subproblems are asked
+// by the search's separation rounds, not here; lp is the searched problem.
+int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp, MipWorkerContext *w,
+                            MipRunContext *run, const double *x, int32_t slot, int mode, MipLazyCounts *counts);
+
+// The node loop around miplazy_check_candidate: the rows a check brings go
+// into node_lp (local rows first, then the slot through the cut pool; a
+// separate child pool merges into its parent under the search state's
+// lock), which is solved again, until a check brings nothing, the LP has
+// no basis, the evaluator (or, without one, the incumbent's cutoff) ends
+// it, or the stall tests find that the rows no longer move the point.
+struct MipLazyLoop {
+  // In.
+  int at_root;             // rows merge as root rows
+  int from_rejection;      // the candidate callback rejected the point; its rows sit in the slot and local_rows
+  CutList *local_rows;     // local rows of that rejection (may be null)
+  bool cone;               // a cone record is searched with the point
+  int32_t local_allowance; // with where_selector, asks for the slack purge of the loop's rows
+  int32_t where_selector;
+  // After each solve: *go_on 0 ends the loop (pruned, or a point that is
+  // no candidate). Null: the loop goes on below the incumbent's cutoff.
+  int (*evaluate)(void *ctx, int *go_on);
+  void *eval_ctx;
+  // Out.
+  int stalled;             // ended without satisfying every source
+  int satisfied;           // the final point holds every source
+  int32_t solves;          // LP solves made
+  int32_t rounds;          // checks made
+  int32_t rows_added;      // rows the LP gained
+};
+int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                          MipRunContext *run, int32_t slot, double *objective, MipLazyLoop *io);
+
+// Removes the rows of node_lp from first on but those the worker's local
+// cut list keeps there, installs a basis (cstat/rstat when given: with
+// kept rows the rows from first on basic; dnorm, the dual norms, only
+// without kept rows) and solves node_lp again. Nothing when the local
+// list keeps every row from first on.
+int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
+                              MipRunContext *run, int32_t first, const int32_t *cstat, const int32_t *rstat,
+                              const double *dnorm, double *objective);
+
+// The lazy loop of a heuristic's integral node LP point w->x
+// (miplazy_separate_loop below the incumbent's cutoff). *satisfied is 1
+// when the final point holds every row; *objective (may be null) and
+// w->node_obj follow the re-solves. Without a pool or, for the callback, a
+// run context the point is tested only (a callback's verdict counts as a
+// rejection).
 int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
                      MipRunContext *run, int32_t slot, double *objective, int *satisfied);
 
