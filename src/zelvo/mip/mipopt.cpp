@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
@@ -147,23 +148,13 @@ int store_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double object
   return mipincum_offer_point(state->incumbent, env, lp, x, n, objective, 0);
 }
 
-// Installs the search state's global column bounds into the node LP.
+// Installs the search state's global column bounds into the node LP, by
+// the installer every later install (node loads, heuristic restores) goes
+// through, so that the root node LP carries the very bound values a
+// restore puts back.
 int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
   if (state->glb == nullptr || state->gub == nullptr) return 0;
-  const int32_t n = node->lpdata->cols;
-  std::vector<int32_t> ind(size_t(2 * n));
-  std::vector<char> lu(size_t(2 * n));
-  std::vector<double> bd(size_t(2 * n));
-  for (int32_t j = 0; j < n; ++j) {
-    ind[size_t(2 * j)] = j;
-    lu[size_t(2 * j)] = 'L';
-    bd[size_t(2 * j)] = state->glb[j];
-    ind[size_t(2 * j + 1)] = j;
-    lu[size_t(2 * j + 1)] = 'U';
-    bd[size_t(2 * j + 1)] = state->gub[j];
-  }
-  detmt_charge(env, uint64_t(n) * 2);
-  return n > 0 ? uchange_chgbds(env, node, 2 * n, ind.data(), lu.data(), bd.data()) : 0;
+  return mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
 }
 
 // Type-1 and type-2 sets screened against the global bounds: too many
