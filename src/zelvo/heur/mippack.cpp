@@ -707,8 +707,11 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     for (int32_t r = stored_rows; r < rows; ++r) b->rstat[r] = 1;
     in += rsw;
     freezer_invalidate(env, lp, 43);
-    if (node->data != nullptr) {
-      st = mipnorms_restore(env, lp, node->data->norms);
+    // The norms are restored when they were saved for the rows the LP has
+    // now; a record of another row count is left out.
+    const MipNormsRecord *nr = node->data != nullptr ? node->data->norms : nullptr;
+    if (nr != nullptr && (nr->ndual == rows || (nr->ndual == 0 && nr->nrows == rows))) {
+      st = mipnorms_restore(env, lp, nr);
       if (st != 0) return st;
     }
     if (basis_only) return 0;
