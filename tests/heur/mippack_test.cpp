@@ -12,7 +12,9 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -302,6 +304,27 @@ TEST_F(PackRoundTrip, BasisOnlyRowsAddedAndRedundantBinaryBounds) {
   ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types.c_str(), node, &lists, 1), 0);
   EXPECT_EQ(node->state, 'T');
   EXPECT_EQ(lp->basis, nullptr);
+  mipnode_free(env, &node);
+}
+
+// A node packed with its dual norms gets them back on unpacking, also
+// when the LP's norms changed in between.
+TEST_F(PackRoundTrip, DualNormsComeBack) {
+  basis({kB + 5});
+  const double saved = 4.0, other = 9.0;
+  const int32_t head = kB + 5;
+  ASSERT_EQ(oddutil_copydnorms(env, lp, &saved, &head, 1), 0);
+  MipNode *node = mipnode_new(env);
+  MipPackLists lists{bounds, nullptr, nullptr, bounds2};
+  ASSERT_EQ(mippack_packnode(env, lp, lp->mipdata, types.c_str(), node, &lists, 1), 0);
+  ASSERT_EQ(oddutil_copydnorms(env, lp, &other, &head, 1), 0);
+  ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types.c_str(), node, &lists, 0), 0);
+  double norm = 0;
+  int32_t h = -1, len = 0;
+  ASSERT_EQ(query_getdnorms(env, lp, &norm, &h, &len), 0);
+  EXPECT_EQ(len, 1);
+  EXPECT_EQ(norm, saved);
+  EXPECT_EQ(h, head);
   mipnode_free(env, &node);
 }
 

@@ -151,7 +151,7 @@ TEST_F(BranchPenaltyTest, TableauRowMatchesTheColumnPass) {
         ASSERT_NE(e, nullptr);
         const bool upper = cstat[l] == 2;
         EXPECT_EQ(e->at_upper, upper);
-        EXPECT_NEAR(e->alpha, upper ? -al : al, 1e-9 * std::max(1.0, std::fabs(al)));
+        EXPECT_NEAR(e->alpha, upper ? al : -al, 1e-9 * std::max(1.0, std::fabs(al)));
         EXPECT_DOUBLE_EQ(e->rc, (c.objsen == -1 ? -1.0 : 1.0) * dj[size_t(l)]);
         const bool open = lb[size_t(l)] <= -1e20 || ub[size_t(l)] >= 1e20;
         EXPECT_NEAR(e->width, open ? 1e75 : ub[size_t(l)] - lb[size_t(l)], 1e-9);

@@ -84,27 +84,6 @@ bool has_basis(const ZLVLP *lp) {
   return lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
 }
 
-// Restores the norms a node saved, when they fit the LP as it is now.
-void restore_norms(ZLVLP *lp, const MipNodeData *d) {
-  BasisRecord *b = lp->basis;
-  if (d == nullptr || d->norms == nullptr || b == nullptr) return;
-  const MipNormsRecord *r = d->norms;
-  const int32_t rows = lp->lpdata->rows;
-  if (r->ndual == rows && r->dual_norms != nullptr && b->dnorm != nullptr && b->rowint != nullptr) {
-    for (int32_t k = 0; k < rows; ++k) {
-      b->dnorm[k] = double(r->dual_norms[k]);
-      b->rowint[k] = r->dual_heads[k];
-    }
-    b->last_word = rows;
-  }
-  if (r->nprimal > 0 && r->nrows == rows && r->primal_cols != nullptr && b->pcnorm != nullptr &&
-      b->prnorm != nullptr && r->nprimal <= lp->lpdata->colcap) {
-    for (int32_t k = 0; k < r->nprimal; ++k) b->pcnorm[k] = double(r->primal_cols[k]);
-    for (int32_t k = 0; k < rows; ++k) b->prnorm[k] = double(r->primal_rows[k]);
-    b->norm_word = r->nprimal;
-  }
-}
-
 void free_record(ZLVENV *env, MipNode *n) {
   zlvsys_free(alloc_of(env), &n->packed);
   n->packed_len = 0;
@@ -728,7 +707,13 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     for (int32_t r = stored_rows; r < rows; ++r) b->rstat[r] = 1;
     in += rsw;
     freezer_invalidate(env, lp, 43);
-    restore_norms(lp, node->data);
+    // The norms are restored when they were saved for the rows the LP has
+    // now; a record of another row count is left out.
+    const MipNormsRecord *nr = node->data != nullptr ? node->data->norms : nullptr;
+    if (nr != nullptr && (nr->ndual == rows || (nr->ndual == 0 && nr->nrows == rows))) {
+      st = mipnorms_restore(env, lp, nr);
+      if (st != 0) return st;
+    }
     if (basis_only) return 0;
     if (node->int_enc == 1 && g > 0) {
       int32_t w = 0;

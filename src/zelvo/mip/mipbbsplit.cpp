@@ -2,10 +2,12 @@
 // continuous knapsack bounds of both children and the split over the
 // column and the nonbasic integer columns that can move it by whole units.
 //
-// The row is held in displacement form: every nonbasic column l moves
-// off its bound by t_l >= 0, changing the basic column by -a_l t_l at the
-// objective cost d_l t_l (d_l >= 0). Entries with a_l > 0 serve the down
-// child, those with a_l < 0 the up child.
+// The row holds, per nonbasic column l, the change alpha_l of the basic
+// column per unit that l moves off its bound (at its lower bound the
+// negated tableau coefficient, at its upper bound the coefficient itself),
+// at the objective cost |d_l| per unit. Entries with alpha_l > 0 serve the
+// up child, those with alpha_l < 0 the down child; an inequality's slack
+// moves off its bound in one direction only and so serves one child.
 #include "zelvo/mip/mipbbsplit.h"
 
 #include <algorithm>
@@ -219,29 +221,88 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
     TableauEntry e;
     e.column = l;
     e.at_upper = upper;
-    e.alpha = upper ? -al : al;
+    e.alpha = upper ? al : -al;
     e.cost = std::fmax(0.0, upper ? -sigma * dj : sigma * dj);
     e.rc = sigma * dj;
     e.width = lb <= -1e20 || ub >= 1e20 ? kHuge : ub - lb;
+    e.lower = lb;
+    e.upper = ub;
     row->entries.push_back(e);
   }
-  // Slacks of inequality rows: their direction is not needed for a valid
-  // bound, so each serves both children at its cheapest ratio.
+  // Slacks s_i of a_i x + s_i = rhs_i, column e_i, coefficient b_i: a 'L'
+  // row's slack can only grow from 0 (the basic column changes by -b_i per
+  // unit), a 'G' row's only fall (+b_i per unit). A ranged row's slack
+  // may sit at either end of its range, so it serves both children.
   for (int32_t i = 0; i < m; ++i) {
     const double bi = b[size_t(i)];
     if (!(std::fabs(bi) > 1e-13) || d->sense[i] == 'E') continue;
     const double pi = scaled ? w * duals[i] / rs[i] : w * duals[i];
-    for (double sgn : {1.0, -1.0}) {
-      TableauEntry e;
-      e.column = n + i;
-      e.alpha = sgn * std::fabs(bi);
-      e.cost = std::fabs(pi);
-      e.width = kHuge;
+    TableauEntry e;
+    e.column = n + i;
+    e.cost = std::fabs(pi);
+    e.width = kHuge;
+    if (d->sense[i] == 'L' || d->sense[i] == 'G') {
+      e.alpha = d->sense[i] == 'L' ? -bi : bi;
       row->entries.push_back(e);
+    } else {
+      for (double sgn : {1.0, -1.0}) {
+        e.alpha = sgn * std::fabs(bi);
+        row->entries.push_back(e);
+      }
     }
   }
   detclock_charge(detmt_env_clock(env), uint64_t(m) + 4 * uint64_t(row->entries.size()));
   return 0;
+}
+
+void mipbbvar_fill_knapsack(const TableauRow &row, RowKnapsack *ks) {
+  const size_t count = row.entries.size();
+  ks->item.assign(count, -1);
+  ks->ratio.assign(count, 0.0);
+  ks->capacity.assign(count, 0.0);
+  int32_t front = 0, back = int32_t(count);
+  for (size_t k = 0; k < count; ++k) {
+    const TableauEntry &e = row.entries[k];
+    if (!(std::fabs(e.alpha) > 1e-13)) continue;
+    const int32_t at = e.alpha > 0 ? front++ : --back;
+    const double a = std::fabs(e.alpha);
+    ks->item[size_t(at)] = int32_t(k);
+    ks->ratio[size_t(at)] = e.cost / a;
+    ks->capacity[size_t(at)] = e.width >= kHuge ? kHuge : e.width * a;
+  }
+  // Entries of neither part (coefficients at the rounding level) leave a
+  // gap between the parts; the back part moves up to close it.
+  if (back > front) {
+    const int32_t gap = back - front;
+    for (int32_t k = back; k < int32_t(count); ++k) {
+      ks->item[size_t(k - gap)] = ks->item[size_t(k)];
+      ks->ratio[size_t(k - gap)] = ks->ratio[size_t(k)];
+      ks->capacity[size_t(k - gap)] = ks->capacity[size_t(k)];
+    }
+    ks->item.resize(count - size_t(gap));
+    ks->ratio.resize(count - size_t(gap));
+    ks->capacity.resize(count - size_t(gap));
+  }
+  ks->negstart = front;
+}
+
+void mipbbvar_tableaurow_bounds(const TableauRow &row, RowKnapsack *ks, double *downincrease, double *upincrease,
+                                double downneed, double upneed, int32_t *downsplit, double *upratio,
+                                double tolerance, DetClock *clock) {
+  mipbbvar_fill_knapsack(row, ks);
+  const int32_t total = int32_t(ks->item.size()), neg = ks->negstart;
+  double up = kHuge, down = kHuge, ratio = kHuge;
+  int32_t split = neg;
+  if (neg > 0)
+    mipbbvar_rowknapsack(0, neg, nullptr, &ratio, &up, upneed, tolerance, ks->item.data(), ks->ratio.data(),
+                         ks->capacity.data(), clock);
+  if (total > neg)
+    mipbbvar_rowknapsack(neg, total, &split, nullptr, &down, downneed, tolerance, ks->item.data(), ks->ratio.data(),
+                         ks->capacity.data(), clock);
+  if (upincrease != nullptr) *upincrease = up;
+  if (downincrease != nullptr) *downincrease = down;
+  if (downsplit != nullptr) *downsplit = split;
+  if (upratio != nullptr) *upratio = ratio;
 }
 
 double mipbbvar_rowbound(const std::vector<TableauEntry> &entries, bool down, double need, double tolerance,
@@ -249,7 +310,7 @@ double mipbbvar_rowbound(const std::vector<TableauEntry> &entries, bool down, do
   std::vector<int32_t> cols;
   std::vector<double> ratios, caps;
   for (const TableauEntry &e : entries) {
-    if (down ? !(e.alpha > 1e-13) : !(e.alpha < -1e-13)) continue;
+    if (down ? !(e.alpha < -1e-13) : !(e.alpha > 1e-13)) continue;
     if (skip != nullptr && std::find(skip->begin(), skip->end(), e.column) != skip->end()) continue;
     const double a = std::fabs(e.alpha);
     cols.push_back(e.column);
@@ -263,93 +324,108 @@ double mipbbvar_rowbound(const std::vector<TableauEntry> &entries, bool down, do
   return inc;
 }
 
+int mipbbvar_split_from_row(const TableauRow &row, int32_t ncols, const char *ctype, int32_t j, double x,
+                            double tolerance, DetClock *clock, RowSplit *split) {
+  *split = RowSplit{};
+  if (row.superbasic || ctype == nullptr) return 0;
+  const double fl = std::floor(x), f = x - fl;
+  RowKnapsack ks;
+  double down = kHuge, up = kHuge;
+  mipbbvar_tableaurow_bounds(row, &ks, &down, &up, -f, -(1 - f), nullptr, nullptr, tolerance, clock);
+  if (up >= kHuge || down >= kHuge) return 0;
+  // Integer columns of the down part that move j down by a whole unit or
+  // more per unit of their own and whose reduced cost is negative (at
+  // their upper bound) leave the knapsack and join the split.
+  std::vector<int32_t> L;
+  int32_t keep = ks.negstart;
+  const int32_t total = int32_t(ks.item.size());
+  for (int32_t k = ks.negstart; k < total; ++k) {
+    const TableauEntry &e = row.entries[size_t(ks.item[size_t(k)])];
+    const bool joins = e.column < ncols && e.column != j && ctype[e.column] != 'C' && ctype[e.column] != 'S' &&
+                       ctype[e.column] != 'N' && e.alpha <= -1 + 1e-9 && e.rc < 0 &&
+                       (e.at_upper ? e.upper < 1e20 : e.lower > -1e20);
+    if (joins) {
+      L.push_back(ks.item[size_t(k)]);
+      continue;
+    }
+    ks.item[size_t(keep)] = ks.item[size_t(k)];
+    ks.ratio[size_t(keep)] = ks.ratio[size_t(k)];
+    ks.capacity[size_t(keep)] = ks.capacity[size_t(k)];
+    ++keep;
+  }
+  if (L.empty()) return 0;
+  double down2 = kHuge;
+  if (keep > ks.negstart)
+    mipbbvar_rowknapsack(ks.negstart, keep, nullptr, nullptr, &down2, -f, tolerance, ks.item.data(), ks.ratio.data(),
+                         ks.capacity.data(), clock);
+  split->up_increase = up;
+  split->down_increase = std::min(down2, kHuge);
+  split->down_infinite = down2 >= kHuge;
+  std::sort(L.begin(), L.end(),
+            [&](int32_t a, int32_t b) { return row.entries[size_t(a)].column < row.entries[size_t(b)].column; });
+  double r = fl;
+  bool placed = false;
+  auto place_j = [&]() {
+    split->columns.push_back(j);
+    split->coef.push_back(1.0);
+    placed = true;
+  };
+  for (const int32_t q : L) {
+    const TableauEntry &e = row.entries[size_t(q)];
+    if (!placed && j < e.column) place_j();
+    split->columns.push_back(e.column);
+    split->fix_column.push_back(e.column);
+    if (e.at_upper) {
+      split->coef.push_back(-1.0);
+      r -= e.upper;
+      split->fix_kind.push_back('L');
+      split->fix_value.push_back(std::ceil(e.upper - 1e-10));
+    } else {
+      split->coef.push_back(1.0);
+      r += e.lower;
+      split->fix_kind.push_back('U');
+      split->fix_value.push_back(std::floor(e.lower + 1e-10));
+    }
+  }
+  if (!placed) place_j();
+  split->rhs = r;
+  return 1;
+}
+
 int mipbbvar_try_split(ZLVENV *env, ZLVLP *lp, const char *ctype, int32_t j, int32_t position, double x, double z,
                        int64_t param, BranchRecord *downrec, int64_t downseq, BranchRecord *uprec, int64_t upseq,
                        int *done) {
   *done = 0;
   const LpData *d = lp->lpdata;
-  if (j < 0 || j >= d->cols || position < 0) return 0;
+  if (j < 0 || j >= d->cols || position < 0 || ctype == nullptr) return 0;
   // The row needs the LP's basis; indicator constraints leave the split off.
   if (!ouris_has_basis(lp) || (d->indset != nullptr && d->indset->count > 0)) return 0;
   const double *cs = d->act_colscale;
   const double sj = cs != nullptr ? cs[j] : 1.0;
   const double fl = std::floor(x);
   if (d->lb[j] < fl * sj - 1e-10) return 0;
-  const double f = x - fl;
   TableauRow row;
   int st = mipbbvar_tableaurow(env, lp, position, &row);
   if (st != 0 || row.superbasic) return 0;
   DetClock *clock = detmt_env_clock(env);
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double up_inc = mipbbvar_rowbound(row.entries, false, 1 - f, tol, nullptr, clock);
-  double down_inc = mipbbvar_rowbound(row.entries, true, f, tol, nullptr, clock);
-  if (up_inc >= kHuge || down_inc >= kHuge) return 0;
-  // Integer columns that move the basic column down by a whole unit or
-  // more per unit of their own, and whose reduced cost is negative (they
-  // sit at their upper bound, the objective rising as they leave it), join
-  // the split.
-  std::vector<int32_t> L;
-  std::vector<bool> upper;
-  for (const TableauEntry &e : row.entries) {
-    if (e.column >= d->cols || ctype == nullptr || ctype[e.column] == 'C' || ctype[e.column] == 'S' ||
-        ctype[e.column] == 'N' || e.column == j)
-      continue;
-    // The row is already in unscaled units.
-    if (e.alpha >= 1 - 1e-9 && e.width < kHuge && e.rc < 0) {
-      L.push_back(e.column);
-      upper.push_back(e.at_upper);
-    }
-  }
-  if (L.empty()) return 0;
-  down_inc = mipbbvar_rowbound(row.entries, true, f, tol, &L, clock);
-  const bool down_infinite = down_inc >= kHuge;
-  // The split sum_l c_l x_l <= r over L and j.
-  std::vector<int32_t> idx;
-  std::vector<double> coef;
-  double r = fl;
-  std::vector<size_t> order(L.size());
-  for (size_t k = 0; k < L.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return L[a] < L[b]; });
-  bool placed = false;
-  for (size_t q : order) {
-    const int32_t l = L[q];
-    if (!placed && j < l) {
-      idx.push_back(j);
-      coef.push_back(1.0);
-      placed = true;
-    }
-    double lb = d->lb[l], ub = d->ub[l];
-    if (cs != nullptr) {
-      lb /= cs[l];
-      ub /= cs[l];
-    }
-    idx.push_back(l);
-    if (upper[q]) {
-      coef.push_back(-1.0);
-      r -= ub;
-    } else {
-      coef.push_back(1.0);
-      r += lb;
-    }
-  }
-  if (!placed) {
-    idx.push_back(j);
-    coef.push_back(1.0);
-  }
+  RowSplit sp;
+  if (mipbbvar_split_from_row(row, d->cols, ctype, j, x, tol, clock, &sp) == 0) return 0;
   auto cut_list = [&](BranchRecord *rec) {
-    if (rec->cuts == nullptr) return mipcpool_newcutlist(env, 1, int64_t(idx.size()) + 1, 0, 0, nullptr, &rec->cuts);
+    if (rec->cuts == nullptr)
+      return mipcpool_newcutlist(env, 1, int64_t(sp.columns.size()) + 1, 0, 0, nullptr, &rec->cuts);
     mipcpool_clearcutlist(env, rec->cuts);
     return 0;
   };
   if (param < 0) {
-    mipbrnch_setbranch(env, downrec, 'D', j, -1, downseq, x, z + down_inc, 0.0);
-    if (!down_infinite) {
+    mipbrnch_setbranch(env, downrec, 'D', j, -1, downseq, x, z + sp.down_increase, 0.0);
+    if (!sp.down_infinite) {
       if (downrec->bounds == nullptr) {
         downrec->bounds = mipbdchg_new(env, &st);
         if (downrec->bounds == nullptr) return st != 0 ? st : 1001;
       }
-      for (size_t q = 0; q < L.size(); ++q) {
-        const int32_t l = L[q];
+      for (size_t q = 0; q < sp.fix_column.size(); ++q) {
+        const int32_t l = sp.fix_column[q];
         double lb = d->lb[l], ub = d->ub[l];
         if (cs != nullptr) {
           lb /= cs[l];
@@ -357,28 +433,27 @@ int mipbbvar_try_split(ZLVENV *env, ZLVLP *lp, const char *ctype, int32_t j, int
         }
         char type = ctype[l];
         if (type == 'B' && ub - lb <= 1e-10) type = 'I';
-        st = upper[q] ? mipbdchg_set(env, downrec->bounds, l, 'L', type, std::ceil(ub - 1e-10))
-                      : mipbdchg_set(env, downrec->bounds, l, 'U', type, std::floor(lb + 1e-10));
+        st = mipbdchg_set(env, downrec->bounds, l, sp.fix_kind[q], type, sp.fix_value[q]);
         if (st != 0) return st;
       }
     }
   } else {
-    mipbrnch_setbranch(env, downrec, 'C', -1, -1, downseq, 0.0, z + down_inc, 0.0);
+    mipbrnch_setbranch(env, downrec, 'C', -1, -1, downseq, 0.0, z + sp.down_increase, 0.0);
     st = cut_list(downrec);
     if (st != 0) return st;
-    std::vector<int32_t> i2 = idx;
-    std::vector<double> c2 = coef;
-    st = mipcpool_addcut(env, downrec->cuts, 15, 2100000000, int32_t(i2.size()), 'L', r, kHuge, i2.data(), c2.data(),
-                         nullptr, nullptr, nullptr);
+    std::vector<int32_t> i2 = sp.columns;
+    std::vector<double> c2 = sp.coef;
+    st = mipcpool_addcut(env, downrec->cuts, 15, 2100000000, int32_t(i2.size()), 'L', sp.rhs, kHuge, i2.data(),
+                         c2.data(), nullptr, nullptr, nullptr);
     if (st != 0) return st;
   }
-  mipbrnch_setbranch(env, uprec, 'C', -1, -1, upseq, 0.0, z + up_inc, 0.0);
+  mipbrnch_setbranch(env, uprec, 'C', -1, -1, upseq, 0.0, z + sp.up_increase, 0.0);
   st = cut_list(uprec);
   if (st != 0) return st;
-  std::vector<int32_t> i3 = idx;
-  std::vector<double> c3(coef.size());
-  for (size_t k = 0; k < coef.size(); ++k) c3[k] = -coef[k];
-  st = mipcpool_addcut(env, uprec->cuts, 15, 2100000000, int32_t(i3.size()), 'L', -(r + 1), kHuge, i3.data(),
+  std::vector<int32_t> i3 = sp.columns;
+  std::vector<double> c3(sp.coef.size());
+  for (size_t k = 0; k < sp.coef.size(); ++k) c3[k] = -sp.coef[k];
+  st = mipcpool_addcut(env, uprec->cuts, 15, 2100000000, int32_t(i3.size()), 'L', -(sp.rhs + 1), kHuge, i3.data(),
                        c3.data(), nullptr, nullptr, nullptr);
   if (st != 0) return st;
   *done = 1;
