@@ -575,9 +575,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
 }
 
 void mipopt_advance_seed(ZLVENV *env, MipSearchState *s, MipWorkerContext *w) {
-  // Only a first branch and cut on the search state draws a new seed.
-  const int64_t first = w != nullptr ? w->node_numbers[0] : s != nullptr ? s->timing.progress[0] : 0;
-  if (s == nullptr || first != 0 || ip(env, ZLV_PARAM_MIPSEARCH) != 1) return;
+  if (s == nullptr || s->timing.progress[0] != 0 || ip(env, ZLV_PARAM_MIPSEARCH) != 1) return;
   const uint64_t x = 6364136223846793005ULL * env->random_state + 1442695040888963407ULL;
   env->random_state = x;
   env->random_seed = x;
