@@ -246,8 +246,6 @@ bool needs_working_copy(ZLVLP *lp) {
   return false;
 }
 
-// A search that a limit stopped, with its node LP and open nodes, is
-// continued instead of starting again at the root.
 // The worker context takes the search state's two progress counters: the
 // largest node numbers its earlier branch and cut reached (0 before any).
 void take_progress(const MipSearchState *s, MipWorkerContext *w) {
@@ -256,6 +254,8 @@ void take_progress(const MipSearchState *s, MipWorkerContext *w) {
   w->node_numbers[1] = s->timing.progress[1];
 }
 
+// A search that a limit stopped, with its node LP and open nodes, is
+// continued instead of starting again at the root.
 bool resumable(const MipSearchState *s, ZLVLP *lp) {
   if (s == nullptr || lp->mipdata->worker == nullptr || lp->presolved == nullptr || s->nodestore == nullptr)
     return false;
