@@ -237,6 +237,14 @@ bool needs_working_copy(ZLVLP *lp) {
   return false;
 }
 
+// The worker context takes the search state's two progress counters: the
+// largest node numbers its earlier branch and cut reached (0 before any).
+void take_progress(const MipSearchState *s, MipWorkerContext *w) {
+  if (s == nullptr || w == nullptr) return;
+  w->node_numbers[0] = s->timing.progress[0];
+  w->node_numbers[1] = s->timing.progress[1];
+}
+
 // A search that a limit stopped, with its node LP and open nodes, is
 // continued instead of starting again at the root.
 bool resumable(const MipSearchState *s, ZLVLP *lp) {
@@ -1125,6 +1133,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     w->node_select = ip(env, ZLV_PARAM_NODESEL);
     zeit_timer_start(env, bc_timer);
     if (lp->presolved != nullptr) lp->presolved->search_node = 1;
+    take_progress(state, w);
+    mipopt_advance_seed(env, state, w);
     st = mipbb_run(env, user, lp, &state->root);
     if (st == 201) {
       // A continued tree is not restarted: it goes on to its end.
@@ -1163,38 +1173,46 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (st != 0) break;
         if (!timer_started) zeit_timer_start(env, bc_timer);
         timer_started = true;
-        // The represolve test: a first represolve, or one on a problem that
-        // shrank below half of the last pass's columns.
-        const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
-        const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
-        int wanted = 0;
-        // Bound changes left from before the root cut loop do not belong
-        // to its node.
-        if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr) mipbdchg_clear(&lp->mipdata->worker->bc90);
-        st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, !(rdone != 0 && mode == 2),
-                                 ask ? 1 : 0, &wanted, bc_timer);
-        // The tree replays only the stored projected aggregations: without
-        // any the family ends with the root.
-        if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
-          mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
-          state->cuts.h2214 = -1;
-        }
-        if (st != 0) break;
-        if (test) {
-          if (!ask) {
-            rdone = 0;
-          } else if (wanted != 0 ||
-                     mipopt_restart_test(env, lp, state, state->info.pass_index > 1, 0, 0, detmt_env_clock(env))) {
-            if (mode == -1) mode = 3;
-            rdone = 0;
+        MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+        take_progress(state, w);
+        // Branch and cut already ran on this search state: its root was cut
+        // then, and the tree holds what the cuts gave.
+        const bool root_cut = w == nullptr || w->node_numbers[0] == 0;
+        if (root_cut) {
+          // The represolve test: a first represolve, or one on a problem
+          // that shrank below half of the last pass's columns.
+          const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
+          const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
+          int wanted = 0;
+          // Bound changes left from before the root cut loop do not belong
+          // to its node.
+          if (w != nullptr) mipbdchg_clear(&w->bc90);
+          st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, !(rdone != 0 && mode == 2),
+                                   ask ? 1 : 0, &wanted, bc_timer);
+          // The tree replays only the stored projected aggregations:
+          // without any the family ends with the root.
+          if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
+            mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
+            state->cuts.h2214 = -1;
           }
+          if (st != 0) break;
+          if (test) {
+            if (!ask) {
+              rdone = 0;
+            } else if (wanted != 0 ||
+                       mipopt_restart_test(env, lp, state, state->info.pass_index > 1, 0, 0, detmt_env_clock(env))) {
+              if (mode == -1) mode = 3;
+              rdone = 0;
+            }
+          }
+          cols_remembered = lp->lpdata->cols;
         }
-        cols_remembered = lp->lpdata->cols;
       }
       resume_tree = false;
       const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
       if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
+        take_progress(state, lp->mipdata->worker);
         mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);

@@ -1,0 +1,98 @@
+// A search stopped by a node limit and continued by a second call: branch
+// and cut goes on with its tree and the root cut loop is not run again,
+// at one and at two threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+class ContinueRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  }
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  void read(const char *model) {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, model);
+    ASSERT_EQ(st, 0);
+    const std::string path = zelvo_test::data_path(std::string("miplib3/") + model + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    name = model;
+  }
+  int solve() {
+    const int st = ZLVmipopt(env, lp);
+    return st != 0 ? -st : ZLVgetstat(env, lp);
+  }
+  void expect_optimum() {
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", name), 1e-6 * std::max(1.0, std::abs(z)));
+  }
+  // The search state branch and cut runs on: the presolved problem's, or
+  // the problem's own without one.
+  MipSearchState *search() {
+    ZLVLP *w = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
+    return w->mipdata != nullptr ? w->mipdata->search : nullptr;
+  }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  std::string name;
+};
+
+// The root cut loop stamps the search state with the LP iteration total of
+// its last root solve: a continued search keeps that stamp while the tree
+// adds iterations, its progress counters go on from where the first call
+// left them, and the search ends at the optimum.
+TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
+  for (const char *model : {"p0201", "misc03"}) {
+    for (int threads : {1, 2}) {
+      SCOPED_TRACE(std::string(model) + " threads " + std::to_string(threads));
+      read(model);
+      // A presolved problem and its search go with the call: the search
+      // continued is the problem's own.
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 30);
+      const int first = solve();
+      ASSERT_TRUE(first == 105 || first == 106) << first;
+      MipSearchState *s = search();
+      ASSERT_NE(s, nullptr);
+      ASSERT_NE(s->timing.progress[0], 0);
+      const int64_t root_its = s->timing.root_iterations, its = s->stats.lp_iterations;
+      const int64_t p0 = s->timing.progress[0], p1 = s->timing.progress[1];
+      const int nodes = ZLVgetnodecnt(env, lp);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+      ASSERT_EQ(solve(), 101);
+      expect_optimum();
+      ASSERT_EQ(search(), s);  // the continued search
+      EXPECT_EQ(s->timing.root_iterations, root_its);
+      EXPECT_GT(s->stats.lp_iterations, its);
+      EXPECT_GT(s->timing.progress[0], p0);
+      EXPECT_GT(s->timing.progress[1], p1);
+      EXPECT_GT(ZLVgetnodecnt(env, lp), nodes);
+      EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+    }
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+}  // namespace
