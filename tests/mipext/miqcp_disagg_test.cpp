@@ -223,4 +223,90 @@ TEST_F(MiqcpDisagg, ScalingGroups) {
   EXPECT_EQ(parent[3], 2);  // 6e-7 is out of range: the path is kept
 }
 
+// A MIQCP with a cone of four integer members and a constant (min h + c'x,
+// sum x_m^2 + 1 <= h^2, a covering row) and a ball over two members,
+// searched by outer approximation over its linearised form: the optimum
+// that enumeration gives, at a point that meets the rows as read.
+TEST_F(MiqcpDisagg, SearchOverLinearisedForm) {
+  for (int seed = 1; seed <= 2; ++seed) {
+    miqpgen::Lcg r(uint64_t(seed) * 104729);
+    miqpgen::Problem p;
+    const int nint = 4, n = nint + 1;
+    for (int j = 0; j < nint; ++j) {
+      p.obj.push_back(0.1 * r.range(-5, 5));
+      p.lb.push_back(-1);
+      p.ub.push_back(1 + (j == 0 ? 1 : 0));
+      p.ctype += seed % 2 == 0 && j == 3 ? 'B' : 'I';
+      if (p.ctype.back() == 'B') p.lb.back() = 0, p.ub.back() = 1;
+    }
+    p.obj.push_back(1.0);
+    p.lb.push_back(0);
+    p.ub.push_back(20);
+    p.ctype += 'C';
+    p.q.assign(size_t(n * n), 0.0);
+    std::vector<double> a(size_t(n), 0.0);
+    for (int j = 0; j < nint; ++j) a[size_t(j)] = r.range(1, 3);
+    p.a.push_back(a);
+    p.sense += 'G';
+    p.rhs.push_back(2.5 + r.range(0, 3));
+    miqpgen::QRow cone, ball;
+    for (int j = 0; j < nint; ++j) cone.qi.push_back(j), cone.qj.push_back(j), cone.qv.push_back(1.0);
+    cone.qi.push_back(nint), cone.qj.push_back(nint), cone.qv.push_back(-1.0);
+    cone.rhs = -1.0;
+    for (int j = 0; j < 2; ++j) ball.qi.push_back(j), ball.qj.push_back(j), ball.qv.push_back(1.0);
+    ball.rhs = 2.0;
+    p.qrows = {cone, ball};
+    const miqpgen::Result want = miqpgen::enumerate(handle, p);
+    ASSERT_TRUE(want.feasible) << seed;
+
+    for (bool linearised : {false, true}) {
+      const std::string what = std::string(linearised ? "linearised" : "cones kept") + " seed " + std::to_string(seed);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(handle, &st, "disagg");
+      ASSERT_EQ(miqpgen::load(handle, lp, p), 0);
+      if (linearised) {
+        View v;
+        v.n = n;
+        v.cons = {{nint, {0, 1, 2, 3}, 1.0}, {-1, {0, 1}, -2.0}};
+        ASSERT_EQ(linearize(v), 0);
+        ASSERT_NE(rec, nullptr);
+        ASSERT_EQ(nadded, 7);
+        std::vector<double> zero(size_t(nadded), 0.0), inf(size_t(nadded), 1e20);
+        std::vector<std::string> names;
+        std::vector<char *> np;
+        for (int k = 0; k < nadded; ++k) {
+          char b[32];
+          mipsocpdisagg_colname(k, b, sizeof b);
+          names.emplace_back(b);
+        }
+        for (std::string &s : names) np.push_back(s.data());
+        ASSERT_EQ(ZLVnewcols(handle, lp, nadded, zero.data(), zero.data(), inf.data(),
+                             std::string(size_t(nadded), 'C').c_str(), np.data()),
+                  0);
+        ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+        EXPECT_EQ(rec, nullptr);
+        EXPECT_EQ(mipsocp_conedata_numcols(lp), 7);
+        EXPECT_EQ(ZLVgetnumrows(handle, lp), 3);  // the covering row and two added rows
+      }
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIQCPSTRAT, 2), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << what;
+      ASSERT_EQ(ZLVgetstat(handle, lp), 101) << what;
+      double obj = 0;
+      ZLVgetobjval(handle, lp, &obj);
+      std::vector<double> x(size_t(n), 0.0);
+      ZLVgetx(handle, lp, x.data(), 0, n - 1);
+      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      // Every stored solution meets the model as read.
+      const int pool = ZLVgetsolnpoolnumsolns(handle, lp);
+      for (int k = 0; k < pool; ++k) {
+        ASSERT_EQ(ZLVgetsolnpoolx(handle, lp, k, x.data(), 0, n - 1), 0) << what;
+        EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what << " pool " << k;
+      }
+      ZLVfreeprob(handle, &lp);
+    }
+  }
+}
+
 }  // namespace
