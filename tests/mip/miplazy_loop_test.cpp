@@ -10,36 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/tsp.h"
 #include "zelvo.h"
 
 namespace {
 
 // Euclidean TSP on n cities with the degree rows as model rows.
-struct Tour {
-  int n = 0;
-  std::vector<double> cost;
-  int edge(int i, int j) const {
-    if (i > j) std::swap(i, j);
-    return i * n - i * (i + 1) / 2 + (j - i - 1);
-  }
-  int m() const { return n * (n - 1) / 2; }
-};
-
-Tour make_tour(int n, uint64_t seed) {
-  Tour t;
-  t.n = n;
-  auto uniform = [&]() {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / 9007199254740992.0;
-  };
-  std::vector<double> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) px[size_t(i)] = 100 * uniform(), py[size_t(i)] = 100 * uniform();
-  t.cost.resize(size_t(t.m()));
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      t.cost[size_t(t.edge(i, j))] = std::round(std::hypot(px[size_t(i)] - px[size_t(j)], py[size_t(i)] - py[size_t(j)]));
-  return t;
-}
+using Tour = zelvo_test::Tsp;
 
 // The shortest tour by enumeration of the orders of cities 1..n-1.
 double shortest(const Tour &t) {
@@ -117,39 +94,13 @@ void add_subtour_rows(ZLVENVptr env, ZLVLPptr lp, const Tour &t) {
             0);
 }
 
-// The subtour rows of the components of x's edges at 1 that miss city 0.
-std::vector<std::vector<int>> cut_rows(const Tour &t, const double *x) {
-  std::vector<int> comp(static_cast<size_t>(t.n), -1);
-  int nc = 0;
-  for (int s = 0; s < t.n; ++s) {
-    if (comp[size_t(s)] >= 0) continue;
-    std::vector<int> stack{s};
-    comp[size_t(s)] = nc;
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      for (int u = 0; u < t.n; ++u)
-        if (u != v && comp[size_t(u)] < 0 && x[t.edge(u, v)] > 0.5) comp[size_t(u)] = nc, stack.push_back(u);
-    }
-    ++nc;
-  }
-  std::vector<std::vector<int>> rows;
-  for (int c = 0; nc > 1 && c < nc; ++c) {
-    if (c == comp[0]) continue;
-    rows.emplace_back();
-    for (int i = 0; i < t.n; ++i)
-      for (int j = i + 1; j < t.n; ++j)
-        if ((comp[size_t(i)] == c) != (comp[size_t(j)] == c)) rows.back().push_back(t.edge(i, j));
-  }
-  return rows;
-}
 
 int legacy_rows(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
   const Tour &t = *static_cast<const Tour *>(handle);
   *action = 0;
   std::vector<double> x(static_cast<size_t>(t.m()));
   if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
-  for (const std::vector<int> &r : cut_rows(t, x.data())) {
+  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
     const std::vector<double> ones(r.size(), 1.0);
     if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
     *action = 2;
@@ -163,7 +114,7 @@ int candidate_rows(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
   std::vector<double> x(static_cast<size_t>(t.m()));
   double obj = 0;
   if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
-  for (const std::vector<int> &r : cut_rows(t, x.data())) {
+  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
     const std::vector<double> ones(r.size(), 1.0);
     const double rhs = 2.0;
     const char sense = 'G';
@@ -180,7 +131,7 @@ int candidate_rows(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
 // incumbent are single tours.
 TEST(LazyLoop, TourRowsReachTheOptimum) {
   for (int n : {8, 10}) {
-    const Tour t = make_tour(n, 5 + uint64_t(n));
+    const Tour t = zelvo_test::tsp_make(n, 5 + uint64_t(n));
     const double best = shortest(t);
     {
       // The degree rows alone allow shorter subtours: the rows matter.

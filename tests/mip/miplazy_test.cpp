@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/support.h"
+#include "support/tsp.h"
 #include "zelvo.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
@@ -450,71 +451,14 @@ TEST(LazyModels, P0033KeepsItsOptimum) {
 // candidates by a legacy lazy-constraint callback or by a generic candidate
 // callback: both end at one tour of the same length, whatever produced
 // the candidates (node LPs or heuristics).
-struct Tsp {
-  int n = 0;
-  std::vector<double> cost;
-  std::vector<int> ei, ej;
-  int edge(int i, int j) const {
-    if (i > j) std::swap(i, j);
-    return i * n - i * (i + 1) / 2 + (j - i - 1);
-  }
-  int m() const { return n * (n - 1) / 2; }
-};
-
-Tsp make_tsp(int n, uint64_t seed) {
-  Tsp t;
-  t.n = n;
-  auto uniform = [&]() {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / 9007199254740992.0;
-  };
-  std::vector<double> px, py;
-  for (int i = 0; i < n; ++i) px.push_back(100 * uniform()), py.push_back(100 * uniform());
-  t.cost.resize(size_t(t.m()));
-  t.ei.resize(size_t(t.m()));
-  t.ej.resize(size_t(t.m()));
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      const int e = t.edge(i, j);
-      t.ei[size_t(e)] = i, t.ej[size_t(e)] = j;
-      t.cost[size_t(e)] = std::round(std::hypot(px[size_t(i)] - px[size_t(j)], py[size_t(i)] - py[size_t(j)]));
-    }
-  return t;
-}
-
-// The cut rows x(delta(S)) >= 2 of the components of x without city 0;
-// none for one tour.
-std::vector<std::vector<int>> subtours(const Tsp &t, const double *x) {
-  std::vector<int> comp(size_t(t.n), -1);
-  int nc = 0;
-  for (int s = 0; s < t.n; ++s) {
-    if (comp[size_t(s)] >= 0) continue;
-    std::vector<int> stack{s};
-    comp[size_t(s)] = nc;
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      for (int u = 0; u < t.n; ++u)
-        if (u != v && comp[size_t(u)] < 0 && x[t.edge(u, v)] > 0.5) comp[size_t(u)] = nc, stack.push_back(u);
-    }
-    ++nc;
-  }
-  std::vector<std::vector<int>> rows;
-  for (int c = 0; nc > 1 && c < nc; ++c) {
-    if (c == comp[0]) continue;
-    rows.emplace_back();
-    for (int e = 0; e < t.m(); ++e)
-      if ((comp[size_t(t.ei[size_t(e)])] == c) != (comp[size_t(t.ej[size_t(e)])] == c)) rows.back().push_back(e);
-  }
-  return rows;
-}
+using zelvo_test::Tsp;
 
 int legacy_subtours(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
   const Tsp &t = *static_cast<const Tsp *>(handle);
   *action = 0;
   std::vector<double> x(size_t(t.m()));
   if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
-  for (const std::vector<int> &r : subtours(t, x.data())) {
+  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
     const std::vector<double> ones(r.size(), 1.0);
     if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
     *action = 2;
@@ -528,7 +472,7 @@ int candidate_subtours(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
   std::vector<double> x(size_t(t.m()));
   double obj = 0;
   if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
-  for (const std::vector<int> &r : subtours(t, x.data())) {
+  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
     const std::vector<double> ones(r.size(), 1.0);
     const double rhs = 2.0;
     const char sense = 'G';
@@ -583,7 +527,7 @@ TspRun solve_tsp(const Tsp &t, int how, int threads, bool cuts) {
   EXPECT_EQ(ZLVgetstat(env, lp), 101);
   std::vector<double> x(size_t(t.m()));
   EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
-  EXPECT_TRUE(subtours(t, x.data()).empty());
+  EXPECT_TRUE(zelvo_test::tsp_subtours(t, x.data()).empty());
   EXPECT_EQ(ZLVgetobjval(env, lp, &out.obj), 0);
   out.nodes = ZLVgetnodecnt(env, lp);
   ZLVfreeprob(env, &lp);
@@ -594,7 +538,7 @@ TspRun solve_tsp(const Tsp &t, int how, int threads, bool cuts) {
 TEST(LazyModels, SubtourCallbacksEndAtOneTour) {
   for (int n : {20, 30}) {
     SCOPED_TRACE(n);
-    const Tsp t = make_tsp(n, 77 + uint64_t(n));
+    const Tsp t = zelvo_test::tsp_make(n, 77 + uint64_t(n));
     const TspRun legacy = solve_tsp(t, 0, 0, true), candidate = solve_tsp(t, 1, 0, true);
     EXPECT_NEAR(legacy.obj, candidate.obj, 1e-6);
   }
@@ -603,7 +547,7 @@ TEST(LazyModels, SubtourCallbacksEndAtOneTour) {
 // Without cuts the tree is searched; deterministic runs on 1, 2 and 4
 // threads repeat themselves.
 TEST(LazyModels, DeterministicThreadsRepeatUnderLazyCallbacks) {
-  const Tsp t = make_tsp(30, 107);
+  const Tsp t = zelvo_test::tsp_make(30, 107);
   for (int how = 0; how < 2; ++how)
     for (int threads : {1, 2, 4}) {
       SCOPED_TRACE(how * 10 + threads);
@@ -629,13 +573,13 @@ void tour_accepted(void *handle, ZLVENV *env, MipSearchState *state, ZLVLP *, in
   ++h->accepted;
   std::vector<double> x(size_t(h->t->m()) + 1, 0.0);
   if (mipincum_get_count_original(state->incumbent) != h->t->m() ||
-      mipincum_read_x_original(env, state->incumbent, x.data()) != 0 || !subtours(*h->t, x.data()).empty())
+      mipincum_read_x_original(env, state->incumbent, x.data()) != 0 || !zelvo_test::tsp_subtours(*h->t, x.data()).empty())
     ++h->broken;
 }
 
 TEST(LazyModels, HeuristicSolutionsUnderTheLegacyCallbackAreTours) {
   for (int n : {12, 20}) {
-    const Tsp t = make_tsp(n, 31 + uint64_t(n));
+    const Tsp t = zelvo_test::tsp_make(n, 31 + uint64_t(n));
     const double optimum = solve_tsp(t, 1, 0, true).obj;
     for (int presolve : {0, 1}) {
       SCOPED_TRACE(n * 10 + presolve);
@@ -671,7 +615,7 @@ TEST(LazyModels, HeuristicSolutionsUnderTheLegacyCallbackAreTours) {
       EXPECT_EQ(hook.broken, 0) << hook.accepted << " accepted";
       std::vector<double> x(size_t(t.m()));
       ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, t.m() - 1), 0);
-      EXPECT_TRUE(subtours(t, x.data()).empty());
+      EXPECT_TRUE(zelvo_test::tsp_subtours(t, x.data()).empty());
       double obj = 0;
       ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
       EXPECT_NEAR(obj, optimum, 1e-6);
