@@ -168,7 +168,7 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
       // candidate; the cuts kept are those the candidate violates.
       const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
       int32_t rounds = 0;
-      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds);
+      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds, nullptr);
     } else {
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
     }
@@ -305,30 +305,44 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer) {
   return k >= 0 ? &cc->records[size_t(k)] : nullptr;
 }
 
+int zlvbenders_is_master_search(const ZLVLP *outer) {
+  if (outer == nullptr) return 0;
+  const GenericCallback *g = outer->active_callback != nullptr ? outer->active_callback : &outer->own_callback;
+  return g->func == candidate_check && g->handle != nullptr ? 1 : 0;
+}
+
 int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
-                               BendersWorkerRecord *rec, int exact, int32_t cut_budget, int64_t nz_budget,
-                               const double *x, CutList *cuts, int inout, int32_t *ncuts, int64_t *nnz,
-                               int *violated, int *status_flag) {
+                               BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                               int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                               int64_t *nnz, int *violated, int *status_flag) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nnz != nullptr) *nnz = 0;
   if (violated != nullptr) *violated = 0;
   if (status_flag != nullptr) *status_flag = 0;
-  if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
-      search->lpdata == nullptr || rec == nullptr || rec->list == nullptr || rec->root == nullptr ||
-      x == nullptr || cuts == nullptr)
+  // A candidate that cannot be measured against the subproblems (a
+  // sub-MIP's, one of other columns, or one without a thread copy) is
+  // never accepted unchecked: the status flag rejects it. A separation
+  // point in the same case is left alone.
+  const auto unchecked = [&]() {
+    if (candidate_mode && status_flag != nullptr) *status_flag = 1;
     return 0;
+  };
+  if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
+      search->lpdata == nullptr || x == nullptr || cuts == nullptr)
+    return unchecked();
+  if (rec == nullptr || rec->list == nullptr || rec->root == nullptr) return unchecked();
   BendersSubproblemList *list = rec->list;
   const int32_t n = master->lpdata->cols, sn = search->lpdata->cols;
-  if (env->submip_depth >= 1 || list->num_master_columns != n || n <= 0) return 0;
-  if (cut_budget <= 0 || nz_budget <= 0) return 0;
+  if (env->submip_depth >= 1 || list->num_master_columns != n || n <= 0) return unchecked();
+  if (!candidate_mode && (cut_budget <= 0 || nz_budget <= 0)) return 0;
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
-  if (!exact) tol = std::max(tol, 1e-5);
+  if (!candidate_mode && !exact) tol = std::max(tol, 1e-5);
   // The point in the master's columns: uncrushed when the search runs on
   // the master's presolved problem (or a thread's clone of it).
   const ZLVLP *reduced = master->presolve != nullptr ? master->presolve->presolved : nullptr;
   const bool through = search != master && reduced != nullptr && reduced->lpdata != nullptr &&
                        reduced->lpdata->cols == sn;
-  if (!through && sn != n) return 0;
+  if (!through && sn != n) return unchecked();
   Allocator *a = alloc(env);
   double *point = nullptr;
   int s = 0;
@@ -337,28 +351,41 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
     s = mipincum_map_to_original(env, search, x, sn, nullptr, nullptr, &point, &len);
     if (s == 0 && len < n) {
       zlvsys_free(a, &point);
-      return 0;
+      return unchecked();
     }
   } else {
     point = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n)));
     if (point == nullptr) s = kOutOfMemory;
     else std::memcpy(point, x, sizeof(double) * size_t(n));
   }
+  // A candidate's completion over the decomposed problem's columns.
+  if (s == 0 && candidate_mode && list->full_x == nullptr) {
+    list->full_x = static_cast<double *>(
+        zlvsys_calloc(a, size_t(std::max(list->num_columns, 1)), sizeof(double)));
+    if (list->full_x == nullptr) s = kOutOfMemory;
+  }
   if (s != 0) {
     zlvsys_free(a, &point);
     return s;
   }
+  double *full = candidate_mode ? list->full_x : nullptr;
   zlvbenders_clamp_to_bounds(n, point, rec->root->master_lb, rec->root->master_ub);
   BendersRound round{};
   if (inout) {
     const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
     int32_t rounds = 0;
-    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds);
+    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds, full);
   } else {
     round.reference = point;
     round.violation_tol = tol;
-    s = zlvbenders_separate_round(env, list, point, nullptr, &round, 1);
+    s = zlvbenders_separate_round(env, list, point, full, &round, 1);
   }
+  // A candidate the subproblems reject by optimality cuts alone still
+  // completes to a solution of the decomposed problem, which the Benders
+  // heuristic may post at its true value.
+  if (s == 0 && candidate_mode && round.status == 0 && round.violated && !round.infeasible &&
+      round.feas_cuts == 0)
+    s = zlvbenders_keep_completed(env, list, point);
   if (s == 0 && zlvbenders_is_stop_status(round.status)) {
     s = mip_form(round.status);
   } else if (s == 0) {
