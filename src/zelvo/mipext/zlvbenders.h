@@ -321,6 +321,9 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
 // 1 when outer is a master problem searched by zlvbenders_mipsolve (also a
 // sub-MIP's copy of one that carries its candidate check), else 0.
 int zlvbenders_is_master_search(const ZLVLP *outer);
+// The decomposed problem whose master lp is (or shares the candidate check
+// of), while that master is searched; null otherwise.
+const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp);
 
 // ---- Solutions for the master's branch and cut (callback contexts of the
 // master search) ----------------------------------------------------------

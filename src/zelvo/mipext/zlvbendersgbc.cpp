@@ -311,6 +311,16 @@ int zlvbenders_is_master_search(const ZLVLP *outer) {
   return g->func == candidate_check && g->handle != nullptr ? 1 : 0;
 }
 
+const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp) {
+  if (zlvbenders_is_master_search(lp) == 0) return nullptr;
+  const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+  const auto *cc = static_cast<const CandidateCheck *>(g->handle);
+  const BendersSubproblemList *list = cc->list;
+  if (list == nullptr || list->master == nullptr) return nullptr;
+  const ZLVLP *p = list->master->problem;
+  return p != nullptr && p->lpdata != nullptr ? p : nullptr;
+}
+
 int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
                                BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
                                int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
