@@ -802,11 +802,13 @@ TEST_F(BendersTest, AnnotationFileRoundTrip) {
 }
 
 // Fractional points of the master's search are separated by the Benders
-// family of the separation round: its rows reach the node LPs as Benders
-// cuts (type 21), the master's cut summary counts them, and the search
-// ends at the plain optimum with the plain and the stabilised separation.
+// family of the separation round and integer candidates by the candidate
+// check: their rows reach the node LPs as Benders cuts (type 21), the
+// master's cut summary counts them as such (none as user cuts), and the
+// search ends at the plain optimum with the plain and the stabilised
+// separation.
 TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
-  const Case cases[] = {{4, 6, 4, 0, true}, {8, 12, 7, 1, true}};
+  const Case cases[] = {{4, 6, 6, 0, true}, {8, 12, 7, 1, true}};
   for (const Case &c : cases) {
     const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
     const double expected = plain_optimum(m, true);
@@ -824,6 +826,7 @@ TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
       ASSERT_NE(p, std::string::npos) << results;
       const long long applied = std::atoll(results.c_str() + p + 23);
       EXPECT_GT(applied, 0) << results;
+      EXPECT_EQ(results.find("User cuts applied:  "), std::string::npos) << results;
       int cuts = -1;
       ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
       EXPECT_GE(cuts, applied);
