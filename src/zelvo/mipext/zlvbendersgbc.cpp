@@ -400,6 +400,17 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
     s = mip_form(round.status);
   } else if (s == 0) {
     if (status_flag != nullptr) *status_flag = round.status != 0 ? 1 : 0;
+    // A candidate the subproblems could not judge is rejected, and the
+    // master's driver learns why: an unbounded subproblem makes the
+    // problem unbounded, another failure fails the solve.
+    if (candidate_mode && round.status != 0 && zlvbenders_is_master_search(master)) {
+      const GenericCallback *g =
+          master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+      auto *cc = static_cast<CandidateCheck *>(g->handle);
+      std::lock_guard<std::mutex> hold(cc->lock);
+      if (round.status == 2) cc->unbounded = 1;
+      else cc->failed = round.status;
+    }
     if (violated != nullptr) *violated = round.violated ? 1 : 0;
   }
   // The pooled rows hold only cuts violated at the point; in the search's
