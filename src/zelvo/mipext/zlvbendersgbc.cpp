@@ -340,6 +340,16 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
   if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
       search->lpdata == nullptr || x == nullptr || cuts == nullptr)
     return unchecked();
+  // A search thread beyond the copies checks its candidates on the root's
+  // list, one thread at a time, as the callback path does.
+  if (candidate_mode && rec == nullptr && env->submip_depth == 0 && zlvbenders_is_master_search(master)) {
+    const GenericCallback *g = master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+    auto *cc = static_cast<CandidateCheck *>(g->handle);
+    BendersWorkerRecord shared{cc->list, cc->list};
+    std::lock_guard<std::mutex> hold(cc->shared_lock);
+    return zlvbenders_check_candidate(env, master, search, state, &shared, candidate_mode, exact, cut_budget,
+                                      nz_budget, x, cuts, inout, ncuts, nnz, violated, status_flag);
+  }
   if (rec == nullptr || rec->list == nullptr || rec->root == nullptr) return unchecked();
   BendersSubproblemList *list = rec->list;
   const int32_t n = master->lpdata->cols, sn = search->lpdata->cols;
