@@ -1906,7 +1906,7 @@ namespace {
 // rows are tried first; only when the candidate meets them all are the
 // subproblems solved. Every cut that cuts the candidate off joins the
 // search's common cut slot and the kept rows as a Benders row (type 21);
-// *rows counts those the slot took. *rejected when a cut was found, a
+// *rows counts the rows given to the slot, those it held already included. *rejected when a cut was found, a
 // subproblem was violated or the candidate could not be measured.
 int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAcceptLp *L, int32_t *rows,
                       bool *rejected) {
@@ -1920,8 +1920,17 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
   CutList *kept = miplazy_rejection_list(env, st, &s);
   if (s != 0) return s;
   if (target == nullptr || kept == nullptr) return 0;
+  // A kept row the candidate violates rejects it; the row goes (again) to
+  // the slot, whose merge brings it into the node LP for another solve.
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
-  if (!mipcpool_allsatisfied(env, kept, L->values, tol)) return 0;
+  if (!mipcpool_allsatisfied(env, kept, L->values, tol)) {
+    int32_t copied = 0;
+    int64_t copied_nz = 0;
+    int any = 0;
+    s = mipcpool_collectviolated(env, kept, L->values, 2100000000, INT64_MAX, target, tol, &copied, &copied_nz, &any);
+    *rows = std::max<int32_t>(copied, any ? 1 : 0);
+    return s;
+  }
   CutList *found = nullptr;
   s = mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &found);
   if (s != 0) return s;
@@ -1950,7 +1959,9 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
     int dup = 0, refused = 0;
     int32_t pos = -1;
     s = mipcpool_addcut(env, target, kCutBenders, 0, nz, sense, rhs, 1e75, ind, val, &dup, &pos, &refused);
-    if (s == 0 && !dup && !refused && pos >= 0) ++*rows;
+    // A row the slot holds already still counts: the node LP may not have
+    // taken it yet.
+    if (s == 0 && !refused) ++*rows;
     if (s == 0) s = mipcpool_readcut(env, found, r, &type, &level, &nz, &rhs, &sense, ind, val);
     if (s == 0) s = mipcpool_addcut(env, kept, kCutBenders, 0, nz, sense, rhs, 1e75, ind, val, &dup, nullptr, &refused);
   }
