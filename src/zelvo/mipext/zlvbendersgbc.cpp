@@ -321,10 +321,11 @@ const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp) {
   return p != nullptr && p->lpdata != nullptr ? p : nullptr;
 }
 
-int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
-                               BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
-                               int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
-                               int64_t *nnz, int *violated, int *status_flag) {
+// The check on the given record (see zlvbenders_check_candidate).
+static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                           BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                           int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                           int64_t *nnz, int *violated, int *status_flag) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nnz != nullptr) *nnz = 0;
   if (violated != nullptr) *violated = 0;
@@ -340,16 +341,6 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
   if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
       search->lpdata == nullptr || x == nullptr || cuts == nullptr)
     return unchecked();
-  // A search thread beyond the copies checks its candidates on the root's
-  // list, one thread at a time, as the callback path does.
-  if (candidate_mode && rec == nullptr && env->submip_depth == 0 && zlvbenders_is_master_search(master)) {
-    const GenericCallback *g = master->active_callback != nullptr ? master->active_callback : &master->own_callback;
-    auto *cc = static_cast<CandidateCheck *>(g->handle);
-    BendersWorkerRecord shared{cc->list, cc->list};
-    std::lock_guard<std::mutex> hold(cc->shared_lock);
-    return zlvbenders_check_candidate(env, master, search, state, &shared, candidate_mode, exact, cut_budget,
-                                      nz_budget, x, cuts, inout, ncuts, nnz, violated, status_flag);
-  }
   if (rec == nullptr || rec->list == nullptr || rec->root == nullptr) return unchecked();
   BendersSubproblemList *list = rec->list;
   const int32_t n = master->lpdata->cols, sn = search->lpdata->cols;
@@ -465,6 +456,32 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
   if (ncuts != nullptr) *ncuts = added;
   if (nnz != nullptr) *nnz = added_nz;
   return s;
+}
+
+int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                               BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                               int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                               int64_t *nnz, int *violated, int *status_flag) {
+  // During the master's search each thread works on the copy of its own
+  // environment, whatever record its worker context carries: contexts
+  // change places between threads. A search thread beyond the copies
+  // checks its candidates on the root's list, one thread at a time, as the
+  // callback path does, and separates nothing.
+  if (env != nullptr && env->submip_depth == 0 && zlvbenders_is_master_search(master)) {
+    rec = zlvbenders_worker_record(env, master);
+    if (rec == nullptr) {
+      const GenericCallback *g =
+          master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+      auto *cc = static_cast<CandidateCheck *>(g->handle);
+      BendersWorkerRecord shared{cc->list, cc->list};
+      const int32_t budget = candidate_mode ? cut_budget : 0;
+      std::lock_guard<std::mutex> hold(cc->shared_lock);
+      return check_on_record(env, master, search, state, &shared, candidate_mode, exact, budget, nz_budget, x,
+                             cuts, inout, ncuts, nnz, violated, status_flag);
+    }
+  }
+  return check_on_record(env, master, search, state, rec, candidate_mode, exact, cut_budget, nz_budget, x, cuts,
+                         inout, ncuts, nnz, violated, status_flag);
 }
 
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
