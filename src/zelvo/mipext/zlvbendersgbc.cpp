@@ -55,6 +55,7 @@ struct CandidateCheck {
   BendersSubproblemList *list = nullptr;  // the root's list
   std::mutex lock;                        // guards the table and the flags
   std::mutex shared_lock;                 // guards the root's list
+  std::mutex candidate_lock;              // one candidate-mode check at a time
   std::vector<BendersSubproblemList *> copies;
   std::vector<BendersWorkerRecord> records;  // one per copy
   std::vector<ZLVENV *> users;
@@ -469,16 +470,22 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
   // callback path does, and separates nothing.
   if (env != nullptr && env->submip_depth == 0 && zlvbenders_is_master_search(master)) {
     rec = zlvbenders_worker_record(env, master);
+    const GenericCallback *g =
+        master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+    auto *cc = static_cast<CandidateCheck *>(g->handle);
+    // Integer candidates are judged one at a time, in the order the
+    // threads bring them, as the callback path judges them.
+    std::unique_lock<std::mutex> serial(cc->candidate_lock, std::defer_lock);
+    if (candidate_mode) serial.lock();
     if (rec == nullptr) {
-      const GenericCallback *g =
-          master->active_callback != nullptr ? master->active_callback : &master->own_callback;
-      auto *cc = static_cast<CandidateCheck *>(g->handle);
       BendersWorkerRecord shared{cc->list, cc->list};
       const int32_t budget = candidate_mode ? cut_budget : 0;
       std::lock_guard<std::mutex> hold(cc->shared_lock);
       return check_on_record(env, master, search, state, &shared, candidate_mode, exact, budget, nz_budget, x,
                              cuts, inout, ncuts, nnz, violated, status_flag);
     }
+    return check_on_record(env, master, search, state, rec, candidate_mode, exact, cut_budget, nz_budget, x, cuts,
+                           inout, ncuts, nnz, violated, status_flag);
   }
   return check_on_record(env, master, search, state, rec, candidate_mode, exact, cut_budget, nz_budget, x, cuts,
                          inout, ncuts, nnz, violated, status_flag);
