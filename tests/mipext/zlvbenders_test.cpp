@@ -637,7 +637,7 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   const double tol = 1e-6;
   auto run = [&](const std::vector<double> &cand, int keep, int32_t *rounds) {
     BendersRound round{};
-    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, &round, rounds);
+    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, &round, rounds, nullptr);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(round.status, 0);
     struct Out {
@@ -802,12 +802,13 @@ TEST_F(BendersTest, AnnotationFileRoundTrip) {
 }
 
 // Fractional points of the master's search are separated by the Benders
-// family of the separation round: its rows reach the node LPs as Benders
-// cuts (type 21), the master's cut summary counts them, and the search
-// ends at the plain optimum with the plain and the stabilised separation.
+// family of the separation round and integer candidates by the candidate
+// check: their rows reach the node LPs as Benders cuts (type 21), the
+// master's cut summary counts them as such (none as user cuts), and the
+// search ends at the plain optimum with the plain and the stabilised
+// separation.
 TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
-  const Case cases[] = {{4, 6, 4, 0, true}, {8, 12, 7, 1, true}};
-  long long total_applied = 0;
+  const Case cases[] = {{4, 6, 6, 0, true}, {8, 12, 7, 1, true}};
   for (const Case &c : cases) {
     const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
     const double expected = plain_optimum(m, true);
@@ -821,20 +822,16 @@ TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
       ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
       EXPECT_EQ(ZLVgetstat(handle, lp), 101);
       expect_solution(lp, m, expected, true);
-      // A small master can close at its root on rows that rejected
-      // heuristic candidates; the family must show over the table.
       const size_t p = results.find("Benders cuts applied:  ");
-      const long long applied = p == std::string::npos ? 0 : std::atoll(results.c_str() + p + 23);
-      if (p != std::string::npos) {
-        EXPECT_GT(applied, 0) << results;
-      }
-      total_applied += applied;
+      ASSERT_NE(p, std::string::npos) << results;
+      const long long applied = std::atoll(results.c_str() + p + 23);
+      EXPECT_GT(applied, 0) << results;
+      EXPECT_EQ(results.find("User cuts applied:  "), std::string::npos) << results;
       int cuts = -1;
       ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
       EXPECT_GE(cuts, applied);
     }
   }
-  EXPECT_GT(total_applied, 0);
   EXPECT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
@@ -885,8 +882,8 @@ TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
     int violated = -1, flag = -1;
     const int32_t depth = env->submip_depth;
     env->submip_depth = c.depth;
-    const int s = zlvbenders_check_candidate(env, master, c.other_space ? lp : master, nullptr, &rec, 1, c.budget,
-                                             c.nz_budget, low.data(), cuts, c.inout, &added, &nz, &violated, &flag);
+    const int s = zlvbenders_check_candidate(env, master, c.other_space ? lp : master, nullptr, &rec, 0, 1,
+                                             c.budget, c.nz_budget, low.data(), cuts, c.inout, &added, &nz, &violated, &flag);
     env->submip_depth = depth;
     EXPECT_EQ(s, 0);
     EXPECT_EQ(flag, 0);
@@ -915,6 +912,93 @@ TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
       EXPECT_EQ(added, 0);
       EXPECT_EQ(nz, 0);
       EXPECT_EQ(violated, 0);
+    }
+    mipcpool_freecutlist(env, &cuts);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// Candidate mode of the candidate check: a master point promising 50 less
+// than the subproblem's value is cut off (budgets do not matter); the
+// master image of the optimum is accepted with full_x holding a completed
+// solution of the optimal value; a candidate of a sub-MIP, of another
+// column space or without a thread record is rejected through the status
+// flag without a subproblem solve.
+TEST_F(BendersTest, CheckCandidateJudgesIntegerCandidates) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  ZLVLP *master = list->master->master_lp;
+  const int32_t n = list->num_master_columns;
+  std::vector<double> x(m.obj.size()), best(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  zlvbenders_map_to_master(env, list->master, x.data(), best.data(), nullptr);
+  const int32_t eta = list->items[0]->eta_column;
+  ASSERT_GE(eta, 0);
+  std::vector<double> low = best;
+  low[size_t(eta)] -= 50;
+  BendersWorkerRecord rec{list, list};
+  struct Check {
+    const char *what;
+    const std::vector<double> *point;
+    int32_t budget;
+    int32_t depth;
+    bool other_space;
+    bool record;
+    int inout;
+    bool cuts;
+    int flag;
+  };
+  const Check checks[] = {{"violated, plain", &low, 2100000000, 0, false, true, 0, true, 0},
+                          {"violated, stabilised", &low, 2100000000, 0, false, true, 1, true, 0},
+                          {"violated, no budget", &low, 0, 0, false, true, 0, true, 0},
+                          {"optimum, plain", &best, 2100000000, 0, false, true, 0, false, 0},
+                          {"optimum, stabilised", &best, 2100000000, 0, false, true, 1, false, 0},
+                          {"sub-MIP", &low, 2100000000, 1, false, true, 0, false, 1},
+                          {"another column space", &low, 2100000000, 0, true, true, 0, false, 1},
+                          {"no record", &low, 2100000000, 0, false, false, 0, false, 1}};
+  for (const Check &c : checks) {
+    SCOPED_TRACE(c.what);
+    zlvsys_free(env->allocator, &list->full_x);
+    CutList *cuts = nullptr;
+    ASSERT_EQ(mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &cuts), 0);
+    int32_t added = -1;
+    int64_t nz = -1;
+    int violated = -1, flag = -1;
+    const int64_t solves = list->stats.solves;
+    const int32_t depth = env->submip_depth;
+    env->submip_depth = c.depth;
+    const int s = zlvbenders_check_candidate(env, master, c.other_space ? lp : master, nullptr,
+                                             c.record ? &rec : nullptr, 1, 0, c.budget, c.budget,
+                                             c.point->data(), cuts, c.inout, &added, &nz, &violated, &flag);
+    env->submip_depth = depth;
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(flag, c.flag);
+    EXPECT_EQ(added, mipcpool_cutcount(cuts));
+    if (c.flag != 0) EXPECT_EQ(list->stats.solves, solves);
+    if (c.cuts) {
+      EXPECT_GT(added, 0);
+      EXPECT_EQ(violated, 1);
+    } else {
+      EXPECT_EQ(added, 0);
+      EXPECT_EQ(violated, 0);
+    }
+    if (c.flag == 0 && !c.cuts) {
+      // Accepted: full_x completes the candidate over the decomposed
+      // problem's columns, at the optimal value.
+      ASSERT_NE(list->full_x, nullptr);
+      ASSERT_EQ(list->num_columns, int32_t(m.obj.size()));
+      const std::vector<double> full(list->full_x, list->full_x + list->num_columns);
+      double value = 0;
+      for (size_t j = 0; j < full.size(); ++j) value += m.obj[j] * full[j];
+      EXPECT_NEAR(value, expected, 1e-4 * (1 + std::fabs(expected)));
+      EXPECT_LE(violation(m, full), 1e-6);
+      for (int f = 0; f < m.F; ++f) EXPECT_NEAR(full[size_t(m.col_y(f))], x[size_t(m.col_y(f))], 1e-9);
     }
     mipcpool_freecutlist(env, &cuts);
   }

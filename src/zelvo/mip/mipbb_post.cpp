@@ -141,6 +141,8 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   if (st == 0 && reason == 5) {
     *outcome = 5;
     st = mipbb_rejection_cuts(env, state, w, &rows, 0, at_root, depth, rows_global, rows_local);
+    // Benders rows went to the common slot already.
+    if (rows_global != nullptr) *rows_global += acc.benders_rows;
   }
   free_rows(env, &rows);
   return st;

@@ -296,7 +296,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     int32_t added = 0;
     int64_t nz = 0;
     st = zlvbenders_check_candidate(env, outer, lp, state, static_cast<BendersWorkerRecord *>(pair->worker->benders),
-                                    at_root, *cut_budget, *nz_budget, x, target,
+                                    0, at_root, *cut_budget, *nz_budget, x, target,
                                     zlvparams_int_or(env, 1513, 1) != 0 ? 1 : 0, &added, &nz, nullptr, nullptr);
     *cut_budget -= added;
     *nz_budget -= nz;

@@ -15,6 +15,11 @@
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -1895,6 +1900,83 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
 
 // ---- Acceptance of node solutions ---------------------------------------------------------
 
+namespace {
+
+// The candidate check of a Benders master's search: the candidate (values,
+// the search problem P's columns) is measured against the thread's copy of
+// the subproblems of the master M. Cuts already kept with the rejection
+// rows are tried first; only when the candidate meets them all are the
+// subproblems solved. Every cut that cuts the candidate off joins the
+// search's common cut slot and the kept rows as a Benders row (type 21);
+// *rows counts the rows given to the slot, those it held already included. *rejected when a cut was found, a
+// subproblem was violated or the candidate could not be measured.
+int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAcceptLp *L, int32_t *rows,
+                      bool *rejected) {
+  *rows = 0;
+  *rejected = true;
+  if (L->values == nullptr) return 0;
+  auto *rec = L->worker != nullptr ? static_cast<BendersWorkerRecord *>(L->worker->benders) : nullptr;
+  if (rec == nullptr) rec = zlvbenders_worker_record(env, M);
+  CutList *target = mipcpool_cutlist(st->cutpool1, 0);
+  int s = 0;
+  CutList *kept = miplazy_rejection_list(env, st, &s);
+  if (s != 0) return s;
+  if (target == nullptr || kept == nullptr) return 0;
+  // A kept row the candidate violates rejects it; the row goes (again) to
+  // the slot, whose merge brings it into the node LP for another solve.
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+  if (!mipcpool_allsatisfied(env, kept, L->values, tol)) {
+    int32_t copied = 0;
+    int64_t copied_nz = 0;
+    int any = 0;
+    s = mipcpool_collectviolated(env, kept, L->values, 2100000000, INT64_MAX, target, tol, &copied, &copied_nz, &any);
+    *rows = std::max<int32_t>(copied, any ? 1 : 0);
+    return s;
+  }
+  CutList *found = nullptr;
+  s = mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &found);
+  if (s != 0) return s;
+  int32_t ncuts = 0;
+  int64_t nnz = 0;
+  int violated = 0, flag = 0;
+  s = zlvbenders_check_candidate(env, M, P, st, rec, 1, 1, 2100000000, INT64_MAX, L->values, found,
+                                 zlvparams_int_or(env, 1513, 1) != 0 ? 1 : 0, &ncuts, &nnz, &violated, &flag);
+  const int32_t count = mipcpool_cutcount(found);
+  int32_t len = 1;
+  for (int32_t r = 0; s == 0 && r < count; ++r) {
+    CutRecord *row = nullptr;
+    if (mipcpool_getcut(found, r, &row) == 0 && row != nullptr) len = std::max(len, mipcpool_cutnnz(row));
+  }
+  int32_t *ind = s == 0 && count > 0 ? static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), sizeof(int32_t) * size_t(len))) : nullptr;
+  double *val = s == 0 && count > 0 ? alloc_dbl(env, len) : nullptr;
+  if (s == 0 && count > 0 && (ind == nullptr || val == nullptr)) s = 1001;
+  for (int32_t r = 0; s == 0 && r < count; ++r) {
+    int type = 0;
+    int32_t level = 0, nz = 0;
+    double rhs = 0;
+    char sense = 'L';
+    s = mipcpool_readcut(env, found, r, &type, &level, &nz, &rhs, &sense, ind, val);
+    if (s != 0) break;
+    // addcut normalises its arrays: the kept copy is read again.
+    int dup = 0, refused = 0;
+    int32_t pos = -1;
+    s = mipcpool_addcut(env, target, kCutBenders, 0, nz, sense, rhs, 1e75, ind, val, &dup, &pos, &refused);
+    // A row the slot holds already still counts: the node LP may not have
+    // taken it yet.
+    if (s == 0 && !refused) ++*rows;
+    if (s == 0) s = mipcpool_readcut(env, found, r, &type, &level, &nz, &rhs, &sense, ind, val);
+    if (s == 0) s = mipcpool_addcut(env, kept, kCutBenders, 0, nz, sense, rhs, 1e75, ind, val, &dup, nullptr, &refused);
+  }
+  zlvsys_free(alloc_of(env), &ind);
+  zlvsys_free(alloc_of(env), &val);
+  mipcpool_freecutlist(env, &found);
+  if (s != 0) return s;
+  *rejected = ncuts > 0 || violated != 0 || flag != 0;
+  return 0;
+}
+
+}  // namespace
+
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, MipAcceptLp *L,
                             SolutionPool *pool, int32_t origin, double objective, int64_t seq,
                             int64_t node_found, int64_t aux_count, void *cbctx, int32_t exact_compare,
@@ -1922,10 +2004,11 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // Benders decomposition checks its master's candidates through the
-    // candidate callback, and legacy incumbent callbacks are not here: a
-    // candidate that would need them is refused rather than accepted
-    // unchecked.
+    // Legacy incumbent callbacks are not here, and a problem that carries
+    // a partition of its own is decomposed rather than searched: a
+    // candidate that would need either is refused rather than accepted
+    // unchecked. A Benders master's candidates are checked against its
+    // subproblems below.
     if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr) {
       status = 1811;
       return;
@@ -2014,9 +2097,25 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       why = 5;
       return;
     }
+    // A Benders master's candidate is measured against the subproblems;
+    // the candidate callback the master carries serves the other roads.
+    ZLVLP *const master = P != nullptr ? (O != nullptr ? O : mipincum_root_original(P)) : nullptr;
+    const bool benders = master != nullptr && zlvbenders_is_master_search(master) != 0;
+    if (benders && checks_done == 0) {
+      int32_t rows = 0;
+      bool rejected = true;
+      status = benders_candidate(env, st, P, master, L, &rows, &rejected);
+      if (status != 0) return;
+      L->benders_rows += rows;
+      if (rejected) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
+    }
     // Only the candidate callback runs here: no lazy cuts are pending.
     const GenericCallback *g = callback_problem_generic(P);
-    if (g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
+    if (!benders && g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
       // The callback reads the point in its user problem's columns: the
       // original-space vector when it spans them, else P's point carried

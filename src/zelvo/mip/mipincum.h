@@ -291,6 +291,9 @@ struct MipAcceptLp {
   // problem's space); null: the rows are freed.
   PostedList *rejections = nullptr;
   void *cb_node = nullptr;  // the search node shown to the candidate callback; may be null
+  // Benders rows that rejected the candidate, added to the common cut slot
+  // of the search (not to rejections).
+  int32_t benders_rows = 0;
 };
 
 // The caller's node record, as far as the acceptance reads it.

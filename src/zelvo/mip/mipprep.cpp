@@ -15,6 +15,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -110,15 +111,21 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // Without the propagation data its sizes are those of the LP data it
   // would be built from.
   double R = st->prop_rows >= 0 ? st->prop_rows : d->rows;
-  const double C = st->prop_cols >= 0 ? st->prop_cols : d->cols;
+  double C = st->prop_cols >= 0 ? st->prop_cols : d->cols;
   double N = double(st->prop_nz >= 0 ? st->prop_nz : lp_nonzeros(d));
   // A linearised quadratic objective adds three rows and seven nonzeros
-  // per product. Benders decomposition searches its master as a MIP of
-  // its own and adds nothing here.
+  // per product.
   if (mipqload_has_data(lp)) {
     const double q = std::max(0, lp->linearisation->nproducts);
     R += 3 * q;
     N += 7 * q;
+  }
+  // A Benders master's search takes the decomposed problem's sizes where
+  // they are larger: its cuts carry the subproblems' share.
+  if (const ZLVLP *whole = zlvbenders_decomposed_problem(lp)) {
+    R = std::max(R, double(whole->lpdata->rows));
+    C = std::max(C, double(whole->lpdata->cols));
+    N = std::max(N, double(lp_nonzeros(whole->lpdata)));
   }
   MipCutBudgets &b = st->budgets;
   const double f = zlvparams_dbl_or(env, ZLV_PARAM_CUTSFACTOR, -1.0);

@@ -234,8 +234,11 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 // round at a itself. Without best_point one round at a. keep_center
 // carries the final center into best_point for the next call. *rounds
 // receives the number of rounds; the round record holds the last round.
+// full_x, when given, receives the completion of a round's point when
+// every subproblem is satisfied there (the last such round's).
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, BendersRound *round, int32_t *rounds);
+                              double tol, int keep_center, BendersRound *round, int32_t *rounds,
+                              double *full_x);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
 // copy of it for the MIP road). Outputs: the status of the last master
@@ -293,13 +296,18 @@ struct BendersWorkerRecord {
 // problem searched by zlvbenders_mipsolve, else null (also in a sub-MIP and
 // when every copy of the subproblems is taken by other threads).
 BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
-// Separation mode of the candidate check: separates the node LP point x
-// (columns of search, the master problem or its presolved problem) through
-// the record's subproblems, stabilised when inout is set, and adds the
-// cuts violated at x, as globally valid Benders rows (type 21) in the
-// search's columns, to cuts. Runs only outside sub-MIPs, for a record over
-// master's columns and with both budgets positive; the tolerance is the
-// feasibility tolerance + 1e-10, at least 1e-5 unless exact is set.
+// The candidate check: measures the point x (columns of search, the master
+// problem or its presolved problem) against the record's subproblems,
+// stabilised when inout is set, and adds the cuts violated at x, as
+// globally valid Benders rows (type 21) in the search's columns, to cuts.
+// Separation mode (candidate_mode 0), for node LP points: runs only
+// outside sub-MIPs, for a record over master's columns and with both
+// budgets positive; the tolerance is the feasibility tolerance + 1e-10, at
+// least 1e-5 unless exact is set. Candidate mode, for integer-feasible
+// candidates: ignores the budgets and exact, and fills the list's full_x
+// with the completed solution when every subproblem is satisfied; a
+// candidate it cannot measure (sub-MIP, no record, other columns) sets the
+// status flag, so that it is rejected.
 // *ncuts and *nnz count the rows added, *violated tells whether some
 // subproblem was violated, *status_flag whether a subproblem solve failed.
 // 0, an error, or the MIP form of a limit met by a subproblem solve (108,
@@ -307,9 +315,15 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
 struct CutList;
 struct MipSearchState;
 int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
-                               BendersWorkerRecord *rec, int exact, int32_t cut_budget, int64_t nz_budget,
-                               const double *x, CutList *cuts, int inout, int32_t *ncuts, int64_t *nnz,
-                               int *violated, int *status_flag);
+                               BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                               int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                               int64_t *nnz, int *violated, int *status_flag);
+// 1 when outer is a master problem searched by zlvbenders_mipsolve (also a
+// sub-MIP's copy of one that carries its candidate check), else 0.
+int zlvbenders_is_master_search(const ZLVLP *outer);
+// The decomposed problem whose master lp is (or shares the candidate check
+// of), while that master is searched; null otherwise.
+const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp);
 
 // ---- Solutions for the master's branch and cut (callback contexts of the
 // master search) ----------------------------------------------------------

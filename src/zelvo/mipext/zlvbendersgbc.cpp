@@ -55,6 +55,7 @@ struct CandidateCheck {
   BendersSubproblemList *list = nullptr;  // the root's list
   std::mutex lock;                        // guards the table and the flags
   std::mutex shared_lock;                 // guards the root's list
+  std::mutex candidate_lock;              // one candidate-mode check at a time
   std::vector<BendersSubproblemList *> copies;
   std::vector<BendersWorkerRecord> records;  // one per copy
   std::vector<ZLVENV *> users;
@@ -168,7 +169,7 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
       // candidate; the cuts kept are those the candidate violates.
       const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
       int32_t rounds = 0;
-      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds);
+      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds, nullptr);
     } else {
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
     }
@@ -305,30 +306,55 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer) {
   return k >= 0 ? &cc->records[size_t(k)] : nullptr;
 }
 
-int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
-                               BendersWorkerRecord *rec, int exact, int32_t cut_budget, int64_t nz_budget,
-                               const double *x, CutList *cuts, int inout, int32_t *ncuts, int64_t *nnz,
-                               int *violated, int *status_flag) {
+int zlvbenders_is_master_search(const ZLVLP *outer) {
+  if (outer == nullptr) return 0;
+  const GenericCallback *g = outer->active_callback != nullptr ? outer->active_callback : &outer->own_callback;
+  return g->func == candidate_check && g->handle != nullptr ? 1 : 0;
+}
+
+const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp) {
+  if (zlvbenders_is_master_search(lp) == 0) return nullptr;
+  const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+  const auto *cc = static_cast<const CandidateCheck *>(g->handle);
+  const BendersSubproblemList *list = cc->list;
+  if (list == nullptr || list->master == nullptr) return nullptr;
+  const ZLVLP *p = list->master->problem;
+  return p != nullptr && p->lpdata != nullptr ? p : nullptr;
+}
+
+// The check on the given record (see zlvbenders_check_candidate).
+static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                           BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                           int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                           int64_t *nnz, int *violated, int *status_flag) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nnz != nullptr) *nnz = 0;
   if (violated != nullptr) *violated = 0;
   if (status_flag != nullptr) *status_flag = 0;
-  if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
-      search->lpdata == nullptr || rec == nullptr || rec->list == nullptr || rec->root == nullptr ||
-      x == nullptr || cuts == nullptr)
+  // A candidate that cannot be measured against the subproblems (a
+  // sub-MIP's, one of other columns, or one without a thread copy) is
+  // never accepted unchecked: the status flag rejects it. A separation
+  // point in the same case is left alone.
+  const auto unchecked = [&]() {
+    if (candidate_mode && status_flag != nullptr) *status_flag = 1;
     return 0;
+  };
+  if (env == nullptr || master == nullptr || master->lpdata == nullptr || search == nullptr ||
+      search->lpdata == nullptr || x == nullptr || cuts == nullptr)
+    return unchecked();
+  if (rec == nullptr || rec->list == nullptr || rec->root == nullptr) return unchecked();
   BendersSubproblemList *list = rec->list;
   const int32_t n = master->lpdata->cols, sn = search->lpdata->cols;
-  if (env->submip_depth >= 1 || list->num_master_columns != n || n <= 0) return 0;
-  if (cut_budget <= 0 || nz_budget <= 0) return 0;
+  if (env->submip_depth >= 1 || list->num_master_columns != n || n <= 0) return unchecked();
+  if (!candidate_mode && (cut_budget <= 0 || nz_budget <= 0)) return 0;
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
-  if (!exact) tol = std::max(tol, 1e-5);
+  if (!candidate_mode && !exact) tol = std::max(tol, 1e-5);
   // The point in the master's columns: uncrushed when the search runs on
   // the master's presolved problem (or a thread's clone of it).
   const ZLVLP *reduced = master->presolve != nullptr ? master->presolve->presolved : nullptr;
   const bool through = search != master && reduced != nullptr && reduced->lpdata != nullptr &&
                        reduced->lpdata->cols == sn;
-  if (!through && sn != n) return 0;
+  if (!through && sn != n) return unchecked();
   Allocator *a = alloc(env);
   double *point = nullptr;
   int s = 0;
@@ -337,32 +363,56 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
     s = mipincum_map_to_original(env, search, x, sn, nullptr, nullptr, &point, &len);
     if (s == 0 && len < n) {
       zlvsys_free(a, &point);
-      return 0;
+      return unchecked();
     }
   } else {
     point = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n)));
     if (point == nullptr) s = kOutOfMemory;
     else std::memcpy(point, x, sizeof(double) * size_t(n));
   }
+  // A candidate's completion over the decomposed problem's columns.
+  if (s == 0 && candidate_mode && list->full_x == nullptr) {
+    list->full_x = static_cast<double *>(
+        zlvsys_calloc(a, size_t(std::max(list->num_columns, 1)), sizeof(double)));
+    if (list->full_x == nullptr) s = kOutOfMemory;
+  }
   if (s != 0) {
     zlvsys_free(a, &point);
     return s;
   }
+  double *full = candidate_mode ? list->full_x : nullptr;
   zlvbenders_clamp_to_bounds(n, point, rec->root->master_lb, rec->root->master_ub);
   BendersRound round{};
   if (inout) {
     const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
     int32_t rounds = 0;
-    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds);
+    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds, full);
   } else {
     round.reference = point;
     round.violation_tol = tol;
-    s = zlvbenders_separate_round(env, list, point, nullptr, &round, 1);
+    s = zlvbenders_separate_round(env, list, point, full, &round, 1);
   }
+  // A candidate the subproblems reject by optimality cuts alone still
+  // completes to a solution of the decomposed problem, which the Benders
+  // heuristic may post at its true value.
+  if (s == 0 && candidate_mode && round.status == 0 && round.violated && !round.infeasible &&
+      round.feas_cuts == 0)
+    s = zlvbenders_keep_completed(env, list, point);
   if (s == 0 && zlvbenders_is_stop_status(round.status)) {
     s = mip_form(round.status);
   } else if (s == 0) {
     if (status_flag != nullptr) *status_flag = round.status != 0 ? 1 : 0;
+    // A candidate the subproblems could not judge is rejected, and the
+    // master's driver learns why: an unbounded subproblem makes the
+    // problem unbounded, another failure fails the solve.
+    if (candidate_mode && round.status != 0 && zlvbenders_is_master_search(master)) {
+      const GenericCallback *g =
+          master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+      auto *cc = static_cast<CandidateCheck *>(g->handle);
+      std::lock_guard<std::mutex> hold(cc->lock);
+      if (round.status == 2) cc->unbounded = 1;
+      else cc->failed = round.status;
+    }
     if (violated != nullptr) *violated = round.violated ? 1 : 0;
   }
   // The pooled rows hold only cuts violated at the point; in the search's
@@ -407,6 +457,38 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
   if (ncuts != nullptr) *ncuts = added;
   if (nnz != nullptr) *nnz = added_nz;
   return s;
+}
+
+int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
+                               BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
+                               int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
+                               int64_t *nnz, int *violated, int *status_flag) {
+  // During the master's search each thread works on the copy of its own
+  // environment, whatever record its worker context carries: contexts
+  // change places between threads. A search thread beyond the copies
+  // checks its candidates on the root's list, one thread at a time, as the
+  // callback path does, and separates nothing.
+  if (env != nullptr && env->submip_depth == 0 && zlvbenders_is_master_search(master)) {
+    rec = zlvbenders_worker_record(env, master);
+    const GenericCallback *g =
+        master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+    auto *cc = static_cast<CandidateCheck *>(g->handle);
+    // Integer candidates are judged one at a time, in the order the
+    // threads bring them, as the callback path judges them.
+    std::unique_lock<std::mutex> serial(cc->candidate_lock, std::defer_lock);
+    if (candidate_mode) serial.lock();
+    if (rec == nullptr) {
+      BendersWorkerRecord shared{cc->list, cc->list};
+      const int32_t budget = candidate_mode ? cut_budget : 0;
+      std::lock_guard<std::mutex> hold(cc->shared_lock);
+      return check_on_record(env, master, search, state, &shared, candidate_mode, exact, budget, nz_budget, x,
+                             cuts, inout, ncuts, nnz, violated, status_flag);
+    }
+    return check_on_record(env, master, search, state, rec, candidate_mode, exact, cut_budget, nz_budget, x, cuts,
+                           inout, ncuts, nnz, violated, status_flag);
+  }
+  return check_on_record(env, master, search, state, rec, candidate_mode, exact, cut_budget, nz_budget, x, cuts,
+                         inout, ncuts, nnz, violated, status_flag);
 }
 
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {

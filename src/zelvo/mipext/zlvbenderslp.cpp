@@ -1179,7 +1179,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 }
 
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, BendersRound *r, int32_t *rounds) {
+                              double tol, int keep_center, BendersRound *r, int32_t *rounds, double *full_x) {
   const int32_t n = list->num_master_columns;
   double *c = list->center, *p = list->separation_point;
   const bool stabilised = list->best_point != nullptr && c != nullptr && p != nullptr;
@@ -1199,7 +1199,7 @@ int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K
   bool last = !stabilised;
   int s = 0;
   for (;;) {
-    s = zlvbenders_separate_round(env, list, point, nullptr, r, 1);
+    s = zlvbenders_separate_round(env, list, point, full_x, r, 1);
     ++count;
     if (s != 0 || r->status != 0) break;
     if (last || r->rows > 0) break;
