@@ -1537,6 +1537,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.sol->lscalar[QUERY_CNT_SIMPLEX] = iterations;
   e.sol->lscalar[QUERY_CNT_PHASE1] = phase_one;
   e.sol->lscalar[QUERY_CNT_DEGENERATE] = third;
+  for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) e.sol->lscalar[k] = 0;
   restore_bounds(e);
   restore_costs(e);
   kkt->solstat = 0;
