@@ -668,3 +668,51 @@ TEST(QpSimplexWarm, BasisValuesUnderParameter1085) {
 }
 
 }  // namespace
+
+// min ½(2x0² + 2x0x1 + 2x1² + x2²) - x1 s.t. x0 + x1 + x2 >= 1, x0 fixed
+// at 3, x1 in [-10, 10], x2 fixed at -2: with x0, x2 fixed the objective
+// is x1² + 2x1 + 9 + 2 (x1 >= 0 from the row), optimal at x1 = 0 with
+// value 11 and the row slack active. The fixed columns are taken out of
+// the run and put back: their values, the optimum and the KKT problem's
+// bounds and right-hand sides are those of the model.
+TEST(QpSimplexFixed, FixedColumnsComeBackAtTheirValues) {
+  Env e;
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "fixed");
+  const double obj[3] = {0, -1, 0}, rhs[1] = {1}, lb[3] = {3, -10, -2}, ub[3] = {3, 10, -2};
+  const char sense[1] = {'G'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 2, 4}, qc[3] = {2, 2, 1}, qi[5] = {0, 1, 0, 1, 2};
+  const double qv[5] = {2, 1, 1, 2, 1};
+  ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
+  const LpData *kd = lp->qpdata->kkt->lpdata;
+  const std::vector<double> klb(kd->lb, kd->lb + kd->cols), kub(kd->ub, kd->ub + kd->cols),
+      krhs(kd->rhs, kd->rhs + kd->rows);
+  for (int scaind : {0, -1})
+    for (int method : {1, 2}) {
+      SCOPED_TRACE("scaind " + std::to_string(scaind) + " method " + std::to_string(method));
+      ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scaind);
+      ZLVsetintparam(e.env, ZLV_PARAM_ADVIND, 0);
+      const Outcome o = solve(e.env, lp, method, 0);
+      ASSERT_EQ(o.status, 0);
+      ASSERT_EQ(o.solstat, 1);
+      EXPECT_EQ(o.kkt, "");
+      EXPECT_NEAR(o.obj, 11.0, 1e-9);
+      double x[3] = {0, 0, 0};
+      ASSERT_EQ(ZLVgetx(e.env, lp, x, 0, 2), 0);
+      EXPECT_NEAR(x[0], 3.0, 1e-12);
+      EXPECT_NEAR(x[1], 0.0, 1e-9);
+      EXPECT_NEAR(x[2], -2.0, 1e-12);
+      kd = lp->qpdata->kkt->lpdata;
+      EXPECT_EQ(std::vector<double>(kd->lb, kd->lb + kd->cols), klb);
+      EXPECT_EQ(std::vector<double>(kd->ub, kd->ub + kd->cols), kub);
+      EXPECT_EQ(std::vector<double>(kd->rhs, kd->rhs + kd->rows), krhs);
+    }
+  ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_ADVIND, 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+  ZLVfreeprob(e.env, &lp);
+}

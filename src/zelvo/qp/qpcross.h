@@ -83,7 +83,9 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
 // the KKT problem, and nonbasic primal statuses fitting their bounds.
 // *aborted is 1 when a limit or termination stopped it (the KKT status
 // holds the code). 0, 1256 (singular: the caller starts afresh), or an
-// error. counts (may be null) receives the push and exchange counters.
+// error. The run's pushes and exchanges are added to the counters of the
+// KKT problem's solution record (qpbuild_basis clears them); counts (may
+// be null) receives the run's own.
 int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts);
 
 // Starting statuses of the KKT problem's P primal variables from a barrier
@@ -98,7 +100,8 @@ int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, 
 // qpbuild_basis and qpcross_run on the KKT problem, then the QP simplex
 // (method 1 primal, 2 dual) continues from the crossover basis; when no
 // crossover basis comes of it the QP simplex starts from its ordinary
-// starting basis. 0 (the problem's
+// starting basis. The crossover's push and exchange counters end in the
+// solution records of the QP and of its KKT problem. 0 (the problem's
 // status tells the outcome), 1217 without a solution, 1292 for another
 // method, or an error of the run.
 int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);

@@ -77,7 +77,7 @@ struct Cx {
   Buf<double> spikev, work, ref, diff;
   Buf<int32_t> spikei;
   DenseIndexedVec spike{};
-  QpCrossCounts *counts = nullptr;
+  QpCrossCounts counts{};  // pushes and exchanges of this run
   int32_t last_leave = -1;
   // Progress lines: the timer, the display switch and the entries left.
   TimerRecord *timer = nullptr;
@@ -171,11 +171,9 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
                            double value, int32_t dir) {
   QpRatioTest *rt = c.st->rt;
   const bool push = leave_pos < 0;
-  if (c.counts != nullptr) {
-    int64_t *ctr = push ? (c.primal(e) ? &c.counts->primal_push : &c.counts->dual_push)
-                        : (c.primal(e) ? &c.counts->primal_exchange : &c.counts->dual_exchange);
-    *ctr += 1;
-  }
+  int64_t *ctr = push ? (c.primal(e) ? &c.counts.primal_push : &c.counts.dual_push)
+                      : (c.primal(e) ? &c.counts.primal_exchange : &c.counts.dual_exchange);
+  *ctr += 1;
   double cur = 0.0;
   if (c.stat[e] == 0 || c.stat[e] == 2)
     cur = nonbasic_value(c, e);
@@ -590,8 +588,6 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   if (aborted != nullptr) *aborted = 0;
   Cx c;
   if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
-  QpCrossCounts local{};
-  c.counts = counts != nullptr ? counts : &local;
   c.st->open_pair = -1;
   const int32_t method = c.sol->method;
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
@@ -713,7 +709,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   c.st->open_pair = -1;
   if (result == 0 && c.kkt->factor != nullptr && c.kkt->factor->updates > 0) result = refactor(c);
   if (display != 0 && out != nullptr) {
-    const QpCrossCounts &k = *c.counts;
+    const QpCrossCounts &k = c.counts;
     if (k.primal_push == 0 && k.primal_exchange == 0)
       message_printf(env, out, "  Primal:  Fixed no variables.\n");
     else
@@ -755,6 +751,12 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     }
     superbas_list_prune(&c.sol->plist, c.stat, c.clock);
   }
+  // The solution record's counters (cleared with the starting basis) take
+  // this run's pushes and exchanges.
+  const int64_t moved[4] = {c.counts.primal_push, c.counts.primal_exchange, c.counts.dual_push,
+                            c.counts.dual_exchange};
+  for (int k = 0; k < 4; ++k) c.sol->lscalar[QUERY_CNT_CROSS_PPUSH + k] += moved[k];
+  if (counts != nullptr) *counts = c.counts;
   return result;
 }
 
@@ -1048,6 +1050,7 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
   // Basic marks chosen from the barrier point by score.
   if (const int ch = choose_marks(c, vec.p, marks.p); ch != 0) return ch;
   for (int32_t j = c.n; j < c.P; ++j) slack[j] = 1;
+  for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) c.sol->lscalar[k] = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
     install(c, mk);

@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpcross.h"
@@ -133,7 +134,8 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   int32_t aborted = 0;
   const int32_t quiet = qp->probtype == 9 ? 1 : 0;
   int cst = qpbuild_basis(env, kkt, x, pi, dj, quiet);
-  if (cst == 0) cst = qpcross_run(env, kkt, &aborted, nullptr);
+  QpCrossCounts counts{};
+  if (cst == 0) cst = qpcross_run(env, kkt, &aborted, &counts);
   const bool crossed = cst == 0 && kkt->solution != nullptr && kkt->solution->icol != nullptr;
   if (crossed)
     for (int32_t v = 0; v < n + m; ++v) start[v] = kkt->solution->icol[v];
@@ -161,5 +163,10 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
     st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, nullptr);
   }
   if (st == 0) qp->solstat = kkt->solstat;
+  // The QP simplex runs clear the counters; the crossover's go back in.
+  const int64_t moved[4] = {counts.primal_push, counts.primal_exchange, counts.dual_push, counts.dual_exchange};
+  for (ZLVLP *p : {qp, kkt})
+    if (p->solution != nullptr)
+      for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
   return st;
 }

@@ -126,6 +126,14 @@ struct QpsEngine {
   TimerRecord *timer = nullptr;
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
+  // Fixed primal columns taken out of the run: their saved bounds, and the
+  // right-hand side before their contribution was moved into it.
+  int32_t nfixed = 0;
+  int32_t *fixed = nullptr;
+  double *fixed_lb = nullptr;
+  double *fixed_ub = nullptr;
+  double *fixed_rhs = nullptr;  // [R]
+  bool eliminated = false;
 };
 
 namespace {
@@ -143,6 +151,86 @@ void engine_free(QpsEngine &e) {
   zlvsys_free(a, &e.mark);
   zlvsys_free(a, &e.pmark);
   zlvsys_free(a, &e.kind);
+  zlvsys_free(a, &e.fixed);
+  zlvsys_free(a, &e.fixed_lb);
+  zlvsys_free(a, &e.fixed_ub);
+  zlvsys_free(a, &e.fixed_rhs);
+}
+
+// Takes the fixed primal columns out of the run: each gets the bounds
+// [0, 0] and its value at its lower bound moves into the right-hand side
+// of its rows (the constraint rows and the stationarity rows of its Q
+// entries). The KKT data must then be given back by eliminate_undo before
+// the run hands anything out or rescales. 0 or 1001.
+int eliminate_fixed(QpsEngine &e) {
+  LpData *d = e.kd;
+  int32_t count = 0;
+  for (int32_t j = 0; j < e.P; ++j)
+    if (finite(d->ub[j]) && d->ub[j] - d->lb[j] < 1e-10) ++count;
+  uint64_t work = uint64_t(e.P);
+  if (count == 0) {
+    detclock_charge(e.clock, work);
+    return 0;
+  }
+  Allocator *a = alloc_of(e);
+  if (e.fixed == nullptr || e.nfixed < count) {
+    zlvsys_free(a, &e.fixed);
+    zlvsys_free(a, &e.fixed_lb);
+    zlvsys_free(a, &e.fixed_ub);
+    e.fixed = static_cast<int32_t *>(zlvsys_calloc(a, size_t(count), sizeof(int32_t)));
+    e.fixed_lb = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+    e.fixed_ub = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+  }
+  if (e.fixed_rhs == nullptr)
+    e.fixed_rhs = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(e.R, 1)), sizeof(double)));
+  if (e.fixed == nullptr || e.fixed_lb == nullptr || e.fixed_ub == nullptr || e.fixed_rhs == nullptr) {
+    zlvsys_free(a, &e.fixed);
+    zlvsys_free(a, &e.fixed_lb);
+    zlvsys_free(a, &e.fixed_ub);
+    zlvsys_free(a, &e.fixed_rhs);
+    e.nfixed = 0;
+    return 1001;
+  }
+  std::memcpy(e.fixed_rhs, d->rhs, sizeof(double) * size_t(e.R));
+  e.nfixed = 0;
+  for (int32_t j = 0; j < e.P; ++j) {
+    if (!finite(d->ub[j]) || d->ub[j] - d->lb[j] >= 1e-10) continue;
+    const double lb = d->lb[j];
+    e.fixed[e.nfixed] = j;
+    e.fixed_lb[e.nfixed] = lb;
+    e.fixed_ub[e.nfixed] = d->ub[j];
+    ++e.nfixed;
+    d->lb[j] = 0.0;
+    d->ub[j] = 0.0;
+    if (lb != 0.0)
+      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) d->rhs[d->matind[k]] -= d->matval[k] * lb;
+    work += uint64_t(d->matcnt[j]);
+  }
+  e.eliminated = true;
+  detclock_charge(e.clock, work + uint64_t(e.R));
+  return 0;
+}
+
+// Puts the fixed columns back: bounds and right-hand side (and the working
+// copies, keeping any shift made during the run) and the lower bound onto
+// the basic value of a basic fixed column.
+void eliminate_undo(QpsEngine &e) {
+  if (!e.eliminated) return;
+  LpData *d = e.kd;
+  for (int32_t r = 0; r < e.R; ++r) {
+    e.st->wrhs[r] += e.fixed_rhs[r] - d->rhs[r];
+    d->rhs[r] = e.fixed_rhs[r];
+  }
+  for (int32_t k = 0; k < e.nfixed; ++k) {
+    const int32_t j = e.fixed[k];
+    d->lb[j] = e.fixed_lb[k];
+    d->ub[j] = e.fixed_ub[k];
+    e.st->wlb[j] += e.fixed_lb[k];
+    e.st->wub[j] += e.fixed_lb[k];
+    if (e.stat[j] == 1 && e.st->posmap[j] >= 0) e.xb[e.st->posmap[j]] += e.fixed_lb[k];
+  }
+  e.eliminated = false;
+  detclock_charge(e.clock, uint64_t(e.R) + 2 * uint64_t(e.nfixed));
 }
 
 int engine_alloc(QpsEngine &e) {
@@ -966,6 +1054,8 @@ void fill_values(QpsEngine &e) {
   for (int32_t v = 0; v < e.W; ++v) e.full[v] = e.stat[v] == 1 ? 0.0 : nonbasic_value(e, v);
   for (int32_t p = 0; p < e.R; ++p)
     if (e.head[p] >= 0 && e.head[p] < e.W) e.full[e.head[p]] = e.xb[p];
+  if (e.eliminated)
+    for (int32_t k = 0; k < e.nfixed; ++k) e.full[e.fixed[k]] += e.fixed_lb[k];
   // A scaled variable is its factor times the user's value.
   if (const double *c = ouris_is_scaled(e.kkt) ? e.kd->act_colscale : nullptr)
     for (int32_t v = 0; v < e.W; ++v) e.full[v] /= c[v];
@@ -1537,6 +1627,12 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   e.sol->lscalar[QUERY_CNT_SIMPLEX] = iterations;
   e.sol->lscalar[QUERY_CNT_PHASE1] = phase_one;
   e.sol->lscalar[QUERY_CNT_DEGENERATE] = third;
+  for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) e.sol->lscalar[k] = 0;
+  if (const int fx = eliminate_fixed(e); fx != 0) {
+    engine_free(e);
+    put_back();
+    return fx;
+  }
   restore_bounds(e);
   restore_costs(e);
   kkt->solstat = 0;
@@ -1609,19 +1705,26 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
               } while (st == 0 && check_dropped(e));
             }
           };
+          // The fixed columns go back before every change of scaling and
+          // are taken out again in the new one.
+          eliminate_undo(e);
           load_prepare_for_change(env, kkt);
-          pass();
+          st = eliminate_fixed(e);
+          if (st == 0) pass();
           // A singular basis of the unscaled problem sends the run back to
           // the scaled problem, from the basis reached, for good.
           if (st == 1256) {
+            eliminate_undo(e);
             load_scale(env, kkt, scaind);
             e.st->markowitz = scaled_markowitz;
-            pass();
+            st = eliminate_fixed(e);
+            if (st == 0) pass();
           }
         }
       }
     }
   }
+  eliminate_undo(e);
   if (st == 0) {
     const int32_t s = kkt->solstat;
     const bool pf = s == 1 || (s != 3 && e.st->phase == 2 && method == 1);
