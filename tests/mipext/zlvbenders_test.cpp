@@ -980,7 +980,9 @@ TEST_F(BendersTest, CheckCandidateJudgesIntegerCandidates) {
     EXPECT_EQ(s, 0);
     EXPECT_EQ(flag, c.flag);
     EXPECT_EQ(added, mipcpool_cutcount(cuts));
-    if (c.flag != 0) EXPECT_EQ(list->stats.solves, solves);
+    if (c.flag != 0) {
+      EXPECT_EQ(list->stats.solves, solves);
+    }
     if (c.cuts) {
       EXPECT_GT(added, 0);
       EXPECT_EQ(violated, 1);

@@ -200,7 +200,9 @@ TEST(QpCrossBarrier, CountersAnswerTheCrossoverCounts) {
       ASSERT_TRUE(summary_counts(text.s, "  Primal:  ", &pp, &pe)) << text.s;
       ASSERT_TRUE(summary_counts(text.s, "  Dual  :  ", &dp, &de)) << text.s;
       text.s.clear();
-      if (std::string(name) != "hs35") EXPECT_GT(pp + pe + dp + de, 0);
+      if (std::string(name) != "hs35") {
+        EXPECT_GT(pp + pe + dp + de, 0);
+      }
       EXPECT_EQ(ZLVgetcrossppushcnt(e.env, lp), pp);
       EXPECT_EQ(ZLVgetcrosspexchcnt(e.env, lp), pe);
       EXPECT_EQ(ZLVgetcrossdpushcnt(e.env, lp), dp);

@@ -127,11 +127,15 @@ MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot) {
   return n;
 }
 
-void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff) {
+bool mipbb_child_pruned(const MipSearchState *state, const MipNode *n, double cutoff) {
   if (cutoff <= state->info.global_lower_bound) cutoff = -1e75;
+  return n->bound >= cutoff;
+}
+
+void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff) {
   for (int32_t k = 0; k < 6; ++k) {
     MipNode *n = h->slots[k];
-    if (n == nullptr || n->bound < cutoff) continue;
+    if (n == nullptr || !mipbb_child_pruned(state, n, cutoff)) continue;
     mipbb_holder_take(h, k);
     if (MipRunStats *rs = stats_of(state)) mipstat_node_done(env, rs, n, 2);
     mipnode_free(env, &n);

@@ -141,8 +141,10 @@ void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_
                          const char *sense, const double *rhs);
 // The child holder's node in a slot, taken out.
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
-// Removes every child whose bound reaches the cutoff (all of them when the
-// cutoff is at or below the global lower bound).
+// Whether a child of that bound leaves under the cutoff: its bound reaches
+// the cutoff, or the cutoff is at or below the global lower bound.
+bool mipbb_child_pruned(const MipSearchState *state, const MipNode *n, double cutoff);
+// Removes every child that mipbb_child_pruned says leaves.
 void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff);
 // Tree bound of the search with a holder: incumbent, store and children.
 double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolder *h);

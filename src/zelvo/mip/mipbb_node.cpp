@@ -949,7 +949,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // ends after them.
       mipbb_lpstatus_state(node_lp, &eval);
       obj = w->node_obj;
-      if (found && obj >= mipbb_cutoff_locked(env, s)) {
+      // The node itself sits in the holder: when the new cutoff prunes it
+      // with the other children, it leaves here as cut off rather than
+      // being freed under the caller.
+      const double cutoff = mipbb_cutoff_locked(env, s);
+      if (found && (obj >= cutoff || mipbb_child_pruned(s, node, cutoff))) {
         st = cut_off_by_solution();
         return true;
       }
