@@ -94,36 +94,6 @@ void add_subtour_rows(ZLVENVptr env, ZLVLPptr lp, const Tour &t) {
             0);
 }
 
-
-int legacy_rows(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
-  const Tour &t = *static_cast<const Tour *>(handle);
-  *action = 0;
-  std::vector<double> x(static_cast<size_t>(t.m()));
-  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
-  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
-    const std::vector<double> ones(r.size(), 1.0);
-    if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
-    *action = 2;
-  }
-  return 0;
-}
-
-int candidate_rows(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
-  const Tour &t = *static_cast<const Tour *>(handle);
-  if (id != 0x20) return 0;
-  std::vector<double> x(static_cast<size_t>(t.m()));
-  double obj = 0;
-  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
-  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
-    const std::vector<double> ones(r.size(), 1.0);
-    const double rhs = 2.0;
-    const char sense = 'G';
-    const int beg = 0;
-    if (ZLVcallbackrejectcandidate(ctx, 1, int(r.size()), &rhs, &sense, &beg, r.data(), ones.data()) != 0) return 1;
-  }
-  return 0;
-}
-
 // Subtour rows given only as lazy constraints, by a legacy lazy-constraint
 // callback or by a generic candidate callback: the enumerated optimum on 1
 // and 2 threads, presolve on and off, with and without the root's cuts (so
@@ -163,9 +133,9 @@ TEST(LazyLoop, TourRowsReachTheOptimum) {
             add_subtour_rows(env, lp, t);
             ASSERT_GT(ZLVgetnumlazyconstraints(env, lp), 100);
           } else if (how == 1) {
-            ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_rows, const_cast<Tour *>(&t)), 0);
+            ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, zelvo_test::tsp_legacy_subtours, const_cast<Tour *>(&t)), 0);
           } else {
-            ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_rows, const_cast<Tour *>(&t)), 0);
+            ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, zelvo_test::tsp_candidate_subtours, const_cast<Tour *>(&t)), 0);
           }
           ASSERT_EQ(ZLVmipopt(env, lp), 0);
           EXPECT_EQ(ZLVgetstat(env, lp), 101);

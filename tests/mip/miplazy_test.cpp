@@ -453,35 +453,6 @@ TEST(LazyModels, P0033KeepsItsOptimum) {
 // the candidates (node LPs or heuristics).
 using zelvo_test::Tsp;
 
-int legacy_subtours(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
-  const Tsp &t = *static_cast<const Tsp *>(handle);
-  *action = 0;
-  std::vector<double> x(size_t(t.m()));
-  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
-  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
-    const std::vector<double> ones(r.size(), 1.0);
-    if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
-    *action = 2;
-  }
-  return 0;
-}
-
-int candidate_subtours(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
-  const Tsp &t = *static_cast<const Tsp *>(handle);
-  if (id != 0x20) return 0;
-  std::vector<double> x(size_t(t.m()));
-  double obj = 0;
-  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
-  for (const std::vector<int> &r : zelvo_test::tsp_subtours(t, x.data())) {
-    const std::vector<double> ones(r.size(), 1.0);
-    const double rhs = 2.0;
-    const char sense = 'G';
-    const int beg = 0;
-    if (ZLVcallbackrejectcandidate(ctx, 1, int(r.size()), &rhs, &sense, &beg, r.data(), ones.data()) != 0) return 1;
-  }
-  return 0;
-}
-
 // One run of a TSP by a callback (0 legacy, 1 candidate): objective and
 // nodes; the final point must be one tour.
 struct TspRun {
@@ -519,9 +490,9 @@ TspRun solve_tsp(const Tsp &t, int how, int threads, bool cuts) {
                        nullptr, nullptr),
             0);
   if (how == 0) {
-    EXPECT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
+    EXPECT_EQ(ZLVsetlazyconstraintcallbackfunc(env, zelvo_test::tsp_legacy_subtours, const_cast<Tsp *>(&t)), 0);
   } else {
-    EXPECT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, candidate_subtours, const_cast<Tsp *>(&t)), 0);
+    EXPECT_EQ(ZLVcallbacksetfunc(env, lp, 0x20, zelvo_test::tsp_candidate_subtours, const_cast<Tsp *>(&t)), 0);
   }
   EXPECT_EQ(ZLVmipopt(env, lp), 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 101);
@@ -603,7 +574,7 @@ TEST(LazyModels, HeuristicSolutionsUnderTheLegacyCallbackAreTours) {
       ASSERT_EQ(ZLVaddrows(env, lp, 0, n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
                            val.data(), nullptr, nullptr),
                 0);
-      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, legacy_subtours, const_cast<Tsp *>(&t)), 0);
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, zelvo_test::tsp_legacy_subtours, const_cast<Tsp *>(&t)), 0);
       TourHook hook;
       hook.t = &t;
       const HeurTestHooks hooks{&hook, tour_accepted, nullptr, nullptr};

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "zelvo.h"
+
 namespace zelvo_test {
 
 struct Tsp {
@@ -66,6 +68,39 @@ inline std::vector<std::vector<int>> tsp_subtours(const Tsp &t, const double *x)
       if ((comp[size_t(t.ei[size_t(e)])] == c) != (comp[size_t(t.ej[size_t(e)])] == c)) rows.back().push_back(e);
   }
   return rows;
+}
+
+// A legacy lazy-constraint callback (handle: the Tsp) that adds the
+// subtour rows of the candidate.
+inline int tsp_legacy_subtours(ZLVCENVptr env, void *cbdata, int where, void *handle, int *action) {
+  const Tsp &t = *static_cast<const Tsp *>(handle);
+  *action = 0;
+  std::vector<double> x(size_t(t.m()));
+  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, t.m() - 1) != 0) return 1;
+  for (const std::vector<int> &r : tsp_subtours(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    if (ZLVcutcallbackadd(env, cbdata, where, int(r.size()), 2.0, 'G', r.data(), ones.data(), 0) != 0) return 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+// A generic callback of the candidate context (handle: the Tsp) that
+// rejects a candidate with its subtour rows.
+inline int tsp_candidate_subtours(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
+  const Tsp &t = *static_cast<const Tsp *>(handle);
+  if (id != 0x20) return 0;
+  std::vector<double> x(size_t(t.m()));
+  double obj = 0;
+  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, t.m() - 1, &obj) != 0) return 1;
+  for (const std::vector<int> &r : tsp_subtours(t, x.data())) {
+    const std::vector<double> ones(r.size(), 1.0);
+    const double rhs = 2.0;
+    const char sense = 'G';
+    const int beg = 0;
+    if (ZLVcallbackrejectcandidate(ctx, 1, int(r.size()), &rhs, &sense, &beg, r.data(), ones.data()) != 0) return 1;
+  }
+  return 0;
 }
 
 }  // namespace zelvo_test

@@ -41,40 +41,7 @@ constexpr int kTickLimit = 1270;
 constexpr int kHiddenSimplexMode = 1017;
 constexpr int32_t kTrialMode = 3;
 
-// Parameters the run changes, read at entry and written back on every
-// exit.
-struct SavedParams {
-  ZLVENV *env;
-  int32_t advind = 1, dpriind = 0, mode = 0, reinv = 0, scaind = 0;
-  int64_t itlim = 0;
-  double objllim = -kHuge, objulim = kHuge;
-  explicit SavedParams(ZLVENV *e) : env(e) {
-    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
-    zlvparams_get_int(env, ZLV_PARAM_DPRIIND, &dpriind);
-    zlvparams_get_int(env, kHiddenSimplexMode, &mode);
-    zlvparams_get_int(env, ZLV_PARAM_REINV, &reinv);
-    zlvparams_get_int(env, ZLV_PARAM_SCAIND, &scaind);
-    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim);
-    zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &objllim);
-    zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &objulim);
-  }
-  void limits(double lo, double up) const {
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, lo);
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, up);
-  }
-  void restore_limits() const { limits(objllim, objulim); }
-  ~SavedParams() {
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
-    zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpriind);
-    zlvparams_set_int(env, kHiddenSimplexMode, mode);
-    zlvparams_set_int(env, ZLV_PARAM_REINV, reinv);
-    zlvparams_set_int(env, ZLV_PARAM_SCAIND, scaind);
-    zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
-    restore_limits();
-  }
-  SavedParams(const SavedParams &) = delete;
-  SavedParams &operator=(const SavedParams &) = delete;
-};
+using SavedParams = StrongParamGuard;
 
 template <class T>
 T *take(Allocator *a, int64_t n) {

@@ -61,35 +61,7 @@ constexpr double kInf = 1e20;
 constexpr int32_t kStateFixed = 2;
 constexpr double kHuge = 1e75;
 
-// Parameters the engine changes, read at entry and written back on every
-// exit.
-struct SavedParams {
-  ZLVENV *env;
-  int32_t advind = 1, dpriind = 0, reinv = 0, mode = 0;
-  int64_t itlim = 0;
-  double objllim = -kHuge, objulim = kHuge;
-  explicit SavedParams(ZLVENV *e) : env(e) {
-    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
-    zlvparams_get_int(env, ZLV_PARAM_DPRIIND, &dpriind);
-    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim);
-    zlvparams_get_int(env, ZLV_PARAM_REINV, &reinv);
-    zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &objllim);
-    zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &objulim);
-    zlvparams_get_int(env, kHiddenSimplexMode, &mode);
-  }
-  void restore_limits() const {
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, objllim);
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, objulim);
-  }
-  ~SavedParams() {
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
-    zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpriind);
-    zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
-    zlvparams_set_int(env, ZLV_PARAM_REINV, reinv);
-    restore_limits();
-    zlvparams_set_int(env, kHiddenSimplexMode, mode);
-  }
-};
+using SavedParams = StrongParamGuard;
 
 // One dual simplex run with the trials' pricing and Markowitz threshold;
 // its iterations are added to the total.
@@ -884,4 +856,30 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   if (st == 0 && pn.norms != nullptr)
     st = oddutil_copypnorms(env, lp, pn.norms, pn.norms + lp->lpdata->cols, pn.len);
   return st;
+}
+
+StrongParamGuard::StrongParamGuard(ZLVENV *e) : env(e) {
+  zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
+  zlvparams_get_int(env, ZLV_PARAM_DPRIIND, &dpriind);
+  zlvparams_get_int(env, kHiddenSimplexMode, &mode);
+  zlvparams_get_int(env, ZLV_PARAM_REINV, &reinv);
+  zlvparams_get_int(env, ZLV_PARAM_SCAIND, &scaind);
+  zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim);
+  zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &objllim);
+  zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &objulim);
+}
+
+StrongParamGuard::~StrongParamGuard() {
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+  zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpriind);
+  zlvparams_set_int(env, kHiddenSimplexMode, mode);
+  zlvparams_set_int(env, ZLV_PARAM_REINV, reinv);
+  zlvparams_set_int(env, ZLV_PARAM_SCAIND, scaind);
+  zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
+  restore_limits();
+}
+
+void StrongParamGuard::limits(double lo, double up) const {
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, lo);
+  zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, up);
 }

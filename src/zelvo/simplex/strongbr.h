@@ -25,6 +25,24 @@ constexpr int32_t kStrongNoLookahead = 2100000000;
 // One request of the engine. Per-candidate arrays have `count` entries,
 // per-SOS-candidate arrays `sos_count`; the marks of a side are both given
 // or both null.
+// The parameters a strong-branching run changes (advanced start, dual
+// pricing, hidden simplex mode 1017, refactorisation interval, scaling,
+// iteration limit, objective limits), read at construction and written
+// back at destruction, so every exit leaves them as they were.
+struct StrongParamGuard {
+  ZLVENV *env;
+  int32_t advind = 1, dpriind = 0, mode = 0, reinv = 0, scaind = 0;
+  int64_t itlim = 0;
+  double objllim = -1e75, objulim = 1e75;
+  explicit StrongParamGuard(ZLVENV *e);
+  ~StrongParamGuard();
+  StrongParamGuard(const StrongParamGuard &) = delete;
+  StrongParamGuard &operator=(const StrongParamGuard &) = delete;
+  // Sets the objective limits, or puts the saved ones back.
+  void limits(double lo, double up) const;
+  void restore_limits() const { limits(objllim, objulim); }
+};
+
 struct StrongRequest {
   const SosRecord *sos = nullptr;             // the problem's set table or null
   const ImplicationTable *implications = nullptr;
