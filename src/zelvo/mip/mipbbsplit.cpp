@@ -256,32 +256,23 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
 }
 
 void mipbbvar_fill_knapsack(const TableauRow &row, RowKnapsack *ks) {
-  const size_t count = row.entries.size();
+  // Entries whose coefficient is at the rounding level belong to neither
+  // part; the arrays hold only the two parts, back to back.
+  auto used = [](const TableauEntry &e) { return std::fabs(e.alpha) > 1e-13; };
+  size_t count = 0;
+  for (const TableauEntry &e : row.entries) count += used(e) ? 1 : 0;
   ks->item.assign(count, -1);
   ks->ratio.assign(count, 0.0);
   ks->capacity.assign(count, 0.0);
   int32_t front = 0, back = int32_t(count);
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < row.entries.size(); ++k) {
     const TableauEntry &e = row.entries[k];
-    if (!(std::fabs(e.alpha) > 1e-13)) continue;
+    if (!used(e)) continue;
     const int32_t at = e.alpha > 0 ? front++ : --back;
     const double a = std::fabs(e.alpha);
     ks->item[size_t(at)] = int32_t(k);
     ks->ratio[size_t(at)] = e.cost / a;
     ks->capacity[size_t(at)] = e.width >= kHuge ? kHuge : e.width * a;
-  }
-  // Entries of neither part (coefficients at the rounding level) leave a
-  // gap between the parts; the back part moves up to close it.
-  if (back > front) {
-    const int32_t gap = back - front;
-    for (int32_t k = back; k < int32_t(count); ++k) {
-      ks->item[size_t(k - gap)] = ks->item[size_t(k)];
-      ks->ratio[size_t(k - gap)] = ks->ratio[size_t(k)];
-      ks->capacity[size_t(k - gap)] = ks->capacity[size_t(k)];
-    }
-    ks->item.resize(count - size_t(gap));
-    ks->ratio.resize(count - size_t(gap));
-    ks->capacity.resize(count - size_t(gap));
   }
   ks->negstart = front;
 }
