@@ -308,8 +308,8 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
     if (st == 101 || st == 102) st = 0;
     if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);
   }
-  // Root branching of the worker is not built: the exchange before the
-  // tree runs only when the repair schedule found a point.
+  // The worker goes from its root straight into the tree; it exchanges
+  // first only when the repair schedule found a point to share.
   if (st == 0 && found) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
   if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
     st = mipbb_run(env, w->clone, w->clone, &state->root);
