@@ -1,9 +1,11 @@
-// Generated MIQPs of the MIQP benchmarks: the generator and the hand-over
-// of dense rows and a dense Q to the library.
+// Generated MIQPs of the MIQP benchmarks: the generator, the hand-over of
+// dense rows and a dense Q to the library, and the timed solve.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "zelvo.h"
 
@@ -51,6 +53,37 @@ inline void copy_quad(ZLVENVptr env, ZLVLPptr lp, int n, const std::vector<doubl
     qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
   }
   ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
+}
+
+// Q = I + B'B for the k x n matrix b (entry (t, i) at b[t * n + i]), in
+// the layout of copy_quad.
+inline std::vector<double> identity_plus_gram(int n, int k, const std::vector<double> &b) {
+  std::vector<double> q(size_t(n) * size_t(n));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      double v = i == j ? 1.0 : 0.0;
+      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
+      q[size_t(j * n + i)] = v;
+    }
+  return q;
+}
+
+// One timed ZLVmipopt per benchmark iteration on a fresh problem: load(lp)
+// fills it and read(lp, rc) takes its figures, both outside the timing.
+template <class Load, class Read>
+void timed_mipopt(benchmark::State &state, ZLVENVptr env, const char *name, Load load, Read read) {
+  int status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, name);
+    load(lp);
+    state.ResumeTiming();
+    const int rc = ZLVmipopt(env, lp);
+    state.PauseTiming();
+    read(lp, rc);
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
 }
 
 }  // namespace densemiqp

@@ -54,15 +54,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n, bool relax) {
   std::string sense(rows, 'L');
   ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(), val.data(),
             lb.data(), ub.data(), nullptr);
-  // Q = I + B'B.
-  std::vector<double> q(size_t(n) * size_t(n));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      double v = i == j ? 1.0 : 0.0;
-      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
-      q[size_t(j * n + i)] = v;
-    }
-  densemiqp::copy_quad(env, lp, n, q);
+  densemiqp::copy_quad(env, lp, n, densemiqp::identity_plus_gram(n, k, b));
   if (!relax) ZLVcopyctype(env, lp, std::string(size_t(n), 'B').c_str());
 }
 
@@ -82,18 +74,12 @@ void BM_BinaryMiqp(benchmark::State &state) {
     ZLVfreeprob(env, &rel);
   }
   double nodes = 0, z = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqp");
-    load(env, lp, n, false);
-    state.ResumeTiming();
-    ZLVmipopt(env, lp);
-    state.PauseTiming();
-    nodes = double(ZLVgetnodecnt(env, lp));
-    ZLVgetobjval(env, lp, &z);
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  densemiqp::timed_mipopt(
+      state, env, "miqp", [&](ZLVLPptr lp) { load(env, lp, n, false); },
+      [&](ZLVLPptr lp, int) {
+        nodes = double(ZLVgetnodecnt(env, lp));
+        ZLVgetobjval(env, lp, &z);
+      });
   state.counters["nodes"] = nodes;
   state.counters["root_gap"] = std::fabs(z - root) / std::max(1.0, std::fabs(z));
   ZLVcloseZELVO(&env);
@@ -149,18 +135,12 @@ void BM_NonconvexMiqp(benchmark::State &state) {
   ZLVENVptr env = ZLVopenZELVO(&status);
   ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
   double nodes = 0, stat = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "nonconvex");
-    load_nonconvex(env, lp, n, kind);
-    state.ResumeTiming();
-    const int rc = ZLVmipopt(env, lp);
-    state.PauseTiming();
-    nodes = double(ZLVgetnodecnt(env, lp));
-    stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  densemiqp::timed_mipopt(
+      state, env, "nonconvex", [&](ZLVLPptr lp) { load_nonconvex(env, lp, n, kind); },
+      [&](ZLVLPptr lp, int rc) {
+        nodes = double(ZLVgetnodecnt(env, lp));
+        stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
+      });
   state.counters["nodes"] = nodes;
   state.counters["status"] = stat;
   ZLVcloseZELVO(&env);
@@ -256,17 +236,9 @@ void BM_Qc(benchmark::State &state) {
   ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
   ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, int(state.range(1)));
   double nodes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqcp");
-    Load(env, lp, n);
-    state.ResumeTiming();
-    ZLVmipopt(env, lp);
-    state.PauseTiming();
-    nodes = double(ZLVgetnodecnt(env, lp));
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  densemiqp::timed_mipopt(
+      state, env, "miqcp", [&](ZLVLPptr lp) { Load(env, lp, n); },
+      [&](ZLVLPptr lp, int) { nodes = double(ZLVgetnodecnt(env, lp)); });
   state.counters["nodes"] = nodes;
   ZLVcloseZELVO(&env);
 }

@@ -62,22 +62,16 @@ void BM_GlobalQp(benchmark::State &state) {
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
   ZLVsetdblparam(env, ZLVPARAM_TimeLimit, 60);
   double nodes = 0, stat = 0, gap = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "global");
-    load(env, lp, n, kind);
-    state.ResumeTiming();
-    const int rc = ZLVmipopt(env, lp);
-    state.PauseTiming();
-    nodes = double(ZLVgetnodecnt(env, lp));
-    stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
-    double z = 0, b = 0;
-    ZLVgetobjval(env, lp, &z);
-    ZLVgetbestobjval(env, lp, &b);
-    gap = std::fabs(z - b) / std::max(1.0, std::fabs(z));
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  densemiqp::timed_mipopt(
+      state, env, "global", [&](ZLVLPptr lp) { load(env, lp, n, kind); },
+      [&](ZLVLPptr lp, int rc) {
+        nodes = double(ZLVgetnodecnt(env, lp));
+        stat = rc != 0 ? double(rc) : double(ZLVgetstat(env, lp));
+        double z = 0, b = 0;
+        ZLVgetobjval(env, lp, &z);
+        ZLVgetbestobjval(env, lp, &b);
+        gap = std::fabs(z - b) / std::max(1.0, std::fabs(z));
+      });
   state.counters["nodes"] = nodes;
   state.counters["status"] = stat;
   state.counters["gap"] = gap;

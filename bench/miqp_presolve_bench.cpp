@@ -73,15 +73,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
   }
   ZLVcopylp(env, lp, n, int(rows.size()), 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
             ind.data(), val.data(), lb.data(), ub.data(), nullptr);
-  // Q = I + B'B.
-  std::vector<double> q(size_t(n) * size_t(n));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      double v = i == j ? 1.0 : 0.0;
-      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
-      q[size_t(j * n + i)] = v;
-    }
-  densemiqp::copy_quad(env, lp, n, q);
+  densemiqp::copy_quad(env, lp, n, densemiqp::identity_plus_gram(n, k, b));
   ZLVcopyctype(env, lp, ctype.c_str());
 }
 
@@ -110,21 +102,19 @@ void BM_MiqpPresolve(benchmark::State &state) {
     }
     ZLVfreeprob(env, &lp);
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqp");
-    load(env, lp, n);
-    double t0 = 0, t1 = 0;
-    ZLVgetdettime(env, &t0);
-    state.ResumeTiming();
-    ZLVmipopt(env, lp);
-    state.PauseTiming();
-    ZLVgetdettime(env, &t1);
-    ticks = t1 - t0;
-    nodes = double(ZLVgetnodecnt(env, lp));
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  double t0 = 0;
+  densemiqp::timed_mipopt(
+      state, env, "miqp",
+      [&](ZLVLPptr lp) {
+        load(env, lp, n);
+        ZLVgetdettime(env, &t0);
+      },
+      [&](ZLVLPptr lp, int) {
+        double t1 = 0;
+        ZLVgetdettime(env, &t1);
+        ticks = t1 - t0;
+        nodes = double(ZLVgetnodecnt(env, lp));
+      });
   state.counters["nodes"] = nodes;
   state.counters["ticks"] = ticks;
   state.counters["pre_rows"] = rows;

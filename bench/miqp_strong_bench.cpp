@@ -30,14 +30,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, int n) {
     rhs[size_t(i)] = std::floor(s / 4);
   }
   densemiqp::copy_rows(env, lp, n, 1, obj, a, rhs, lb, ub);
-  std::vector<double> q(size_t(n) * size_t(n));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      double v = i == j ? 1.0 : 0.0;
-      for (int t = 0; t < k; ++t) v += b[size_t(t * n + i)] * b[size_t(t * n + j)];
-      q[size_t(j * n + i)] = v;
-    }
-  densemiqp::copy_quad(env, lp, n, q);
+  densemiqp::copy_quad(env, lp, n, densemiqp::identity_plus_gram(n, k, b));
   ZLVcopyctype(env, lp, std::string(size_t(n), 'I').c_str());
 }
 
@@ -51,18 +44,12 @@ void BM_IntegerMiqpVarsel(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_VARSEL, varsel);
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
   double nodes = 0, z = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZLVLPptr lp = ZLVcreateprob(env, &status, "miqp");
-    load(env, lp, n);
-    state.ResumeTiming();
-    ZLVmipopt(env, lp);
-    state.PauseTiming();
-    nodes = double(ZLVgetnodecnt(env, lp));
-    ZLVgetobjval(env, lp, &z);
-    ZLVfreeprob(env, &lp);
-    state.ResumeTiming();
-  }
+  densemiqp::timed_mipopt(
+      state, env, "miqp", [&](ZLVLPptr lp) { load(env, lp, n); },
+      [&](ZLVLPptr lp, int) {
+        nodes = double(ZLVgetnodecnt(env, lp));
+        ZLVgetobjval(env, lp, &z);
+      });
   state.counters["nodes"] = nodes;
   state.counters["objective"] = z;
   ZLVcloseZELVO(&env);
