@@ -42,6 +42,9 @@ class MiqcpOuter : public ::testing::Test {
     ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
     EXPECT_EQ(miqpgen::load(env, lp, p), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    // The search on the model as given; MIQCPs through presolve are
+    // tested in miqcp_presolve_test.cpp.
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
     o.status = ZLVmipopt(env, lp);
     o.stat = ZLVgetstat(env, lp);
     o.x.assign(size_t(p.cols()), 0.0);

@@ -1313,13 +1313,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
 namespace {
 
 // The MIP presolve runs when it is switched on and the problem holds no
-// presolve state; quadratic objectives and constraints keep the search on
-// the problem itself.
+// presolve state; a quadratic objective and quadratic constraints are
+// presolved with the problem.
 bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
-  // A quadratic objective is presolved with the problem; quadratic rows
-  // are not.
-  if (ouris_is_qcp(lp) || lp->benders != nullptr) return false;
+  if (lp->benders != nullptr) return false;
   // Callbacks do not keep presolve off: the lazy-constraint restriction
   // has lowered the reductions that could cut off their rows, and their
   // points, bounds and rows go through the presolve state's crush and

@@ -46,6 +46,7 @@
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -460,6 +461,12 @@ int closing(Run &r, bool *restart) {
       (r.no_limits || ((prec & 3) == 0 && env->parent == nullptr) || (prec > 0 && (prec & 2) != 0)) &&
       (s = mippreprec_run(env, ps)) != 0)
     return s;
+  // The cone bounds, while some quadratic constraint is still a cone.
+  if (r.has_qc && r.primal && !off2(r, PRESKIP2_QCONSTR)) {
+    const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+    if (pc != nullptr && pc->dropped < pc->nentries && (s = socppre_state_conebounds(env, ps)) != 0)
+      return s;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     if ((s = empty_columns(r)) != 0) return s;
     if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) && (s = presolve_forcing_rows(env, ps)) != 0)

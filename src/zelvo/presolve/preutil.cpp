@@ -706,12 +706,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Data whose presolve the library does not have: quadratic constraints
-  // of a mixed-integer problem, a general-constraint block left on a
-  // mixed-integer working problem, a reduced indicator set of a continuous
-  // problem that is no node problem, and Benders partitions.
+  // Data whose presolve the library does not have: a general-constraint
+  // block left on a mixed-integer working problem, a reduced indicator set
+  // of a continuous problem that is no node problem, and Benders
+  // partitions.
   const bool mip = ouris_is_mip(working) != 0;
-  if ((load_link_qc_count(working) > 0 && mip) || d->gconstr != nullptr ||
+  if (d->gconstr != nullptr ||
       (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
     return 1811;
   if (mip) {
@@ -821,7 +821,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     ConeInput **ci;
     ~ConeInputGuard() { socppre_freeinput(env, ci); }
   } cone_guard{env, &cones};
-  const bool qcp = !mip && ps->num_qconstrs > 0;
+  const bool qcp = ps->num_qconstrs > 0;
   if (qcp) {
     ps->dual_mode = -1;
     ps->updatable = 0;
