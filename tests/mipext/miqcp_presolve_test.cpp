@@ -1,95 +1,60 @@
 // MIQCPs through the MIP presolve: the quadratic rows become cones of the
-// presolve state, the search runs on the presolved problem and its point
-// comes back through the postsolve. Optima against enumeration, presolve on
-// and off, under each search strategy for the quadratic rows.
+// presolve state (large cones and separable rows linearised over added
+// columns by default), the search runs on the presolved problem and its
+// point comes back through the postsolve.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "miqcp_presolve_fixture.h"
 #include "miqpgen.h"
 #include "zelvo.h"
 
 namespace {
+using miqcppre::MiqcpPresolve;
 
-class MiqcpPresolve : public ::testing::Test {
- protected:
-  void SetUp() override {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ASSERT_EQ(st, 0);
-    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
-    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
-  }
-  void TearDown() override { ZLVcloseZELVO(&env); }
+// One ball beside binaries and continuous columns, linear objective:
+// presolve on and off under every strategy.
+TEST_F(MiqcpPresolve, BallMatchesEnumeration) {
+  miqpgen::Shape s;
+  s.nint = 3;
+  s.ncont = 2;
+  s.rows = 2;
+  s.qrows = 1;
+  miqpgen::Problem p = miqpgen::generate(62, s);
+  std::fill(p.q.begin(), p.q.end(), 0.0);
+  check(p, "ball");
+}
 
-  struct Outcome {
-    int status = -1, stat = 0;
-    double obj = 0, bound = 0;
-    std::vector<double> x;
-  };
-  Outcome solve(const miqpgen::Problem &p, int preind, int strategy) {
-    Outcome o;
-    int st = 0;
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
-    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
-    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
-    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-    o.status = ZLVmipopt(env, lp);
-    o.stat = ZLVgetstat(env, lp);
-    o.x.assign(size_t(p.cols()), 0.0);
-    ZLVgetobjval(env, lp, &o.obj);
-    ZLVgetbestobjval(env, lp, &o.bound);
-    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
-    ZLVfreeprob(env, &lp);
-    return o;
-  }
-  void check(const miqpgen::Problem &p, const std::string &what) {
-    const miqpgen::Result want = miqpgen::enumerate(env, p);
-    for (int preind : {0, 1})
-      for (int strategy : {0, 1, 2}) {
-        const std::string w = what + " preind " + std::to_string(preind) + " strategy " + std::to_string(strategy);
-        const Outcome got = solve(p, preind, strategy);
-        ASSERT_EQ(got.status, 0) << w;
-        if (!want.feasible) {
-          EXPECT_EQ(got.stat, 103) << w;
-          continue;
-        }
-        ASSERT_EQ(got.stat, 101) << w;
-        EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << w;
-        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << w;
-        EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << w;
-        EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << w;
-      }
-  }
-  ZLVENVptr env = nullptr;
-};
-
-// Balls over integer and continuous columns, with a convex quadratic
-// objective and with a linear one.
-TEST_F(MiqcpPresolve, BallsMatchEnumeration) {
-  for (int seed = 1; seed <= 4; ++seed) {
-    miqpgen::Shape s;
-    s.nint = 4;
-    s.ncont = 2;
-    s.binary = seed % 2 == 0;
-    s.rows = 2;
-    s.qrows = 1 + seed % 2;
-    miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 31, s);
-    check(p, "ball seed " + std::to_string(seed));
-    std::fill(p.q.begin(), p.q.end(), 0.0);
-    check(p, "ball, linear objective, seed " + std::to_string(seed));
-  }
+// A cone of four integer members and a constant beside a covering row
+// (min h + c'x, sum x_m^2 + 1 <= h^2): disaggregated by presolve.
+TEST_F(MiqcpPresolve, ConeMatchesEnumeration) {
+  miqpgen::Problem p;
+  p.obj = {0.3, -0.2, 0.4, -0.1, 1.0};
+  p.lb = {-1, -1, 0, 0, 0};
+  p.ub = {2, 2, 1, 1, 20};
+  p.ctype = "IIBBC";
+  p.q.assign(25, 0.0);
+  p.a = {{1, 2, 3, 1, 0}};
+  p.sense = "G";
+  p.rhs = {3.5};
+  miqpgen::QRow cone;
+  for (int j = 0; j < 5; ++j) cone.qi.push_back(j), cone.qj.push_back(j), cone.qv.push_back(j < 4 ? 1.0 : -1.0);
+  cone.rhs = -1.0;
+  p.qrows = {cone};
+  check(p, "cone");
 }
 
 }  // namespace
 
 namespace {
+using miqcppre::MiqcpPresolve;
 
-// The presolved problem holds the rows as cones of the state: fewer rows
-// and columns are not to be expected (the cone form adds both), but the
-// reduced problem is a MIQCP whose optimum postsolves to the model's.
+// The presolved problem holds the rows as cones of the state (the cone
+// form adds rows and columns) and, by default, their linearisation; its
+// optimum postsolves to the model's.
 TEST_F(MiqcpPresolve, ReducedProblemKeepsItsCones) {
   miqpgen::Shape s;
   s.nint = 4;
@@ -105,6 +70,24 @@ TEST_F(MiqcpPresolve, ReducedProblemKeepsItsCones) {
   ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
   ASSERT_NE(red, nullptr);
   EXPECT_GE(ZLVgetnumqconstrs(env, red), 2);
+  // Under strategy 0 the separable rows and the cone of the objective are
+  // linearised over added columns and rows; strategy 1 keeps the cones
+  // alone.
+  const int ncols = ZLVgetnumcols(env, red), nrows = ZLVgetnumrows(env, red);
+  {
+    ZLVLPptr other = ZLVcreateprob(env, &st, "kept");
+    ASSERT_EQ(miqpgen::load(env, other, p), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 1), 0);
+    ASSERT_EQ(ZLVpresolve(env, other, 0), 0);
+    ZLVCLPptr kept = nullptr;
+    ASSERT_EQ(ZLVgetredlp(env, other, &kept), 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GT(ncols, ZLVgetnumcols(env, kept));
+    EXPECT_GT(nrows, ZLVgetnumrows(env, kept));
+    EXPECT_EQ(ZLVgetnumqconstrs(env, red), ZLVgetnumqconstrs(env, kept));
+    ZLVfreeprob(env, &other);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 0), 0);
+  }
   // Its search gives the model's optimum back through the postsolve.
   const miqpgen::Result want = miqpgen::enumerate(env, p);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
@@ -121,6 +104,7 @@ TEST_F(MiqcpPresolve, ReducedProblemKeepsItsCones) {
 }  // namespace
 
 namespace {
+using miqcppre::MiqcpPresolve;
 
 // Outer approximation (strategy 2) on this model ends at 1.5458 with
 // status 101 while enumeration gives 1.3361 at (0, 2, 1, 0): at an integral

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -11,6 +13,9 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/presolve_parallel.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -426,4 +431,152 @@ int mipsocpdisagg_install(ZLVENV *env, ZLVLP *lp, ConeData **record) {
   }
   if (status != 0) mipsocp_conedata_free(env, record);
   return status;
+}
+
+namespace {
+
+// The cone entries of p's quadratic constraints: per column, k for a
+// member of constraint k and -1 - k for its head; false when a constraint
+// is no cone of the reduced form (a linear part, an off-diagonal term, a
+// coefficient other than 1 and -1, two heads, a sense other than 'L').
+bool cone_entries(const ZLVLP *p, std::vector<int64_t> *beg, std::vector<int32_t> *ref,
+                  std::vector<double> *constant, uint64_t *work) {
+  const QConstrBlock *qb = p->qcdata;
+  const int32_t n = p->lpdata->cols;
+  const int32_t nq = qb != nullptr ? qb->count : 0;
+  std::vector<std::vector<int32_t>> per(size_t(std::max(n, 0)));
+  constant->assign(size_t(nq), 0.0);
+  for (int32_t k = 0; k < nq; ++k) {
+    const QConstr *q = qb->records[k];
+    if (q == nullptr || q->sense != 'L' || q->lincnt != 0) return false;
+    int heads = 0;
+    for (int64_t t = 0; t < q->quadcnt; ++t) {
+      const int32_t i = q->quadrow[t], j = q->quadcol[t];
+      const double v = q->quadval[t];
+      if (i != j || i < 0 || i >= n) return false;
+      if (v == 1.0) {
+        per[size_t(i)].push_back(k);
+      } else if (v == -1.0 && ++heads == 1) {
+        per[size_t(i)].push_back(-1 - k);
+      } else {
+        return false;
+      }
+    }
+    *work += uint64_t(q->quadcnt);
+    (*constant)[size_t(k)] = -q->rhs;
+  }
+  beg->assign(size_t(n) + 1, 0);
+  ref->clear();
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t k : per[size_t(j)]) ref->push_back(k);
+    (*beg)[size_t(j) + 1] = int64_t(ref->size());
+  }
+  return true;
+}
+
+}  // namespace
+
+int mipsocpdisagg_presolve(ZLVENV *env, PresolveState *ps, ZLVLP *p, const int32_t *col_keep, int32_t n) {
+  if (ps == nullptr || p == nullptr || p->lpdata == nullptr || ps->is_mip == 0 || ps->presolve_on == 0) return 0;
+  if (p->qcdata == nullptr || p->qcdata->count == 0 || zlvparams_int_or(env, 2188, 0) == -1) return 0;
+  const int32_t strategy = zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0);
+  if (strategy != 0 && strategy != 2) return 0;
+  const LpData *d = p->lpdata;
+  if (d->cols != n) return 1003;
+  for (int32_t c = 0; c < n; ++c)
+    if (col_keep[c] < 0 || col_keep[c] >= ps->ncols) return 1003;
+  uint64_t work = 0;
+  DisaggColumn *cols = nullptr;
+  ConeData *rec = nullptr;
+  int32_t nadded = 0;
+  int st = 0;
+  try {
+    std::vector<int64_t> cbeg;
+    std::vector<int32_t> cref;
+    std::vector<double> constant;
+    if (!cone_entries(p, &cbeg, &cref, &constant, &work)) return 0;
+    // The presolved problem is its own original numbering here: its rows
+    // row-wise, identity maps.
+    const int32_t m = d->rows;
+    std::vector<int32_t> ident(size_t(std::max(n, m)) + 1);
+    for (size_t t = 0; t < ident.size(); ++t) ident[t] = int32_t(t);
+    std::vector<int32_t> rlen(size_t(m), 0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) ++rlen[size_t(d->matind[t])];
+    std::vector<int64_t> rbeg(size_t(m) + 1, 0);
+    for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] = rbeg[size_t(i)] + rlen[size_t(i)];
+    std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
+    std::vector<int32_t> rind(size_t(rbeg[size_t(m)]));
+    std::vector<double> rval(size_t(rbeg[size_t(m)]));
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+        const int64_t at = fill[size_t(d->matind[t])]++;
+        rind[size_t(at)] = j;
+        rval[size_t(at)] = d->matval[t];
+      }
+    work += 3 * uint64_t(rbeg[size_t(m)]) + uint64_t(n) + uint64_t(m);
+    DisaggInput in{};
+    in.ncols = n;
+    in.col_orig = ident.data();
+    in.orig_ncols = n;
+    in.orig_col = ident.data();
+    in.orig_nrows = m;
+    in.orig_row = ident.data();
+    in.row_beg = rbeg.data();
+    in.row_len = rlen.data();
+    in.row_ind = rind.data();
+    in.row_val = rval.data();
+    in.row_rhs = d->rhs;
+    in.row_sense = d->sense;
+    in.nrows = m;
+    in.row_orig = ident.data();
+    in.col_beg = d->matbeg;
+    in.col_cnt = d->matcnt;
+    in.col_row = d->matind;
+    in.cone_beg = cbeg.data();
+    in.cone_ref = cref.data();
+    in.ncons = int32_t(constant.size());
+    in.constant = constant.data();
+    in.reduce = ps->reduce;
+    detmt_charge(env, work);
+    st = mipsocpdisagg_linearize(env, &in, &nadded, &cols, &rec);
+    if (st == 0 && rec != nullptr && nadded > 0) {
+      // The added columns on the presolved problem, named when it names its
+      // columns.
+      std::vector<double> zero(size_t(nadded), 0.0), inf(size_t(nadded), 1e20);
+      std::vector<char> types(size_t(nadded), 'C');
+      std::vector<std::string> names;
+      std::vector<const char *> np;
+      if (d->colnames != nullptr) {
+        char b[32];
+        for (int32_t k = 0; k < nadded; ++k) {
+          mipsocpdisagg_colname(k, b, sizeof b);
+          names.emplace_back(b);
+        }
+        for (const std::string &s : names) np.push_back(s.c_str());
+      }
+      st = uchange_newcols(env, p, nadded, zero.data(), zero.data(), inf.data(), types.data(),
+                           np.empty() ? nullptr : np.data());
+      if (st == 0) st = cache_sync_lp(env, p);
+      // The same columns in the state, mapped to p's, each with the record
+      // that makes its value from the columns it stands for: x_m^2 / x_h,
+      // x_m^2 (no head) or 1 / x_h (no source).
+      const int32_t first = ps->ncols;
+      if (st == 0) st = preutil_add_columns(env, ps, nadded, 'C', 0.0, 0.0, 1e20);
+      for (int32_t k = 0; k < nadded && st == 0; ++k) {
+        const int32_t c = first + k;
+        ps->col_code[c] = n + k;
+        const DisaggColumn &dc = cols[k];
+        const int32_t f1 = dc.source >= 0 && dc.source < n ? col_keep[dc.source] : -1;
+        const int32_t f2 = dc.head >= 0 && dc.head < n ? col_keep[dc.head] : -1;
+        st = presolve_push_quotient_record(env, ps, c, f1, f2);
+      }
+      if (st == 0) st = mipsocpdisagg_install(env, p, &rec);
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  if (rec != nullptr) mipsocp_conedata_free(env, &rec);
+  zlvsys_free(env->allocator, &cols);
+  return st;
 }

@@ -75,3 +75,16 @@ int32_t mipsocpdisagg_find_root(int32_t col, int32_t *parents, double *scales, d
 
 // Name of added column k ("QL" and k) into buf of size n; the text length.
 int mipsocpdisagg_colname(int64_t k, char *buf, size_t n);
+
+struct PresolveState;
+
+// The linearisation as a step of the mixed-integer presolve: over the
+// presolved problem p, whose quadratic constraints are the state's cones
+// (sum members^2 - head^2 <= rhs), adds the columns to p and to the state
+// (each with its postsolve record) and installs the rows and the record on
+// p. col_keep maps p's first n columns to the state's. Runs only for a
+// mixed-integer state with presolve on, internal parameter 2188 not -1 and
+// ZLV_PARAM_MIQCPSTRAT 0 or 2; nothing is done when a constraint of p is
+// not of that form. 0 or an error (p then stays partly extended; the
+// caller frees the state).
+int mipsocpdisagg_presolve(ZLVENV *env, PresolveState *ps, ZLVLP *p, const int32_t *col_keep, int32_t n);

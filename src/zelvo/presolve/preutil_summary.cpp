@@ -17,6 +17,7 @@
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/socppre.h"
+#include "zelvo/mipext/mipsocpdisagg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -244,6 +245,10 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       // constraints.
       if (status == 0 && ps->cone_layer != nullptr)
         status = socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
+      // A mixed-integer problem's large cones and separable rows become
+      // linear rows over added columns.
+      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)
+        status = mipsocpdisagg_presolve(env, ps, p, col_keep, n);
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.

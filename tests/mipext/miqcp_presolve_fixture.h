@@ -1,0 +1,70 @@
+// The fixture of the MIQCP presolve tests: a generated MIQCP solved by
+// ZLVmipopt with presolve on or off under a search strategy for its
+// quadratic rows, checked against enumeration.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "miqpgen.h"
+#include "zelvo.h"
+
+namespace miqcppre {
+
+class MiqcpPresolve : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+
+  struct Outcome {
+    int status = -1, stat = 0;
+    double obj = 0, bound = 0;
+    std::vector<double> x;
+  };
+  Outcome solve(const miqpgen::Problem &p, int preind, int strategy) {
+    Outcome o;
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
+    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    o.status = ZLVmipopt(env, lp);
+    o.stat = ZLVgetstat(env, lp);
+    o.x.assign(size_t(p.cols()), 0.0);
+    ZLVgetobjval(env, lp, &o.obj);
+    ZLVgetbestobjval(env, lp, &o.bound);
+    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
+    ZLVfreeprob(env, &lp);
+    return o;
+  }
+  void check(const miqpgen::Problem &p, const std::string &what) {
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    for (int preind : {0, 1})
+      for (int strategy : {0, 1, 2}) {
+        const std::string w = what + " preind " + std::to_string(preind) + " strategy " + std::to_string(strategy);
+        const Outcome got = solve(p, preind, strategy);
+        ASSERT_EQ(got.status, 0) << w;
+        if (!want.feasible) {
+          EXPECT_EQ(got.stat, 103) << w;
+          continue;
+        }
+        ASSERT_EQ(got.stat, 101) << w;
+        EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << w;
+        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6) << w;
+        EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << w;
+        EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << w;
+      }
+  }
+  ZLVENVptr env = nullptr;
+};
+
+}  // namespace miqcppre
