@@ -235,17 +235,23 @@ void BM_Qc(benchmark::State &state) {
   ZLVENVptr env = ZLVopenZELVO(&status);
   ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
   ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, int(state.range(1)));
-  double nodes = 0;
+  // Third argument: presolve off (the search on the model) or on.
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, int(state.range(2)));
+  double nodes = 0, obj = 0;
   densemiqp::timed_mipopt(
       state, env, "miqcp", [&](ZLVLPptr lp) { Load(env, lp, n); },
-      [&](ZLVLPptr lp, int) { nodes = double(ZLVgetnodecnt(env, lp)); });
+      [&](ZLVLPptr lp, int) {
+        nodes = double(ZLVgetnodecnt(env, lp));
+        ZLVgetobjval(env, lp, &obj);
+      });
   state.counters["nodes"] = nodes;
+  state.counters["objective"] = obj;
   ZLVcloseZELVO(&env);
 }
 void BM_Miqcp(benchmark::State &state) { BM_Qc<load_qc>(state); }
 void BM_MiqcpCone(benchmark::State &state) { BM_Qc<load_cone>(state); }
-BENCHMARK(BM_Miqcp)->ArgsProduct({{4, 8, 12, 16}, {1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MiqcpCone)->ArgsProduct({{4, 8, 12}, {1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Miqcp)->ArgsProduct({{4, 8, 12, 16}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MiqcpCone)->ArgsProduct({{4, 8, 12}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
