@@ -106,13 +106,13 @@ TEST_F(MiqcpPresolve, ReducedProblemKeepsItsCones) {
 namespace {
 using miqcppre::MiqcpPresolve;
 
-// Outer approximation (strategy 2) on this model ends at 1.5458 with
-// status 101 while enumeration gives 1.3361 at (0, 2, 1, 0): at an integral
-// node the continuous relaxation's point is off integrality by 7e-5 (barrier
-// accuracy), the node is branched and the subtree holding the optimum is
-// lost. The model is the presolved form of MiqcpOuter's cone seed 5; kept
-// disabled until the search is mended.
-TEST_F(MiqcpPresolve, DISABLED_OuterApproximationKeepsTheOptimum) {
+// Outer approximation (strategy 2): at an integral node the continuous
+// relaxation's point is off integrality by 7e-5 (barrier accuracy), so the
+// node is branched on that point; the LP's one-pivot penalties, read at the
+// point's fractions, called the child holding the optimum (0, 2, 1, 0)
+// infeasible and the search ended at 1.5458. The model is the presolved
+// form of MiqcpOuter's cone seed 5.
+TEST_F(MiqcpPresolve, OuterApproximationKeepsTheOptimum) {
   miqpgen::Problem p;
   p.obj = {0.4, -0.5, 0.1, 0.4, 1.0};
   p.lb = {-1, -1, 0, -1, 0};

@@ -113,6 +113,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
   const LpData *d = lp->lpdata;
   int st = solution_getx(env, lp, w->x, 0, d->cols - 1);
   if (st != 0) return st;
+  w->x_off_lp = 0;
   mipbb_collect_intinfeas(env, lp, w, ctype, sos, ind, 0);
   if (w->node_ninf > 0) {
     *outcome = kEvalBranch;

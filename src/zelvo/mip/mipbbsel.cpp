@@ -305,6 +305,14 @@ void mipbbvar_penalties(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *entrie
     mipbbvar_qppenalties(env, lp, n, entries, f, down, tol, up);
     return;
   }
+  // Fractions of a point that is not the LP's own: the LP's tableau says
+  // nothing of a step from it (read so, it can call a child holding the
+  // point infeasible).
+  const MipWorkerContext *wk = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  if (wk != nullptr && wk->x_off_lp != 0) {
+    zero_from(0);
+    return;
+  }
   if (!ouris_has_basis(lp) || superbas_setup_simplex(env, lp, 0, 1) != 0 || lp->dual == nullptr) {
     zero_from(0);
     return;
@@ -1422,7 +1430,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
     }
     bool split = false;
     const int64_t p2086 = zlvparams_long_or(env, 2086, 0);
-    if (!special && p2086 != 0 && c->by_position &&
+    if (!special && p2086 != 0 && c->by_position && w->x_off_lp == 0 &&
         (p2086 < 0 || (p2086 > depth && dec.updelta > 1e-6 && dec.updelta < kHuge && dec.updelta > 3 * dec.downdelta))) {
       int32_t position = -1;
       for (int32_t i = 0; i < c->nint && position < 0; ++i)

@@ -213,6 +213,10 @@ struct MipWorkerContext {
   int64_t agree_seen;
   int64_t cross_seq;
   int64_t cross_events;
+  // 1 while x holds a point solved beside the node LP (the continuous
+  // relaxation of an outer-approximation node), not the LP's own: the
+  // LP's one-pivot penalties and tableau splits do not describe it.
+  int32_t x_off_lp;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -469,6 +469,7 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
     if (ctype[j] == 'B' || ctype[j] == 'I') integral = std::fabs(x[size_t(j)] - std::floor(x[size_t(j)] + 0.5)) <= t;
   std::copy(x.begin(), x.begin() + n, w->x);
+  w->x_off_lp = 1;
   *eval = integral ? kEvalIntegral : 5;
   return 0;
 }
