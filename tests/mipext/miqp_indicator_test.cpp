@@ -2,9 +2,8 @@
 // the indicator layer on a QP relaxation against the children solved
 // again, and small generated MIQPs with indicator constraints solved by
 // the optimiser (strong branching and default selection, one and three
-// threads) against an enumeration of every integer point. The searches run
-// without presolve: with it the node QP's relaxation solve refuses the
-// node problem's indicator set (1811).
+// threads, with and without presolve) against an enumeration of every
+// integer point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,31 +249,31 @@ TEST_F(MiqpIndicatorSearch, GeneratedModelsReachTheEnumeratedOptimum) {
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     const Gen m = generate(seed);
     const double best = enumerate(m);
-    for (int varsel : {0, 3}) {
-      for (int threads : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " varsel " << varsel << " threads " << threads);
-        if (lp != nullptr) ZLVfreeprob(handle, &lp);
-        int status = 0;
-        lp = ZLVcreateprob(handle, &status, "miqp");
-        ASSERT_NO_FATAL_FAILURE(build(m));
-        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_VARSEL, varsel), 0);
-        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
-        ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
-        ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-        const int stat = ZLVgetstat(handle, lp);
-        if (best >= 1e74) {
-          EXPECT_EQ(stat, 103);
-          continue;
-        }
-        ASSERT_TRUE(stat == 101 || stat == 102) << stat;
-        double z = 0;
-        ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
-        EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
-        std::vector<double> x(size_t(m.cols()));
-        ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, m.cols() - 1), 0);
-        EXPECT_TRUE(indicators_hold(m, x, 1e-6));
-        ++solved;
+    for (int variant = 0; variant < 8; ++variant) {
+      const int varsel = variant & 1 ? 3 : 0, threads = variant & 2 ? 3 : 1, preind = variant & 4 ? 0 : 1;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " varsel " << varsel << " threads " << threads
+                                      << " presolve " << preind);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int status = 0;
+      lp = ZLVcreateprob(handle, &status, "miqp");
+      ASSERT_NO_FATAL_FAILURE(build(m));
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_VARSEL, varsel), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      const int stat = ZLVgetstat(handle, lp);
+      if (best >= 1e74) {
+        EXPECT_EQ(stat, 103);
+        continue;
       }
+      ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      std::vector<double> x(size_t(m.cols()));
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, m.cols() - 1), 0);
+      EXPECT_TRUE(indicators_hold(m, x, 1e-6));
+      ++solved;
     }
   }
   EXPECT_GT(solved, 0);
