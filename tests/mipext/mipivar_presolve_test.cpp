@@ -113,6 +113,35 @@ TEST_F(IndPresolve, TransferByBigMDistance) {
   }
 }
 
+// The row of an opposite pair goes in before the big-M row of a kept
+// constraint: the kept constraint names its own row, not the pair's.
+TEST_F(IndPresolve, KeptConstraintNamesItsRowAfterAPairRow) {
+  // Columns z1, y, w, z0, x and an empty one: (z0 = 1) x <= 4 and
+  // (z0 = 0) x <= 9 make one row; (z1 = 1) y <= 3 with y in [0, 53] keeps
+  // its big-M row and stays.
+  build("BCCBCC", {0, 0, 0, 0, 0, 0}, {1, 53, 1e6, 1, 20, 1}, {-5, -1, 0.5, 1, -1, 1}, {{{1, 2}, {1, -1}, 'L', 0.0}},
+        {{3, 4, 0, 'L', 4.0}, {3, 4, 1, 'L', 9.0}, {0, 1, 0, 'L', 3.0}});
+  ASSERT_EQ(presolve(), 0) << errors;
+  ZLVLP *q = reduced();
+  ASSERT_NE(q, nullptr);
+  const IndicatorSet *set = q->lpdata->indset;
+  ASSERT_TRUE(set != nullptr && set->count == 1);
+  const int32_t z1 = col(0), z0 = col(3);
+  ASSERT_GE(z1, 0);
+  ASSERT_GE(z0, 0);
+  int32_t pair = -1, own = -1;
+  for (int32_t r = 0; r < q->lpdata->rows; ++r) {
+    const std::string t = row_text(q, r);
+    if (t.find("*c" + std::to_string(z0) + " ") != std::string::npos) pair = r;
+    if (t.find("*c" + std::to_string(z1) + " ") != std::string::npos) own = r;
+  }
+  ASSERT_GE(pair, 0);
+  ASSERT_GE(own, 0);
+  EXPECT_LT(pair, own);
+  EXPECT_EQ(set->indcol[0], z1);
+  EXPECT_EQ(set->bigmrow[0], own) << row_text(q, own);
+}
+
 TEST_F(IndPresolve, OppositePairBecomesOneRow) {
   // (z = 1) x <= 4 and (z = 0) x <= 9 on x in [0, 20]: x + 5 z <= 9 (an
   // empty column gives presolve something to remove).

@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
@@ -19,6 +20,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -261,8 +263,8 @@ TEST_F(ConflictAnalysis, CrushIntoPresolvedColumns) {
 }
 
 // Crossed bounds of column 0 end a search as proven: the stop test answers
-// 103 without an incumbent and node loading empties every node without
-// touching the node LP.
+// 103 without an incumbent and 101 with one, and node loading empties
+// every node without touching the node LP.
 TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
   bruteforce::Mip mip;
   mip.obj = {1, 1};
@@ -284,6 +286,26 @@ TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
   gub[0] = 0;
   EXPECT_TRUE(mipconflict_global_infeasible(s));
   EXPECT_EQ(mipbb_check_stop(env, lp, s, nullptr, -1, 0), 103);
+  // With an incumbent the same signal proves it optimal.
+  {
+    if (s->incumbent == nullptr) {
+      ASSERT_EQ(mipincum_store_setup(&s->incumbent, env, lp), 0);
+    }
+    MipSolution cand;
+    ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);
+    cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 2, sizeof(double)));
+    ASSERT_NE(cand.x, nullptr);
+    cand.x[0] = 1;
+    cand.x_len = 2;
+    cand.filled = 1;
+    cand.objective = 1;
+    mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
+    int accepted = 0;
+    ASSERT_EQ(mipincum_offer_solution(s->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
+    mipincum_solution_clear(env, &cand);
+    ASSERT_EQ(accepted, 1);
+    EXPECT_EQ(mipbb_check_stop(env, lp, s, nullptr, -1, 0), 101);
+  }
   if (lp->mipdata == nullptr) {
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
   }

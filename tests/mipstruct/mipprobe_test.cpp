@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bruteforce.h"
@@ -24,6 +27,8 @@
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 
 namespace {
@@ -573,6 +578,58 @@ TEST_F(ProbeTest, WorkersOnTheirOwnThreadsRepeatTheirDeductions) {
       EXPECT_EQ(a.out.implications, b.out.implications);
     }
   }
+}
+
+// The candidate order's seed adds the row count, the column count and the
+// largest random seed: the sum wraps modulo 2^32 (a signed sum would
+// overflow), and probing from it keeps every feasible point and repeats.
+TEST_F(ProbeTest, LargestRandomSeedKeepsEveryFeasiblePoint) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_RANDOMSEED, 2100000000), 0);
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    const std::vector<std::vector<double>> feas = feasible_points(m);
+    const Outcome a = probe_model(handle, env, m, 3);
+    const Outcome b = probe_model(handle, env, m, 3);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.lb, b.lb) << "seed " << seed;
+    EXPECT_EQ(a.ub, b.ub) << "seed " << seed;
+    if (a.status == 103) {
+      EXPECT_TRUE(feas.empty()) << "seed " << seed;
+      continue;
+    }
+    ASSERT_EQ(a.status, 0) << "seed " << seed;
+    expect_points_kept(m, a, feas, seed);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_RANDOMSEED, 202009243), 0);
+}
+
+// The structure set-up's probing and cover probing report in their exact
+// lines on the results channel when they deduce anything.
+TEST_F(ProbeTest, RootStepsPrintTheirLinesExactly) {
+  std::string log;
+  auto capture = [](void *h, const char *text) { *static_cast<std::string *>(h) += text; };
+  message_addfuncdest(env, env_results_channel(env), &log, capture);
+  const std::regex probing("Probing fixed [0-9]+ vars, tightened [0-9]+ bounds\\.");
+  const std::regex cover("Cover probing fixed [0-9]+ vars, tightened [0-9]+ bounds\\.");
+  int seen_probing = 0, seen_cover = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    log.clear();
+    const Outcome o = probe_model(handle, env, random_mip(seed), 3);
+    if (o.status != 0) continue;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Probing fixed", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, probing)) << line;
+        ++seen_probing;
+      } else if (line.rfind("Cover probing", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, cover)) << line;
+        ++seen_cover;
+      }
+    }
+  }
+  message_delfuncdest(env, env_results_channel(env), &log, capture);
+  EXPECT_GT(seen_probing, 0);
+  EXPECT_GT(seen_cover, 0);
 }
 
 TEST_F(ProbeTest, SeveralWorkersRepeatTheirDeductions) {

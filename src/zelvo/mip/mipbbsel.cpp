@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -120,6 +121,24 @@ int32_t entry_column(const ZLVLP *lp, const MipBranchCands *c, int32_t k) {
     return j < lp->lpdata->cols ? j : -1;  // a row's own column is no candidate
   }
   return e;
+}
+
+// Penalties from the indicator layer for the candidates ks[0..n) of the
+// list: on their columns at the node point, raised by the repair costs of
+// the indicator constraints each child activates (the QP simplex's
+// estimates on a quadratic node). False, with nothing written, when the
+// node problem holds no indicator constraints or the point does not cover
+// its columns: the callers then use the LP or QP ratio tests.
+bool indicator_penalties(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *w, const MipBranchCands *c, int32_t n,
+                         const int32_t *ks, double tol, double *down, double *up) {
+  const IndicatorSet *set = lp->lpdata->indset;
+  const int32_t ncols = lp->lpdata->cols;
+  if (set == nullptr || set->count <= 0 || w->x == nullptr || w->ncols < ncols || n <= 0) return false;
+  std::vector<int32_t> cols(static_cast<size_t>(n)), marks(static_cast<size_t>(std::max(ncols, 1)), 0);
+  for (int32_t i = 0; i < n; ++i) cols[size_t(i)] = entry_column(lp, c, ks[i]);
+  mipivar_branch_penalties(env, lp, set, n, cols.data(), w->x, tol, down, up, marks.data());
+  detclock_charge(clock_of(env), 4 * uint64_t(n));
+  return true;
 }
 
 // Cliques of the search state's table holding column j at zero and at one
@@ -742,8 +761,17 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
     cols.p[k] = entry_column(lp, c, k);
     vals.p[k] = cols.p[k] >= 0 && cols.p[k] < w->ncols ? w->x[cols.p[k]] : 0.0;
   }
-  mipbbvar_penalties(env, lp, c->nint, c->entry, c->value, c->dpen, w->int_tol, c->upen);
-  for (int32_t k = c->nint; k < ntot; ++k) c->dpen[k] = c->upen[k] = 0;
+  {
+    // With indicator constraints the indicator layer has the penalties of
+    // every candidate; otherwise the integer candidates' come from the
+    // ratio tests and the indicator candidates have none.
+    std::vector<int32_t> all(static_cast<size_t>(std::max(ntot, 1)));
+    std::iota(all.begin(), all.end(), 0);
+    if (!indicator_penalties(env, lp, w, c, ntot, all.data(), w->int_tol, c->dpen, c->upen)) {
+      mipbbvar_penalties(env, lp, c->nint, c->entry, c->value, c->dpen, w->int_tol, c->upen);
+      for (int32_t k = c->nint; k < ntot; ++k) c->dpen[k] = c->upen[k] = 0;
+    }
+  }
   if (ntot == 0) return 0;
   auto choose = [&](int32_t k, double dm, double dp, double sc) {
     *column = cols.p[k];
@@ -1012,7 +1040,8 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
         ent[size_t(i)] = c->entry[lk[size_t(i)]];
         fr[size_t(i)] = c->value[lk[size_t(i)]];
       }
-      mipbbvar_penalties(env, lp, n, ent.data(), fr.data(), dp.data(), ptol, up.data());
+      if (!indicator_penalties(env, lp, w, c, n, lk.data(), ptol, dp.data(), up.data()))
+        mipbbvar_penalties(env, lp, n, ent.data(), fr.data(), dp.data(), ptol, up.data());
       const double gap = std::min(kInfPen, cutoff_of(env, state) - z);
       const double btol = std::max(w->int_tol, 1e-4);
       for (int32_t i = 0; i < n; ++i) {
@@ -1038,7 +1067,8 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
           ent[size_t(i)] = c->entry[lk[size_t(i)]];
           fr[size_t(i)] = c->value[lk[size_t(i)]];
         }
-        mipbbvar_penalties(env, lp, n, ent.data(), fr.data(), dp.data(), ptol, up.data());
+        if (!indicator_penalties(env, lp, w, c, n, lk.data(), ptol, dp.data(), up.data()))
+          mipbbvar_penalties(env, lp, n, ent.data(), fr.data(), dp.data(), ptol, up.data());
         for (int32_t i = 0; i < n; ++i) {
           const double f = fr[size_t(i)];
           pre[size_t(i)] = mipbb_productscore(std::fmax(dp[size_t(i)], 0.0) + 0.001 * f,
@@ -1274,9 +1304,11 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       dec.value = dec.column >= 0 && dec.column < w->ncols ? w->x[dec.column] : 0.0;
     };
     auto penalties_of = [&](int32_t pos) {
+      // An integer candidate's from the ratio tests, an indicator
+      // candidate's from the indicator layer.
       if (pos < c->nint) {
         mipbbvar_penalties(env, lp, 1, &c->entry[pos], &c->value[pos], &c->dpen[pos], w->int_tol, &c->upen[pos]);
-      } else {
+      } else if (!indicator_penalties(env, lp, w, c, 1, &pos, w->int_tol, &c->dpen[pos], &c->upen[pos])) {
         c->dpen[pos] = c->upen[pos] = 0;
       }
       dec.downdelta = c->dpen[pos];

@@ -609,6 +609,13 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
 }
 
+// A node problem of the search: its indicator set serves the search's
+// bound propagation alone, its relaxation (linear, quadratic or with
+// quadratic rows) is the rows.
+bool is_node_problem(const ZLVLP *lp) {
+  return lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP || lp->probtype == ZLV_PROB_NODEQCP;
+}
+
 }  // namespace
 
 int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
@@ -627,8 +634,8 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
     // constraints would need binaries to be linearised: releasing a block
     // that holds some would drop them, so such a problem is refused.
     // A node problem's indicator set only serves the search's bound
-    // propagation: its LP is the rows alone.
-    if ((d->indset != nullptr && lp->probtype != ZLV_PROB_NODELP) || mipbblin_gc_total(env, lp) > 0) return 1811;
+    // propagation: its relaxation is the rows alone.
+    if ((d->indset != nullptr && !is_node_problem(lp)) || mipbblin_gc_total(env, lp) > 0) return 1811;
     mipbblin_gc_block_free(env, &d->gconstr);
     if (working_out != nullptr) *working_out = lp;
     return 0;
@@ -712,7 +719,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // partitions.
   const bool mip = ouris_is_mip(working) != 0;
   if (d->gconstr != nullptr ||
-      (d->indset != nullptr && !mip && working->probtype != ZLV_PROB_NODELP) || mode == 13)
+      (d->indset != nullptr && !mip && !is_node_problem(working)) || mode == 13)
     return 1811;
   if (mip) {
     // Bounds of the problem crossing by more than the tolerance make it

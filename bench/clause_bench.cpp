@@ -1,0 +1,97 @@
+// Clause propagation through the two watched literals of the conflict
+// state: a pool of random clauses of 2 to 8 binary literals over 10^4
+// columns, attached once; each round fixes 20 random columns, propagates
+// and takes every change back (as a node does when the search moves on).
+// Counters: bound changes the clauses propagated per second and rounds per
+// second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "benchenv.h"
+#include "zelvo.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mip/mipqueue.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+uint32_t next(uint64_t &s) {
+  s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+  return uint32_t(s >> 33);
+}
+
+void BM_ClausePropagation(benchmark::State &state) {
+  Env e;
+  const int32_t ncols = 10000;
+  const int64_t nclauses = state.range(0);
+  ConflictPool *pool = nullptr;
+  ConflictState *t = nullptr;
+  if (mipconflict_pool_create_default(e.env, &pool, ncols) != 0 ||
+      mipconflict_state_create(e.env, &t, ncols, 0, 0) != 0) {
+    state.SkipWithError("cannot create the pool");
+    return;
+  }
+  uint64_t seed = 11;
+  std::vector<int32_t> cols(8);
+  std::vector<double> vals(8);
+  std::string senses(8, '0');
+  for (int64_t c = 0; c < nclauses; ++c) {
+    const int32_t len = 2 + int32_t(next(seed) % 7);
+    for (int32_t k = 0; k < len; ++k) {
+      cols[size_t(k)] = int32_t(next(seed) % uint32_t(ncols));
+      const bool one = (next(seed) & 1) != 0;
+      senses[size_t(k)] = one ? '1' : '0';
+      vals[size_t(k)] = one ? 1.0 : 0.0;
+    }
+    mipconflict_pool_add(e.env, pool, len, cols.data(), vals.data(), senses.substr(0, size_t(len)).c_str(), nullptr);
+  }
+  std::vector<double> lb(size_t(ncols), 0.0), ub(size_t(ncols), 1.0);
+  std::vector<int32_t> ring(size_t(2 * ncols)), marks(size_t(2 * ncols));
+  IndexQueue q;
+  DetClock *clock = detmt_env_clock(e.env);
+  mipqueue_init(&q, 2 * ncols, ring.data(), marks.data(), clock);
+  int inf = 0;
+  int64_t prop = 0, total = 0, rounds = 0;
+  // Attaching every clause to its watches is the first propagation.
+  mipconflict_propagate(e.env, pool, t, &q, lb.data(), ub.data(), &inf, &prop);
+  while (q.count > 0) mipqueue_pop(&q);
+  for (auto _ : state) {
+    for (int32_t k = 0; k < 20; ++k) {
+      const int32_t j = int32_t(next(seed) % uint32_t(ncols));
+      if (lb[size_t(j)] != ub[size_t(j)]) {
+        const bool one = (next(seed) & 1) != 0;
+        if (one) lb[size_t(j)] = 1.0;
+        else ub[size_t(j)] = 0.0;
+        mipconflict_state_wake(t, j, one ? 'L' : 'U', clock);
+      }
+    }
+    mipconflict_propagate(e.env, pool, t, &q, lb.data(), ub.data(), &inf, &prop);
+    while (q.count > 0) mipqueue_pop(&q);
+    total += prop;
+    ++rounds;
+    for (int32_t j = 0; j < ncols; ++j) {
+      if (lb[size_t(j)] != 0.0) {
+        lb[size_t(j)] = 0.0;
+        mipconflict_state_on_relax(t, j, 'L', clock);
+      }
+      if (ub[size_t(j)] != 1.0) {
+        ub[size_t(j)] = 1.0;
+        mipconflict_state_on_relax(t, j, 'U', clock);
+      }
+    }
+    mipconflict_state_clear_queue(t, clock);
+  }
+  state.counters["propagations_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+  state.counters["rounds_per_s"] = benchmark::Counter(double(rounds), benchmark::Counter::kIsRate);
+  state.counters["propagations_per_round"] = rounds > 0 ? double(total) / double(rounds) : 0.0;
+  mipconflict_state_free(e.env, &t);
+  mipconflict_pool_free(e.env, &pool);
+}
+BENCHMARK(BM_ClausePropagation)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+// The root probing lines of the results log, word for word: root solves
+// of MIPLIB 3 models at probing level 3 print each line of the probing
+// and probing-lift steps in its one form, with counts (cover probing's
+// line, which these models never reach, is checked on generated models
+// with the probing tests).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "mip/miptest.h"
+
+namespace {
+
+class ProbeLog : public MipTest {};
+
+TEST_F(ProbeLog, ProbingLinesHaveTheirExactForm) {
+  const std::regex fixed("Probing fixed [0-9]+ vars, tightened [0-9]+ bounds\\.");
+  const std::regex time("Probing time = [0-9]+\\.[0-9]+ sec\\. \\([0-9]+\\.[0-9]+ ticks\\)");
+  const std::regex added("Probing (added|removed) [0-9]+ nonzeros\\.");
+  int seen_fixed = 0, seen_time = 0, seen_added = 0;
+  for (const char *model : {"bell5", "p0201", "p0548", "vpm2"}) {
+    SCOPED_TRACE(model);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, model);
+    const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, 3), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    results.clear();
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    std::istringstream in(results);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Probing fixed", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, fixed)) << line;
+        ++seen_fixed;
+      } else if (line.rfind("Probing time", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, time)) << line;
+        ++seen_time;
+      } else if (line.rfind("Probing added", 0) == 0 || line.rfind("Probing removed", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, added)) << line;
+        ++seen_added;
+      }
+    }
+  }
+  EXPECT_GT(seen_fixed, 0);
+  EXPECT_GT(seen_time, 0);
+  EXPECT_GT(seen_added, 0);
+}
+
+}  // namespace
