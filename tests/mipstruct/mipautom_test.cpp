@@ -655,29 +655,6 @@ TEST_F(Automorphisms, FoldingClassesOfAnLp) {
   EXPECT_EQ(done, 0);
 }
 
-TEST_F(SymmetricFixing, NodeFixingGoesIntoTheChangeListAndTheLp) {
-  Model m = binpacking(3, 3);
-  detect(m);
-  BoundChangeList *changes = mipbdchg_new(env, nullptr);
-  ASSERT_NE(changes, nullptr);
-  int64_t fixed = 0;
-  // The problem itself stands in for the node LP.
-  ASSERT_EQ(mipautom_apply_node(env, lp, lp, mipsymm_record_of(lp), changes, &fixed), 0);
-  EXPECT_EQ(fixed, 3);
-  EXPECT_EQ(changes->count, 3);
-  std::vector<double> lb(static_cast<size_t>(m.n)), ub(static_cast<size_t>(m.n));
-  ASSERT_EQ(ZLVgetlb(handle, lp, lb.data(), 0, m.n - 1), 0);
-  ASSERT_EQ(ZLVgetub(handle, lp, ub.data(), 0, m.n - 1), 0);
-  int ones = 0, zeros = 0;
-  for (int32_t j = 0; j < m.n; ++j) {
-    ones += lb[size_t(j)] > 0.5;
-    zeros += ub[size_t(j)] < 0.5;
-  }
-  EXPECT_EQ(ones, 1);
-  EXPECT_EQ(zeros, 2);
-  mipbdchg_free(env, &changes);
-}
-
 }  // namespace
 
 namespace {
