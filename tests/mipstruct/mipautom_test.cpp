@@ -396,6 +396,27 @@ TEST_F(SymmetryStore, InvolutionsChainIntoBlocks) {
   EXPECT_EQ(r->pos_block[r->col_start[6]], 1);
 }
 
+// Presolve-mode lists: generators that move only vertices past the columns
+// are skipped, and more involutions than the n - 1 the store keeps are cut
+// at that capacity.
+TEST_F(SymmetryStore, GeneratorsPastTheColumnsAndMoreInvolutionsThanTheCapacity) {
+  lp = problem("BBBB");
+  GeneratorList *l = gens({{4, 5, 4}, {6, 7, 6}, {0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {0, 2, 0}, {1, 3, 1}, {0, 3, 0}});
+  ASSERT_EQ(mipautom_store_generators(env, l, lp), 0);
+  mipautom_free_symmetry(env, &l);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  for (int32_t s = 0; s < r->nstructs; ++s)
+    for (int64_t k = r->struct_start[s]; k < r->struct_start[s + 1]; ++k) {
+      EXPECT_GE(r->cols[k], 0);
+      EXPECT_LT(r->cols[k], 4);
+    }
+  l = gens({{4, 5, 4}, {6, 7, 6}});
+  ASSERT_EQ(mipautom_store_generators(env, l, lp), 0);
+  mipautom_free_symmetry(env, &l);
+  EXPECT_FALSE(mipsymm_has_generators(mipsymm_record_of(lp)));
+}
+
 TEST_F(SymmetryStore, ContinuousFirstBlocksAndNoInvolutionsLeaveNoRecord) {
   lp = problem("CCBBCCBB");
   GeneratorList *l = gens({{0, 4, 0, 1, 5, 1}});
