@@ -1,7 +1,10 @@
 // Symmetry detection against model size: bin packing with 10 to 1,000
 // identical bins and 30 items of distinct weights (graph, search and the
-// generator hand-over list).
+// generator hand-over list). The sizes run in ascending order, so the
+// process's peak resident memory after each size is that of the largest
+// detection so far.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <vector>
@@ -88,6 +91,9 @@ void BM_DetectBinPacking(benchmark::State &state) {
   state.counters["columns"] = bp.n;
   state.counters["generators"] = gens;
   state.counters["log10_order"] = lg;
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_DetectBinPacking)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 

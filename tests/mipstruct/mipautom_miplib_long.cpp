@@ -1,6 +1,7 @@
-// Every MIPLIB 3 model solved with symmetry handling switched off (0) and
-// at its strongest setting (5): an optimal status only with the known
-// optimum, a limit status only with a valid bound.
+// Every MIPLIB 3 model solved with symmetry handling switched off (0), with
+// symmetric fixing at the root (4) and at its strongest setting (5): an
+// optimal status only with the known optimum, a limit status only with a
+// valid bound.
 #include "mip/miplib3_check.h"
 
 namespace {
@@ -20,7 +21,7 @@ const miplib3::Case kModels[] = {
 
 std::vector<SymCase> cases() {
   std::vector<SymCase> out;
-  for (int s : {0, 5})
+  for (int s : {0, 4, 5})
     for (const auto &m : kModels) out.push_back({m, s});
   return out;
 }

@@ -396,6 +396,27 @@ TEST_F(SymmetryStore, InvolutionsChainIntoBlocks) {
   EXPECT_EQ(r->pos_block[r->col_start[6]], 1);
 }
 
+// Presolve-mode lists: generators that move only vertices past the columns
+// are skipped, and more involutions than the n - 1 the store keeps are cut
+// at that capacity.
+TEST_F(SymmetryStore, GeneratorsPastTheColumnsAndMoreInvolutionsThanTheCapacity) {
+  lp = problem("BBBB");
+  GeneratorList *l = gens({{4, 5, 4}, {6, 7, 6}, {0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {0, 2, 0}, {1, 3, 1}, {0, 3, 0}});
+  ASSERT_EQ(mipautom_store_generators(env, l, lp), 0);
+  mipautom_free_symmetry(env, &l);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  for (int32_t s = 0; s < r->nstructs; ++s)
+    for (int64_t k = r->struct_start[s]; k < r->struct_start[s + 1]; ++k) {
+      EXPECT_GE(r->cols[k], 0);
+      EXPECT_LT(r->cols[k], 4);
+    }
+  l = gens({{4, 5, 4}, {6, 7, 6}});
+  ASSERT_EQ(mipautom_store_generators(env, l, lp), 0);
+  mipautom_free_symmetry(env, &l);
+  EXPECT_FALSE(mipsymm_has_generators(mipsymm_record_of(lp)));
+}
+
 TEST_F(SymmetryStore, ContinuousFirstBlocksAndNoInvolutionsLeaveNoRecord) {
   lp = problem("CCBBCCBB");
   GeneratorList *l = gens({{0, 4, 0, 1, 5, 1}});
@@ -637,6 +658,55 @@ TEST_F(Automorphisms, PresolveModeSavesTheOrbitsOfContinuousColumns) {
   mipautom_free_symmetry(env, &list);
 }
 
+TEST_F(Automorphisms, PresolveOrbitsComeFromTheGroupThatFixesTheIntegers) {
+  // Two interchangeable binaries y1, y2, each bounding its own continuous
+  // column (x1 <= y1, x2 <= y2), and two free continuous columns x3, x4.
+  // The whole group also exchanges x1 with x2, but only together with y1
+  // and y2: the orbits saved after the integer-first phase join x3 and x4
+  // and leave x1 and x2 apart (the orbits of the whole group would make
+  // the aggregation x1 = x2, which cuts off y = (1, 0), x = (1, 0, 0, 0)).
+  Model m;
+  m.col(1, 'B');
+  m.col(1, 'B');
+  m.col(1, 'C', 0, 1);
+  m.col(1, 'C', 0, 1);
+  m.col(2, 'C', 0, 1);
+  m.col(2, 'C', 0, 1);
+  m.row('L', 0, {{2, 1}, {0, -1}});
+  m.row('L', 0, {{3, 1}, {1, -1}});
+  m.row('G', 1, {{2, 1}, {3, 1}, {4, 1}, {5, 1}});
+  m.row('L', 1, {{0, 1}, {1, 1}});
+  SymmGraphInput in = m.input();
+  int st = 0;
+  GeneratorList *list = mipautom_new_generator_list(env, &st);
+  OrbitClassRecord *orbits = mipsymm_orbits_new(env, m.n, &st);
+  std::vector<int32_t> rep(static_cast<size_t>(in.nrows)), rroot(static_cast<size_t>(in.nrows)),
+      croot(static_cast<size_t>(m.n));
+  ASSERT_EQ(mipautom_detect_presolve(env, &in, nullptr, list, orbits, rep.data(), rroot.data(), croot.data(), 0), 0);
+  // The group holds the exchange of the two binaries with their columns.
+  bool swaps_binaries = false;
+  for (int32_t k = 0; k < list->count; ++k) {
+    EXPECT_TRUE(maps_model(m, list->gens[k], list->lengths[k]));
+    for (int64_t e = 0; e < list->lengths[k]; ++e) swaps_binaries |= list->gens[k][e] == 0;
+  }
+  EXPECT_TRUE(swaps_binaries);
+  auto members = [&](int32_t j) {
+    std::vector<int32_t> out{j};
+    if (orbits->link[j] < 0) return out;
+    for (int32_t v = orbits->link[j]; v != j && v >= 0 && out.size() < 100; v = orbits->link[v]) out.push_back(v);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(members(4), (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(members(2), (std::vector<int32_t>{2}));
+  EXPECT_EQ(members(3), (std::vector<int32_t>{3}));
+  // The final orbits (the roots) do join x1 and x2.
+  EXPECT_EQ(croot[3], croot[2]);
+  EXPECT_EQ(croot[5], croot[4]);
+  mipsymm_free_array(env, &orbits);
+  mipautom_free_symmetry(env, &list);
+}
+
 TEST_F(Automorphisms, FoldingClassesOfAnLp) {
   Model m;
   for (int k = 0; k < 4; ++k) m.col(1, 'C', 0, 3);
@@ -653,29 +723,6 @@ TEST_F(Automorphisms, FoldingClassesOfAnLp) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 0), 0);
   ASSERT_EQ(mipautom_detect_lp(env, &in, 1, cmap.data(), rmap.data(), &done), 0);
   EXPECT_EQ(done, 0);
-}
-
-TEST_F(SymmetricFixing, NodeFixingGoesIntoTheChangeListAndTheLp) {
-  Model m = binpacking(3, 3);
-  detect(m);
-  BoundChangeList *changes = mipbdchg_new(env, nullptr);
-  ASSERT_NE(changes, nullptr);
-  int64_t fixed = 0;
-  // The problem itself stands in for the node LP.
-  ASSERT_EQ(mipautom_apply_node(env, lp, lp, mipsymm_record_of(lp), changes, &fixed), 0);
-  EXPECT_EQ(fixed, 3);
-  EXPECT_EQ(changes->count, 3);
-  std::vector<double> lb(static_cast<size_t>(m.n)), ub(static_cast<size_t>(m.n));
-  ASSERT_EQ(ZLVgetlb(handle, lp, lb.data(), 0, m.n - 1), 0);
-  ASSERT_EQ(ZLVgetub(handle, lp, ub.data(), 0, m.n - 1), 0);
-  int ones = 0, zeros = 0;
-  for (int32_t j = 0; j < m.n; ++j) {
-    ones += lb[size_t(j)] > 0.5;
-    zeros += ub[size_t(j)] < 0.5;
-  }
-  EXPECT_EQ(ones, 1);
-  EXPECT_EQ(zeros, 2);
-  mipbdchg_free(env, &changes);
 }
 
 }  // namespace

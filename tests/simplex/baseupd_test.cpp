@@ -83,6 +83,22 @@ TEST(BasisUpdate, SuperbasicSlackFlipMovesBasicValues) {
   EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6 - 7.5);
 }
 
+// A leaving row without an entering column (the long-step test's flips
+// alone made it feasible): the row keeps its basic variable, whose value
+// moves by the flips only.
+TEST(BasisUpdate, LeavingRowWithoutEnteringColumnMovesByTheFlipsOnly) {
+  UpdLp t;
+  std::vector<int32_t> idx = {1};
+  std::vector<double> val = {0.0};
+  const SparseVec flips{1, idx.data(), val.data()};
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, -1, &flips, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 3);
+  EXPECT_EQ(t.stat()[1], 2);
+  // Column 1 = (2, 3) moved from 0 to 1.
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 5 - 2);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6 - 3);
+}
+
 TEST(BasisUpdate, FlipDistancesAreSortedChanges) {
   UpdLp t;
   t.stat()[0] = 2;

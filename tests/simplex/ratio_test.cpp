@@ -209,6 +209,14 @@ TEST(DualRatio, LongStepPassesBreakpointsUntilTheSlopeTurns) {
   // All candidates boxed and passed with no step bound: dual unbounded.
   c.set({{0, 1.0}, {1, 1.0}}, {1.0, 2.0, 0, 0, 0});
   EXPECT_EQ(c.run('I', 1e75, 10.0), 2);
+  // All passed, the flips leaving the row within the feasibility tolerance:
+  // the step ends at the last breakpoint, no column enters.
+  c.set({{0, 1.0}, {1, 1.0}}, {1.0, 2.0, 0, 0, 0});
+  ASSERT_EQ(c.run('I', 1e75, 2.0 + 1e-9), 0);
+  EXPECT_EQ(c.rec->chosen, -1);
+  EXPECT_DOUBLE_EQ(c.rec->step, 2.0);
+  EXPECT_NEAR(c.rec->objchange, 3.0, 1e-8);
+  EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 2);
   // A step bound below the breakpoint: no entering column, flips up to it.
   c.set({{0, 1.0}, {1, 1.0}, {4, 1.0}}, {1.0, 2.0, 0, 0, 3.0});
   ASSERT_EQ(c.run('I', 1.5, 10.0), 0);

@@ -47,8 +47,6 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipstruct/mipautom.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -583,8 +581,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   MipRunContext run;
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  const bool sym_fixing = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1) == 4 &&
-                          (zlvparams_int_or(env, 2200, 0) & 16) == 0 && mipsymm_has_generators(mipsymm_record_of(lp));
   int st = 0;
   // Node presolve keys: the key of the node just presolved, and the one a
   // dive child may start from.
@@ -695,12 +691,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         node_done(env, s, &node, 1);
         continue;
       }
-    }
-    // Symmetric fixing of the node's interchangeable blocks when asked for
-    // (ZLV_PARAM_SYMMETRY 4); the node's children inherit the fixings.
-    if (sym_fixing) {
-      st = mipautom_apply_node(env, lp, node_lp, mipsymm_record_of(lp), &w->bc90, nullptr);
-      if (st != 0) break;
     }
     NodeLpOutcome trouble{0, -1};
     double obj = node->bound;

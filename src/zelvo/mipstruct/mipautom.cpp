@@ -10,7 +10,6 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
-#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -398,53 +397,6 @@ int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const doub
   const bool basis = node_lp != nullptr && ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5);
   if (mipsymm_has_generators(rec) && sym == 4 && basis && (zlvparams_int_or(env, 2200, 0) & 16) == 0)
     st = mipautom_apply(env, lp, state, rec, x, node_lp);
-  return st;
-}
-
-int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
-                        int64_t *nfixed) {
-  if (nfixed != nullptr) *nfixed = 0;
-  if (!mipsymm_has_generators(rec) || lp == nullptr || node_lp == nullptr || lp->lpdata == nullptr ||
-      node_lp->lpdata == nullptr || changes == nullptr)
-    return 0;
-  const LpData *nd = node_lp->lpdata;
-  const int32_t n = lp->lpdata->cols;
-  if (nd->cols < n || rec->ncols != n) return 0;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  for (int32_t j = 0; j < n; ++j) {
-    const double s = nd->act_colscale != nullptr ? nd->act_colscale[j] : 1.0;
-    lb[size_t(j)] = std::fabs(nd->lb[j]) < 1e20 ? nd->lb[j] / s : nd->lb[j];
-    ub[size_t(j)] = std::fabs(nd->ub[j]) < 1e20 ? nd->ub[j] / s : nd->ub[j];
-  }
-  std::vector<double> lb0(lb), ub0(ub);
-  int64_t fixed = 0;
-  int st = mipautom_apply_bounds(env, lp, rec, lb.data(), ub.data(), nullptr, nullptr, nullptr, &fixed);
-  if (st != 0 || fixed == 0) return st;
-  const char *ctype = lp->lpdata->ctype;
-  std::vector<int32_t> idx;
-  std::vector<char> kind;
-  std::vector<double> val;
-  for (int32_t j = 0; j < n && st == 0; ++j) {
-    const char t = ctype == nullptr || ctype[j] == 'B' ? 'I' : ctype[j];
-    if (lb[size_t(j)] > lb0[size_t(j)]) {
-      idx.push_back(j);
-      kind.push_back('L');
-      val.push_back(lb[size_t(j)]);
-      st = mipbdchg_set(env, changes, j, 'L', t, lb[size_t(j)]);
-    }
-    if (st == 0 && ub[size_t(j)] < ub0[size_t(j)]) {
-      idx.push_back(j);
-      kind.push_back('U');
-      val.push_back(ub[size_t(j)]);
-      st = mipbdchg_set(env, changes, j, 'U', t, ub[size_t(j)]);
-    }
-  }
-  if (st != 0 || idx.empty()) return st;
-  BoundChangeList local{};
-  mipbdchg_wrap(&local, int32_t(idx.size()), idx.data(), kind.data(), val.data());
-  local.count = int32_t(idx.size());
-  st = mipbb_changebounds(env, node_lp, &local);
-  if (nfixed != nullptr) *nfixed = fixed;
   return st;
 }
 

@@ -275,12 +275,6 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
 // ZLV_PARAM_SYMMETRY 4 when the node LP has an optimal basis and bit 4 of
 // hidden 2200 is clear. x is the node LP's solution.
 int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
-// Symmetric fixing at a node: the node LP's bounds (in user units) are
-// fixed as at the root, without LP values; the changes go into the node's
-// bound-change list and the node LP. *nfixed (optional) counts them.
-struct BoundChangeList;
-int mipautom_apply_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, const SymmetryRecord *rec, BoundChangeList *changes,
-                        int64_t *nfixed);
 // ---- Symmetric aggregation ------------------------------------------------------------
 // Records, in forest, the continuous columns that the blocks of a
 // structure hold at one position as equal (x_b = x_a, block after block),

@@ -309,10 +309,8 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
       callback_call_info_hook(env, 11);
       return st;
     }
-    // Orbit bounds, unless orbital fixing or the nodes' symmetric fixing
-    // (ZLV_PARAM_SYMMETRY 4) breaks the symmetry.
-    const bool node_fixing = sym == 4 && (zlvparams_int_or(env, 2200, 0) & 16) == 0;
-    if (!orbital_fixing && !node_fixing && (sym == -1 || sym > 2) && has_sym) view.symmetry = rec;
+    // Orbit bounds, unless orbital fixing breaks the symmetry.
+    if (!orbital_fixing && (sym == -1 || sym > 2) && has_sym) view.symmetry = rec;
     MipPropResult res{};
     int pst = 0;
     // A node without cached bounds of the node it starts from has every

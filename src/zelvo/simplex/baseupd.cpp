@@ -596,7 +596,9 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   SparseVec moved_list{-1, w != nullptr ? w->scratch : nullptr, nullptr};
   SparseVec *phase1_moved = w != nullptr && phase == 1 && !refactored && w->scratch != nullptr ? &moved_list : nullptr;
   if (!refactored) {
-    baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
+    // Without an entering column the row's basic variable stays: it moves
+    // by the flips only and takes no entering value.
+    baseupd_basic_values(env, lp, alpha_q, q >= 0 ? r : -1, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
     // Primal phase 1: the moved positions take their new phase-1 costs.
     // The entering column prices at the cost of its position, so the dual
     // step grows by it; the other changes go to the pricing update, which

@@ -586,6 +586,17 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     return obj + (infeas - s_sum) * step;
   };
   const double tn = passed < n ? rec->cand_ratio[passed] : kNone;
+  if (passed == n && step_bound >= kNone) {
+    // Every breakpoint passed and the flips leave the row within the
+    // feasibility tolerance: the step ends at the last breakpoint and no
+    // column enters (an infinite step would move every reduced cost on the
+    // row by 1e75).
+    double last = 0.0;
+    for (int32_t c = 0; c < n; ++c) last = std::max(last, rec->cand_ratio[c]);
+    rec->step = last;
+    rec->objchange = flip_sum(n, kNone, -1, last);
+    return pending;
+  }
   if (step_bound <= tn) {
     rec->step = step_bound;
     rec->objchange = flip_sum(passed, step_bound, -1, step_bound);
