@@ -1781,11 +1781,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     const bool legacy = callback_any_legacy_set(env);
     const bool qlin = !generic && !legacy && mipqprod_linearisable(env, lp);
     if (needs_working_copy(lp) || qlin) {
-      // A generic callback reads and posts in the model's columns, which
-      // the copy keeps first; legacy callbacks are handed the searched
-      // problem's vectors themselves and are refused with it.
+      // Generic and legacy callbacks read and give the model's columns,
+      // which the copy keeps first; their vectors are mapped through the
+      // copy's presolve.
       int decided = 0;
-      st = legacy ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
+      st = presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
       if (st != 0) goto done;
       if (wcopy == nullptr) {
         // Decided without a copy.
