@@ -926,7 +926,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                 &root_its, &root_ticks, &obj, w->x);
       // Lazy rows may bound a root LP that is unbounded without them.
       if (st == 0)
-        st = miplazy_unbounded_root(env, state, user, lp, node, lp->mipdata, lp->lpdata->ctype, method, &root_its,
+        st = miplazy_separate_unbounded(env, state, user, lp, node, lp->mipdata, lp->lpdata->ctype, method, &root_its,
                                     &root_ticks, &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
