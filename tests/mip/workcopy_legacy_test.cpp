@@ -136,6 +136,45 @@ int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int no
   return 0;
 }
 
+// Supplies the optimum in the model's columns at the first call; the
+// search completes the copy's columns and takes it as its incumbent.
+int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objective, double *x, int *checkfeas,
+                 int *action) {
+  Seen *s = seen_of(h);
+  std::lock_guard<std::mutex> g(s->lock);
+  *action = 0;
+  if (s->calls++ > 0) return 0;
+  double wide[kN + 1];
+  if (ZLVgetcallbacknodex(env, cbdata, where, wide, 0, kN) != 1200) s->fault("heuristic node x past the model");
+  const double best[kN] = {2, 2, 2, 0, 2};
+  double z = 0;
+  for (int j = 0; j < kN; ++j) {
+    x[j] = best[j];
+    z += kObj[j] * best[j];
+  }
+  *objective = z;
+  *checkfeas = 1;
+  *action = 2;
+  return 0;
+}
+
+// After the heuristic's solution every incumbent is worth at most its value.
+int incumbent_after_heuristic(ZLVCENVptr env, void *cbdata, int where, void *h, double objective, double *,
+                              int *, int *action) {
+  Seen *s = seen_of(h);
+  std::lock_guard<std::mutex> g(s->lock);
+  *action = 0;
+  double inc[kN];
+  if (ZLVgetcallbackincumbent(env, cbdata, where, inc, 0, kN - 1) == 0) {
+    double z = 0;
+    for (int j = 0; j < kN; ++j) z += kObj[j] * inc[j];
+    if (z > -0.2 + 1e-6) s->fault("incumbent worse than the heuristic's: " + std::to_string(z));
+    ++s->rows;
+  }
+  if (objective < -0.2 - 1e-6) s->fault("candidate past the heuristic's optimum");
+  return 0;
+}
+
 class WorkingCopyLegacy : public MipTest {
  protected:
   void build() {
@@ -151,6 +190,59 @@ class WorkingCopyLegacy : public MipTest {
     ASSERT_EQ(ZLVEaddminexpr(handle, lp, 0, 1e20, 2, 2, ebeg, eind, eval, nullptr), 0) << errors;
   }
 };
+
+// A heuristic callback's solution in the model's columns becomes the
+// incumbent (the hidden row is a model row here), in either callback
+// space, with and without presolve.
+TEST_F(WorkingCopyLegacy, HeuristicSolutionInTheModelsColumnsIsTaken) {
+  for (int reduced : {1, 0})
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE("reduced " + std::to_string(reduced) + " presolve " + std::to_string(presolve));
+      if (lp != nullptr) ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+      int status = 0;
+      lp = ZLVcreateprob(handle, &status, "copy");
+      ASSERT_EQ(status, 0);
+      build();
+      // The hidden row as a model row: the heuristic's point is optimal.
+      const double rhs = 4, val[2] = {1, 1};
+      const ZLVNNZ beg = 0;
+      const int ind[2] = {1, 2};
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPCBREDLP, reduced), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, presolve), 0);
+      // Without cuts and the search's own heuristics the root stays open.
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+      Seen heur, inc;
+      ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, heuristic_cb, &heur), 0);
+      ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, incumbent_after_heuristic, &inc), 0);
+      // At node limit 0 the root's incumbent is the heuristic's: without
+      // it the root finds none.
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+      ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, nullptr, nullptr), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 106);
+      ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, heuristic_cb, &heur), 0);
+      ASSERT_EQ(ZLVchgobj(handle, lp, 1, ind, &kObj[1]), 0);  // drops the kept result
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      const int stat = ZLVgetstat(handle, lp);
+      EXPECT_TRUE(stat == 105 || stat == 101) << stat;
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, enumerated_optimum(true), 1e-6);
+      std::vector<double> x(kN);
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+      for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[j], j == 3 ? 0 : 2, 1e-6) << j;
+      EXPECT_EQ(heur.faults, 0) << heur.first;
+      EXPECT_EQ(inc.faults, 0) << inc.first;
+      EXPECT_GT(heur.calls, 0);
+    }
+  ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_CUTPASS, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+}
 
 TEST_F(WorkingCopyLegacy, CallbacksSeeTheModelsColumnsAndReachTheOptimum) {
   struct Case {
