@@ -1,9 +1,9 @@
 // Legacy callbacks on a model that the optimiser searches through its
 // linearised working copy (a min constraint, a semi-continuous column):
-// at one thread and on a team, the callbacks read points, bounds and the incumbent in the model's
-// columns whatever ZLV_PARAM_MIPCBREDLP says, the rows and branches they
-// give name the model's columns, and the search ends at the optimum the
-// test enumerates.
+// at one thread and on a team, the callbacks read points, bounds, types
+// and the incumbent in the model's columns whatever ZLV_PARAM_MIPCBREDLP
+// says, the rows, branches and solutions they give name the model's
+// columns, and the search ends at the optimum the test enumerates.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -59,6 +59,10 @@ void check_candidate(Seen *s, ZLVCENVptr env, void *cbdata, int where, const dou
   ZLVCLPptr model = nullptr;
   if (ZLVgetcallbacklp(env, cbdata, where, &model) != 0 || ZLVgetnumcols(env, model) != kN)
     s->fault("callback problem is not the model");
+  char types[kN + 1] = {};
+  if (ZLVgetcallbackctype(env, cbdata, where, types, 0, kN - 1) != 0 || std::string(types) != "CIISI")
+    s->fault(std::string("column types ") + types);
+  if (ZLVgetcallbackctype(env, cbdata, where, types, 0, kN) == 0) s->fault("types past the model's columns");
   double lb[kN], ub[kN];
   if (ZLVgetcallbacknodelb(env, cbdata, where, lb, 0, kN - 1) != 0 ||
       ZLVgetcallbacknodeub(env, cbdata, where, ub, 0, kN - 1) != 0) {

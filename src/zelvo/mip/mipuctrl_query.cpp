@@ -534,7 +534,9 @@ int mipuctrl_getctype(ZLVENV *env, void *cbdata, int context, char *types, int32
   UctrlCall c;
   int s = open_query(env, cbdata, in_all(context), false, types != nullptr, &c);
   if (s != 0) return s;
-  return mipquery_getctype(env, c.mapped ? c.original : c.solved, types, begin, end);
+  // A working copy's callbacks see the model's own types (its
+  // semi-continuous columns among them).
+  return mipquery_getctype(env, c.model != nullptr ? c.model : c.mapped ? c.original : c.solved, types, begin, end);
 }
 
 int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority, int32_t *direction,
