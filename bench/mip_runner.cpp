@@ -46,6 +46,15 @@
 // count too, so a family switched off in the solve may still show
 // calls.
 //
+// With the environment variable ZLV_BENCH_HEURSTATS naming a file, every
+// child appends the per-code heuristic statistics of its solve to it
+// (model, code, successes, failures, ticks).
+//
+// The setting callback=KIND (with --param or --compare) installs a
+// callback that does nothing: KIND is none, branch, lazy, usercut, node,
+// heuristic, incumbent, solve (legacy) or generic (candidate and
+// relaxation contexts), to measure the cost of a callback per node.
+//
 // --compare NAME=V1,V2,... runs the whole set once per value of the
 // parameter (on top of the --param settings), one table each, and closes
 // with one summary line per value: one build measures a cut family (or any
@@ -84,19 +93,69 @@
 #include "process_runner.h"
 #include "zelvo.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mipstruct/mipcgknap.h"
 
 namespace {
 
 // Sets each NAME=VALUE of settings on env; 0, or the failing setting in *bad.
+// Callbacks that do nothing, to measure what installing one costs.
+int noop_branch(ZLVCENVptr, void *, int, void *, int, int, int, int, const int *, const int *, const char *,
+                const double *, const double *, int *action) {
+  *action = 0;
+  return 0;
+}
+int noop_cut(ZLVCENVptr, void *, int, void *, int *action) {
+  *action = 0;
+  return 0;
+}
+int noop_node(ZLVCENVptr, void *, int, void *, int *, int *action) {
+  *action = 0;
+  return 0;
+}
+int noop_heuristic(ZLVCENVptr, void *, int, void *, double *, double *, int *, int *action) {
+  *action = 0;
+  return 0;
+}
+int noop_incumbent(ZLVCENVptr, void *, int, void *, double, double *, int *, int *action) {
+  *action = 0;
+  return 0;
+}
+int noop_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
+// The kind of the no-op callback "callback=KIND" asked for; a generic one
+// is installed on the problem once it exists.
+std::string g_callback = "none";
+
+// Installs the legacy no-op callback of the kind (none and generic install
+// nothing here); 1 for an unknown kind.
+int install_noop(ZLVENVptr env, const std::string &kind) {
+  if (kind == "none" || kind == "generic") return 0;
+  if (kind == "branch") return ZLVsetbranchcallbackfunc(env, noop_branch, nullptr);
+  if (kind == "lazy") return ZLVsetlazyconstraintcallbackfunc(env, noop_cut, nullptr);
+  if (kind == "usercut") return ZLVsetusercutcallbackfunc(env, noop_cut, nullptr);
+  if (kind == "node") return ZLVsetnodecallbackfunc(env, noop_node, nullptr);
+  if (kind == "heuristic") return ZLVsetheuristiccallbackfunc(env, noop_heuristic, nullptr);
+  if (kind == "incumbent") return ZLVsetincumbentcallbackfunc(env, noop_incumbent, nullptr);
+  if (kind == "solve") return ZLVsetsolvecallbackfunc(env, noop_cut, nullptr);
+  return 1;
+}
+
 int apply_params(ZLVENVptr env, const std::vector<std::string> &settings, std::string *bad) {
   for (const std::string &setting : settings) {
     *bad = setting;
     const size_t eq = setting.find('=');
     if (eq == std::string::npos || eq == 0) return 1;
     const std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
+    if (name == "callback") {
+      if (install_noop(env, value) != 0) return 1;
+      g_callback = value;
+      continue;
+    }
     int id = 0;
     char *end = nullptr;
     const long num = std::strtol(name.c_str(), &end, 10);
@@ -231,6 +290,8 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
   ZLVsetprofcallbackfunc(env, profile_hook, &watch);
   ZLVsetinfocallbackfunc(env, info_hook, &watch);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
+  if (lp != nullptr && g_callback == "generic")
+    ZLVcallbacksetfunc(env, lp, ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION, noop_generic, nullptr);
   int rc = 0;
   if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
     std::printf("read-failed\n");
@@ -251,6 +312,22 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
     const uint64_t factors = factor_count_total() - factors0;
+    // With ZLV_BENCH_HEURSTATS naming a file, the heuristic statistics the
+    // solve accumulated are appended to it: one line per code that ran
+    // (model, code, runs that found a solution, runs that failed, ticks).
+    if (const char *hs = std::getenv("ZLV_BENCH_HEURSTATS"); hs != nullptr && *hs != 0) {
+      const MipSearchState *search = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+      const HeurStats *h = search != nullptr ? search->heur2 : nullptr;
+      if (FILE *f = std::fopen(hs, "a"); f != nullptr) {
+        for (int code = 1; h != nullptr && code < kHeurCodes; ++code) {
+          const HeurStatEntry &e = h->entry[code];
+          if (e.found + e.failed > 0)
+            std::fprintf(f, "%s %d %lld %lld %lld\n", path, code, (long long)e.found, (long long)e.failed,
+                         (long long)e.ticks);
+        }
+        std::fclose(f);
+      }
+    }
     MipNodeFigures fig{};
     mipnode_figures(&fig);
     if (!watch.line.empty()) log_line(&watch, watch.line);

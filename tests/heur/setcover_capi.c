@@ -1,7 +1,9 @@
 /* A user's program in plain C: a set-covering MIP built by the exports
  * from a fixed random sequence chosen so that its root LP stays fractional
  * through the root's cut rounds (zero-half and lift-and-project cuts,
- * which close it, are switched off). Solved by ZLVmipopt at node limit 0 with
+ * which close it, are switched off) and whose root bound stays below the
+ * optimum once a heuristic has found it (a root that proves the incumbent
+ * optimal ends 101). Solved by ZLVmipopt at node limit 0 with
  * default parameters it must end with 105 (node limit, solution found)
  * and an incumbent that this program's own check finds feasible; with the
  * heuristics off (ZLV_PARAM_HEURFREQ -1) the same run ends with 106, which
@@ -24,7 +26,7 @@ static double absd(double v) { return v < 0 ? -v : v; }
 /* Random sets of three or four elements with costs that do not follow
  * their sizes, from a fixed linear congruential sequence; every element is
  * in at least two sets. */
-static unsigned seed = 4;
+static unsigned seed = 10;
 static unsigned next(void) {
   seed = seed * 1103515245u + 12345u;
   return (seed >> 16) & 0x7fff;

@@ -255,6 +255,7 @@ struct EndCase {
   int legacy;        // a legacy callback giving x0 <= 0 again and again
   int stat;
   double obj;
+  int advind = 1;    // ZLV_PARAM_ADVIND: 1 the basis form of the stall test, 0 the objective, duals and point
 };
 
 // Binaries x0..x{n-1}, max 3 x0 + x1 + x2 (+ the rest at 1) with
@@ -266,6 +267,8 @@ TEST(LazyLoop, EndCases) {
       {"no point holds the rows", 3, 0, 0, 103, 0},
       {"rejection with cutting rows", 0, 1, 0, 101, -2},
       {"rejection whose rows hold at the point", 0, 2, 0, 101, -2},
+      {"rejection whose rows hold at the point, no advanced start", 0, 2, 0, 101, -2, 0},
+      {"rejection with cutting rows, no advanced start", 0, 1, 0, 101, -2, 0},
       {"legacy rows given again", 0, 0, 1, 101, -2},
   };
   for (const EndCase &k : cases) {
@@ -273,6 +276,7 @@ TEST(LazyLoop, EndCases) {
     int status = 0;
     ZLVENVptr env = ZLVopenZELVO(&status);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, k.advind), 0);
     const int n = k.lazy == 2 ? 600 : 3;
     ZLVLPptr lp = ZLVcreateprob(env, &status, "e");
     std::vector<double> c(static_cast<size_t>(n), -1.0), lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), 1.0);
@@ -327,6 +331,8 @@ TEST(LazyLoop, EndCases) {
     }
     if (k.generic || k.legacy) {
       EXPECT_GT(rej.calls, 0);
+      // A stalled rejection branches the node instead of asking again.
+      EXPECT_LT(rej.calls, 50);
     }
     if (k.legacy) {
       ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);

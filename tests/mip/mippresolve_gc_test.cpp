@@ -1,8 +1,7 @@
 // Tiny models with min, max, abs and piecewise-linear constraints and a
 // semi-continuous column, solved by ZLVmipopt through their linearised
 // working copy: each ends at its enumerated optimum with a point that
-// satisfies the constraint as given, or, when the copy holds indicator
-// constraints, is refused.
+// satisfies the constraint as given.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -178,6 +177,18 @@ TEST_F(GcSolve, SemiContinuousColumn) {
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
     EXPECT_NEAR(z, 1.8, 1e-6);
+    // A root that proves the optimum ends 101 at node limit 0, with and
+    // without presolve.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    for (int pre : {1, 0}) {
+      SCOPED_TRACE(pre);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, pre), 0);
+      ASSERT_EQ(ZLVchgobj(handle, lp, 1, ind, val), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, 1.8, 1e-6);
+    }
   }
 }
 

@@ -287,4 +287,45 @@ TEST_F(MiqcpOuter, RootConeRoundsInTheNodeLog) {
   EXPECT_GT(with_rounds, 0);
 }
 
+// A semi-continuous column in a MIQCP: the search runs on the linearised
+// working copy, which keeps the quadratic row. max 0.5 x0 + x1 over
+// x0^2 + x1^2 <= 10, x0 semi-continuous in [2, 4], x1 integer in [0, 3]:
+// the continuous optimum (x0 = 1, x1 = 3) is cut off, the optimum is
+// x0 = sqrt(6), x1 = 2. Both strategies, with and without presolve.
+TEST_F(MiqcpOuter, SemiContinuousColumnThroughTheWorkingCopy) {
+  double best = -1e30;
+  for (int x1 = 0; x1 <= 3; ++x1) {
+    const double top = std::fmin(4.0, std::sqrt(10.0 - x1 * x1));
+    best = std::fmax(best, (top >= 2.0 ? 0.5 * top : 0.0) + x1);
+  }
+  ASSERT_NEAR(best, 0.5 * std::sqrt(6.0) + 2, 1e-12);
+  for (int strategy : {0, 2})
+    for (int pre : {1, 0}) {
+      SCOPED_TRACE("strategy " + std::to_string(strategy) + " presolve " + std::to_string(pre));
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "semiqc");
+      ASSERT_EQ(st, 0);
+      const double obj[2] = {0.5, 1}, lb[2] = {2, 0}, ub[2] = {4, 3};
+      ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, "SI", nullptr), 0);
+      ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+      const int qi[2] = {0, 1};
+      const double qv[2] = {1, 1};
+      ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 10.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, pre), 0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      double z = 0, x[2] = {0, 0};
+      ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-5);
+      ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+      EXPECT_NEAR(x[1], 2, 1e-6);
+      EXPECT_TRUE(x[0] <= 1e-6 || (x[0] >= 2 - 1e-6 && x[0] <= 4 + 1e-6)) << x[0];
+      EXPECT_LE(x[0] * x[0] + x[1] * x[1], 10 + 1e-5);
+      EXPECT_EQ(ZLVgetnumcols(env, lp), 2);
+      EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 1);
+      ZLVfreeprob(env, &lp);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // the problem.
 #include "gcfixture.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -69,6 +72,29 @@ TEST_F(Working, MixedIntegerProblemGetsALinearisedCopy) {
   // The presolve of such a problem is the mixed-integer presolve's.
   EXPECT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 1811);
   EXPECT_EQ(lp->attach_head, nullptr);
+}
+
+// Indicator constraints of a problem that reaches the presolve driver (a
+// working copy's set) keep its presolve state in mode 1; without them
+// mode 0 stays 0.
+TEST_F(Working, IndicatorConstraintsRaiseThePresolveMode) {
+  make_mip();
+  // A column to remove, so that the finish keeps the state.
+  const double one = 1;
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, &one, nullptr, &one, "I", nullptr), 0);
+  for (bool with : {false, true}) {
+    SCOPED_TRACE(with);
+    if (with) {
+      IndicatorSet *set = nullptr;
+      ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+      ASSERT_EQ(mipivar_add(env, set, 9, 3, 0, 'L', 1.0, -1, nullptr), 0);
+      lp->lpdata->indset = set;
+    }
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << errors;
+    ASSERT_NE(lp->presolve, nullptr);
+    EXPECT_EQ(lp->presolve->mode, with ? 1 : 0);
+    preadv_freepresolve(env, lp);
+  }
 }
 
 TEST_F(Working, CrossingBoundsOfTheCopy) {

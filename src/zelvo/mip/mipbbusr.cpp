@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
@@ -81,9 +82,12 @@ bool has_lp_solution(ZLVENV *env, ZLVLP *lp) {
 
 bool lp_optimal(const ZLVLP *lp) { return lp_alive(lp) && (lp->solstat == 1 || lp->solstat == 5); }
 
-// Whether the callbacks see the original problem's space with a mapping.
+// Whether the callbacks see the original problem's space with a mapping:
+// always for a search on a linearised working copy, whose reduced problem
+// the application's problem holds no presolve state for.
 bool original_space(ZLVENV *env, const MipRunContext *ctx) {
-  return zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) == 0 && ctx->original != ctx->solved;
+  return (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) == 0 || ctx->model != nullptr) &&
+         ctx->original != ctx->solved;
 }
 
 // x (solved space, n entries) as the callbacks see it: itself, or a new
@@ -132,7 +136,11 @@ void mipbbusr_fillctx(MipRunContext *ctx, ZLVENV *env, ZLVLP *original, ZLVLP *l
   auto *md = static_cast<MipData *>(mipdata != nullptr ? mipdata : (lp != nullptr ? lp->mipdata : nullptr));
   mipbb_initrunctx(ctx, original, md != nullptr ? md->worker : nullptr, state, env, node_lp, md,
                    d != nullptr ? d->ctype : nullptr, d != nullptr ? d->sos : nullptr, thread, 0);
-  ctx->original = original;
+  // A working copy stands between the application's problem and the
+  // search: the mappings go through the copy.
+  ZLVLP *root = callback_space_root_of(original, lp);
+  ctx->original = root;
+  ctx->model = root != original ? original : nullptr;
   ctx->solved = lp;
 }
 
@@ -720,6 +728,15 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     // shown.
     if (setidx >= 0 && (setidx = preadv_sos_pre_to_orig(orig, setidx)) < 0) return 1006;
     for (int &c : shown_cols) c = origin[c];
+  }
+  if (ctx->model != nullptr && lp_alive(ctx->model)) {
+    // A proposal on a column or set of the working copy alone has no form
+    // in the application's problem: it stands without the callback.
+    const int32_t mcols = ctx->model->lpdata->cols;
+    for (const int c : shown_cols)
+      if (c < 0 || c >= mcols) return 0;
+    const SosRecord *msos = ctx->model->lpdata->sos;
+    if (setidx >= 0 && (msos == nullptr || setidx >= msos->count)) return 0;
   }
 
   w->proposed = *records;

@@ -804,6 +804,7 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
   zlvparams_get_int(env, 1017, &h1017);
   if (h1017 != 0) zlvparams_set_int(env, 1017, 0);
   double obj = w->node_obj;
+  int64_t last_its = -1;
   auto solve = [&](bool *go_on) {
     *go_on = false;
     NodeLpOutcome trouble{0, -1};
@@ -811,6 +812,7 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
     double o = 1e75;
     const int r =
         mipslvlp_solvenodelp(env, state, node_lp, md, run, ctype, w->node_alg, &trouble, &its, &ticks, &o, w->x);
+    last_its = its;
     ++io->solves;
     state->stats.lp_iterations += its;
     state->stats.lp_ticks += ticks > 0 ? ticks : 0;
@@ -839,6 +841,11 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
   }
   bool forced_last = false;
   std::vector<double> x_before;
+  // The stall test reads the basis of a simplex-solved linear node LP
+  // started from its advanced basis; otherwise the objective, the new
+  // rows' duals and the point.
+  const bool basis_test = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 1 && ouris_is_qcp(node_lp) == 0 &&
+                          w->node_alg >= 0 && w->node_alg <= 2;
   for (int32_t k = 0; st == 0 && go_on; ++k) {
     MipLazyCounts c{};
     st = miplazy_check_candidate(env, state, node_lp, node_lp, w, run, w->x, slot, 2, &c);
@@ -861,8 +868,10 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
     }
     const int32_t rows0 = node_lp->lpdata->rows;
     // Local rows first: they hold at this node only.
+    bool local_added = false;
     for (CutList *l : {w->user_local_cuts, rej_local}) {
       if (l == nullptr || mipcpool_cutcount(l) == 0) continue;
+      local_added = true;
       st = mipbb_addcutstolp(env, w, node_lp, l, state->cutpool2, slot);
       mipcpool_clearcutlist(env, l);
       if (st != 0) break;
@@ -902,14 +911,27 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
       }
       freezer_invalidate(env, node_lp, 67);
       forced = true;
-    } else if (rejecting) {
+    } else if (rejecting && !basis_test) {
       x_before.assign(w->x, w->x + node_lp->lpdata->cols);
     }
     forced_last = forced;
     const double obj0 = obj;
     st = solve(&go_on);
     if (st != 0 || !ouris_has_basis(node_lp)) break;
-    if (rejecting && !forced && rows1 > rows0 && go_on) {
+    if (rejecting && !forced && rows1 > rows0 && go_on && basis_test) {
+      // A solve that changed nothing, or local rows none of whose slacks
+      // left the basis, will not end the rejection.
+      bool stalled = last_its == 0;
+      if (!stalled && local_added) {
+        std::vector<int32_t> cstat(size_t(node_lp->lpdata->cols) + 1), rstat(size_t(rows1) + 1);
+        stalled = query_getbase(env, node_lp, cstat.data(), rstat.data()) == 0;
+        for (int32_t i = rows0; stalled && i < rows1; ++i) stalled = rstat[size_t(i)] == 1;
+      }
+      if (stalled) {
+        io->stalled = 1;
+        break;
+      }
+    } else if (rejecting && !forced && rows1 > rows0 && go_on) {
       // Rows that neither move the objective nor carry a dual, with the
       // point in place, will not end the rejection.
       if (std::fabs(obj - obj0) < 1e-6 * (std::fabs(obj) + 1)) {
@@ -1162,7 +1184,7 @@ int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   return 0;
 }
 
-int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
+int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
                            MipData *md, const char *ctype, int method, int64_t *iterations, int64_t *ticks,
                            double *objective, double *x) {
   CutList *lazy = miplazy_lazy_list(state);

@@ -246,7 +246,7 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
 // the callback gives when shown the ray (original is the application's
 // problem, lp the searched one), and the LP is solved again, until it is
 // bounded or nothing is added.
-int miplazy_unbounded_root(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
+int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,
                            MipData *md, const char *ctype, int method, int64_t *iterations, int64_t *ticks,
                            double *objective, double *x);
 

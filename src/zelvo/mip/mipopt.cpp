@@ -256,20 +256,27 @@ bool resumable(const MipSearchState *s, ZLVLP *lp) {
 
 // The status of a tree search that ended without a stop: the exhausted
 // tree proves the incumbent optimal, or the problem infeasible.
+bool tree_is_open(const MipSearchState *s) {
+  return s->root != nullptr || (s->nodestore != nullptr && mipnode_storecount(s->nodestore) > 0);
+}
+
+// The status of a tree emptied with an incumbent: a tree emptied with
+// nodes the gap tolerances pruned is optimal only within those tolerances.
+int emptied_tree_status(ZLVENV *env, MipSearchState *s) {
+  // Node bounds of barrier solves are exact only to the barrier's
+  // accuracy: a pruned bound within it of the incumbent is no gap.
+  const double inc = mipbb_incumbent_objective(s);
+  const double acc = 2 * (std::fabs(inc) + 1) * mipincum_get_accuracy_shift(s->incumbent);
+  const double c = mipbb_cutoff_locked(env, s);
+  return s->info.gap_pruned_bound < (acc > 0 && inc < 1e75 ? std::fmin(c, inc - acc) : c) ? 102 : 101;
+}
+
 int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
   int st = mipbb_tree_stop(env, lp, s, 0.0);
   if (st == 0 || st == -5) {
-    const bool open = s->root != nullptr || (s->nodestore != nullptr && mipnode_storecount(s->nodestore) > 0);
-    if (open) return 9012;  // open nodes left without a stop
-    // A tree emptied with nodes the gap tolerances pruned is optimal only
-    // within those tolerances.
+    if (tree_is_open(s)) return 9012;  // open nodes left without a stop
     if (!store_has_solution(s)) return 103;
-    // Node bounds of barrier solves are exact only to the barrier's
-    // accuracy: a pruned bound within it of the incumbent is no gap.
-    const double inc = mipbb_incumbent_objective(s);
-    const double acc = 2 * (std::fabs(inc) + 1) * mipincum_get_accuracy_shift(s->incumbent);
-    const double c = mipbb_cutoff_locked(env, s);
-    st = s->info.gap_pruned_bound < (acc > 0 && inc < 1e75 ? std::fmin(c, inc - acc) : c) ? 102 : 101;
+    st = emptied_tree_status(env, s);
   }
   return st;
 }
@@ -919,7 +926,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                 &root_its, &root_ticks, &obj, w->x);
       // Lazy rows may bound a root LP that is unbounded without them.
       if (st == 0)
-        st = miplazy_unbounded_root(env, state, user, lp, node, lp->mipdata, lp->lpdata->ctype, method, &root_its,
+        st = miplazy_separate_unbounded(env, state, user, lp, node, lp->mipdata, lp->lpdata->ctype, method, &root_its,
                                     &root_ticks, &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
@@ -1261,6 +1268,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   }
   if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
+  // The node limit met with the tree emptied (a root that closed at node
+  // limit 0): the incumbent is proved optimal, not merely the best found.
+  if (st == 105 && state != nullptr && !tree_is_open(state) && store_has_solution(state))
+    st = emptied_tree_status(env, state);
   if (state != nullptr && st > 0 && st < 1000) {
     if (polish_time < 1e75 || polish_dettime < 1e75) {
       zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, polish_time);
@@ -1779,11 +1790,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     const bool legacy = callback_any_legacy_set(env);
     const bool qlin = !generic && !legacy && mipqprod_linearisable(env, lp);
     if (needs_working_copy(lp) || qlin) {
-      // A generic callback reads and posts in the model's columns, which
-      // the copy keeps first; legacy callbacks are handed the searched
-      // problem's vectors themselves and are refused with it.
+      // Generic and legacy callbacks read and give the model's columns,
+      // which the copy keeps first; their vectors are mapped through the
+      // copy's presolve.
       int decided = 0;
-      st = legacy ? 1811 : presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
+      st = presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
       if (st != 0) goto done;
       if (wcopy == nullptr) {
         // Decided without a copy.

@@ -66,6 +66,7 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->marker = -1;
   ctx->original = nullptr;
   ctx->solved = nullptr;
+  ctx->model = nullptr;
   ctx->suminf = 0.0;
   ctx->ninf = 0;
   ctx->probe_phase = 0;

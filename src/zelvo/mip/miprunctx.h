@@ -31,6 +31,11 @@ struct MipRunContext {
   // the origin code of a candidate (-1 none).
   ZLVLP *original;  // the application's problem, null when unknown
   ZLVLP *solved;    // the problem the search works on
+  // When the search runs on the linearised working copy of the
+  // application's problem: that problem, with original its copy (the
+  // copy keeps the problem's columns first); null otherwise. The legacy
+  // callbacks then see the problem's columns, mapped through the copy.
+  ZLVLP *model = nullptr;
   double suminf;    // integer infeasibility sum of the current point
   int32_t ninf;     // and count
   // Progress of the informational calls of probing (phase and fraction)

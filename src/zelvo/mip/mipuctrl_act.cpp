@@ -74,7 +74,8 @@ int mipuctrl_addrow(UctrlCall &c, int32_t nnz, char sense, const int32_t *cols, 
   }
   int st = mipuctrl_space(env, &c);
   if (st != 0) return st;
-  const ZLVLP *model = c.mapped ? c.original : c.solved;
+  // A working copy's callbacks name the application's columns only.
+  const ZLVLP *model = c.model != nullptr ? c.model : c.mapped ? c.original : c.solved;
   const int32_t ncols = model->lpdata->cols;
   for (int32_t k = 0; k < nnz; ++k) {
     if (cols[k] < 0 || cols[k] >= ncols) {
@@ -139,7 +140,9 @@ int mipuctrl_branchbounds(UctrlCall &c, BranchRecord *r, int32_t k, const int32_
   mipbdchg_clear(L);
   if (k <= 0) return 0;
   // Columns are checked before their types are read.
-  const int32_t limit = c.mapped ? c.original->lpdata->cols : c.node_lp->lpdata->cols;
+  const int32_t limit = c.model != nullptr ? c.model->lpdata->cols
+                        : c.mapped          ? c.original->lpdata->cols
+                                            : c.node_lp->lpdata->cols;
   for (int32_t i = 0; i < k; ++i)
     if (cols[i] < 0 || cols[i] >= limit) return 1200;
   for (int32_t i = 0; i < k; ++i)
@@ -274,6 +277,11 @@ int mipuctrl_branchasdefault(ZLVENV *env, void *cbdata, int context, int32_t chi
   int32_t saved = 1;
   zlvparams_get_int(env, ZLV_PARAM_MIPCBREDLP, &saved);
   if (saved != 1) zlvparams_set_int(env, ZLV_PARAM_MIPCBREDLP, 1);
+  // A working copy's callbacks are mapped whatever the parameter says:
+  // the proposal is read in the solved space all the same.
+  auto *run = static_cast<MipRunContext *>(cbdata);
+  ZLVLP *model = run != nullptr ? run->model : nullptr;
+  if (run != nullptr) run->model = nullptr;
   DetClock *counter = env->det != nullptr ? env->det->current : nullptr;
   if (env->det != nullptr) env->det->current = detmt_dummy_clock();
 
@@ -352,6 +360,7 @@ int mipuctrl_branchasdefault(ZLVENV *env, void *cbdata, int context, int32_t chi
   zlvsys_free(a, &ind);
   zlvsys_free(a, &val);
   if (env->det != nullptr) env->det->current = counter;
+  if (run != nullptr) run->model = model;
   if (saved != 1) zlvparams_set_int(env, ZLV_PARAM_MIPCBREDLP, saved);
   return st;
 }

@@ -13,6 +13,7 @@ struct UctrlCall {
   ZLVLP *node_lp = nullptr;
   ZLVLP *solved = nullptr;
   ZLVLP *original = nullptr;
+  ZLVLP *model = nullptr;  // the application's problem when original is its working copy
   bool mapped = false;  // indices refer to the original problem of a presolved search
 };
 

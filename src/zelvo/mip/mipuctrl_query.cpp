@@ -174,9 +174,10 @@ bool in_cut(int context) {
 }
 bool in_branch(int context) { return context == kMipCbBranch || context == kMipCbBranchNoSoln; }
 
-// Column count of the model space of the call.
+// Column count of the model space of the call: a working copy's first
+// columns are its problem's, the only ones the callbacks see.
 int32_t space_cols(const UctrlCall &c) {
-  const ZLVLP *p = c.mapped ? c.original : c.solved;
+  const ZLVLP *p = c.model != nullptr ? c.model : c.mapped ? c.original : c.solved;
   return p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
 }
 
@@ -219,6 +220,7 @@ int mipuctrl_records(ZLVENV *env, void *cbdata, UctrlCall *c, bool need_node_lp)
   c->node_lp = run->lp;
   c->solved = run->solved != nullptr ? run->solved : run->lp;
   c->original = run->original;
+  c->model = run->model;
   if (c->worker == nullptr) return 3003;
   if (need_node_lp && (c->node_lp == nullptr || c->node_lp->lpdata == nullptr)) return 3003;
   if (c->solved == nullptr || c->solved->lpdata == nullptr) return 3003;
@@ -227,7 +229,10 @@ int mipuctrl_records(ZLVENV *env, void *cbdata, UctrlCall *c, bool need_node_lp)
 
 int mipuctrl_space(ZLVENV *env, UctrlCall *c) {
   c->mapped = false;
-  if (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) != 0) return 0;
+  // A working copy's reduced problem has no presolve state in the
+  // application's problem to crush through: its callbacks always see the
+  // problem's columns.
+  if (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) != 0 && c->model == nullptr) return 0;
   if (c->original == nullptr || c->original->lpdata == nullptr) return 1006;
   if (c->original == c->solved) return 0;
   if (!ouris_has_presolve_state(c->original)) return 1006;
@@ -424,6 +429,11 @@ int mipuctrl_getlp(ZLVENV *env, void *cbdata, int context, ZLVLP **out) {
   if (out == nullptr) return 1004;
   ZLVLP *solved = run->solved != nullptr ? run->solved : run->lp;
   *out = solved;
+  if (run->model != nullptr) {
+    // The callbacks of a working copy see the application's problem.
+    *out = run->model;
+    return 0;
+  }
   if (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) != 0) return 0;
   if (run->original == nullptr || run->original->mipdata == nullptr) return 1006;
   if (run->original != solved) *out = run->original;
@@ -524,7 +534,9 @@ int mipuctrl_getctype(ZLVENV *env, void *cbdata, int context, char *types, int32
   UctrlCall c;
   int s = open_query(env, cbdata, in_all(context), false, types != nullptr, &c);
   if (s != 0) return s;
-  return mipquery_getctype(env, c.mapped ? c.original : c.solved, types, begin, end);
+  // A working copy's callbacks see the model's own types (its
+  // semi-continuous columns among them).
+  return mipquery_getctype(env, c.model != nullptr ? c.model : c.mapped ? c.original : c.solved, types, begin, end);
 }
 
 int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority, int32_t *direction,
@@ -599,7 +611,10 @@ int mipuctrl_getincumbent(ZLVENV *env, void *cbdata, int context, double *x, int
   if (x == nullptr) return 1004;
   // The values are those of the application's problem.
   ZLVLP *user = run->original != nullptr && run->original->lpdata != nullptr ? run->original : solved;
-  const int32_t n = user->lpdata->cols;
+  // A working copy's values are read in its space; the problem's columns
+  // come first and are the only ones shown.
+  const int32_t n = run->model != nullptr && run->model->lpdata != nullptr ? run->model->lpdata->cols
+                                                                           : user->lpdata->cols;
   if (end >= begin && !api_check_range(env, "ZLVgetcallbackincumbent", begin, end, 0, n)) return 1200;
   MipIncumbentStore *store = run->state->incumbent;
   if (store == nullptr || !mipincum_has_solution(store)) return 1217;

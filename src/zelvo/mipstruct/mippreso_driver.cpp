@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
@@ -108,6 +109,8 @@ bool has_special_data(ZLVENV *env, ZLVLP *lp) {
 }
 
 bool carries_extra_columns(const ZLVLP *lp) { return lp->lpdata->wcols > lp->lpdata->cols; }
+
+bool has_indicators(const ZLVLP *lp) { return lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0; }
 
 // The lattice passes: on unless internal parameter 2146 is negative (they
 // make the state's lattice table when it has none).
@@ -611,7 +614,8 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
       r.saved_dependency = 0;
       int state_mode = mode;
-      if (mode == 0 && carries_extra_columns(lp)) state_mode = 1;
+      // Extra columns and indicator constraints keep the state in mode 1.
+      if (mode == 0 && (carries_extra_columns(lp) || has_indicators(lp))) state_mode = 1;
       const bool benders = load_link_benders_usable(lp) != 0;
       status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 1);
       PresolveState *ps = lp->presolve;

@@ -623,9 +623,9 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   if (working_out != nullptr) *working_out = nullptr;
   if (aggregated_out != nullptr) *aggregated_out = 0;
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
-  // The quadratic constraints of a mixed-integer problem have no presolve
-  // here; a continuous problem's go into the cone form of its state.
-  if (load_link_qc_count(lp) > 0 && ouris_is_mip(lp)) return 1811;
+  // A mixed-integer problem's quadratic constraints are carried by its
+  // copy as they are (the linearisation appends rows and columns only);
+  // a continuous problem's go into the cone form of its state.
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;

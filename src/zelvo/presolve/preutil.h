@@ -331,8 +331,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
 // empty general-constraint block released; general or indicator
 // constraints answer 1811), else a working copy with its general
 // constraints linearised, whose reformulation records move to the problem
-// (caller_flag 2: with the presolve switch off). Quadratic constraints
-// answer 1811. 1117 (copy status 103) for crossing bounds.
+// (caller_flag 2: with the presolve switch off); the copy keeps the
+// problem's quadratic constraints. 1117 (copy status 103) for crossing
+// bounds.
 int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
                             int32_t *aggregated_out);
 // Drops the problem's presolve state and its presolve-extension hooks;
