@@ -202,7 +202,9 @@ TEST_F(WorkingCopyLegacy, HeuristicSolutionInTheModelsColumnsIsTaken) {
   for (int reduced : {1, 0})
     for (int presolve : {1, 0}) {
       SCOPED_TRACE("reduced " + std::to_string(reduced) + " presolve " + std::to_string(presolve));
-      if (lp != nullptr) ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+      if (lp != nullptr) {
+        ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+      }
       int status = 0;
       lp = ZLVcreateprob(handle, &status, "copy");
       ASSERT_EQ(status, 0);
@@ -259,7 +261,9 @@ TEST_F(WorkingCopyLegacy, CallbacksSeeTheModelsColumnsAndReachTheOptimum) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(1, c.kind) + " reduced " + std::to_string(c.reduced) + " presolve " +
                  std::to_string(c.presolve) + " threads " + std::to_string(c.threads));
-    if (lp != nullptr) ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    if (lp != nullptr) {
+      ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    }
     int status = 0;
     lp = ZLVcreateprob(handle, &status, "copy");
     ASSERT_EQ(status, 0);
@@ -284,9 +288,15 @@ TEST_F(WorkingCopyLegacy, CallbacksSeeTheModelsColumnsAndReachTheOptimum) {
     EXPECT_NEAR(x[0], std::min(x[1], x[2]), 1e-6);
     EXPECT_EQ(seen.faults, 0) << seen.first;
     EXPECT_GT(seen.calls, 0);
-    if (c.kind == 'l') EXPECT_GT(seen.rows, 0);
-    if (c.kind == 'i') EXPECT_GT(seen.rejected, 0);
-    if (c.kind == 'b') EXPECT_GT(seen.branched, 0);
+    if (c.kind == 'l') {
+      EXPECT_GT(seen.rows, 0);
+    }
+    if (c.kind == 'i') {
+      EXPECT_GT(seen.rejected, 0);
+    }
+    if (c.kind == 'b') {
+      EXPECT_GT(seen.branched, 0);
+    }
     EXPECT_EQ(ZLVgetnumcols(handle, lp), kN);
   }
   ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(handle, nullptr, nullptr), 0);

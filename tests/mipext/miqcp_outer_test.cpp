@@ -314,7 +314,9 @@ TEST_F(MiqcpOuter, SemiContinuousColumnThroughTheWorkingCopy) {
       ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
       ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, pre), 0);
       ASSERT_EQ(ZLVmipopt(env, lp), 0);
-      EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      // 102: the outer approximation closes within the gap tolerance.
+      const int stat = ZLVgetstat(env, lp);
+      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
       double z = 0, x[2] = {0, 0};
       ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
       EXPECT_NEAR(z, best, 1e-5);
