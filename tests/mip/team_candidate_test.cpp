@@ -215,6 +215,63 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
   expect_solution(expected);
 }
 
+// Beside the root: the root-cut and b&c workers (hidden 2138 at 8, 2 and
+// both) search clones that keep the candidate context. With no tree after
+// the root (node limit 0), candidates asked on threads other than the
+// solve's are the workers'; their rejections hold in the clones, every
+// incumbent the master takes from them holds the hidden rows, and two
+// deterministic runs repeat.
+struct RootSeen : Seen {
+  std::thread::id main = std::this_thread::get_id();
+  int elsewhere = 0;
+};
+
+int enforce_hidden_counted(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *s = static_cast<RootSeen *>(h);
+  if (id == ZLVCB_CTX_CANDIDATE && std::this_thread::get_id() != s->main) {
+    std::lock_guard<std::mutex> hold(s->lock);
+    ++s->elsewhere;
+  }
+  return enforce_hidden(ctx, id, h);
+}
+
+TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
+  const double expected = reference();
+  for (int kinds : {2, 8, 10}) {
+    SCOPED_TRACE("2138 = " + std::to_string(kinds));
+    struct Run {
+      int stat = 0;
+      double z = 0;
+      int elsewhere = 0;
+    } runs[2];
+    for (Run &r : runs) {
+      build(false);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 4), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, kinds), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+      RootSeen seen;
+      ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, enforce_hidden_counted, &seen), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors << seen.first;
+      EXPECT_EQ(seen.faults, 0) << seen.first;
+      r.stat = ZLVgetstat(handle, lp);
+      r.elsewhere = seen.elsewhere;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &r.z), 0);
+      EXPECT_LE(r.z, expected + 1e-6);
+      std::vector<double> x(kN);
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+      for (int k = 0; k < kHidden; ++k) EXPECT_LE(hidden_activity(k, x), kHiddenRhs + 1e-6) << "hidden row " << k;
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, 0), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 0), 0);
+    }
+    EXPECT_GT(runs[0].elsewhere, 0);
+    EXPECT_EQ(runs[0].stat, runs[1].stat);
+    EXPECT_EQ(runs[0].z, runs[1].z);
+    EXPECT_EQ(runs[0].elsewhere, runs[1].elsewhere);
+  }
+}
+
 // The workers of a team call the relaxation and branching contexts.
 TEST_F(TeamCandidate, NodeContextsRunInTheWorkers) {
   build(false);
