@@ -60,6 +60,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -616,6 +617,14 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
   return st;
 }
 
+// The bounds the indicator constraints imply once the exchanged global
+// bounds fix their indicators.
+void indicator_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  IndicatorSet *ind = lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  if (ind != nullptr && ind->count > 0 && state->glb != nullptr && state->gub != nullptr)
+    mipivar_propagate_bounds(env, nullptr, ind, state->glb, state->gub, nullptr, 0, 1);
+}
+
 void free_clone(RootWorker *w) {
   ZLVENV *c = w->child;
   if (MipData *md = w->md) {
@@ -715,6 +724,7 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   MipRunContext run;
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
+  if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
   return st;
@@ -734,6 +744,7 @@ int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void 
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, w->plan, node, 0,
                                kCode[w->kind]);
   w->in_sync = 0;
+  if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
   return st;
