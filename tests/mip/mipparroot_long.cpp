@@ -1,7 +1,7 @@
 // Parallel root and before-LP workers at four threads: every small MIPLIB 3
 // model ends at its optimum or a consistent limit status, and with hidden
 // 2138 at 8 (root-cut worker only), 2 (b&c worker only) or 4 (feasibility
-// worker only) deterministic runs repeat.
+// worker only) deterministic runs at 2, 3 and 4 threads repeat.
 #include <string>
 
 #include "mip/miplib3_check.h"
@@ -19,7 +19,7 @@ class ParRootKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(ParRootKinds, RepeatsWithOneWorkerKind) {
   for (const char *name : {"p0201", "misc03", "enigma"}) {
-    for (int threads : {2, 4}) {
+    for (int threads : {2, 3, 4}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
       const std::vector<std::pair<int, int>> params = {{2138, GetParam()}};
       const miplib3::DetRun a = miplib3::det_solve(name, threads, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
