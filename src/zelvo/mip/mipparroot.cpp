@@ -288,6 +288,10 @@ int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   NodeLpOutcome trouble{0, -1};
   int st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
   if (st != 0 || state->root == nullptr || !ouris_has_basis(node)) return st;
+  // The selection reads the worker context through the node LP's MIP
+  // data; a node LP without one gets one for the call.
+  const bool lent = node->mipdata == nullptr;
+  if (lent && (st = mip_newmipdata(env, &node->mipdata, 0)) != 0) return st;
   callback_call_info_hook(env, 18);
   BranchRecord *records = nullptr;
   int32_t capacity = 0, made = 0;
@@ -298,6 +302,7 @@ int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   mipbb_endrunctx(env, &run);
   callback_call_info_hook(env, 19);
   mipbrnch_freebranches(env, &records, capacity);
+  if (lent) mip_freemipdata(env, node);
   return st;
 }
 
