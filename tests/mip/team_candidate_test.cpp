@@ -3,6 +3,8 @@
 // search asks it, and the rows of its rejections reach every worker, so
 // that the incumbent holds the hidden rows and the optimum is the one of
 // the model with them.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -221,18 +223,25 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
 // solve's are the workers'; their rejections hold in the clones, every
 // incumbent the master takes from them holds the hidden rows, and two
 // deterministic runs repeat.
+// Calls overlapping in time are counted too: the library calls the
+// callback from one thread at a time, the workers' as the master's.
 struct RootSeen : Seen {
   std::thread::id main = std::this_thread::get_id();
   int elsewhere = 0;
+  std::atomic<int> inside{0}, overlaps{0};
 };
 
 int enforce_hidden_counted(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   auto *s = static_cast<RootSeen *>(h);
+  if (s->inside.fetch_add(1) > 0) ++s->overlaps;
   if (id == ZLVCB_CTX_CANDIDATE && std::this_thread::get_id() != s->main) {
     std::lock_guard<std::mutex> hold(s->lock);
     ++s->elsewhere;
   }
-  return enforce_hidden(ctx, id, h);
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const int r = enforce_hidden(ctx, id, h);
+  s->inside.fetch_sub(1);
+  return r;
 }
 
 TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
@@ -254,6 +263,7 @@ TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
       ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, enforce_hidden_counted, &seen), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors << seen.first;
       EXPECT_EQ(seen.faults, 0) << seen.first;
+      EXPECT_EQ(seen.overlaps.load(), 0);
       r.stat = ZLVgetstat(handle, lp);
       r.elsewhere = seen.elsewhere;
       ASSERT_EQ(ZLVgetobjval(handle, lp, &r.z), 0);

@@ -25,6 +25,8 @@
 // found; the b&c worker exchanges incumbents and bounds; the feasibility
 // worker exchanges incumbents and bounds from its local search and gives
 // the point of its sub-solve.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -118,6 +120,12 @@ struct ParallelRootRecord {
   MipSyncExchange *exchange;
   MipSyncPlan *master;
   DetClock *master_clock;  // the master's tick counter
+  // The generic callback is called by one thread at a time while the
+  // workers run, as in a team (none in opportunistic mode): the mutex the
+  // workers' environments take from the master's, and the one it replaces.
+  pthread_mutex_t cb_mutex;
+  pthread_mutex_t *saved_cb_mutex;
+  int32_t cb_mutex_set;
   RootWorker workers[3];
 };
 
@@ -803,6 +811,15 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     mipsync_plan_set_items(R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
     mipsync_plan_set_main(R->master, 1);
   }
+  if (st == 0 && env->callback_mutex == nullptr && zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
+    if (pthread_mutex_init(&R->cb_mutex, nullptr) != 0) {
+      st = 1234;
+    } else {
+      R->saved_cb_mutex = env->callback_mutex;
+      env->callback_mutex = &R->cb_mutex;
+      R->cb_mutex_set = 1;
+    }
+  }
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
   // The root-cut and b&c workers need cuts at the caller's settings.
@@ -904,6 +921,11 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     if (merge && st == 0 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) && w.status != 9034 &&
         w.status != -9034)
       st = w.status;
+  }
+  if (R->cb_mutex_set) {
+    env->callback_mutex = R->saved_cb_mutex;
+    pthread_mutex_destroy(&R->cb_mutex);
+    R->cb_mutex_set = 0;
   }
   {
     DetUncostedScope uncosted(env);
