@@ -222,7 +222,8 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
 // the root (node limit 0), candidates asked on threads other than the
 // solve's are the workers'; their rejections hold in the clones, every
 // incumbent the master takes from them holds the hidden rows, and two
-// deterministic runs repeat.
+// deterministic runs end the same (how many calls a worker makes before
+// the master stops it depends on timing).
 // Calls overlapping in time are counted too: the library calls the
 // callback from one thread at a time, the workers' as the master's.
 struct RootSeen : Seen {
@@ -278,7 +279,6 @@ TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
     EXPECT_GT(runs[0].elsewhere, 0);
     EXPECT_EQ(runs[0].stat, runs[1].stat);
     EXPECT_EQ(runs[0].z, runs[1].z);
-    EXPECT_EQ(runs[0].elsewhere, runs[1].elsewhere);
   }
 }
 
