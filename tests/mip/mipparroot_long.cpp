@@ -1,7 +1,7 @@
 // Parallel root and before-LP workers at four threads: every small MIPLIB 3
 // model ends at its optimum or a consistent limit status, and with hidden
 // 2138 at 8 (root-cut worker only), 2 (b&c worker only) or 4 (feasibility
-// worker only) deterministic runs repeat.
+// worker only) deterministic runs at 2, 3 and 4 threads repeat.
 #include <string>
 
 #include "mip/miplib3_check.h"
@@ -19,7 +19,7 @@ class ParRootKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(ParRootKinds, RepeatsWithOneWorkerKind) {
   for (const char *name : {"p0201", "misc03", "enigma"}) {
-    for (int threads : {2, 4}) {
+    for (int threads : {2, 3, 4}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
       const std::vector<std::pair<int, int>> params = {{2138, GetParam()}};
       const miplib3::DetRun a = miplib3::det_solve(name, threads, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
@@ -30,5 +30,24 @@ TEST_P(ParRootKinds, RepeatsWithOneWorkerKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hidden2138, ParRootKinds, ::testing::Values(8, 2, 4));
+
+// The feasibility worker alone (hidden 2138 at 4, no before-LP stages so
+// that the root starts without an incumbent) by its flags: the default
+// (0 reads as 63), local search alone with its early end (0x29), the
+// zero-objective sub-solve alone (0x6), the sub-solve on the true
+// objective repeated at each solution (0x4) and doubled work with both
+// phases (0x1c). misc03 is pure 0-1 after presolve, so the local search
+// runs; every form ends at the optimum and repeats.
+TEST(ParRootFeasFlags, EveryFormEndsAtTheOptimumAndRepeats) {
+  for (int flags : {0, 0x29, 0x6, 0x4, 0x1c}) {
+    SCOPED_TRACE("2209 = " + std::to_string(flags));
+    const std::vector<std::pair<int, int>> params = {{2138, 4}, {2149, -1}, {2209, flags}};
+    const miplib3::DetRun a = miplib3::det_solve("misc03", 4, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
+    const miplib3::DetRun b = miplib3::det_solve("misc03", 4, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
+    EXPECT_EQ(a.stat, 101);
+    EXPECT_NEAR(a.obj, 3360, 1e-6);
+    miplib3::expect_same_run(a, b);
+  }
+}
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Root bound store: thresholds, updates, clones and synchronisation, and
 // the fixings a better cutoff makes in the global bounds; reduced-cost
-// fixing at the root and at a node; implication fixing over a binary
-// implication graph.
+// fixing at the root and at a node; root propagation and the branching
+// selection at the root; implication fixing over a binary implication
+// graph.
 #include <cmath>
 #include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprcfix.h"
@@ -225,6 +227,30 @@ TEST_F(RcFixLpTest, RootPropagationInstallsPendingAndGlobalBounds) {
   EXPECT_EQ(lpub(0), 0);
   EXPECT_EQ(node->solstat, 1);
   EXPECT_DOUBLE_EQ(w->node_obj, 0.5);
+}
+
+// Branching selection at the root for its side effects, on a search whose
+// node LP holds no MIP data of its own (the master's): the selection runs
+// under strong branching on the fractional y (0.5), and no branch stays on
+// the root LP, which solves to the same 0.5 within the model's bounds.
+TEST_F(RcFixLpTest, RootBranchingLeavesNoBranchOnTheRootLp) {
+  solve();
+  if (st->root == nullptr) {
+    st->root = mipnode_new(env);
+    ASSERT_NE(st->root, nullptr);
+  }
+  ASSERT_EQ(node->mipdata, nullptr);
+  w->var_select = 3;
+  ASSERT_EQ(mipparroot_root_branching(env, lp, st, w, nullptr), 0) << errors;
+  EXPECT_EQ(node->mipdata, nullptr);
+  double lb = -1;
+  ASSERT_EQ(ZLVgetlb(handle, node, &lb, 1, 1), 0);
+  EXPECT_EQ(lb, 0);
+  EXPECT_EQ(lpub(1), 10);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  EXPECT_DOUBLE_EQ(w->node_obj, 0.5);
+  mipnode_free(env, &st->root);
 }
 
 TEST_F(RcFixLpTest, ThresholdsFromANodeCountItsFixedColumns) {

@@ -3,6 +3,8 @@
 // search asks it, and the rows of its rejections reach every worker, so
 // that the incumbent holds the hidden rows and the optimum is the one of
 // the model with them.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -213,6 +215,71 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
       << errors;
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   expect_solution(expected);
+}
+
+// Beside the root: the root-cut and b&c workers (hidden 2138 at 8, 2 and
+// both) search clones that keep the candidate context. With no tree after
+// the root (node limit 0), candidates asked on threads other than the
+// solve's are the workers'; their rejections hold in the clones, every
+// incumbent the master takes from them holds the hidden rows, and two
+// deterministic runs end the same (how many calls a worker makes before
+// the master stops it depends on timing).
+// Calls overlapping in time are counted too: the library calls the
+// callback from one thread at a time, the workers' as the master's.
+struct RootSeen : Seen {
+  std::thread::id main = std::this_thread::get_id();
+  int elsewhere = 0;
+  std::atomic<int> inside{0}, overlaps{0};
+};
+
+int enforce_hidden_counted(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *s = static_cast<RootSeen *>(h);
+  if (s->inside.fetch_add(1) > 0) ++s->overlaps;
+  if (id == ZLVCB_CTX_CANDIDATE && std::this_thread::get_id() != s->main) {
+    std::lock_guard<std::mutex> hold(s->lock);
+    ++s->elsewhere;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const int r = enforce_hidden(ctx, id, h);
+  s->inside.fetch_sub(1);
+  return r;
+}
+
+TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
+  const double expected = reference();
+  for (int kinds : {2, 8, 10}) {
+    SCOPED_TRACE("2138 = " + std::to_string(kinds));
+    struct Run {
+      int stat = 0;
+      double z = 0;
+      int elsewhere = 0;
+    } runs[2];
+    for (Run &r : runs) {
+      build(false);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 4), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, kinds), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+      RootSeen seen;
+      ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, enforce_hidden_counted, &seen), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors << seen.first;
+      EXPECT_EQ(seen.faults, 0) << seen.first;
+      EXPECT_EQ(seen.overlaps.load(), 0);
+      r.stat = ZLVgetstat(handle, lp);
+      r.elsewhere = seen.elsewhere;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &r.z), 0);
+      EXPECT_LE(r.z, expected + 1e-6);
+      std::vector<double> x(kN);
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+      for (int k = 0; k < kHidden; ++k) EXPECT_LE(hidden_activity(k, x), kHiddenRhs + 1e-6) << "hidden row " << k;
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, 0), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 0), 0);
+    }
+    EXPECT_GT(runs[0].elsewhere, 0);
+    EXPECT_EQ(runs[0].stat, runs[1].stat);
+    EXPECT_EQ(runs[0].z, runs[1].z);
+  }
 }
 
 // The workers of a team call the relaxation and branching contexts.

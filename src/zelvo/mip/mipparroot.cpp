@@ -12,7 +12,9 @@
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -274,6 +276,33 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   int st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &tightened);
   NodeLpOutcome trouble{0, -1};
   if (st == 0 && tightened) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+  return st;
+}
+
+int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, void *) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr || state == nullptr ||
+      w == nullptr || lp->presolved == nullptr)
+    return 1004;
+  ZLVLP *node = lp->presolved;
+  MipData *md = lp->mipdata;
+  NodeLpOutcome trouble{0, -1};
+  int st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+  if (st != 0 || state->root == nullptr || !ouris_has_basis(node)) return st;
+  // The selection reads the worker context through the node LP's MIP
+  // data; a node LP without one gets one for the call.
+  const bool lent = node->mipdata == nullptr;
+  if (lent && (st = mip_newmipdata(env, &node->mipdata, 0)) != 0) return st;
+  callback_call_info_hook(env, 18);
+  BranchRecord *records = nullptr;
+  int32_t capacity = 0, made = 0;
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, lp, lp, state, node, md, 0);
+  st = mipbb_select_branching(env, state, node, w, lp->lpdata->ctype, lp->lpdata->sos, state->root, &records,
+                              &capacity, &made, &run);
+  mipbb_endrunctx(env, &run);
+  callback_call_info_hook(env, 19);
+  mipbrnch_freebranches(env, &records, capacity);
+  if (lent) mip_freemipdata(env, node);
   return st;
 }
 

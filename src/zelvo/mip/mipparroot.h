@@ -77,6 +77,12 @@ int mipopt_restart_test(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int early
 // useless. 0 or 1001.
 int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state);
 
+// Branching-variable selection at the root of lp's search for what it
+// leaves in the search state (strong-branching fixings, pseudo-costs): the
+// root LP solved again, the selection and set branching run on it, the
+// branches dropped. w is the search's worker context; runrec unused.
+int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, void *runrec);
+
 // Pending root bound changes of the worker into the global bounds, and the
 // global bounds into the root LP, re-solved when they tightened it.
 int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md);

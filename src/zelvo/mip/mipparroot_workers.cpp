@@ -2,17 +2,20 @@
 // worker and a b&c worker on child environments, and the exchange through
 // which their incumbents, bounds and cuts reach the master.
 //
-// The feasibility worker solves a copy of the working problem as a
-// sub-solve of its own (a local search of a pure 0-1 copy first, then the
-// copy with a zero objective and a solution limit of one) under a
-// deterministic budget. The root-cut and b&c workers work on clones of the
+// The feasibility worker works on a copy of the working problem by its
+// flags (hidden 2209): a local search of a pure 0-1 copy on a search state
+// of its own, then a sub-solve of the copy with a solution limit of one
+// (with a zero objective by default) under a deterministic budget. The
+// root-cut and b&c workers work on clones of the
 // master's search: a copy of the working problem holding a copy of the
 // master's node LP (with its basis and solution), a MIP data block with a
 // worker context made from the child's parameters, and a copy of the
 // master's search state. The root-cut worker runs root node processing with
 // a seed of its own and exchanges after every cut round; the b&c worker
-// solves the root LP, runs the repair schedule and then branch and cut with
-// all cuts off, exchanging when its incumbent or bound moved enough. All of
+// solves the root LP, runs the repair schedule and, under pseudo-cost or
+// strong branching, a branching selection at the root, then branch and cut
+// with all cuts off, exchanging when its incumbent or bound moved enough.
+// A generic callback's candidate context goes with every copy. All of
 // them work in the master's columns, so their incumbents, global bounds and
 // cuts mean the same to the master. Every participant moves them through
 // the exchange under a plan of its own: the master (main role) pulls
@@ -20,7 +23,10 @@
 // worker's cuts when that worker's root bound beats its own; the root-cut
 // worker (supplier role) refills the exchange's cut list with the cuts it
 // found; the b&c worker exchanges incumbents and bounds; the feasibility
-// worker gives its point.
+// worker exchanges incumbents and bounds from its local search and gives
+// the point of its sub-solve.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -56,6 +62,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -87,6 +94,12 @@ struct RootWorker {
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
   double last_z;      // the b&c worker's incumbent and bound at its last exchange
   double last_b;
+  // The feasibility worker's flags (hidden 2209, 63 when 0) and the best
+  // objectives of its local search and of its solution-limited sub-solve
+  // (NaN until one is found).
+  int32_t flags;
+  double ls_obj;
+  double mip_obj;
   // The root-cut and b&c workers' clone of the master's search: the node
   // LP and MIP data block that the copy holds while the worker runs, and
   // the copy of the master's run statistics its search state counts into.
@@ -107,6 +120,12 @@ struct ParallelRootRecord {
   MipSyncExchange *exchange;
   MipSyncPlan *master;
   DetClock *master_clock;  // the master's tick counter
+  // The generic callback is called by one thread at a time while the
+  // workers run, as in a team (none in opportunistic mode): the mutex the
+  // workers' environments take from the master's, and the one it replaces.
+  pthread_mutex_t cb_mutex;
+  pthread_mutex_t *saved_cb_mutex;
+  int32_t cb_mutex_set;
   RootWorker workers[3];
 };
 
@@ -122,7 +141,7 @@ constexpr int32_t kCode[3] = {56, 58, 57};  // b&c, feasibility, root cut
 // on the exchange's problem (the plan's force).
 int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
   if (w->plan == nullptr || state == nullptr) return 0;
-  ZLVLP *problem = w->kind == kFeas ? nullptr : w->clone;
+  ZLVLP *problem = w->kind == kFeas && w->plan->force == -1 ? nullptr : w->clone;
   return mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0, kCode[w->kind]);
 }
 
@@ -174,13 +193,15 @@ bool local_search_applies(const ZLVLP *lp) {
 // The feasibility worker's local search on its copy (with the copy's true
 // objective) before its solution-limited sub-solve: up to ten rounds,
 // rounds 0, 1, 4, 5, 8 and 9 from start mode 1 and the others from start
-// mode 2, each announced to the generic callback's thread contexts. The
-// first point found is given to the exchange at once and ends the search;
-// so does a round with nothing left to try.
+// mode 2, each announced to the generic callback's thread contexts. A
+// point found lowers the worker's best objective and is given to the
+// exchange at once unless flag 0x1 is set without 0x20; with flag 0x1 it
+// ends the search. A round with nothing left to try ends it too.
 int feas_local_search(ZLVENV *env, RootWorker *w) {
   ZLVLP *lp = w->clone;
   MipSearchState *state = w->ls;
-  zlvparams_set_long(env, 2183, 16);
+  const int32_t f = w->flags;
+  if ((f & 0x1) != 0) zlvparams_set_long(env, 2183, 16);
   int32_t flags = 0;
   int st = beforelpheur_prepare_problem(env, lp, state, &flags);
   if (st == 0) {
@@ -196,7 +217,7 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
       mipheur5_ls_defaults(env, &opt);
       opt.start_mode = (r % 4) < 2 ? 1 : 2;
       // The violation threshold of a stalled descent grows with the rows.
-      opt.tune2 = -1.0 / (0.01 * double(std::max(lp->lpdata->rows, 1)));
+      if ((f & 0x1) != 0) opt.tune2 = -1.0 / (0.01 * double(std::max(lp->lpdata->rows, 1)));
       if (up && (st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0)) != 0) break;
       int applicable = 0, found = 0;
       double z = 1e75;
@@ -204,10 +225,13 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
       if (down) callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
       if (st != 0) break;
       if (found) {
-        w->in_sync = 1;
-        st = mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0, kCode[kFeas]);
-        w->in_sync = 0;
-        break;
+        if (std::isnan(w->ls_obj) || z < w->ls_obj) w->ls_obj = z;
+        if ((f & 0x1) == 0 || (f & 0x20) != 0) {
+          w->in_sync = 1;
+          st = mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0, kCode[kFeas]);
+          w->in_sync = 0;
+        }
+        if ((f & 0x1) != 0) break;
       }
       if (!applicable) break;
     }
@@ -216,6 +240,49 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
   beforelpheur_release_problem(env, lp, state, flags);
   // A stop by the master or a callback ends the search quietly.
   if (st == 113 || st == 114) st = 0;
+  return st;
+}
+
+// The feasibility worker's solution-limited sub-solve (flag 0x4): the copy
+// solved with a solution limit of one, primal simplex at the root and no
+// cuts. With flag 0x2 the copy's objective is zero, its cutoffs are open
+// and it only gives its point (objective recomputed on the exchange's
+// problem); otherwise it keeps the objective and the caller's cutoffs,
+// exchanges incumbents, bounds and counters and gives its pending
+// solutions, and solves again after each exchange while it stops at the
+// solution limit and flags 0x1 and 0x2 are clear. The status is the last
+// sub-solve's.
+int feas_limited_solve(ZLVENV *env, RootWorker *w) {
+  const int32_t f = w->flags;
+  zlvparams_set_int(env, ZLV_PARAM_STARTALG, 1);
+  zlvparams_set_long(env, ZLV_PARAM_CUTPASS, -1);
+  if ((f & 0x2) != 0) {
+    mipsync_plan_set_items(w->plan, MIPSYNC_INCUMBENTS | MIPSYNC_GIVE_PENDING);
+    mipsync_plan_set_force(w->plan, -1);
+    const int rs = uchange_replace_objective(env, w->clone);
+    if (rs != 0) return rs;
+    zlvparams_set_dbl(env, ZLV_PARAM_CUTLO, -1e75);
+    zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1e75);
+  } else {
+    mipsync_plan_set_items(w->plan, (mipsync_plan_items(w->plan) | MIPSYNC_GIVE_PENDING) & ~MIPSYNC_TAKE_PENDING);
+  }
+  int st = 0;
+  for (;;) {
+    zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, 1);
+    st = stubs_run_mipopt(env, w->clone, nullptr);
+    MipSearchState *state = w->clone->mipdata != nullptr ? w->clone->mipdata->search : nullptr;
+    if (st == 0 && state != nullptr && mipincum_has_solution(state->incumbent) != 0) {
+      const double z = mipincum_get_sol_objective(state->incumbent);
+      if (std::isnan(w->mip_obj) || z < w->mip_obj) w->mip_obj = z;
+    }
+    if (st != 0 || w->clone->solstat != 104 || (f & 0x3) != 0 || state == nullptr ||
+        std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0)
+      break;
+    w->in_sync = 1;
+    st = worker_sync(env, w, state);
+    w->in_sync = 0;
+    if (st != 0) break;
+  }
   return st;
 }
 
@@ -230,7 +297,7 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
 struct DoubledWork {
   DetClock *clock = nullptr;
   DoubledWork(ZLVENV *env, const RootWorker *w) {
-    DetClock *c = w->kind == kFeas ? detmt_env_clock(env) : nullptr;
+    DetClock *c = w->kind == kFeas && (w->flags & 0x10) != 0 ? detmt_env_clock(env) : nullptr;
     if (c != nullptr && c != w->rec->master_clock && c != detmt_dummy_clock()) {
       clock = c;
       ++clock->shift;
@@ -308,9 +375,18 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
     if (st == 101 || st == 102) st = 0;
     if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);
   }
-  // The worker goes from its root straight into the tree; it exchanges
-  // first only when the repair schedule found a point to share.
-  if (st == 0 && found) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
+  // Under pseudo-cost or strong branching a selection at the root fills
+  // the search's pseudo-costs and fixings before the tree; the root LP is
+  // solved again over them. Otherwise the worker exchanges before the tree
+  // only when the repair schedule found a point to share.
+  bool share = found != 0;
+  if (st == 0 && state->root != nullptr && ouris_has_basis(w->node) &&
+      (cw->var_select == 2 || cw->var_select == 3)) {
+    st = mipparroot_root_branching(env, w->clone, state, cw, nullptr);
+    if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);
+    share = true;
+  }
+  if (st == 0 && share) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
   if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
     st = mipbb_run(env, w->clone, w->clone, &state->root);
   callback_set_mip_event_hook(env, nullptr, nullptr);
@@ -342,29 +418,23 @@ int worker_task(ZLVENV *env, void *data) {
     w->status = st;
     return 0;
   }
-  // The feasibility worker searches its copy locally first, then solves it
-  // with a zero objective for a first solution.
-  {
-    int ls = w->ls != nullptr ? feas_local_search(env, w) : 0;
-    if (ls == 0) ls = uchange_replace_objective(env, w->clone);
-    if (ls != 0) {
-      w->status = ls == 1001 || ls == -1001 ? ls : 0;
-      callback_set_mip_event_hook(env, nullptr, nullptr);
-      if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
-        callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
-      return 0;
-    }
-  }
-  int st = stubs_run_mipopt(env, w->clone, nullptr);
+  // The feasibility worker by its flags: the local search of a pure 0-1
+  // copy (0x8), then the solution-limited sub-solve (0x4). The feasibility
+  // relaxation (0x40) runs as switched off.
+  int st = 0;
+  if ((w->flags & 0x8) != 0 && w->ls != nullptr) st = feas_local_search(env, w);
+  const bool solved = st == 0 && (w->flags & 0x4) != 0;
+  if (solved) st = feas_limited_solve(env, w);
   callback_set_mip_event_hook(env, nullptr, nullptr);
-  // A sub-solve that ended by itself gives its result once more; one the
+  // A worker that ended by itself gives its result once more; one the
   // master stopped has nothing the master would still read.
-  const bool stopped = std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0;
-  MipSearchState *state = w->clone->mipdata != nullptr ? w->clone->mipdata->search : nullptr;
+  MipSearchState *state = solved && w->clone->mipdata != nullptr ? w->clone->mipdata->search : w->ls;
   int fin = 0;
-  if (!stopped && state != nullptr && (st == 0 || mipparroot_is_abort(st, env, w->clone))) {
+  if (!stopped(w) && state != nullptr && (st == 0 || mipparroot_is_abort(st, env, w->clone))) {
     w->in_sync = 1;
-    fin = worker_sync(env, w, state);
+    fin = state == w->ls ? mipsync_synchronize(env, w->rec->exchange, state, w->clone, nullptr, w->plan, nullptr, 0,
+                                               kCode[kFeas])
+                         : worker_sync(env, w, state);
     w->in_sync = 0;
     if (fin == 114) fin = 0;
   }
@@ -388,12 +458,9 @@ bool side_conditions(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
   if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
   f = nullptr;
   if (mipuctrl_getincumbentcb(env, &f, nullptr) == 0 && f != nullptr) return true;
-  // Callbacks that steer the search (candidates, relaxations, branching)
-  // see the master's search only: a worker's copy would close the root
-  // behind their back, and a candidate rejection's rows would stay there.
-  const GenericCallback *g = callback_problem_generic(lp);
-  const uint64_t steer = uint64_t(ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
-  if (g != nullptr && g->func != nullptr && (g->mask & steer) != 0) return true;
+  // A generic callback's candidate context goes with the copies (their
+  // searches reject candidates as the master's does); its relaxation and
+  // branching contexts stay with the master's search.
   return zlvparams_int_or(env, 2112, 1) == 0;
 }
 
@@ -480,11 +547,6 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
     zlvparams_set_dbl(c, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(budget));
     zlvparams_set_int(c, ZLV_PARAM_PREIND, 0);
     zlvparams_set_long(c, 2178, 0);
-    zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1);
-    zlvparams_set_int(c, ZLV_PARAM_STARTALG, 1);
-    zlvparams_set_long(c, ZLV_PARAM_CUTPASS, -1);
-    zlvparams_set_dbl(c, ZLV_PARAM_CUTLO, -1e75);
-    zlvparams_set_dbl(c, ZLV_PARAM_CUTUP, 1e75);
   } else if (kind == kCut) {
     for (int id : kCutWorkerParams) copy_param(c, env, id);
     for (int id : {2132, 2141})
@@ -561,6 +623,14 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
   st = mippack_attach(c, w->clone, &info);
   if (st == 0) w->packing = 1;
   return st;
+}
+
+// The bounds the indicator constraints imply once the exchanged global
+// bounds fix their indicators.
+void indicator_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  IndicatorSet *ind = lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  if (ind != nullptr && ind->count > 0 && state->glb != nullptr && state->gub != nullptr)
+    mipivar_propagate_bounds(env, nullptr, ind, state->glb, state->gub, nullptr, 0, 1);
 }
 
 void free_clone(RootWorker *w) {
@@ -662,6 +732,7 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   MipRunContext run;
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
+  if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
   return st;
@@ -681,6 +752,7 @@ int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void 
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, w->plan, node, 0,
                                kCode[w->kind]);
   w->in_sync = 0;
+  if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
   return st;
@@ -739,6 +811,15 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     mipsync_plan_set_items(R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
     mipsync_plan_set_main(R->master, 1);
   }
+  if (st == 0 && env->callback_mutex == nullptr && zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
+    if (pthread_mutex_init(&R->cb_mutex, nullptr) != 0) {
+      st = 1234;
+    } else {
+      R->saved_cb_mutex = env->callback_mutex;
+      env->callback_mutex = &R->cb_mutex;
+      R->cb_mutex_set = 1;
+    }
+  }
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
   // The root-cut and b&c workers need cuts at the caller's settings.
@@ -763,8 +844,8 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     // Plans: the root-cut worker supplies cuts and exchanges everything but
     // the master's pending list; the b&c worker exchanges incumbents,
     // bounds, best bounds and counters and gives its pending list; the
-    // feasibility worker, whose copy has another objective, only gives its
-    // point (objective recomputed) and pending list.
+    // feasibility worker exchanges incumbents, bounds, best bounds and
+    // counters until its sub-solve sets its own plan.
     w.plan = mipsync_plan_new(env, nullptr, &st);
     if (st != 0) break;
     if (kind == kCut) {
@@ -773,8 +854,10 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     } else if (kind == kBc) {
       mipsync_plan_set_items(w.plan, 15 | MIPSYNC_GIVE_PENDING);
     } else {
-      mipsync_plan_set_items(w.plan, MIPSYNC_INCUMBENTS | MIPSYNC_GIVE_PENDING);
-      mipsync_plan_set_force(w.plan, -1);
+      // Its sub-solve sets its own plan (flags 0x2 and 0x4).
+      const int32_t f = zlvparams_int_or(env, 2209, 0);
+      w.flags = f == 0 ? 63 : f;
+      w.ls_obj = w.mip_obj = std::nan("");
     }
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);
@@ -782,7 +865,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     // the user's problem, through whose presolve the copy's points go.
     w.child->cb_context.problem = user != nullptr ? user : lp;
     if (st == 0 && kind != kFeas) st = setup_clone(env, R, &w);
-    if (st == 0 && kind == kFeas && local_search_applies(w.clone)) {
+    if (st == 0 && kind == kFeas && (w.flags & 0x8) != 0 && local_search_applies(w.clone)) {
       // The local search's state: a copy of the master's, read here on the
       // master's thread, charged to no clock.
       DetUncostedScope uncosted(env);
@@ -838,6 +921,11 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     if (merge && st == 0 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) && w.status != 9034 &&
         w.status != -9034)
       st = w.status;
+  }
+  if (R->cb_mutex_set) {
+    env->callback_mutex = R->saved_cb_mutex;
+    pthread_mutex_destroy(&R->cb_mutex);
+    R->cb_mutex_set = 0;
   }
   {
     DetUncostedScope uncosted(env);
