@@ -1,6 +1,7 @@
-// Conflicts that need SOS, indicator or piecewise-linear constraints: the
-// extended default groups name them, the general search switches them off
-// and on in its subproblem, and the written conflict keeps them.
+// Conflicts that need quadratic, SOS, indicator or piecewise-linear
+// constraints: the extended default groups name them, the general search
+// switches them off and on in its subproblem, and the written conflict
+// keeps them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,8 +179,7 @@ TEST(ConflictConstraints, ExcludedConstraintGivesNoConflict) {
 }
 
 // x, y in [-10, 10]; q0: x^2 + y^2 <= 1; r0: x + y >= 2 needs q0; r1:
-// x - y <= 5 is not needed. Bound propagation and presolve do not take
-// quadratic constraints: the automatic sequence goes on to the solves.
+// x - y <= 5 is not needed.
 void load_ball(Env &e) {
   const double obj[] = {1, 1};
   const double rhs[] = {2, 5};
@@ -229,6 +229,79 @@ TEST(ConflictConstraints, QuadraticallyConstrainedModelIsRefined) {
     EXPECT_EQ(ZLVgetstat(e.env, q), 3);
     ZLVfreeprob(e.env, &q);
     std::remove(file.c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// x in [2, 10], y in [-10, 10]; q0: x^2 + y^2 <= 1 needs the lower bound
+// of x; r0: x + y <= 5 and the other bounds are not needed.
+void load_disc(Env &e) {
+  const double obj[] = {1, 1};
+  const double rhs[] = {5};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1};
+  const int ind[] = {0, 0};
+  const double val[] = {1, 1};
+  const double lb[] = {2, -10}, ub[] = {10, 10};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const int qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(e.env, e.lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, "disc"), 0);
+}
+
+// Propagation, presolve and full solves each find the quadratic row and
+// the bound. With x integer the presolve of a mixed-integer problem refuses
+// quadratic constraints, so an explicit mode 3 answers 1811 (the automatic
+// sequence goes on to the next test).
+TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
+  const std::set<Member> want{{1, 0}, {4, 0}};
+  for (const bool integer : {false, true}) {
+    for (int mode : {0, 2, 3, 6}) {
+      SCOPED_TRACE(std::string(integer ? "miqcp" : "qcp") + " mode " + std::to_string(mode));
+      Env e;
+      load_disc(e);
+      if (integer) {
+        const char ctype[] = {'I', 'C'};
+        ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+      }
+      ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+      const int s = ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      if (integer && mode == 3) {
+        EXPECT_EQ(s, 1811);
+        EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+        continue;
+      }
+      ASSERT_EQ(s, 0);
+      EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+      EXPECT_EQ(members_in_conflict(e, mode == 2 || mode == 3), want);
+      // The model is unchanged: its quadratic constraint and the bound.
+      EXPECT_EQ(ZLVgetnumqconstrs(e.env, e.lp), 1);
+      double lb = 0;
+      ASSERT_EQ(ZLVgetlb(e.env, e.lp, &lb, 0, 0), 0);
+      EXPECT_EQ(lb, 2.0);
+      // The written conflict is the disc with x >= 2: infeasible.
+      const std::string file = "conflict_gc_disc.lp";
+      ASSERT_EQ(ZLVclpwrite(e.env, e.lp, file.c_str()), 0);
+      int st = 0;
+      ZLVLPptr q = ZLVcreateprob(e.env, &st, "back");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
+      EXPECT_EQ(ZLVgetnumqconstrs(e.env, q), 1);
+      EXPECT_EQ(ZLVgetnumrows(e.env, q), 0);
+      if (integer) {
+        EXPECT_EQ(ZLVmipopt(e.env, q), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, q), 103);
+      } else {
+        EXPECT_EQ(ZLVbaropt(e.env, q), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, q), 3);
+      }
+      ZLVfreeprob(e.env, &q);
+      std::remove(file.c_str());
+    }
   }
 }
 
