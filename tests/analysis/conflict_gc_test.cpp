@@ -305,4 +305,40 @@ TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
   }
 }
 
+// An error inside the search (the MIP presolve refusing the quadratic
+// constraint) leaves every neutralised setting as the caller had it.
+TEST(ConflictConstraints, SettingsReadTheSameAfterAnEngineError) {
+  Env e;
+  load_disc(e);
+  const char ctype[] = {'I', 'C'};
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 3);
+  const struct {
+    int id;
+    double v;
+  } dbl[] = {{ZLV_PARAM_CUTUP, 50}, {ZLV_PARAM_CUTLO, -50}, {ZLV_PARAM_OBJULIM, 1e6},
+             {ZLV_PARAM_OBJLLIM, -1e6}};
+  const struct {
+    int id, v;
+  } ints[] = {{ZLV_PARAM_INTSOLLIM, 7},  {ZLV_PARAM_SIMDISPLAY, 2}, {ZLV_PARAM_SIFTDISPLAY, 2},
+              {ZLV_PARAM_BARDISPLAY, 2}, {ZLV_PARAM_MIPDISPLAY, 3}};
+  for (const auto &d : dbl) ASSERT_EQ(ZLVsetdblparam(e.env, d.id, d.v), 0);
+  for (const auto &d : ints) ASSERT_EQ(ZLVsetintparam(e.env, d.id, d.v), 0);
+  ASSERT_EQ(ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "inc"), 0);
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr), 1811);
+  for (const auto &d : dbl) {
+    double v = 0;
+    ZLVgetdblparam(e.env, d.id, &v);
+    EXPECT_EQ(v, d.v) << d.id;
+  }
+  for (const auto &d : ints) {
+    int v = 0;
+    ZLVgetintparam(e.env, d.id, &v);
+    EXPECT_EQ(v, d.v) << d.id;
+  }
+  char prefix[600] = {};
+  ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
+  EXPECT_STREQ(prefix, "inc");
+}
+
 }  // namespace
