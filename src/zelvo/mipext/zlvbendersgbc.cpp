@@ -55,7 +55,9 @@ struct CandidateCheck {
   BendersSubproblemList *list = nullptr;  // the root's list
   std::mutex lock;                        // guards the table and the flags
   std::mutex shared_lock;                 // guards the root's list
-  std::mutex candidate_lock;              // one candidate-mode check at a time
+  // The master's presolve state crushes rows through one workspace of its
+  // own, shared by every thread of the search.
+  std::mutex crush_lock;
   std::vector<BendersSubproblemList *> copies;
   std::vector<BendersWorkerRecord> records;  // one per copy
   std::vector<ZLVENV *> users;
@@ -432,7 +434,16 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
     int32_t len = int32_t(e - b);
     double offset = 0;
     if (through && len > 0) {
-      const int cs = preadv_crushform(env, master, len, round.ind + b, round.val + b, &len, &offset, ind, val, 1);
+      int cs = 0;
+      {
+        std::unique_lock<std::mutex> hold;
+        if (zlvbenders_is_master_search(master)) {
+          const GenericCallback *g =
+              master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+          hold = std::unique_lock<std::mutex>(static_cast<CandidateCheck *>(g->handle)->crush_lock);
+        }
+        cs = preadv_crushform(env, master, len, round.ind + b, round.val + b, &len, &offset, ind, val, 1);
+      }
       if (cs != 0) {
         s = cs < 0 ? -cs : cs;
         break;
@@ -473,10 +484,6 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
     const GenericCallback *g =
         master->active_callback != nullptr ? master->active_callback : &master->own_callback;
     auto *cc = static_cast<CandidateCheck *>(g->handle);
-    // Integer candidates are judged one at a time, in the order the
-    // threads bring them, as the callback path judges them.
-    std::unique_lock<std::mutex> serial(cc->candidate_lock, std::defer_lock);
-    if (candidate_mode) serial.lock();
     if (rec == nullptr) {
       BendersWorkerRecord shared{cc->list, cc->list};
       const int32_t budget = candidate_mode ? cut_budget : 0;
