@@ -1008,3 +1008,61 @@ TEST_F(BendersTest, CheckCandidateJudgesIntegerCandidates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The completed-solution check on the decomposed problem: the optimum
+// passes; a column past its bound, a broken row or a fractional integer
+// fails; with hidden 2087 on it is checked again in the space of the
+// problem it was presolved from.
+TEST_F(BendersTest, CompletedSolutionIsCheckedOnTheDecomposedProblem) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  int open = -1;  // an open facility: binary column at 1
+  for (int j = 0; j < n && open < 0; ++j)
+    if (m.ctype[size_t(j)] == 'B' && x[size_t(j)] > 0.5) open = j;
+  ASSERT_GE(open, 0);
+  struct Case {
+    const char *what;
+    double value;  // new value of the open facility's column
+    int ok;
+  } cases[] = {{"optimum", 1.0, 1}, {"past its bound", 1.5, 0}, {"fractional", 0.5, 0},
+               {"closed with flows", 0.0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> y = x;
+    y[size_t(open)] = c.value;
+    int ok = -1;
+    ASSERT_EQ(zlvbenders_check_solution(env, lp, nullptr, y.data(), &ok), 0);
+    EXPECT_EQ(ok, c.ok);
+  }
+  int ok = -1;
+  EXPECT_EQ(zlvbenders_check_solution(env, lp, nullptr, nullptr, &ok), 1004);
+  EXPECT_EQ(ok, 0);
+  // Presolved: the solution crushed into the presolved problem passes
+  // there and again, uncrushed, on the problem it came from.
+  ZLVsetintparam(handle, 2087, 1);
+  ZLVLPptr plain = build(m, true);
+  ASSERT_EQ(ZLVpresolve(handle, plain, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, plain, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const int rn = ZLVgetnumcols(handle, red);
+  std::vector<double> px(static_cast<size_t>(std::max(rn, 1)));
+  ASSERT_EQ(ZLVcrushx(handle, plain, x.data(), px.data()), 0);
+  ok = -1;
+  ASSERT_EQ(zlvbenders_check_solution(env, const_cast<ZLVLP *>(red), plain, px.data(), &ok), 0);
+  EXPECT_EQ(ok, 1);
+  ZLVsetintparam(handle, 2087, 0);
+  ZLVfreeprob(handle, &plain);
+  ZLVfreeprob(handle, &lp);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace

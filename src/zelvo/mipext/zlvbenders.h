@@ -331,6 +331,12 @@ const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp);
 // keeps the completed solution in best_x when it satisfies every
 // subproblem and its master objective improves on best_value.
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x);
+// Checks a completed solution x on problem lp (bounds, rows, SOS,
+// indicator and general constraints); when it passes and numerical
+// emphasis or hidden 2087 is on, also on the problem lp was presolved from
+// (`original`, when given, other than lp and holding presolve data), after
+// uncrushing x into its columns. *ok is 1 when the solution passes.
+int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok);
 // The Benders heuristic: posts the kept solution, mapped onto the master,
 // when it is integral in the master's integers and improves on the
 // incumbent; the kept solution is consumed (not with heuristic effort 0).

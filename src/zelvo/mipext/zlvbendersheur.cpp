@@ -1,9 +1,10 @@
 // Solutions for the branch and cut of a Benders master: the best completed
 // solution of the decomposed problem that the candidate check kept (the
 // Benders heuristic), and the completion of a node's LP point through the
-// subproblems (the node hook). Both map the completed solution onto the
-// master, with every eta column at its subproblem's value, and post it to
-// the master's search, which checks it like any posted solution.
+// subproblems (the node hook). Both check the completed solution on the
+// decomposed problem, map it onto the master, with every eta column at its
+// subproblem's value, and post it to the master's search, which checks it
+// like any posted solution.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,11 @@
 #include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -74,6 +78,32 @@ int post(ZLVENV *env, CallbackContext *q, const std::vector<double> &mx, int32_t
 
 }  // namespace
 
+int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok) {
+  *ok = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || x == nullptr) return 1004;
+  int feasible = 0;
+  int s = mip_checksolution(env, lp, lp->lpdata->ctype, x, &feasible);
+  if (s != 0 || !feasible) return s;
+  const bool again = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ||
+                     zlvparams_int_or(env, 2087, 0) != 0;
+  if (again && original != nullptr && original != lp && original->presolve != nullptr &&
+      original->lpdata != nullptr) {
+    const int32_t n = original->lpdata->cols;
+    const int32_t len = std::max(n, original->presolve->ncols);
+    std::vector<double> w;
+    try {
+      w.assign(size_t(std::max(len, 1)), 0.0);
+    } catch (...) {
+      return 1001;
+    }
+    s = preadv_uncrushx(env, original, w.data(), x, len);
+    if (s == 0) s = mip_checksolution(env, original, original->lpdata->ctype, w.data(), &feasible);
+    if (s != 0) return s;
+  }
+  *ok = feasible ? 1 : 0;
+  return 0;
+}
+
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x) {
   const BendersMaster *m = list->master;
   if (m == nullptr || list->best_x == nullptr) return 0;
@@ -104,11 +134,14 @@ int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList 
   if (list == nullptr || list->master == nullptr || !(list->best_value < 1e75)) return 0;
   if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
   const ZLVLP *M = list->master->master_lp;
-  std::vector<double> mx;
-  double v = 0;
-  int s = map_completed(env, list, list->best_x, &mx, &v);
   // The stored solution is consumed whether or not it is posted.
   list->best_value = 1e75;
+  int ok = 0;
+  int s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->best_x, &ok);
+  if (s != 0 || !ok) return s;
+  std::vector<double> mx;
+  double v = 0;
+  s = map_completed(env, list, list->best_x, &mx, &v);
   if (s != 0 || !integral(env, M, mx.data()) || !improves(q, M, v)) return s;
   s = post(env, q, mx, M->lpdata->cols, v);
   if (s == 0) *found = 1, *objective = v;
@@ -147,6 +180,9 @@ int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemL
     return 0;
   }
   *unsettled = 0;
+  int ok = 0;
+  s = zlvbenders_check_solution(env, list->master->problem, nullptr, full.data(), &ok);
+  if (s != 0 || !ok) return s;
   std::vector<double> mx;
   double v = 0;
   if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
