@@ -14,6 +14,9 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
@@ -1014,8 +1017,9 @@ namespace {
 // The completed-solution check on the decomposed problem: the optimum
 // passes; a column past its bound, a broken row or a fractional integer
 // fails; with hidden 2087 on it is checked again in the space of the
-// problem it was presolved from.
-TEST_F(BendersTest, CompletedSolutionIsCheckedOnTheDecomposedProblem) {
+// problem it was presolved from. An offer of a completed solution goes to
+// the decomposed problem's incumbent store.
+TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) {
   const Facility m = make_facility(4, 6, 97, true, true);
   ZLVLPptr lp = build(m, true);
   annotate_blocks(lp, m, 1);
@@ -1061,6 +1065,32 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedOnTheDecomposedProblem) {
   EXPECT_EQ(ok, 1);
   ZLVsetintparam(handle, 2087, 0);
   ZLVfreeprob(handle, &plain);
+  // Offers go to the decomposed problem's own incumbent store, set up on
+  // first use: a worse solution after the optimum changes nothing.
+  double opt = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &opt), 0);
+  ZLVLPptr fresh = build(m, true);
+  annotate_blocks(fresh, m, 1);
+  std::vector<double> worse = x;
+  for (int j = 0; j < n; ++j)
+    if (m.ctype[size_t(j)] == 'B') worse[size_t(j)] = 1.0;  // every facility open
+  double wv = 0;
+  for (int j = 0; j < n; ++j) wv += m.obj[size_t(j)] * worse[size_t(j)];
+  ASSERT_GT(wv, opt);
+  for (const auto &[point, value] : {std::pair{&x, opt}, std::pair{&worse, wv}})
+    ASSERT_EQ(zlvbenders_offer_solution(env, fresh, point->data(), n, -1, 0, value, nullptr, nullptr), 0);
+  ASSERT_NE(fresh->mipdata, nullptr);
+  ASSERT_NE(fresh->mipdata->search, nullptr);
+  MipIncumbentStore *store = fresh->mipdata->search->incumbent;
+  ASSERT_EQ(mipincum_has_solution(store), 1);
+  EXPECT_NEAR(mipincum_get_objval(store), opt, 1e-9 * (1 + std::fabs(opt)));
+  std::vector<double> back(static_cast<size_t>(n));
+  double stored = 0;
+  int32_t cols = n, rows = 0;
+  ASSERT_EQ(mipincum_read_solution(env, store, &stored, back.data(), &cols, nullptr, &rows, nullptr), 0);
+  EXPECT_EQ(back, x);
+  EXPECT_EQ(zlvbenders_offer_solution(env, fresh, x.data(), n - 1, -1, 0, opt, nullptr, nullptr), 1004);
+  ZLVfreeprob(handle, &fresh);
   ZLVfreeprob(handle, &lp);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }

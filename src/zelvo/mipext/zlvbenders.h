@@ -314,6 +314,7 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
 // 132, 114). Every output may be null.
 struct CutList;
 struct MipSearchState;
+struct MipWorkerContext;
 int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
                                BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
                                int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
@@ -337,6 +338,14 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
 // (`original`, when given, other than lp and holding presolve data), after
 // uncrushing x into its columns. *ok is 1 when the solution passes.
 int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok);
+// Offers a completed solution x (n columns, objective value `objective` in
+// the problem's sense) to the incumbent store of the decomposed problem lp,
+// setting up its MIP data and search state when absent: a stored solution
+// of origin 59 and the given kind (build: with the per-incumbent array),
+// stamped with the provenance of the search state and worker context when
+// given. Offers are serialised. 0 or an error of the set-up or the offer.
+int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
+                              double objective, const MipSearchState *state, const MipWorkerContext *w);
 // The Benders heuristic: posts the kept solution, mapped onto the master,
 // when it is integral in the master's integers and improves on the
 // incumbent; the kept solution is consumed (not with heuristic effort 0).
