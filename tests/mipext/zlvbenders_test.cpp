@@ -1064,7 +1064,6 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
   ASSERT_EQ(zlvbenders_check_solution(env, const_cast<ZLVLP *>(red), plain, px.data(), &ok), 0);
   EXPECT_EQ(ok, 1);
   ZLVsetintparam(handle, 2087, 0);
-  ZLVfreeprob(handle, &plain);
   // Offers go to the decomposed problem's own incumbent store, set up on
   // first use: a worse solution after the optimum changes nothing.
   double opt = 0;
@@ -1090,8 +1089,6 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
   ASSERT_EQ(mipincum_read_solution(env, store, &stored, back.data(), &cols, nullptr, &rows, nullptr), 0);
   EXPECT_EQ(back, x);
   EXPECT_EQ(zlvbenders_offer_solution(env, fresh, x.data(), n - 1, -1, 0, opt, nullptr, nullptr), 1004);
-  ZLVfreeprob(handle, &fresh);
-  ZLVfreeprob(handle, &lp);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
