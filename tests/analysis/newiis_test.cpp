@@ -96,7 +96,7 @@ TEST(Newiis, CrossingColumns) {
   }
 }
 
-TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
+TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOffOrItsStampDiffers) {
   Env e;
   Model m{{1, 1}, {kInf, kInf}, {}, {'L', 'L'}, {1, 5}, {}, {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}}};
   load(e, m);
@@ -114,6 +114,24 @@ TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
   EXPECT_EQ(newiis_problem_record(e.lp), nullptr);
   EXPECT_EQ(e.lp->solstat, 0);
   newiis_free_record(e.env, &fresh.rec);
+  // A record stamped under another value of internal parameter 1018 is
+  // dropped, not reused.
+  Env f;
+  load(f, m);
+  Result first = analyze(f);
+  ASSERT_EQ(first.status, 0);
+  keep(f, first);
+  int32_t stamp = 0;
+  ASSERT_EQ(ZLVgetintparam(f.env, NEWIIS_PARAM_PRIORITY, &stamp), 0);
+  ASSERT_EQ(ZLVsetintparam(f.env, NEWIIS_PARAM_PRIORITY, stamp + 1), 0);
+  f.lp->solstat = 3;
+  Result restamped = analyze(f);
+  EXPECT_EQ(restamped.status, 0);
+  EXPECT_EQ(newiis_problem_record(f.lp), nullptr);
+  EXPECT_EQ(f.lp->solstat, 0);
+  ASSERT_NE(restamped.rec, nullptr);
+  EXPECT_EQ(restamped.nrows, first.nrows);
+  newiis_free_record(f.env, &restamped.rec);
 }
 
 TEST(Newiis, FeasibleStoredSolutionIsScreened) {
