@@ -1093,3 +1093,42 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
 }
 
 }  // namespace
+
+namespace {
+
+// The gates of the Benders heuristic and the node hook that come before
+// any look at the search: with heuristic effort 0 the heuristic returns at
+// once and keeps the stored solution; in a sub-MIP the node hook does
+// nothing and leaves the point unsettled.
+TEST_F(BendersTest, HeuristicAndNodeHookGates) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  const double kept = list->best_value;
+  list->best_value = 5.0;
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0.0), 0);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(zlvbenders_heuristic(env, nullptr, list, &found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(list->best_value, 5.0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  list->best_value = kept;
+  const int32_t depth = env->submip_depth;
+  env->submip_depth = 1;
+  int unsettled = -1;
+  found = -1;
+  EXPECT_EQ(zlvbenders_node_solution(env, nullptr, list, &found, &obj, &unsettled), 0);
+  env->submip_depth = depth;
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(unsettled, 1);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace
