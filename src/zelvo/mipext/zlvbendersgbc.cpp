@@ -211,8 +211,13 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
         s = kOutOfMemory;
       } else {
         std::fill(sense, sense + round.rows, 'L');
-        s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
-                                     round.ind, round.val, 0);
+        {
+          // The rows are crushed into the search's space through the
+          // master's presolve state, as the candidate check crushes its own.
+          std::lock_guard<std::mutex> crush(cc->crush_lock);
+          s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
+                                       round.ind, round.val, 0);
+        }
         std::lock_guard<std::mutex> hold(cc->lock);
         cc->cuts += round.rows;
         zlvsys_free(alloc(env), &sense);
