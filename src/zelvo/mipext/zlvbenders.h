@@ -346,14 +346,18 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
 // given. Offers are serialised. 0 or an error of the set-up or the offer.
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, const MipSearchState *state, const MipWorkerContext *w);
-// The Benders heuristic: posts the kept solution, mapped onto the master,
-// when it is integral in the master's integers and improves on the
-// incumbent; the kept solution is consumed (not with heuristic effort 0).
+// The Benders heuristic: when the kept solution passes the check on the
+// decomposed problem and, mapped onto the master, is integral in the
+// master's integers and improves on the incumbent, offers it to the
+// decomposed problem and posts it to the master's search; the kept
+// solution is consumed (not with heuristic effort 0).
 int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
                          double *objective);
 // The node hook: completes the relaxation point of a relaxation context
-// through the subproblems (integral points only, not in a sub-MIP) and posts
-// it when it improves on the incumbent. *unsettled stays 1 when some
-// subproblem could not be settled at the point.
+// through the subproblems (integral points only, not in a sub-MIP); a
+// completion that passes the check on the decomposed problem and improves
+// on the incumbent is offered to the decomposed problem and posted to the
+// master's search. *unsettled stays 1 when some subproblem could not be
+// settled at the point.
 int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
                              double *objective, int *unsettled);

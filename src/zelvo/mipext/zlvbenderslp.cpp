@@ -35,10 +35,6 @@ uint64_t clock_count(ZLVENV *env) {
   return std::atomic_ref<uint64_t>(detmt_env_clock(env)->count).load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr int kOutOfMemory = 1001;
 constexpr int kBadBenders = 2002;
 constexpr int kNotConverging = 2001;
