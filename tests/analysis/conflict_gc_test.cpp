@@ -1,6 +1,7 @@
-// Conflicts that need SOS, indicator or piecewise-linear constraints: the
-// extended default groups name them, the general search switches them off
-// and on in its subproblem, and the written conflict keeps them.
+// Conflicts that need quadratic, SOS, indicator or piecewise-linear
+// constraints: the extended default groups name them, the general search
+// switches them off and on in its subproblem, and the written conflict
+// keeps them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,8 +179,7 @@ TEST(ConflictConstraints, ExcludedConstraintGivesNoConflict) {
 }
 
 // x, y in [-10, 10]; q0: x^2 + y^2 <= 1; r0: x + y >= 2 needs q0; r1:
-// x - y <= 5 is not needed. Bound propagation and presolve do not take
-// quadratic constraints: the automatic sequence goes on to the solves.
+// x - y <= 5 is not needed.
 void load_ball(Env &e) {
   const double obj[] = {1, 1};
   const double rhs[] = {2, 5};
@@ -230,6 +230,115 @@ TEST(ConflictConstraints, QuadraticallyConstrainedModelIsRefined) {
     ZLVfreeprob(e.env, &q);
     std::remove(file.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// x in [2, 10], y in [-10, 10]; q0: x^2 + y^2 <= 1 needs the lower bound
+// of x; r0: x + y <= 5 and the other bounds are not needed.
+void load_disc(Env &e) {
+  const double obj[] = {1, 1};
+  const double rhs[] = {5};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1};
+  const int ind[] = {0, 0};
+  const double val[] = {1, 1};
+  const double lb[] = {2, -10}, ub[] = {10, 10};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const int qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(e.env, e.lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, "disc"), 0);
+}
+
+// Propagation, presolve and full solves each find the quadratic row and
+// the bound. With x integer the presolve of a mixed-integer problem refuses
+// quadratic constraints, so an explicit mode 3 answers 1811 (the automatic
+// sequence goes on to the next test).
+TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
+  const std::set<Member> want{{1, 0}, {4, 0}};
+  for (const bool integer : {false, true}) {
+    for (int mode : {0, 2, 3, 6}) {
+      SCOPED_TRACE(std::string(integer ? "miqcp" : "qcp") + " mode " + std::to_string(mode));
+      Env e;
+      load_disc(e);
+      if (integer) {
+        const char ctype[] = {'I', 'C'};
+        ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+      }
+      ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
+      const int s = ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      if (integer && mode == 3) {
+        EXPECT_EQ(s, 1811);
+        EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
+        continue;
+      }
+      ASSERT_EQ(s, 0);
+      EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+      EXPECT_EQ(members_in_conflict(e, mode == 2 || mode == 3), want);
+      // The model is unchanged: its quadratic constraint and the bound.
+      EXPECT_EQ(ZLVgetnumqconstrs(e.env, e.lp), 1);
+      double lb = 0;
+      ASSERT_EQ(ZLVgetlb(e.env, e.lp, &lb, 0, 0), 0);
+      EXPECT_EQ(lb, 2.0);
+      // The written conflict is the disc with x >= 2: infeasible.
+      const std::string file = "conflict_gc_disc.lp";
+      ASSERT_EQ(ZLVclpwrite(e.env, e.lp, file.c_str()), 0);
+      int st = 0;
+      ZLVLPptr q = ZLVcreateprob(e.env, &st, "back");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
+      EXPECT_EQ(ZLVgetnumqconstrs(e.env, q), 1);
+      EXPECT_EQ(ZLVgetnumrows(e.env, q), 0);
+      if (integer) {
+        EXPECT_EQ(ZLVmipopt(e.env, q), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, q), 103);
+      } else {
+        EXPECT_EQ(ZLVbaropt(e.env, q), 0);
+        EXPECT_EQ(ZLVgetstat(e.env, q), 3);
+      }
+      ZLVfreeprob(e.env, &q);
+      std::remove(file.c_str());
+    }
+  }
+}
+
+// An error inside the search (the MIP presolve refusing the quadratic
+// constraint) leaves every neutralised setting as the caller had it.
+TEST(ConflictConstraints, SettingsReadTheSameAfterAnEngineError) {
+  Env e;
+  load_disc(e);
+  const char ctype[] = {'I', 'C'};
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 3);
+  const struct {
+    int id;
+    double v;
+  } dbl[] = {{ZLV_PARAM_CUTUP, 50}, {ZLV_PARAM_CUTLO, -50}, {ZLV_PARAM_OBJULIM, 1e6},
+             {ZLV_PARAM_OBJLLIM, -1e6}};
+  const struct {
+    int id, v;
+  } ints[] = {{ZLV_PARAM_INTSOLLIM, 7},  {ZLV_PARAM_SIMDISPLAY, 2}, {ZLV_PARAM_SIFTDISPLAY, 2},
+              {ZLV_PARAM_BARDISPLAY, 2}, {ZLV_PARAM_MIPDISPLAY, 3}};
+  for (const auto &d : dbl) ASSERT_EQ(ZLVsetdblparam(e.env, d.id, d.v), 0);
+  for (const auto &d : ints) ASSERT_EQ(ZLVsetintparam(e.env, d.id, d.v), 0);
+  ASSERT_EQ(ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "inc"), 0);
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr), 1811);
+  for (const auto &d : dbl) {
+    double v = 0;
+    ZLVgetdblparam(e.env, d.id, &v);
+    EXPECT_EQ(v, d.v) << d.id;
+  }
+  for (const auto &d : ints) {
+    int v = 0;
+    ZLVgetintparam(e.env, d.id, &v);
+    EXPECT_EQ(v, d.v) << d.id;
+  }
+  char prefix[600] = {};
+  ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
+  EXPECT_STREQ(prefix, "inc");
 }
 
 }  // namespace

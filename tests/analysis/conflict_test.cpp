@@ -488,3 +488,54 @@ TEST(Conflict, FullSolveOutcomes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lazy-constraint callback that cuts off every point satisfying all three
+// rows of the model (x0 + x1 + x2 <= 0 against x0 + x1 >= 1) until it first
+// meets a point that violates a row (a test with rows switched off): the
+// first full solve finds the problem infeasible, the later ones cannot
+// reproduce it.
+int cut_until_relaxed(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  int *relaxed = static_cast<int *>(handle);
+  *useraction = 0;
+  double x[3] = {0, 0, 0};
+  if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x, 0, 2) != 0) return 1;
+  const bool rows_hold =
+      x[0] + x[1] >= 1 - 1e-6 && x[1] + x[2] >= 1 - 1e-6 && x[0] + x[2] >= 1 - 1e-6;
+  if (!rows_hold) *relaxed = 1;
+  if (!rows_hold || *relaxed != 0) return 0;
+  const int ind[] = {0, 1, 2};
+  const double val[] = {1, 1, 1};
+  return ZLVcutcallbackadd(env, cbdata, wherefrom, 3, 0.0, 'L', ind, val, 0) != 0 ? 1 : 0;
+}
+
+TEST(Conflict, FullSolvesThatCannotReproduceTheInfeasibility) {
+  Env e;
+  // Vertex cover of a triangle over binaries: feasible.
+  const double obj[] = {1, 1, 1};
+  const double rhs[] = {1, 1, 1};
+  const char sense[] = {'G', 'G', 'G'};
+  const ZLVNNZ beg[] = {0, 2, 4};
+  const int cnt[] = {2, 2, 2};
+  const int ind[] = {0, 2, 0, 1, 1, 2};
+  const double val[] = {1, 1, 1, 1, 1, 1};
+  const double lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 3, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const char ctype[] = {'B', 'B', 'B'};
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  int relaxed = 0;
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(e.env, cut_until_relaxed, &relaxed), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  int nr = -1, nc = -1;
+  EXPECT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 1720);
+  EXPECT_EQ(relaxed, 1);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 32);
+  // The result is stored: a conflict not tested for minimality.
+  const Conflict c = read_conflict(e);
+  EXPECT_EQ(c.stat, 32);
+  EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 3);
+}
+
+}  // namespace

@@ -96,7 +96,7 @@ TEST(Newiis, CrossingColumns) {
   }
 }
 
-TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
+TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOffOrItsStampDiffers) {
   Env e;
   Model m{{1, 1}, {kInf, kInf}, {}, {'L', 'L'}, {1, 5}, {}, {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}}};
   load(e, m);
@@ -114,6 +114,24 @@ TEST(Newiis, StoredRecordIsReusedUnlessAdvanceIsOff) {
   EXPECT_EQ(newiis_problem_record(e.lp), nullptr);
   EXPECT_EQ(e.lp->solstat, 0);
   newiis_free_record(e.env, &fresh.rec);
+  // A record stamped under another value of internal parameter 1018 is
+  // dropped, not reused.
+  Env f;
+  load(f, m);
+  Result first = analyze(f);
+  ASSERT_EQ(first.status, 0);
+  keep(f, first);
+  int32_t stamp = 0;
+  ASSERT_EQ(ZLVgetintparam(f.env, NEWIIS_PARAM_PRIORITY, &stamp), 0);
+  ASSERT_EQ(ZLVsetintparam(f.env, NEWIIS_PARAM_PRIORITY, stamp + 1), 0);
+  f.lp->solstat = 3;
+  Result restamped = analyze(f);
+  EXPECT_EQ(restamped.status, 0);
+  EXPECT_EQ(newiis_problem_record(f.lp), nullptr);
+  EXPECT_EQ(f.lp->solstat, 0);
+  ASSERT_NE(restamped.rec, nullptr);
+  EXPECT_EQ(restamped.nrows, first.nrows);
+  newiis_free_record(f.env, &restamped.rec);
 }
 
 TEST(Newiis, FeasibleStoredSolutionIsScreened) {
@@ -300,6 +318,34 @@ TEST(Newiis, SensitivityFilterKeepsTheProof) {
     }
     newiis_free_record(e.env, &r.rec);
   }
+}
+
+// Infeasible by 1.5e-6 only: the priority columns keep the problem optimal
+// down to the last multiplier (1e-10), so the filter solves once more at it,
+// finds it optimal again and drops the priority columns without reading the
+// proof of a changed problem; the record is still the conflict.
+TEST(Newiis, StillOptimalAtTheLastMultiplierSolvesOnceMore) {
+  Env e;
+  Model m{{1e4}, {kInf}, {}, {'L'}, {1e4 - 1.5e-6}, {}, {{{0, 1}}}};
+  load(e, m);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+  ZLVsetintparam(e.env, NEWIIS_PARAM_PRIORITY, 1);
+  e.capture();
+  const int32_t prio[] = {1};
+  Result r = analyze(e, prio, 0);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.nrows, 1);
+  EXPECT_EQ(r.ncols, 1);
+  // Ten rounds from 1 down to 1e-9, then one more at 1e-10.
+  int rounds = 0;
+  const std::string line = "Setting variable priorities with row multiplier : ";
+  for (size_t at = e.out.find(line); at != std::string::npos; at = e.out.find(line, at + 1)) ++rounds;
+  EXPECT_EQ(rounds, 11) << e.out;
+  EXPECT_NE(e.out.find("Removing variable priorities.\n", e.out.rfind(line)), std::string::npos);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 1);
+  newiis_free_record(e.env, &r.rec);
 }
 
 // A dual-simplex proof whose infeasible variable is not in the basis head

@@ -14,6 +14,9 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
@@ -1005,6 +1008,127 @@ TEST_F(BendersTest, CheckCandidateJudgesIntegerCandidates) {
     mipcpool_freecutlist(env, &cuts);
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The completed-solution check on the decomposed problem: the optimum
+// passes; a column past its bound, a broken row or a fractional integer
+// fails; with hidden 2087 on it is checked again in the space of the
+// problem it was presolved from. An offer of a completed solution goes to
+// the decomposed problem's incumbent store.
+TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  int open = -1;  // an open facility: binary column at 1
+  for (int j = 0; j < n && open < 0; ++j)
+    if (m.ctype[size_t(j)] == 'B' && x[size_t(j)] > 0.5) open = j;
+  ASSERT_GE(open, 0);
+  struct Case {
+    const char *what;
+    double value;  // new value of the open facility's column
+    int ok;
+  } cases[] = {{"optimum", 1.0, 1}, {"past its bound", 1.5, 0}, {"fractional", 0.5, 0},
+               {"closed with flows", 0.0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> y = x;
+    y[size_t(open)] = c.value;
+    int ok = -1;
+    ASSERT_EQ(zlvbenders_check_solution(env, lp, nullptr, y.data(), &ok), 0);
+    EXPECT_EQ(ok, c.ok);
+  }
+  int ok = -1;
+  EXPECT_EQ(zlvbenders_check_solution(env, lp, nullptr, nullptr, &ok), 1004);
+  EXPECT_EQ(ok, 0);
+  // Presolved: the solution crushed into the presolved problem passes
+  // there and again, uncrushed, on the problem it came from.
+  ZLVsetintparam(handle, 2087, 1);
+  ZLVLPptr plain = build(m, true);
+  ASSERT_EQ(ZLVpresolve(handle, plain, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, plain, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const int rn = ZLVgetnumcols(handle, red);
+  std::vector<double> px(static_cast<size_t>(std::max(rn, 1)));
+  ASSERT_EQ(ZLVcrushx(handle, plain, x.data(), px.data()), 0);
+  ok = -1;
+  ASSERT_EQ(zlvbenders_check_solution(env, const_cast<ZLVLP *>(red), plain, px.data(), &ok), 0);
+  EXPECT_EQ(ok, 1);
+  ZLVsetintparam(handle, 2087, 0);
+  // Offers go to the decomposed problem's own incumbent store, set up on
+  // first use: a worse solution after the optimum changes nothing.
+  double opt = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &opt), 0);
+  ZLVLPptr fresh = build(m, true);
+  annotate_blocks(fresh, m, 1);
+  std::vector<double> worse = x;
+  for (int j = 0; j < n; ++j)
+    if (m.ctype[size_t(j)] == 'B') worse[size_t(j)] = 1.0;  // every facility open
+  double wv = 0;
+  for (int j = 0; j < n; ++j) wv += m.obj[size_t(j)] * worse[size_t(j)];
+  ASSERT_GT(wv, opt);
+  for (const auto &[point, value] : {std::pair{&x, opt}, std::pair{&worse, wv}})
+    ASSERT_EQ(zlvbenders_offer_solution(env, fresh, point->data(), n, -1, 0, value, nullptr, nullptr), 0);
+  ASSERT_NE(fresh->mipdata, nullptr);
+  ASSERT_NE(fresh->mipdata->search, nullptr);
+  MipIncumbentStore *store = fresh->mipdata->search->incumbent;
+  ASSERT_EQ(mipincum_has_solution(store), 1);
+  EXPECT_NEAR(mipincum_get_objval(store), opt, 1e-9 * (1 + std::fabs(opt)));
+  std::vector<double> back(static_cast<size_t>(n));
+  double stored = 0;
+  int32_t cols = n, rows = 0;
+  ASSERT_EQ(mipincum_read_solution(env, store, &stored, back.data(), &cols, nullptr, &rows, nullptr), 0);
+  EXPECT_EQ(back, x);
+  EXPECT_EQ(zlvbenders_offer_solution(env, fresh, x.data(), n - 1, -1, 0, opt, nullptr, nullptr), 1004);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The gates of the Benders heuristic and the node hook that come before
+// any look at the search: with heuristic effort 0 the heuristic returns at
+// once and keeps the stored solution; in a sub-MIP the node hook does
+// nothing and leaves the point unsettled.
+TEST_F(BendersTest, HeuristicAndNodeHookGates) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  const double kept = list->best_value;
+  list->best_value = 5.0;
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0.0), 0);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(zlvbenders_heuristic(env, nullptr, list, &found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(list->best_value, 5.0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  list->best_value = kept;
+  const int32_t depth = env->submip_depth;
+  env->submip_depth = 1;
+  int unsettled = -1;
+  found = -1;
+  EXPECT_EQ(zlvbenders_node_solution(env, nullptr, list, &found, &obj, &unsettled), 0);
+  env->submip_depth = depth;
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(unsettled, 1);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
 }  // namespace

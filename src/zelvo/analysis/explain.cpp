@@ -241,12 +241,6 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
         continue;
       }
       const int s = explainsub::setup(st, seq[k]);
-      // Bound propagation does not take quadratic constraints (1811): in
-      // the automatic sequence the next test is tried.
-      if (s == 1811 && seq[k] == 2 && st->counts[4] > 0) {
-        st->pending = 0;
-        continue;
-      }
       if (s != 0) return s;
       ++st->tests;
       if (run_test(st)) {

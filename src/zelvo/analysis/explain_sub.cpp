@@ -207,11 +207,14 @@ void switch_prop(RefState *st, int64_t a, int64_t b, bool on) {
         case 1: lc.push_back(j), lv.push_back(on ? st->lbc[j] : -kInf); break;
         case 2: uc.push_back(j), uv.push_back(on ? st->ubc[j] : kInf); break;
         case 3: props.push_back(j); break;
-        // SOS, indicator and piecewise-linear constraints follow the rows
-        // in the order they were registered; min and max have none.
-        case 5: props.push_back(int64_t(st->m) + j); break;
-        case 6: props.push_back(int64_t(st->m) + st->counts[5] + j); break;
-        case 7: props.push_back(int64_t(st->m) + st->counts[5] + st->counts[6] + j); break;
+        // Quadratic, SOS, indicator and piecewise-linear constraints follow
+        // the rows in the order they were registered; min and max have none.
+        case 4: props.push_back(int64_t(st->m) + j); break;
+        case 5: props.push_back(int64_t(st->m) + st->counts[4] + j); break;
+        case 6: props.push_back(int64_t(st->m) + st->counts[4] + st->counts[5] + j); break;
+        case 7:
+          props.push_back(int64_t(st->m) + st->counts[4] + st->counts[5] + st->counts[6] + j);
+          break;
         default: break;
       }
     }
@@ -527,8 +530,9 @@ int setup(RefState *st, int32_t mode) {
       propagate_free(st->env, &st->prop);
       return s;
     }
-    // Members of kinds 5 to 7 are switched by their registration order.
-    if (st->prop->nprops != int64_t(st->m) + st->counts[5] + st->counts[6] + st->counts[7]) {
+    // Members of kinds 4 to 7 are switched by their registration order.
+    if (st->prop->nprops !=
+        int64_t(st->m) + st->counts[4] + st->counts[5] + st->counts[6] + st->counts[7]) {
       propagate_free(st->env, &st->prop);
       return 1811;
     }

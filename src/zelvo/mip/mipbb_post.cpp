@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -90,7 +91,9 @@ int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w
   if (env == nullptr || state == nullptr || w == nullptr) return 1004;
   CutList *list = mipcpool_cutlist(state->cutpool1, slot);
   if (list == nullptr) return 1004;
-  const int global_type = zlvparams_int_or(env, 2125, 0) != 0 ? 26 : 15;
+  // On a Benders master the rows that reject a posted solution come from
+  // the subproblems: they are Benders cuts.
+  const int global_type = w->benders != nullptr ? kCutBenders : zlvparams_int_or(env, 2125, 0) != 0 ? 26 : 15;
   int32_t ng = 0, nl = 0;
   int st = 0;
   // Global rows are kept with the lazy rows as well, which every later

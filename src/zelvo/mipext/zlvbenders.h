@@ -314,6 +314,7 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer);
 // 132, 114). Every output may be null.
 struct CutList;
 struct MipSearchState;
+struct MipWorkerContext;
 int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
                                BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,
                                int64_t nz_budget, const double *x, CutList *cuts, int inout, int32_t *ncuts,
@@ -331,14 +332,32 @@ const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp);
 // keeps the completed solution in best_x when it satisfies every
 // subproblem and its master objective improves on best_value.
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x);
-// The Benders heuristic: posts the kept solution, mapped onto the master,
-// when it is integral in the master's integers and improves on the
-// incumbent; the kept solution is consumed (not with heuristic effort 0).
+// Checks a completed solution x on problem lp (bounds, rows, SOS,
+// indicator and general constraints); when it passes and numerical
+// emphasis or hidden 2087 is on, also on the problem lp was presolved from
+// (`original`, when given, other than lp and holding presolve data), after
+// uncrushing x into its columns. *ok is 1 when the solution passes.
+int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok);
+// Offers a completed solution x (n columns, objective value `objective` in
+// the problem's sense) to the incumbent store of the decomposed problem lp,
+// setting up its MIP data and search state when absent: a stored solution
+// of origin 59 and the given kind (build: with the per-incumbent array),
+// stamped with the provenance of the search state and worker context when
+// given. Offers are serialised. 0 or an error of the set-up or the offer.
+int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
+                              double objective, const MipSearchState *state, const MipWorkerContext *w);
+// The Benders heuristic: when the kept solution passes the check on the
+// decomposed problem and, mapped onto the master, is integral in the
+// master's integers and improves on the incumbent, offers it to the
+// decomposed problem and posts it to the master's search; the kept
+// solution is consumed (not with heuristic effort 0).
 int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
                          double *objective);
 // The node hook: completes the relaxation point of a relaxation context
-// through the subproblems (integral points only, not in a sub-MIP) and posts
-// it when it improves on the incumbent. *unsettled stays 1 when some
-// subproblem could not be settled at the point.
+// through the subproblems (integral points only, not in a sub-MIP); a
+// completion that passes the check on the decomposed problem and improves
+// on the incumbent is offered to the decomposed problem and posted to the
+// master's search. *unsettled stays 1 when some subproblem could not be
+// settled at the point.
 int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
                              double *objective, int *unsettled);

@@ -55,7 +55,9 @@ struct CandidateCheck {
   BendersSubproblemList *list = nullptr;  // the root's list
   std::mutex lock;                        // guards the table and the flags
   std::mutex shared_lock;                 // guards the root's list
-  std::mutex candidate_lock;              // one candidate-mode check at a time
+  // The master's presolve state crushes rows through one workspace of its
+  // own, shared by every thread of the search.
+  std::mutex crush_lock;
   std::vector<BendersSubproblemList *> copies;
   std::vector<BendersWorkerRecord> records;  // one per copy
   std::vector<ZLVENV *> users;
@@ -209,8 +211,13 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
         s = kOutOfMemory;
       } else {
         std::fill(sense, sense + round.rows, 'L');
-        s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
-                                     round.ind, round.val, 0);
+        {
+          // The rows are crushed into the search's space through the
+          // master's presolve state, as the candidate check crushes its own.
+          std::lock_guard<std::mutex> crush(cc->crush_lock);
+          s = callback_rejectcandidate(env, q, round.rows, round.nnz, round.rhs, sense, round.beg,
+                                       round.ind, round.val, 0);
+        }
         std::lock_guard<std::mutex> hold(cc->lock);
         cc->cuts += round.rows;
         zlvsys_free(alloc(env), &sense);
@@ -432,7 +439,16 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
     int32_t len = int32_t(e - b);
     double offset = 0;
     if (through && len > 0) {
-      const int cs = preadv_crushform(env, master, len, round.ind + b, round.val + b, &len, &offset, ind, val, 1);
+      int cs = 0;
+      {
+        std::unique_lock<std::mutex> hold;
+        if (zlvbenders_is_master_search(master)) {
+          const GenericCallback *g =
+              master->active_callback != nullptr ? master->active_callback : &master->own_callback;
+          hold = std::unique_lock<std::mutex>(static_cast<CandidateCheck *>(g->handle)->crush_lock);
+        }
+        cs = preadv_crushform(env, master, len, round.ind + b, round.val + b, &len, &offset, ind, val, 1);
+      }
       if (cs != 0) {
         s = cs < 0 ? -cs : cs;
         break;
@@ -473,10 +489,6 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
     const GenericCallback *g =
         master->active_callback != nullptr ? master->active_callback : &master->own_callback;
     auto *cc = static_cast<CandidateCheck *>(g->handle);
-    // Integer candidates are judged one at a time, in the order the
-    // threads bring them, as the callback path judges them.
-    std::unique_lock<std::mutex> serial(cc->candidate_lock, std::defer_lock);
-    if (candidate_mode) serial.lock();
     if (rec == nullptr) {
       BendersWorkerRecord shared{cc->list, cc->list};
       const int32_t budget = candidate_mode ? cut_budget : 0;

@@ -2,6 +2,7 @@
 // the decomposition, the subproblem solves with their cuts, the separation
 // round and the cut loop with its progress table.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,12 @@
 #include "zelvo/simplex/stubs.h"
 
 namespace {
+
+// The count of the environment's tick counter. An uncosted section charges
+// the shared dummy counter, which other threads charge at the same time.
+uint64_t clock_count(ZLVENV *env) {
+  return std::atomic_ref<uint64_t>(detmt_env_clock(env)->count).load(std::memory_order_relaxed);
+}
 
 constexpr int kOutOfMemory = 1001;
 constexpr int kBadBenders = 2002;
@@ -763,9 +770,9 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
   int s = 0;
   int32_t st = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint64_t before = detmt_env_clock(env)->count;
+    const uint64_t before = clock_count(env);
     s = stubs_solve_lp(env, sp->lp, nullptr);
-    sp->stats.solve_ticks += int64_t(detmt_env_clock(env)->count - before);
+    sp->stats.solve_ticks += int64_t(clock_count(env) - before);
     if (s != 0) break;
     st = sp->lp->solstat;
     if (zlvbenders_is_stop_status(st)) break;
@@ -1370,7 +1377,7 @@ void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, doubl
                    int64_t ocuts, int64_t fcuts, double seconds) {
   if (zlvparams_int_or(env, 1502, 1) <= 0) return;
   const int64_t freq = zlvparams_long_or(env, 1503, 0);
-  const int64_t now = int64_t(detmt_env_clock(env)->count);
+  const int64_t now = int64_t(clock_count(env));
   bool due;
   if (freq >= 1) {
     due = m->log_iteration < 0 || m->iterations >= m->log_iteration + freq;
