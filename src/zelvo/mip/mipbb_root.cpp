@@ -298,7 +298,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // root LP for the next round, or the continuous relaxation decides.
       if (st == 0 && outcome == kEvalIntegral && outer_approx) {
         int32_t oa_added = 0, oa_solved = 0;
-        st = mipsocpoa_integral_node(env, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
+        st = mipsocpoa_integral_node(env, state, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
                                      slotlist, &oa_last, &outcome, &oa_added, &oa_solved);
         if (st == 0 && oa_added > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);

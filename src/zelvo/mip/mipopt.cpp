@@ -897,7 +897,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // continuous relaxation's optimum.
     if (st == 0 && mipsocpoa_active(lp, node)) {
       int32_t oa_cuts = 0;
-      st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts, &oa_infeasible);
+      st = mipsocpoa_root_cuts(env, state, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts,
+                               &oa_infeasible);
     }
     if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
     if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);

@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -17,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -302,6 +304,21 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   return 0;
 }
 
+const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp) {
+  const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
+  if (rec == nullptr || lp == nullptr || lp->lpdata == nullptr || rec->ncols != lp->lpdata->cols) return nullptr;
+  const QConstrBlock *b = lp->qcdata;
+  return b != nullptr && b->count == rec->ncones ? rec : nullptr;
+}
+
+int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated) {
+  if (nnz != nullptr) *nnz = 0;
+  const MipConeRecord *rec = mipsocpoa_record(state, lp);
+  if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
+  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
+}
+
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
                              int32_t *solstat) {
   *objective = 1e75;
@@ -371,15 +388,21 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   return st;
 }
 
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible) {
+int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
+                        int32_t *ncuts, int32_t *infeasible) {
   *ncuts = 0;
   *infeasible = 0;
   if (lp == nullptr || lp->qcdata == nullptr || list == nullptr) return 0;
   const QConstrBlock *b = lp->qcdata;
+  const MipConeRecord *rec = mipsocpoa_record(state, lp);
   // |sqrt(c_m) x_m| <= sqrt(c_h) x_h for every member of every cone.
   std::vector<int32_t> ind;
   std::vector<double> val;
-  for (int32_t k = 0; k < b->count; ++k) {
+  if (rec != nullptr) {
+    const int st = mipsocp_initial_cuts(env, rec, list, ncuts);
+    if (st != 0) return st;
+  }
+  for (int32_t k = 0; rec == nullptr && k < b->count; ++k) {
     const QConstr *c = b->records[k];
     int64_t h = -1;
     if (!cone_row(c, &h)) continue;
@@ -409,13 +432,13 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
   if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
-  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
   *ncuts += more;
   return st;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
-                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved) {
   *added = 0;
   *solved = 0;
@@ -430,7 +453,7 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   *last = v;
   int st = 0;
   if (round < kPointRounds && moving) {
-    st = mipsocpoa_separate_rows(env, lp, list, w->x, 1, added, nullptr);
+    st = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, added, nullptr, nullptr);
     if (st != 0 || *added > 0) return st;
   }
   if (v <= tol) return 0;
@@ -458,7 +481,7 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   w->node_obj = std::max(w->node_obj, obj);
   // Cuts supporting the rows at the relaxation's optimum, kept for later.
   int32_t more = 0;
-  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
   if (st != 0) return st;
   if (obj >= cutoff) {
     *eval = kEvalCutoff;

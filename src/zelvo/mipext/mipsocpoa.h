@@ -39,6 +39,18 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
                             int32_t *ncuts, int32_t *nviolated);
 
+// Cone cuts at the point x for a search of lp with state: from the state's
+// cone record when it holds one for lp's columns (mipsocpoa_separate_cones
+// with ratio limit 1e10 and the given mode and violation array), otherwise
+// from lp's quadratic rows (mipsocpoa_separate_rows: modes 0 and 1 cut
+// violated rows, 2 and 3 also rows active at x). *ncuts, *nnz and
+// *nviolated may be null; *nnz stays 0 on the rows path.
+int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);
+// The cone record of state when it describes lp's columns, else null.
+struct MipConeRecord;
+const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds of node (same columns), solved by the
 // barrier without crossover on a private copy. *solstat receives the
@@ -53,16 +65,18 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
 // Root start of the outer approximation: the continuous relaxation at the
 // bounds of node is solved and cuts supporting the rows at its point (mode
 // 2), with x_m - x_h <= 0 and -x_m - x_h <= 0 for every member m of every
-// cone, are offered to list. *ncuts receives the cuts taken. Nothing is
+// cone, are offered to list (through mipsocpoa_separate, so from the cone
+// record when state holds one). *ncuts receives the cuts taken. Nothing is
 // offered at the point when the relaxation has none; *infeasible receives
 // 1 when it is infeasible (and so is the problem under those bounds).
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible);
+int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
+                        int32_t *ncuts, int32_t *infeasible);
 
 // An integral point w->x of node's LP in a search of lp. When it satisfies
 // the quadratic rows within a tenth of the feasibility tolerance nothing
 // changes. Otherwise, while round is below 20 and the largest violation is
 // at most half of *last (any violation at round 0), cuts at the point go
-// to list and *added receives their number (the caller adds them to the
+// to list (from state's cone record: every cone, mode 3) and *added receives their number (the caller adds them to the
 // LP, solves it again and calls again with round + 1); *last receives the
 // violation. A point the cuts no longer move is taken as it is when its
 // violation is within the tolerance. Otherwise the node's continuous
@@ -74,6 +88,6 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
 // with the node objective raised to the relaxation's when it has one. The
 // cuts supporting the rows at the relaxation's point go to list as well
 // (*added is left 0: the caller keeps them for later rounds).
-int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
-                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
