@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
@@ -819,8 +820,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
-    // The cone record of a search that relaxes its cones by cuts.
+    // The cone record of a search that relaxes its cones by cuts; any other
+    // search holds none (a record of an earlier solve goes).
     if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
+    else if (st == 0) mipsoln_set_conerec(env, state, nullptr);
     // Linearised products: their factors' bounds tightened over the
     // relaxation (an infeasible relaxation is left to the root LP to
     // report), then the boolean-quadric data.
