@@ -905,6 +905,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     }
     if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
     if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
+    // The worker reads the active list on from the rows the LP now holds.
+    if (st == 0 && w != nullptr) w->cut_readpos = pos;
   }
   if (st == 0) {
     if (lp_(env, kHiddenSearchItLim) <= 0) {

@@ -10,8 +10,12 @@
 #include "zelvo.h"
 
 struct CutList;
+struct CutPool;
+struct MipData;
+struct MipNode;
 struct MipSearchState;
 struct MipWorkerContext;
+struct NodeLpOutcome;
 
 // Whether the search of lp should relax its quadratic rows by outer
 // approximation: ZLV_PARAM_MIQCPSTRAT (the search state's snapshot when
@@ -58,9 +62,9 @@ const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *
 // point when it has one, *objective its objective times the objective
 // sense (1e75 without a point). A solve whose point violates a row beyond
 // the feasibility tolerance is repeated once with the complementarity
-// tolerance a hundredth of its value.
+// tolerance a hundredth of its value (*repeated, when given, receives 1).
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat);
+                             int32_t *solstat, int32_t *repeated = nullptr);
 
 // Root start of the outer approximation: the continuous relaxation at the
 // bounds of node is solved and cuts supporting the rows at its point (mode
@@ -91,3 +95,32 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
+
+// The root loop of the outer approximation, run once after the root LP
+// (lp the searched problem, node its root LP with the worker w, md the MIP
+// data, run the callback context, root the root node for its log lines).
+// Round budget R by hidden parameter 2186 (0: 7, 1: 0, 2: 16): up to R
+// rounds of cone cuts at the LP point, then the continuous relaxation is
+// solved once and every cone is cut at its point, then rounds at the LP
+// point again until the cuts stop paying (at most 15 counted rounds). Each
+// round writes a node-log line with the marker 'N'. *outcome: 1 when the
+// approximation is worth keeping, -1 when not; *no_gain -1 when the loop
+// did not raise the LP bound, else 0; *objective the root LP objective.
+// The record's skip flag is set when the continuous relaxation is not to
+// be solved by the root rounds again (an LP above the relaxation, or a
+// relaxation without optimum). Parameters it changes are restored.
+int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                        MipWorkerContext *w, void *run, MipNode *root, NodeLpOutcome *trouble, int32_t model_rows,
+                        double *objective, int32_t *outcome, int32_t *no_gain);
+
+// The root-cut step of a stalled root cut round: the continuous relaxation
+// at the root bounds is solved (*solved 1 when optimal or infeasible); an
+// infeasible one gives *outcome 1 (infeasible), an optimum at or above
+// cutoff 2 (cut off); an integral optimum below it is offered as a
+// solution (*accepted whether the store took it; *outcome becomes 2 when
+// the optimum reaches the new cutoff). With separate set, every cone
+// is cut at the relaxation's point (mode 2) and the cuts go into node;
+// *added receives the rows node gained. *outcome is otherwise left alone.
+int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
+                            MipWorkerContext *w, MipNode *root, double cutoff, int separate, int32_t *accepted,
+                            int32_t *outcome, int32_t *solved, int32_t *added);
