@@ -1,6 +1,7 @@
 #include "zelvo/mipext/mipsocpoa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -508,6 +509,8 @@ int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp,
 
 namespace {
 
+std::atomic<int64_t> g_root_runs{0}, g_root_rounds{0}, g_root_solves{0}, g_root_kept{0}, g_root_dropped{0};
+
 // The slot's cuts into the node LP; *gained: the rows it gained.
 int add_slot_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *node, int32_t *gained) {
   const int32_t rows0 = node->lpdata->rows;
@@ -650,6 +653,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       return 0;
     }
     ++counter;
+    g_root_rounds.fetch_add(1, std::memory_order_relaxed);
     return 0;
   };
 
@@ -665,6 +669,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       double u = 1e75;
       int32_t repeated = 0;
       st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat, &repeated);
+      g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
         st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
@@ -721,7 +726,25 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     if (skip) rec->skip_root_qcp = 1;
     rec->term_cuts = per_term;
   }
+  g_root_runs.fetch_add(1, std::memory_order_relaxed);
+  (*outcome == 1 ? g_root_kept : g_root_dropped).fetch_add(1, std::memory_order_relaxed);
   return 0;
+}
+
+void mipsocpoa_root_counters(ConeRootCounters *out) {
+  out->runs = g_root_runs.load();
+  out->rounds = g_root_rounds.load();
+  out->continuous_solves = g_root_solves.load();
+  out->kept = g_root_kept.load();
+  out->dropped = g_root_dropped.load();
+}
+
+void mipsocpoa_reset_root_counters() {
+  g_root_runs = 0;
+  g_root_rounds = 0;
+  g_root_solves = 0;
+  g_root_kept = 0;
+  g_root_dropped = 0;
 }
 
 int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,

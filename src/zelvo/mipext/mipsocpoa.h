@@ -124,3 +124,16 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
 int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
                             MipWorkerContext *w, MipNode *root, double cutoff, int separate, int32_t *accepted,
                             int32_t *outcome, int32_t *solved, int32_t *added);
+
+// Process-wide counts of the root loop (runs, rounds at LP points,
+// continuous solves of its phase B, runs ending with outcome 1 and with
+// -1), read by tests and benchmarks; updated atomically.
+struct ConeRootCounters {
+  int64_t runs;
+  int64_t rounds;
+  int64_t continuous_solves;
+  int64_t kept;
+  int64_t dropped;
+};
+void mipsocpoa_root_counters(ConeRootCounters *out);
+void mipsocpoa_reset_root_counters();
