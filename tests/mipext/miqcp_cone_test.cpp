@@ -9,7 +9,12 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -211,6 +216,80 @@ TEST_F(MiqcpCone, TangentCutsByMode) {
   ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, skew, 1e3, 1, &viol, &ncuts, nullptr, &nviol), 0);
   EXPECT_EQ(ncuts, 0);
   EXPECT_EQ(nviol, 1);
+}
+
+// The search's cone cuts come from the state's cone record when it holds
+// one for the problem, from the quadratic rows otherwise: at a point inside
+// the cone, mode 2 cuts every cone of the record but only rows active at
+// the point; a record of other columns is not read.
+TEST_F(MiqcpCone, SeparationReadsTheStateRecord) {
+  columns(3);
+  cone({0, 1, 2}, 2);
+  ASSERT_EQ(ZLVchgctype(env, lp, 1, std::vector<int>{0}.data(), "I"), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *state = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+  const double inside[3] = {0.6, 0.8, 2};
+  auto cuts_inside = [&]() {
+    newlist();
+    int32_t ncuts = -1;
+    EXPECT_EQ(mipsocpoa_separate(env, state, lp, list, inside, 2, nullptr, &ncuts, nullptr, nullptr), 0);
+    CutRecord *cut = nullptr;
+    if (ncuts > 0) {
+      EXPECT_EQ(mipcpool_getcut(list, 0, &cut), 0);
+      EXPECT_EQ(cut->type, 28);
+      EXPECT_LE(mipcpool_rowviolation(cut, inside), 0.0);
+    }
+    mipcpool_freecutlist(env, &list);
+    return ncuts;
+  };
+  EXPECT_EQ(cuts_inside(), 0);
+  ASSERT_EQ(mipsocp_build(env, lp, state), 0);
+  ASSERT_NE(mipsocpoa_record(state, lp), nullptr);
+  EXPECT_EQ(cuts_inside(), 1);
+  MipConeRecord *other = nullptr;
+  ASSERT_EQ(mipsocp_record_alloc(env, &other, 4, 1, 3), 0);
+  mipsoln_set_conerec(env, state, other);
+  EXPECT_EQ(mipsocpoa_record(state, lp), nullptr);
+  EXPECT_EQ(cuts_inside(), 0);
+}
+
+// A search that relaxes its cones by cuts holds the record of the cones
+// it searches; a search with continuous node relaxations holds none.
+TEST_F(MiqcpCone, SearchInstallsTheRecord) {
+  ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
+  for (int strategy : {2, 1}) {
+    // min x2 - x0 - x1, ||(x0, x1)|| <= x2, x0 + x1 >= 1.5, x0, x1 integer
+    // in [0, 2]: best at (2, 2, 2 sqrt 2), 2 sqrt 2 - 4.
+    int st = 0;
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, &st, "cone");
+    columns(3, {{1, 1, 0}}, "G", {1.5});
+    cone({0, 1, 2}, 2);
+    const int idx[3] = {0, 1, 2};
+    const double lb[3] = {0, 0, 0}, ub[3] = {2, 2, 10}, obj[3] = {-1, -1, 1};
+    ASSERT_EQ(ZLVchgbds(env, lp, 3, idx, "LLL", lb), 0);
+    ASSERT_EQ(ZLVchgbds(env, lp, 3, idx, "UUU", ub), 0);
+    ASSERT_EQ(ZLVchgobj(env, lp, 3, idx, obj), 0);
+    ASSERT_EQ(ZLVchgctype(env, lp, 2, idx, "II"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 101) << strategy;
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
+    EXPECT_NEAR(v, 2 * std::sqrt(2.0) - 4, 1e-6) << strategy;
+    const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    ASSERT_NE(state, nullptr) << strategy;
+    const MipConeRecord *r = mipsoln_conerec(state);
+    if (strategy == 2) {
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(mipsocp_numcones(r), 1);
+      EXPECT_EQ(r->members[0], 2);
+    } else {
+      EXPECT_EQ(r, nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,36 @@ TEST_F(MiqcpOuter, StrategiesAgree) {
   EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
 }
 
+// The root loop's round budget (hidden 2186): at 1 every run solves the
+// continuous relaxation before any round at an LP point, at 2 none does and
+// a run stops after at most 15 rounds; every setting (0 the default) keeps
+// the optimum, cones and balls alike.
+TEST_F(MiqcpOuter, RootLoopBudget) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  for (int budget : {0, 1, 2}) {
+    ASSERT_EQ(ZLVsetintparam(env, 2186, budget), 0);
+    mipsocpoa_reset_root_counters();
+    for (int seed = 1; seed <= 4; ++seed)
+      check(cone_problem(seed), "budget " + std::to_string(budget) + " cone seed " + std::to_string(seed));
+    miqpgen::Problem ball = miqpgen::generate(31, {4, 2, true, true, 2, 1});
+    ball.q.assign(ball.q.size(), 0.0);
+    check(ball, "budget " + std::to_string(budget) + " ball");
+    ConeRootCounters c{};
+    mipsocpoa_root_counters(&c);
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    EXPECT_GE(c.runs, 4);
+    EXPECT_EQ(c.runs, c.kept + c.dropped);
+    if (budget == 1) {
+      EXPECT_EQ(c.continuous_solves, c.runs);
+    }
+    if (budget == 2) {
+      EXPECT_EQ(c.continuous_solves, 0);
+      EXPECT_LE(c.rounds, 15 * c.runs);
+    }
+  }
+  ZLVsetintparam(env, 2186, 0);
+}
+
 // A continuous relaxation without a point ends the search as infeasible
 // even where the linear relaxation without the ball is unbounded:
 // min -x0 with x1 >= 2 and x0^2 + x1^2 <= 1, x0 integer and free.

@@ -1,5 +1,5 @@
-// Progress lines of the long separators (Gomory, flow cover and MIR) in a
-// root solve: printed only while the MIP display is on, and at most once
+// Progress lines of the long separators (Gomory, flow cover, MIR and
+// disjunctive) in a root solve: printed only while the MIP display is on, and at most once
 // per 10,000 ticks of the separator. The informational callback of the
 // separators' progress checks moves the environment's deterministic clock
 // on (its tick offset: the callback's own work is not charged), so that a
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mip/miplib3_check.h"
 #include "zelvo.h"
@@ -18,19 +19,19 @@ namespace {
 
 struct Watch {
   double charge = 0;       // ticks charged at each progress check
-  double charged[2] = {};  // ticks charged in the Gomory (108) and flow/MIR (110) checks
+  double charged[3] = {};  // ticks charged in the Gomory (108), flow/MIR (110) and disjunctive (109) checks
   std::string log;
 };
 
 int charge_ticks(ZLVCENVptr env, void *, int wherefrom, void *handle) {
   auto *w = static_cast<Watch *>(handle);
-  if ((wherefrom == 108 || wherefrom == 110) && w->charge > 0) {
+  if ((wherefrom == 108 || wherefrom == 109 || wherefrom == 110) && w->charge > 0) {
     // The callback sees the caller's environment; the search runs in its
     // inner one.
     ZLVENV *e = const_cast<ZLVENV *>(env);
     if (e->inner != nullptr) e = e->inner;
     e->tick_offset += int64_t(detmt_ticks_to_count(w->charge));
-    w->charged[wherefrom == 108 ? 0 : 1] += w->charge;
+    w->charged[wherefrom == 108 ? 0 : wherefrom == 110 ? 1 : 2] += w->charge;
   }
   return 0;
 }
@@ -58,7 +59,26 @@ int count_lines(const std::string &log, const char *what, std::vector<double> *t
   return n;
 }
 
-Watch root_solve(const char *name, int display, double charge, int flowcovers) {
+// The disjunctive separator's lines; their printed ticks in *ticks.
+int count_disjunctive_lines(const std::string &log, std::vector<double> *ticks) {
+  int n = 0;
+  for (size_t at = log.find("Elapsed time = "); at != std::string::npos; at = log.find("Elapsed time = ", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    double sec = 0, t = 0;
+    long long done = 0, all = 0;
+    char rest[64] = {};
+    if (std::sscanf(line.c_str(), "Elapsed time = %lf sec. (%lf ticks) for %lld of %lld %63[^\n]", &sec, &t, &done,
+                    &all, rest) != 5 ||
+        std::string(rest) != "disjunctive candidates")
+      continue;
+    EXPECT_LT(done, all) << line;
+    ticks->push_back(t);
+    ++n;
+  }
+  return n;
+}
+
+Watch root_solve(const char *name, int display, double charge, int flowcovers, int disjcuts = 0) {
   Watch w;
   w.charge = charge;
   int st = 0;
@@ -75,6 +95,7 @@ Watch root_solve(const char *name, int display, double charge, int flowcovers) {
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 2), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIRCUTS, 2), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, flowcovers), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_DISJCUTS, disjcuts), 0);
   EXPECT_EQ(ZLVsetinfocallbackfunc(env, charge_ticks, &w), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, name);
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
@@ -121,6 +142,26 @@ TEST(SeparatorProgress, LinesOnlyWithDisplayAndAtMostOncePer10000Ticks) {
       EXPECT_LE(10000.0 * n, w.charged[k == 0 ? 0 : 1] + 1000.0) << w.log;
       for (double t : ticks) EXPECT_GE(t, 10000.0);
     }
+  }
+}
+
+// The disjunctive separator (at its most aggressive setting, which runs
+// it at the root) prints its line only with the display on, at most once
+// per 10,000 ticks of the call.
+TEST(SeparatorProgress, DisjunctiveLinesOnlyWithDisplay) {
+  for (int display : {1, 0}) {
+    SCOPED_TRACE("display " + std::to_string(display));
+    const Watch w = root_solve("p0201", display, 12000, 0, 3);
+    std::vector<double> ticks;
+    const int n = count_disjunctive_lines(w.log, &ticks);
+    ASSERT_GT(w.charged[2], 0.0) << "no disjunctive candidate was tried";
+    if (display == 0) {
+      EXPECT_EQ(n, 0) << w.log;
+      continue;
+    }
+    EXPECT_GT(n, 0) << w.log;
+    EXPECT_LE(10000.0 * n, w.charged[2] + 1000.0) << w.log;
+    for (double t : ticks) EXPECT_GE(t, 10000.0);
   }
 }
 

@@ -771,7 +771,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       const double v = mipsocpoa_max_violation(lp, w->x);
       if (v <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
       oa_frac_last = v;
-      st = mipsocpoa_separate_rows(env, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, &added, nullptr);
+      st = mipsocpoa_separate(env, s, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, nullptr, &added, nullptr,
+                              nullptr);
       if (st != 0 || added == 0) break;
       st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
       if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
@@ -819,7 +820,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // continuous relaxation decides the node.
       if (outer_approx && oa_solved == 0) {
         int32_t oa_added = 0;
-        st = mipsocpoa_integral_node(env, lp, node_lp, w, ctype, oa_round++, mipbb_cutoff_locked(env, s),
+        st = mipsocpoa_integral_node(env, s, lp, node_lp, w, ctype, oa_round++, mipbb_cutoff_locked(env, s),
                                      mipcpool_cutlist(s->cutpool1, 0), &oa_last, &eval, &oa_added, &oa_solved);
         if (st != 0) break;
         if (oa_added > 0) {

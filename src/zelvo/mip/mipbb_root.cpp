@@ -32,6 +32,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/zlvbenders.h"
@@ -119,6 +120,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   if (outer_approx) mask |= bit(28);
   int32_t oa_round = 0;
   double oa_last = 1e75;
+  // The cone root loop runs once, after the first root LP; the root-cut
+  // step at stalled rounds, four rounds apart at the least.
+  bool oa_root_loop = outer_approx;
+  int64_t oa_step_round = 0;
 
   int st = mipcpool_setslots(env, state->cutpool1, 1);
   if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
@@ -263,6 +268,19 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // A closed root is handled below by its outcome.
       if (st == 101 || st == 103) st = 0;
       if (st != 0) break;
+      // Cones relaxed by cuts: the root loop pushes the approximation at
+      // the first root LP; the root LP is then solved and evaluated again.
+      if (oa_root_loop && (outcome == kEvalBranch || outcome == kEvalIntegral)) {
+        oa_root_loop = false;
+        int32_t oa_outcome = 0, oa_no_gain = 0;
+        double oa_obj = w->node_obj;
+        st = mipsocpoa_root_loop(env, state, lp, node, md, w, &run, root, &trouble, model_rows, &oa_obj, &oa_outcome,
+                                 &oa_no_gain);
+        if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+        if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+        if (st == 101 || st == 103) st = 0;
+        if (st != 0) break;
+      }
       state->root_ninf = w->node_ninf;
       state->root_suminf = w->node_suminf;
       const double x = w->node_obj;
@@ -298,7 +316,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // root LP for the next round, or the continuous relaxation decides.
       if (st == 0 && outcome == kEvalIntegral && outer_approx) {
         int32_t oa_added = 0, oa_solved = 0;
-        st = mipsocpoa_integral_node(env, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
+        st = mipsocpoa_integral_node(env, state, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
                                      slotlist, &oa_last, &outcome, &oa_added, &oa_solved);
         if (st == 0 && oa_added > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
@@ -659,6 +677,27 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       }
     }
     if (pruned) break;
+    // A stalled round of a search whose cones are relaxed by cuts: the
+    // continuous relaxation at the root bounds decides the root when it is
+    // infeasible, cut off or a solution, and its point is cut.
+    if (outer_approx && !progress && outcome == kEvalBranch && r - oa_step_round > 3 &&
+        mipsocp_skip_root_qcp(mipsocpoa_record(state, lp)) == 0) {
+      oa_step_round = r;
+      int32_t oa_accepted = 0, oa_solved = 0, oa_added = 0, oa_outcome = outcome;
+      st = mipsocpoa_root_qcp_step(env, state, outer, lp, node, w, root, mipbb_cutoff_locked(env, state), 1,
+                                   &oa_accepted, &oa_outcome, &oa_solved, &oa_added);
+      if (st != 0) break;
+      if (oa_outcome == kEvalInfeasible || oa_outcome == kEvalCutoff) {
+        outcome = oa_outcome;
+        close_root();
+        break;
+      }
+      if (oa_added > 0) {
+        st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+        if (st != 0) break;
+        success = true;
+      }
+    }
     // Once the stall has switched the separators off, cuts a callback keeps
     // adding without moving the root LP end the loop like no cuts: a
     // callback that repeats cuts the LP already satisfies would otherwise

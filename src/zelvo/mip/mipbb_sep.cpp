@@ -288,7 +288,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   // budgets: they are the only hold the node LPs have on those rows.
   if ((mask & (1u << 28)) != 0 && mipsocpoa_active(lp, node)) {
     int32_t added = 0;
-    st = mipsocpoa_separate_rows(env, lp, target, x, 1, &added, nullptr);
+    st = mipsocpoa_separate(env, state, lp, target, x, 1, nullptr, &added, nullptr, nullptr);
   }
   // Benders cuts of the point through the thread's copy of the
   // subproblems (bit 21), offered the whole remaining cut count.

@@ -41,6 +41,7 @@
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -262,8 +263,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     }
   }
   // Under the share rule the clone shares these; under copy the blocks
-  // below give it copies of its own (the quadratic-product record stays
-  // empty).
+  // below give it copies of its own.
   if (!copy) {
     for (int k : {MIPSLOT_CONFLICT_POOL, MIPSLOT_CONFLICT_AUX, MIPSLOT_VARLOCKS, MIPSLOT_LATTICE,
                   MIPSLOT_GUBLINKS, MIPSLOT_PARITY, MIPSLOT_SPECIAL_ROWS, MIPSLOT_CONES,
@@ -333,6 +333,17 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     c->slots[MIPSLOT_CONES].data = r;
     // The clock counts the words copied: cone and column starts, members.
     *words += uint64_t(r->ncones + 1) + uint64_t(r->ncols + 1) + 2 * uint64_t(r->nmembers);
+  }
+  // A copying clone owns a copy of the boolean-quadric data, its auxiliary
+  // problem included.
+  if (copy && m->slots[MIPSLOT_BQPRLT].data != nullptr) {
+    BqpAuxRecord *r = nullptr;
+    s = mipqcsbqp_data_clone(env, &r, static_cast<const BqpAuxRecord *>(m->slots[MIPSLOT_BQPRLT].data));
+    if (s != 0) return s;
+    c->slots[MIPSLOT_BQPRLT].data = r;
+    // The clock counts the words copied: row starts, entries, the columns'
+    // bounds and objective.
+    *words += uint64_t(r->rowcap + 1) + uint64_t(3 * r->nzcap / 2) + 3 * uint64_t(r->ncols);
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
@@ -826,8 +827,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
-    // The cone record of a search that relaxes its cones by cuts.
+    // The cone record of a search that relaxes its cones by cuts; any other
+    // search holds none (a record of an earlier solve goes).
     if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
+    else if (st == 0) mipsoln_set_conerec(env, state, nullptr);
     // Linearised products: their factors' bounds tightened over the
     // relaxation (an infeasible relaxation is left to the root LP to
     // report), then the boolean-quadric data.
@@ -904,10 +907,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // continuous relaxation's optimum.
     if (st == 0 && mipsocpoa_active(lp, node)) {
       int32_t oa_cuts = 0;
-      st = mipsocpoa_root_cuts(env, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts, &oa_infeasible);
+      st = mipsocpoa_root_cuts(env, state, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts,
+                               &oa_infeasible);
     }
     if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
     if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
+    // The worker reads the active list on from the rows the LP now holds.
+    if (st == 0 && w != nullptr) w->cut_readpos = pos;
   }
   if (st == 0) {
     if (lp_(env, kHiddenSearchItLim) <= 0) {

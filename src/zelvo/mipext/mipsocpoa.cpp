@@ -1,22 +1,33 @@
 #include "zelvo/mipext/mipsocpoa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mippurge.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -302,10 +313,26 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   return 0;
 }
 
+const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp) {
+  const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
+  if (rec == nullptr || lp == nullptr || lp->lpdata == nullptr || rec->ncols != lp->lpdata->cols) return nullptr;
+  const QConstrBlock *b = lp->qcdata;
+  return b != nullptr && b->count == rec->ncones ? rec : nullptr;
+}
+
+int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated) {
+  if (nnz != nullptr) *nnz = 0;
+  const MipConeRecord *rec = mipsocpoa_record(state, lp);
+  if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
+  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
+}
+
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat) {
+                             int32_t *solstat, int32_t *repeated) {
   *objective = 1e75;
   *solstat = 0;
+  if (repeated != nullptr) *repeated = 0;
   if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
@@ -360,6 +387,7 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       const double comp = saved.comp;
       const bool poor = c->solstat == 6 || mipsocpoa_max_violation(c, x) > eprhs || linear_violation(c, x) > eprhs;
       if (pass > 0 || !poor || !(comp > 1e-12)) break;
+      if (repeated != nullptr) *repeated = 1;
       zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
     }
   }
@@ -371,15 +399,21 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   return st;
 }
 
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible) {
+int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
+                        int32_t *ncuts, int32_t *infeasible) {
   *ncuts = 0;
   *infeasible = 0;
   if (lp == nullptr || lp->qcdata == nullptr || list == nullptr) return 0;
   const QConstrBlock *b = lp->qcdata;
+  const MipConeRecord *rec = mipsocpoa_record(state, lp);
   // |sqrt(c_m) x_m| <= sqrt(c_h) x_h for every member of every cone.
   std::vector<int32_t> ind;
   std::vector<double> val;
-  for (int32_t k = 0; k < b->count; ++k) {
+  if (rec != nullptr) {
+    const int st = mipsocp_initial_cuts(env, rec, list, ncuts);
+    if (st != 0) return st;
+  }
+  for (int32_t k = 0; rec == nullptr && k < b->count; ++k) {
     const QConstr *c = b->records[k];
     int64_t h = -1;
     if (!cone_row(c, &h)) continue;
@@ -409,13 +443,13 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
   if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
-  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
   *ncuts += more;
   return st;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
-                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved) {
   *added = 0;
   *solved = 0;
@@ -430,7 +464,7 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   *last = v;
   int st = 0;
   if (round < kPointRounds && moving) {
-    st = mipsocpoa_separate_rows(env, lp, list, w->x, 1, added, nullptr);
+    st = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, added, nullptr, nullptr);
     if (st != 0 || *added > 0) return st;
   }
   if (v <= tol) return 0;
@@ -458,7 +492,7 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   w->node_obj = std::max(w->node_obj, obj);
   // Cuts supporting the rows at the relaxation's optimum, kept for later.
   int32_t more = 0;
-  st = mipsocpoa_separate_rows(env, lp, list, x.data(), 2, &more, nullptr);
+  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
   if (st != 0) return st;
   if (obj >= cutoff) {
     *eval = kEvalCutoff;
@@ -473,3 +507,297 @@ int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContex
   *eval = integral ? kEvalIntegral : 5;
   return 0;
 }
+
+namespace {
+
+std::atomic<int64_t> g_root_runs{0}, g_root_rounds{0}, g_root_solves{0}, g_root_kept{0}, g_root_dropped{0};
+
+// The slot's cuts into the node LP; *gained: the rows it gained.
+int add_slot_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *node, int32_t *gained) {
+  const int32_t rows0 = node->lpdata->rows;
+  int st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &w->cut_readpos, nullptr);
+  if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
+  *gained = node->lpdata->rows - rows0;
+  return st;
+}
+
+bool integral_point(const char *ctype, const double *x, int32_t n, double tol) {
+  for (int32_t j = 0; ctype != nullptr && j < n; ++j)
+    if ((ctype[j] == 'B' || ctype[j] == 'I') && std::fabs(x[j] - std::floor(x[j] + 0.5)) > tol) return false;
+  return true;
+}
+
+// The root loop's parameters for its duration.
+struct RootLoopParams {
+  ZLVENV *env;
+  double epmrk;
+  int32_t adv, numeric;
+  explicit RootLoopParams(ZLVENV *e)
+      : env(e),
+        epmrk(zlvparams_dbl_or(e, ZLV_PARAM_EPMRK, 0.01)),
+        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
+        numeric(zlvparams_int_or(e, ZLV_PARAM_NUMERICALEMPHASIS, 0)) {
+    zlvparams_set_dbl(e, ZLV_PARAM_EPMRK, 0.1);
+    zlvparams_set_int(e, ZLV_PARAM_ADVIND, 1);
+    zlvparams_set_int(e, ZLV_PARAM_NUMERICALEMPHASIS, 1);
+  }
+  ~RootLoopParams() {
+    zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, epmrk);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
+    zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, numeric);
+  }
+};
+
+}  // namespace
+
+int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                        MipWorkerContext *w, void *run, MipNode *root, NodeLpOutcome *trouble, int32_t model_rows,
+                        double *objective, int32_t *outcome, int32_t *no_gain) {
+  *outcome = 0;
+  *no_gain = 0;
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
+      node->lpdata == nullptr || w == nullptr || w->x == nullptr || state->cutpool1 == nullptr)
+    return 1004;
+  auto *rec = const_cast<MipConeRecord *>(mipsocpoa_record(state, lp));
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  const int32_t ncones = rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
+  const double tol = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  std::vector<double> viol, xq;
+  try {
+    viol.assign(size_t(std::max(ncones, 1)), 1e75);
+    xq.assign(size_t(std::max(n, 1)), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  RootLoopParams params(env);
+  const char *ctype = lp->lpdata->ctype;
+  const SosRecord *sos = lp->lpdata->sos;
+  CutList *list = mipcpool_cutlist(state->cutpool1, 0);
+  const int32_t p2186 = zlvparams_int_or(env, 2186, 0);
+  const int64_t R = p2186 == 1 ? 0 : p2186 == 2 ? 16 : 7;
+  auto lp_point = [&]() { return ouris_has_solution(node) != 0 && node->solstat != 2; };
+  const bool started = lp_point();
+  const double L0 = started ? w->node_obj : -1e20;
+  *objective = w->node_obj;
+  int64_t counter = 0, rounds_a = 0;
+  bool ended = false, ran_b = false, unreliable = false, weak = false;
+  int32_t qstat = 0;
+  const int32_t per_term = 0;  // per-term cuts belong to linearised cones, which this search has none of
+  int st = 0;
+
+  auto solve_lp = [&]() {
+    int s2 = mipbb_rootresolve(env, lp, node, state, md, w, run, trouble);
+    *objective = w->node_obj;
+    return s2;
+  };
+  auto evaluate = [&]() {
+    int32_t ev = kEvalBranch;
+    int s2 = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &ev);
+    return s2 == 101 || s2 == 103 ? 0 : s2;
+  };
+  // One round at the LP point; ends the loop (with its outcome) when the
+  // cuts stop paying.
+  auto round = [&]() {
+    int s2 = evaluate();
+    if (s2 == 0 && state->nodelog != nullptr && root != nullptr) {
+      // Below the header the root line came with.
+      if (w->display > 1) mipnodelog_set_state(state->nodelog, lp, 0, 1);
+      double bound = state->info.global_lower_bound;
+      if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
+      const double inc = mipbb_incumbent_objective(state);
+      s2 = mipnodelog_node_ext(env, state->nodelog, state, lp, w, root, w->node_obj, bound, inc, 'N', 0,
+                               inc < 1e75 ? 1 : 0, nullptr, 1, state->stats.lp_iterations, w->node_ninf, 0, 0, 0);
+    }
+    if (s2 != 0) return s2;
+    if (counter > 14 || !lp_point()) {
+      ended = true;
+      return 0;
+    }
+    int32_t ncuts = 0;
+    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, rec != nullptr ? viol.data() : nullptr, &ncuts, nullptr,
+                            nullptr);
+    if (s2 != 0) return s2;
+    if (ncuts == 0) {
+      *outcome = 1;
+      ended = true;
+      return 0;
+    }
+    // Violations scaled by the head's value (at least 1).
+    bool violated = false;
+    if (rec != nullptr) {
+      for (int32_t k = 0; k < ncones && !violated; ++k) {
+        const double v = viol[size_t(k)];
+        if (v > 0 && v < 1e75) violated = v / std::max(1.0, w->x[rec->members[rec->conebeg[k]]]) > tol;
+      }
+    } else {
+      violated = mipsocpoa_max_violation(lp, w->x) > tol;
+    }
+    if (!violated) {
+      *outcome = 1;
+      ended = true;
+      return 0;
+    }
+    int32_t gained = 0;
+    s2 = add_slot_cuts(env, state, w, node, &gained);
+    if (s2 != 0) return s2;
+    if (gained == 0) {
+      *outcome = 1;
+      ended = true;
+      return 0;
+    }
+    s2 = solve_lp();
+    if (s2 != 0) return s2;
+    if (ouris_has_solution(node) == 0 && node->solstat != 2) {
+      *outcome = -1;
+      ended = true;
+      return 0;
+    }
+    ++counter;
+    g_root_rounds.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  };
+
+  if (started) {
+    // Phase A: rounds at the LP point within the round budget.
+    while (st == 0 && !ended && counter < R) {
+      st = round();
+      ++rounds_a;
+    }
+    // Phase B: the continuous relaxation, every cone cut at its point.
+    if (st == 0 && !ended) {
+      ran_b = true;
+      double u = 1e75;
+      int32_t repeated = 0;
+      st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat, &repeated);
+      g_root_solves.fetch_add(1, std::memory_order_relaxed);
+      int32_t gained = 0;
+      if (st == 0 && u < 1e75)
+        st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
+      if (st == 0) st = add_slot_cuts(env, state, w, node, &gained);
+      if (st == 0) st = solve_lp();
+      if (st == 0 && rounds_a > 0) {
+        st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 1);
+        if (st == 0) st = solve_lp();
+        counter = 0;
+      }
+      if (st == 0 && repeated) {
+        unreliable = true;
+        counter = -30;
+      } else if (st == 0 && qstat == 1 && u < 1e75 && lp_point()) {
+        const double D = w->node_obj - u, scale = 0.1 * (std::fabs(u) + 1);
+        if (D > scale) {
+          unreliable = true;
+          counter = -30;
+        } else if (-D > scale || -D > 10000) {
+          weak = true;
+          ended = true;
+        }
+      }
+    }
+    // Phase C: rounds at the LP point until the cuts stop paying.
+    while (st == 0 && !ended) st = round();
+  }
+  if (st != 0) return st;
+  st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 0);
+  if (st != 0) return st;
+  const double L1 = ouris_has_solution(node) != 0 ? w->node_obj : 1e75;
+  double largest = rec != nullptr ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
+  for (int32_t k = 0; rec != nullptr && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
+  int32_t skip = 0;
+  if (largest < 0.005) *outcome = 1;
+  if (unreliable) {
+    *outcome = 1;
+    skip = 1;
+  } else if (weak) {
+    *outcome = -1;
+  }
+  if (qstat != 1) {
+    *outcome = 1;
+    skip = 1;
+  }
+  if (*outcome == 0) *outcome = -1;
+  if (*outcome == 1) {
+    if (!(R > 15 || ran_b))
+      *no_gain = -1;
+    else if (L0 < 1e75 && L1 < 1e75 && L1 - L0 <= 1e-6 * std::max({std::fabs(L0), std::fabs(L1), 1.0}))
+      *no_gain = -1;
+  }
+  if (rec != nullptr) {
+    if (skip) rec->skip_root_qcp = 1;
+    rec->term_cuts = per_term;
+  }
+  g_root_runs.fetch_add(1, std::memory_order_relaxed);
+  (*outcome == 1 ? g_root_kept : g_root_dropped).fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+void mipsocpoa_root_counters(ConeRootCounters *out) {
+  out->runs = g_root_runs.load();
+  out->rounds = g_root_rounds.load();
+  out->continuous_solves = g_root_solves.load();
+  out->kept = g_root_kept.load();
+  out->dropped = g_root_dropped.load();
+}
+
+void mipsocpoa_reset_root_counters() {
+  g_root_runs = 0;
+  g_root_rounds = 0;
+  g_root_solves = 0;
+  g_root_kept = 0;
+  g_root_dropped = 0;
+}
+
+int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
+                            MipWorkerContext *w, MipNode *root, double cutoff, int separate, int32_t *accepted,
+                            int32_t *outcome, int32_t *solved, int32_t *added) {
+  *accepted = 0;
+  *solved = 0;
+  *added = 0;
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
+      node->lpdata == nullptr || w == nullptr || w->x == nullptr || state->cutpool1 == nullptr)
+    return 1004;
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  std::vector<double> xq, saved;
+  try {
+    xq.assign(size_t(std::max(n, 1)), 0.0);
+    saved.assign(w->x, w->x + n);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  double u = 1e75;
+  int32_t qstat = 0;
+  int st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+  if (st != 0) return st;
+  if (qstat == 1 || qstat == 3) {
+    *solved = 1;
+    if (qstat == 3) {
+      *outcome = kEvalInfeasible;
+    } else if (u >= cutoff) {
+      *outcome = kEvalCutoff;
+    } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5)) {
+      // The relaxation's optimum is a solution: offered in the worker's
+      // place, whose point and objective come back afterwards.
+      const double saved_obj = w->node_obj;
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->node_obj = u;
+      int32_t oc = kEvalIntegral;
+      int acc = 0;
+      st = mipbb_accept_integral(env, outer, lp, state, w, root, 1, &oc, &acc, nullptr, nullptr);
+      std::copy(saved.begin(), saved.end(), w->x);
+      w->node_obj = saved_obj;
+      if (st != 0) return st;
+      *accepted = acc != 0;
+      // Evaluated again under the new cutoff.
+      if (*accepted && u >= mipbb_cutoff_locked(env, state)) *outcome = kEvalCutoff;
+    }
+  }
+  if (separate && u < 1e75) {
+    st = mipsocpoa_separate(env, state, lp, mipcpool_cutlist(state->cutpool1, 0), xq.data(), 2, nullptr, nullptr,
+                            nullptr, nullptr);
+    if (st == 0) st = add_slot_cuts(env, state, w, node, added);
+  }
+  return st;
+}
+

@@ -10,8 +10,12 @@
 #include "zelvo.h"
 
 struct CutList;
+struct CutPool;
+struct MipData;
+struct MipNode;
 struct MipSearchState;
 struct MipWorkerContext;
+struct NodeLpOutcome;
 
 // Whether the search of lp should relax its quadratic rows by outer
 // approximation: ZLV_PARAM_MIQCPSTRAT (the search state's snapshot when
@@ -39,6 +43,18 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
                             int32_t *ncuts, int32_t *nviolated);
 
+// Cone cuts at the point x for a search of lp with state: from the state's
+// cone record when it holds one for lp's columns (mipsocpoa_separate_cones
+// with ratio limit 1e10 and the given mode and violation array), otherwise
+// from lp's quadratic rows (mipsocpoa_separate_rows: modes 0 and 1 cut
+// violated rows, 2 and 3 also rows active at x). *ncuts, *nnz and
+// *nviolated may be null; *nnz stays 0 on the rows path.
+int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);
+// The cone record of state when it describes lp's columns, else null.
+struct MipConeRecord;
+const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds of node (same columns), solved by the
 // barrier without crossover on a private copy. *solstat receives the
@@ -46,23 +62,25 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
 // point when it has one, *objective its objective times the objective
 // sense (1e75 without a point). A solve whose point violates a row beyond
 // the feasibility tolerance is repeated once with the complementarity
-// tolerance a hundredth of its value.
+// tolerance a hundredth of its value (*repeated, when given, receives 1).
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat);
+                             int32_t *solstat, int32_t *repeated = nullptr);
 
 // Root start of the outer approximation: the continuous relaxation at the
 // bounds of node is solved and cuts supporting the rows at its point (mode
 // 2), with x_m - x_h <= 0 and -x_m - x_h <= 0 for every member m of every
-// cone, are offered to list. *ncuts receives the cuts taken. Nothing is
+// cone, are offered to list (through mipsocpoa_separate, so from the cone
+// record when state holds one). *ncuts receives the cuts taken. Nothing is
 // offered at the point when the relaxation has none; *infeasible receives
 // 1 when it is infeasible (and so is the problem under those bounds).
-int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int32_t *ncuts, int32_t *infeasible);
+int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
+                        int32_t *ncuts, int32_t *infeasible);
 
 // An integral point w->x of node's LP in a search of lp. When it satisfies
 // the quadratic rows within a tenth of the feasibility tolerance nothing
 // changes. Otherwise, while round is below 20 and the largest violation is
 // at most half of *last (any violation at round 0), cuts at the point go
-// to list and *added receives their number (the caller adds them to the
+// to list (from state's cone record: every cone, mode 3) and *added receives their number (the caller adds them to the
 // LP, solves it again and calls again with round + 1); *last receives the
 // violation. A point the cuts no longer move is taken as it is when its
 // violation is within the tolerance. Otherwise the node's continuous
@@ -74,6 +92,48 @@ int mipsocpoa_root_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, CutList *list, int3
 // with the node objective raised to the relaxation's when it has one. The
 // cuts supporting the rows at the relaxation's point go to list as well
 // (*added is left 0: the caller keeps them for later rounds).
-int mipsocpoa_integral_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w, const char *ctype,
-                            int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
+int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
+
+// The root loop of the outer approximation, run once after the root LP
+// (lp the searched problem, node its root LP with the worker w, md the MIP
+// data, run the callback context, root the root node for its log lines).
+// Round budget R by hidden parameter 2186 (0: 7, 1: 0, 2: 16): up to R
+// rounds of cone cuts at the LP point, then the continuous relaxation is
+// solved once and every cone is cut at its point, then rounds at the LP
+// point again until the cuts stop paying (at most 15 counted rounds). Each
+// round writes a node-log line with the marker 'N'. *outcome: 1 when the
+// approximation is worth keeping, -1 when not; *no_gain -1 when the loop
+// did not raise the LP bound, else 0; *objective the root LP objective.
+// The record's skip flag is set when the continuous relaxation is not to
+// be solved by the root rounds again (an LP above the relaxation, or a
+// relaxation without optimum). Parameters it changes are restored.
+int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                        MipWorkerContext *w, void *run, MipNode *root, NodeLpOutcome *trouble, int32_t model_rows,
+                        double *objective, int32_t *outcome, int32_t *no_gain);
+
+// The root-cut step of a stalled root cut round: the continuous relaxation
+// at the root bounds is solved (*solved 1 when optimal or infeasible); an
+// infeasible one gives *outcome 1 (infeasible), an optimum at or above
+// cutoff 2 (cut off); an integral optimum below it is offered as a
+// solution (*accepted whether the store took it; *outcome becomes 2 when
+// the optimum reaches the new cutoff). With separate set, every cone
+// is cut at the relaxation's point (mode 2) and the cuts go into node;
+// *added receives the rows node gained. *outcome is otherwise left alone.
+int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
+                            MipWorkerContext *w, MipNode *root, double cutoff, int separate, int32_t *accepted,
+                            int32_t *outcome, int32_t *solved, int32_t *added);
+
+// Process-wide counts of the root loop (runs, rounds at LP points,
+// continuous solves of its phase B, runs ending with outcome 1 and with
+// -1), read by tests and benchmarks; updated atomically.
+struct ConeRootCounters {
+  int64_t runs;
+  int64_t rounds;
+  int64_t continuous_solves;
+  int64_t kept;
+  int64_t dropped;
+};
+void mipsocpoa_root_counters(ConeRootCounters *out);
+void mipsocpoa_reset_root_counters();
