@@ -75,6 +75,9 @@ TEST(MultiObjSearch, GenericCallbackAroundAndInsideTheLevels) {
     SCOPED_TRACE(integer ? "MILP" : "LP");
     Env e;
     ZLVsetintparam(e.env, ZLV_PARAM_MULTIOBJDISPLAY, 0);
+    // One thread: parallel-root workers, which announce threads of their
+    // own, do not start.
+    ZLVsetintparam(e.env, ZLV_PARAM_THREADS, 1);
     load(e, 2, integer);
     Contexts c;
     const ZLVLONG mask = kThreadUp | kThreadDown |
