@@ -255,9 +255,7 @@ void load_disc(Env &e) {
 }
 
 // Propagation, presolve and full solves each find the quadratic row and
-// the bound. With x integer the presolve of a mixed-integer problem refuses
-// quadratic constraints, so an explicit mode 3 answers 1811 (the automatic
-// sequence goes on to the next test).
+// the bound, with x continuous and with x integer.
 TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
   const std::set<Member> want{{1, 0}, {4, 0}};
   for (const bool integer : {false, true}) {
@@ -271,11 +269,6 @@ TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
       }
       ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
       const int s = ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr);
-      if (integer && mode == 3) {
-        EXPECT_EQ(s, 1811);
-        EXPECT_EQ(ZLVgetconflictnumgroups(e.env, e.lp), 0);
-        continue;
-      }
       ASSERT_EQ(s, 0);
       EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
       EXPECT_EQ(members_in_conflict(e, mode == 2 || mode == 3), want);
@@ -305,13 +298,12 @@ TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
   }
 }
 
-// An error inside the search (the MIP presolve refusing the quadratic
-// constraint) leaves every neutralised setting as the caller had it.
+// An error inside the search (the presolve refusing the piecewise-linear
+// constraint in mode 3) leaves every neutralised setting as the caller had
+// it.
 TEST(ConflictConstraints, SettingsReadTheSameAfterAnEngineError) {
   Env e;
-  load_disc(e);
-  const char ctype[] = {'I', 'C'};
-  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  load_pwl(e);
   ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 3);
   const struct {
     int id;

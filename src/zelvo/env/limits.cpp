@@ -5,6 +5,7 @@
 // tick counter.
 #include "zelvo/env/limits.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "zelvo/env/zlvparams.h"
@@ -20,7 +21,10 @@ constexpr uint64_t kMaxReadStep = 1000000000ull;
 
 DetClock *current_counter(ZLVENV *env) { return detmt_state_clock(env->det); }
 
-uint64_t raw_count(ZLVENV *env) { return current_counter(env)->count; }
+// Read whole: a shared counter may be charged by other threads meanwhile.
+uint64_t raw_count(ZLVENV *env) {
+  return std::atomic_ref<uint64_t>(current_counter(env)->count).load(std::memory_order_relaxed);
+}
 
 bool is_live(ZLVENV *env) {
   return env != nullptr && env->params1 != nullptr && env->self == env;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -472,6 +473,15 @@ int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi) {
   return 0;
 }
 
+// A presolve state has one form workspace, shared by every thread that
+// crushes rows into its presolved problem (the cut and callback rows of a
+// team's workers): one crush at a time holds it. Recursive: a crush may
+// crush through a nested state on the same thread.
+static std::recursive_mutex &form_workspace_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, const double *val,
                      int32_t *plen, double *offset, int32_t *pind, double *pval,
                      int presolved_indices) {
@@ -489,6 +499,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     return 0;
   }
   const bool mip = ouris_is_mip(lp) != 0;
+  std::lock_guard<std::recursive_mutex> hold(form_workspace_lock());
   int s = workspace_ensure(env, ps, ps->col_capacity);
   const int32_t *crush = nullptr;
   if (s == 0) s = preadv_crush_map(env, lp, &crush);
@@ -1160,6 +1171,7 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     return 0;
   }
   const bool mip = ouris_is_mip(lp) != 0;
+  std::lock_guard<std::recursive_mutex> hold(form_workspace_lock());
   int s = workspace_ensure(env, ps, ps->col_capacity);
   if (s != 0) return s;
   const int32_t pn = ps->presolved->lpdata->cols;
