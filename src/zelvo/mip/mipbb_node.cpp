@@ -762,6 +762,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++s->stats.nodes;
     ++dive_nodes;
     ++w->nodes_processed;
+    // The node-numbering counters advance with every processed node, so
+    // that a solution found further down the dive carries the current ones.
+    mipbb_count_processed(w, 1);
     if (eval == kEvalBranch) {
       // Probing at the fractional node; a node it changed is solved and
       // evaluated again.

@@ -245,6 +245,18 @@ void take_progress(const MipSearchState *s, MipWorkerContext *w) {
   w->node_numbers[1] = s->timing.progress[1];
 }
 
+// The nodes and iterations processed before the pass, against which the
+// worker's node and iteration limits count: those of the passes carried in
+// (less call_nodes and call_its, the earlier passes of this call, so that a
+// restart does not start the limits afresh), and with own set those the
+// search state itself holds from an earlier call, which a continued search
+// goes on from under the limits of the new call.
+void take_work_before(const MipSearchState *s, MipWorkerContext *w, int64_t call_nodes, int64_t call_its, bool own) {
+  if (s == nullptr || w == nullptr) return;
+  w->prev_nodes = std::max<int64_t>(0, s->info.prev_nodes - call_nodes + (own ? s->stats.nodes : 0));
+  w->prev_iterations = std::max<int64_t>(0, s->info.prev_iterations - call_its + (own ? s->stats.lp_iterations : 0));
+}
+
 // A search that a limit stopped, with its node LP and open nodes, is
 // continued instead of starting again at the root.
 bool resumable(const MipSearchState *s, ZLVLP *lp) {
@@ -1134,6 +1146,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     zeit_timer_start(env, bc_timer);
     if (lp->presolved != nullptr) lp->presolved->search_node = 1;
     take_progress(state, w);
+    take_work_before(state, w, 0, 0, true);
     mipopt_advance_seed(env, state, w);
     st = mipbb_run(env, user, lp, &state->root);
     if (st == 201) {
@@ -1152,6 +1165,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
     MipPassCarry carry;
     mipopt_carry_start(&carry, restarts_ok ? lp_(env, 2116) : -1);
+    // Nodes and iterations of passes before this call.
+    const int64_t call_nodes0 = carry.prev_nodes, call_its0 = carry.prev_iterations;
     if (represolve_ok && mode == -1) {
       const int32_t emphasis = ip(env, ZLV_PARAM_MIPEMPHASIS);
       if (emphasis == 3 || emphasis == 2) mode = emphasis;
@@ -1175,6 +1190,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         timer_started = true;
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
         take_progress(state, w);
+        take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, false);
         // Branch and cut already ran on this search state: its root was cut
         // then, and the tree holds what the cuts gave.
         const bool root_cut = w == nullptr || w->node_numbers[0] == 0;
@@ -1213,6 +1229,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
         take_progress(state, lp->mipdata->worker);
+        take_work_before(state, lp->mipdata->worker, carry.prev_nodes - call_nodes0,
+                         carry.prev_iterations - call_its0, false);
         mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);
