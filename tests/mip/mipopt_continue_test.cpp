@@ -95,4 +95,41 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
+// With presolve the stopped search lives on the presolved problem, which a
+// second call continues: it reaches the optimum, the nodes of both calls
+// together fewer than a stopped run and a fresh one (which a second call
+// presolving afresh would make), and the presolved problem goes with a
+// finished search. At one thread the counts are exact.
+TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
+  for (const char *model : {"p0201", "misc03"}) {
+    SCOPED_TRACE(model);
+    read(model);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    const int fresh = ZLVgetnodecnt(env, lp);
+    ASSERT_GT(fresh, 20);
+    read(model);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
+    const int first = solve();
+    ASSERT_TRUE(first == 105 || first == 106) << first;
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_NE(lp->presolve->presolved, nullptr);
+    MipSearchState *s = search();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s, lp->mipdata->search);
+    EXPECT_EQ(ZLVgetnodecnt(env, lp), 20);
+    EXPECT_GT(ZLVgetnodeleftcnt(env, lp), 0);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    expect_optimum();
+    const int total = ZLVgetnodecnt(env, lp);
+    EXPECT_GT(total, 20);
+    EXPECT_LT(total, 20 + fresh);
+    EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+    EXPECT_TRUE(lp->presolve == nullptr || lp->presolve->presolved == nullptr);
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
 }  // namespace

@@ -266,6 +266,31 @@ bool resumable(const MipSearchState *s, ZLVLP *lp) {
   return s->root != nullptr || mipnode_storecount(s->nodestore) > 0;
 }
 
+// The presolved problem a later call continues: its search stopped by a
+// limit with its tree left, under the search mode it was made with.
+bool presolved_continuable(ZLVENV *env, const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  if (ps == nullptr || !ps->is_mip || ps->presolved == nullptr || !ouris_is_mip(ps->presolved)) return false;
+  ZLVLP *p = ps->presolved;
+  const MipSearchState *s = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  return resumable(s, p) && s->info.mipsearch == ip(env, ZLV_PARAM_MIPSEARCH);
+}
+
+// A presolved search kept for a later call records its statistics in the
+// problem's run list only while a run goes on: the list may go before the
+// presolved problem does. The next run gives it a fresh record.
+int presolved_statistics(ZLVENV *env, ZLVLP *lp, bool attach) {
+  ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  MipSearchState *s = p != nullptr && p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  if (s == nullptr) return 0;
+  if (!attach) {
+    s->runstats = nullptr;
+    return 0;
+  }
+  if (s->incumbent != nullptr) mipincum_load_params(s->incumbent, env);
+  return s->runstats == nullptr ? mipruns_add(env, lp, s, p->lpdata->cols, p->lpdata->rows) : 0;
+}
+
 // The status of a tree search that ended without a stop: the exhausted
 // tree proves the incumbent optimal, or the problem infeasible.
 int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
@@ -1827,6 +1852,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         }
         goto done;
       }
+    } else if (presolved_here = presolved_continuable(env, lp); presolved_here) {
+      // A presolved search an earlier call stopped by a limit goes on with
+      // its tree on the presolved problem.
+      working = lp->presolve->presolved;
+      st = presolved_statistics(env, lp, true);
+      if (st != 0) goto done;
     } else if (presolve_wanted(env, lp)) {
       int decided = 0;
       // The presolve log follows the caller's display setting, which the
@@ -1957,11 +1988,16 @@ done:
     load_freeprob(env, &wcopy);
     if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
   }
-  // The presolved problem and its search go with the run: that search
-  // records its statistics in the problem's run list, so it must not
-  // outlive the run. A later call presolves afresh.
-  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here)
-    preadv_freepresolve(env, lp);
+  // The presolved problem and its search go with the run, unless a limit
+  // stopped that search with its tree left: a later call continues it, and
+  // until then it holds no statistics record of the problem's run list.
+  // Otherwise a later call presolves afresh.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here) {
+    if (st == 0 && presolved_continuable(env, lp))
+      presolved_statistics(env, lp, false);
+    else
+      preadv_freepresolve(env, lp);
+  }
   env->cb_context.problem = saved_cb_problem;
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
