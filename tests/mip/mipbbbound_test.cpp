@@ -1,9 +1,13 @@
 // Node bounds into the LP: what counts as tightened, rows turned into
 // equalities, and the statuses of nonbasic columns under new bounds.
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -101,6 +105,98 @@ TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
       EXPECT_NEAR(z, c.obj, 1e-9);
     }
     EXPECT_LT(used[0], used[1]);
+  }
+}
+
+// The entries of a row-wise copy, row by row in column order.
+std::vector<std::tuple<int32_t, int32_t, double>> rowcopy_entries(const RowwiseMatrix *c) {
+  std::vector<std::tuple<int32_t, int32_t, double>> e;
+  for (int32_t r = 0; r < c->rows; ++r)
+    for (int64_t p = c->row_start[r]; p < c->row_end[r]; ++p) e.emplace_back(r, c->col[p], c->val[p]);
+  std::sort(e.begin(), e.end());
+  return e;
+}
+
+// A bound-change list touches only its columns and keeps the row-wise copy
+// of the nonbasic columns valid in place: a column fixed leaves it, one no
+// longer fixed comes back with its status's sign, one whose bound goes
+// infinite changes sign with its status. The copy then holds what a fresh
+// build holds, and the warm solve reaches the optimum of a cold one.
+TEST_F(NodeBoundTest, ChangesKeepTheRowCopyInPlace) {
+  // max x1 + ... + x30 over three rows with mixed signs; x in [0, 4]
+  // (enough columns that a few fixings keep the simplex working data).
+  const int n = 30;
+  std::vector<double> obj(n, -1.0), lb(n, 0.0), ub(n, 4.0), rhs = {40, 30, 35};
+  std::vector<char> sense = {'L', 'L', 'L'};
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int r = 0; r < 3; ++r)
+      if ((j + r) % 3 != 0) {
+        ind.push_back(r);
+        val.push_back(r == 1 ? 1.0 + j % 5 : (j % 2 ? 2.0 : -1.0));
+      }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 3, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 2), 0);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> cols;
+    std::vector<char> kinds;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {"columns fixed", {0, 3, 3}, {'U', 'L', 'U'}, {0, 1, 1}},
+      {"fixings released", {0, 3}, {'U', 'U'}, {4, 4}},
+      {"bounds to infinity", {1, 3, 4}, {'L', 'U', 'L'}, {-1e20, 1e20, -1e20}},
+      {"bounds back", {1, 3, 4}, {'L', 'U', 'L'}, {0, 4, 0}},
+  };
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    ASSERT_NE(lp->rowwise, nullptr);
+    ASSERT_TRUE(lp->rowwise->valid);
+    ASSERT_EQ(lp->rowwise->kind, 0);
+    BoundChangeList l{};
+    std::vector<int32_t> cols = c.cols;
+    std::vector<char> kinds = c.kinds;
+    std::vector<double> values = c.values;
+    mipbdchg_wrap(&l, int32_t(cols.size()), cols.data(), kinds.data(), values.data());
+    l.count = int32_t(cols.size());
+    ASSERT_EQ(mipbb_changebounds(env, lp, &l), 0);
+    ASSERT_TRUE(lp->rowwise->valid);
+    // What a build holds for the structural columns: each nonbasic column
+    // the simplex has not marked fixed, negated at its upper bound.
+    std::vector<std::tuple<int32_t, int32_t, double>> want, kept;
+    for (int j = 0; j < n; ++j) {
+      const int32_t st = lp->solution->icol[j];
+      if (st == 1 || lp->simplex->icol[j] == 2) continue;
+      for (int k = beg[size_t(j)]; k < beg[size_t(j)] + cnt[size_t(j)]; ++k)
+        want.emplace_back(ind[size_t(k)], j, st == 2 ? -val[size_t(k)] : val[size_t(k)]);
+    }
+    std::sort(want.begin(), want.end());
+    for (const auto &e : rowcopy_entries(lp->rowwise))
+      if (std::get<1>(e) < n) kept.push_back(e);
+    EXPECT_EQ(kept, want);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    double warm = 0, cold = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
+    int s = 0;
+    ZLVLPptr fresh = ZLVcloneprob(handle, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(ZLVlpopt(handle, fresh), 0) << errors;
+    ASSERT_EQ(ZLVgetobjval(handle, fresh, &cold), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+    ZLVfreeprob(handle, &fresh);
+    EXPECT_NEAR(warm, cold, 1e-9);
   }
 }
 
