@@ -671,30 +671,7 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
   const int32_t rows = lp->lpdata->rows;
   const uint32_t *bitmap = nullptr;
   if (basis) {
-    // The stored basis may be the one the LP holds (its last solve ended
-    // there): then its factor, norms and row copy stay for the warm start.
-    bool same = false;
-    if (has_basis(lp) && rows == stored_rows && ouris_has_simplex_solution(lp)) {
-      st = grow_ints(env, p, std::max<int64_t>(p->ncols, stored_rows));
-      if (st != 0) return st;
-      mippack_unpackbits(p->ncols, p->scratch_ints, p->pos2col, in, 2, 3u, clock);
-      same = std::memcmp(p->scratch_ints, lp->basis->cstat, size_t(p->ncols) * 4) == 0;
-      if (same) {
-        const uint32_t *r = in + p->colstat_words + (node->bin_enc == 1 ? p->bitmap_words : 0);
-        mippack_unpackbits(stored_rows, p->scratch_ints, nullptr, r, p->rowstat_bits,
-                           p->rowstat_bits == 1 ? 1u : 3u, clock);
-        same = std::memcmp(p->scratch_ints, lp->basis->rstat, size_t(stored_rows) * 4) == 0;
-      }
-    }
-    if (same) {
-      in += p->colstat_words;
-      if (node->bin_enc == 1) {
-        bitmap = in;
-        in += p->bitmap_words;
-      }
-      in += rsw;
-      freezer_invalidate(env, lp, 5);
-    } else if (!has_basis(lp)) {
+    if (!has_basis(lp)) {
       st = load_alloc_basis(env, lp);
       if (st != 0) return st;
       Allocator *a = alloc_of(env);
@@ -709,35 +686,33 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
       st = load_grow_basis_arrays(env, lp->basis, lp->lpdata->cols, rows, lp->lpdata->cols, stored_rows);
       if (st != 0) return st;
     }
-    if (!same) {
-      BasisRecord *b = lp->basis;
-      mippack_unpackbits(p->ncols, b->cstat, p->pos2col, in, 2, 3u, clock);
-      in += p->colstat_words;
-      if (node->bin_enc == 1) {
-        bitmap = in;
-        in += p->bitmap_words;
-      }
-      const int32_t keep = std::min(rows, stored_rows);
-      // Rows beyond the LP's present rows are read into scratch and dropped.
-      if (keep == stored_rows) {
-        mippack_unpackbits(stored_rows, b->rstat, nullptr, in, p->rowstat_bits, p->rowstat_bits == 1 ? 1u : 3u, clock);
-      } else {
-        st = grow_ints(env, p, stored_rows);
-        if (st != 0) return st;
-        mippack_unpackbits(stored_rows, p->scratch_ints, nullptr, in, p->rowstat_bits, p->rowstat_bits == 1 ? 1u : 3u,
-                           clock);
-        std::memcpy(b->rstat, p->scratch_ints, size_t(keep) * 4);
-      }
-      for (int32_t r = stored_rows; r < rows; ++r) b->rstat[r] = 1;
-      in += rsw;
-      freezer_invalidate(env, lp, 43);
-      // The norms are restored when they were saved for the rows the LP has
-      // now; a record of another row count is left out.
-      const MipNormsRecord *nr = node->data != nullptr ? node->data->norms : nullptr;
-      if (nr != nullptr && (nr->ndual == rows || (nr->ndual == 0 && nr->nrows == rows))) {
-        st = mipnorms_restore(env, lp, nr);
-        if (st != 0) return st;
-      }
+    BasisRecord *b = lp->basis;
+    mippack_unpackbits(p->ncols, b->cstat, p->pos2col, in, 2, 3u, clock);
+    in += p->colstat_words;
+    if (node->bin_enc == 1) {
+      bitmap = in;
+      in += p->bitmap_words;
+    }
+    const int32_t keep = std::min(rows, stored_rows);
+    // Rows beyond the LP's present rows are read into scratch and dropped.
+    if (keep == stored_rows) {
+      mippack_unpackbits(stored_rows, b->rstat, nullptr, in, p->rowstat_bits, p->rowstat_bits == 1 ? 1u : 3u, clock);
+    } else {
+      st = grow_ints(env, p, stored_rows);
+      if (st != 0) return st;
+      mippack_unpackbits(stored_rows, p->scratch_ints, nullptr, in, p->rowstat_bits, p->rowstat_bits == 1 ? 1u : 3u,
+                         clock);
+      std::memcpy(b->rstat, p->scratch_ints, size_t(keep) * 4);
+    }
+    for (int32_t r = stored_rows; r < rows; ++r) b->rstat[r] = 1;
+    in += rsw;
+    freezer_invalidate(env, lp, 43);
+    // The norms are restored when they were saved for the rows the LP has
+    // now; a record of another row count is left out.
+    const MipNormsRecord *nr = node->data != nullptr ? node->data->norms : nullptr;
+    if (nr != nullptr && (nr->ndual == rows || (nr->ndual == 0 && nr->nrows == rows))) {
+      st = mipnorms_restore(env, lp, nr);
+      if (st != 0) return st;
     }
     if (basis_only) return 0;
     if (node->int_enc == 1 && g > 0) {
