@@ -304,13 +304,14 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge) 
     int32_t col;
     double lb, ub;
   };
-  std::vector<int32_t> order(size_t(l->count));
-  for (int32_t k = 0; k < l->count; ++k) order[size_t(k)] = k;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return l->indices[a] < l->indices[b]; });
+  // Column, then list position: the entries of a column in list order.
+  std::vector<uint64_t> order(size_t(l->count));
+  for (int32_t k = 0; k < l->count; ++k) order[size_t(k)] = uint64_t(uint32_t(l->indices[k])) << 32 | uint32_t(k);
+  std::sort(order.begin(), order.end());
   std::vector<Target> targets;
   targets.reserve(order.size());
-  for (const int32_t k : order) {
+  for (const uint64_t key : order) {
+    const int32_t k = int32_t(key & 0xffffffffu);
     const int32_t j = l->indices[k];
     if (targets.empty() || targets.back().col != j) targets.push_back({j, unscaled(d->lb[j], j), unscaled(d->ub[j], j)});
     Target &t = targets.back();
