@@ -250,7 +250,7 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
     }
     // Distances since the incumbent was found; an incumbent of an earlier
     // pass counts as found infinitely long ago. Its node count is stamped
-    // over the whole solve, so one found before this pass lies below the
+    // over the whole search, so one found before this pass lies below the
     // nodes of the earlier passes; its second counter is the processed-node
     // count of the worker that found it.
     const MipIncumbentStore *inc = a->state->incumbent;
