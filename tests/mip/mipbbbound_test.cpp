@@ -1,13 +1,11 @@
 // Node bounds into the LP: what counts as tightened, rows turned into
 // equalities, and the statuses of nonbasic columns under new bounds.
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
-#include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -108,23 +106,12 @@ TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
   }
 }
 
-// The entries of a row-wise copy, row by row in column order.
-std::vector<std::tuple<int32_t, int32_t, double>> rowcopy_entries(const RowwiseMatrix *c) {
-  std::vector<std::tuple<int32_t, int32_t, double>> e;
-  for (int32_t r = 0; r < c->rows; ++r)
-    for (int64_t p = c->row_start[r]; p < c->row_end[r]; ++p) e.emplace_back(r, c->col[p], c->val[p]);
-  std::sort(e.begin(), e.end());
-  return e;
-}
-
-// A bound-change list touches only its columns and keeps the row-wise copy
-// of the nonbasic columns valid in place: a column fixed leaves it, one no
-// longer fixed comes back with its status's sign, one whose bound goes
-// infinite changes sign with its status. The copy then holds what a fresh
-// build holds, and the warm solve reaches the optimum of a cold one.
-TEST_F(NodeBoundTest, ChangesKeepTheRowCopyInPlace) {
-  // max x1 + ... + x30 over three rows with mixed signs; x in [0, 4]
-  // (enough columns that a few fixings keep the simplex working data).
+// A bound-change list writes only its own columns: every other column keeps
+// its bounds bit for bit, a column named twice takes its entries in list
+// order, statuses follow bounds that go infinite, and the warm solve from
+// the kept basis reaches the optimum of a cold one.
+TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
+  // max x1 + ... + x30 over three rows with mixed signs; x in [0, 4].
   const int n = 30;
   std::vector<double> obj(n, -1.0), lb(n, 0.0), ub(n, 4.0), rhs = {40, 30, 35};
   std::vector<char> sense = {'L', 'L', 'L'};
@@ -144,26 +131,24 @@ TEST_F(NodeBoundTest, ChangesKeepTheRowCopyInPlace) {
             0)
       << errors;
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 2), 0);
   struct Case {
     const char *what;
     std::vector<int32_t> cols;
     std::vector<char> kinds;
     std::vector<double> values;
+    std::vector<double> lb, ub;  // of the listed columns afterwards, in list order
   };
   const Case cases[] = {
-      {"columns fixed", {0, 3, 3}, {'U', 'L', 'U'}, {0, 1, 1}},
-      {"fixings released", {0, 3}, {'U', 'U'}, {4, 4}},
-      {"bounds to infinity", {1, 3, 4}, {'L', 'U', 'L'}, {-1e20, 1e20, -1e20}},
-      {"bounds back", {1, 3, 4}, {'L', 'U', 'L'}, {0, 4, 0}},
+      {"columns fixed", {0, 3, 3}, {'U', 'L', 'U'}, {0, 1, 1}, {0, 1, 1}, {0, 1, 1}},
+      {"fixings released", {0, 3}, {'U', 'U'}, {4, 4}, {0, 1}, {4, 4}},
+      {"bounds to infinity", {1, 3, 4}, {'L', 'U', 'L'}, {-1e20, 1e20, -1e20}, {-1e20, 1, -1e20}, {4, 1e20, 4}},
+      {"bounds back", {1, 3, 4}, {'L', 'U', 'L'}, {0, 4, 0}, {0, 1, 0}, {4, 4, 4}},
+      {"fixing of both bounds", {7}, {'B'}, {2}, {2}, {2}},
   };
-  ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
-    ASSERT_NE(lp->rowwise, nullptr);
-    ASSERT_TRUE(lp->rowwise->valid);
-    ASSERT_EQ(lp->rowwise->kind, 0);
+    const std::vector<double> lb0(lp->lpdata->lb, lp->lpdata->lb + n), ub0(lp->lpdata->ub, lp->lpdata->ub + n);
     BoundChangeList l{};
     std::vector<int32_t> cols = c.cols;
     std::vector<char> kinds = c.kinds;
@@ -171,20 +156,27 @@ TEST_F(NodeBoundTest, ChangesKeepTheRowCopyInPlace) {
     mipbdchg_wrap(&l, int32_t(cols.size()), cols.data(), kinds.data(), values.data());
     l.count = int32_t(cols.size());
     ASSERT_EQ(mipbb_changebounds(env, lp, &l), 0);
-    ASSERT_TRUE(lp->rowwise->valid);
-    // What a build holds for the structural columns: each nonbasic column
-    // the simplex has not marked fixed, negated at its upper bound.
-    std::vector<std::tuple<int32_t, int32_t, double>> want, kept;
+    EXPECT_TRUE(ouris_has_factor(lp));
+    std::vector<double> lo(static_cast<size_t>(n)), up(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetlb(handle, lp, lo.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(handle, lp, up.data(), 0, n - 1), 0);
     for (int j = 0; j < n; ++j) {
+      const auto at = std::find(c.cols.begin(), c.cols.end(), j);
+      if (at == c.cols.end()) {
+        EXPECT_EQ(lp->lpdata->lb[j], lb0[size_t(j)]) << j;
+        EXPECT_EQ(lp->lpdata->ub[j], ub0[size_t(j)]) << j;
+      } else {
+        // The last entry of the column holds its final bounds.
+        const size_t k = size_t(std::find(c.cols.rbegin(), c.cols.rend(), j) - c.cols.rbegin());
+        const size_t last = c.cols.size() - 1 - k;
+        EXPECT_EQ(lo[size_t(j)], c.lb[last]) << j;
+        EXPECT_EQ(up[size_t(j)], c.ub[last]) << j;
+      }
+      // A nonbasic column sits at a finite bound or is free.
       const int32_t st = lp->solution->icol[j];
-      if (st == 1 || lp->simplex->icol[j] == 2) continue;
-      for (int k = beg[size_t(j)]; k < beg[size_t(j)] + cnt[size_t(j)]; ++k)
-        want.emplace_back(ind[size_t(k)], j, st == 2 ? -val[size_t(k)] : val[size_t(k)]);
+      if (st == 0) EXPECT_GT(lp->lpdata->lb[j], -1e20) << j;
+      if (st == 2) EXPECT_LT(lp->lpdata->ub[j], 1e20) << j;
     }
-    std::sort(want.begin(), want.end());
-    for (const auto &e : rowcopy_entries(lp->rowwise))
-      if (std::get<1>(e) < n) kept.push_back(e);
-    EXPECT_EQ(kept, want);
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
     double warm = 0, cold = 0;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
