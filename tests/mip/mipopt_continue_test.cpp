@@ -132,4 +132,28 @@ TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
+// A node limit counts the nodes of every pass of the call: a restart (a low
+// horizon makes misc03 restart) does not start it again. The search stopped
+// after its restart goes on in the next call for that call's limit.
+TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
+  read("misc03");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetlongparam(env, 2116, 30);
+  ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 200);
+  const int first = solve();
+  ASSERT_EQ(first, 105);
+  MipSearchState *s = search();
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(s->info.pass_index, 1);
+  EXPECT_EQ(ZLVgetnodecnt(env, lp), 200);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+  const int second = solve();
+  ASSERT_TRUE(second == 105 || second == 101) << second;
+  if (second == 105) EXPECT_EQ(ZLVgetnodecnt(env, lp), 210);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  ASSERT_EQ(solve(), 101);
+  expect_optimum();
+}
+
 }  // namespace
