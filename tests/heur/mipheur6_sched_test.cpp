@@ -297,11 +297,21 @@ TEST_F(Schedules, LocalBranchingSkipsSosProblems) {
   EXPECT_EQ(std::count(got.begin(), got.end(), 29), 0);
 }
 
-// An incumbent of an earlier pass counts as found infinitely long ago: the
-// crossover runs at its next frequency point and the agreement heuristic
-// at the next call; one of this pass needs node events since it was found.
+// A solution found in the tree carries the worker's two node-numbering
+// counters, the first at least 0 (a worker i > 0 starts below 0, and a
+// negative first value would read as an empty record); the node events
+// since the incumbent are counted on the second. An incumbent of an earlier
+// pass (its node count below the nodes of the earlier passes) counts as
+// found infinitely long ago: the crossover runs at its next frequency point
+// and the agreement heuristic at the next call.
 TEST_F(Schedules, PolishingCodesAfterAnEarlierPassIncumbent) {
+  w->node_numbers[0] = -2;
+  w->node_numbers[1] = 5;
   give_incumbent();
+  const MipSolution &inc = state->incumbent->record->solution;
+  EXPECT_EQ(inc.seq, 0);
+  EXPECT_EQ(inc.aux_count, 5);
+  EXPECT_EQ(mipincum_has_solution(state->incumbent), 1);
   w->hidden2089 = 10;
   w->hidden2090 = 0;
   auto polish = [&]() {
@@ -313,7 +323,10 @@ TEST_F(Schedules, PolishingCodesAfterAnEarlierPassIncumbent) {
   };
   w->next_node = 20;
   EXPECT_EQ(polish(), std::vector<int>{}) << "no node event since the incumbent";
-  state->info.pass_index = 1;
+  w->node_numbers[1] = 7;
+  EXPECT_EQ(polish(), std::vector<int>{30}) << "two node events since the incumbent";
+  w->node_numbers[1] = 5;
+  state->info.prev_nodes = inc.node_found + 1;
   EXPECT_EQ(polish(), (std::vector<int>{30, 31}));
   w->next_node = 21;
   EXPECT_EQ(polish(), std::vector<int>{31});

@@ -365,8 +365,10 @@ TEST_F(BbTest, AdvanceDecidesWhetherAStoppedSearchGoesOn) {
     setlong(ZLV_PARAM_NODELIM, 10);
     const int second = solve();
     EXPECT_TRUE(second == 105 || second == 106) << second << errors;
+    // A continued search counts the limit over the nodes of the new call:
+    // it goes on for ten more.
     if (c.resumed)
-      EXPECT_EQ(ZLVgetnodecnt(handle, lp), 25);
+      EXPECT_EQ(ZLVgetnodecnt(handle, lp), 35);
     else
       EXPECT_LE(ZLVgetnodecnt(handle, lp), 10);
   }

@@ -51,7 +51,8 @@ class GrabNodesTest : public MipTest {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_GUBCOVERS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_IMPLBD, -1), 0);
-    for (long long lim : {1LL, 3LL}) {
+    // Each call's limit counts the nodes of that call: 1, then 2 more.
+    for (long long lim : {1LL, 2LL}) {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, lim), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     }

@@ -1,9 +1,11 @@
 // Node bounds into the LP: what counts as tightened, rows turned into
 // equalities, and the statuses of nonbasic columns under new bounds.
+#include <algorithm>
 #include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -101,6 +103,92 @@ TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
       EXPECT_NEAR(z, c.obj, 1e-9);
     }
     EXPECT_LT(used[0], used[1]);
+  }
+}
+
+// A bound-change list writes only its own columns: every other column keeps
+// its bounds bit for bit, a column named twice takes its entries in list
+// order, statuses follow bounds that go infinite, and the warm solve from
+// the kept basis reaches the optimum of a cold one.
+TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
+  // max x1 + ... + x30 over three rows with mixed signs; x in [0, 4].
+  const int n = 30;
+  std::vector<double> obj(n, -1.0), lb(n, 0.0), ub(n, 4.0), rhs = {40, 30, 35};
+  std::vector<char> sense = {'L', 'L', 'L'};
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int r = 0; r < 3; ++r)
+      if ((j + r) % 3 != 0) {
+        ind.push_back(r);
+        val.push_back(r == 1 ? 1.0 + j % 5 : (j % 2 ? 2.0 : -1.0));
+      }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 3, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> cols;
+    std::vector<char> kinds;
+    std::vector<double> values;
+    std::vector<double> lb, ub;  // of the listed columns afterwards, in list order
+  };
+  const Case cases[] = {
+      {"columns fixed", {0, 3, 3}, {'U', 'L', 'U'}, {0, 1, 1}, {0, 1, 1}, {0, 1, 1}},
+      {"fixings released", {0, 3}, {'U', 'U'}, {4, 4}, {0, 1}, {4, 4}},
+      {"bounds to infinity", {1, 3, 4}, {'L', 'U', 'L'}, {-1e20, 1e20, -1e20}, {-1e20, 1, -1e20}, {4, 1e20, 4}},
+      {"bounds back", {1, 3, 4}, {'L', 'U', 'L'}, {0, 4, 0}, {0, 1, 0}, {4, 4, 4}},
+      {"fixing of both bounds", {7}, {'B'}, {2}, {2}, {2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    const std::vector<double> lb0(lp->lpdata->lb, lp->lpdata->lb + n), ub0(lp->lpdata->ub, lp->lpdata->ub + n);
+    BoundChangeList l{};
+    std::vector<int32_t> cols = c.cols;
+    std::vector<char> kinds = c.kinds;
+    std::vector<double> values = c.values;
+    mipbdchg_wrap(&l, int32_t(cols.size()), cols.data(), kinds.data(), values.data());
+    l.count = int32_t(cols.size());
+    ASSERT_EQ(mipbb_changebounds(env, lp, &l), 0);
+    EXPECT_TRUE(ouris_has_factor(lp));
+    std::vector<double> lo(static_cast<size_t>(n)), up(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetlb(handle, lp, lo.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(handle, lp, up.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      const auto at = std::find(c.cols.begin(), c.cols.end(), j);
+      if (at == c.cols.end()) {
+        EXPECT_EQ(lp->lpdata->lb[j], lb0[size_t(j)]) << j;
+        EXPECT_EQ(lp->lpdata->ub[j], ub0[size_t(j)]) << j;
+      } else {
+        // The last entry of the column holds its final bounds.
+        const size_t k = size_t(std::find(c.cols.rbegin(), c.cols.rend(), j) - c.cols.rbegin());
+        const size_t last = c.cols.size() - 1 - k;
+        EXPECT_EQ(lo[size_t(j)], c.lb[last]) << j;
+        EXPECT_EQ(up[size_t(j)], c.ub[last]) << j;
+      }
+      // A nonbasic column sits at a finite bound or is free.
+      const int32_t st = lp->solution->icol[j];
+      if (st == 0) EXPECT_GT(lp->lpdata->lb[j], -1e20) << j;
+      if (st == 2) EXPECT_LT(lp->lpdata->ub[j], 1e20) << j;
+    }
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    double warm = 0, cold = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
+    int s = 0;
+    ZLVLPptr fresh = ZLVcloneprob(handle, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(ZLVlpopt(handle, fresh), 0) << errors;
+    ASSERT_EQ(ZLVgetobjval(handle, fresh, &cold), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+    ZLVfreeprob(handle, &fresh);
+    EXPECT_NEAR(warm, cold, 1e-9);
   }
 }
 

@@ -95,4 +95,65 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
+// With presolve the stopped search lives on the presolved problem, which a
+// second call continues: it reaches the optimum, the nodes of both calls
+// together fewer than a stopped run and a fresh one (which a second call
+// presolving afresh would make), and the presolved problem goes with a
+// finished search. At one thread the counts are exact.
+TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
+  for (const char *model : {"p0201", "misc03"}) {
+    SCOPED_TRACE(model);
+    read(model);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    const int fresh = ZLVgetnodecnt(env, lp);
+    ASSERT_GT(fresh, 20);
+    read(model);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
+    const int first = solve();
+    ASSERT_TRUE(first == 105 || first == 106) << first;
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_NE(lp->presolve->presolved, nullptr);
+    MipSearchState *s = search();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s, lp->mipdata->search);
+    EXPECT_EQ(ZLVgetnodecnt(env, lp), 20);
+    EXPECT_GT(ZLVgetnodeleftcnt(env, lp), 0);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    expect_optimum();
+    const int total = ZLVgetnodecnt(env, lp);
+    EXPECT_GT(total, 20);
+    EXPECT_LT(total, 20 + fresh);
+    EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+    EXPECT_TRUE(lp->presolve == nullptr || lp->presolve->presolved == nullptr);
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+// A node limit counts the nodes of every pass of the call: a restart (a low
+// horizon makes misc03 restart) does not start it again. The search stopped
+// after its restart goes on in the next call for that call's limit.
+TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
+  read("misc03");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetlongparam(env, 2116, 30);
+  ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 200);
+  const int first = solve();
+  ASSERT_EQ(first, 105);
+  MipSearchState *s = search();
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(s->info.pass_index, 1);
+  EXPECT_EQ(ZLVgetnodecnt(env, lp), 200);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+  const int second = solve();
+  ASSERT_TRUE(second == 105 || second == 101) << second;
+  if (second == 105) EXPECT_EQ(ZLVgetnodecnt(env, lp), 210);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  ASSERT_EQ(solve(), 101);
+  expect_optimum();
+}
+
 }  // namespace

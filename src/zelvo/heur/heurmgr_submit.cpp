@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -71,9 +72,10 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
                                  nullptr, -1, &rec);
   if (st != 0) return st;
   rec->origin = source;
-  mipincum_solution_setinfo(rec, source, state->info.pass_index,
-                            w != nullptr ? mipsoln_nodecount(state) : state->stats.nodes,
-                            w != nullptr ? w->nodes_processed : 0, int64_t(detmt_env_clock(env)->count));
+  // In the tree the worker's node-numbering counters; no worker, none.
+  const int64_t nodes = w != nullptr ? mipsoln_nodecount(state) : state->stats.nodes;
+  mipincum_solution_setinfo(rec, source, mipbb_stamp_a(w), nodes, mipbb_stamp_b(w),
+                            int64_t(detmt_env_clock(env)->count));
   bool reject = false, mark = false;
   if (check) {
     int feas = 0;
@@ -243,9 +245,10 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     double stored = 0;
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
-    st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj, 0, mipsoln_nodecount(state),
-                                 w->nodes_processed, nullptr, inc_check_flag, &stored, &check, 0, 0, env, outer,
-                                 nullptr, 6, 0, &accepted, &pool, &reason);
+    st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj,
+                                 mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), nullptr,
+                                 inc_check_flag, &stored, &check, 0, 0, env, outer, nullptr, 6, 0, &accepted, &pool,
+                                 &reason);
     if (st == 0 && reason == 5 && rows.first != nullptr) {
       // The global rows of a candidate callback's rejection are kept as
       // the node loop keeps them; a local one is dropped, the heuristic's

@@ -117,6 +117,11 @@ void mipbb_count_processed(MipWorkerContext *w, int64_t nodes) {
   w->node_numbers[1] += nodes;
 }
 
+int64_t mipbb_stamp_a(const MipWorkerContext *w) {
+  return w != nullptr ? std::max<int64_t>(0, w->node_numbers[0]) : 0;
+}
+int64_t mipbb_stamp_b(const MipWorkerContext *w) { return w != nullptr ? w->node_numbers[1] : 0; }
+
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot) {
   if (slot < 0 || slot >= 6) return nullptr;
   MipNode *n = h->slots[slot];
@@ -235,9 +240,7 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
     }
     MipNodeModes modes;
     mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
-    const int64_t n0 = m->worker->nodes_processed;
     st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
-    mipbb_count_processed(m->worker, m->worker->nodes_processed - n0);
     mipbb_node_modes_restore(m->worker, &modes);
     if (st == -5 || st == 202) st = 0;
     if (*m->abort_flag != 0 && st == 0) st = 114;

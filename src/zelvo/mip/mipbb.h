@@ -166,6 +166,12 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, M
 // Advances the worker's two node-numbering counters over nodes it
 // processed: the first by the node stride each, the second by one each.
 void mipbb_count_processed(MipWorkerContext *w, int64_t nodes);
+// The two provenance values a solution found in the tree carries: the
+// worker's node-numbering counters, the first at least 0 (a worker i > 0
+// starts below the master's count, and a negative first value marks an
+// empty record). Both 0 without a worker.
+int64_t mipbb_stamp_a(const MipWorkerContext *w);
+int64_t mipbb_stamp_b(const MipWorkerContext *w);
 // The search on a team of n asynchronous workers, each with its own node
 // LP, worker context, search state and node store; they meet the master
 // search state under the team lock. 0, a MIP stop status or an error.

@@ -752,6 +752,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++s->stats.nodes;
     ++dive_nodes;
     ++w->nodes_processed;
+    // The node-numbering counters advance with every processed node, so
+    // that a solution found further down the dive carries the current ones.
+    mipbb_count_processed(w, 1);
     if (eval == kEvalBranch) {
       // Probing at the fractional node; a node it changed is solved and
       // evaluated again.
@@ -1118,11 +1121,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
-    if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
+    const int32_t rcfix = zlvparams_int_or(env, 2091, 1);
+    if (rcfix > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
       const double c = mipbb_cutoff_locked(env, s);
       if (mipbb_incumbent_objective(s) < 1e75 || std::fabs(c) < 1e74) {
         st = miprcfix_node(env, node_lp, s, nullptr, ctype, w, c - obj);
-        if (st == 0 && zlvparams_int_or(env, 2091, 1) >= 2 && miplimp_count(lists_of(w).implications) == 0 &&
+        if (st == 0 && rcfix >= 2 && miplimp_count(lists_of(w).implications) == 0 &&
             miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
           st = miprcfix_fromglobal(env, lp, node_lp, s, w);
         if (st != 0) break;

@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -138,7 +139,7 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   // The candidate goes to the search's run pool, whose gap and filters
   // apply; the main pool receives it when the run ends.
   int st = mipincum_check_original(state, state->incumbent, lp, &acc, static_cast<SolutionPool *>(state->pool), 6,
-                                   w->node_obj, depth, mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj,
+                                   w->node_obj, mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), nullptr, 0, &obj,
                                    &check, 0, 0, env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
   *accepted = acc_flag != 0;
   if (st == 0 && reason == 5) {
@@ -292,8 +293,8 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         // space it is carried back to.
         if (build || lp_derived) rec->unchecked = 1;
         if (lp_derived) rec->stale = 1;
-        mipincum_solution_setinfo(rec, 9, state->info.pass_index, mipsoln_nodecount(state),
-                                  w != nullptr ? w->nodes_processed : 0, int64_t(detmt_env_clock(env)->count));
+        mipincum_solution_setinfo(rec, 9, mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w),
+                                  int64_t(detmt_env_clock(env)->count));
         int acc = 0;
         st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
                                      rec, 0, 0, &acc);

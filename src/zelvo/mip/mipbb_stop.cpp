@@ -91,8 +91,10 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
     if (n >= zlvparams_count_or(env, ZLV_PARAM_POPULATELIM, 20)) return 128;
   }
 
-  const int32_t h2113 = zlvparams_int_or(env, 2113, 0);
-  const int32_t h2115 = zlvparams_int_or(env, 2115, 0);
+  // The incumbent store holds the search's copies of hidden 2113 and 2115.
+  const MipIncumbentStore *store = state->incumbent;
+  const int32_t h2113 = store != nullptr ? store->node_report_mode : zlvparams_int_or(env, 2113, 0);
+  const int32_t h2115 = store != nullptr ? store->relaxed_cutoff_on : zlvparams_int_or(env, 2115, 0);
   if (h2113 >= 0 && h2115 == 0 && gap_closed(env, state, b)) {
     double b2 = glb;
     if (state->tracker != nullptr) b2 = std::fmax(b2, mipzbest_get_bound(state->tracker));

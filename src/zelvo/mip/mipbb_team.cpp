@@ -865,7 +865,6 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_node_modes_restore(m->worker, &modes);
       dnodes = m->worker->nodes_processed - n0;
       dticks = clock_now(wenv) - t0;
-      mipbb_count_processed(m->worker, dnodes);
     } else {
       mipbb_count_add(sh, 1 - contribution);
       contribution = 1;

@@ -115,6 +115,103 @@ void drop_superbasic(ZLVLP *lp, int32_t j) {
   if (pos >= 0) superbas_list_remove_at(l, pos);
 }
 
+// Writes new bounds column by column while the basis, its factor and the
+// simplex working data stay usable: each is repaired for the columns that
+// change. Bounds are given unscaled.
+class NodeBoundLoad {
+ public:
+  NodeBoundLoad(ZLVENV *env, ZLVLP *lp) : env_(env), lp_(lp), d_(lp->lpdata), cs_(lp->lpdata->act_colscale) {}
+
+  // Fixed columns now and with the new bounds; a change of the count by
+  // more than a tenth of the columns rebuilds the working data. Called
+  // before the first column.
+  void fixed_counts(int64_t fixed_now, int64_t fixed_new) {
+    if (std::llabs(fixed_now - fixed_new) > int64_t(0.1 * double(d_->cols))) load_invalidate_simplex_work(lp_);
+    w_ = ouris_has_simplex_work(lp_) && lp_->simplex->icol != nullptr ? lp_->simplex : nullptr;
+    const bool keep_stat = ouris_has_factor(lp_) != 0 || ouris_has_simplex_solution(lp_) != 0;
+    solstat_ = keep_stat && lp_->solution != nullptr ? lp_->solution->icol : nullptr;
+    cstat_ = ouris_has_basis(lp_) && lp_->basis != nullptr ? lp_->basis->cstat : nullptr;
+  }
+
+  double scaled_bound(double v, int32_t j) const { return scaled(v, cs_, j); }
+
+  void column(int32_t j, double lb, double ub) {
+    const double l = scaled(lb, cs_, j), u = scaled(ub, cs_, j);
+    if (!(std::fabs(l - d_->lb[j]) >= 1e-10 || std::fabs(u - d_->ub[j]) >= 1e-10)) return;
+    changed_ = true;
+    const bool was_free = !(d_->lb[j] > -1e20) && !(d_->ub[j] < 1e20);
+    const bool is_free = !(l > -1e20) && !(u < 1e20);
+    free_delta_ += int64_t(is_free) - int64_t(was_free);
+    const bool fixed = u - l < 1e-10;
+    if (fixed && cs_ != nullptr && ub - lb >= 1e-10) unscale_ = true;
+    if (w_ != nullptr) {
+      if (u - l < -1e-10) {
+        w_->valid = 0;
+        w_->valid2 = 0;
+        w_ = nullptr;
+      } else if (fixed && w_->icol[j] != 2) {
+        w_->icol[j] = 2;
+        fixed_delta_ += 1;
+        nz_delta_ -= d_->matcnt[j];
+        w_->valid2 = 0;
+      } else if (!fixed && w_->icol[j] == 2) {
+        w_->icol[j] = 0;
+        fixed_delta_ -= 1;
+        nz_delta_ += d_->matcnt[j];
+        w_->valid2 = 0;
+      }
+    }
+    if (!basic(j)) {
+      if (solstat_ != nullptr) settle_status(&solstat_[j], l, u);
+      if (cstat_ != nullptr) settle_status(&cstat_[j], l, u);
+    }
+    drop_superbasic(lp_, j);
+    d_->lb[j] = l;
+    d_->ub[j] = u;
+  }
+
+  // Counts into the working data, rows asked to become equalities, and the
+  // data derived from the bounds; work charged per column scanned.
+  void finish(int32_t nrows, const double *ub, int64_t scanned) {
+    if (w_ != nullptr) {
+      w_->counter[kWorkFreeCols] += free_delta_;
+      w_->counter[kWorkFixedCols] += fixed_delta_;
+      w_->counter[kWorkNonfixedNz] += nz_delta_;
+    } else if (lp_->simplex != nullptr) {
+      lp_->simplex->valid2 = 0;
+    }
+    detclock_charge(detmt_env_clock(env_), 2 * uint64_t(scanned));
+    bool rows = false;
+    if (nrows > 0) (void)equalities(env_, lp_, nrows, ub, true, &rows);
+    // The last solution's status and the data derived from the bounds go;
+    // the basis and its factor stay for the warm start; the row copy is
+    // built again by the next solve.
+    if (changed_) {
+      freezer_invalidate(env_, lp_, 5);
+      price_rowcopy_invalidate(env_, lp_);
+    }
+    if (unscale_) {
+      load_prepare_for_change(env_, lp_);
+      load_free_simplex_arrays(env_, lp_);
+      load_invalidate_simplex_work(lp_);
+    }
+  }
+
+ private:
+  bool basic(int32_t j) const {
+    return solstat_ != nullptr ? solstat_[j] == 1 : cstat_ != nullptr && cstat_[j] == 1;
+  }
+
+  ZLVENV *env_;
+  ZLVLP *lp_;
+  LpData *d_;
+  const double *cs_;
+  SimplexWork *w_ = nullptr;
+  int32_t *solstat_ = nullptr, *cstat_ = nullptr;
+  bool changed_ = false, unscale_ = false;
+  int64_t free_delta_ = 0, fixed_delta_ = 0, nz_delta_ = 0;
+};
+
 }  // namespace
 
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub) {
@@ -132,84 +229,16 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     lb = ind_lb.data();
     ub = ind_ub.data();
   }
-  const double *cs = d->act_colscale;
   const int32_t n = d->cols;
-  DetClock *clock = detmt_env_clock(env);
-  // A large change of the fixed-column count rebuilds the working data.
+  NodeBoundLoad load(env, lp);
   int64_t fixed_now = 0, fixed_new = 0;
   for (int32_t j = 0; j < n; ++j) {
     if (d->ub[j] - d->lb[j] < 1e-10) ++fixed_now;
-    if (scaled(ub[j], cs, j) - scaled(lb[j], cs, j) < 1e-10) ++fixed_new;
+    if (load.scaled_bound(ub[j], j) - load.scaled_bound(lb[j], j) < 1e-10) ++fixed_new;
   }
-  if (std::llabs(fixed_now - fixed_new) > int64_t(0.1 * double(n))) load_invalidate_simplex_work(lp);
-  // The basis, its factor and the working data stay usable: they are
-  // repaired column by column below.
-  SimplexWork *w = ouris_has_simplex_work(lp) && lp->simplex->icol != nullptr ? lp->simplex : nullptr;
-  const bool keep_stat = ouris_has_factor(lp) != 0 || ouris_has_simplex_solution(lp) != 0;
-  int32_t *solstat = keep_stat && lp->solution != nullptr ? lp->solution->icol : nullptr;
-  int32_t *cstat = ouris_has_basis(lp) && lp->basis != nullptr ? lp->basis->cstat : nullptr;
-  auto basic = [&](int32_t j) {
-    return solstat != nullptr ? solstat[j] == 1 : cstat != nullptr && cstat[j] == 1;
-  };
-  bool changed = false, unscale = false;
-  int64_t free_delta = 0, fixed_delta = 0, nz_delta = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const double l = scaled(lb[j], cs, j), u = scaled(ub[j], cs, j);
-    if (!(std::fabs(l - d->lb[j]) >= 1e-10 || std::fabs(u - d->ub[j]) >= 1e-10)) continue;
-    changed = true;
-    const bool was_free = !(d->lb[j] > -1e20) && !(d->ub[j] < 1e20);
-    const bool is_free = !(l > -1e20) && !(u < 1e20);
-    free_delta += int64_t(is_free) - int64_t(was_free);
-    const bool fixed = u - l < 1e-10;
-    if (fixed && cs != nullptr && ub[j] - lb[j] >= 1e-10) unscale = true;
-    if (w != nullptr) {
-      if (u - l < -1e-10) {
-        w->valid = 0;
-        w->valid2 = 0;
-        w = nullptr;
-      } else if (fixed && w->icol[j] != 2) {
-        w->icol[j] = 2;
-        fixed_delta += 1;
-        nz_delta -= d->matcnt[j];
-        w->valid2 = 0;
-      } else if (!fixed && w->icol[j] == 2) {
-        w->icol[j] = 0;
-        fixed_delta -= 1;
-        nz_delta += d->matcnt[j];
-        w->valid2 = 0;
-      }
-    }
-    if (!basic(j)) {
-      if (solstat != nullptr) settle_status(&solstat[j], l, u);
-      if (cstat != nullptr) settle_status(&cstat[j], l, u);
-    }
-    drop_superbasic(lp, j);
-    d->lb[j] = l;
-    d->ub[j] = u;
-  }
-  if (w != nullptr) {
-    w->counter[kWorkFreeCols] += free_delta;
-    w->counter[kWorkFixedCols] += fixed_delta;
-    w->counter[kWorkNonfixedNz] += nz_delta;
-  } else if (lp->simplex != nullptr) {
-    lp->simplex->valid2 = 0;
-  }
-  detclock_charge(clock, 2 * uint64_t(n));
-  bool rows = false;
-  (void)equalities(env, lp, nrows, ub, true, &rows);
-  // The last solution's status and the data derived from the bounds go;
-  // the basis and its factor stay for the warm start. The row copy is
-  // built again in column order: edited in place, its order would depend
-  // on the nodes solved before, and so would ties in pricing.
-  if (changed) {
-    freezer_invalidate(env, lp, 5);
-    price_rowcopy_invalidate(env, lp);
-  }
-  if (unscale) {
-    load_prepare_for_change(env, lp);
-    load_free_simplex_arrays(env, lp);
-    load_invalidate_simplex_work(lp);
-  }
+  load.fixed_counts(fixed_now, fixed_new);
+  for (int32_t j = 0; j < n; ++j) load.column(j, lb[j], ub[j]);
+  load.finish(nrows, ub, n);
 }
 
 void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub) {
@@ -246,36 +275,56 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge) 
   const int32_t n = d->cols;
   for (int32_t k = 0; k < l->count; ++k)
     if (l->indices[k] < 0 || l->indices[k] >= n) return 1200;
-  Allocator *a = env->allocator;
-  // Unscaled copies of the bounds, one entry more per row for the row marks.
-  auto *lb = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 8));
-  auto *ub = static_cast<double *>(zlvsys_malloc(a, size_t(n + d->rows > 0 ? n + d->rows : 1) * 8));
-  if (lb == nullptr || ub == nullptr) {
-    zlvsys_free(a, &lb);
-    zlvsys_free(a, &ub);
-    return 1001;
-  }
   const double *cs = d->act_colscale;
-  for (int32_t j = 0; j < n; ++j) {
-    lb[j] = d->lb[j];
-    ub[j] = d->ub[j];
-    if (cs != nullptr) {
-      if (lb[j] > -1e20) lb[j] /= cs[j];
-      if (ub[j] < 1e20) ub[j] /= cs[j];
-    }
-  }
-  for (int32_t i = 0; i < d->rows; ++i) ub[n + i] = 1.0;
-  for (int32_t k = 0; k < l->count; ++k) {
+  auto unscaled = [&](double v, int32_t j) {
+    if (cs != nullptr && v > -1e20 && v < 1e20) return v / cs[j];
+    return v;
+  };
+  // Only the listed columns change. Entries of one column apply in list
+  // order to its present (unscaled) bounds; merged, a change only tightens
+  // (a fixing outside the bounds crosses them).
+  struct Target {
+    int32_t col;
+    double lb, ub;
+  };
+  // Column, then list position: the entries of a column in list order.
+  std::vector<uint64_t> order(size_t(l->count));
+  for (int32_t k = 0; k < l->count; ++k) order[size_t(k)] = uint64_t(uint32_t(l->indices[k])) << 32 | uint32_t(k);
+  std::sort(order.begin(), order.end());
+  std::vector<Target> targets;
+  targets.reserve(order.size());
+  for (const uint64_t key : order) {
+    const int32_t k = int32_t(key & 0xffffffffu);
     const int32_t j = l->indices[k];
+    if (targets.empty() || targets.back().col != j) targets.push_back({j, unscaled(d->lb[j], j), unscaled(d->ub[j], j)});
+    Target &t = targets.back();
     const double v = l->values[k] >= 1e20 ? 1e20 : l->values[k] <= -1e20 ? -1e20 : l->values[k];
-    // Merged, a change only tightens: a fixing outside the bounds crosses
-    // them.
-    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') lb[j] = merge ? std::max(lb[j], v) : v;
-    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') ub[j] = merge ? std::min(ub[j], v) : v;
+    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') t.lb = merge ? std::max(t.lb, v) : v;
+    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') t.ub = merge ? std::min(t.ub, v) : v;
   }
-  mipbb_loadnodebounds(env, lp, 0, lb, ub);
-  zlvsys_free(a, &lb);
-  zlvsys_free(a, &ub);
+  if (d->indset != nullptr && d->indset->count > 0) {
+    // Indicator implications reach other columns: the whole vectors.
+    std::vector<double> lb(size_t(n > 0 ? n : 1)), ub(size_t(n + d->rows > 0 ? n + d->rows : 1), 1.0);
+    for (int32_t j = 0; j < n; ++j) {
+      lb[size_t(j)] = unscaled(d->lb[j], j);
+      ub[size_t(j)] = unscaled(d->ub[j], j);
+    }
+    for (const Target &t : targets) {
+      lb[size_t(t.col)] = t.lb;
+      ub[size_t(t.col)] = t.ub;
+    }
+    mipbb_loadnodebounds(env, lp, 0, lb.data(), ub.data());
+    return 0;
+  }
+  NodeBoundLoad load(env, lp);
+  int64_t fixed_now = 0, fixed_new = 0;
+  for (const Target &t : targets) {
+    if (d->ub[t.col] - d->lb[t.col] < 1e-10) ++fixed_now;
+    if (load.scaled_bound(t.ub, t.col) - load.scaled_bound(t.lb, t.col) < 1e-10) ++fixed_new;
+  }
+  load.fixed_counts(fixed_now, fixed_new);
+  for (const Target &t : targets) load.column(t.col, t.lb, t.ub);
+  load.finish(0, nullptr, int64_t(l->count));
   return 0;
 }
 

@@ -189,10 +189,11 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *md,
 }
 
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
-  const int32_t pool = zlvparams_int_or(env, 2113, 0);
-  const int32_t relaxed = zlvparams_int_or(env, 2115, 0);
-  const int32_t h2112 = zlvparams_int_or(env, 2112, 1);
   const MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
+  // The store holds the search's copies of hidden 2113, 2115 and 2112.
+  const int32_t pool = s != nullptr ? s->node_report_mode : zlvparams_int_or(env, 2113, 0);
+  const int32_t relaxed = s != nullptr ? s->relaxed_cutoff_on : zlvparams_int_or(env, 2115, 0);
+  const int32_t h2112 = s != nullptr ? s->incumbent_prunes : zlvparams_int_or(env, 2112, 1);
   const bool has = store_has_solution(s);
   if (pool == 0 && relaxed == 0) {
     if (has) {

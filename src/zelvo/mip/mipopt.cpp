@@ -246,6 +246,18 @@ void take_progress(const MipSearchState *s, MipWorkerContext *w) {
   w->node_numbers[1] = s->timing.progress[1];
 }
 
+// The nodes and iterations processed before the pass, against which the
+// worker's node and iteration limits count: those of the passes carried in
+// (less call_nodes and call_its, the earlier passes of this call, so that a
+// restart does not start the limits afresh), and with own set those the
+// search state itself holds from an earlier call, which a continued search
+// goes on from under the limits of the new call.
+void take_work_before(const MipSearchState *s, MipWorkerContext *w, int64_t call_nodes, int64_t call_its, bool own) {
+  if (s == nullptr || w == nullptr) return;
+  w->prev_nodes = std::max<int64_t>(0, s->info.prev_nodes - call_nodes + (own ? s->stats.nodes : 0));
+  w->prev_iterations = std::max<int64_t>(0, s->info.prev_iterations - call_its + (own ? s->stats.lp_iterations : 0));
+}
+
 // A search that a limit stopped, with its node LP and open nodes, is
 // continued instead of starting again at the root.
 bool resumable(const MipSearchState *s, ZLVLP *lp) {
@@ -253,6 +265,31 @@ bool resumable(const MipSearchState *s, ZLVLP *lp) {
     return false;
   if (s->final_status != 0 || s->stats.nodes <= 0) return false;
   return s->root != nullptr || mipnode_storecount(s->nodestore) > 0;
+}
+
+// The presolved problem a later call continues: its search stopped by a
+// limit with its tree left, under the search mode it was made with.
+bool presolved_continuable(ZLVENV *env, const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  if (ps == nullptr || !ps->is_mip || ps->presolved == nullptr || !ouris_is_mip(ps->presolved)) return false;
+  ZLVLP *p = ps->presolved;
+  const MipSearchState *s = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  return resumable(s, p) && s->info.mipsearch == ip(env, ZLV_PARAM_MIPSEARCH);
+}
+
+// A presolved search kept for a later call records its statistics in the
+// problem's run list only while a run goes on: the list may go before the
+// presolved problem does. The next run gives it a fresh record.
+int presolved_statistics(ZLVENV *env, ZLVLP *lp, bool attach) {
+  ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  MipSearchState *s = p != nullptr && p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  if (s == nullptr) return 0;
+  if (!attach) {
+    s->runstats = nullptr;
+    return 0;
+  }
+  if (s->incumbent != nullptr) mipincum_load_params(s->incumbent, env);
+  return s->runstats == nullptr ? mipruns_add(env, lp, s, p->lpdata->cols, p->lpdata->rows) : 0;
 }
 
 // The status of a tree search that ended without a stop: the exhausted
@@ -1147,6 +1184,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     zeit_timer_start(env, bc_timer);
     if (lp->presolved != nullptr) lp->presolved->search_node = 1;
     take_progress(state, w);
+    take_work_before(state, w, 0, 0, true);
     mipopt_advance_seed(env, state, w);
     st = mipbb_run(env, user, lp, &state->root);
     if (st == 201) {
@@ -1165,6 +1203,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
     MipPassCarry carry;
     mipopt_carry_start(&carry, restarts_ok ? lp_(env, 2116) : -1);
+    // Nodes and iterations of passes before this call.
+    const int64_t call_nodes0 = carry.prev_nodes, call_its0 = carry.prev_iterations;
     if (represolve_ok && mode == -1) {
       const int32_t emphasis = ip(env, ZLV_PARAM_MIPEMPHASIS);
       if (emphasis == 3 || emphasis == 2) mode = emphasis;
@@ -1188,6 +1228,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         timer_started = true;
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
         take_progress(state, w);
+        take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, false);
         // Branch and cut already ran on this search state: its root was cut
         // then, and the tree holds what the cuts gave.
         const bool root_cut = w == nullptr || w->node_numbers[0] == 0;
@@ -1226,6 +1267,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
         take_progress(state, lp->mipdata->worker);
+        take_work_before(state, lp->mipdata->worker, carry.prev_nodes - call_nodes0,
+                         carry.prev_iterations - call_its0, false);
         mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);
@@ -1824,6 +1867,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         }
         goto done;
       }
+    } else if (presolved_here = presolved_continuable(env, lp); presolved_here) {
+      // A presolved search an earlier call stopped by a limit goes on with
+      // its tree on the presolved problem.
+      working = lp->presolve->presolved;
+      st = presolved_statistics(env, lp, true);
+      if (st != 0) goto done;
     } else if (presolve_wanted(env, lp)) {
       int decided = 0;
       // The presolve log follows the caller's display setting, which the
@@ -1954,11 +2003,16 @@ done:
     load_freeprob(env, &wcopy);
     if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
   }
-  // The presolved problem and its search go with the run: that search
-  // records its statistics in the problem's run list, so it must not
-  // outlive the run. A later call presolves afresh.
-  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here)
-    preadv_freepresolve(env, lp);
+  // The presolved problem and its search go with the run, unless a limit
+  // stopped that search with its tree left: a later call continues it, and
+  // until then it holds no statistics record of the problem's run list.
+  // Otherwise a later call presolves afresh.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here) {
+    if (st == 0 && presolved_continuable(env, lp))
+      presolved_statistics(env, lp, false);
+    else
+      preadv_freepresolve(env, lp);
+  }
   env->cb_context.problem = saved_cb_problem;
   mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
