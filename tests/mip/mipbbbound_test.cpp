@@ -174,8 +174,12 @@ TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
       }
       // A nonbasic column sits at a finite bound or is free.
       const int32_t st = lp->solution->icol[j];
-      if (st == 0) EXPECT_GT(lp->lpdata->lb[j], -1e20) << j;
-      if (st == 2) EXPECT_LT(lp->lpdata->ub[j], 1e20) << j;
+      if (st == 0) {
+        EXPECT_GT(lp->lpdata->lb[j], -1e20) << j;
+      }
+      if (st == 2) {
+        EXPECT_LT(lp->lpdata->ub[j], 1e20) << j;
+      }
     }
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
     double warm = 0, cold = 0;

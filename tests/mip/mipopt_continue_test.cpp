@@ -150,7 +150,9 @@ TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
   const int second = solve();
   ASSERT_TRUE(second == 105 || second == 101) << second;
-  if (second == 105) EXPECT_EQ(ZLVgetnodecnt(env, lp), 210);
+  if (second == 105) {
+    EXPECT_EQ(ZLVgetnodecnt(env, lp), 210);
+  }
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
   ASSERT_EQ(solve(), 101);
   expect_optimum();

@@ -274,6 +274,8 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
     ASSERT_EQ(ZLVchgobj(env, lp, 3, idx, obj), 0);
     ASSERT_EQ(ZLVchgctype(env, lp, 2, idx, "II"), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    // Presolve off: the search state read below is the model's own.
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
     ASSERT_EQ(ZLVgetstat(env, lp), 101) << strategy;
     double v = 0;
