@@ -1179,9 +1179,10 @@ struct Elim {
   // columns have left: each of the `count` unit variables (a row's range
   // column or slack, or an artificial the offer made for it) becomes a work
   // column pivoted at once on its row, with neither L nor U entries; the
-  // row's remaining entries go. A row that has a pivot already, a unit
-  // column without a coefficient or a full capacity leaves the row waiting
-  // for the columns added next. Returns the number of rows pivoted.
+  // row's remaining entries go. A unit column whose row has a pivot
+  // already is passed over; one without a coefficient, or one that finds
+  // the capacity full, leaves its row waiting for the columns added next.
+  // Returns the number of rows pivoted.
   int32_t factor_b_repair_singular(const int32_t *units, int32_t count) {
     int32_t pivoted = 0;
     for (int32_t q = 0; q < count; ++q) pivoted += unit_pivot(units[q]) ? 1 : 0;
