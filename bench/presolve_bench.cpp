@@ -2,7 +2,9 @@
 // 10^6 rows x_{k+1} <= x_k + 1 whose bounds become finite one row per
 // round: time, propagate operations per second and ticks per call. The
 // aggregator on a generated model with 10^5 substitutions: time, line
-// moves and peak resident memory.
+// moves and peak resident memory. The LP presolve that hands over the dual
+// of the presolved problem, on the largest netlib models: time per presolve
+// and the dual's size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -183,8 +185,41 @@ void BM_Aggregator(benchmark::State &state) {
   state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
 }
 
+// ZLVpresolve with the dual formed, on a copy read once; each iteration
+// presolves afresh (the presolve is freed outside the timing).
+void BM_PresolveDualNetlib(benchmark::State &state, const char *model) {
+  Problem p;
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + model + ".mps.gz";
+  if (ZLVreadcopyprob(p.env, p.lp, path.c_str(), nullptr) != 0) {
+    state.SkipWithError("model not readable");
+    return;
+  }
+  ZLVsetintparam(p.env, ZLV_PARAM_PREDUAL, 1);
+  ZLVsetintparam(p.env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(p.env, 1043, 0);
+  int st = 0, rows = 0, cols = 0;
+  for (auto _ : state) {
+    st = ZLVpresolve(p.env, p.lp, 2);
+    state.PauseTiming();
+    ZLVCLPptr red = nullptr;
+    if (st == 0 && ZLVgetredlp(p.env, p.lp, &red) == 0 && red != nullptr) {
+      rows = ZLVgetnumrows(p.env, red);
+      cols = ZLVgetnumcols(p.env, red);
+    }
+    ZLVfreepresolve(p.env, p.lp);
+    state.ResumeTiming();
+  }
+  state.counters["status"] = st;
+  state.counters["dual_rows"] = rows;
+  state.counters["dual_cols"] = cols;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Aggregator)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PresolveDualNetlib, fit2p, "fit2p")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PresolveDualNetlib, pilot, "pilot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PresolveDualNetlib, greenbea, "greenbea")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PresolveDualNetlib, degen3, "degen3")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

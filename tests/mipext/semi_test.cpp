@@ -217,6 +217,42 @@ TEST_F(Semi, PriorityOrderGrows) {
   EXPECT_EQ(o->direction[2], -1);
 }
 
+// Several semi columns: each binary takes the priority and direction of its
+// column's first entry in the order, 0 for a column the order leaves out;
+// a failing allocation on the way leaves the order's count as it was.
+TEST_F(Semi, PriorityOrderTakesFirstEntryPerColumn) {
+  const int a = semi('S', 1, 5), b = semi('N', 2, 8), c = semi('S', 1, 3);
+  const int n = lp->lpdata->cols;
+  const int ind[] = {c, 3, a, c}, pri[] = {4, 7, 9, 1}, dir[] = {-1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopyorder(handle, lp, 4, ind, pri, dir), 0);
+  zelvo_test::FailAllocator fa;
+  Allocator *normal = env->allocator;
+  int st = 1001;
+  for (int64_t k = 1; k < 400 && st != 0; ++k) {
+    fa.set_fail_at(k + fa.requests());
+    env->allocator = fa.get();
+    st = mipsemi_reformulate(env, lp);
+    env->allocator = normal;
+    if (st != 0) {
+      ASSERT_EQ(st, 1001);
+      ASSERT_EQ(lp->mipdata->order->count, 4);
+      ASSERT_EQ(lp->lpdata->cols, n);
+    }
+  }
+  ASSERT_EQ(st, 0);
+  const PriorityOrder *o = lp->mipdata->order;
+  ASSERT_EQ(o->count, 7);
+  const struct { int index, priority, direction; } want[] = {
+      {n, 9, 1}, {n + 1, 0, 0}, {n + 2, 4, -1}};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(o->indices[4 + k], want[k].index);
+    EXPECT_EQ(o->priority[4 + k], want[k].priority);
+    EXPECT_EQ(o->direction[4 + k], want[k].direction);
+  }
+  (void)b;
+}
+
 TEST_F(Semi, FullLinearisationRewritesSemiColumns) {
   // A semi column with a large upper bound becomes an indicator, which the
   // full linearisation rewrites in turn; a min constraint goes too.

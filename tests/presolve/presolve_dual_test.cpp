@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -161,6 +162,57 @@ TEST_F(DualForm, BoundColumnsAndSenses) {
   EXPECT_EQ(obj[4], 2.0);
   EXPECT_EQ(obj[5], -5.0);
   EXPECT_EQ(ZLVgetobjsen(env, red), -1);
+}
+
+// Each allocation of a presolve that forms the dual (named rows, bound
+// columns) failing in turn: the presolve answers 1001 without a presolved
+// problem, or, where the failing allocation was one it can do without,
+// forms the same dual; freeing the presolve leaves no block behind.
+TEST_F(DualForm, FailedAllocationsAreReportedAndFreed) {
+  const Model m{{0, -INF, 0, 2},
+                {INF, INF, 0, 5},
+                {1, -2, 1.5, -1},
+                {{1, 2, 1, 3}, {2, -1, 3, 1}, {1, 1, -2, 2}},
+                "LLL",
+                {12, 1, 10}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const int rows_idx[3] = {0, 1, 2};
+  char r1[] = "r1", r2[] = "r2", r3[] = "r3";
+  char *rnames[3] = {r1, r2, r3};
+  ASSERT_EQ(ZLVchgrowname(env, lp, 3, rows_idx, rnames), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1043, 0), 0);
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  int64_t refused = 0;
+  for (int64_t k = 1; k < 5000; ++k) {
+    SCOPED_TRACE(k);
+    e->allocator = fa.get();
+    const int64_t f0 = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = ZLVpresolve(env, lp, 2);
+    const bool failed = fa.failures() > f0;
+    fa.set_fail_at(0);
+    ZLVCLPptr red = nullptr;
+    ZLVgetredlp(env, lp, &red);
+    if (s == 0) {
+      ASSERT_NE(red, nullptr);
+      EXPECT_EQ(ZLVgetnumrows(env, red), 4);
+      EXPECT_EQ(ZLVgetnumcols(env, red), 6);
+      EXPECT_EQ(ZLVgetobjsen(env, red), -1);
+    } else {
+      EXPECT_EQ(s, 1001);
+      EXPECT_EQ(red, nullptr);
+      ++refused;
+    }
+    ZLVfreepresolve(env, lp);
+    e->allocator = own;
+    EXPECT_EQ(fa.live(), 0);
+    if (!failed) break;
+  }
+  EXPECT_GT(refused, 10);
 }
 
 // The simplex rule: at least 5000 live rows and a quarter of them no fewer

@@ -1175,15 +1175,33 @@ struct Elim {
     return true;
   }
 
-  // Brings in `count` offered variables: the first `units` of them are unit
-  // columns pivoted at once on their rows (so that the columns after them
-  // see those rows pivoted), the rest become work columns brought up to
-  // date through the steps so far. 0, 1001 or 9023.
-  int factor_b_add_columns(const int32_t *list, int32_t count, int32_t units) {
-    units = std::max(0, std::min(units, count));
-    for (int32_t q = 0; q < units; ++q) unit_pivot(list[q]);
+  // Repair of a singular work matrix, once the dependent and empty work
+  // columns have left: each of the `count` unit variables (a row's range
+  // column or slack, or an artificial the offer made for it) becomes a work
+  // column pivoted at once on its row, with neither L nor U entries; the
+  // row's remaining entries go. A unit column whose row has a pivot
+  // already is passed over; one without a coefficient, or one that finds
+  // the capacity full, leaves its row waiting for the columns added next.
+  // Returns the number of rows pivoted.
+  int32_t factor_b_repair_singular(const int32_t *units, int32_t count) {
+    int32_t pivoted = 0;
+    for (int32_t q = 0; q < count; ++q) pivoted += unit_pivot(units[q]) ? 1 : 0;
+    return pivoted;
+  }
+
+  // Brings in the first of `count` offered variables, at most `limit` and
+  // as many as the work-column capacity takes, as work columns in their
+  // order, each brought up to date through the steps so far: its entries in
+  // pivoted rows become U entries of their steps, the rest enter the row
+  // and column files. *added is the number brought in. 0, 1001 or 9023.
+  int factor_b_add_columns(const int32_t *list, int32_t count, int32_t limit, int32_t *added) {
+    const int32_t n = std::max(0, std::min({count, limit, cap - ncols}));
     int st = 0;
-    for (int32_t q = units; q < count && st == 0; ++q) st = add_column(list[q]);
+    *added = 0;
+    for (int32_t q = 0; q < n && st == 0; ++q) {
+      st = add_column(list[q]);
+      if (st == 0) *added += 1;
+    }
     return st;
   }
 
@@ -1680,8 +1698,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
             st = offer->feed(offer->ctx, limit, list, &got);
           }
           if (st != 0) break;
-          got = std::min(got, cap - E.ncols);
-          st = E.factor_b_add_columns(list, got, 0);
+          st = E.factor_b_add_columns(list, got, limit, &got);
           if (st != 0) break;
           if (got > 0) {
             last_pos = E.rank;
@@ -1722,7 +1739,13 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
                           stop);
         if (st != 0) break;
         got = std::min(got, room);
-        st = E.factor_b_add_columns(list, got, offer->units != nullptr ? *offer->units : 0);
+        // The offer's leading unit columns repair the rows they serve before
+        // its other columns come in, so that those see the rows pivoted.
+        const int32_t units =
+            offer->units != nullptr ? std::max(0, std::min(*offer->units, got)) : 0;
+        E.factor_b_repair_singular(list, units);
+        int32_t added = 0;
+        st = E.factor_b_add_columns(list + units, got - units, room - units, &added);
         if (st != 0) break;
       }
       if (got > 0) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -59,19 +58,24 @@ int extend_order(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count, int
   if (!grow(env, &o->indices, old, count) || !grow(env, &o->priority, old, count) ||
       !grow(env, &o->direction, old, count))
     return 1001;
-  // The first entry of each column in the order, found in one pass.
-  std::vector<int32_t> first(size_t(n), -1);
+  // Work map: the first entry of each column in the order, found in one
+  // pass over the order.
+  auto *first = static_cast<int32_t *>(
+      zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * sizeof(int32_t)));
+  if (first == nullptr) return 1001;
+  for (int32_t j = 0; j < n; ++j) first[j] = -1;
   for (int32_t t = 0; t < old; ++t) {
     const int32_t j = o->indices[t];
-    if (j >= 0 && j < n && first[size_t(j)] < 0) first[size_t(j)] = t;
+    if (j >= 0 && j < n && first[j] < 0) first[j] = t;
   }
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = list[k];
-    const int32_t at = j >= 0 && j < n ? first[size_t(j)] : -1;
+    const int32_t at = j >= 0 && j < n ? first[j] : -1;
     o->indices[old + k] = n + k;
     if (o->priority != nullptr) o->priority[old + k] = at >= 0 ? o->priority[at] : 0;
     if (o->direction != nullptr) o->direction[old + k] = at >= 0 ? o->direction[at] : 0;
   }
+  zlvsys_free(env->allocator, &first);
   // Without a priority array the binaries stay outside the order.
   if (o->priority != nullptr) o->count = old + count;
   return 0;

@@ -25,6 +25,16 @@ using prework::clock_of;
 
 using prework::alloc_n;
 
+// Reallocates *arr to n elements (at least 1); false, with *arr as it was,
+// when that fails.
+template <class T>
+bool resize_n(Allocator *a, T **arr, int64_t n) {
+  void *q = zlvsys_realloc(a, *arr, sizeof(T) * size_t(n > 0 ? n : 1));
+  if (q == nullptr) return false;
+  *arr = static_cast<T *>(q);
+  return true;
+}
+
 // Histogram of the live line lengths (0..maxlen) and, per length, the pair
 // weight L(L-1)/2 summed over its lines.
 void line_histogram(int32_t lines, const int32_t *count, int32_t maxlen, int32_t *hist,
@@ -150,59 +160,55 @@ int preutil_form_dual(ZLVENV *env, PresolveState *ps, PresolvedArrays *p) {
   }
   if (int64_t(m) + nb > 2100000000) return 1012;
   const int32_t dn = int32_t(int64_t(m) + nb), dm = n;
-  const int64_t dnz = p->nnz + nb;
-  double *obj = alloc_n<double>(a, dn), *lb = alloc_n<double>(a, dn), *ub = alloc_n<double>(a, dn);
-  double *rhs = alloc_n<double>(a, dm), *val = alloc_n<double>(a, dnz);
-  char *sense = alloc_n<char>(a, dm);
+  // The primal's rows, counted over the column-wise copy without the
+  // entries of magnitude up to 1e-13, become the dual's first m columns.
+  int32_t *rcount = alloc_n<int32_t>(a, m);
+  if (rcount == nullptr) return 1001;
+  for (int32_t i = 0; i < m; ++i) rcount[i] = 0;
+  int64_t kept = 0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k)
+      if (p->val[k] > 1e-13 || p->val[k] < -1e-13) {
+        ++rcount[p->ind[k]];
+        ++kept;
+      }
+  const int64_t dnz = kept + nb;
   int64_t *beg = alloc_n<int64_t>(a, int64_t(dn) + 1);
+  int64_t *row_end = alloc_n<int64_t>(a, m), *col_end = alloc_n<int64_t>(a, n);
   int32_t *cnt = alloc_n<int32_t>(a, dn), *ind = alloc_n<int32_t>(a, dnz);
-  int64_t *rbeg = alloc_n<int64_t>(a, int64_t(m) + 1);
+  double *val = alloc_n<double>(a, dnz);
   auto release = [&]() {
-    zlvsys_free(a, &obj);
-    zlvsys_free(a, &lb);
-    zlvsys_free(a, &ub);
-    zlvsys_free(a, &rhs);
-    zlvsys_free(a, &val);
-    zlvsys_free(a, &sense);
+    zlvsys_free(a, &rcount);
     zlvsys_free(a, &beg);
+    zlvsys_free(a, &row_end);
+    zlvsys_free(a, &col_end);
     zlvsys_free(a, &cnt);
     zlvsys_free(a, &ind);
-    zlvsys_free(a, &rbeg);
+    zlvsys_free(a, &val);
   };
-  if (obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr || val == nullptr ||
-      sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr || rbeg == nullptr) {
+  // The other arrays are reallocated to the dual's sizes: the row
+  // right-hand sides start the dual objective, the primal objective is the
+  // dual right-hand side, and the bounds keep the primal's until the bound
+  // columns have been read from them. A reallocation that fails leaves its
+  // array as it was.
+  const int64_t bound_room = dn > n ? dn : n;
+  if (beg == nullptr || row_end == nullptr || col_end == nullptr || cnt == nullptr ||
+      ind == nullptr || val == nullptr || !resize_n(a, &p->rhs, dn) ||
+      !resize_n(a, &p->sense, dm) || !resize_n(a, &p->lb, bound_room) ||
+      !resize_n(a, &p->ub, bound_room)) {
     release();
     return 1001;
   }
-  // The primal rows become the first m dual columns: transpose, dropping
-  // entries of magnitude up to 1e-13.
-  for (int32_t i = 0; i <= m; ++i) rbeg[i] = 0;
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k)
-      if (p->val[k] > 1e-13 || p->val[k] < -1e-13) ++rbeg[p->ind[k] + 1];
-  for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
-  for (int32_t i = 0; i < m; ++i) {
-    beg[i] = rbeg[i];
-    cnt[i] = int32_t(rbeg[i + 1] - rbeg[i]);
-  }
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k) {
-      if (!(p->val[k] > 1e-13 || p->val[k] < -1e-13)) continue;
-      const int64_t at = rbeg[p->ind[k]]++;
-      ind[at] = j;
-      val[at] = p->val[k];
-    }
-  int64_t at = m > 0 ? beg[m - 1] + cnt[m - 1] : 0;
-  for (int32_t i = 0; i < m; ++i) {
-    obj[i] = p->rhs[i];
-    const int32_t orig = p->row_keep[i];
-    lb[i] = ps->dual_row_lb != nullptr ? ps->dual_row_lb[orig] : -kInf;
-    ub[i] = ps->dual_row_ub != nullptr ? ps->dual_row_ub[orig] : kInf;
-  }
+  for (int32_t j = 0; j < n; ++j) col_end[j] = p->beg[j] + p->cnt[j];
+  preutil_transpose(m, n, rcount, p->beg, col_end, p->ind, 1e-13, p->val, beg, row_end, ind,
+                    val, clock);
+  for (int32_t i = 0; i < m; ++i) cnt[i] = rcount[i];
+  double *obj = p->rhs;
+  char *sense = p->sense;
+  int64_t at = beg[m];
   int32_t c = m;
   for (int32_t j = 0; j < n; ++j) {
     const double l = p->lb[j], u = p->ub[j];
-    rhs[j] = p->obj[j];
     if (X > 0) sense[j] = l == 0.0 ? 'L' : u == 0.0 ? 'G' : 'E';
     else sense[j] = l == 0.0 ? 'G' : u == 0.0 ? 'L' : 'E';
     if (l > -kInf && l != 0.0) {
@@ -210,22 +216,34 @@ int preutil_form_dual(ZLVENV *env, PresolveState *ps, PresolvedArrays *p) {
       cnt[c] = 1;
       ind[at] = j;
       val[at++] = X;
-      obj[c] = X * l;
-      lb[c] = 0.0;
-      ub[c++] = kInf;
+      obj[c++] = X * l;
     }
     if (u < kInf && (u != 0.0 || l == 0.0)) {
       beg[c] = at;
       cnt[c] = 1;
       ind[at] = j;
       val[at++] = -X;
-      obj[c] = -X * u;
-      lb[c] = 0.0;
-      ub[c++] = kInf;
+      obj[c++] = -X * u;
     }
   }
   beg[dn] = at;
-  detclock_charge(clock, 4 * uint64_t(p->nnz) + 6 * uint64_t(n) + 4 * uint64_t(m));
+  double *lb = p->lb, *ub = p->ub;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t orig = p->row_keep[i];
+    lb[i] = ps->dual_row_lb != nullptr ? ps->dual_row_lb[orig] : -kInf;
+    ub[i] = ps->dual_row_ub != nullptr ? ps->dual_row_ub[orig] : kInf;
+  }
+  for (int32_t k = m; k < dn; ++k) {
+    lb[k] = 0.0;
+    ub[k] = kInf;
+  }
+  // Bounds kept longer than the dual's columns shrink to them (a failing
+  // shrink keeps the larger block).
+  if (bound_room > dn) {
+    resize_n(a, &p->lb, dn);
+    resize_n(a, &p->ub, dn);
+  }
+  detclock_charge(clock, 2 * uint64_t(p->nnz) + 6 * uint64_t(n) + 3 * uint64_t(m));
   // Names: the primal columns name the dual rows, the primal rows the first
   // dual columns; bound columns are z (lower) and w (upper) with the
   // presolved column's index.
@@ -270,12 +288,9 @@ int preutil_form_dual(ZLVENV *env, PresolveState *ps, PresolvedArrays *p) {
     p->dual_row_names = rn;
     p->dual_name_store = store;
   }
-  zlvsys_free(a, &rbeg);
-  std::swap(p->obj, obj);
-  std::swap(p->lb, lb);
-  std::swap(p->ub, ub);
-  std::swap(p->rhs, rhs);
-  std::swap(p->sense, sense);
+  // The primal objective becomes the dual right-hand side; the dual's
+  // column-wise matrix takes the place of the primal's.
+  std::swap(p->obj, p->rhs);
   std::swap(p->beg, beg);
   std::swap(p->cnt, cnt);
   std::swap(p->ind, ind);
