@@ -283,6 +283,44 @@ TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
   mipsoln_freeproblemsearch(env, p);
 }
 
+// A candidate found for the original problem whose objective in the
+// presolved space is better than it claims goes through the heuristic
+// manager (source 8); with the improved flag asked for, it is only said.
+TEST_F(SubmitTest, BetterThanClaimedCandidateGoesThroughTheManager) {
+  const int n = 3;
+  double obj[3] = {1, 1, 1}, rhs[3] = {1.5, 1.5, 1.5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  char sense[3] = {'L', 'L', 'L'};
+  int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 2}, ind[6] = {0, 2, 0, 1, 1, 2};
+  double val[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 3, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(preadv_mip_presolve(env, lp, nullptr, 0, nullptr, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *p = lp->presolve->presolved;
+  ASSERT_NE(p, nullptr);
+  if (p->lpdata->cols != n) GTEST_SKIP() << "presolve changed the columns";
+  ASSERT_EQ(mip_resetmipdata(env, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, p, 0, 0, nullptr), 0);
+  MipSearchState *s = p->mipdata->search;
+  const double x[3] = {1, 0, 0};  // internal objective -1
+  for (const bool ask : {true, false}) {
+    SCOPED_TRACE(ask);
+    MipSolution *cand = nullptr;
+    ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, n, 5.0, x, nullptr, nullptr, 0, &cand), 0);
+    int improved = 0;
+    const int st = mipincum_submit_candidate(env, lp, p, cand, 0, ask ? &improved : nullptr);
+    mipincum_solution_free(env, &cand);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(improved, ask ? 1 : 0);
+    EXPECT_EQ(mipincum_has_solution(s->incumbent) != 0, !ask);
+  }
+  EXPECT_DOUBLE_EQ(s->incumbent->record->solution.objective, -1.0);
+  EXPECT_EQ(s->incumbent->record->solution.origin, 8);
+  EXPECT_EQ(s->incumbent->record->solution.unchecked, 0);
+  mipsoln_freeproblemsearch(env, p);
+}
+
 // What a candidate callback reads of the point it is shown.
 struct Shown {
   int calls = 0;

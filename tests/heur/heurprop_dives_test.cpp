@@ -247,7 +247,9 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
     // candidate today (the re-solve after pivoting them out stops
     // non-optimal), so only its restore and feasibility are required.
     bool must_offer = true;
-  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+  } cases[] = {{"row slack rounding", heurmgr_code_fn(2), 2, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"row slack rounding, packing", heurmgr_code_fn(2), 2, 0, [](uint64_t s) { return packing(s, 20, 40); }},
+               {"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }, false},
                {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }, false},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mip/miptest.h"
+#include "support/failalloc.h"
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -66,6 +67,18 @@ TEST_F(HeurStatTest, AccumulateClearsTheSourceOnlyOnce) {
   EXPECT_EQ(s->heur2, nullptr);
   s->heur->entry[7] = HeurStatEntry{2, 3, 400, 300};
   s->heur->entry[0] = HeurStatEntry{2, 3, 400, 300};
+  // The accumulated block cannot be made: the run's counters stay.
+  {
+    zelvo_test::FailAllocator fa(1, true);
+    Allocator *saved = env->allocator;
+    env->allocator = fa.get();
+    heurstat_accumulate(env, lp, lp);
+    env->allocator = saved;
+    EXPECT_GT(fa.failures(), 0);
+  }
+  EXPECT_EQ(s->heur2, nullptr);
+  EXPECT_EQ(s->heur->entry[7].found, 2);
+  EXPECT_EQ(s->heur->entry[0].ticks, 400);
   // Source and destination are the same problem: the run's block goes into
   // the accumulated one made for it.
   heurstat_accumulate(env, lp, lp);

@@ -1,6 +1,8 @@
 // The node heuristic schedule with stub heuristics: the order of the codes
 // by root flag, incumbent, mask bits and dive permission, the dive draws
 // from the generator and the failure streak.
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -19,10 +21,12 @@ namespace {
 
 std::vector<int> ran;
 int finder = -1;  // the code whose stub reports a solution
+int heavy = -1;   // the code whose stub spends 20,000 ticks; -2: every dive
 
 int stub_run(const HeurCall *c, int *found, double *objective) {
   ran.push_back(c->code);
-  detmt_charge(c->env, 10);
+  const bool long_run = c->code == heavy || (heavy == -2 && c->code >= 4 && c->code <= 7);
+  detmt_charge(c->env, long_run ? detmt_ticks_to_count(20000.0) : 10);
   if (c->code == finder) {
     *found = 1;
     *objective = 7.0;
@@ -38,6 +42,7 @@ class ScheduleTest : public MipTest {
     MipTest::SetUp();
     ran.clear();
     finder = -1;
+    heavy = -1;
     for (int c : kStubbed) saved[c] = heurmgr_set_code_fn(c, stub_run);
     load(3, "BBB");
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
@@ -162,6 +167,49 @@ TEST_F(ScheduleTest, StreakWithdrawsThePermission) {
   w->random.fail_streak = 25;
   ASSERT_EQ(schedule(0, 1), 0);
   EXPECT_GT(ran.size(), 3u);
+}
+
+TEST_F(ScheduleTest, ProgressLineAtTheRootAfterLongDives) {
+  // Every dive costs 20,000 ticks: the line comes before each later dive
+  // slot, but only at the root of the first pass with display 1 or more,
+  // and a find moves the interval's mark.
+  struct Case {
+    const char *name;
+    int root;
+    int32_t display;
+    int64_t pass;
+    int heavy_code;
+    int finder_code;
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"root, every dive long", 1, 1, 0, -2, -1, 3},
+      {"root, code 4 long", 1, 1, 0, 4, -1, 1},
+      {"root, code 7 long", 1, 1, 0, 7, -1, 0},
+      {"root, long code 4 finds", 1, 1, 0, 4, 4, 0},
+      {"display 0", 1, 0, 0, -2, -1, 0},
+      {"after a restart", 1, 1, 1, -2, -1, 0},
+      {"node", 0, 1, 0, -2, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    w->display = c.display;
+    s->info.pass_index = c.pass;
+    w->heur_freq = 1;
+    w->random = HeurRandomState{};
+    w->random.dive_success[1] = w->random.dive_success[2] = w->random.dive_success[3] = w->random.dive_success[4] =
+        1000;  // every dive drawn at a node too
+    heavy = c.heavy_code;
+    finder = c.finder_code;
+    std::memset(s->heur->entry, 0, sizeof s->heur->entry);  // budgets from zero runs
+    results.clear();
+    ASSERT_EQ(schedule(c.root, 1), 0);
+    size_t n = 0;
+    for (size_t at = results.find("Heuristic still looking.\n"); at != std::string::npos;
+         at = results.find("Heuristic still looking.\n", at + 1))
+      ++n;
+    EXPECT_EQ(n, c.lines) << results;
+  }
 }
 
 }  // namespace

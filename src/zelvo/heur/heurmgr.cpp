@@ -156,7 +156,7 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
 
 void heurmgr_copy_state(ZLVENV *env, const MipWorkerContext *w, MipSearchState *state) {
   (void)env;
-  if (w != nullptr && state != nullptr) state->random = w->random;
+  heurmgr_randstate_from_worker(state, w);
 }
 
 int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t solution_limit) {

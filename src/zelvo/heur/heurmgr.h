@@ -88,7 +88,7 @@ const HeurTestHooks *heurmgr_test_hooks();
 // ---- Stop test ----------------------------------------------------------------
 // The heuristic schedule state of a worker context (its generator with the
 // dive and rule statistics) copied into a search state, from which the
-// next team's workers start.
+// next team's workers start: heurmgr_randstate_from_worker.
 void heurmgr_copy_state(ZLVENV *env, const MipWorkerContext *w, MipSearchState *state);
 
 // After a new solution: 0 to go on, 101/102 when the bound meets the

@@ -91,7 +91,7 @@ void heurmgr_randstate_to_worker(MipSearchState *state, MipWorkerContext *w) {
   if (state != nullptr && w != nullptr) w->random = state->random;
 }
 
-void heurmgr_randstate_from_worker(MipSearchState *state, MipWorkerContext *w) {
+void heurmgr_randstate_from_worker(MipSearchState *state, const MipWorkerContext *w) {
   if (state != nullptr && w != nullptr) state->random = w->random;
 }
 

@@ -56,7 +56,7 @@ void heurstat_accumulate(ZLVENV *env, ZLVLP *dst, ZLVLP *src);
 // ---- Random state -------------------------------------------------------------
 void heurmgr_randstate_init(ZLVENV *env, HeurRandomState *r);
 void heurmgr_randstate_to_worker(MipSearchState *state, MipWorkerContext *w);
-void heurmgr_randstate_from_worker(MipSearchState *state, MipWorkerContext *w);
+void heurmgr_randstate_from_worker(MipSearchState *state, const MipWorkerContext *w);
 // One draw in [0, 1): s = s * 0x5851F42D4C957F2D + 0x14057B7EF767814F,
 // u = ((s >> 32) & 0x7FFFFFFF) * 2^-31.
 double heurmgr_rand_draw(HeurRandomState *r);

@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipquery.h"
@@ -1859,9 +1860,18 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
         *improved = 1;
         return 0;
       }
-      // The better point would go to the heuristic manager, which the
-      // library does not have.
-      return 1811;
+      // The better point goes through the heuristic manager, with its own
+      // checks; the record flag says whether dual reductions are forbidden.
+      int taken = 0;
+      if (cand->x != nullptr && cand->x_len == cols_of(solved)) {
+        const int32_t forbid_dual = (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) & 2) == 0 ? 1 : 0;
+        double obj = 1e75;
+        status = heurmgr_submitsol(env, st, nullptr, solved, solved->mipdata->worker, 1, 1, 0, forbid_dual, cand->x,
+                                   8, &taken, &obj);
+        if (status != 0) return status;
+      }
+      if (taken) return 0;
+      cand->objective = b;
     } else {
       keep = 1;
       if (original->benders == nullptr && cand->x != nullptr) {

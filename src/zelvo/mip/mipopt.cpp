@@ -223,11 +223,6 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Every kind of problem that reaches the search has its node relaxation:
-// quadratic constraints are relaxed to their continuous problem, solved by
-// the cone barrier at each node.
-bool needs_unbuilt_search(ZLVLP *) { return false; }
-
 // General constraints and semi-continuous or semi-integer columns are
 // searched on the linearised working copy, through a presolve state.
 bool needs_working_copy(ZLVLP *lp) {
@@ -1813,10 +1808,6 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // driver runs on the presolved problem and its best solution is
     // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
-    if (needs_unbuilt_search(lp)) {
-      st = 1811;
-      goto done;
-    }
     // A stop of the start-of-solve steps keeps the points they stored.
     st = beforelpheur_trivial(env, lp, &solve);
     if (st > 0 && st < 1000)
