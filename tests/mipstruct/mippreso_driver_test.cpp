@@ -497,18 +497,26 @@ TEST_F(MipPresoDriver, FinishOffersThePresolvedIncumbentToTheOriginal) {
             {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
   const bruteforce::Result want = bruteforce::solve(m);
   ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  // The presolve the library's callers run, which links the presolved
+  // problem to this one.
+  ASSERT_EQ(preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1), 0);
   ASSERT_NE(lp->presolve, nullptr);
   ZLVLP *pre = lp->presolve->presolved;
   ASSERT_NE(pre, nullptr);
   ASSERT_EQ(ZLVmipopt(handle, pre), 0);
   ASSERT_EQ(ZLVgetstat(handle, pre), 101);
-  const int st = mippreso_finish_presolved_mip(env, lp);
-  if (st == 1811) GTEST_SKIP() << "carrying a point through a presolve link is not built";
-  ASSERT_EQ(st, 0);
+  ASSERT_EQ(mippreso_finish_presolved_mip(env, lp), 0);
   ASSERT_TRUE(mipincum_has_mip_data(lp));
   // Internal objectives minimise: the maximum comes back negated.
-  EXPECT_NEAR(-mipincum_get_sol_objective(lp->mipdata->search->incumbent), want.objective, 1e-9);
+  MipIncumbentStore *store = lp->mipdata->search->incumbent;
+  EXPECT_NEAR(-mipincum_get_sol_objective(store), want.objective, 1e-9);
+  // The installed point is in this problem's columns and is the optimum.
+  double obj = 0, x[3] = {0, 0, 0};
+  int32_t ncols = 3, nrows = 0;
+  ASSERT_EQ(mipincum_read_solution(env, store, &obj, x, &ncols, nullptr, &nrows, nullptr), 0);
+  double z = 0;
+  for (int j = 0; j < 3; ++j) z += m.obj[size_t(j)] * x[j];
+  EXPECT_NEAR(z, want.objective, 1e-9);
 }
 
 }  // namespace

@@ -850,6 +850,17 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // and GUB links follow the rebuilt row copy.
     if (st == 0 && lp != user) {
       st = mipsoln_reportsense(env, lp, state);
+      // The global bounds are propagated again over the rewritten rows.
+      if (st == 0) {
+        void *holder = nullptr;
+        int infeasible = 0;
+        int64_t changes = 0;
+        st = mipminip_propagate_bounds(env, lp, state->glb, state->gub, &holder, &infeasible, &changes);
+        mipminip_free_node_data(env, &holder);
+        for (int32_t j = 0; st == 0 && infeasible == 0 && j < lp->lpdata->cols; ++j)
+          if (state->glb[j] > state->gub[j] + 1e-9) infeasible = 1;
+        if (st == 0 && infeasible != 0) st = store_has_solution(state) ? 101 : 103;
+      }
       if (st == 0 && lp->presolved != node) {
         st = mipload_probtypeswitch(env, lp);
         node = st == 0 ? lp->presolved : nullptr;

@@ -700,9 +700,11 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
   if (working == nullptr) {
     if (ouris_is_mip(lp)) {
-      // A mixed-integer problem's general constraints are presolved on its
-      // linearised working copy by the mixed-integer presolve, which is not
-      // built; without them the problem is its own working problem.
+      // A mixed-integer problem with general constraints is presolved only
+      // through a linearised working copy its caller made (the MIP
+      // optimiser does); this state does not make one, so without a working
+      // problem such a problem is refused. Without them the problem is its
+      // own working problem.
       if (mipbblin_gc_total(env, lp) > 0) return 1811;
       working = lp;
     } else {
