@@ -125,4 +125,31 @@ TEST(BendersDeterminism, RepeatsAtEachThreadCount) {
   ZLVcloseZELVO(&env);
 }
 
+// The Benders candidate check solves subproblems inside the search's
+// callback; beside the parallel-root workers the search holds the callback
+// mutex there, and the subproblems' solves call the information callback,
+// which must run on under that mutex instead of waiting for itself.
+int quiet_info(ZLVCENVptr, void *, int, void *) { return 0; }
+
+TEST(BendersMiplibInfo, InformationCallbackBesideRootWorkers) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "dcmulti");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/dcmulti.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 2), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 3000), 0);
+  ASSERT_EQ(ZLVsetinfocallbackfunc(env, quiet_info, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  double obj = 0, bound = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0);
+  EXPECT_LE(bound, 188182 + 1e-6 * 188182);
+  EXPECT_GE(obj, 188182 - 1e-6 * 188182);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 }  // namespace

@@ -101,6 +101,13 @@ void free_list_nodes(ZLVENV *env, PostedList *list) {
   list->count = 0;
 }
 
+namespace {
+// The callback mutex this thread holds: a callback that reaches the
+// library again (a solve inside it calling the information hook) runs on
+// under the mutex it already holds instead of waiting for itself.
+thread_local pthread_mutex_t *held_callback_mutex = nullptr;
+}  // namespace
+
 // Every invocation: fill the context, call the user
 // function with the tick counter suspended, classify and clean up.
 int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc func,
@@ -128,13 +135,16 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
     // Workers of a team call one at a time under the environment's
     // callback mutex; a callback nested in one on the same thread holds it
     // already.
-    static thread_local int held = 0;
-    pthread_mutex_t *mutex = held == 0 ? env->callback_mutex : nullptr;
-    if (mutex != nullptr) pthread_mutex_lock(mutex);
-    ++held;
+    pthread_mutex_t *mutex = held_callback_mutex == nullptr ? env->callback_mutex : nullptr;
+    if (mutex != nullptr) {
+      pthread_mutex_lock(mutex);
+      held_callback_mutex = mutex;
+    }
     r = func(q, id, handle);
-    --held;
-    if (mutex != nullptr) pthread_mutex_unlock(mutex);
+    if (mutex != nullptr) {
+      held_callback_mutex = nullptr;
+      pthread_mutex_unlock(mutex);
+    }
   }
   int status = r != 0 ? 1006 : q->abort ? 13 : 0;
 
@@ -303,16 +313,24 @@ void callback_lock(CallbackLock *lock, ZLVENV *env) {
   lock->env = env;
   lock->counter = env->det->current;
   lock->no_mutex = 0;
-  if (env->callback_mutex != nullptr)
-    pthread_mutex_lock(env->callback_mutex);
-  else
+  lock->outer = held_callback_mutex;
+  if (env->callback_mutex == nullptr) {
     lock->no_mutex = 1;
+  } else if (held_callback_mutex != nullptr) {
+    lock->no_mutex = 2;
+  } else {
+    pthread_mutex_lock(env->callback_mutex);
+    held_callback_mutex = env->callback_mutex;
+  }
   env->det->current = detmt_dummy_clock();
 }
 
 void callback_unlock(CallbackLock *lock) {
   ZLVENV *env = lock->env;
-  if (lock->no_mutex == 0) pthread_mutex_unlock(env->callback_mutex);
+  if (lock->no_mutex == 0) {
+    held_callback_mutex = lock->outer;
+    pthread_mutex_unlock(env->callback_mutex);
+  }
   env->det->current = lock->counter;
 }
 

@@ -40,7 +40,8 @@ struct GenericCallback {
 struct CallbackLock {
   ZLVENV *env;
   DetClock *counter;
-  int32_t no_mutex;
+  int32_t no_mutex;         // 1: no mutex; 2: the thread holds a callback mutex already
+  pthread_mutex_t *outer;   // the mutex the thread held before (null)
 };
 
 // Progress record of the tuning tool handed to tuning and informational
