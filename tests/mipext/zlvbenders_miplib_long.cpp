@@ -126,12 +126,12 @@ TEST(BendersDeterminism, RepeatsAtEachThreadCount) {
 }
 
 // The Benders candidate check solves subproblems inside the search's
-// callback; beside the parallel-root workers the search holds the callback
-// mutex there, and the subproblems' solves call the information callback,
-// which must run on under that mutex instead of waiting for itself.
+// callback, which threads of the search call under the callback mutex; the
+// subproblems' solves call the information callback, which runs on under
+// that mutex instead of waiting for itself.
 int quiet_info(ZLVCENVptr, void *, int, void *) { return 0; }
 
-TEST(BendersMiplibInfo, InformationCallbackBesideRootWorkers) {
+TEST(BendersMiplibInfo, InformationCallbackInsideTheCandidateCheck) {
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);

@@ -61,6 +61,7 @@
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mippreso.h"
@@ -451,8 +452,11 @@ int worker_task(ZLVENV *env, void *data) {
 }
 
 bool side_conditions(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
+  // Benders decomposition: a problem with a partition, or the master
+  // search of the MIP road, whose candidates the subproblems check.
   for (ZLVLP *p : {user, lp})
-    if (p != nullptr && ((p->lpdata != nullptr && p->lpdata->lazycons != nullptr) || p->benders != nullptr))
+    if (p != nullptr && ((p->lpdata != nullptr && p->lpdata->lazycons != nullptr) || p->benders != nullptr ||
+                         zlvbenders_is_master_search(p)))
       return true;
   void *f = nullptr;
   if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
