@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -165,6 +166,32 @@ TEST_F(RcFixLpTest, ReducedCostsAndFixingValues) {
   EXPECT_EQ(fix[0], 0);
   EXPECT_EQ(fix[1], 1e75);
   EXPECT_EQ(fix[2], 0);
+}
+
+TEST_F(RcFixLpTest, ImplicationsRaiseTheTriggersReducedCost) {
+  // y = 1 implies z >= 3: moving y off 0 also moves z, at lower with
+  // reduced cost 2, by 3. y = 0 implying z >= 1 is y's own bound and
+  // adds nothing; an implication on the basic x adds nothing.
+  solve();
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 1, 3), 0);
+  const std::vector<double> lo = {0, 0, 0, 0}, up = {1, 10, 10, 1e20};
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 3, 'I', 'L', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 1, 'I', 'L', 0, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 1, 4, 'I', 'L', 1, 0), 0);
+  mipimpl_finish_build(env, t);
+  mipsoln_replace_impltable(env, st, t);
+  double rc[3], fix[3];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BII", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 5 + 3 * 2, 1e-8);
+  EXPECT_EQ(fix[0], 0);
+  EXPECT_EQ(rc[1], 0);
+  EXPECT_NEAR(rc[2], 2, 1e-9);
+  // Gap 10 now fixes y at 0 (6 + 3 * 3 = 15 above the LP's 0.5 + 10).
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 10), 0);
+  EXPECT_EQ(entry(0, 'U'), 0);
+  EXPECT_EQ(lpub(0), 0);
 }
 
 TEST_F(RcFixLpTest, NodeFixesWhenTheGapIsStrictlySmaller) {

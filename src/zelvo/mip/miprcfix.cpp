@@ -1,5 +1,6 @@
 #include "zelvo/mip/miprcfix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
@@ -337,6 +339,57 @@ const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
   return t;
 }
 
+// A binary k whose setting k = v implies a bound on a non-binary column i
+// that sits at a bound with reduced cost d forces i off that bound: moving
+// k to v costs at least d times the distance to the implied bound, which
+// is added to k's reduced cost (once per pair k, i). k at v itself gains
+// nothing; a basic k is credited only when it can take the fixing value
+// 1 - v.
+int implication_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
+                       const int32_t *cstat, double *rc, double *fixval) {
+  const auto *impl =
+      state != nullptr ? static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data) : nullptr;
+  if (mipimpl_count(impl) <= 0) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = std::min(d->cols, impl->ncols);
+  double z = 0;
+  if (w != nullptr) z = w->node_obj;
+  else if (solution_getobjval(env, lp, &z) != 0) return 0;
+  const double q = (std::fabs(z) + 1) * 1e-10;
+  Scratch<int32_t> credited(env, w, d->cols);
+  if (!credited) return 1001;
+  for (int32_t k = 0; k < d->cols; ++k) credited[k] = -1;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (ctype[i] == 'B' || (cstat[i] != 0 && cstat[i] != 2)) continue;
+    const double di = rc[i] - 1e-10;
+    const double li = lp_lb(d, i), ui = lp_ub(d, i);
+    if (!(rc[i] > 1e-10) || !(di >= q) || !(ui - li > 1e-10)) continue;
+    const bool at_lower = cstat[i] == 0;
+    int32_t k = 0, v = 0, tg = 0;
+    char sense = 0;
+    double b = 0;
+    for (int64_t e = mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
+         e = mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
+      ++work;
+      if (tg != i || sense != (at_lower ? 'L' : 'U') || std::fabs(b) >= 1e75) continue;
+      if (k < 0 || k >= d->cols || ctype[k] != 'B' || credited[k] == i) continue;
+      if (!(lp_lb(d, k) == 0 && lp_ub(d, k) != 0)) continue;
+      const double gain = at_lower ? (b - li) * di : (ui - b) * di;
+      if (!(gain > 1e-10)) continue;
+      const bool opposite = (v == 1 && cstat[k] == 0) || (v == 0 && cstat[k] == 2);
+      if (!opposite) {
+        if (fixval == nullptr || fixval[k] < 1e75) continue;
+        fixval[k] = 1 - v;
+      }
+      rc[k] += gain;
+      credited[k] = i;
+    }
+  }
+  detmt_charge(env, work + uint64_t(d->cols));
+  return 0;
+}
+
 }  // namespace
 
 int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
@@ -372,6 +425,8 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     rc[j] = v;
     if (fixval != nullptr) fixval[j] = f;
   }
+  st = implication_credit(env, lp, state, w, ctype, cstat, rc, fixval);
+  if (st != 0) return st;
   if (rowdual != nullptr && state != nullptr) {
     const int32_t rows = state->rcfix != nullptr ? state->rcfix->rows : m;
     for (int32_t i = 0; i < rows; ++i) rowdual[i] = 0;
