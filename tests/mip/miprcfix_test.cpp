@@ -17,6 +17,8 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -106,15 +108,16 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
 class RcFixLpTest : public MipTest {
  protected:
   RcFixLpTest() { search_on_problem = true; }
-  void solve(double cutup = 1e75) {
-    const std::vector<double> obj = {6, 1, 3}, lb = {0, 0, 0}, ub = {1, 10, 10}, val = {1, 1, 1};
+  void solve(double cutup = 1e75, std::vector<double> obj = {6, 1, 3}, std::vector<double> ub = {1, 10, 10},
+             const char *ctype = "BII") {
+    const std::vector<double> lb = {0, 0, 0}, val = {1, 1, 1};
     const std::vector<int> beg = {0, 1, 2}, cnt = {1, 1, 1}, ind = {0, 0, 0};
     double rhs = 0.5;
     char sense = 'G';
     ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
                         val.data(), lb.data(), ub.data(), nullptr),
               0);
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BII"), 0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, ctype), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
     // The root LP described above is the one without cuts, and no
     // heuristic solution is there.
@@ -167,6 +170,59 @@ TEST_F(RcFixLpTest, ReducedCostsAndFixingValues) {
   EXPECT_EQ(fix[0], 0);
   EXPECT_EQ(fix[1], 1e75);
   EXPECT_EQ(fix[2], 0);
+}
+
+TEST_F(RcFixLpTest, ImplicationsRaiseTheTriggersReducedCost) {
+  // y = 1 implies z >= 3: moving y off 0 also moves z, at lower with
+  // reduced cost 2, by 3. y = 0 implying z >= 1 is y's own bound and
+  // adds nothing; an implication on the basic x adds nothing.
+  solve();
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 1, 3), 0);
+  const std::vector<double> lo = {0, 0, 0, 0}, up = {1, 10, 10, 1e20};
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 3, 'I', 'L', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 1, 'I', 'L', 0, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 1, 4, 'I', 'L', 1, 0), 0);
+  mipimpl_finish_build(env, t);
+  mipsoln_replace_impltable(env, st, t);
+  double rc[3], fix[3];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BII", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 5 + 3 * 2, 1e-8);
+  EXPECT_EQ(fix[0], 0);
+  EXPECT_EQ(rc[1], 0);
+  EXPECT_NEAR(rc[2], 2, 1e-9);
+  // Gap 10 now fixes y at 0 (6 + 3 * 3 = 15 above the LP's 0.5 + 10).
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 10), 0);
+  EXPECT_EQ(entry(0, 'U'), 0);
+  EXPECT_EQ(lpub(0), 0);
+}
+
+TEST_F(RcFixLpTest, CliquesRaiseTheCostOfAForcedMove) {
+  // min 5 y1 + 3 y2 + x: y1 and y2 at 0 with reduced costs 4 and 2, x
+  // basic. The clique {y1 = 0, y2 = 1} (y2 = 1 forces y1 = 1) adds y1's 4
+  // to y2; the packing clique {y1 = 1, y2 = 1} forces nothing off its
+  // bound and adds nothing (y2 = 1, y1 = 0 costs 2).
+  for (const bool forcing : {true, false}) {
+    SCOPED_TRACE(forcing);
+    TearDown();
+    SetUp();
+    solve(1e75, {5, 3, 1}, {1, 1, 10}, "BBI");
+    auto *old = static_cast<CliqueTable *>(st->cliques);
+    mipcliq_free(env, &old, nullptr);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 3, 1, nullptr), 0);
+    const int32_t lits[2] = {forcing ? ~0 : 1, 2};
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, lits, 0, nullptr, nullptr), 0);
+    st->cliques = t;
+    double rc[3], fix[3];
+    ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BBI", rc, nullptr, fix), 0);
+    EXPECT_NEAR(rc[0], 4, 1e-9);
+    EXPECT_NEAR(rc[1], forcing ? 2 + 4 : 2, 1e-9);
+    EXPECT_EQ(rc[2], 0);
+    EXPECT_EQ(fix[0], 0);
+    EXPECT_EQ(fix[1], 0);
+  }
 }
 
 TEST_F(RcFixLpTest, NodeFixesWhenTheGapIsStrictlySmaller) {

@@ -51,4 +51,52 @@ TEST_F(ProbeLog, ProbingLinesHaveTheirExactForm) {
   EXPECT_GT(seen_added, 0);
 }
 
+struct ProbeCalls {
+  int calls = 0;
+  int stop_at = -1;  // the call that asks to stop, -1 never
+};
+
+int count_probe_calls(ZLVCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<ProbeCalls *>(handle);
+  if (wherefrom != 107) return 0;
+  return c->calls++ == c->stop_at ? 1 : 0;
+}
+
+// The root set-up reports its progress to the informational callback
+// under code 107 (clique growth and merging, and probing at its start, at
+// its end and in between); probing adds calls of its own, and a callback
+// asking to stop ends the solve there.
+TEST_F(ProbeLog, InformationalCallbackSeesProbingAndCanStopIt) {
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/p0201.mps.gz";
+  struct Run {
+    int probe, stop_at;
+  };
+  int calls[2] = {0, 0}, stopped_status = 0;
+  for (const Run r : {Run{-1, -1}, Run{3, -1}, Run{3, 0}}) {
+    SCOPED_TRACE(testing::Message() << r.probe << " " << r.stop_at);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "p0201");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, r.probe), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    ProbeCalls c;
+    c.stop_at = r.stop_at;
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, count_probe_calls, &c), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, nullptr, nullptr), 0);
+    if (r.stop_at < 0) {
+      calls[r.probe < 0 ? 0 : 1] = c.calls;
+      const int stat = ZLVgetstat(handle, lp);
+      EXPECT_TRUE(stat == 105 || stat == 106) << stat;  // node limit
+    } else {
+      EXPECT_EQ(c.calls, 1);
+      stopped_status = ZLVgetstat(handle, lp);
+    }
+  }
+  EXPECT_GE(calls[1], calls[0] + 2);
+  EXPECT_TRUE(stopped_status == 113 || stopped_status == 114) << stopped_status;  // aborted
+}
+
 }  // namespace

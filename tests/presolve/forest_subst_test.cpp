@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preutil.h"
@@ -78,7 +82,7 @@ TEST_F(ForestState, LinksLeavingTheBoundsAreDropped) {
   struct Case {
     double ubj;
     const char *types;
-    int64_t substituted;
+    bool substituted;
   };
   for (const Case &c : {Case{6.5, "CCC", 0}, Case{7 - 5e-11, "CCC", 1}, Case{7 - 5e-11, "ICC", 0}}) {
     build(10, c.types);
@@ -214,3 +218,49 @@ TEST_F(ForestState, RecordsOfASubstitution) {
 }
 
 }  // namespace
+
+// Implication pairs of the search's table, substituted when the presolve
+// state is set up: z = 1 gives x0 >= 10 = ub and z = 0 gives x0 <= 0 = lb,
+// so x0 = 10 z (or, reversed, x0 = 10 - 10 z). One side alone, or a z that
+// can take 2, links nothing.
+TEST_F(ForestState, ImplicationPairsOfTheSearchAreSubstituted) {
+  struct Case {
+    int lower_when, upper_when;  // trigger values of x0 >= 10 and x0 <= 0; -1 none
+    const char *types;
+    double zub;
+    bool substituted;
+    double zcost, offset;
+  };
+  const Case cases[] = {
+      {1, 0, "CBC", 1, true, 1 + 10 * 5, 0},
+      {0, 1, "CBC", 1, true, 1 - 10 * 5, 50},
+      {1, -1, "CBC", 1, false, 1, 0},
+      {1, 0, "CIC", 2, false, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lower_when << c.upper_when << c.types);
+    ZLVfreeprob(env, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(env, &status, "p");
+    ASSERT_NE(lp, nullptr);
+    ZLVENV *e = inner();
+    Model m{{0, 0, 0}, {10, c.zub, 4}, {5, 1, 0}, {{1, 0, 1}, {1, -10, 0}}, "LL", {20, 0}, {}, c.types};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(e, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(e, lp, 0, 0, nullptr), 0);
+    ImplicationTable *t = nullptr;
+    ASSERT_EQ(mipimpl_table_create(e, &t, 2, 3), 0);
+    const std::vector<double> lo = {0, 0, 0, 0, 0}, up = {10, c.zub, 4, 1e20, 1e20};
+    ASSERT_EQ(mipimpl_add(e, t, lo.data(), up.data(), 1, 0, 10, 'C', 'L', c.lower_when, 0), 0);
+    if (c.upper_when >= 0) {
+      ASSERT_EQ(mipimpl_add(e, t, lo.data(), up.data(), 1, 0, 0, 'C', 'U', c.upper_when, 0), 0);
+    }
+    mipimpl_finish_build(e, t);
+    mipsoln_replace_impltable(e, lp->mipdata->search, t);
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, -1, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    EXPECT_EQ(ps->col_count0[0] < 0, c.substituted);
+    EXPECT_EQ(ps->obj[1], c.zcost);
+    EXPECT_EQ(ps->obj_offset, c.offset);
+  }
+}

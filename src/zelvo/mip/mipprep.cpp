@@ -216,8 +216,8 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The cut pools and lists are made by the root set-up; clique views
-  // have no makers in the library and stay empty.
+  // The cut pools and lists are made by the root set-up; the two node
+  // statistics records (node probing, node presolve) are made here.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
   if (s == 0 && mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
   if (s == 0) s = mipstats_prepare_state(env, st);

@@ -14,6 +14,8 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
@@ -337,6 +339,99 @@ const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
   return t;
 }
 
+// Moving a binary k off its bound can force other columns off theirs;
+// their reduced costs then add to k's (each column i at most once per k,
+// credited[k] = i). Two sources:
+// - a clique holding k's literal and the literal that a binary i at a
+//   bound makes true: k's literal true makes i's false, so i moves;
+// - an implication k = v => bound on a non-binary i at a bound: i moves
+//   to the implied bound at least.
+// A k whose literal is already true (or k = v) gains nothing; a basic k is
+// credited only when it can take the fixing value that keeps its literal
+// false. The clique source needs the table's occurrence lists; without
+// them cliques add nothing.
+int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
+                     const int32_t *cstat, double *rc, double *fixval) {
+  if (state == nullptr) return 0;
+  const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
+  if (ct != nullptr && (ct->occ0 == nullptr || ct->count == 0)) ct = nullptr;
+  const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
+  if (mipimpl_count(impl) <= 0) impl = nullptr;
+  if (ct == nullptr && impl == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  double z = 0;
+  if (w != nullptr) z = w->node_obj;
+  else if (solution_getobjval(env, lp, &z) != 0) return 0;
+  Scratch<int32_t> credited(env, w, n);
+  Scratch<double> own(env, w, n);
+  if (!credited || !own) return 1001;
+  for (int32_t k = 0; k < n; ++k) {
+    credited[k] = -1;
+    own[k] = rc[k];
+  }
+  uint64_t work = 2 * uint64_t(n);
+  auto unfixed_binary = [&](int32_t k) { return ctype[k] == 'B' && lp_lb(d, k) == 0 && lp_ub(d, k) != 0; };
+  // k's literal true (k = v) is a move off its bound, or k is basic and
+  // takes the fixing value 1 - v; credit k with gain from i.
+  auto credit = [&](int32_t k, int32_t v, int32_t i, double gain) {
+    if (credited[k] == i) return;
+    const bool off = (v == 1 && cstat[k] == 0) || (v == 0 && cstat[k] == 2);
+    if (!off) {
+      if (fixval == nullptr || fixval[k] < 1e75) return;
+      fixval[k] = 1 - v;
+    }
+    rc[k] += gain;
+    credited[k] = i;
+  };
+  if (ct != nullptr) {
+    const double floor_v = (std::fabs(z) + 1) * 1e-5;
+    for (int32_t i = 0; i < n && i < ct->ncols; ++i) {
+      const double v = own[i];
+      if (!unfixed_binary(i) || (cstat[i] != 0 && cstat[i] != 2) || !(v > 1e-10) || !(v >= floor_v)) continue;
+      // The literal i makes true where it sits: x_i = 0 at lower.
+      const bool at_lower = cstat[i] == 0;
+      const int32_t cnt = at_lower ? ct->occ_count0[i] : ct->occ_count1[i];
+      const int32_t *slots = at_lower ? ct->occ0[i] : ct->occ1[i];
+      for (int32_t q = 0; q < cnt && slots != nullptr; ++q) {
+        const int32_t c = slots[q];
+        if (c < 0 || c >= ct->count) continue;
+        const int32_t len = ct->lengths[c];
+        const int32_t *lits = ct->literals[c];
+        work += uint64_t(len > 0 ? len : 0);
+        for (int32_t r = 0; r < len; ++r) {
+          const int32_t k = mipcliq_literal_column(lits[r]);
+          if (k == i || k < 0 || k >= n || !unfixed_binary(k)) continue;
+          credit(k, lits[r] > 0 ? 1 : 0, i, v);
+        }
+      }
+    }
+  }
+  if (impl != nullptr) {
+    const double q = (std::fabs(z) + 1) * 1e-10;
+    for (int32_t i = 0; i < n && i < impl->ncols; ++i) {
+      if (ctype[i] == 'B' || (cstat[i] != 0 && cstat[i] != 2)) continue;
+      const double di = own[i] - 1e-10;
+      const double li = lp_lb(d, i), ui = lp_ub(d, i);
+      if (!(own[i] > 1e-10) || !(di >= q) || !(ui - li > 1e-10)) continue;
+      const bool at_lower = cstat[i] == 0;
+      int32_t k = 0, v = 0, tg = 0;
+      char sense = 0;
+      double b = 0;
+      for (int64_t e = mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
+           e = mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
+        ++work;
+        if (tg != i || sense != (at_lower ? 'L' : 'U') || std::fabs(b) >= 1e75) continue;
+        if (k < 0 || k >= n || !unfixed_binary(k)) continue;
+        const double gain = at_lower ? (b - li) * di : (ui - b) * di;
+        if (gain > 1e-10) credit(k, v, i, gain);
+      }
+    }
+  }
+  detmt_charge(env, work);
+  return 0;
+}
+
 }  // namespace
 
 int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
@@ -372,6 +467,8 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     rc[j] = v;
     if (fixval != nullptr) fixval[j] = f;
   }
+  st = structure_credit(env, lp, state, w, ctype, cstat, rc, fixval);
+  if (st != 0) return st;
   if (rowdual != nullptr && state != nullptr) {
     const int32_t rows = state->rcfix != nullptr ? state->rcfix->rows : m;
     for (int32_t i = 0; i < rows; ++i) rowdual[i] = 0;

@@ -58,8 +58,11 @@ struct MipRcObjective {
 // the bound it sits at (minimisation form, user units; 0 for basic, free
 // or unfixable columns) and, when fixval is given, the value it would be
 // fixed at (1e75 none). rowdual (may be null) gets per row of the state the
-// slack's increase for rows with an integral slack. Clique and implication
-// tables are not built, so no strengthening through them happens.
+// slack's increase for rows with an integral slack. A binary's reduced cost
+// also carries the costs of the columns its move forces off their bounds:
+// binaries through the cliques of the state's table (when it keeps its
+// occurrence lists) and non-binary columns, up to the implied bound,
+// through the implication table.
 // 0, 1001, or the status of an LP query.
 int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
                           double *rc, double *rowdual, double *fixval);

@@ -36,7 +36,9 @@ MipStatsSnapshot *mipsoln_snapshot_new(ZLVENV *env, ZLVENV *env2, MipSearchState
   std::memcpy(p->lpstat_second, b.lpstat_second, sizeof p->lpstat_second);
   p->trouble = st->trouble;
   p->info = st->info;
-  // Clique views and run-statistics records are not part of a snapshot.
+  // Run-statistics records are not part of a snapshot; the node
+  // statistics records merge through the worker's own marks
+  // (mipstats_merge_state).
   if (st->heur != nullptr) {
     s = heurstat_new(env, &p->heur);
     if (s != 0) {

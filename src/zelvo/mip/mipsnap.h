@@ -23,7 +23,6 @@ struct MipStatsSnapshot {
   MipLpTrouble trouble;
   MipPassInfo info;
   HeurStats *heur;
-  void *cliqueviews[2];
   KappaStats *kappa;
   void *runstats;
   double reference_value;

@@ -298,8 +298,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
     st->pseudocosts = nullptr;
   }
   // The branching state and the clique table (a worker's view of the
-  // master's table frees only the view). Clique views are never made:
-  // that pointer stays null.
+  // master's table frees only the view).
   mipbbvar_branchstate_free(env, st);
   {
     auto *t = static_cast<CliqueTable *>(st->cliques);

@@ -242,7 +242,6 @@ struct MipSearchState {
   // worker's clone, its own counters at its last merge in *_mark.
   struct NodeStats *nodestats[2];
   struct NodeStats *nodestats_mark[2];
-  void *cliqueviews[2];
   MipCutSettings cuts;
   int32_t probe_level;
   int32_t orbital;

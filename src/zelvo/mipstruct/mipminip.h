@@ -244,8 +244,8 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
 int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w, int32_t *count);
 void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record);
 // Tightening of the node's bounds through the companion LP that a
-// problem's quadratic-linearisation record may hold; returns 0 with
-// *infeasible 0 and changes nothing when the problem holds none.
+// problem's quadratic-linearisation record may hold. Not built: returns 0
+// with *infeasible 0 and changes nothing.
 int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, MipWorkerContext *w,
                                const char *ctype, int *infeasible, void *node_arg);
 // The shared node-presolve counters of a record (calls, fixings,

@@ -415,9 +415,9 @@ int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerCo
 
 int mipminip_companion_tighten(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const char *,
                                int *infeasible, void *) {
-  // The companion LP lives in the linearisation record of a quadratic
-  // problem; the library builds no such record, so every problem has a
-  // companion of no rows and no columns and nothing is tightened.
+  // Not built: the tightening through the companion LP (the optimality
+  // system a node problem's linearisation record may hold) changes no
+  // bound and proves no node infeasible.
   *infeasible = 0;
   return 0;
 }
