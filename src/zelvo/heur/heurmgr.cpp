@@ -154,11 +154,6 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
   return s;
 }
 
-void heurmgr_copy_state(ZLVENV *env, const MipWorkerContext *w, MipSearchState *state) {
-  (void)env;
-  heurmgr_randstate_from_worker(state, w);
-}
-
 int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t solution_limit) {
   if (env == nullptr || state == nullptr) return 1004;
   const int32_t phase = mip != nullptr ? solpool_populate_phase(mip) : 0;

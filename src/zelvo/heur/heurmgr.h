@@ -86,10 +86,6 @@ void heurmgr_set_test_hooks(const HeurTestHooks *hooks);
 const HeurTestHooks *heurmgr_test_hooks();
 
 // ---- Stop test ----------------------------------------------------------------
-// The heuristic schedule state of a worker context (its generator with the
-// dive and rule statistics) copied into a search state, from which the
-// next team's workers start: heurmgr_randstate_from_worker.
-void heurmgr_copy_state(ZLVENV *env, const MipWorkerContext *w, MipSearchState *state);
 
 // After a new solution: 0 to go on, 101/102 when the bound meets the
 // cutoff, 128/129/130 at the populate limits, 104 at the solution limits,

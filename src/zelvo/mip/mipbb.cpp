@@ -194,7 +194,7 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
   // Bounds cached under node ids of an earlier search never serve this one.
-  mipminip_cache_reset(m->worker);
+  mipminip_reset_node_cache(m->worker);
   while (st == 0) {
     if (progress) {
       // The legacy callbacks' progress context once per pass.
@@ -266,7 +266,7 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   }
   mipbrnch_freebranches(wenv, &records, record_count);
   // The worker's heuristic schedule goes on in the search state.
-  heurmgr_copy_state(wenv, m->worker, s);
+  heurmgr_randstate_from_worker(s, m->worker);
   m->final_status = st;
 }
 

@@ -739,7 +739,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (st != 0) mipbb_flag_failure(m);
   start_gate_pass(run->start);
   // Bounds cached under node ids of an earlier search never serve this one.
-  if (st == 0) mipminip_cache_reset(m->worker);
+  if (st == 0) mipminip_reset_node_cache(m->worker);
   MipSearchState *ws = m->search;
   MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
   BranchRecord *records = nullptr;
@@ -914,7 +914,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     sh->pending[m->thread] = 0;
     sh->membytes[m->thread] = 0;
     // The first worker's heuristic schedule goes on in the master.
-    if (i == 0 && m->worker != nullptr) heurmgr_copy_state(wenv, m->worker, M);
+    if (i == 0 && m->worker != nullptr) heurmgr_randstate_from_worker(M, m->worker);
     // Statistics last, with the nodes the hand-back counted as done.
     if (locked && st == 0) mipbb_merge_stats(m, slot->runsnap);
   }

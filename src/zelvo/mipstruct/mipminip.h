@@ -45,11 +45,11 @@ struct MipNodeBoundCache {
   MipNodeBoundSlot slot[2];
 };
 void mipminip_reset_node_cache(MipNodeBoundCache *cache);
+// The same for a worker context's node presolve cache (nothing without
+// one), so that bounds cached under node ids of an earlier search are
+// never taken for a node of the next; the arrays stay for reuse.
+void mipminip_reset_node_cache(MipWorkerContext *w);
 void mipminip_free_node_cache(ZLVENV *env, MipNodeBoundCache *cache);
-// Empties the node-bound cache of a worker context (both keys -1), so
-// that bounds cached under node ids of an earlier search are never
-// taken for a node of the next; the arrays stay for reuse.
-void mipminip_cache_reset(MipWorkerContext *w);
 
 // ---- Row kinds -------------------------------------------------------------------
 bool mipminip_row_is_propagated(int32_t kind, int64_t count);

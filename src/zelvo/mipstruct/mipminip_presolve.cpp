@@ -144,7 +144,7 @@ int hand_over(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, MipNodePresolve 
 
 }  // namespace
 
-void mipminip_cache_reset(MipWorkerContext *w) {
+void mipminip_reset_node_cache(MipWorkerContext *w) {
   if (w != nullptr && w->nodepresolve != nullptr) mipminip_reset_node_cache(&w->nodepresolve->cache);
 }
 
