@@ -31,25 +31,10 @@ class MiqcpOuter : public ::testing::Test {
     ZLVcloseZELVO(&env);
   }
 
-  struct Outcome {
-    int status = -1, stat = 0;
-    double obj = 0, bound = 0;
-    std::vector<double> x;
-  };
+  using Outcome = miqpgen::Outcome;
   Outcome solve(const miqpgen::Problem &p, int strategy) {
-    Outcome o;
-    int st = 0;
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
-    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-    o.status = ZLVmipopt(env, lp);
-    o.stat = ZLVgetstat(env, lp);
-    o.x.assign(size_t(p.cols()), 0.0);
-    ZLVgetobjval(env, lp, &o.obj);
-    ZLVgetbestobjval(env, lp, &o.bound);
-    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
-    ZLVfreeprob(env, &lp);
-    return o;
+    return miqpgen::mipopt(env, p);
   }
   // The search must prove the enumerated optimum (101, or 102 within the
   // gap tolerance: presolve is on) with a point that meets the rows, cone

@@ -25,26 +25,11 @@ class MiqcpPresolve : public ::testing::Test {
   }
   void TearDown() override { ZLVcloseZELVO(&env); }
 
-  struct Outcome {
-    int status = -1, stat = 0;
-    double obj = 0, bound = 0;
-    std::vector<double> x;
-  };
+  using Outcome = miqpgen::Outcome;
   Outcome solve(const miqpgen::Problem &p, int preind, int strategy) {
-    Outcome o;
-    int st = 0;
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
-    EXPECT_EQ(miqpgen::load(env, lp, p), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-    o.status = ZLVmipopt(env, lp);
-    o.stat = ZLVgetstat(env, lp);
-    o.x.assign(size_t(p.cols()), 0.0);
-    ZLVgetobjval(env, lp, &o.obj);
-    ZLVgetbestobjval(env, lp, &o.bound);
-    ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
-    ZLVfreeprob(env, &lp);
-    return o;
+    return miqpgen::mipopt(env, p);
   }
   void check(const miqpgen::Problem &p, const std::string &what) {
     const miqpgen::Result want = miqpgen::enumerate(env, p);

@@ -1,5 +1,7 @@
 #include "miqpgen.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -223,6 +225,21 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
   }
   if (copy != nullptr) ZLVfreeprob(env, &copy);
   return best;
+}
+
+Outcome mipopt(ZLVENVptr env, const Problem &p) {
+  Outcome o;
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcp");
+  EXPECT_EQ(load(env, lp, p), 0);
+  o.status = ZLVmipopt(env, lp);
+  o.stat = ZLVgetstat(env, lp);
+  o.x.assign(size_t(p.cols()), 0.0);
+  ZLVgetobjval(env, lp, &o.obj);
+  ZLVgetbestobjval(env, lp, &o.bound);
+  ZLVgetx(env, lp, o.x.data(), 0, p.cols() - 1);
+  ZLVfreeprob(env, &lp);
+  return o;
 }
 
 }  // namespace miqpgen

@@ -73,4 +73,13 @@ struct Result {
 // copy (which must be convex in the continuous columns).
 Result enumerate(ZLVCENVptr env, const Problem &p);
 
+// ZLVmipopt of the problem loaded into a problem of its own, under the
+// environment's parameters.
+struct Outcome {
+  int status = -1, stat = 0;
+  double obj = 0, bound = 0;
+  std::vector<double> x;
+};
+Outcome mipopt(ZLVENVptr env, const Problem &p);
+
 }  // namespace miqpgen

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "mip/clone_sweep.h"
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/api/apiframe.h"
@@ -79,25 +80,8 @@ TEST(BqpRecordClone, CopyingCloneOwnsItsCopyAndFailuresLeaveNothing) {
   EXPECT_EQ(mipqcsbqp_data(m), rec);
 
   // Every allocation of a copying clone fails once in turn.
-  const int64_t r0 = fa.requests();
-  c = mipsoln_clonesearchstate(inner, inner, p, m, 15, &st);
-  const int64_t n = fa.requests() - r0;
-  mipsoln_freesearchstate(inner, &c);
-  int failures = 0;
-  for (int64_t k = 1; k <= n; ++k) {
-    const int64_t before = fa.live();
-    fa.set_fail_at(fa.requests() + k);
-    c = mipsoln_clonesearchstate(inner, inner, p, m, 15, &st);
-    fa.set_fail_at(0);
-    if (c != nullptr) {
-      EXPECT_NE(mipqcsbqp_data(c), nullptr) << k;
-      mipsoln_freesearchstate(inner, &c);
-      continue;
-    }
-    ++failures;
-    ASSERT_EQ(st, 1001) << k;
-    EXPECT_EQ(fa.live(), before) << k;
-  }
+  const int failures = zelvo_test::clone_failure_sweep(
+      fa, inner, p, m, 15, [](MipSearchState *made, int64_t k) { EXPECT_NE(mipqcsbqp_data(made), nullptr) << k; });
   EXPECT_GE(failures, 10);
   EXPECT_EQ(mipqcsbqp_data(m), rec);
   mipsoln_replace_bqpdata(inner, m, nullptr);

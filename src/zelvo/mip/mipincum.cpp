@@ -501,33 +501,9 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
   if (target->benders != nullptr) return 1811;
   const int32_t n = cols_of(target);
   ZLVLP *up = next_link(target);
-  if (up != nullptr || n != sol->x_original_len) {
-    if (up == nullptr && current != nullptr && parent_of(current) == target) {
-      // The record's point is in the columns of the target's presolved
-      // problem: it is uncrushed through the target's presolve.
-      if (sol->x == nullptr || sol->x_len != cols_of(current)) return 1811;
-      double *v = alloc_dbl(env, n);
-      if (v == nullptr) return 1001;
-      const int s = uncrush_through(env, target, sol->x, v);
-      if (s != 0) {
-        zlvsys_free(alloc_of(env), &v);
-        return s;
-      }
-      if (!sol->unchecked) sol->objective = sense_of(target) * preutil_objective_value(target, v, clock_of(env));
-      zlvsys_free(alloc_of(env), &sol->x);
-      sol->x = v;
-      sol->x_len = n;
-      sol->stale = 0;
-      return 0;
-    }
-    // A presolved target takes the original-space point crushed through
-    // the presolve it came from.
-    if (up == nullptr || next_link(up) != nullptr || sol->x_original == nullptr ||
-        sol->x_original_len != cols_of(up))
-      return 1811;
-    double *v = alloc_dbl(env, n);
-    if (v == nullptr) return 1001;
-    const int s = preadv_crushx(env, up, sol->x_original, v);
+  // The record takes v, the point mapped into target's columns with status
+  // s (v is freed when the mapping failed).
+  auto take = [&](double *v, int s) {
     if (s != 0) {
       zlvsys_free(alloc_of(env), &v);
       return s;
@@ -538,6 +514,24 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
     sol->x_len = n;
     sol->stale = 0;
     return 0;
+  };
+  if (up != nullptr || n != sol->x_original_len) {
+    if (up == nullptr && current != nullptr && parent_of(current) == target) {
+      // The record's point is in the columns of the target's presolved
+      // problem: it is uncrushed through the target's presolve.
+      if (sol->x == nullptr || sol->x_len != cols_of(current)) return 1811;
+      double *v = alloc_dbl(env, n);
+      if (v == nullptr) return 1001;
+      return take(v, uncrush_through(env, target, sol->x, v));
+    }
+    // A presolved target takes the original-space point crushed through
+    // the presolve it came from.
+    if (up == nullptr || next_link(up) != nullptr || sol->x_original == nullptr ||
+        sol->x_original_len != cols_of(up))
+      return 1811;
+    double *v = alloc_dbl(env, n);
+    if (v == nullptr) return 1001;
+    return take(v, preadv_crushx(env, up, sol->x_original, v));
   }
   if (sol->x_original == nullptr) return 3023;
   double *v = alloc_dbl(env, sol->x_original_len);
