@@ -25,9 +25,11 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -191,8 +193,20 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
     NodeLpOutcome out{0, -1};
     int64_t its = 0, ticks = 0;
     double obj = w->node_obj;
+    // The basis just restored is kept aside: a re-solve that fails (out of
+    // memory, say) may leave the LP without it.
+    std::vector<int32_t> cstat, rstat;
+    if (ouris_has_basis(nodelp)) {
+      cstat.resize(size_t(nodelp->lpdata->cols));
+      rstat.resize(size_t(nodelp->lpdata->rows));
+      if (query_getbase(env, nodelp, cstat.data(), rstat.data()) != 0) cstat.clear();
+    }
     st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &obj, w->x);
     if (st == 0) w->node_obj = obj;
+    if ((st != 0 || !ouris_has_basis(nodelp)) && !cstat.empty()) {
+      const int bs = oddutil_copybase(env, nodelp, cstat.data(), rstat.data());
+      if (st == 0) st = bs;
+    }
   }
   if (st == 0 && ouris_has_basis(nodelp)) mipbb_collect_intinfeas(env, nodelp, w, ctype, sos, nullptr, 0);
   if (w->node_ninf == 0 && w->recount_infeas != 0) {

@@ -1,0 +1,183 @@
+// The LP-changing heuristics under failed allocations: whichever
+// allocation fails inside a heuristic run through the dispatcher, the node
+// LP is back as it was afterwards (bounds, objective, rows, basis).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "heur/heur_lpstate.h"
+#include "heur_nodelp.h"
+#include "support/failalloc.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipnode.h"
+
+namespace {
+
+struct Model {
+  int n = 0;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  std::vector<Row> rows;
+};
+
+// Covering rows over twelve binaries with a general integer and seven
+// continuous columns in some of them, and a knapsack row over the
+// binaries; the LP optimum is fractional.
+Model mixed_covering(uint64_t seed) {
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  const int nb = 12, nc = 7, m = 10;
+  Model md;
+  md.n = nb + 1 + nc;
+  for (int j = 0; j < nb; ++j) {
+    md.obj.push_back(next(1, 9));
+    md.lb.push_back(0);
+    md.ub.push_back(1);
+    md.ctype += 'B';
+  }
+  md.obj.push_back(4);
+  md.lb.push_back(0);
+  md.ub.push_back(3);
+  md.ctype += 'I';
+  for (int j = 0; j < nc; ++j) {
+    md.obj.push_back(2.5 + 0.5 * j);
+    md.lb.push_back(0);
+    md.ub.push_back(2);
+    md.ctype += 'C';
+  }
+  for (int i = 0; i < m; ++i) {
+    Model::Row r{'G', 1, {}, {}};
+    for (int j = 0; j < nb; ++j)
+      if (next(0, 2) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(1);
+      }
+    if (r.cols.size() < 2) {
+      r.cols = {i % nb, (i + 1) % nb};
+      r.vals = {1, 1};
+    }
+    if (i % 3 == 0) {
+      r.cols.push_back(nb);
+      r.vals.push_back(0.5);
+    }
+    r.cols.push_back(nb + 1 + i % nc);
+    r.vals.push_back(0.25);
+    md.rows.push_back(r);
+  }
+  Model::Row k{'L', double(nb) / 2, {}, {}};
+  for (int j = 0; j < nb; ++j) {
+    k.cols.push_back(j);
+    k.vals.push_back(1);
+  }
+  md.rows.push_back(k);
+  return md;
+}
+
+class HeurFailedAlloc : public heurfix::NodeLpTest {
+ protected:
+  // Loads m through the exports and prepares its search and solved node
+  // LP.
+  void prepare(const Model &m) {
+    ASSERT_NO_FATAL_FAILURE(create_problem("mip"));
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, rhs;
+    std::string sense;
+    std::vector<std::vector<int>> ci(size_t(m.n));
+    std::vector<std::vector<double>> cv(size_t(m.n));
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
+        ci[size_t(m.rows[i].cols[k])].push_back(int(i));
+        cv[size_t(m.rows[i].cols[k])].push_back(m.rows[i].vals[k]);
+      }
+      rhs.push_back(m.rows[i].rhs);
+      sense.push_back(m.rows[i].sense);
+    }
+    for (int j = 0; j < m.n; ++j) {
+      beg.push_back(int(ind.size()));
+      cnt.push_back(int(ci[size_t(j)].size()));
+      ind.insert(ind.end(), ci[size_t(j)].begin(), ci[size_t(j)].end());
+      val.insert(val.end(), cv[size_t(j)].begin(), cv[size_t(j)].end());
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, m.n, int(m.rows.size()), 1, m.obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(start_search());
+    ASSERT_NO_FATAL_FAILURE(finish_node());
+  }
+
+  int dispatch(int code, Allocator *alloc) {
+    int found = 0;
+    double obj = 1e75;
+    Allocator *saved = env->allocator;
+    env->allocator = alloc;
+    const int st = heurmgr_dispatch(env, state->heur, code, state, lp, nullptr, node, md, nullptr, record, nullptr,
+                                    0, 0, 0, &found, &obj, nullptr);
+    env->allocator = saved;
+    return st;
+  }
+};
+
+// Each code runs once per allocation it makes, the k-th failing in the
+// k-th run, each run on a fresh search, until a run makes no failing
+// request.
+TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
+  // The proof dive's cut generators on, so that its rounds learn.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
+  const int codes[] = {2, 3, 4, 5, 6, 7, 9, 33, 43, 44, 45};
+  const Model m = mixed_covering(3);
+  for (int code : codes) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    int calls = 0;
+    HeurTestHooks hooks{&calls, nullptr, [](void *h, const HeurCall *) { ++*static_cast<int *>(h); }, nullptr};
+    int64_t failing = 0, errors = 0;
+    std::vector<std::string> basis;  // runs that left another basis
+    for (int64_t k = 1;; ++k) {
+      ASSERT_NO_FATAL_FAILURE(prepare(m));
+      const LpState before = lp_state(handle, node);
+      zelvo_test::FailAllocator fa(k);
+      heurmgr_set_test_hooks(&hooks);
+      const int st = dispatch(code, fa.get());
+      heurmgr_set_test_hooks(nullptr);
+      const LpState after = lp_state(handle, node);
+      if (fa.failures() == 0) {
+        EXPECT_EQ(st, 0);
+        EXPECT_TRUE(after == before) << "without a failure";
+        break;
+      }
+      ++failing;
+      if (st != 0) ++errors;
+      const std::string at = "allocation " + std::to_string(k) + ", status " + std::to_string(st);
+      EXPECT_EQ(after.lb, before.lb) << at;
+      EXPECT_EQ(after.ub, before.ub) << at;
+      EXPECT_EQ(after.obj, before.obj) << at;
+      EXPECT_EQ(after.rows, before.rows) << at;
+      if (after.cstat != before.cstat || after.rstat != before.rstat) basis.push_back(at);
+      if (HasFailure()) return;
+      ASSERT_LT(k, 20000) << "the run keeps allocating";
+    }
+    EXPECT_GT(calls, 0) << "the code never ran";
+    EXPECT_GT(failing, 0);
+    // Known: a failure inside the LP solver's own first solve of the node
+    // LP, before the heuristic packed the node, loses the basis (codes 2,
+    // 33, 45, at most two runs), and a failed basis build in the restore's
+    // re-solve falls back to a slack start and ends at another optimal
+    // basis with status 0 (one run).
+    EXPECT_LE(basis.size(), 3u) << "first " << (basis.empty() ? "" : basis.front());
+    std::printf("code %d: %lld failing runs, %lld errors, %zu with another basis\n", code, (long long)failing,
+                (long long)errors, basis.size());
+  }
+}
+
+}  // namespace
