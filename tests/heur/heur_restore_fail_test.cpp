@@ -3,6 +3,7 @@
 // LP is back as it was afterwards (bounds, objective, rows, basis).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
 
 namespace {
 
@@ -178,6 +181,70 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
     std::printf("code %d: %lld failing runs, %lld errors, %zu with another basis\n", code, (long long)failing,
                 (long long)errors, basis.size());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Code 9 with a cut pool, on an equality of even coefficients with an odd
+// right-hand side: the rounded LP point fails and its proof row gives a
+// cut that enters the node LP and stays there, as the dive's cuts do.
+// Whichever allocation fails, the objective is as before, the bounds are
+// as before within the global bounds the proof rows tightened, and
+// the rows are those before plus at most the cuts of the run without a
+// failure.
+TEST_F(HeurFailedAlloc, ProofDiveWithAPoolUnderFailedAllocations) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 2), 0);
+  Model m;
+  m.n = 6;
+  for (int j = 0; j < m.n; ++j) {
+    m.obj.push_back(1 + j % 3);
+    m.lb.push_back(0);
+    m.ub.push_back(60);
+    m.ctype += 'I';
+  }
+  Model::Row r{'E', 21, {}, {}};
+  for (int j = 0; j < m.n; ++j) {
+    r.cols.push_back(j);
+    r.vals.push_back(2 + 2 * (j % 2));
+  }
+  m.rows.push_back(r);
+  auto with_pool = [&] {
+    ASSERT_NO_FATAL_FAILURE(prepare(m));
+    if (state->cutpool1 == nullptr) {
+      ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state->cutpool1), 0);
+      ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(with_pool());
+  const LpState clean_before = lp_state(handle, node);
+  ASSERT_EQ(dispatch(9, env->allocator), 0);
+  const int learned = lp_state(handle, node).rows - clean_before.rows;
+  ASSERT_GT(learned, 0) << "the dive learned no cut";
+  int64_t failing = 0;
+  for (int64_t k = 1;; ++k) {
+    ASSERT_NO_FATAL_FAILURE(with_pool());
+    const LpState before = lp_state(handle, node);
+    zelvo_test::FailAllocator fa(k);
+    const int st = dispatch(9, fa.get());
+    const LpState after = lp_state(handle, node);
+    if (fa.failures() == 0) break;
+    ++failing;
+    const std::string at = "allocation " + std::to_string(k) + ", status " + std::to_string(st);
+    // Bounds the proof rows tightened globally reach the node LP.
+    for (int j = 0; j < m.n; ++j) {
+      EXPECT_EQ(after.lb[size_t(j)], std::max(before.lb[size_t(j)], state->glb[j])) << at << ", column " << j;
+      EXPECT_EQ(after.ub[size_t(j)], std::min(before.ub[size_t(j)], state->gub[j])) << at << ", column " << j;
+    }
+    EXPECT_EQ(after.obj, before.obj) << at;
+    EXPECT_GE(after.rows, before.rows) << at;
+    EXPECT_LE(after.rows, before.rows + learned) << at;
+    if (HasFailure()) return;
+    ASSERT_LT(k, 20000) << "the run keeps allocating";
+  }
+  EXPECT_GT(failing, 0);
 }
 
 }  // namespace
