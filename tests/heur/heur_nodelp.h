@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,47 @@
 #include "zelvo/model/load.h"
 
 namespace heurfix {
+
+// A small MIP given by rows.
+struct Model {
+  int n = 0;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  std::vector<Row> rows;
+};
+
+// Loads m into lp through the exports (minimisation, columns in order).
+inline void load_model(ZLVENVptr handle, ZLVLPptr lp, const Model &m) {
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val, rhs;
+  std::string sense;
+  std::vector<std::vector<int>> ci(size_t(m.n));
+  std::vector<std::vector<double>> cv(size_t(m.n));
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
+      ci[size_t(m.rows[i].cols[k])].push_back(int(i));
+      cv[size_t(m.rows[i].cols[k])].push_back(m.rows[i].vals[k]);
+    }
+    rhs.push_back(m.rows[i].rhs);
+    sense.push_back(m.rows[i].sense);
+  }
+  for (int j = 0; j < m.n; ++j) {
+    beg.push_back(int(ind.size()));
+    cnt.push_back(int(ci[size_t(j)].size()));
+    ind.insert(ind.end(), ci[size_t(j)].begin(), ci[size_t(j)].end());
+    val.insert(val.end(), cv[size_t(j)].begin(), cv[size_t(j)].end());
+  }
+  ASSERT_EQ(ZLVcopylp(handle, lp, m.n, int(m.rows.size()), 1, m.obj.data(), rhs.data(), sense.data(), beg.data(),
+                      cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
+}
 
 // Sets the loaded problem lp up for a search with one worker context;
 // md and state are pointed at its MIP data and search state.

@@ -19,18 +19,7 @@
 
 namespace {
 
-struct Model {
-  int n = 0;
-  std::vector<double> obj, lb, ub;
-  std::string ctype;
-  struct Row {
-    char sense;
-    double rhs;
-    std::vector<int> cols;
-    std::vector<double> vals;
-  };
-  std::vector<Row> rows;
-};
+using heurfix::Model;
 
 // Covering rows over twelve binaries with a general integer and seven
 // continuous columns in some of them, and a knapsack row over the
@@ -93,29 +82,7 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
   // LP.
   void prepare(const Model &m) {
     ASSERT_NO_FATAL_FAILURE(create_problem("mip"));
-    std::vector<int> beg, cnt, ind;
-    std::vector<double> val, rhs;
-    std::string sense;
-    std::vector<std::vector<int>> ci(size_t(m.n));
-    std::vector<std::vector<double>> cv(size_t(m.n));
-    for (size_t i = 0; i < m.rows.size(); ++i) {
-      for (size_t k = 0; k < m.rows[i].cols.size(); ++k) {
-        ci[size_t(m.rows[i].cols[k])].push_back(int(i));
-        cv[size_t(m.rows[i].cols[k])].push_back(m.rows[i].vals[k]);
-      }
-      rhs.push_back(m.rows[i].rhs);
-      sense.push_back(m.rows[i].sense);
-    }
-    for (int j = 0; j < m.n; ++j) {
-      beg.push_back(int(ind.size()));
-      cnt.push_back(int(ci[size_t(j)].size()));
-      ind.insert(ind.end(), ci[size_t(j)].begin(), ci[size_t(j)].end());
-      val.insert(val.end(), cv[size_t(j)].begin(), cv[size_t(j)].end());
-    }
-    ASSERT_EQ(ZLVcopylp(handle, lp, m.n, int(m.rows.size()), 1, m.obj.data(), rhs.data(), sense.data(), beg.data(),
-                        cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr),
-              0);
-    ASSERT_EQ(ZLVcopyctype(handle, lp, m.ctype.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(heurfix::load_model(handle, lp, m));
     ASSERT_NO_FATAL_FAILURE(start_search());
     ASSERT_NO_FATAL_FAILURE(finish_node());
   }
