@@ -523,3 +523,36 @@ TEST_F(ParamTable, ChangedParameterLists) {
 }
 
 }  // namespace
+
+namespace {
+
+using ScopedParamsTest = EnvFixture;
+
+// The guard puts back int, long and double parameters, hidden ones too,
+// and answers what they were while it lives; an id that is no parameter is
+// left out.
+TEST_F(ScopedParamsTest, PutsBackWhatItSaved) {
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_ADVIND, 2), 0);
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_NODELIM, 77), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, 0.25), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, 3032, 0.5), 0);
+  {
+    ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_NODELIM, ZLV_PARAM_EPMRK, 3032, 999});
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+    zlvparams_set_long(env, ZLV_PARAM_NODELIM, 5);
+    zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, 0.1);
+    zlvparams_set_dbl(env, 3032, 0.01);
+    EXPECT_EQ(saved.saved_int(ZLV_PARAM_ADVIND, -9), 2);
+    EXPECT_EQ(saved.saved_int(ZLV_PARAM_NODELIM, -9), 77);
+    EXPECT_EQ(saved.saved_dbl(ZLV_PARAM_EPMRK, -9), 0.25);
+    EXPECT_EQ(saved.saved_dbl(3032, -9), 0.5);
+    EXPECT_EQ(saved.saved_int(999, -9), -9);
+    EXPECT_EQ(saved.saved_dbl(ZLV_PARAM_ADVIND, -9), -9);
+  }
+  EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_ADVIND, -1), 2);
+  EXPECT_EQ(zlvparams_long_or(env, ZLV_PARAM_NODELIM, -1), 77);
+  EXPECT_EQ(zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, -1), 0.25);
+  EXPECT_EQ(zlvparams_dbl_or(env, 3032, -1), 0.5);
+}
+
+}  // namespace

@@ -695,3 +695,43 @@ int zlvparams_fixparam(ZLVENV *env, int id) {
   env->fixed_ids[env->fixed_count++] = id;
   return 0;
 }
+
+ScopedParams::ScopedParams(ZLVENV *env, std::initializer_list<int> ids) : env_(env) {
+  for (int id : ids) {
+    const ParamDescriptor *d = zlvparams_find(id);
+    if (d == nullptr || count_ == kCapacity) continue;
+    Saved s{id, param_type(d), 0, 0.0};
+    int st = 1013;
+    if (s.type == PARAMTYPE_INT) {
+      int32_t v = 0;
+      st = zlvparams_get_int(env, id, &v);
+      s.i = v;
+    } else if (s.type == PARAMTYPE_LONG) {
+      st = zlvparams_get_long(env, id, &s.i);
+    } else if (s.type == PARAMTYPE_DBL) {
+      st = zlvparams_get_dbl(env, id, &s.d);
+    }
+    if (st == 0) saved_[count_++] = s;
+  }
+}
+
+ScopedParams::~ScopedParams() {
+  for (int k = 0; k < count_; ++k) {
+    const Saved &s = saved_[k];
+    if (s.type == PARAMTYPE_INT) zlvparams_set_int(env_, s.id, int32_t(s.i));
+    else if (s.type == PARAMTYPE_LONG) zlvparams_set_long(env_, s.id, s.i);
+    else zlvparams_set_dbl(env_, s.id, s.d);
+  }
+}
+
+int64_t ScopedParams::saved_int(int id, int64_t fallback) const {
+  for (int k = 0; k < count_; ++k)
+    if (saved_[k].id == id && saved_[k].type != PARAMTYPE_DBL) return saved_[k].i;
+  return fallback;
+}
+
+double ScopedParams::saved_dbl(int id, double fallback) const {
+  for (int k = 0; k < count_; ++k)
+    if (saved_[k].id == id && saved_[k].type == PARAMTYPE_DBL) return saved_[k].d;
+  return fallback;
+}

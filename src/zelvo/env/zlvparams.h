@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "zelvo.h"
 
@@ -276,6 +277,32 @@ int zlvparams_reopen_api_converter(ZLVENV *env);
 // Applies a screen-output value to the results, warning and error channels
 // (attach when nonzero, detach when zero).
 void zlvparams_apply_screen(ZLVENV *env, int32_t value);
+
+// Saves the listed numeric parameters (int, long or double, by their
+// catalogue type) and writes them back, in the order listed, when it goes
+// out of scope: the guard of a call that changes them for its duration.
+class ScopedParams {
+ public:
+  ScopedParams(ZLVENV *env, std::initializer_list<int> ids);
+  ~ScopedParams();
+  ScopedParams(const ScopedParams &) = delete;
+  ScopedParams &operator=(const ScopedParams &) = delete;
+  // The value a listed int or long parameter had (fallback for another).
+  int64_t saved_int(int id, int64_t fallback) const;
+  // The value a listed double parameter had (fallback for another).
+  double saved_dbl(int id, double fallback) const;
+
+ private:
+  struct Saved {
+    int id, type;
+    int64_t i;
+    double d;
+  };
+  static constexpr int kCapacity = 12;
+  ZLVENV *env_;
+  Saved saved_[kCapacity];
+  int count_ = 0;
+};
 
 // While alive, a problem copy is loaded exactly as given: the storage-growth
 // parameters (1046, 1047, 1048) at 0 and, with scaling_off, ZLV_PARAM_SCAIND

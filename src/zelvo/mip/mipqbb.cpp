@@ -509,34 +509,6 @@ const char *types_of(const ZLVLP *lp) {
   return link != nullptr && link->ncols == lp->lpdata->cols ? link->ctype : nullptr;
 }
 
-// Parameters the improvement solve sets, put back when it ends.
-struct ImproveParams {
-  ZLVENV *env;
-  int32_t target, adv, pre, red, agg, prepass;
-  explicit ImproveParams(ZLVENV *e)
-      : env(e),
-        target(zlvparams_int_or(e, ZLV_PARAM_OPTIMALITYTARGET, 0)),
-        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
-        pre(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)),
-        red(zlvparams_int_or(e, ZLV_PARAM_REDUCE, 3)),
-        agg(zlvparams_int_or(e, ZLV_PARAM_AGGIND, -1)),
-        prepass(zlvparams_int_or(e, ZLV_PARAM_PREPASS, -1)) {
-    zlvparams_set_int(e, ZLV_PARAM_OPTIMALITYTARGET, 2);
-    zlvparams_set_int(e, ZLV_PARAM_ADVIND, 0);
-    zlvparams_set_int(e, ZLV_PARAM_PREIND, 1);
-    zlvparams_set_int(e, ZLV_PARAM_REDUCE, 3);
-    zlvparams_set_int(e, ZLV_PARAM_AGGIND, 1);
-    zlvparams_set_int(e, ZLV_PARAM_PREPASS, 1);
-  }
-  ~ImproveParams() {
-    zlvparams_set_int(env, ZLV_PARAM_OPTIMALITYTARGET, target);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
-    zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
-    zlvparams_set_int(env, ZLV_PARAM_AGGIND, agg);
-    zlvparams_set_int(env, ZLV_PARAM_PREPASS, prepass);
-  }
-};
 
 }  // namespace
 
@@ -580,7 +552,15 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
   std::vector<double> y(static_cast<size_t>(m));
   double value = 1e75;  // 0 once the solve gave a point
   if (st == 0) {
-    ImproveParams saved(env);
+    // The improvement solve's settings, put back when it ends.
+    ScopedParams saved(env, {ZLV_PARAM_OPTIMALITYTARGET, ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE,
+                             ZLV_PARAM_AGGIND, ZLV_PARAM_PREPASS});
+    zlvparams_set_int(env, ZLV_PARAM_OPTIMALITYTARGET, 2);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+    zlvparams_set_int(env, ZLV_PARAM_REDUCE, 3);
+    zlvparams_set_int(env, ZLV_PARAM_AGGIND, 1);
+    zlvparams_set_int(env, ZLV_PARAM_PREPASS, 1);
     const int s2 = stubs_baropt(env, c, nullptr);
     if (s2 == 0 && (c->solstat == 1 || c->solstat == 24) && solution_getx(env, c, y.data(), 0, m - 1) == 0)
       value = 0;

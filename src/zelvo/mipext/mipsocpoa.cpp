@@ -144,29 +144,6 @@ int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
   return st != nullptr ? st->miqcpstrat : zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0);
 }
 
-struct SavedParams {
-  ZLVENV *env;
-  int32_t adv, pre, red, p30, p15;
-  double tol, comp;
-  explicit SavedParams(ZLVENV *e)
-      : env(e),
-        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
-        pre(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)),
-        red(zlvparams_int_or(e, ZLV_PARAM_REDUCE, 3)),
-        p30(zlvparams_int_or(e, kHiddenQcp3030, 0)),
-        p15(zlvparams_int_or(e, kHiddenQcp3015, 0)),
-        tol(zlvparams_dbl_or(e, kHiddenQcpTol, 0.0)),
-        comp(zlvparams_dbl_or(e, ZLV_PARAM_BARQCPEPCOMP, 1e-7)) {}
-  ~SavedParams() {
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
-    zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
-    zlvparams_set_int(env, kHiddenQcp3030, p30);
-    zlvparams_set_int(env, kHiddenQcp3015, p15);
-    zlvparams_set_dbl(env, kHiddenQcpTol, tol);
-    zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp);
-  }
-};
 
 // Largest violation of c's linear rows and bounds at x.
 double linear_violation(const ZLVLP *c, const double *x) {
@@ -363,11 +340,12 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   if (st == 0) {
-    SavedParams saved(env);
+    ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, kHiddenQcp3030, kHiddenQcp3015,
+                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP});
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
-    zlvparams_set_int(env, ZLV_PARAM_REDUCE, saved.red | 1);
-    if (saved.tol == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
+    zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
+    if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
     zlvparams_set_int(env, kHiddenQcp3030, 1);
     zlvparams_set_int(env, kHiddenQcp3015, 3);
     for (int pass = 0; pass < 2 && st == 0; ++pass) {
@@ -384,7 +362,7 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
       // A point off its rows beyond the tolerance, or a non-optimal end,
       // is solved once more with a tighter complementarity tolerance.
-      const double comp = saved.comp;
+      const double comp = saved.saved_dbl(ZLV_PARAM_BARQCPEPCOMP, 1e-7);
       const bool poor = c->solstat == 6 || mipsocpoa_max_violation(c, x) > eprhs || linear_violation(c, x) > eprhs;
       if (pass > 0 || !poor || !(comp > 1e-12)) break;
       if (repeated != nullptr) *repeated = 1;
@@ -527,26 +505,6 @@ bool integral_point(const char *ctype, const double *x, int32_t n, double tol) {
   return true;
 }
 
-// The root loop's parameters for its duration.
-struct RootLoopParams {
-  ZLVENV *env;
-  double epmrk;
-  int32_t adv, numeric;
-  explicit RootLoopParams(ZLVENV *e)
-      : env(e),
-        epmrk(zlvparams_dbl_or(e, ZLV_PARAM_EPMRK, 0.01)),
-        adv(zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1)),
-        numeric(zlvparams_int_or(e, ZLV_PARAM_NUMERICALEMPHASIS, 0)) {
-    zlvparams_set_dbl(e, ZLV_PARAM_EPMRK, 0.1);
-    zlvparams_set_int(e, ZLV_PARAM_ADVIND, 1);
-    zlvparams_set_int(e, ZLV_PARAM_NUMERICALEMPHASIS, 1);
-  }
-  ~RootLoopParams() {
-    zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, epmrk);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
-    zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, numeric);
-  }
-};
 
 }  // namespace
 
@@ -570,7 +528,11 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  RootLoopParams params(env);
+  // The root loop's settings for its duration.
+  ScopedParams params(env, {ZLV_PARAM_EPMRK, ZLV_PARAM_ADVIND, ZLV_PARAM_NUMERICALEMPHASIS});
+  zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, 0.1);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, 1);
   const char *ctype = lp->lpdata->ctype;
   const SosRecord *sos = lp->lpdata->sos;
   CutList *list = mipcpool_cutlist(state->cutpool1, 0);
