@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bruteforce.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -15,6 +17,8 @@
 #include "zelvo/mipstruct/mipdisj.h"
 
 namespace {
+
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
 
 TEST(DisjRatioTest, StepsAndBlockingEntries) {
   // Entries: status, direction, value. Forward candidates are -g/v for
@@ -234,6 +238,50 @@ TEST_F(DisjSeparator, NoCandidatesAndZeroBudgets) {
     EXPECT_EQ(mipdisj_separate_call(in(), &call, &count, &nz), 0);
     EXPECT_EQ(count, 0);
   }
+}
+
+// A refused block inside the cut derivation ends that candidate on the
+// low-memory outcome: the call still succeeds, and the warning is printed
+// once, and only with the display on. Failures elsewhere give 1001.
+TEST_F(DisjSeparator, LowMemoryWarningOnceAndOnlyWithDisplay) {
+  std::mt19937 rng(20261229);
+  bruteforce::Mip m;
+  int st = -1;
+  for (int k = 0; k < 60; ++k) {
+    m = generated(rng);
+    if (run(m, 1e75, &st) && st == 0 && count > 0) break;
+  }
+  ASSERT_GT(count, 0) << "no generated problem gives a disjunctive cut";
+  const std::string warning = "Warning: memory low for generating disjunctive cuts.\n";
+  ZLVCHANNELptr results = nullptr, warnch = nullptr, error = nullptr, logch = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warnch, &error, &logch), 0);
+  std::string log;
+  ASSERT_EQ(ZLVaddfuncdest(env, warnch, &log, collect), 0);
+  for (int display : {1, 0}) {
+    SCOPED_TRACE("display " + std::to_string(display));
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, display), 0);
+    int warned_runs = 0, ok_runs = 0;
+    for (int64_t fail_at = 1; fail_at < 100000; ++fail_at) {
+      ASSERT_TRUE(run(m, 1e75, &st));
+      zelvo_test::FailAllocator fa(fail_at);
+      Allocator *own = in()->allocator;
+      in()->allocator = fa.get();
+      log.clear();
+      st = mipdisj_separate_call(in(), &call, &count, &nz);
+      in()->allocator = own;
+      ASSERT_TRUE(st == 0 || st == 1001) << "failure " << fail_at << " status " << st;
+      ASSERT_EQ(fa.live(), 0) << "failure " << fail_at;
+      size_t n = 0;
+      for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++n;
+      ASSERT_LE(n, size_t(display)) << "failure " << fail_at;
+      if (st == 0) ++ok_runs;
+      warned_runs += int(n);
+      if (fa.failures() == 0) break;
+    }
+    EXPECT_GT(ok_runs, 1);
+    if (display > 0) EXPECT_GT(warned_runs, 0);
+  }
+  ZLVdelfuncdest(env, warnch, &log, collect);
 }
 
 TEST_F(DisjSeparator, CallerParametersUnchanged) {

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "zelvo/env/env.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/binvert.h"
 
 DisjRatio mipdisj_ratio_test(int32_t count, const double *v, const int32_t *S, const int32_t *L, const double *g,
@@ -61,10 +65,40 @@ double column_dot(const DisjExtLp *x, int32_t j, const double *y) {
   return s;
 }
 
+// The derivation's work vectors take their blocks from the environment's
+// allocator; a refused request surfaces as std::bad_alloc and ends the
+// derivation on its low-memory outcome, as an exhausted heap does.
+template <class T>
+struct EnvBlocks {
+  using value_type = T;
+  Allocator *a;
+  explicit EnvBlocks(Allocator *alloc) : a(alloc) {}
+  template <class U>
+  EnvBlocks(const EnvBlocks<U> &o) : a(o.a) {}
+  T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *p = zlvsys_malloc(a, n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) { zlvsys_free_nonnull(a, p); }
+  template <class U>
+  bool operator==(const EnvBlocks<U> &o) const {
+    return a == o.a;
+  }
+};
+template <class T>
+using WorkVec = std::vector<T, EnvBlocks<T>>;
+
 struct Work {
-  std::vector<int32_t> D, U, P;
-  std::vector<double> gD, gU, R, d, e, s, y, z, alpha, a;
-  std::vector<int8_t> mark;
+  explicit Work(Allocator *a)
+      : D(EnvBlocks<int32_t>(a)), U(D.get_allocator()), P(D.get_allocator()), gD(EnvBlocks<double>(a)),
+        gU(gD.get_allocator()), R(gD.get_allocator()), d(gD.get_allocator()), e(gD.get_allocator()),
+        s(gD.get_allocator()), y(gD.get_allocator()), z(gD.get_allocator()), alpha(gD.get_allocator()),
+        a(gD.get_allocator()), mark(EnvBlocks<int8_t>(a)) {}
+  WorkVec<int32_t> D, U, P;
+  WorkVec<double> gD, gU, R, d, e, s, y, z, alpha, a;
+  WorkVec<int8_t> mark;
 };
 
 int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, const DisjSink *sink, Work &w,
@@ -106,8 +140,8 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
     *outcome = kDisjLowMemory;
     return 0;
   }
-  std::vector<int32_t> &D = w.D, &U = w.U, &P = w.P;
-  std::vector<double> &gD = w.gD, &gU = w.gU, &R = w.R, &d = w.d, &e = w.e, &s = w.s, &y = w.y, &z = w.z;
+  WorkVec<int32_t> &D = w.D, &U = w.U, &P = w.P;
+  WorkVec<double> &gD = w.gD, &gU = w.gU, &R = w.R, &d = w.d, &e = w.e, &s = w.s, &y = w.y, &z = w.z;
   {
     int32_t t = 0, u = 0;
     for (int32_t j = 0; j < n; ++j) {
@@ -361,8 +395,8 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
   w.mark.assign(size_t(ns), int8_t(-1));
   w.a.assign(size_t(ns), 0.0);
   w.alpha.assign(size_t(n), 0.0);
-  std::vector<int8_t> &mark = w.mark;
-  std::vector<double> &a = w.a, &alpha = w.alpha;
+  WorkVec<int8_t> &mark = w.mark;
+  WorkVec<double> &a = w.a, &alpha = w.alpha;
   for (int32_t t = 0; t < K; ++t) {
     const int32_t j = D[size_t(t)];
     if (integer(j)) {
@@ -510,8 +544,8 @@ int mipdisj_derive_cut(ZLVENV *env, const DisjExtLp *ext, DisjBranches *br, ZLVL
   *outcome = kDisjNoCut;
   if (ext == nullptr || br == nullptr || disjd == nullptr || sink == nullptr || br->p < 0 || br->p >= ext->n)
     return 1004;
-  Work w;
   try {
+    Work w(env->allocator);
     return derive(env, ext, br, disjd, sink, w, outcome, count, nz);
   } catch (const std::bad_alloc &) {
     br->sd[br->p] = 2;
