@@ -111,8 +111,7 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
     SCOPED_TRACE("code " + std::to_string(code));
     int calls = 0;
     HeurTestHooks hooks{&calls, nullptr, [](void *h, const HeurCall *) { ++*static_cast<int *>(h); }, nullptr};
-    int64_t failing = 0, errors = 0;
-    std::vector<std::string> basis;  // runs that left another basis
+    int64_t failing = 0;
     for (int64_t k = 1;; ++k) {
       ASSERT_NO_FATAL_FAILURE(prepare(m));
       const LpState before = lp_state(handle, node);
@@ -127,26 +126,18 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
         break;
       }
       ++failing;
-      if (st != 0) ++errors;
       const std::string at = "allocation " + std::to_string(k) + ", status " + std::to_string(st);
       EXPECT_EQ(after.lb, before.lb) << at;
       EXPECT_EQ(after.ub, before.ub) << at;
       EXPECT_EQ(after.obj, before.obj) << at;
       EXPECT_EQ(after.rows, before.rows) << at;
-      if (after.cstat != before.cstat || after.rstat != before.rstat) basis.push_back(at);
+      EXPECT_EQ(after.cstat, before.cstat) << at;
+      EXPECT_EQ(after.rstat, before.rstat) << at;
       if (HasFailure()) return;
       ASSERT_LT(k, 20000) << "the run keeps allocating";
     }
     EXPECT_GT(calls, 0) << "the code never ran";
     EXPECT_GT(failing, 0);
-    // Known: a failure inside the LP solver's own first solve of the node
-    // LP, before the heuristic packed the node, loses the basis (codes 2,
-    // 33, 45, at most two runs), and a failed basis build in the restore's
-    // re-solve falls back to a slack start and ends at another optimal
-    // basis with status 0 (one run).
-    EXPECT_LE(basis.size(), 3u) << "first " << (basis.empty() ? "" : basis.front());
-    std::printf("code %d: %lld failing runs, %lld errors, %zu with another basis\n", code, (long long)failing,
-                (long long)errors, basis.size());
   }
 }
 
