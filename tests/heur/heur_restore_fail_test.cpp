@@ -13,6 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
@@ -87,7 +88,7 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
     ASSERT_NO_FATAL_FAILURE(finish_node());
   }
 
-  int dispatch(int code, Allocator *alloc) {
+  int dispatch(int code, Allocator *alloc, int *found_out = nullptr) {
     int found = 0;
     double obj = 1e75;
     Allocator *saved = env->allocator;
@@ -95,6 +96,7 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
     const int st = heurmgr_dispatch(env, state->heur, code, state, lp, nullptr, node, md, nullptr, record, nullptr,
                                     0, 0, 0, &found, &obj, nullptr);
     env->allocator = saved;
+    if (found_out != nullptr) *found_out = found;
     return st;
   }
 };
@@ -105,10 +107,26 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
 TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
   // The proof dive's cut generators on, so that its rounds learn.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
-  const int codes[] = {2, 3, 4, 5, 6, 7, 9, 33, 43, 44, 45};
+  // Code 47 runs on problems with a low-memory mark, which no problem
+  // carries: its table entry is replaced by the run past that gate. It
+  // runs twice, the second time under an incumbent callback, which sends
+  // its point through the fix-and-solve LP instead of a direct submission.
+  const HeurRunFn contfix = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
+  struct Restore {
+    HeurRunFn fn;
+    ~Restore() { heurmgr_set_code_fn(47, fn); }
+  } restore{contfix};
+  auto accept_all = [](ZLVCENVptr, void *, int, void *, double, double *, int *feas, int *action) {
+    *feas = 1;
+    *action = 0;
+    return 0;
+  };
+  const int codes[] = {2, 3, 4, 5, 6, 7, 9, 33, 43, 44, 45, 47, -47};
   const Model m = mixed_covering(3);
-  for (int code : codes) {
-    SCOPED_TRACE("code " + std::to_string(code));
+  for (int signed_code : codes) {
+    const int code = signed_code < 0 ? -signed_code : signed_code;
+    SCOPED_TRACE("code " + std::to_string(code) + (signed_code < 0 ? ", incumbent callback" : ""));
+    ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, signed_code < 0 ? +accept_all : nullptr, nullptr), 0);
     int calls = 0;
     HeurTestHooks hooks{&calls, nullptr, [](void *h, const HeurCall *) { ++*static_cast<int *>(h); }, nullptr};
     int64_t failing = 0;
@@ -117,12 +135,15 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
       const LpState before = lp_state(handle, node);
       zelvo_test::FailAllocator fa(k);
       heurmgr_set_test_hooks(&hooks);
-      const int st = dispatch(code, fa.get());
+      int found = 0;
+      const int st = dispatch(code, fa.get(), &found);
       heurmgr_set_test_hooks(nullptr);
       const LpState after = lp_state(handle, node);
       if (fa.failures() == 0) {
         EXPECT_EQ(st, 0);
         EXPECT_TRUE(after == before) << "without a failure";
+        // Code 47 goes all the way to its offer on this model.
+        if (code == 47) EXPECT_EQ(found, 1);
         break;
       }
       ++failing;
