@@ -1,7 +1,8 @@
 // The LP-changing heuristics under failed allocations and budget stops:
 // whichever allocation fails, or wherever the tick budget runs out, inside
 // a heuristic run through the dispatcher, the node LP is back as it was
-// afterwards (bounds, objective, rows, basis).
+// afterwards (bounds, objective, rows, basis) and its next solve takes no
+// iteration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,13 +176,17 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
   HeurRunFn contfix = nullptr;
 };
 
-void expect_restored(const LpState &after, const LpState &before, const std::string &at) {
+// The node LP as before, and its next solve takes no iteration.
+void expect_restored(ZLVENVptr handle, ZLVLPptr node, const LpState &before, const std::string &at) {
+  const LpState after = lp_state(handle, node);
   EXPECT_EQ(after.lb, before.lb) << at;
   EXPECT_EQ(after.ub, before.ub) << at;
   EXPECT_EQ(after.obj, before.obj) << at;
   EXPECT_EQ(after.rows, before.rows) << at;
   EXPECT_EQ(after.cstat, before.cstat) << at;
   EXPECT_EQ(after.rstat, before.rstat) << at;
+  ASSERT_EQ(ZLVdualopt(handle, node), 0) << at;
+  EXPECT_EQ(ZLVgetitcnt(handle, node), 0) << at;
 }
 
 // Each case runs once per allocation it makes, the k-th failing in the
@@ -202,17 +207,16 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
       int32_t options[2] = {c.options[0], c.options[1]};
       const int st = dispatch(c.code, fa.get(), &found, options);
       heurmgr_set_test_hooks(nullptr);
-      const LpState after = lp_state(handle, node);
       if (fa.failures() == 0) {
         EXPECT_EQ(st, 0);
-        EXPECT_TRUE(after == before) << "without a failure";
+        expect_restored(handle, node, before, "without a failure");
         if (c.offers) {
           EXPECT_EQ(found, 1);
         }
         break;
       }
       ++failing;
-      expect_restored(after, before, "allocation " + std::to_string(k) + ", status " + std::to_string(st));
+      expect_restored(handle, node, before, "allocation " + std::to_string(k) + ", status " + std::to_string(st));
       if (HasFailure()) return;
       ASSERT_LT(k, 20000) << "the run keeps allocating";
     }
@@ -253,7 +257,7 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredAfterABudgetStop) {
       if (callback_is_dettime_status(raw)) ++stopped;
       const std::string at = std::to_string(q) + "/64 of the ticks";
       EXPECT_EQ(st, 0) << at;
-      expect_restored(lp_state(handle, node), before, at);
+      expect_restored(handle, node, before, at);
       if (HasFailure()) return;
     }
   }
