@@ -6,6 +6,7 @@
 // bound may instead have moved to a global bound that tightened meanwhile,
 // which the restore installs (at the root any such move, deeper only a
 // tightening). The rows the proof dive learns stay in the node LP.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -61,6 +63,7 @@ struct Watch {
   ZLVENVptr env = nullptr;   // the environment of the model as read
   ZLVLPptr model = nullptr;  // the model as read, untouched by the solve
   int accepted = 0, infeasible = 0, runs = 0, not_restored = 0, iterations = 0, proof_rows = 0;
+  int runs_of[49] = {};  // watched runs per code
   std::string first_problem;
   std::vector<NodeLpState> stack;
 };
@@ -96,6 +99,7 @@ void after_run(void *h, const HeurCall *c, int) {
   w->stack.pop_back();
   if (!before.valid) return;
   ++w->runs;
+  if (c->code >= 0 && c->code < 49) ++w->runs_of[c->code];
   const NodeLpState now = take(c->nodelp);
   std::string what;
   bool moved = false;
@@ -176,7 +180,7 @@ void after_run(void *h, const HeurCall *c, int) {
 
 // One watched solve; params are set on top of the defaults.
 void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>> &params,
-                   int *proof_rows = nullptr) {
+                   int *proof_rows = nullptr, int *runs_of = nullptr) {
   const std::string name = c.name;
   Watch w;
   int st = 0;
@@ -196,6 +200,11 @@ void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>
   ::testing::Test::RecordProperty("runs", w.runs);
   ::testing::Test::RecordProperty("proof_rows", w.proof_rows);
   if (proof_rows != nullptr) *proof_rows = w.proof_rows;
+  std::string codes;
+  for (int k = 0; k < 49; ++k)
+    if (w.runs_of[k] > 0) codes += " " + std::to_string(k) + ":" + std::to_string(w.runs_of[k]);
+  ::testing::Test::RecordProperty("codes", codes);
+  if (runs_of != nullptr) std::copy(w.runs_of, w.runs_of + 49, runs_of);
   ZLVfreeprob(w.env, &w.model);
   ZLVcloseZELVO(&w.env);
 }
@@ -215,6 +224,16 @@ TEST_P(HeurMiplib, WithTheProofDive) {
   int rows = 0;
   watched_solve(GetParam(), {{ZLV_PARAM_MIPEMPHASIS, 3}}, &rows);
   std::printf("%s: %d rows from the proof dive\n", GetParam().name, rows);
+}
+
+// The same with code 47 run past its low-memory gate (no problem carries
+// the mark): the root runs it on every model before the cut rounds.
+TEST_P(HeurMiplib, WithTheContinuousFixingDive) {
+  const HeurRunFn gated = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
+  int runs_of[49] = {};
+  watched_solve(GetParam(), {}, nullptr, runs_of);
+  heurmgr_set_code_fn(47, gated);
+  EXPECT_GT(runs_of[47], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
