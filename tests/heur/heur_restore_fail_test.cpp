@@ -95,7 +95,9 @@ Model precedences() {
   return m;
 }
 
-// One LP-changing heuristic run through the dispatcher on its model.
+// One LP-changing heuristic run through the dispatcher on its model. The
+// search has no cut pool, so the proof dive (code 9) learns no rows here;
+// its learning path is swept by the last test.
 struct RestoreCase {
   const char *name;
   int code;
@@ -137,8 +139,6 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
  protected:
   void SetUp() override {
     heurfix::NodeLpTest::SetUp();
-    // The proof dive's cut generators on, so that its rounds learn.
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
     // Code 47 runs on problems with a low-memory mark, which no problem
     // carries: its table entry is replaced by the run past that gate.
     contfix = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
