@@ -5,8 +5,10 @@
 // (bounds, objective, rows, basis) with a next solve of no iterations; a
 // bound may instead have moved to a global bound that tightened meanwhile,
 // which the restore installs (at the root any such move, deeper only a
-// tightening).
+// tightening). The rows the proof dive learns stay in the node LP.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "mip/miplib3_runs.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -41,6 +44,14 @@ NodeLpState take(const ZLVLP *lp) {
   s.lb.assign(d->lb, d->lb + d->cols);
   s.ub.assign(d->ub, d->ub + d->cols);
   s.obj.assign(d->obj, d->obj + d->cols);
+  // In the model's units: rows the proof dive adds may change the column
+  // scale factors.
+  if (const double *cs = d->act_colscale; cs != nullptr && d->act_rowscale != nullptr)
+    for (int32_t j = 0; j < d->cols; ++j) {
+      if (s.lb[size_t(j)] > -1e20) s.lb[size_t(j)] /= cs[j];
+      if (s.ub[size_t(j)] < 1e20) s.ub[size_t(j)] /= cs[j];
+      s.obj[size_t(j)] *= cs[j];
+    }
   s.rows = d->rows;
   s.solstat = lp->solstat;
   s.cstat.assign(lp->basis->cstat, lp->basis->cstat + d->cols);
@@ -51,7 +62,8 @@ NodeLpState take(const ZLVLP *lp) {
 struct Watch {
   ZLVENVptr env = nullptr;   // the environment of the model as read
   ZLVLPptr model = nullptr;  // the model as read, untouched by the solve
-  int accepted = 0, infeasible = 0, runs = 0, not_restored = 0, iterations = 0;
+  int accepted = 0, infeasible = 0, runs = 0, not_restored = 0, iterations = 0, proof_rows = 0;
+  int runs_of[49] = {};  // watched runs per code
   std::string first_problem;
   std::vector<NodeLpState> stack;
 };
@@ -77,10 +89,8 @@ void before_run(void *h, const HeurCall *c) { static_cast<Watch *>(h)->stack.pus
 // installs the global bounds, which a heuristic's solution may have
 // tightened meanwhile).
 bool at_global(const HeurCall *c, int32_t j, double lp_lb, double lp_ub) {
-  const double *cs = c->nodelp->lpdata->act_colscale;
-  auto sc = [&](double v) { return cs == nullptr || !(v > -1e20 && v < 1e20) ? v : v * cs[j]; };
   auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
-  return near(lp_lb, sc(c->state->glb[j])) && near(lp_ub, sc(c->state->gub[j]));
+  return near(lp_lb, c->state->glb[j]) && near(lp_ub, c->state->gub[j]);
 }
 
 void after_run(void *h, const HeurCall *c, int) {
@@ -89,6 +99,7 @@ void after_run(void *h, const HeurCall *c, int) {
   w->stack.pop_back();
   if (!before.valid) return;
   ++w->runs;
+  if (c->code >= 0 && c->code < 49) ++w->runs_of[c->code];
   const NodeLpState now = take(c->nodelp);
   std::string what;
   bool moved = false;
@@ -113,7 +124,18 @@ void after_run(void *h, const HeurCall *c, int) {
               std::to_string(c->node != nullptr ? c->node->depth : -1);
       break;
     }
-    if (now.obj != before.obj) what += " objective";
+    // Bounds and objective went through the column scale and back.
+    for (size_t j = 0; j < now.obj.size(); ++j)
+      if (std::fabs(now.obj[j] - before.obj[j]) > 1e-12 * std::max(1.0, std::fabs(before.obj[j]))) {
+        what += " objective of column " + std::to_string(j);
+        break;
+      }
+    // The proof dive's cuts go through the pool into the node LP and stay
+    // there; with them the basis and the next solve are another LP's.
+    if (c->code == 9 && now.rows > before.rows) {
+      w->proof_rows += now.rows - before.rows;
+      if (what.empty()) return;
+    }
     if (now.rows != before.rows) what += " rows";
     // A fixed column is nonbasic at either of its equal bounds.
     bool basis_same = now.rstat == before.rstat;
@@ -157,7 +179,8 @@ void after_run(void *h, const HeurCall *c, int) {
 }
 
 // One watched solve; params are set on top of the defaults.
-void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>> &params) {
+void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>> &params,
+                   int *proof_rows = nullptr, int *runs_of = nullptr) {
   const std::string name = c.name;
   Watch w;
   int st = 0;
@@ -175,6 +198,13 @@ void watched_solve(const miplib3::Case &c, const std::vector<std::pair<int, int>
   EXPECT_EQ(w.iterations, 0) << w.first_problem;
   ::testing::Test::RecordProperty("accepted", w.accepted);
   ::testing::Test::RecordProperty("runs", w.runs);
+  ::testing::Test::RecordProperty("proof_rows", w.proof_rows);
+  if (proof_rows != nullptr) *proof_rows = w.proof_rows;
+  std::string codes;
+  for (int k = 0; k < 49; ++k)
+    if (w.runs_of[k] > 0) codes += " " + std::to_string(k) + ":" + std::to_string(w.runs_of[k]);
+  ::testing::Test::RecordProperty("codes", codes);
+  if (runs_of != nullptr) std::copy(w.runs_of, w.runs_of + 49, runs_of);
   ZLVfreeprob(w.env, &w.model);
   ZLVcloseZELVO(&w.env);
 }
@@ -186,6 +216,25 @@ TEST_P(HeurMiplib, SolutionsFeasibleAndNodeLpRestored) { watched_solve(GetParam(
 // The same with the rounding codes 44 and 45 in the node schedule (bits
 // 0x200 and 0x400 of hidden parameter 2220).
 TEST_P(HeurMiplib, WithTheRoundingCodes) { watched_solve(GetParam(), {{2220, 0x600}}); }
+
+// The same under MIP emphasis 3, whose root schedule runs the proof dive
+// (code 9): the rows it learns stay in the node LP, everything else of the
+// node LP is restored.
+TEST_P(HeurMiplib, WithTheProofDive) {
+  int rows = 0;
+  watched_solve(GetParam(), {{ZLV_PARAM_MIPEMPHASIS, 3}}, &rows);
+  std::printf("%s: %d rows from the proof dive\n", GetParam().name, rows);
+}
+
+// The same with code 47 run past its low-memory gate (no problem carries
+// the mark): the root runs it on every model before the cut rounds.
+TEST_P(HeurMiplib, WithTheContinuousFixingDive) {
+  const HeurRunFn gated = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
+  int runs_of[49] = {};
+  watched_solve(GetParam(), {}, nullptr, runs_of);
+  heurmgr_set_code_fn(47, gated);
+  EXPECT_GT(runs_of[47], 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib, ::testing::ValuesIn(miplib3::kSmallModels), miplib3::case_name);
 

@@ -1,6 +1,8 @@
-// The LP-changing heuristics under failed allocations: whichever
-// allocation fails inside a heuristic run through the dispatcher, the node
-// LP is back as it was afterwards (bounds, objective, rows, basis).
+// The LP-changing heuristics under failed allocations and budget stops:
+// whichever allocation fails, or wherever the tick budget runs out, inside
+// a heuristic run through the dispatcher, the node LP is back as it was
+// afterwards (bounds, objective, rows, basis) and its next solve takes no
+// iteration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +14,13 @@
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -24,12 +29,11 @@ using heurfix::Model;
 // Covering rows over twelve binaries with a general integer and seven
 // continuous columns in some of them, and a knapsack row over the
 // binaries; the LP optimum is fractional.
-Model mixed_covering(uint64_t seed) {
+Model mixed_covering(uint64_t seed, int nb = 12, int nc = 7, int m = 10) {
   auto next = [&](int lo, int hi) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
   };
-  const int nb = 12, nc = 7, m = 10;
   Model md;
   md.n = nb + 1 + nc;
   for (int j = 0; j < nb; ++j) {
@@ -76,8 +80,73 @@ Model mixed_covering(uint64_t seed) {
   return md;
 }
 
+// x0 needs x2 and x1 needs x3, at most three columns at one: the
+// dependency graph level-order fixing walks.
+Model precedences() {
+  Model m;
+  m.n = 4;
+  m.obj = {-5, -4, 2, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back({'L', 0, {0, 2}, {1, -1}});
+  m.rows.push_back({'L', 0, {1, 3}, {1, -1}});
+  m.rows.push_back({'L', 3, {0, 1, 2, 3}, {1, 1, 1, 1}});
+  return m;
+}
+
+// One LP-changing heuristic run through the dispatcher on its model. The
+// search has no cut pool, so the proof dive (code 9) learns no rows here;
+// its learning path is swept by the last test.
+struct RestoreCase {
+  const char *name;
+  int code;
+  Model (*make)();
+  int32_t options[2] = {0, 0};  // code 46: variant and mode
+  bool callback = false;        // under an incumbent callback
+  bool offers = false;          // the run without a stop offers a point
+};
+
+Model covering3() { return mixed_covering(3); }
+
+const RestoreCase kCases[] = {
+    {"code 2", 2, covering3, {}, false, true},
+    {"code 3", 3, covering3},
+    {"code 4", 4, covering3},
+    {"code 5", 5, covering3},
+    {"code 6", 6, covering3},
+    {"code 7", 7, covering3},
+    {"code 9", 9, covering3, {}, false, true},
+    {"code 33", 33, covering3, {}, false, true},
+    {"code 43", 43, covering3},
+    {"code 44", 44, covering3, {}, false, true},
+    {"code 45", 45, covering3},
+    {"level-order fixing, greedy", 46, precedences, {1, 1}, false, true},
+    {"level-order fixing, dive", 46, precedences, {0, 0}, false, true},
+    // Code 47 with a direct submission, and under an incumbent callback,
+    // which sends its point through the fix-and-solve LP instead.
+    {"code 47", 47, covering3, {}, false, true},
+    {"code 47, incumbent callback", 47, covering3, {}, true, true},
+};
+
+int accept_all(ZLVCENVptr, void *, int, void *, double, double *, int *feas, int *action) {
+  *feas = 1;
+  *action = 0;
+  return 0;
+}
+
 class HeurFailedAlloc : public heurfix::NodeLpTest {
  protected:
+  void SetUp() override {
+    heurfix::NodeLpTest::SetUp();
+    // Code 47 runs on problems with a low-memory mark, which no problem
+    // carries: its table entry is replaced by the run past that gate.
+    contfix = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
+  }
+  void TearDown() override {
+    heurmgr_set_code_fn(47, contfix);
+    heurfix::NodeLpTest::TearDown();
+  }
   // Loads m through the exports and prepares its search and solved node
   // LP.
   void prepare(const Model &m) {
@@ -86,68 +155,113 @@ class HeurFailedAlloc : public heurfix::NodeLpTest {
     ASSERT_NO_FATAL_FAILURE(start_search());
     ASSERT_NO_FATAL_FAILURE(finish_node());
   }
+  // Prepares the case's model with its callback setting.
+  void prepare(const RestoreCase &c, bool large = false) {
+    ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, c.callback ? accept_all : nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(prepare(large && c.make == covering3 ? mixed_covering(3, 80, 40, 60) : c.make()));
+  }
 
-  int dispatch(int code, Allocator *alloc) {
+  int dispatch(int code, Allocator *alloc, int *found_out = nullptr, int32_t *options = nullptr) {
     int found = 0;
     double obj = 1e75;
     Allocator *saved = env->allocator;
     env->allocator = alloc;
     const int st = heurmgr_dispatch(env, state->heur, code, state, lp, nullptr, node, md, nullptr, record, nullptr,
-                                    0, 0, 0, &found, &obj, nullptr);
+                                    0, 0, 0, &found, &obj, options);
     env->allocator = saved;
+    if (found_out != nullptr) *found_out = found;
     return st;
   }
+
+  HeurRunFn contfix = nullptr;
 };
 
-// Each code runs once per allocation it makes, the k-th failing in the
+// The node LP as before, and its next solve takes no iteration.
+void expect_restored(ZLVENVptr handle, ZLVLPptr node, const LpState &before, const std::string &at) {
+  const LpState after = lp_state(handle, node);
+  EXPECT_EQ(after.lb, before.lb) << at;
+  EXPECT_EQ(after.ub, before.ub) << at;
+  EXPECT_EQ(after.obj, before.obj) << at;
+  EXPECT_EQ(after.rows, before.rows) << at;
+  EXPECT_EQ(after.cstat, before.cstat) << at;
+  EXPECT_EQ(after.rstat, before.rstat) << at;
+  ASSERT_EQ(ZLVdualopt(handle, node), 0) << at;
+  EXPECT_EQ(ZLVgetitcnt(handle, node), 0) << at;
+}
+
+// Each case runs once per allocation it makes, the k-th failing in the
 // k-th run, each run on a fresh search, until a run makes no failing
 // request.
 TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
-  // The proof dive's cut generators on, so that its rounds learn.
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
-  const int codes[] = {2, 3, 4, 5, 6, 7, 9, 33, 43, 44, 45};
-  const Model m = mixed_covering(3);
-  for (int code : codes) {
-    SCOPED_TRACE("code " + std::to_string(code));
+  for (const RestoreCase &c : kCases) {
+    SCOPED_TRACE(c.name);
     int calls = 0;
     HeurTestHooks hooks{&calls, nullptr, [](void *h, const HeurCall *) { ++*static_cast<int *>(h); }, nullptr};
-    int64_t failing = 0, errors = 0;
-    std::vector<std::string> basis;  // runs that left another basis
+    int64_t failing = 0;
     for (int64_t k = 1;; ++k) {
-      ASSERT_NO_FATAL_FAILURE(prepare(m));
+      ASSERT_NO_FATAL_FAILURE(prepare(c));
       const LpState before = lp_state(handle, node);
       zelvo_test::FailAllocator fa(k);
       heurmgr_set_test_hooks(&hooks);
-      const int st = dispatch(code, fa.get());
+      int found = 0;
+      int32_t options[2] = {c.options[0], c.options[1]};
+      const int st = dispatch(c.code, fa.get(), &found, options);
       heurmgr_set_test_hooks(nullptr);
-      const LpState after = lp_state(handle, node);
       if (fa.failures() == 0) {
         EXPECT_EQ(st, 0);
-        EXPECT_TRUE(after == before) << "without a failure";
+        expect_restored(handle, node, before, "without a failure");
+        if (c.offers) {
+          EXPECT_EQ(found, 1);
+        }
         break;
       }
       ++failing;
-      if (st != 0) ++errors;
-      const std::string at = "allocation " + std::to_string(k) + ", status " + std::to_string(st);
-      EXPECT_EQ(after.lb, before.lb) << at;
-      EXPECT_EQ(after.ub, before.ub) << at;
-      EXPECT_EQ(after.obj, before.obj) << at;
-      EXPECT_EQ(after.rows, before.rows) << at;
-      if (after.cstat != before.cstat || after.rstat != before.rstat) basis.push_back(at);
+      expect_restored(handle, node, before, "allocation " + std::to_string(k) + ", status " + std::to_string(st));
       if (HasFailure()) return;
       ASSERT_LT(k, 20000) << "the run keeps allocating";
     }
     EXPECT_GT(calls, 0) << "the code never ran";
     EXPECT_GT(failing, 0);
-    // Known: a failure inside the LP solver's own first solve of the node
-    // LP, before the heuristic packed the node, loses the basis (codes 2,
-    // 33, 45, at most two runs), and a failed basis build in the restore's
-    // re-solve falls back to a slack start and ends at another optimal
-    // basis with status 0 (one run).
-    EXPECT_LE(basis.size(), 3u) << "first " << (basis.empty() ? "" : basis.front());
-    std::printf("code %d: %lld failing runs, %lld errors, %zu with another basis\n", code, (long long)failing,
-                (long long)errors, basis.size());
   }
+}
+
+// Each case under a tick limit at 1/64, 2/64, ... 63/64 of the ticks its
+// full run takes, on a larger covering model: the dispatcher answers 0 and
+// the node LP is as before, the basis included (the restore runs past the
+// exhausted budget). Where a code's LP solves finish between two limit
+// checks, its run goes to the end under every limit; over the table the
+// limit ends many runs early.
+TEST_F(HeurFailedAlloc, NodeLpRestoredAfterABudgetStop) {
+  int stopped = 0;  // runs the limit ended early
+  for (const RestoreCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(prepare(c, true));
+    const DetClock *clock = detmt_env_clock(env);
+    int32_t options[2] = {c.options[0], c.options[1]};
+    const uint64_t start = clock->count;
+    ASSERT_EQ(dispatch(c.code, env->allocator, nullptr, options), 0);
+    const uint64_t full = clock->count - start;
+    ASSERT_GT(full, 64u);
+    for (uint64_t q = 1; q < 64; ++q) {
+      ASSERT_NO_FATAL_FAILURE(prepare(c, true));
+      const LpState before = lp_state(handle, node);
+      int32_t opts[2] = {c.options[0], c.options[1]};
+      int raw = 0;  // the heuristic's own status
+      HeurTestHooks hooks{&raw, nullptr, nullptr, [](void *h, const HeurCall *, int s) { *static_cast<int *>(h) = s; }};
+      heurmgr_set_test_hooks(&hooks);
+      LimitFrame frame{};
+      callback_limits_push(env, &frame, 1e75, detmt_count_to_ticks(full * q / 64));
+      const int st = dispatch(c.code, env->allocator, nullptr, opts);
+      callback_limits_pop(env);
+      heurmgr_set_test_hooks(nullptr);
+      if (callback_is_dettime_status(raw)) ++stopped;
+      const std::string at = std::to_string(q) + "/64 of the ticks";
+      EXPECT_EQ(st, 0) << at;
+      expect_restored(handle, node, before, at);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(stopped, 50) << "few runs were cut short";
 }
 
 }  // namespace

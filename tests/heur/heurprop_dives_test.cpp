@@ -225,7 +225,10 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
                {"lock rounding, packing", mipheur2_lock_rounding, 45, 0, [](uint64_t s) { return packing(s, 20, 40); }},
                {"continuous fixing", mipheur2_continuous_fix_dive_unmarked, 47, 0,
                 [](uint64_t s) { return packing(s, 20, 40); }}};
-  // The proof dive's cut generators stay off: its rounds end after one.
+  // The proof dive learns nothing here (the search has no cut pool, and
+  // its separators are off): its rounds end after one and the node LP
+  // keeps its rows. The rows it learns with a pool stay in the node LP
+  // (mipinf_dive_test.cpp).
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
   for (const Case &c : cases) {

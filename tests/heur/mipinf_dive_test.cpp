@@ -1,9 +1,11 @@
 // The rounding dive with proof cuts learns one cut per round on
-// independent packing blocks and stops after 100 rounds.
+// independent packing blocks and stops after 100 rounds; the cuts it
+// learns stay in the node LP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "heur/heur_lpstate.h"
 #include "heur_nodelp.h"
@@ -63,6 +65,90 @@ TEST_F(ProofDiveRounds, StopsAfterAHundredLearningRounds) {
       EXPECT_EQ(obj, 1e75);
     }
   }
+}
+
+// The dive's cuts go through the pool into the node LP and stay there
+// after the dive: unlike the bound changes of its rounds, which the
+// restore undoes, they are globally valid rows the next node LP solve
+// keeps. On four blocks the node LP ends with the model's rows unchanged
+// and one appended row per block, each the pool's cut of that block,
+// valid at every feasible point and violated by the node LP point of the
+// start.
+TEST_F(ProofDiveRounds, LearnedCutsStayInTheNodeLp) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 2), 0);
+  const int blocks = 4, n = 3 * blocks;
+  bruteforce::Mip m;
+  for (int b = 0; b < blocks; ++b) {
+    for (int q = 0; q < 3; ++q) {
+      m.obj.push_back(-1.2 + 0.1 * q);
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+    }
+    m.rows.push_back({'L', 3, 0, {3 * b, 3 * b + 1, 3 * b + 2}, {2, 2, 2}});
+  }
+  ASSERT_NO_FATAL_FAILURE(load_problem(m, "blocks"));
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state->cutpool1), 0);
+  ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+  std::vector<double> x0(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, node, x0.data(), 0, n - 1), 0);
+  const LpState before = lp_state(handle, node);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipinf_heuristic(env, state, lp, node, nullptr, md, record, &found, &obj, 0), 0);
+  EXPECT_EQ(found, 1);
+  const LpState after = lp_state(handle, node);
+  ASSERT_EQ(after.rows, before.rows + blocks);
+  EXPECT_EQ(mipcpool_livecount(state->cutpool1), blocks);
+  EXPECT_EQ(after.obj, before.obj);
+  // The rows, the model's first.
+  ZLVNNZ nz = 0, surplus = 0;
+  std::vector<ZLVNNZ> beg(size_t(after.rows));
+  std::vector<int> ind(size_t(n * after.rows));
+  std::vector<double> val(ind.size()), rhs(size_t(after.rows));
+  std::vector<char> sense(size_t(after.rows));
+  ASSERT_EQ(ZLVgetrows(handle, node, &nz, beg.data(), ind.data(), val.data(), ZLVNNZ(ind.size()), &surplus, 0,
+                       after.rows - 1),
+            0);
+  ASSERT_EQ(ZLVgetrhs(handle, node, rhs.data(), 0, after.rows - 1), 0);
+  ASSERT_EQ(ZLVgetsense(handle, node, sense.data(), 0, after.rows - 1), 0);
+  std::vector<int> cut_of_block(size_t(blocks), 0);
+  for (int i = 0; i < after.rows; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const ZLVNNZ b = beg[size_t(i)], e = i + 1 < after.rows ? beg[size_t(i) + 1] : nz;
+    std::vector<double> a(size_t(n), 0.0);
+    for (ZLVNNZ p = b; p < e; ++p) a[size_t(ind[size_t(p)])] = val[size_t(p)];
+    if (i < before.rows) {
+      EXPECT_EQ(sense[size_t(i)], 'L');
+      EXPECT_EQ(rhs[size_t(i)], 3.0);
+      for (int j = 0; j < n; ++j) EXPECT_EQ(a[size_t(j)], j / 3 == i ? 2.0 : 0.0) << "column " << j;
+      continue;
+    }
+    // A cut: over one block, as a row a x <= r (or >=), violated at x0.
+    ASSERT_NE(sense[size_t(i)], 'E');
+    const double sg = sense[size_t(i)] == 'G' ? -1.0 : 1.0;
+    int block = -1;
+    double act0 = 0;
+    for (int j = 0; j < n; ++j) {
+      if (a[size_t(j)] == 0.0) continue;
+      if (block < 0) block = j / 3;
+      EXPECT_EQ(j / 3, block) << "a cut over two blocks";
+      act0 += sg * a[size_t(j)] * x0[size_t(j)];
+    }
+    ASSERT_GE(block, 0);
+    ++cut_of_block[size_t(block)];
+    EXPECT_GT(act0, sg * rhs[size_t(i)] + 1e-6) << "the start point satisfies the cut";
+    // Valid at every feasible point of its block (at most one column of
+    // it at one).
+    for (int mask = 0; mask < 8; ++mask) {
+      if (__builtin_popcount(unsigned(mask)) > 1) continue;
+      double act = 0;
+      for (int q = 0; q < 3; ++q) act += sg * a[size_t(3 * block + q)] * ((mask >> q) & 1);
+      EXPECT_LE(act, sg * rhs[size_t(i)] + 1e-9) << "point " << mask;
+    }
+  }
+  for (int b = 0; b < blocks; ++b) EXPECT_EQ(cut_of_block[size_t(b)], 1) << "block " << b;
 }
 
 }  // namespace

@@ -179,15 +179,17 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
   // touched. The packed record gives the basis back and is released.
   if (st == 0 && w->bc90.count > 0) st = mipbb_changebounds(env, nodelp, &w->bc90);
   if (st == 0 && node != nullptr && node->state == 'T') {
-    BoundChangeList *b1 = mipbdchg_new(env, &st);
-    BoundChangeList *b2 = st == 0 ? mipbdchg_new(env, &st) : nullptr;
-    if (st == 0) {
-      MipPackLists scratch{b1, nullptr, nullptr, b2};
-      st = mippack_unpacknode(env, nodelp, mipdata, ctype, node, &scratch, 0);
-    }
+    // The unpacked bound changes land in lists of the call's own, which
+    // take memory only as they grow: the basis comes back before any of
+    // it is needed.
+    BoundChangeList b1, b2;
+    mipbdchg_initempty(&b1);
+    mipbdchg_initempty(&b2);
+    MipPackLists scratch{&b1, nullptr, nullptr, &b2};
+    st = mippack_unpacknode(env, nodelp, mipdata, ctype, node, &scratch, 0);
     if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
-    mipbdchg_free(env, &b1);
-    mipbdchg_free(env, &b2);
+    mipbdchg_freearrays(env, &b1);
+    mipbdchg_freearrays(env, &b2);
   }
   if (st == 0) {
     NodeLpOutcome out{0, -1};

@@ -548,6 +548,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     o.cmax_start = 0.0;
     buildcore_order(env, lp, sc->cand, nc, sc->work, sc->keys, o, clock);
     const int fs = buildcore_factorize_columns(env, lp, k, head, sc->accepted, sc->covered, t, q);
+    if (fs == 1001) return fs;
     if (fs != 0 && fs != 9002) return kBuildNoBasis;
     if (keep_accepted(lp, stat, head, &k, sc, 1e75, 1.0)) changed = true;
     build_triangular_crash(lp, stat, head, &k, sc->cand, nc, sc->rows, sc->excl, clock);
@@ -557,6 +558,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
   // Factorisation.
   double t1 = t;
   int fs = buildcore_factorize(env, lp, &t1, nullptr, q);
+  if (fs == 1001) return fs;
   const bool keep_t = !mismatch && !repaired;
   if (keep_t && lp->simplex != nullptr) lp->simplex->markowitz = t1;
   if (fs != 0) {
@@ -723,17 +725,18 @@ int build_primal_crash_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *hea
 
 // ---- Dispatcher -----------------------------------------------------------------------------
 
-void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
-                          int32_t advanced) {
+int build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
+                         int32_t advanced) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr ||
       stat == nullptr || head == nullptr)
-    return;
+    return 0;
   // The factorisation must keep the builders' head order.
   int32_t saved1120 = 0;
   const bool have1120 = zlvparams_get_int(env, 1120, &saved1120) == 0;
   if (have1120) zlvparams_set_int(env, 1120, -1);
   SolutionRecord *s = lp->solution;
   bool done = false;
+  int status = 0;
   if (ouris_has_simplex_solution(lp)) {
     load_clear_solution_valid(lp);
     done = advanced != 0;
@@ -744,8 +747,14 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
     superbas_list_clear(&s->dlist, clock);
     freezer_invalidate(env, lp, 55);
     const int32_t method = s->method;
-    if (advanced != 0 && ouris_has_basis(lp))
-      done = build_basis_from_stored(env, lp, stat, head) == 0;
+    if (advanced != 0 && ouris_has_basis(lp)) {
+      // Out of memory is not a reason to start from another basis: the
+      // caller learns of it and keeps the stored start.
+      status = build_basis_from_stored(env, lp, stat, head);
+      done = status == 0;
+      if (status != 1001) status = 0;
+    }
+    if (status != 0) done = true;
     if (!done && advanced != 0 && method == 1 && ouris_has_basis_arrays(lp))
       done = build_primal_superbasis(env, lp, stat, head) == 0;
     if (!done && advanced != 0 && method == 2 && ouris_has_basis_values(lp))
@@ -756,6 +765,7 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
   }
   build_free_basis_position_map(env, lp);
   if (have1120) zlvparams_set_int(env, 1120, saved1120);
+  return status;
 }
 
 // ---- Basis position map ----------------------------------------------------------------------

@@ -117,8 +117,8 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   for (int k = 0; k < 4; ++k) s->lscalar[QUERY_CNT_CROSS_PPUSH + k] = pass.cross_counters[k];
   lp->solstat = 0;
   dopivot_reset(env, lp);
-  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
-  st = lu_ensure_factor(env, lp);
+  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+  if (st == 0) st = lu_ensure_factor(env, lp);
   if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
     st = lu_switch_to_extended(env, lp);
   if (st == 0) st = primopt_setup_cleanup(env, lp, pricing);
