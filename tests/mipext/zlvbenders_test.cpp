@@ -13,6 +13,9 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipincum.h"
@@ -233,9 +236,9 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
-// The Benders heuristic posts completed solutions of candidates that only
-// optimality cuts rejected, the node hook completes integral node points:
-// with the heuristic effort at 0 or 1 and at 1 or 4 threads the search
+// The Benders heuristic submits completed solutions of candidates that
+// only optimality cuts rejected, the node hook completes integral points
+// left without branches: with the heuristic effort at 0 or 1 and at 1 or 4 threads the search
 // ends at the plain optimum, with a point feasible for the whole model.
 TEST_F(BendersTest, HeuristicAndNodeHookKeepTheOptimum) {
   const Case cases[] = {{5, 8, 3, 2, false}, {5, 7, 5, 1, true}};
@@ -1096,38 +1099,101 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
 
 namespace {
 
-// The gates of the Benders heuristic and the node hook that come before
-// any look at the search: with heuristic effort 0 the heuristic returns at
-// once and keeps the stored solution; in a sub-MIP the node hook does
-// nothing and leaves the point unsettled.
-TEST_F(BendersTest, HeuristicAndNodeHookGates) {
-  const Facility m = make_facility(4, 6, 97, true, true);
-  ZLVLPptr lp = build(m, true);
-  annotate_blocks(lp, m, 1);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
-  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = lp->benders->subproblems;
-  ASSERT_NE(list, nullptr);
+// What the Benders heuristic sees when the heuristic manager runs it
+// (code 36) at fractional nodes of a master's branch and cut, and what
+// it and the node hook do there at their gates.
+struct HeurProbe {
+  int runs = 0, probed = 0, source60 = 0;
+  // Gate outcomes, checked after the solve.
+  int effort0_found = -1, effort0_kept = 0;
+  int equal_found = -1, equal_consumed = 0, equal_tried = 0;
+  int submip_status = -1, submip_found = -1, submip_unsettled = -1;
+  int frac_status = -1, frac_found = -1, frac_unsettled = -1;
+};
+
+void probe_before(void *h, const HeurCall *c) {
+  if (c->code != 36) return;
+  auto *p = static_cast<HeurProbe *>(h);
+  ++p->runs;
+  if (p->probed++ != 0) return;
+  auto *master = static_cast<ZLVLP *>(c->aux);
+  BendersWorkerRecord *rec = zlvbenders_worker_record(c->env, master);
+  if (rec == nullptr) return;
+  BendersSubproblemList *list = rec->list;
   const double kept = list->best_value;
-  list->best_value = 5.0;
-  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0.0), 0);
   int found = -1;
   double obj = 0;
-  EXPECT_EQ(zlvbenders_heuristic(env, nullptr, list, &found, &obj), 0);
-  EXPECT_EQ(found, 0);
-  EXPECT_EQ(obj, 1e75);
-  EXPECT_EQ(list->best_value, 5.0);
-  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  // Effort 0: at once, the stored value kept.
+  list->best_value = -1e70;
+  const double effort = zlvparams_dbl_or(c->env, ZLV_PARAM_HEUREFFORT, 1.0);
+  zlvparams_set_dbl(c->env, ZLV_PARAM_HEUREFFORT, 0.0);
+  zlvbenders_heuristic(c->env, c->state, c->mip, master, c->mipdata, c->mipdata->worker, &found, &obj);
+  zlvparams_set_dbl(c->env, ZLV_PARAM_HEUREFFORT, effort);
+  p->effort0_found = found;
+  p->effort0_kept = list->best_value == -1e70 && obj == 1e75;
+  // A stored value equal to the incumbent's: not submitted, consumed.
+  const double inc = mipbb_incumbent_objective(c->state);
+  if (inc < 1e75) {
+    p->equal_tried = 1;
+    list->best_value = (master->lpdata->objsen < 0 ? -1.0 : 1.0) * inc;
+    zlvbenders_heuristic(c->env, c->state, c->mip, master, c->mipdata, c->mipdata->worker, &found, &obj);
+    p->equal_found = found;
+    p->equal_consumed = list->best_value == 1e75;
+  }
   list->best_value = kept;
-  const int32_t depth = env->submip_depth;
-  env->submip_depth = 1;
-  int unsettled = -1;
-  found = -1;
-  EXPECT_EQ(zlvbenders_node_solution(env, nullptr, list, &found, &obj, &unsettled), 0);
-  env->submip_depth = depth;
-  EXPECT_EQ(found, 0);
-  EXPECT_EQ(obj, 1e75);
-  EXPECT_EQ(unsettled, 1);
+  // The node hook inside a sub-MIP does nothing; at the fractional node
+  // point it settles every subproblem and submits nothing.
+  const int32_t depth = c->env->submip_depth;
+  c->env->submip_depth = 1;
+  p->submip_status = zlvbenders_node_solution(c->env, master, c->mip, c->state, c->mipdata->worker, &p->submip_found,
+                                              &obj, &p->submip_unsettled);
+  c->env->submip_depth = depth;
+  p->frac_status = zlvbenders_node_solution(c->env, master, c->mip, c->state, c->mipdata->worker, &p->frac_found,
+                                            &obj, &p->frac_unsettled);
+}
+
+void probe_accepted(void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+  if (source == 60) ++static_cast<HeurProbe *>(h)->source60;
+}
+
+// A capacitated facility model whose master is branched on.
+TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
+  const Facility m = make_facility(10, 20, 11, true, true);
+  const double expected = plain_optimum(m, true);
+  for (double effort : {1.0, 0.0}) {
+    SCOPED_TRACE("effort " + std::to_string(effort));
+    HeurProbe probe;
+    HeurTestHooks hooks{&probe, probe_accepted, probe_before, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, effort), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ZLVLPptr lp = build(m, true);
+    annotate_blocks(lp, m, 1);
+    const int status = ZLVbendersopt(handle, lp);
+    heurmgr_set_test_hooks(nullptr);
+    ASSERT_EQ(status, 0) << errors << warnings;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    expect_solution(lp, m, expected, true);
+    if (effort == 0.0) {
+      EXPECT_EQ(probe.runs, 0);
+      continue;
+    }
+    ASSERT_GT(probe.runs, 0);
+    EXPECT_GT(probe.source60, 0);
+    EXPECT_EQ(probe.effort0_found, 0);
+    EXPECT_TRUE(probe.effort0_kept);
+    ASSERT_EQ(probe.equal_tried, 1);
+    EXPECT_EQ(probe.equal_found, 0);
+    EXPECT_TRUE(probe.equal_consumed);
+    EXPECT_EQ(probe.submip_status, 0);
+    EXPECT_EQ(probe.submip_found, 0);
+    EXPECT_EQ(probe.submip_unsettled, 1);
+    EXPECT_EQ(probe.frac_status, 0);
+    EXPECT_EQ(probe.frac_found, 0);
+    EXPECT_EQ(probe.frac_unsettled, 0);
+  }
+  EXPECT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, 0), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

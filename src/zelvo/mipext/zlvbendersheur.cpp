@@ -1,11 +1,12 @@
 // Solutions for the branch and cut of a Benders master: the best completed
 // solution of the decomposed problem that the candidate check kept (the
-// Benders heuristic), and the completion of a node's LP point through the
-// subproblems (the node hook). Both check the completed solution on the
-// decomposed problem, offer it to the decomposed problem's incumbent
-// store, map it onto the master, with every eta column at its subproblem's
-// value, and post it to the master's search, which checks it like any
-// posted solution.
+// Benders heuristic, heuristic code 36), and the completion of a node's LP
+// point through the subproblems (the node hook, called by node
+// processing). Both check the completed solution on the decomposed
+// problem, offer it to the decomposed problem's incumbent store, map it
+// onto the master, with every eta column at its subproblem's value, and
+// submit it to the master's search through the heuristic manager (source
+// 60), which checks it like any heuristic solution.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,11 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
-#include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -29,6 +29,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ double master_value(const ZLVLP *M, const double *x) {
   double v = d->objoffset;
   for (int32_t j = 0; j < d->cols; ++j) v += d->obj[j] * x[j];
   return v;
-}
-
-// Whether the master's integer columns are integral at x.
-bool integral(ZLVENV *env, const ZLVLP *M, const double *x) {
-  const char *ct = M->lpdata->ctype;
-  if (ct == nullptr) return true;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  for (int32_t j = 0; j < M->lpdata->cols; ++j)
-    if (ct[j] != 'C' && std::fabs(x[j] - std::round(x[j])) > tol) return false;
-  return true;
 }
 
 // The master point of a completed solution and its master objective.
@@ -65,31 +56,13 @@ int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *
   return 0;
 }
 
-// Whether a master objective v improves on the search's incumbent.
-bool improves(CallbackContext *q, const ZLVLP *M, double v) {
-  double inc = 0;
-  if (callback_getincumbent(q, nullptr, 0, -1, &inc) != 0) return false;
-  const double s = M->lpdata->objsen < 0 ? -1.0 : 1.0;
-  return s * v < s * inc;
-}
-
-int post(ZLVENV *env, CallbackContext *q, const std::vector<double> &mx, int32_t n, double value) {
-  std::vector<int32_t> ind;
-  try {
-    ind.resize(size_t(std::max(n, 1)));
-  } catch (...) {
-    return 1001;
-  }
-  for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
-  return callback_postheursoln(env, q, n, ind.data(), mx.data(), 0, value);
-}
-
 // Offers a completed solution to the decomposed problem's own store.
-int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full) {
+int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full, const MipSearchState *state,
+          const MipWorkerContext *w) {
   ZLVLP *P = list->master->problem;
   if (P == nullptr || P->lpdata == nullptr || list->num_columns != P->lpdata->cols) return 0;
   const double v = preutil_objective_value(P, full, detmt_env_clock(env));
-  return zlvbenders_offer_solution(env, P, full, list->num_columns, -1, 0, v, nullptr, nullptr);
+  return zlvbenders_offer_solution(env, P, full, list->num_columns, -1, 0, v, state, w);
 }
 
 }  // namespace
@@ -186,69 +159,181 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
   return 0;
 }
 
-int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                         double *objective) {
-  *found = 0;
-  *objective = 1e75;
-  if (list == nullptr || list->master == nullptr || !(list->best_value < 1e75)) return 0;
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
-  const ZLVLP *M = list->master->master_lp;
-  // The stored solution is consumed whether or not it is posted.
-  list->best_value = 1e75;
-  int ok = 0;
-  int s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->best_x, &ok);
-  if (s != 0 || !ok) return s;
-  std::vector<double> mx;
-  double v = 0;
-  s = map_completed(env, list, list->best_x, &mx, &v);
-  if (s != 0 || !integral(env, M, mx.data()) || !improves(q, M, v)) return s;
-  s = offer(env, list, list->best_x);
-  if (s == 0) s = post(env, q, mx, M->lpdata->cols, v);
-  if (s == 0) *found = 1, *objective = v;
-  return s;
+namespace {
+
+// The calling thread's list on the branch and cut of master, with the
+// root's list beside it, or null when master is not a Benders master
+// searched here (also in a sub-MIP).
+BendersWorkerRecord *thread_record(ZLVENV *env, const ZLVLP *master) {
+  BendersWorkerRecord *rec = master != nullptr ? zlvbenders_worker_record(env, master) : nullptr;
+  return rec != nullptr && rec->list != nullptr && rec->list->master != nullptr && rec->root != nullptr ? rec
+                                                                                                        : nullptr;
 }
 
-int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                             double *objective, int *unsettled) {
-  *found = 0;
-  *objective = 1e75;
-  *unsettled = 1;
-  if (list == nullptr || list->master == nullptr || env->submip_depth > 0) return 0;
-  const ZLVLP *M = list->master->master_lp;
-  const int32_t n = list->num_master_columns;
-  if (M->lpdata->cols != n || n <= 0) return 0;
-  std::vector<double> x, full;
+// Whether the branch and cut's problem mip runs on the master's presolved
+// problem (or a thread's copy of it): 1 presolved, 0 the master's own
+// columns, -1 neither (nothing maps between them).
+int search_space(const ZLVLP *master, const ZLVLP *mip) {
+  const ZLVLP *reduced = master->presolve != nullptr ? master->presolve->presolved : nullptr;
+  if (mip != master && reduced != nullptr && reduced->lpdata != nullptr &&
+      reduced->lpdata->cols == mip->lpdata->cols)
+    return 1;
+  return mip->lpdata->cols == master->lpdata->cols ? 0 : -1;
+}
+
+// The master point mx in the columns of the branch and cut's problem mip
+// (*v), crushed through the master's presolve when the search runs on its
+// presolved problem.
+int to_search_space(ZLVENV *env, ZLVLP *master, ZLVLP *mip, const std::vector<double> &mx,
+                    std::vector<double> *out, const double **v) {
+  *v = mx.data();
+  if (search_space(master, mip) == 0) return 0;
   try {
-    x.assign(size_t(n), 0.0);
-    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
+    out->assign(size_t(std::max(mip->lpdata->cols, 1)), 0.0);
   } catch (...) {
     return 1001;
   }
-  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
-  if (s != 0) return s;
-  zlvbenders_clamp_to_bounds(n, x.data(), list->master_lb, list->master_ub);
-  // A point fractional in the master's integers completes to no solution
-  // of the decomposed problem: the subproblems are not solved for it.
-  if (!integral(env, M, x.data())) return 0;
-  BendersRound round{};
-  s = zlvbenders_separate_round(env, list, x.data(), full.data(), &round, 1);
-  zlvbenders_round_free(env, &round);
-  // A limit found by the round is the search's own to act on.
-  if (s != 0 || round.status != 0) return s;
-  if (list->stats.state != 3) {
-    if (round.feas_cuts > 0 || round.infeasible) *unsettled = 0;
-    return 0;
-  }
-  *unsettled = 0;
-  int ok = 0;
-  s = zlvbenders_check_solution(env, list->master->problem, nullptr, full.data(), &ok);
-  if (s != 0 || !ok) return s;
-  std::vector<double> mx;
-  double v = 0;
-  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
-  if (!improves(q, M, v)) return 0;
-  s = offer(env, list, full.data());
-  if (s == 0) s = post(env, q, mx, M->lpdata->cols, v);
-  if (s == 0) *found = 1, *objective = v;
+  const int s = preadv_crushx(env, master, mx.data(), out->data());
+  *v = out->data();
   return s;
+}
+
+// Submits the master vector v (columns of mip) with source 60.
+int submit(ZLVENV *env, MipSearchState *state, ZLVLP *mip, MipWorkerContext *w, const double *v, int *found,
+           double *objective) {
+  int accepted = 0;
+  double obj = 1e75;
+  const int s = heurmgr_submitsol(env, state, nullptr, mip, w, 1, 1, 0, 0, v, 60, &accepted, &obj);
+  if (s == 0 && accepted) *found = 1, *objective = obj;
+  return s;
+}
+
+}  // namespace
+
+int zlvbenders_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *master, MipData *mipdata,
+                         MipWorkerContext *w, int *found, double *objective) {
+  *found = 0;
+  *objective = 1e75;
+  if (master == nullptr) master = mip;
+  BendersWorkerRecord *rec = thread_record(env, master);
+  if (rec == nullptr || state == nullptr || mip == nullptr || mip->lpdata == nullptr ||
+      search_space(master, mip) < 0)
+    return 0;
+  (void)mipdata;
+  BendersSubproblemList *list = rec->list;
+  if (!(list->best_value < 1e75) || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
+  // The stored solution is consumed from here on, submitted or not; one
+  // no better than the incumbent is not submitted.
+  const double best = list->best_value;
+  list->best_value = 1e75;
+  const ZLVLP *M = list->master->master_lp;
+  const double sense = M->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (!(sense * best < mipbb_incumbent_objective(state))) return 0;
+  int ok = 0;
+  int s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->best_x, &ok);
+  if (s != 0 || !ok) return s;
+  std::vector<double> mx, crushed;
+  double v = 0;
+  if ((s = map_completed(env, list, list->best_x, &mx, &v)) != 0) return s;
+  const double *point = nullptr;
+  if ((s = to_search_space(env, master, mip, mx, &crushed, &point)) != 0) return s;
+  if (list->full_x == nullptr) {
+    list->full_x = static_cast<double *>(
+        zlvsys_calloc(env->allocator, size_t(std::max(list->num_columns, 1)), sizeof(double)));
+    if (list->full_x == nullptr) return 1001;
+  }
+  std::memcpy(list->full_x, list->best_x, sizeof(double) * size_t(list->num_columns));
+  if ((s = offer(env, list, list->full_x, state, w)) != 0) return s;
+  return submit(env, state, mip, w, point, found, objective);
+}
+
+int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchState *state, MipWorkerContext *w,
+                             int *found, double *objective, int *unsettled) {
+  *found = 0;
+  *objective = 1e75;
+  *unsettled = 1;
+  if (master == nullptr) master = mip;
+  BendersWorkerRecord *rec = thread_record(env, master);
+  if (rec == nullptr || env->submip_depth > 0 || mip == nullptr || mip->lpdata == nullptr || w == nullptr ||
+      w->x == nullptr || search_space(master, mip) < 0)
+    return 0;
+  BendersSubproblemList *list = rec->list;
+  const int32_t n = list->num_master_columns;
+  if (master->lpdata->cols != n || n <= 0) return 0;
+  // The node LP's point in the master's columns, clamped into the master
+  // bounds.
+  std::vector<double> x;
+  try {
+    x.assign(size_t(n), 0.0);
+  } catch (...) {
+    return 1001;
+  }
+  if (search_space(master, mip) == 1) {
+    double *orig = nullptr;
+    int32_t len = -1;
+    int s = mipincum_map_to_original(env, mip, w->x, mip->lpdata->cols, nullptr, nullptr, &orig, &len);
+    if (s == 0 && len < n) s = 1004;
+    if (s == 0) std::memcpy(x.data(), orig, sizeof(double) * size_t(n));
+    zlvsys_free(env->allocator, &orig);
+    if (s != 0) return s;
+  } else {
+    std::memcpy(x.data(), w->x, sizeof(double) * size_t(n));
+  }
+  zlvbenders_clamp_to_bounds(n, x.data(), rec->root->master_lb, rec->root->master_ub);
+  if (list->full_x == nullptr) {
+    list->full_x = static_cast<double *>(
+        zlvsys_calloc(env->allocator, size_t(std::max(list->num_columns, 1)), sizeof(double)));
+    if (list->full_x == nullptr) return 1001;
+  }
+  BendersRound round{};
+  int s = zlvbenders_separate_round(env, list, x.data(), list->full_x, &round, 1);
+  zlvbenders_round_free(env, &round);
+  if (s != 0) return s;
+  if (zlvbenders_is_stop_status(round.status)) {
+    switch (round.status) {
+      case 11: return 108;
+      case 25: return 132;
+      case 13: return 114;
+      default: return round.status;
+    }
+  }
+  // A subproblem whose solve ended without a definite status leaves the
+  // point unsettled.
+  if (round.status != 0) return 0;
+  *unsettled = 0;
+  // A subproblem infeasible at the point: it needs a feasibility cut.
+  if (list->stats.state != 3) return 0;
+  int ok = 0;
+  s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->full_x, &ok);
+  if (s != 0 || !ok) return s;
+  std::vector<double> mx, crushed;
+  double v = 0;
+  if ((s = map_completed(env, list, list->full_x, &mx, &v)) != 0) return s;
+  const double sense = list->master->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (!(sense * v < mipbb_incumbent_objective(state))) return 0;
+  if ((s = offer(env, list, list->full_x, state, w)) != 0) return s;
+  const double *point = nullptr;
+  if ((s = to_search_space(env, master, mip, mx, &crushed, &point)) != 0) return s;
+  return submit(env, state, mip, w, point, found, objective);
+}
+
+int zlvbenders_node_work(ZLVENV *env, MipSearchState *state, ZLVLP *master, ZLVLP *mip, ZLVLP *nodelp,
+                         MipData *mipdata, MipRunContext *run, MipNode *node, int32_t eval, int32_t branches,
+                         int32_t node_offset, int *found, double *objective) {
+  *found = 0;
+  *objective = 1e75;
+  if (thread_record(env, master) == nullptr || state == nullptr || mipdata == nullptr) return 0;
+  MipWorkerContext *w = mipdata->worker;
+  if (eval == kEvalBranch) {
+    if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) <= 0.0 || (w != nullptr && w->heur_depth != 0)) return 0;
+    return heurmgr_dispatch(env, state->heur, 36, state, mip, master, nodelp, mipdata, run, node, nullptr, 0,
+                            node_offset, 0, found, objective, nullptr);
+  }
+  // An integral point the candidate check rejected, left without branches:
+  // the subproblems complete it, or the node cannot be decided.
+  if (eval != 5 || branches != 0) return 0;
+  int unsettled = 1;
+  const int s = zlvbenders_node_solution(env, master, mip, state, w, found, objective, &unsettled);
+  if (s != 0) return s;
+  return unsettled ? 3019 : 0;
 }
