@@ -1100,8 +1100,9 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
 namespace {
 
 // What the Benders heuristic sees when the heuristic manager runs it
-// (code 36) at fractional nodes of a master's branch and cut, and what
-// it and the node hook do there at their gates.
+// (code 36) at fractional nodes of a master's branch and cut, what it and
+// the node hook do there at their gates, and the global lower bound a
+// search of the master starts from.
 struct HeurProbe {
   int runs = 0, probed = 0, source60 = 0;
   // Gate outcomes, checked after the solve.
@@ -1109,6 +1110,9 @@ struct HeurProbe {
   int equal_found = -1, equal_consumed = 0, equal_tried = 0;
   int submip_status = -1, submip_found = -1, submip_unsettled = -1;
   int frac_status = -1, frac_found = -1, frac_unsettled = -1;
+  // Global lower bounds: the root loop's, the decomposed problem's search,
+  // a search set up on a copy of the master, the running search.
+  double loop_bound = 0, whole_bound = 0, copy_bound = 0, search_bound = 0;
 };
 
 void probe_before(void *h, const HeurCall *c) {
@@ -1120,6 +1124,19 @@ void probe_before(void *h, const HeurCall *c) {
   BendersWorkerRecord *rec = zlvbenders_worker_record(c->env, master);
   if (rec == nullptr) return;
   BendersSubproblemList *list = rec->list;
+  p->loop_bound = list->master->loop_bound;
+  const ZLVLP *whole = zlvbenders_decomposed_problem(master);
+  p->whole_bound = whole != nullptr && whole->mipdata != nullptr && whole->mipdata->search != nullptr
+                       ? whole->mipdata->search->info.global_lower_bound
+                       : 1e75;
+  int cs = 0;
+  p->copy_bound = 1e75;
+  if (ZLVLP *copy = load_cloneprob(c->env, master, &cs)) {
+    if (mip_resetmipdata(c->env, copy) == 0 && mipsoln_setupsearch(c->env, copy, 0, 1, nullptr) == 0)
+      p->copy_bound = copy->mipdata->search->info.global_lower_bound;
+    load_freeprob(c->env, &copy);
+  }
+  p->search_bound = c->state->info.global_lower_bound;
   const double kept = list->best_value;
   int found = -1;
   double obj = 0;
@@ -1191,6 +1208,13 @@ TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
     EXPECT_EQ(probe.frac_status, 0);
     EXPECT_EQ(probe.frac_found, 0);
     EXPECT_EQ(probe.frac_unsettled, 0);
+    // The root loop's bound reaches the master's search through the
+    // decomposed problem's search (a minimisation: internal = user sense).
+    EXPECT_GT(probe.loop_bound, -1e74);
+    EXPECT_LE(probe.loop_bound, expected + 1e-6 * (1 + std::fabs(expected)));
+    EXPECT_EQ(probe.whole_bound, probe.loop_bound);
+    EXPECT_EQ(probe.copy_bound, probe.loop_bound);
+    EXPECT_GE(probe.search_bound, probe.loop_bound);
   }
   EXPECT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, 0), 0);

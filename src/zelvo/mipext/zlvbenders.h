@@ -70,6 +70,9 @@ struct BendersMaster {
   int64_t log_ticks;
   int64_t next_log_ticks;
   int64_t lp_iterations;
+  // The last optimal master LP value of the LP loop's latest run, a lower
+  // bound of the decomposed problem (-objsen·1e75 when it had none).
+  double loop_bound;
 };
 
 // One subproblem: its problem holds copies of all master columns first,
@@ -338,6 +341,9 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
 // (`original`, when given, other than lp and holding presolve data), after
 // uncrushing x into its columns. *ok is 1 when the solution passes.
 int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok);
+// The decomposed problem lp's own MIP data and search state, set up when
+// absent with its partition set aside meanwhile. 0 or the set-up's error.
+int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
 // Offers a completed solution x (n columns, objective value `objective` in
 // the problem's sense) to the incumbent store of the decomposed problem lp,
 // setting up its MIP data and search state when absent: a stored solution

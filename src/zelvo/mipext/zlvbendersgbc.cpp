@@ -253,12 +253,23 @@ struct MasterCounts {
   int32_t benders_cuts = 0;
 };
 
+// While the master is searched, the decomposed problem's search holds the
+// root loop's bound as its global lower bound (none when the loop ended
+// without an optimal master LP); the master's search takes it up when it
+// is set up.
+int carry_loop_bound(ZLVENV *env, ZLVLP *lp, const BendersMaster *m) {
+  const int s = zlvbenders_own_search(env, lp);
+  if (s != 0) return s;
+  const double b = double(lp->lpdata->objsen) * m->loop_bound;
+  lp->mipdata->search->info.global_lower_bound = b > -1e75 && b < 1e75 ? b : -1e75;
+  return 0;
+}
+
 int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
                  const MasterCounts &counts = MasterCounts{}) {
+  int s = zlvbenders_own_search(env, lp);
   BendersPartition *keep = lp->benders;
   lp->benders = nullptr;  // the offer below is the decomposed problem's own
-  int s = lp->mipdata == nullptr ? mip_resetmipdata(env, lp) : 0;
-  if (s == 0 && !mip_hassearchstate(lp)) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   MipSearchState *S = s == 0 ? lp->mipdata->search : nullptr;
   if (S != nullptr && x != nullptr) {
     const double internal = lp->lpdata->objsen * preutil_objective_value(lp, x, detmt_env_clock(env));
@@ -537,7 +548,8 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     free_copies(env, &cc);
     return s;
   }
-  s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE, candidate_check, &cc);
+  s = carry_loop_bound(env, lp, m);
+  if (s == 0) s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE, candidate_check, &cc);
   if (s != 0) {
     free_copies(env, &cc);
     return s;

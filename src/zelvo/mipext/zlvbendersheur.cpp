@@ -99,9 +99,9 @@ namespace {
 // set up the store once and offer in turn.
 std::mutex offer_lock;
 
-// The decomposed problem's MIP data and search state; its Benders record
-// is set aside meanwhile, so the search state is the problem's own.
-int ensure_search(ZLVENV *env, ZLVLP *lp) {
+}  // namespace
+
+int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
   if (lp->mipdata != nullptr && mip_hassearchstate(lp)) return 0;
   BendersPartition *keep = lp->benders;
   lp->benders = nullptr;
@@ -111,13 +111,11 @@ int ensure_search(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-}  // namespace
-
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, const MipSearchState *state, const MipWorkerContext *w) {
   if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || n != lp->lpdata->cols) return 1004;
   std::lock_guard<std::mutex> hold(offer_lock);
-  int s = ensure_search(env, lp);
+  int s = zlvbenders_own_search(env, lp);
   if (s != 0) return s;
   MipSearchState *S = lp->mipdata->search;
   if (S == nullptr || S->incumbent == nullptr) return 1004;
