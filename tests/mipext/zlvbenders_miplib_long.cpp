@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Mixed, BendersMiplib,
                                            miplib3::Case{"bell3a", 3000}, miplib3::Case{"khb05250", 3000},
                                            miplib3::Case{"dcmulti", 3000}, miplib3::Case{"fixnet6", 3000},
                                            miplib3::Case{"gesa2", 3000}, miplib3::Case{"blend2", 3000},
-                                           miplib3::Case{"qnet1", 3000}),
+                                           miplib3::Case{"qnet1", 3000}, miplib3::Case{"misc03", 3000}),
                          miplib3::case_name);
 
 // A model of integer columns only.
