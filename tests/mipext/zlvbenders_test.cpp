@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -301,6 +302,77 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
   EXPECT_EQ(st, 0);
 }
 
+// The progress table's lines, one per iteration with hidden 1503 at 1:
+// cells at fixed positions in their formats, the iteration column counting
+// from 0, a blank primal cell until a primal bound exists, and a last line
+// without cuts at the optimum.
+TEST_F(BendersTest, ProgressTableCellsHaveTheirFormats) {
+  const Facility m = make_facility(6, 12, 23, false, false);
+  const double expected = plain_optimum(m, false);
+  for (int inout : {1, 0}) {
+    SCOPED_TRACE(inout);
+    ZLVLPptr lp = build(m, false);
+    annotate_blocks(lp, m, 5);
+    ASSERT_EQ(ZLVsetlongparam(handle, 1503, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+    results.clear();
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVsetlongparam(handle, 1503, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+    char header[128];
+    std::snprintf(header, sizeof header, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound", "Dual bound",
+                  "#ocuts", "#fcuts", "Itcnt", "Time");
+    size_t at = results.find(header);
+    ASSERT_NE(at, std::string::npos) << results;
+    at += std::strlen(header);
+    std::vector<std::string> lines;
+    while (at < results.size()) {
+      const size_t end = results.find('\n', at);
+      if (end == std::string::npos) break;
+      const std::string line = results.substr(at, end - at);
+      if (line.size() != 76 || line.find_first_not_of(" 0123456789.-") != std::string::npos) break;
+      lines.push_back(line);
+      at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 2u) << results;
+    auto cell = [](const std::string &line, size_t from, size_t width) { return line.substr(from, width); };
+    // A cell read back and written again in its format gives itself.
+    auto same_int = [](const std::string &c, const char *fmt) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, fmt, std::atoll(c.c_str()));
+      return c == buf;
+    };
+    auto same_dbl = [](const std::string &c, const char *fmt) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, fmt, std::atof(c.c_str()));
+      return c == buf;
+    };
+    bool had_primal = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::string &l = lines[k];
+      SCOPED_TRACE(l);
+      EXPECT_TRUE(same_int(cell(l, 0, 8), "%8lld"));
+      EXPECT_EQ(std::atoll(cell(l, 0, 8).c_str()), (long long)k);
+      const std::string primal = cell(l, 8, 16);
+      if (primal == std::string(16, ' ')) {
+        EXPECT_FALSE(had_primal);
+      } else {
+        EXPECT_TRUE(same_dbl(primal, " %15.2f"));
+        had_primal = true;
+      }
+      EXPECT_TRUE(same_dbl(cell(l, 24, 16), " %15.2f"));
+      EXPECT_TRUE(same_int(cell(l, 40, 9), " %8lld"));
+      EXPECT_TRUE(same_int(cell(l, 49, 9), " %8lld"));
+      EXPECT_TRUE(same_int(cell(l, 58, 9), " %8lld"));
+      EXPECT_TRUE(same_dbl(cell(l, 67, 9), " %8.2f"));
+    }
+    const std::string &last = lines.back();
+    EXPECT_EQ(std::atoll(cell(last, 40, 9).c_str()) + std::atoll(cell(last, 49, 9).c_str()), 0);
+    EXPECT_NEAR(std::atof(cell(last, 24, 16).c_str()), expected, 0.006 + 1e-9 * std::fabs(expected));
+    EXPECT_GT(std::atoll(cell(lines[0], 40, 9).c_str()) + std::atoll(cell(lines[0], 49, 9).c_str()), 0);
+  }
+}
+
 TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {
   const Facility m = make_facility(3, 5, 31, false, true);
   const double expected = plain_optimum(m, false);
@@ -378,16 +450,20 @@ TEST_F(BendersTest, EntryRefusals) {
     bool integer;
     int strategy;
     int annotate;      // 0 none, 1 blocks, 2 an integer column labelled, 3 a negative label
-    bool sos;
+    int special;       // 0 none, 1 SOS, 2 indicator, 3 semi-continuous column, 4 lazy row, 5 ranged row
     int expected;
   } table[] = {
-      {"strategy -1", true, -1, 1, false, 1807},
-      {"LP under 3", false, 3, 1, false, 1807},
-      {"LP without annotation", false, 0, 0, false, 2000},
-      {"MILP strategy 1 without annotation", true, 1, 0, false, 2000},
-      {"integer column in a subproblem", true, 1, 2, false, 2002},
-      {"negative label", true, 1, 3, false, 2002},
-      {"special ordered set before strategy", true, -1, 1, true, 2004},
+      {"strategy -1", true, -1, 1, 0, 1807},
+      {"LP under 3", false, 3, 1, 0, 1807},
+      {"LP without annotation", false, 0, 0, 0, 2000},
+      {"MILP strategy 1 without annotation", true, 1, 0, 0, 2000},
+      {"integer column in a subproblem", true, 1, 2, 0, 2002},
+      {"negative label", true, 1, 3, 0, 2002},
+      {"special ordered set before strategy", true, -1, 1, 1, 2004},
+      {"indicator constraint", true, 1, 1, 2, 2004},
+      {"semi-continuous column", true, 1, 1, 3, 2004},
+      {"lazy constraint", true, 1, 1, 4, 2004},
+      {"ranged row", false, 1, 1, 5, 2004},
   };
   for (const Refusal &r : table) {
     SCOPED_TRACE(r.what);
@@ -399,12 +475,25 @@ TEST_F(BendersTest, EntryRefusals) {
       const ZLVLONG labels[] = {r.annotate == 2 ? 1 : 0, r.annotate == 2 ? 1 : -1};
       ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
     }
-    if (r.sos) {
+    const int x00 = m.col_x(0, 0);
+    const double one = 1, two = 2;
+    const char le = 'L', semi = 'S', ranged = 'R';
+    const ZLVNNZ zero = 0;
+    const int row0 = 0;
+    if (r.special == 1) {
       const char type = '1';
-      const ZLVNNZ sbeg = 0;
       const int sind[] = {0, 1};
       const double sw[] = {1, 2};
-      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, sw, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &zero, sind, sw, nullptr), 0) << errors;
+    } else if (r.special == 2) {
+      ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 1, 1.0, 'L', &x00, &one, nullptr), 0) << errors;
+    } else if (r.special == 3) {
+      ASSERT_EQ(ZLVchgctype(handle, lp, 1, &x00, &semi), 0) << errors;
+    } else if (r.special == 4) {
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &one, &le, &zero, &x00, &one, nullptr), 0) << errors;
+    } else if (r.special == 5) {
+      ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row0, &ranged), 0) << errors;
+      ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row0, &two), 0) << errors;
     }
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, r.strategy), 0);
     EXPECT_EQ(ZLVbendersopt(handle, lp), r.expected) << errors;
