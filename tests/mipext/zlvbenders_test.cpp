@@ -217,30 +217,36 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
       {4, 6, 4, 0, true},  {5, 7, 5, 1, true},  {6, 10, 6, 0, false},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " seed " + std::to_string(c.seed) +
-                 " blocks " + std::to_string(c.blocks));
-    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
-    const double expected = plain_optimum(m, true);
-    ZLVLPptr lp = build(m, true);
-    if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
-    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
-    expect_solution(lp, m, expected, true);
-    double bound = 0;
-    ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
-    EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
-    int cuts = -1;
-    ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
-    EXPECT_GT(cuts, 0);
+    // Annotated: as given (strategy 1) and refined (strategy 2);
+    // otherwise automatic (strategy 3).
+    for (int strategy : {1, 2, 3}) {
+      if ((c.blocks > 0) == (strategy == 3)) continue;
+      SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " seed " + std::to_string(c.seed) +
+                   " blocks " + std::to_string(c.blocks) + " strategy " + std::to_string(strategy));
+      const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+      const double expected = plain_optimum(m, true);
+      ZLVLPptr lp = build(m, true);
+      if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, strategy), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+      double bound = 0;
+      ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
+      EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
+      int cuts = -1;
+      ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+      EXPECT_GT(cuts, 0);
+    }
   }
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
 // The Benders heuristic submits completed solutions of candidates that
 // only optimality cuts rejected, the node hook completes integral points
-// left without branches: with the heuristic effort at 0 or 1 and at 1 or 4 threads the search
-// ends at the plain optimum, with a point feasible for the whole model.
+// left without branches: with the heuristic effort at 0 or 1 and at 1 or
+// 4 threads the search ends at the plain optimum, with a point feasible
+// for the whole model.
 TEST_F(BendersTest, HeuristicAndNodeHookKeepTheOptimum) {
   const Case cases[] = {{5, 8, 3, 2, false}, {5, 7, 5, 1, true}};
   for (const Case &c : cases) {
