@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -41,18 +40,21 @@ double master_value(const ZLVLP *M, const double *x) {
   return v;
 }
 
-// The master point of a completed solution and its master objective.
-int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *full, std::vector<double> *mx,
+// A zeroed array of n doubles (at least one) from the allocator.
+double *zeroed(ZLVENV *env, int64_t n) {
+  return static_cast<double *>(zlvsys_calloc(env->allocator, size_t(std::max<int64_t>(n, 1)), sizeof(double)));
+}
+
+// The master point of a completed solution (*mx, allocated here; the
+// caller frees it) and its master objective.
+int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *full, double **mx,
                   double *value) {
   const BendersMaster *m = list->master;
   const ZLVLP *M = m->master_lp;
-  try {
-    mx->assign(size_t(std::max(M->lpdata->cols, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
-  zlvbenders_map_to_master(env, m, full, mx->data(), nullptr);
-  *value = master_value(M, mx->data());
+  *mx = zeroed(env, M->lpdata->cols);
+  if (*mx == nullptr) return 1001;
+  zlvbenders_map_to_master(env, m, full, *mx, nullptr);
+  *value = master_value(M, *mx);
   return 0;
 }
 
@@ -79,14 +81,11 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
       original->lpdata != nullptr) {
     const int32_t n = original->lpdata->cols;
     const int32_t len = std::max(n, original->presolve->ncols);
-    std::vector<double> w;
-    try {
-      w.assign(size_t(std::max(len, 1)), 0.0);
-    } catch (...) {
-      return 1001;
-    }
-    s = preadv_uncrushx(env, original, w.data(), x, len);
-    if (s == 0) s = mip_checksolution(env, original, original->lpdata->ctype, w.data(), &feasible);
+    double *w = zeroed(env, len);
+    if (w == nullptr) return 1001;
+    s = preadv_uncrushx(env, original, w, x, len);
+    if (s == 0) s = mip_checksolution(env, original, original->lpdata->ctype, w, &feasible);
+    zlvsys_free(env->allocator, &w);
     if (s != 0) return s;
   }
   *ok = feasible ? 1 : 0;
@@ -137,24 +136,23 @@ int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x) {
   const BendersMaster *m = list->master;
   if (m == nullptr || list->best_x == nullptr) return 0;
-  std::vector<double> full;
-  try {
-    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
+  double *full = zeroed(env, list->num_columns);
+  if (full == nullptr) return 1001;
   BendersRound round{};
-  int s = zlvbenders_separate_round(env, list, x, full.data(), &round, 1);
+  int s = zlvbenders_separate_round(env, list, x, full, &round, 1);
   zlvbenders_round_free(env, &round);
-  if (s != 0 || round.status != 0 || list->stats.state != 3) return s;
-  std::vector<double> mx;
+  double *mx = nullptr;
   double v = 0;
-  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
-  const double sense = m->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  if (list->best_value < 1e75 && sense * v >= sense * list->best_value) return 0;
-  std::memcpy(list->best_x, full.data(), sizeof(double) * size_t(list->num_columns));
-  list->best_value = v;
-  return 0;
+  if (s == 0 && round.status == 0 && list->stats.state == 3 && (s = map_completed(env, list, full, &mx, &v)) == 0) {
+    const double sense = m->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+    if (!(list->best_value < 1e75 && sense * v >= sense * list->best_value)) {
+      std::memcpy(list->best_x, full, sizeof(double) * size_t(list->num_columns));
+      list->best_value = v;
+    }
+  }
+  zlvsys_free(env->allocator, &mx);
+  zlvsys_free(env->allocator, &full);
+  return s;
 }
 
 namespace {
@@ -180,20 +178,16 @@ int search_space(const ZLVLP *master, const ZLVLP *mip) {
 }
 
 // The master point mx in the columns of the branch and cut's problem mip
-// (*v), crushed through the master's presolve when the search runs on its
+// (*v): mx itself, or crushed through the master's presolve into *out
+// (allocated here; the caller frees it) when the search runs on its
 // presolved problem.
-int to_search_space(ZLVENV *env, ZLVLP *master, ZLVLP *mip, const std::vector<double> &mx,
-                    std::vector<double> *out, const double **v) {
-  *v = mx.data();
+int to_search_space(ZLVENV *env, ZLVLP *master, ZLVLP *mip, const double *mx, double **out, const double **v) {
+  *v = mx;
   if (search_space(master, mip) == 0) return 0;
-  try {
-    out->assign(size_t(std::max(mip->lpdata->cols, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
-  const int s = preadv_crushx(env, master, mx.data(), out->data());
-  *v = out->data();
-  return s;
+  *out = zeroed(env, mip->lpdata->cols);
+  if (*out == nullptr) return 1001;
+  *v = *out;
+  return preadv_crushx(env, master, mx, *out);
 }
 
 // Submits the master vector v (columns of mip) with source 60.
@@ -230,19 +224,20 @@ int zlvbenders_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *
   int ok = 0;
   int s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->best_x, &ok);
   if (s != 0 || !ok) return s;
-  std::vector<double> mx, crushed;
-  double v = 0;
-  if ((s = map_completed(env, list, list->best_x, &mx, &v)) != 0) return s;
+  double *mx = nullptr, *crushed = nullptr;
   const double *point = nullptr;
-  if ((s = to_search_space(env, master, mip, mx, &crushed, &point)) != 0) return s;
-  if (list->full_x == nullptr) {
-    list->full_x = static_cast<double *>(
-        zlvsys_calloc(env->allocator, size_t(std::max(list->num_columns, 1)), sizeof(double)));
-    if (list->full_x == nullptr) return 1001;
+  double v = 0;
+  s = map_completed(env, list, list->best_x, &mx, &v);
+  if (s == 0) s = to_search_space(env, master, mip, mx, &crushed, &point);
+  if (s == 0 && list->full_x == nullptr && (list->full_x = zeroed(env, list->num_columns)) == nullptr) s = 1001;
+  if (s == 0) {
+    std::memcpy(list->full_x, list->best_x, sizeof(double) * size_t(list->num_columns));
+    s = offer(env, list, list->full_x, state, w);
   }
-  std::memcpy(list->full_x, list->best_x, sizeof(double) * size_t(list->num_columns));
-  if ((s = offer(env, list, list->full_x, state, w)) != 0) return s;
-  return submit(env, state, mip, w, point, found, objective);
+  if (s == 0) s = submit(env, state, mip, w, point, found, objective);
+  zlvsys_free(env->allocator, &crushed);
+  zlvsys_free(env->allocator, &mx);
+  return s;
 }
 
 int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchState *state, MipWorkerContext *w,
@@ -260,32 +255,23 @@ int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchSt
   if (master->lpdata->cols != n || n <= 0) return 0;
   // The node LP's point in the master's columns, clamped into the master
   // bounds.
-  std::vector<double> x;
-  try {
-    x.assign(size_t(n), 0.0);
-  } catch (...) {
-    return 1001;
-  }
+  double *x = nullptr;
+  int32_t len = n;
+  int s = 0;
   if (search_space(master, mip) == 1) {
-    double *orig = nullptr;
-    int32_t len = -1;
-    int s = mipincum_map_to_original(env, mip, w->x, mip->lpdata->cols, nullptr, nullptr, &orig, &len);
-    if (s == 0 && len < n) s = 1004;
-    if (s == 0) std::memcpy(x.data(), orig, sizeof(double) * size_t(n));
-    zlvsys_free(env->allocator, &orig);
-    if (s != 0) return s;
+    s = mipincum_map_to_original(env, mip, w->x, mip->lpdata->cols, nullptr, nullptr, &x, &len);
+    if (s == 0 && (x == nullptr || len < n)) s = 1004;
+  } else if ((x = zeroed(env, n)) == nullptr) {
+    s = 1001;
   } else {
-    std::memcpy(x.data(), w->x, sizeof(double) * size_t(n));
+    std::memcpy(x, w->x, sizeof(double) * size_t(n));
   }
-  zlvbenders_clamp_to_bounds(n, x.data(), rec->root->master_lb, rec->root->master_ub);
-  if (list->full_x == nullptr) {
-    list->full_x = static_cast<double *>(
-        zlvsys_calloc(env->allocator, size_t(std::max(list->num_columns, 1)), sizeof(double)));
-    if (list->full_x == nullptr) return 1001;
-  }
+  if (s == 0) zlvbenders_clamp_to_bounds(n, x, rec->root->master_lb, rec->root->master_ub);
+  if (s == 0 && list->full_x == nullptr && (list->full_x = zeroed(env, list->num_columns)) == nullptr) s = 1001;
   BendersRound round{};
-  int s = zlvbenders_separate_round(env, list, x.data(), list->full_x, &round, 1);
+  if (s == 0) s = zlvbenders_separate_round(env, list, x, list->full_x, &round, 1);
   zlvbenders_round_free(env, &round);
+  zlvsys_free(env->allocator, &x);
   if (s != 0) return s;
   if (zlvbenders_is_stop_status(round.status)) {
     switch (round.status) {
@@ -304,15 +290,19 @@ int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchSt
   int ok = 0;
   s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->full_x, &ok);
   if (s != 0 || !ok) return s;
-  std::vector<double> mx, crushed;
-  double v = 0;
-  if ((s = map_completed(env, list, list->full_x, &mx, &v)) != 0) return s;
-  const double sense = list->master->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  if (!(sense * v < mipbb_incumbent_objective(state))) return 0;
-  if ((s = offer(env, list, list->full_x, state, w)) != 0) return s;
+  double *mx = nullptr, *crushed = nullptr;
   const double *point = nullptr;
-  if ((s = to_search_space(env, master, mip, mx, &crushed, &point)) != 0) return s;
-  return submit(env, state, mip, w, point, found, objective);
+  double v = 0;
+  s = map_completed(env, list, list->full_x, &mx, &v);
+  const double sense = list->master->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (s == 0 && sense * v < mipbb_incumbent_objective(state)) {
+    s = offer(env, list, list->full_x, state, w);
+    if (s == 0) s = to_search_space(env, master, mip, mx, &crushed, &point);
+    if (s == 0) s = submit(env, state, mip, w, point, found, objective);
+  }
+  zlvsys_free(env->allocator, &crushed);
+  zlvsys_free(env->allocator, &mx);
+  return s;
 }
 
 int zlvbenders_node_work(ZLVENV *env, MipSearchState *state, ZLVLP *master, ZLVLP *mip, ZLVLP *nodelp,
