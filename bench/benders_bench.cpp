@@ -1,13 +1,17 @@
-// Benders decomposition against the plain solve on generated facility
+// Benders decomposition against the plain solve. Generated facility
 // location models of growing size: F facilities with open costs (binary
 // in the MILP, in [0, 1] in the LP), C customers each served once, flows
 // bounded by the open decisions, and for the capacitated form one capacity
 // row per facility. The flows of each customer form one annotated
 // subproblem (uncapacitated), or the flows form one subproblem
-// (capacitated). Counters: objective, ticks, master cuts (Benders) or
-// nodes, at 1, 2 and 4 threads.
+// (capacitated). MIPLIB 3 models with integer and continuous columns by
+// automatic decomposition (strategy 3) against plain branch and cut under
+// a deterministic time limit. Counters: objective, ticks, iterations,
+// Benders cuts, nodes, at 1, 2 and 4 threads.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdint>
@@ -91,10 +95,13 @@ ZLVLPptr load(ZLVENVptr env, const Model &m, bool integer, bool annotate, bool c
 }
 
 // Arguments: facilities, customers, capacitated, integer, decomposition
-// (0 plain, 1 Benders), threads.
+// (0 plain; the Benders strategy: 1 annotated, 2 annotation refined, 3
+// automatic without annotation), threads.
 void BM_FacilityLocation(benchmark::State &state) {
   const int F = int(state.range(0)), C = int(state.range(1));
-  const bool capacitated = state.range(2) != 0, integer = state.range(3) != 0, benders = state.range(4) != 0;
+  const bool capacitated = state.range(2) != 0, integer = state.range(3) != 0;
+  const int strategy = int(state.range(4));
+  const bool benders = strategy != 0;
   const int threads = int(state.range(5));
   const Model m = make_model(F, C, capacitated);
   int status = 0;
@@ -107,11 +114,11 @@ void BM_FacilityLocation(benchmark::State &state) {
   if (const char *br = std::getenv("BENDERS_BOUND_ROWS")) ZLVsetintparam(env, 1514, std::atoi(br));
   // BENDERS_INOUT=0 checks the master's candidates without stabilisation.
   if (const char *io = std::getenv("BENDERS_INOUT")) ZLVsetintparam(env, 1513, std::atoi(io));
-  double obj = 0, ticks = 0, nodes = 0, its = 0;
+  double obj = 0, ticks = 0, nodes = 0, its = 0, cuts = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ZLVLPptr lp = load(env, m, integer, benders, capacitated);
-    ZLVsetintparam(env, ZLV_PARAM_BENDERSSTRATEGY, benders ? 1 : -1);
+    ZLVLPptr lp = load(env, m, integer, benders && strategy < 3, capacitated);
+    ZLVsetintparam(env, ZLV_PARAM_BENDERSSTRATEGY, benders ? strategy : -1);
     double t0 = 0, t1 = 0;
     ZLVgetdettime(env, &t0);
     state.ResumeTiming();
@@ -121,8 +128,13 @@ void BM_FacilityLocation(benchmark::State &state) {
     if (rc != 0) state.SkipWithError("solve failed");
     ZLVgetobjval(env, lp, &obj);
     ticks = t1 - t0;
-    if (integer) nodes = ZLVgetnodecnt(env, lp), its = ZLVgetmipitcnt(env, lp);
-    else its = ZLVgetitcnt(env, lp);
+    int benders_cuts = 0;
+    if (integer) {
+      nodes = ZLVgetnodecnt(env, lp), its = ZLVgetmipitcnt(env, lp);
+      if (ZLVgetnumcuts(env, lp, 21, &benders_cuts) == 0) cuts = benders_cuts;
+    } else {
+      its = ZLVgetitcnt(env, lp);
+    }
     ZLVfreeprob(env, &lp);
     state.ResumeTiming();
   }
@@ -130,6 +142,7 @@ void BM_FacilityLocation(benchmark::State &state) {
   state.counters["ticks"] = ticks;
   state.counters["nodes"] = nodes;
   state.counters["iterations"] = its;
+  state.counters["cuts"] = cuts;
   ZLVcloseZELVO(&env);
 }
 
@@ -138,11 +151,75 @@ void sizes(benchmark::internal::Benchmark *b) {
   for (auto &g : grid)
     for (int cap = 0; cap <= 1; ++cap)
       for (int integer = 0; integer <= 1; ++integer)
-        for (int benders = 0; benders <= 1; ++benders)
-          for (int threads : {1, 2, 4}) b->Args({g[0], g[1], cap, integer, benders, threads});
+        for (int strategy = 0; strategy <= 3; ++strategy) {
+          // The automatic decomposition needs column types; strategy 3
+          // on an LP is refused.
+          if (strategy == 3 && !integer) continue;
+          for (int threads : {1, 2, 4}) b->Args({g[0], g[1], cap, integer, strategy, threads});
+        }
 }
 
 BENCHMARK(BM_FacilityLocation)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A MIPLIB 3 model by ZLVmipopt, plain (strategy -1) or by automatic
+// decomposition (strategy 3), under 3000 ticks.
+void miplib3(benchmark::State &state, const std::string &model, int strategy, int threads) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+  ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 3000);
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + model + ".mps.gz";
+  double obj = 0, ticks = 0, nodes = 0, its = 0, cuts = 0, stat = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, model.c_str());
+    if (ZLVreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      state.SkipWithError("model not read");
+      ZLVfreeprob(env, &lp);
+      break;
+    }
+    ZLVsetintparam(env, ZLV_PARAM_BENDERSSTRATEGY, strategy);
+    double t0 = 0, t1 = 0;
+    ZLVgetdettime(env, &t0);
+    state.ResumeTiming();
+    const int rc = ZLVmipopt(env, lp);
+    state.PauseTiming();
+    ZLVgetdettime(env, &t1);
+    if (rc != 0) state.SkipWithError("solve failed");
+    ZLVgetobjval(env, lp, &obj);
+    ticks = t1 - t0, stat = ZLVgetstat(env, lp);
+    nodes = ZLVgetnodecnt(env, lp), its = ZLVgetmipitcnt(env, lp);
+    int benders_cuts = 0;
+    if (ZLVgetnumcuts(env, lp, 21, &benders_cuts) == 0) cuts = benders_cuts;
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["objective"] = obj;
+  state.counters["status"] = stat;
+  state.counters["ticks"] = ticks;
+  state.counters["nodes"] = nodes;
+  state.counters["iterations"] = its;
+  state.counters["cuts"] = cuts;
+  ZLVcloseZELVO(&env);
+}
+
+const int registered = [] {
+  const char *models[] = {"bell3a", "bell5", "blend2", "dcmulti", "egout", "fixnet6", "flugpl",
+                          "gesa2",  "khb05250", "misc03", "qnet1", "rgn", "vpm1", "vpm2"};
+  for (const char *m : models)
+    for (int strategy : {-1, 3})
+      for (int threads : {1, 2, 4}) {
+        const std::string name = std::string("miplib3/") + m + (strategy < 0 ? "/plain" : "/benders") + "/threads:" +
+                                 std::to_string(threads);
+        const std::string model = m;
+        benchmark::RegisterBenchmark(name.c_str(), [model, strategy, threads](benchmark::State &s) {
+          miplib3(s, model, strategy, threads);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+      }
+  return 0;
+}();
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // MIPLIB 3 models solved through ZLVmipopt by automatic Benders
 // decomposition under a deterministic time limit: optima where the run
-// ends, sound bounds and incumbents where it stops; models without
-// continuous columns have no decomposition.
+// ends, sound bounds and incumbents where it stops (the small models run
+// in zlvbenders_miplib_test.cpp); models without continuous columns have
+// no decomposition.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,13 +25,11 @@ TEST_P(BendersMiplib, AutomaticDecomposition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixed, BendersMiplib,
-                         ::testing::Values(miplib3::Case{"egout", 3000}, miplib3::Case{"flugpl", 3000},
-                                           miplib3::Case{"vpm1", 3000}, miplib3::Case{"vpm2", 3000},
-                                           miplib3::Case{"rgn", 3000}, miplib3::Case{"bell5", 3000},
-                                           miplib3::Case{"bell3a", 3000}, miplib3::Case{"khb05250", 3000},
+                         ::testing::Values(miplib3::Case{"vpm2", 3000}, miplib3::Case{"bell5", 3000},
+                                           miplib3::Case{"khb05250", 3000},
                                            miplib3::Case{"dcmulti", 3000}, miplib3::Case{"fixnet6", 3000},
                                            miplib3::Case{"gesa2", 3000}, miplib3::Case{"blend2", 3000},
-                                           miplib3::Case{"qnet1", 3000}),
+                                           miplib3::Case{"qnet1", 3000}, miplib3::Case{"misc03", 3000}),
                          miplib3::case_name);
 
 // A model of integer columns only.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipincum.h"
@@ -213,30 +217,36 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
       {4, 6, 4, 0, true},  {5, 7, 5, 1, true},  {6, 10, 6, 0, false},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " seed " + std::to_string(c.seed) +
-                 " blocks " + std::to_string(c.blocks));
-    const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
-    const double expected = plain_optimum(m, true);
-    ZLVLPptr lp = build(m, true);
-    if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
-    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
-    expect_solution(lp, m, expected, true);
-    double bound = 0;
-    ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
-    EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
-    int cuts = -1;
-    ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
-    EXPECT_GT(cuts, 0);
+    // Annotated: as given (strategy 1) and refined (strategy 2);
+    // otherwise automatic (strategy 3).
+    for (int strategy : {1, 2, 3}) {
+      if ((c.blocks > 0) == (strategy == 3)) continue;
+      SCOPED_TRACE(std::to_string(c.F) + "x" + std::to_string(c.C) + " seed " + std::to_string(c.seed) +
+                   " blocks " + std::to_string(c.blocks) + " strategy " + std::to_string(strategy));
+      const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
+      const double expected = plain_optimum(m, true);
+      ZLVLPptr lp = build(m, true);
+      if (c.blocks > 0) annotate_blocks(lp, m, c.blocks);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, strategy), 0);
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      expect_solution(lp, m, expected, true);
+      double bound = 0;
+      ASSERT_EQ(ZLVgetbestobjval(handle, lp, &bound), 0);
+      EXPECT_LE(bound, expected + 1e-6 * (1 + std::fabs(expected)));
+      int cuts = -1;
+      ASSERT_EQ(ZLVgetnumcuts(handle, lp, 21, &cuts), 0);
+      EXPECT_GT(cuts, 0);
+    }
   }
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
-// The Benders heuristic posts completed solutions of candidates that only
-// optimality cuts rejected, the node hook completes integral node points:
-// with the heuristic effort at 0 or 1 and at 1 or 4 threads the search
-// ends at the plain optimum, with a point feasible for the whole model.
+// The Benders heuristic submits completed solutions of candidates that
+// only optimality cuts rejected, the node hook completes integral points
+// left without branches: with the heuristic effort at 0 or 1 and at 1 or
+// 4 threads the search ends at the plain optimum, with a point feasible
+// for the whole model.
 TEST_F(BendersTest, HeuristicAndNodeHookKeepTheOptimum) {
   const Case cases[] = {{5, 8, 3, 2, false}, {5, 7, 5, 1, true}};
   for (const Case &c : cases) {
@@ -296,6 +306,77 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
   int32_t st = -2;
   ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);
   EXPECT_EQ(st, 0);
+}
+
+// The progress table's lines, one per iteration with hidden 1503 at 1:
+// cells at fixed positions in their formats, the iteration column counting
+// from 0, a blank primal cell until a primal bound exists, and a last line
+// without cuts at the optimum.
+TEST_F(BendersTest, ProgressTableCellsHaveTheirFormats) {
+  const Facility m = make_facility(6, 12, 23, false, false);
+  const double expected = plain_optimum(m, false);
+  for (int inout : {1, 0}) {
+    SCOPED_TRACE(inout);
+    ZLVLPptr lp = build(m, false);
+    annotate_blocks(lp, m, 5);
+    ASSERT_EQ(ZLVsetlongparam(handle, 1503, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+    results.clear();
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVsetlongparam(handle, 1503, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
+    char header[128];
+    std::snprintf(header, sizeof header, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound", "Dual bound",
+                  "#ocuts", "#fcuts", "Itcnt", "Time");
+    size_t at = results.find(header);
+    ASSERT_NE(at, std::string::npos) << results;
+    at += std::strlen(header);
+    std::vector<std::string> lines;
+    while (at < results.size()) {
+      const size_t end = results.find('\n', at);
+      if (end == std::string::npos) break;
+      const std::string line = results.substr(at, end - at);
+      if (line.size() != 76 || line.find_first_not_of(" 0123456789.-") != std::string::npos) break;
+      lines.push_back(line);
+      at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 2u) << results;
+    auto cell = [](const std::string &line, size_t from, size_t width) { return line.substr(from, width); };
+    // A cell read back and written again in its format gives itself.
+    auto same_int = [](const std::string &c, const char *fmt) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, fmt, std::atoll(c.c_str()));
+      return c == buf;
+    };
+    auto same_dbl = [](const std::string &c, const char *fmt) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, fmt, std::atof(c.c_str()));
+      return c == buf;
+    };
+    bool had_primal = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::string &l = lines[k];
+      SCOPED_TRACE(l);
+      EXPECT_TRUE(same_int(cell(l, 0, 8), "%8lld"));
+      EXPECT_EQ(std::atoll(cell(l, 0, 8).c_str()), (long long)k);
+      const std::string primal = cell(l, 8, 16);
+      if (primal == std::string(16, ' ')) {
+        EXPECT_FALSE(had_primal);
+      } else {
+        EXPECT_TRUE(same_dbl(primal, " %15.2f"));
+        had_primal = true;
+      }
+      EXPECT_TRUE(same_dbl(cell(l, 24, 16), " %15.2f"));
+      EXPECT_TRUE(same_int(cell(l, 40, 9), " %8lld"));
+      EXPECT_TRUE(same_int(cell(l, 49, 9), " %8lld"));
+      EXPECT_TRUE(same_int(cell(l, 58, 9), " %8lld"));
+      EXPECT_TRUE(same_dbl(cell(l, 67, 9), " %8.2f"));
+    }
+    const std::string &last = lines.back();
+    EXPECT_EQ(std::atoll(cell(last, 40, 9).c_str()) + std::atoll(cell(last, 49, 9).c_str()), 0);
+    EXPECT_NEAR(std::atof(cell(last, 24, 16).c_str()), expected, 0.006 + 1e-9 * std::fabs(expected));
+    EXPECT_GT(std::atoll(cell(lines[0], 40, 9).c_str()) + std::atoll(cell(lines[0], 49, 9).c_str()), 0);
+  }
 }
 
 TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {
@@ -375,16 +456,20 @@ TEST_F(BendersTest, EntryRefusals) {
     bool integer;
     int strategy;
     int annotate;      // 0 none, 1 blocks, 2 an integer column labelled, 3 a negative label
-    bool sos;
+    int special;       // 0 none, 1 SOS, 2 indicator, 3 semi-continuous column, 4 lazy row, 5 ranged row
     int expected;
   } table[] = {
-      {"strategy -1", true, -1, 1, false, 1807},
-      {"LP under 3", false, 3, 1, false, 1807},
-      {"LP without annotation", false, 0, 0, false, 2000},
-      {"MILP strategy 1 without annotation", true, 1, 0, false, 2000},
-      {"integer column in a subproblem", true, 1, 2, false, 2002},
-      {"negative label", true, 1, 3, false, 2002},
-      {"special ordered set before strategy", true, -1, 1, true, 2004},
+      {"strategy -1", true, -1, 1, 0, 1807},
+      {"LP under 3", false, 3, 1, 0, 1807},
+      {"LP without annotation", false, 0, 0, 0, 2000},
+      {"MILP strategy 1 without annotation", true, 1, 0, 0, 2000},
+      {"integer column in a subproblem", true, 1, 2, 0, 2002},
+      {"negative label", true, 1, 3, 0, 2002},
+      {"special ordered set before strategy", true, -1, 1, 1, 2004},
+      {"indicator constraint", true, 1, 1, 2, 2004},
+      {"semi-continuous column", true, 1, 1, 3, 2004},
+      {"lazy constraint", true, 1, 1, 4, 2004},
+      {"ranged row", false, 1, 1, 5, 2004},
   };
   for (const Refusal &r : table) {
     SCOPED_TRACE(r.what);
@@ -396,12 +481,25 @@ TEST_F(BendersTest, EntryRefusals) {
       const ZLVLONG labels[] = {r.annotate == 2 ? 1 : 0, r.annotate == 2 ? 1 : -1};
       ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
     }
-    if (r.sos) {
+    const int x00 = m.col_x(0, 0);
+    const double one = 1, two = 2;
+    const char le = 'L', semi = 'S', ranged = 'R';
+    const ZLVNNZ zero = 0;
+    const int row0 = 0;
+    if (r.special == 1) {
       const char type = '1';
-      const ZLVNNZ sbeg = 0;
       const int sind[] = {0, 1};
       const double sw[] = {1, 2};
-      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, sw, nullptr), 0) << errors;
+      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &zero, sind, sw, nullptr), 0) << errors;
+    } else if (r.special == 2) {
+      ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 1, 1.0, 'L', &x00, &one, nullptr), 0) << errors;
+    } else if (r.special == 3) {
+      ASSERT_EQ(ZLVchgctype(handle, lp, 1, &x00, &semi), 0) << errors;
+    } else if (r.special == 4) {
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &one, &le, &zero, &x00, &one, nullptr), 0) << errors;
+    } else if (r.special == 5) {
+      ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row0, &ranged), 0) << errors;
+      ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row0, &two), 0) << errors;
     }
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, r.strategy), 0);
     EXPECT_EQ(ZLVbendersopt(handle, lp), r.expected) << errors;
@@ -1096,38 +1194,125 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
 
 namespace {
 
-// The gates of the Benders heuristic and the node hook that come before
-// any look at the search: with heuristic effort 0 the heuristic returns at
-// once and keeps the stored solution; in a sub-MIP the node hook does
-// nothing and leaves the point unsettled.
-TEST_F(BendersTest, HeuristicAndNodeHookGates) {
-  const Facility m = make_facility(4, 6, 97, true, true);
-  ZLVLPptr lp = build(m, true);
-  annotate_blocks(lp, m, 1);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
-  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = lp->benders->subproblems;
-  ASSERT_NE(list, nullptr);
+// What the Benders heuristic sees when the heuristic manager runs it
+// (code 36) at fractional nodes of a master's branch and cut, what it and
+// the node hook do there at their gates, and the global lower bound a
+// search of the master starts from.
+struct HeurProbe {
+  int runs = 0, probed = 0, source60 = 0;
+  // Gate outcomes, checked after the solve.
+  int effort0_found = -1, effort0_kept = 0;
+  int equal_found = -1, equal_consumed = 0, equal_tried = 0;
+  int submip_status = -1, submip_found = -1, submip_unsettled = -1;
+  int frac_status = -1, frac_found = -1, frac_unsettled = -1;
+  // Global lower bounds: the root loop's, the decomposed problem's search,
+  // a search set up on a copy of the master, the running search.
+  double loop_bound = 0, whole_bound = 0, copy_bound = 0, search_bound = 0;
+};
+
+void probe_before(void *h, const HeurCall *c) {
+  if (c->code != 36) return;
+  auto *p = static_cast<HeurProbe *>(h);
+  ++p->runs;
+  if (p->probed++ != 0) return;
+  auto *master = static_cast<ZLVLP *>(c->aux);
+  BendersWorkerRecord *rec = zlvbenders_worker_record(c->env, master);
+  if (rec == nullptr) return;
+  BendersSubproblemList *list = rec->list;
+  p->loop_bound = list->master->loop_bound;
+  const ZLVLP *whole = zlvbenders_decomposed_problem(master);
+  p->whole_bound = whole != nullptr && whole->mipdata != nullptr && whole->mipdata->search != nullptr
+                       ? whole->mipdata->search->info.global_lower_bound
+                       : 1e75;
+  int cs = 0;
+  p->copy_bound = 1e75;
+  if (ZLVLP *copy = load_cloneprob(c->env, master, &cs)) {
+    if (mip_resetmipdata(c->env, copy) == 0 && mipsoln_setupsearch(c->env, copy, 0, 1, nullptr) == 0)
+      p->copy_bound = copy->mipdata->search->info.global_lower_bound;
+    load_freeprob(c->env, &copy);
+  }
+  p->search_bound = c->state->info.global_lower_bound;
   const double kept = list->best_value;
-  list->best_value = 5.0;
-  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0.0), 0);
   int found = -1;
   double obj = 0;
-  EXPECT_EQ(zlvbenders_heuristic(env, nullptr, list, &found, &obj), 0);
-  EXPECT_EQ(found, 0);
-  EXPECT_EQ(obj, 1e75);
-  EXPECT_EQ(list->best_value, 5.0);
-  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  // Effort 0: at once, the stored value kept.
+  list->best_value = -1e70;
+  const double effort = zlvparams_dbl_or(c->env, ZLV_PARAM_HEUREFFORT, 1.0);
+  zlvparams_set_dbl(c->env, ZLV_PARAM_HEUREFFORT, 0.0);
+  zlvbenders_heuristic(c->env, c->state, c->mip, master, c->mipdata, c->mipdata->worker, &found, &obj);
+  zlvparams_set_dbl(c->env, ZLV_PARAM_HEUREFFORT, effort);
+  p->effort0_found = found;
+  p->effort0_kept = list->best_value == -1e70 && obj == 1e75;
+  // A stored value equal to the incumbent's: not submitted, consumed.
+  const double inc = mipbb_incumbent_objective(c->state);
+  if (inc < 1e75) {
+    p->equal_tried = 1;
+    list->best_value = (master->lpdata->objsen < 0 ? -1.0 : 1.0) * inc;
+    zlvbenders_heuristic(c->env, c->state, c->mip, master, c->mipdata, c->mipdata->worker, &found, &obj);
+    p->equal_found = found;
+    p->equal_consumed = list->best_value == 1e75;
+  }
   list->best_value = kept;
-  const int32_t depth = env->submip_depth;
-  env->submip_depth = 1;
-  int unsettled = -1;
-  found = -1;
-  EXPECT_EQ(zlvbenders_node_solution(env, nullptr, list, &found, &obj, &unsettled), 0);
-  env->submip_depth = depth;
-  EXPECT_EQ(found, 0);
-  EXPECT_EQ(obj, 1e75);
-  EXPECT_EQ(unsettled, 1);
+  // The node hook inside a sub-MIP does nothing; at the fractional node
+  // point it settles every subproblem and submits nothing.
+  const int32_t depth = c->env->submip_depth;
+  c->env->submip_depth = 1;
+  p->submip_status = zlvbenders_node_solution(c->env, master, c->mip, c->state, c->mipdata->worker, &p->submip_found,
+                                              &obj, &p->submip_unsettled);
+  c->env->submip_depth = depth;
+  p->frac_status = zlvbenders_node_solution(c->env, master, c->mip, c->state, c->mipdata->worker, &p->frac_found,
+                                            &obj, &p->frac_unsettled);
+}
+
+void probe_accepted(void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+  if (source == 60) ++static_cast<HeurProbe *>(h)->source60;
+}
+
+// A capacitated facility model whose master is branched on.
+TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
+  const Facility m = make_facility(10, 20, 11, true, true);
+  const double expected = plain_optimum(m, true);
+  for (double effort : {1.0, 0.0}) {
+    SCOPED_TRACE("effort " + std::to_string(effort));
+    HeurProbe probe;
+    HeurTestHooks hooks{&probe, probe_accepted, probe_before, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, effort), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ZLVLPptr lp = build(m, true);
+    annotate_blocks(lp, m, 1);
+    const int status = ZLVbendersopt(handle, lp);
+    heurmgr_set_test_hooks(nullptr);
+    ASSERT_EQ(status, 0) << errors << warnings;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    expect_solution(lp, m, expected, true);
+    if (effort == 0.0) {
+      EXPECT_EQ(probe.runs, 0);
+      continue;
+    }
+    ASSERT_GT(probe.runs, 0);
+    EXPECT_GT(probe.source60, 0);
+    EXPECT_EQ(probe.effort0_found, 0);
+    EXPECT_TRUE(probe.effort0_kept);
+    ASSERT_EQ(probe.equal_tried, 1);
+    EXPECT_EQ(probe.equal_found, 0);
+    EXPECT_TRUE(probe.equal_consumed);
+    EXPECT_EQ(probe.submip_status, 0);
+    EXPECT_EQ(probe.submip_found, 0);
+    EXPECT_EQ(probe.submip_unsettled, 1);
+    EXPECT_EQ(probe.frac_status, 0);
+    EXPECT_EQ(probe.frac_found, 0);
+    EXPECT_EQ(probe.frac_unsettled, 0);
+    // The root loop's bound reaches the master's search through the
+    // decomposed problem's search (a minimisation: internal = user sense).
+    EXPECT_GT(probe.loop_bound, -1e74);
+    EXPECT_LE(probe.loop_bound, expected + 1e-6 * (1 + std::fabs(expected)));
+    EXPECT_EQ(probe.whole_bound, probe.loop_bound);
+    EXPECT_EQ(probe.copy_bound, probe.loop_bound);
+    EXPECT_GE(probe.search_bound, probe.loop_bound);
+  }
+  EXPECT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, 0), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -13,6 +13,8 @@
 #include "zelvo/heur/mipheur8.h"
 #include "zelvo/heur/mipheursetcover.h"
 #include "zelvo/heur/mipheur_impact.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipinf.h"
 
 #include <atomic>
@@ -106,6 +108,13 @@ int run_clique_search(const HeurCall *c, int *found, double *objective) {
                           o != nullptr ? o[0] : 0, found, objective, o != nullptr ? &o[2] : nullptr, c->slot);
 }
 
+// Code 36: the Benders heuristic; the auxiliary pointer is the Benders
+// master the search was presolved from.
+int run_benders(const HeurCall *c, int *found, double *objective) {
+  return zlvbenders_heuristic(c->env, c->state, c->mip, static_cast<ZLVLP *>(c->aux), c->mipdata,
+                              c->mipdata != nullptr ? c->mipdata->worker : nullptr, found, objective);
+}
+
 HeurRunFn table[49] = {};
 
 struct TableInit {
@@ -142,6 +151,7 @@ struct TableInit {
     table[30] = mipheur7_code_pool;
     table[31] = mipheur7_code_pool;
     table[35] = mipheur7_code_feasibility;
+    table[36] = run_benders;
     table[37] = mipheur7_code_feasibility;
     table[38] = mipheursetcover_code38;
     table[39] = mipheursetcover_code39;

@@ -47,6 +47,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -1096,6 +1097,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       double hobj = 1e75;
       st = heurmgr_dispatch(env, s->heur, 29, s, lp, nullptr, node_lp, m->mipdata, &run, node, nullptr, 0,
                             int32_t(h->count), 0, &found, &hobj, nullptr);
+      const bool cut = heuristic_outcome(found);
+      if (st != 0) break;
+      if (cut) continue;
+    }
+    // On a Benders master: the Benders heuristic, or the node hook for an
+    // integral point left without branches.
+    if (zlvbenders_is_master_search(m->user)) {
+      int found = 0;
+      double hobj = 1e75;
+      st = zlvbenders_node_work(env, s, m->user, lp, node_lp, m->mipdata, &run, node, eval, nrec,
+                                int32_t(h->count), &found, &hobj);
       const bool cut = heuristic_outcome(found);
       if (st != 0) break;
       if (cut) continue;

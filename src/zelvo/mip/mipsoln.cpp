@@ -1,5 +1,6 @@
 #include "zelvo/mip/mipsoln.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -471,8 +473,12 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
   if (s == 0) {
     const double f = mipsoln_objective_floor(env, lp);
     if (f > -1e75) mipzbest_set_own(st->tracker, f);
-    // Benders subproblems are not built here: no master state to take a
-    // global lower bound from.
+    // The search of a Benders master (or of its presolved problem) starts
+    // from the global lower bound its decomposed problem's search holds.
+    const ZLVLP *whole = zlvbenders_decomposed_problem(mipincum_root_original(lp));
+    if (whole != nullptr && whole != lp && whole->mipdata != nullptr && whole->mipdata->search != nullptr)
+      st->info.global_lower_bound =
+          std::max(st->info.global_lower_bound, whole->mipdata->search->info.global_lower_bound);
     s = mipincum_store_setup(&st->incumbent, env, lp);
   }
   // A filter set made here goes again when the attach fails.

@@ -70,6 +70,9 @@ struct BendersMaster {
   int64_t log_ticks;
   int64_t next_log_ticks;
   int64_t lp_iterations;
+  // The last optimal master LP value of the LP loop's latest run, a lower
+  // bound of the decomposed problem (-objsen·1e75 when it had none).
+  double loop_bound;
 };
 
 // One subproblem: its problem holds copies of all master columns first,
@@ -338,6 +341,9 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
 // (`original`, when given, other than lp and holding presolve data), after
 // uncrushing x into its columns. *ok is 1 when the solution passes.
 int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const double *x, int *ok);
+// The decomposed problem lp's own MIP data and search state, set up when
+// absent with its partition set aside meanwhile. 0 or the set-up's error.
+int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
 // Offers a completed solution x (n columns, objective value `objective` in
 // the problem's sense) to the incumbent store of the decomposed problem lp,
 // setting up its MIP data and search state when absent: a stored solution
@@ -346,18 +352,34 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
 // given. Offers are serialised. 0 or an error of the set-up or the offer.
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, const MipSearchState *state, const MipWorkerContext *w);
-// The Benders heuristic: when the kept solution passes the check on the
-// decomposed problem and, mapped onto the master, is integral in the
-// master's integers and improves on the incumbent, offers it to the
-// decomposed problem and posts it to the master's search; the kept
-// solution is consumed (not with heuristic effort 0).
-int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                         double *objective);
-// The node hook: completes the relaxation point of a relaxation context
-// through the subproblems (integral points only, not in a sub-MIP); a
-// completion that passes the check on the decomposed problem and improves
-// on the incumbent is offered to the decomposed problem and posted to the
-// master's search. *unsettled stays 1 when some subproblem could not be
-// settled at the point.
-int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                             double *objective, int *unsettled);
+// The Benders heuristic (heuristic code 36) on the branch and cut of the
+// Benders master `master` (mip: the problem searched, master itself or
+// its presolved problem): the best completed solution the calling thread's
+// candidate checks kept, when it is strictly better than the incumbent and
+// passes the check on the decomposed problem, is offered to the
+// decomposed problem, mapped onto the master (crushed into mip's columns)
+// and submitted with source 60. The kept solution is consumed once past
+// the gates (a list with one, heuristic effort not 0). *found and
+// *objective are those of the submission.
+struct MipData;
+struct MipRunContext;
+struct MipNode;
+int zlvbenders_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *master, MipData *mipdata,
+                         MipWorkerContext *w, int *found, double *objective);
+// The node hook: completes the node LP's point held in w (columns of mip)
+// through the calling thread's subproblems (not in a sub-MIP); a
+// completion that passes the check on the decomposed problem and is
+// strictly better than the incumbent is offered to the decomposed problem
+// and submitted, mapped onto the master, with source 60. *unsettled stays
+// 1 when some subproblem could not be settled at the point (or nothing was
+// looked at). 0, an error, or the MIP form of a limit (108, 132, 114).
+int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchState *state, MipWorkerContext *w,
+                             int *found, double *objective, int *unsettled);
+// Node processing's Benders step on the branch and cut of a Benders
+// master (nothing elsewhere): at a fractional node (eval 4) the Benders
+// heuristic through the heuristic manager when the heuristic effort is
+// positive; at an integral node the candidate check rejected (eval 5) and
+// left without branches, the node hook, whose unsettled point gives 3019.
+int zlvbenders_node_work(ZLVENV *env, MipSearchState *state, ZLVLP *master, ZLVLP *mip, ZLVLP *nodelp,
+                         MipData *mipdata, MipRunContext *run, MipNode *node, int32_t eval, int32_t branches,
+                         int32_t node_offset, int *found, double *objective);

@@ -110,31 +110,9 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
-// Relaxation context: the Benders heuristic and the node hook, on the
-// calling thread's copy of the subproblems. Fractional points are
-// separated by the Benders family of the search's separation round.
-int relaxation_solutions(CallbackContext *q, CandidateCheck *cc) {
-  ZLVENV *env = callback_context_env(q);
-  const ZLVLP *user = q->problem;
-  if (env->submip_depth > 0 || user == nullptr || user->lpdata == nullptr ||
-      user->lpdata->cols != cc->list->num_master_columns)
-    return 0;
-  BendersSubproblemList *list = copy_for(cc, env);
-  std::unique_lock<std::mutex> shared(cc->shared_lock, std::defer_lock);
-  if (list == nullptr) {
-    list = cc->list;
-    shared.lock();
-  }
-  int found = 0, unsettled = 0;
-  double obj = 1e75;
-  int s = zlvbenders_heuristic(env, q, list, &found, &obj);
-  if (s == 0) s = zlvbenders_node_solution(env, q, list, &found, &obj, &unsettled);
-  return s;
-}
-
 int candidate_check(CallbackContext *q, int64_t context, void *handle) {
   auto *cc = static_cast<CandidateCheck *>(handle);
-  if (context == ZLVCB_CTX_RELAXATION) return relaxation_solutions(q, cc);
+  (void)context;
   ZLVENV *env = callback_context_env(q);
   const BendersSubproblemList *root = cc->list;
   const int32_t n = root->num_master_columns;
@@ -275,12 +253,23 @@ struct MasterCounts {
   int32_t benders_cuts = 0;
 };
 
+// While the master is searched, the decomposed problem's search holds the
+// root loop's bound as its global lower bound (none when the loop ended
+// without an optimal master LP); the master's search takes it up when it
+// is set up.
+int carry_loop_bound(ZLVENV *env, ZLVLP *lp, const BendersMaster *m) {
+  const int s = zlvbenders_own_search(env, lp);
+  if (s != 0) return s;
+  const double b = double(lp->lpdata->objsen) * m->loop_bound;
+  lp->mipdata->search->info.global_lower_bound = b > -1e75 && b < 1e75 ? b : -1e75;
+  return 0;
+}
+
 int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
                  const MasterCounts &counts = MasterCounts{}) {
+  int s = zlvbenders_own_search(env, lp);
   BendersPartition *keep = lp->benders;
   lp->benders = nullptr;  // the offer below is the decomposed problem's own
-  int s = lp->mipdata == nullptr ? mip_resetmipdata(env, lp) : 0;
-  if (s == 0 && !mip_hassearchstate(lp)) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   MipSearchState *S = s == 0 ? lp->mipdata->search : nullptr;
   if (S != nullptr && x != nullptr) {
     const double internal = lp->lpdata->objsen * preutil_objective_value(lp, x, detmt_env_clock(env));
@@ -559,7 +548,8 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     free_copies(env, &cc);
     return s;
   }
-  s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE | ZLVCB_CTX_RELAXATION, candidate_check, &cc);
+  s = carry_loop_bound(env, lp, m);
+  if (s == 0) s = callback_callbacksetfunc(env, M, ZLVCB_CTX_CANDIDATE, candidate_check, &cc);
   if (s != 0) {
     free_copies(env, &cc);
     return s;

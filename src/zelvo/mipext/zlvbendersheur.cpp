@@ -1,23 +1,22 @@
 // Solutions for the branch and cut of a Benders master: the best completed
 // solution of the decomposed problem that the candidate check kept (the
-// Benders heuristic), and the completion of a node's LP point through the
-// subproblems (the node hook). Both check the completed solution on the
-// decomposed problem, offer it to the decomposed problem's incumbent
-// store, map it onto the master, with every eta column at its subproblem's
-// value, and post it to the master's search, which checks it like any
-// posted solution.
+// Benders heuristic, heuristic code 36), and the completion of a node's LP
+// point through the subproblems (the node hook, called by node
+// processing). Both check the completed solution on the decomposed
+// problem, offer it to the decomposed problem's incumbent store, map it
+// onto the master, with every eta column at its subproblem's value, and
+// submit it to the master's search through the heuristic manager (source
+// 60), which checks it like any heuristic solution.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
-#include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
-#include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -29,6 +28,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -40,56 +40,31 @@ double master_value(const ZLVLP *M, const double *x) {
   return v;
 }
 
-// Whether the master's integer columns are integral at x.
-bool integral(ZLVENV *env, const ZLVLP *M, const double *x) {
-  const char *ct = M->lpdata->ctype;
-  if (ct == nullptr) return true;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  for (int32_t j = 0; j < M->lpdata->cols; ++j)
-    if (ct[j] != 'C' && std::fabs(x[j] - std::round(x[j])) > tol) return false;
-  return true;
+// A zeroed array of n doubles (at least one) from the allocator.
+double *zeroed(ZLVENV *env, int64_t n) {
+  return static_cast<double *>(zlvsys_calloc(env->allocator, size_t(std::max<int64_t>(n, 1)), sizeof(double)));
 }
 
-// The master point of a completed solution and its master objective.
-int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *full, std::vector<double> *mx,
+// The master point of a completed solution (*mx, allocated here; the
+// caller frees it) and its master objective.
+int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *full, double **mx,
                   double *value) {
   const BendersMaster *m = list->master;
   const ZLVLP *M = m->master_lp;
-  try {
-    mx->assign(size_t(std::max(M->lpdata->cols, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
-  zlvbenders_map_to_master(env, m, full, mx->data(), nullptr);
-  *value = master_value(M, mx->data());
+  *mx = zeroed(env, M->lpdata->cols);
+  if (*mx == nullptr) return 1001;
+  zlvbenders_map_to_master(env, m, full, *mx, nullptr);
+  *value = master_value(M, *mx);
   return 0;
 }
 
-// Whether a master objective v improves on the search's incumbent.
-bool improves(CallbackContext *q, const ZLVLP *M, double v) {
-  double inc = 0;
-  if (callback_getincumbent(q, nullptr, 0, -1, &inc) != 0) return false;
-  const double s = M->lpdata->objsen < 0 ? -1.0 : 1.0;
-  return s * v < s * inc;
-}
-
-int post(ZLVENV *env, CallbackContext *q, const std::vector<double> &mx, int32_t n, double value) {
-  std::vector<int32_t> ind;
-  try {
-    ind.resize(size_t(std::max(n, 1)));
-  } catch (...) {
-    return 1001;
-  }
-  for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
-  return callback_postheursoln(env, q, n, ind.data(), mx.data(), 0, value);
-}
-
 // Offers a completed solution to the decomposed problem's own store.
-int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full) {
+int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full, const MipSearchState *state,
+          const MipWorkerContext *w) {
   ZLVLP *P = list->master->problem;
   if (P == nullptr || P->lpdata == nullptr || list->num_columns != P->lpdata->cols) return 0;
   const double v = preutil_objective_value(P, full, detmt_env_clock(env));
-  return zlvbenders_offer_solution(env, P, full, list->num_columns, -1, 0, v, nullptr, nullptr);
+  return zlvbenders_offer_solution(env, P, full, list->num_columns, -1, 0, v, state, w);
 }
 
 }  // namespace
@@ -106,14 +81,11 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
       original->lpdata != nullptr) {
     const int32_t n = original->lpdata->cols;
     const int32_t len = std::max(n, original->presolve->ncols);
-    std::vector<double> w;
-    try {
-      w.assign(size_t(std::max(len, 1)), 0.0);
-    } catch (...) {
-      return 1001;
-    }
-    s = preadv_uncrushx(env, original, w.data(), x, len);
-    if (s == 0) s = mip_checksolution(env, original, original->lpdata->ctype, w.data(), &feasible);
+    double *w = zeroed(env, len);
+    if (w == nullptr) return 1001;
+    s = preadv_uncrushx(env, original, w, x, len);
+    if (s == 0) s = mip_checksolution(env, original, original->lpdata->ctype, w, &feasible);
+    zlvsys_free(env->allocator, &w);
     if (s != 0) return s;
   }
   *ok = feasible ? 1 : 0;
@@ -126,9 +98,9 @@ namespace {
 // set up the store once and offer in turn.
 std::mutex offer_lock;
 
-// The decomposed problem's MIP data and search state; its Benders record
-// is set aside meanwhile, so the search state is the problem's own.
-int ensure_search(ZLVENV *env, ZLVLP *lp) {
+}  // namespace
+
+int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
   if (lp->mipdata != nullptr && mip_hassearchstate(lp)) return 0;
   BendersPartition *keep = lp->benders;
   lp->benders = nullptr;
@@ -138,13 +110,11 @@ int ensure_search(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-}  // namespace
-
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, const MipSearchState *state, const MipWorkerContext *w) {
   if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || n != lp->lpdata->cols) return 1004;
   std::lock_guard<std::mutex> hold(offer_lock);
-  int s = ensure_search(env, lp);
+  int s = zlvbenders_own_search(env, lp);
   if (s != 0) return s;
   MipSearchState *S = lp->mipdata->search;
   if (S == nullptr || S->incumbent == nullptr) return 1004;
@@ -166,89 +136,192 @@ int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x) {
   const BendersMaster *m = list->master;
   if (m == nullptr || list->best_x == nullptr) return 0;
-  std::vector<double> full;
-  try {
-    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
+  double *full = zeroed(env, list->num_columns);
+  if (full == nullptr) return 1001;
   BendersRound round{};
-  int s = zlvbenders_separate_round(env, list, x, full.data(), &round, 1);
+  int s = zlvbenders_separate_round(env, list, x, full, &round, 1);
   zlvbenders_round_free(env, &round);
-  if (s != 0 || round.status != 0 || list->stats.state != 3) return s;
-  std::vector<double> mx;
+  double *mx = nullptr;
   double v = 0;
-  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
-  const double sense = m->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  if (list->best_value < 1e75 && sense * v >= sense * list->best_value) return 0;
-  std::memcpy(list->best_x, full.data(), sizeof(double) * size_t(list->num_columns));
-  list->best_value = v;
-  return 0;
+  if (s == 0 && round.status == 0 && list->stats.state == 3 && (s = map_completed(env, list, full, &mx, &v)) == 0) {
+    const double sense = m->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+    if (!(list->best_value < 1e75 && sense * v >= sense * list->best_value)) {
+      std::memcpy(list->best_x, full, sizeof(double) * size_t(list->num_columns));
+      list->best_value = v;
+    }
+  }
+  zlvsys_free(env->allocator, &mx);
+  zlvsys_free(env->allocator, &full);
+  return s;
 }
 
-int zlvbenders_heuristic(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                         double *objective) {
+namespace {
+
+// The calling thread's list on the branch and cut of master, with the
+// root's list beside it, or null when master is not a Benders master
+// searched here (also in a sub-MIP).
+BendersWorkerRecord *thread_record(ZLVENV *env, const ZLVLP *master) {
+  BendersWorkerRecord *rec = master != nullptr ? zlvbenders_worker_record(env, master) : nullptr;
+  return rec != nullptr && rec->list != nullptr && rec->list->master != nullptr && rec->root != nullptr ? rec
+                                                                                                        : nullptr;
+}
+
+// Whether the branch and cut's problem mip runs on the master's presolved
+// problem (or a thread's copy of it): 1 presolved, 0 the master's own
+// columns, -1 neither (nothing maps between them).
+int search_space(const ZLVLP *master, const ZLVLP *mip) {
+  const ZLVLP *reduced = master->presolve != nullptr ? master->presolve->presolved : nullptr;
+  if (mip != master && reduced != nullptr && reduced->lpdata != nullptr &&
+      reduced->lpdata->cols == mip->lpdata->cols)
+    return 1;
+  return mip->lpdata->cols == master->lpdata->cols ? 0 : -1;
+}
+
+// The master point mx in the columns of the branch and cut's problem mip
+// (*v): mx itself, or crushed through the master's presolve into *out
+// (allocated here; the caller frees it) when the search runs on its
+// presolved problem.
+int to_search_space(ZLVENV *env, ZLVLP *master, ZLVLP *mip, const double *mx, double **out, const double **v) {
+  *v = mx;
+  if (search_space(master, mip) == 0) return 0;
+  *out = zeroed(env, mip->lpdata->cols);
+  if (*out == nullptr) return 1001;
+  *v = *out;
+  return preadv_crushx(env, master, mx, *out);
+}
+
+// Submits the master vector v (columns of mip) with source 60.
+int submit(ZLVENV *env, MipSearchState *state, ZLVLP *mip, MipWorkerContext *w, const double *v, int *found,
+           double *objective) {
+  int accepted = 0;
+  double obj = 1e75;
+  const int s = heurmgr_submitsol(env, state, nullptr, mip, w, 1, 1, 0, 0, v, 60, &accepted, &obj);
+  if (s == 0 && accepted) *found = 1, *objective = obj;
+  return s;
+}
+
+}  // namespace
+
+int zlvbenders_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *master, MipData *mipdata,
+                         MipWorkerContext *w, int *found, double *objective) {
   *found = 0;
   *objective = 1e75;
-  if (list == nullptr || list->master == nullptr || !(list->best_value < 1e75)) return 0;
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
-  const ZLVLP *M = list->master->master_lp;
-  // The stored solution is consumed whether or not it is posted.
+  if (master == nullptr) master = mip;
+  BendersWorkerRecord *rec = thread_record(env, master);
+  if (rec == nullptr || state == nullptr || mip == nullptr || mip->lpdata == nullptr ||
+      search_space(master, mip) < 0)
+    return 0;
+  (void)mipdata;
+  BendersSubproblemList *list = rec->list;
+  if (!(list->best_value < 1e75) || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0) return 0;
+  // The stored solution is consumed from here on, submitted or not; one
+  // no better than the incumbent is not submitted.
+  const double best = list->best_value;
   list->best_value = 1e75;
+  const ZLVLP *M = list->master->master_lp;
+  const double sense = M->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (!(sense * best < mipbb_incumbent_objective(state))) return 0;
   int ok = 0;
   int s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->best_x, &ok);
   if (s != 0 || !ok) return s;
-  std::vector<double> mx;
+  double *mx = nullptr, *crushed = nullptr;
+  const double *point = nullptr;
   double v = 0;
   s = map_completed(env, list, list->best_x, &mx, &v);
-  if (s != 0 || !integral(env, M, mx.data()) || !improves(q, M, v)) return s;
-  s = offer(env, list, list->best_x);
-  if (s == 0) s = post(env, q, mx, M->lpdata->cols, v);
-  if (s == 0) *found = 1, *objective = v;
+  if (s == 0) s = to_search_space(env, master, mip, mx, &crushed, &point);
+  if (s == 0 && list->full_x == nullptr && (list->full_x = zeroed(env, list->num_columns)) == nullptr) s = 1001;
+  if (s == 0) {
+    std::memcpy(list->full_x, list->best_x, sizeof(double) * size_t(list->num_columns));
+    s = offer(env, list, list->full_x, state, w);
+  }
+  if (s == 0) s = submit(env, state, mip, w, point, found, objective);
+  zlvsys_free(env->allocator, &crushed);
+  zlvsys_free(env->allocator, &mx);
   return s;
 }
 
-int zlvbenders_node_solution(ZLVENV *env, CallbackContext *q, BendersSubproblemList *list, int *found,
-                             double *objective, int *unsettled) {
+int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchState *state, MipWorkerContext *w,
+                             int *found, double *objective, int *unsettled) {
   *found = 0;
   *objective = 1e75;
   *unsettled = 1;
-  if (list == nullptr || list->master == nullptr || env->submip_depth > 0) return 0;
-  const ZLVLP *M = list->master->master_lp;
-  const int32_t n = list->num_master_columns;
-  if (M->lpdata->cols != n || n <= 0) return 0;
-  std::vector<double> x, full;
-  try {
-    x.assign(size_t(n), 0.0);
-    full.assign(size_t(std::max(list->num_columns, 1)), 0.0);
-  } catch (...) {
-    return 1001;
-  }
-  int s = callback_getrelaxationpoint(q, x.data(), 0, n - 1, nullptr);
-  if (s != 0) return s;
-  zlvbenders_clamp_to_bounds(n, x.data(), list->master_lb, list->master_ub);
-  // A point fractional in the master's integers completes to no solution
-  // of the decomposed problem: the subproblems are not solved for it.
-  if (!integral(env, M, x.data())) return 0;
-  BendersRound round{};
-  s = zlvbenders_separate_round(env, list, x.data(), full.data(), &round, 1);
-  zlvbenders_round_free(env, &round);
-  // A limit found by the round is the search's own to act on.
-  if (s != 0 || round.status != 0) return s;
-  if (list->stats.state != 3) {
-    if (round.feas_cuts > 0 || round.infeasible) *unsettled = 0;
+  if (master == nullptr) master = mip;
+  BendersWorkerRecord *rec = thread_record(env, master);
+  if (rec == nullptr || env->submip_depth > 0 || mip == nullptr || mip->lpdata == nullptr || w == nullptr ||
+      w->x == nullptr || search_space(master, mip) < 0)
     return 0;
+  BendersSubproblemList *list = rec->list;
+  const int32_t n = list->num_master_columns;
+  if (master->lpdata->cols != n || n <= 0) return 0;
+  // The node LP's point in the master's columns, clamped into the master
+  // bounds.
+  double *x = nullptr;
+  int32_t len = n;
+  int s = 0;
+  if (search_space(master, mip) == 1) {
+    s = mipincum_map_to_original(env, mip, w->x, mip->lpdata->cols, nullptr, nullptr, &x, &len);
+    if (s == 0 && (x == nullptr || len < n)) s = 1004;
+  } else if ((x = zeroed(env, n)) == nullptr) {
+    s = 1001;
+  } else {
+    std::memcpy(x, w->x, sizeof(double) * size_t(n));
   }
+  if (s == 0) zlvbenders_clamp_to_bounds(n, x, rec->root->master_lb, rec->root->master_ub);
+  if (s == 0 && list->full_x == nullptr && (list->full_x = zeroed(env, list->num_columns)) == nullptr) s = 1001;
+  BendersRound round{};
+  if (s == 0) s = zlvbenders_separate_round(env, list, x, list->full_x, &round, 1);
+  zlvbenders_round_free(env, &round);
+  zlvsys_free(env->allocator, &x);
+  if (s != 0) return s;
+  if (zlvbenders_is_stop_status(round.status)) {
+    switch (round.status) {
+      case 11: return 108;
+      case 25: return 132;
+      case 13: return 114;
+      default: return round.status;
+    }
+  }
+  // A subproblem whose solve ended without a definite status leaves the
+  // point unsettled.
+  if (round.status != 0) return 0;
   *unsettled = 0;
+  // A subproblem infeasible at the point: it needs a feasibility cut.
+  if (list->stats.state != 3) return 0;
   int ok = 0;
-  s = zlvbenders_check_solution(env, list->master->problem, nullptr, full.data(), &ok);
+  s = zlvbenders_check_solution(env, list->master->problem, nullptr, list->full_x, &ok);
   if (s != 0 || !ok) return s;
-  std::vector<double> mx;
+  double *mx = nullptr, *crushed = nullptr;
+  const double *point = nullptr;
   double v = 0;
-  if ((s = map_completed(env, list, full.data(), &mx, &v)) != 0) return s;
-  if (!improves(q, M, v)) return 0;
-  s = offer(env, list, full.data());
-  if (s == 0) s = post(env, q, mx, M->lpdata->cols, v);
-  if (s == 0) *found = 1, *objective = v;
+  s = map_completed(env, list, list->full_x, &mx, &v);
+  const double sense = list->master->master_lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (s == 0 && sense * v < mipbb_incumbent_objective(state)) {
+    s = offer(env, list, list->full_x, state, w);
+    if (s == 0) s = to_search_space(env, master, mip, mx, &crushed, &point);
+    if (s == 0) s = submit(env, state, mip, w, point, found, objective);
+  }
+  zlvsys_free(env->allocator, &crushed);
+  zlvsys_free(env->allocator, &mx);
   return s;
+}
+
+int zlvbenders_node_work(ZLVENV *env, MipSearchState *state, ZLVLP *master, ZLVLP *mip, ZLVLP *nodelp,
+                         MipData *mipdata, MipRunContext *run, MipNode *node, int32_t eval, int32_t branches,
+                         int32_t node_offset, int *found, double *objective) {
+  *found = 0;
+  *objective = 1e75;
+  if (thread_record(env, master) == nullptr || state == nullptr || mipdata == nullptr) return 0;
+  MipWorkerContext *w = mipdata->worker;
+  if (eval == kEvalBranch) {
+    if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) <= 0.0 || (w != nullptr && w->heur_depth != 0)) return 0;
+    return heurmgr_dispatch(env, state->heur, 36, state, mip, master, nodelp, mipdata, run, node, nullptr, 0,
+                            node_offset, 0, found, objective, nullptr);
+  }
+  // An integral point the candidate check rejected, left without branches:
+  // the subproblems complete it, or the node cannot be decided.
+  if (eval != 5 || branches != 0) return 0;
+  int unsettled = 1;
+  const int s = zlvbenders_node_solution(env, master, mip, state, w, found, objective, &unsettled);
+  if (s != 0) return s;
+  return unsettled ? 3019 : 0;
 }

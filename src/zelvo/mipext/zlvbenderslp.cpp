@@ -724,6 +724,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
     }
     master->iterations = -1;
     master->log_iteration = -1;
+    master->loop_bound = -double(d.sense) * 1e75;
     master->subproblems = list;
     list->num_columns = d.n;
   }();
@@ -1467,6 +1468,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   round.eta_scaling = &eta_scaling;
   round.cut_lp = mlp;
   double primal = sense * 1e75, dual = -sense * 1e75;
+  master->loop_bound = -sense * 1e75;
   int32_t batch_rows = 0;
   bool have_best = false, separated = false;
   zlvbenders_print_header(env, master);
@@ -1538,6 +1540,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     separated = true;
     const double prev_dual = dual;
     if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
+    if (st == 1) master->loop_bound = dual;
     if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
     // Stalled: the bound did not move and the master returned the point
     // that the last batch of cuts was meant to cut off.

@@ -1,0 +1,25 @@
+// The small MIPLIB 3 models with integer and continuous columns solved
+// through ZLVmipopt by automatic Benders decomposition under a
+// deterministic time limit: the optimum where the run ends, sound bounds
+// and incumbents where it stops (the larger ones are long tests).
+#include <gtest/gtest.h>
+
+#include "mip/miplib3_check.h"
+#include "zelvo.h"
+
+namespace {
+
+class BendersSmallMiplib : public ::testing::TestWithParam<miplib3::Case> {};
+
+TEST_P(BendersSmallMiplib, AutomaticDecomposition) {
+  const miplib3::Case &c = GetParam();
+  miplib3::solve_and_check(c.name, c.dettilim, 0, -1, {{ZLV_PARAM_BENDERSSTRATEGY, 3}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixed, BendersSmallMiplib,
+                         ::testing::Values(miplib3::Case{"flugpl", 3000}, miplib3::Case{"rgn", 3000},
+                                           miplib3::Case{"egout", 3000}, miplib3::Case{"bell3a", 3000},
+                                           miplib3::Case{"vpm1", 3000}),
+                         miplib3::case_name);
+
+}  // namespace
