@@ -83,7 +83,7 @@ TEST_F(Frame, ReportRules) {
 }
 
 TEST_F(Frame, CallbackStateAndProblemChecks) {
-  env->inner->callback_state = 1;
+  env_mark_info_callback(env->inner);
   ApiFrame strict(env, "ZLVtest");
   EXPECT_EQ(strict.enter(), 1804);
   ApiFrame lenient(env, "ZLVtest", API_ACCEPT_1804);

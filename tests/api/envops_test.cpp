@@ -134,7 +134,7 @@ TEST_F(EnvOps, LegacyCallbackRegistration) {
 TEST_F(EnvOps, InsideAnInformationalCallback) {
   // While an informational callback runs, only the listed queries pass.
   ZLVENV *inner = env->inner;
-  inner->callback_state = 1;
+  env_mark_info_callback(inner);
   int cores = 0;
   EXPECT_EQ(ZLVgetnumcores(env, &cores), 0);
   EXPECT_EQ(ZLVsetintparam(env, 1067, 2), 1804);

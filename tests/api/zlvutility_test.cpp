@@ -27,7 +27,7 @@ TEST_F(Utility, EntryCheckOrder) {
   EXPECT_EQ(api_check_env_lp(e(), foreign), 1806);
   EXPECT_EQ(api_check_env_lp(e(), own), 0);
   // Inside an informational callback 1806 still comes first.
-  e()->callback_state = 1;
+  env_mark_info_callback(e());
   EXPECT_EQ(api_check_env_lp(e(), foreign), 1806);
   EXPECT_EQ(api_check_env_lp(e(), own), 1804);
   e()->callback_state = 0;

@@ -214,7 +214,7 @@ TEST_F(Callbacks, CallbackInformation) {
   double v = 0;
   EXPECT_EQ(callback_getcallbackinfo(env, nullptr, 1, 1, &v), 1006);
   EXPECT_EQ(callback_getcallbackinfo(nullptr, &t, 10, 18, &v), 1002);
-  env->callback_state = 1;
+  env_mark_info_callback(env);
   EXPECT_EQ(callback_getcallbackinfo(env, &t, 10, 18, &v), 1804);
   env->callback_state = 0;
 }

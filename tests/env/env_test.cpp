@@ -25,6 +25,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
@@ -141,10 +142,20 @@ TEST(EnvClose, RefusedInsideInformationalCallback) {
   ZLVENV *stripped = env_open_child(env, 0, &status);
   ASSERT_NE(child, nullptr);
   ASSERT_NE(stripped, nullptr);
-  env->callback_state = 1;
+  const EnvInfoMark saved = env_mark_info_callback(env);
   int level = 0;
   EXPECT_EQ(env_root(child, &level), env);
   EXPECT_EQ(level, 1);
+  // The mark belongs to the thread running the callback: another thread
+  // passing through the same environments (a search worker) is not refused.
+  std::thread other([&] {
+    int seen = -1;
+    EXPECT_EQ(env_root(child, &seen), env);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(api_check_env_lp(child, nullptr), 0);
+  });
+  other.join();
+  EXPECT_EQ(api_check_env_lp(child, nullptr), 1804);
   ZLVENV *keep = env;
   EXPECT_EQ(env_close(&env), 1804);
   EXPECT_EQ(env, keep);
@@ -154,7 +165,8 @@ TEST(EnvClose, RefusedInsideInformationalCallback) {
   EXPECT_EQ(env->list_count, 2u);
   EXPECT_EQ(env_close(&stripped), 0);
   EXPECT_EQ(env->list_count, 1u);
-  env->callback_state = 0;
+  env_unmark_info_callback(env, saved);
+  EXPECT_EQ(env->callback_state, 0);
   EXPECT_EQ(env_close(&env), 0);
   ZLVENV *none = nullptr;
   EXPECT_EQ(env_close(&none), 0);

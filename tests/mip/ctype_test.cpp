@@ -19,7 +19,7 @@ TEST_F(CtypeTest, CopyCountsAndReadsTypes) {
   EXPECT_EQ(ZLVgetnumint(handle, lp), 2);
   EXPECT_EQ(ZLVgetnumbin(handle, lp), 1);
   // The counters answer inside an informational callback too.
-  env->callback_state = 1;
+  env_mark_info_callback(env);
   EXPECT_EQ(ZLVgetnumint(handle, lp), 2);
   EXPECT_EQ(ZLVgetnumbin(handle, lp), 1);
   env->callback_state = 0;

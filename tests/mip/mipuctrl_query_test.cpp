@@ -256,7 +256,7 @@ TEST_F(CallbackQueries, NodeNumberingAndSelectors) {
 TEST_F(CallbackQueries, IncumbentInsideAnInformationalCallback) {
   double x[3];
   char t[3];
-  env->callback_state = 1;
+  env_mark_info_callback(env);
   EXPECT_EQ(ZLVgetcallbackincumbent(handle, &run, 101, x, 0, 2), 1217);  // past the entry check
   EXPECT_EQ(ZLVgetcallbackctype(handle, &run, 101, t, 0, 2), 1804);
   env->callback_state = 0;
@@ -605,7 +605,7 @@ TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
     EXPECT_EQ(iv, c.value) << c.code;
   }
   // Inside an informational callback only the progress origins answer.
-  env->callback_state = 1;
+  env_mark_info_callback(env);
   EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 109, &iv), 0);
   EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 1804);
   EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &iv), 1804);

@@ -190,7 +190,7 @@ TEST_F(LegacyRegistration, GettersFailWithNullOutputsAndNoPrint) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(h, nullptr);
   ASSERT_EQ(ZLVsetbranchcallbackfunc(handle, branch_fn, &h), 0);
-  env->callback_state = 1;  // inside an informational callback
+  env_mark_info_callback(env);  // inside an informational callback
   f = h = &f;
   EXPECT_EQ(ZLVgetbranchcallbackfunc(handle, (ZLVbranchcallbackfunction *)&f, &h), 1804);
   EXPECT_EQ(f, nullptr);

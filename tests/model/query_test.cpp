@@ -621,7 +621,7 @@ TEST_F(QueryBasis, DivergingIndexOfAnUnboundedOrInfeasibleRun) {
 }
 
 TEST_F(Query, InsideAnInformationalCallback) {
-  env->inner->callback_state = 1;
+  env_mark_info_callback(env->inner);
   EXPECT_EQ(ZLVgetnumcols(env, lp), 4);
   EXPECT_EQ(ZLVgetnumrows(env, lp), 3);
   EXPECT_EQ(ZLVgetnumnz(env, lp), 7);

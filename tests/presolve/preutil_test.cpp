@@ -291,7 +291,7 @@ TEST_F(Evaluators, ChecksOfTheBodies) {
   EXPECT_EQ(ZLVEobjfromx(reinterpret_cast<ZLVLP *>(&errors), x), 0.0);
   EXPECT_EQ(printed(), "");
   // Inside an informational callback only the slacks are computed.
-  inner()->callback_state = 1;
+  env_mark_info_callback(inner());
   EXPECT_EQ(ZLVslackfromx(env, lp, x, out), 0);
   EXPECT_EQ(out[2], -2 - 0);
   EXPECT_EQ(ZLVdjfrompi(env, lp, pi, out), 1804);

@@ -3,6 +3,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvmodelasst.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -410,15 +411,44 @@ void env_print_version(ZLVENV *env, ZLVCHNL *channel) {
   message_printf(env, channel, "Version identifier: %s\n", env_version_string());
 }
 
+namespace {
+
+// A word per thread whose address names the thread.
+uintptr_t this_thread_token() {
+  static thread_local char token;
+  return reinterpret_cast<uintptr_t>(&token);
+}
+
+}  // namespace
+
 ZLVENV *env_root(ZLVENV *env, int *max_callback_state) {
   int level = 0;
   ZLVENV *root = nullptr;
   for (ZLVENV *e = env; e != nullptr; e = e->parent) {
-    if (e->callback_state > level) level = e->callback_state;
+    // Worker threads walk to a root another thread may be marking.
+    int32_t state = std::atomic_ref<int32_t>(e->callback_state).load(std::memory_order_relaxed);
+    if (state == 1 &&
+        std::atomic_ref<uintptr_t>(e->callback_thread).load(std::memory_order_relaxed) != this_thread_token())
+      state = 0;
+    if (state > level) level = state;
     root = e;
   }
   if (max_callback_state != nullptr) *max_callback_state = level;
   return root;
+}
+
+EnvInfoMark env_mark_info_callback(ZLVENV *env) {
+  std::atomic_ref<int32_t> state(env->callback_state);
+  std::atomic_ref<uintptr_t> thread(env->callback_thread);
+  const EnvInfoMark saved{state.load(std::memory_order_relaxed), thread.load(std::memory_order_relaxed)};
+  thread.store(this_thread_token(), std::memory_order_relaxed);
+  state.store(1, std::memory_order_relaxed);
+  return saved;
+}
+
+void env_unmark_info_callback(ZLVENV *env, const EnvInfoMark &saved) {
+  std::atomic_ref<int32_t>(env->callback_state).store(saved.state, std::memory_order_relaxed);
+  std::atomic_ref<uintptr_t>(env->callback_thread).store(saved.thread, std::memory_order_relaxed);
 }
 
 int env_is_root(ZLVENV *env) { return env != nullptr && env->worker_nesting == 0 ? 1 : 0; }

@@ -165,6 +165,7 @@ struct zlvenv {
 
   ZLVENV *parent;
   int32_t callback_state;  // 0 normal, 1 info callback running, 2 stripped
+  uintptr_t callback_thread;  // with state 1: the thread running the info callback
   pthread_mutex_t *callback_mutex;
   int32_t thread_number;
   uint64_t random_state;
@@ -242,6 +243,15 @@ int env_versionnumber(ZLVENV *env, int *version);
 const char *env_version_string();
 void env_print_version(ZLVENV *env, ZLVCHNL *channel);
 ZLVENV *env_root(ZLVENV *env, int *max_callback_state);
+// Marks env as running an informational callback on the calling thread
+// (state 1) and saves what was there; env_unmark_info_callback puts it
+// back. Other threads passing through env do not see the mark.
+struct EnvInfoMark {
+  int32_t state;
+  uintptr_t thread;
+};
+EnvInfoMark env_mark_info_callback(ZLVENV *env);
+void env_unmark_info_callback(ZLVENV *env, const EnvInfoMark &saved);
 int env_is_root(ZLVENV *env);
 void env_add_nesting(ZLVENV *env, int32_t amount);
 int env_noop(ZLVENV *env);

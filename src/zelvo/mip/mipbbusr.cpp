@@ -183,10 +183,9 @@ int mipbbusr_callcb(ZLVENV *env, MipRunContext *ctx, MipWorkerContext *w, int co
     int r = 0;
     {
       CallGuard g(env, ctx);
-      const int32_t before = marked->callback_state;
-      marked->callback_state = 1;
+      const EnvInfoMark before = env_mark_info_callback(marked);
       r = reinterpret_cast<LegacyCallbackFunc>(t->info_callback.func)(env, ctx, code, t->info_callback.handle);
-      marked->callback_state = before;
+      env_unmark_info_callback(marked, before);
     }
     if (r != 0) return r;
   }
@@ -224,10 +223,9 @@ int mipbbusr_infocallback(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZL
     ZLVENV *marked = w != nullptr && w->bestbound_search ? env_root(env, nullptr) : env;
     if (marked == nullptr) marked = env;
     CallGuard g(env, &ctx);
-    const int32_t before = marked->callback_state;
-    marked->callback_state = 1;
+    const EnvInfoMark before = env_mark_info_callback(marked);
     r = reinterpret_cast<LegacyCallbackFunc>(t->info_callback.func)(env, &ctx, code, t->info_callback.handle);
-    marked->callback_state = before;
+    env_unmark_info_callback(marked, before);
   }
   if (r == 0 && t->mipdriver_hook.func != nullptr)
     r = reinterpret_cast<LegacyCallbackFunc>(t->mipdriver_hook.func)(env, &ctx, code, t->mipdriver_hook.handle);
