@@ -160,6 +160,15 @@ TEST_F(Companion, ColumnHeldOnABoundGivesOneLocalCut) {
     EXPECT_EQ(node->lpdata->rows, rows + 1);
     load_freeprob(env, &lin);
     ZLVfreeprob(handle, &lp);
+    // The search reaches the optimum, x2 x3 = -1 and x1 at the cut's
+    // bound, on one worker and on three.
+    for (int threads : {1, 3}) {
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+      const miqpgen::Outcome got = miqpgen::mipopt(handle, bilinear(t.c));
+      ASSERT_EQ(got.status, 0);
+      EXPECT_TRUE(got.stat == 101 || got.stat == 102) << got.stat;
+      EXPECT_NEAR(got.obj, t.c * (t.c > 0 ? 0 : 3) - 1, 1e-4) << threads;
+    }
   }
 }
 
@@ -220,6 +229,11 @@ TEST_F(Companion, IntegerColumnsKeepTheContinuousOptimum) {
   setbound(0, 'U', 1.0);
   ASSERT_EQ(tighten(&infeasible), 0);
   EXPECT_EQ(infeasible, 0);
+  // Through the search, which must branch on y to reach the optimum
+  // (heuristics, presolve and rounding cuts off).
+  ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1);
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1);
   const miqpgen::Outcome got = miqpgen::mipopt(handle, p);
   ASSERT_EQ(got.status, 0);
   EXPECT_TRUE(got.stat == 101 || got.stat == 102) << got.stat;
