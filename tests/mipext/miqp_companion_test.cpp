@@ -150,7 +150,6 @@ TEST_F(Companion, ColumnHeldOnABoundGivesOneLocalCut) {
     auto *local = static_cast<LocalCutList *>(w->localcuts91);
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->cuts.count, 1);
-    EXPECT_EQ(mipcpool_cutcount(static_cast<CutList *>(w->cutlist)), 0);
     EXPECT_EQ(bounds(comp, false), clb);
     EXPECT_EQ(bounds(comp, true), cub);
     EXPECT_EQ(bounds(node, false), nlb);

@@ -213,9 +213,10 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
   st = restore();
   if (st != 0) return finish(st);
   // 4. Problem columns the companion holds on a bound of the node become
-  // one-column local cuts.
+  // one-column local cuts, gathered in a list of the call's own so that
+  // nothing another step left pending goes in with them.
   if (!empty && nl > 0) {
-    auto *list = static_cast<CutList *>(w->cutlist);
+    CutList *list = nullptr;
     int32_t added = 0;
     for (int32_t i = 0; i < nl && st == 0; ++i) {
       if (!(k.nlb[i] < k.nub[i])) continue;  // fixed at the node already
@@ -230,7 +231,6 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
       if (list == nullptr) {
         st = mipcpool_newcutlist(env, 4, 4, kCutDupNone, 0, nullptr, &list);
         if (st != 0) break;
-        w->cutlist = list;
       }
       int32_t col = i;
       int dup = 0, rejected = 0;
@@ -241,7 +241,7 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
     work += uint64_t(nl);
     const int32_t rows = problem->lpdata->rows;
     if (st == 0 && added > 0) st = mipbb_addcutstolp(env, w, problem, list, s->cutpool2, 0);
-    if (list != nullptr && added > 0) mipcpool_clearcutlist(env, list);
+    mipcpool_freecutlist(env, &list);
     if (st != 0) {
       // Rows an interrupted installation left in the node LP go again.
       drop_rows_from(env, problem, w, rows);
