@@ -193,6 +193,35 @@ TEST_F(Companion, NodeWithoutAnOptimalityPointIsEmpty) {
   EXPECT_EQ(node->lpdata->rows, rows);
 }
 
+// A companion without pairs (as many rows as columns) gets no node bounds
+// but is still presolved and solved: x - y >= r and y - x >= r over free
+// columns, which propagation cannot judge, hold no point for r = 1 (the
+// node is empty) and do for r = -1 (nothing changes).
+TEST_F(Companion, CompanionWithoutPairsIsStillSolved) {
+  build(bilinear(1));
+  ZLVLP *own = node->linearisation->kkt;
+  const int32_t rows = node->lpdata->rows;
+  for (double r : {1.0, -1.0}) {
+    SCOPED_TRACE(r);
+    int st = 0;
+    ZLVLP *pairless = load_createprob(env, &st, "kkt");
+    ASSERT_NE(pairless, nullptr);
+    const double obj[2] = {0, 0}, lb[2] = {-1e20, -1e20}, ub[2] = {1e20, 1e20}, rhs[2] = {r, r};
+    const char sense[2] = {'G', 'G'};
+    const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+    const double val[4] = {1, -1, -1, 1};
+    ASSERT_EQ(ZLVcopylp(handle, pairless, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    node->linearisation->kkt = pairless;
+    int infeasible = -1;
+    EXPECT_EQ(tighten(&infeasible), 0);
+    EXPECT_EQ(infeasible, r > 0 ? 1 : 0);
+    EXPECT_EQ(node->lpdata->rows, rows);
+    EXPECT_EQ(bounds(pairless, false), (std::vector<double>{-1e20, -1e20}));
+    load_freeprob(env, &pairless);
+  }
+  node->linearisation->kkt = own;
+}
+
 // min y + 1.5 x + x2 x3 with y integer in [0, inf), x in [0, 10] and
 // y + x >= 1.5: the optimum is y = 1, x = 0.5, x2 x3 = -1 (0.75). An
 // integer column obeys no stationarity condition, so nothing may push x
