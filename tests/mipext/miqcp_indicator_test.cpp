@@ -148,45 +148,61 @@ class MiqcpIndicator : public ::testing::Test {
   }
   void TearDown() override { ZLVcloseZELVO(&env); }
 
-  void check(const Model &m, const std::string &what) {
-    const miqpgen::Result want = enumerate(env, m);
-    for (int strategy : {0, 2})
+  struct Run {
+    int strategy, threads, preind;
+  };
+  // Node problems as QCPs (strategies 0 and 1) and the quadratic rows as
+  // cuts (2), with presolve on; presolve off but for the cuts.
+  static std::vector<Run> standard_runs() {
+    std::vector<Run> runs;
+    for (int strategy : {0, 1, 2})
       for (int threads : {1, 3}) {
-        const std::string at = what + " strategy " + std::to_string(strategy) + " threads " + std::to_string(threads);
-        ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-        ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
-        int st = 0;
-        ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcpind");
-        ASSERT_EQ(miqpgen::load(env, lp, m.p), 0) << at;
-        for (const Indicator &k : m.ind) {
-          std::vector<int> ind;
-          std::vector<double> val;
-          for (size_t j = 0; j < k.a.size(); ++j)
-            if (k.a[j] != 0) ind.push_back(int(j)), val.push_back(k.a[j]);
-          ASSERT_EQ(ZLVaddindconstr(env, lp, k.z, k.active == 0 ? 1 : 0, int(ind.size()), k.rhs, k.sense, ind.data(),
-                                    val.data(), nullptr),
-                    0)
-              << at;
-        }
-        ASSERT_EQ(ZLVmipopt(env, lp), 0) << at;
-        const int stat = ZLVgetstat(env, lp);
-        std::vector<double> x(size_t(m.p.cols()), 0.0);
-        double obj = 0, bound = 0;
-        if (!want.feasible) {
-          EXPECT_EQ(stat, 103) << at;
-        } else {
-          EXPECT_TRUE(stat == 101 || stat == 102) << at << " stat " << stat;
-          ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << at;
-          ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, m.p.cols() - 1), 0) << at;
-          ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0) << at;
-          const double tol = 1e-4 * (1 + std::fabs(want.objective));
-          EXPECT_NEAR(obj, want.objective, tol) << at;
-          EXPECT_LE(miqpgen::violation(m.p, x, 1e-5), 1e-5) << at;
-          EXPECT_LE(indicator_violation(m, x), 1e-5) << at;
-          EXPECT_LE(m.p.objsen * (bound - obj), tol) << at;
-        }
-        ZLVfreeprob(env, &lp);
+        runs.push_back(Run{strategy, threads, 1});
+        if (strategy != 2) runs.push_back(Run{strategy, threads, 0});
       }
+    return runs;
+  }
+
+  void check(const Model &m, const std::string &what, const std::vector<Run> &runs = standard_runs()) {
+    const miqpgen::Result want = enumerate(env, m);
+    for (const Run &r : runs) {
+      const std::string at = what + " strategy " + std::to_string(r.strategy) + " threads " +
+                             std::to_string(r.threads) + " presolve " + std::to_string(r.preind);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, r.strategy), 0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, r.threads), 0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, r.preind), 0);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "miqcpind");
+      ASSERT_EQ(miqpgen::load(env, lp, m.p), 0) << at;
+      for (const Indicator &k : m.ind) {
+        std::vector<int> ind;
+        std::vector<double> val;
+        for (size_t j = 0; j < k.a.size(); ++j)
+          if (k.a[j] != 0) ind.push_back(int(j)), val.push_back(k.a[j]);
+        ASSERT_EQ(ZLVaddindconstr(env, lp, k.z, k.active == 0 ? 1 : 0, int(ind.size()), k.rhs, k.sense, ind.data(),
+                                  val.data(), nullptr),
+                  0)
+            << at;
+      }
+      ASSERT_EQ(ZLVmipopt(env, lp), 0) << at;
+      const int stat = ZLVgetstat(env, lp);
+      std::vector<double> x(size_t(m.p.cols()), 0.0);
+      double obj = 0, bound = 0;
+      if (!want.feasible) {
+        EXPECT_EQ(stat, 103) << at;
+      } else {
+        EXPECT_TRUE(stat == 101 || stat == 102) << at << " stat " << stat;
+        ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << at;
+        ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, m.p.cols() - 1), 0) << at;
+        ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0) << at;
+        const double tol = 1e-4 * (1 + std::fabs(want.objective));
+        EXPECT_NEAR(obj, want.objective, tol) << at;
+        EXPECT_LE(miqpgen::violation(m.p, x, 1e-5), 1e-5) << at;
+        EXPECT_LE(indicator_violation(m, x), 1e-5) << at;
+        EXPECT_LE(m.p.objsen * (bound - obj), tol) << at;
+      }
+      ZLVfreeprob(env, &lp);
+    }
   }
   ZLVENVptr env = nullptr;
 };
@@ -213,6 +229,19 @@ TEST_F(MiqcpIndicator, DiscReachesTheEnumeratedOptimum) {
 
 TEST_F(MiqcpIndicator, GeneratedModelsReachTheEnumeratedOptimum) {
   for (uint64_t seed = 1; seed <= 8; ++seed) check(generated(seed * 31), "seed " + std::to_string(seed));
+}
+
+// Presolve off with the quadratic rows as cuts, on one thread: the eighth
+// generated model does not end. Its node problems' continuous relaxation
+// (built from the searched problem's rows and the node's bounds, without
+// the node LP's own rows) has z1 = 0.5 at a node whose LP point is
+// integral; the node is then branched as an integral point, and the
+// child that excludes that point by a row gets the same relaxation point
+// again, child after child. Under a node limit the search ends 105 away
+// from the optimum.
+TEST_F(MiqcpIndicator, DISABLED_PresolveOffWithCutsOnOneThread) {
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 5000), 0);
+  check(generated(8 * 31), "seed 8", {Run{2, 1, 0}});
 }
 
 }  // namespace
