@@ -120,8 +120,8 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
   auto change = [&](int32_t j, char which, double v) {
     return uchange_chgbds(env, comp, 1, &j, which == 'L' ? "L" : "U", &v);
   };
-  // 1. The companion's own bounds, then the node's bounds on its first L
-  // columns.
+  // The companion's own bounds are kept; the node's bounds go on its
+  // first L columns.
   st = query_getlb(env, comp, k.olb, 0, ne - 1);
   if (st == 0) st = query_getub(env, comp, k.oub, 0, ne - 1);
   if (st == 0 && nl > 0) st = query_getlb(env, problem, k.nlb, 0, nl - 1);
@@ -140,7 +140,7 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
     if (st == 0 && k.oub[p] < 1e20) st = change(p, 'U', 1e20);
   }
   if (st != 0) return fail(st);
-  // 2. Presolve with complementarity fixings and integer rounding until
+  // Presolve with complementarity fixings and integer rounding until
   // nothing changes.
   bool empty = false;
   for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
@@ -197,7 +197,7 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
     if (st != 0) return fail(st);
     if (!changed || np < 1) break;
   }
-  // 3. The presolved bounds go in and the companion must still have a
+  // The presolved bounds go in and the companion must still have a
   // point; only a solve that proves it has none makes the node empty.
   if (!empty) {
     st = uchange_chgbds(env, comp, ne, k.index, k.lower, k.plb);
@@ -208,13 +208,13 @@ int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, M
     if (st != 0) return fail(st);
     if (pfeas == 0 && (comp->solstat == 3 || comp->solstat == 4)) empty = true;
   }
-  // 5. (Ahead of the cuts, so that a failure leaves the node LP as it
-  // was.) The companion's own bounds come back.
+  // The companion's own bounds come back, ahead of the cuts so that a
+  // failure there leaves the node LP as it was.
   st = restore();
   if (st != 0) return finish(st);
-  // 4. Problem columns the companion holds on a bound of the node become
+  // Problem columns the companion holds on a bound of the node become
   // one-column local cuts, gathered in a list of the call's own so that
-  // nothing another step left pending goes in with them.
+  // nothing another separator left pending goes in with them.
   if (!empty && nl > 0) {
     CutList *list = nullptr;
     int32_t added = 0;
