@@ -109,6 +109,8 @@ ZLVLP *mipqload_kkt_problem(const ZLVLP *lp) {
   return lp != nullptr && lp->linearisation != nullptr ? lp->linearisation->kkt : nullptr;
 }
 
+ZLVLP *mipqload_companion_lp(const ZLVLP *lp) { return mipqload_kkt_problem(lp); }
+
 namespace {
 
 // The counts and product arrays of s into r; *ok turns false when an array

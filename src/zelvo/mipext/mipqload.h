@@ -37,6 +37,9 @@ void mipqload_free(ZLVENV *env, ZLVLP *lp);
 bool mipqload_has_data(const ZLVLP *lp);
 bool mipqload_is_empty(const ZLVLP *lp);
 ZLVLP *mipqload_kkt_problem(const ZLVLP *lp);
+// The companion LP of the record (its KKT problem), null without a record
+// or without one.
+ZLVLP *mipqload_companion_lp(const ZLVLP *lp);
 // For a node or clone copy of source: when source carries its quadratic
 // reference problem, the clone's record becomes a copy of source's with
 // its own "kkt" problem; otherwise the clone's record goes. A failure frees

@@ -243,9 +243,19 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
 // w->x go to node_lp; *count of them.
 int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w, int32_t *count);
 void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record);
-// Tightening of the node's bounds through the companion LP that a
-// problem's quadratic-linearisation record may hold. Not built: returns 0
-// with *infeasible 0 and changes nothing.
+// Tightening of a node through the companion LP of problem's
+// quadratic-linearisation record (problem is the node LP: its bounds are
+// the node's, and the cuts go into it). The node's bounds of the first
+// problem columns go into the companion, basic presolve with
+// complementarity fixings (continuous columns) and rounding (columns 'B'
+// and 'I' of ctype, which may be null) tightens it, and an LP solve checks
+// it; every unfixed problem column it holds on a bound gives a one-column
+// local cut of type 23 (moved into problem through s's second pool, slot
+// 0). *infeasible is 1 when the companion has no point within the node's
+// bounds. The companion's bounds are restored, also after a failure. A
+// problem without a companion is left alone. 0, 1001
+// or the status of a failing query, change, presolve, solve or cut
+// operation. node_arg is not read.
 int mipminip_companion_tighten(ZLVENV *env, ZLVLP *problem, MipSearchState *s, MipWorkerContext *w,
                                const char *ctype, int *infeasible, void *node_arg);
 // The shared node-presolve counters of a record (calls, fixings,

@@ -412,12 +412,3 @@ int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerCo
   if (st == 0) *count = k;
   return st;
 }
-
-int mipminip_companion_tighten(ZLVENV *, ZLVLP *, MipSearchState *, MipWorkerContext *, const char *,
-                               int *infeasible, void *) {
-  // Not built: the tightening through the companion LP (the optimality
-  // system a node problem's linearisation record may hold) changes no
-  // bound and proves no node infeasible.
-  *infeasible = 0;
-  return 0;
-}
