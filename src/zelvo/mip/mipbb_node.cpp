@@ -17,6 +17,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipinf.h"
@@ -671,9 +672,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // the rows and clauses is done without an LP solve.
     const bool node_presolve = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0;
     presolved_key = -1;
-    if (ouris_has_qlin_data(lp)) {
+    // Companion-LP tightening first, when the node problem carries one.
+    if (mipqload_companion_lp(node_lp) != nullptr) {
       int empty = 0;
-      st = mipminip_companion_tighten(env, lp, s, w, ctype, &empty, node);
+      st = mipminip_companion_tighten(env, node_lp, s, w, ctype, &empty, node);
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);
