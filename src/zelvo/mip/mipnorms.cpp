@@ -12,7 +12,6 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -253,8 +252,8 @@ void mipnorms_delete(MipNormsRecord *r, int32_t fr, int32_t lr, int32_t fc, int3
 int mipnorms_save(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec) {
   mipnorms_free(env, rec);
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
-  const int32_t dp = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
-  const int32_t pp = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
+  const int32_t dp = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
+  const int32_t pp = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
   int st = 0;
   if ((force || dp == 2 || dp == 3) && ouris_has_dnorms(lp)) {
     int32_t len = 0;
