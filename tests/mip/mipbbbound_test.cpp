@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/rowcopy_check.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -110,9 +112,11 @@ TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
 // its bounds bit for bit, a column named twice takes its entries in list
 // order, statuses follow bounds that go infinite, and the warm solve from
 // the kept basis reaches the optimum of a cold one.
-TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
-  // max x1 + ... + x30 over three rows with mixed signs; x in [0, 4].
-  const int n = 30;
+// max x1 + ... + x30 over three rows with mixed signs; x in [0, 4] (enough
+// columns that a few fixings keep the simplex working data).
+constexpr int kThreeRowCols = 30;
+void load_three_rows(ZLVENVptr handle, ZLVLPptr lp) {
+  const int n = kThreeRowCols;
   std::vector<double> obj(n, -1.0), lb(n, 0.0), ub(n, 4.0), rhs = {40, 30, 35};
   std::vector<char> sense = {'L', 'L', 'L'};
   std::vector<int> beg, cnt, ind;
@@ -128,9 +132,27 @@ TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
   }
   ASSERT_EQ(ZLVcopylp(handle, lp, n, 3, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
                       val.data(), lb.data(), ub.data(), nullptr),
-            0)
-      << errors;
+            0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+}
+
+// The optimum of a cold solve of a copy of lp.
+double cold_objective(ZLVENVptr handle, ZLVLPptr lp) {
+  int s = 0;
+  ZLVLPptr fresh = ZLVcloneprob(handle, lp, &s);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  EXPECT_EQ(ZLVlpopt(handle, fresh), 0);
+  double z = 0;
+  EXPECT_EQ(ZLVgetobjval(handle, fresh, &z), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+  ZLVfreeprob(handle, &fresh);
+  return z;
+}
+
+TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
+  const int n = kThreeRowCols;
+  ASSERT_NO_FATAL_FAILURE(load_three_rows(handle, lp));
   struct Case {
     const char *what;
     std::vector<int32_t> cols;
@@ -182,17 +204,78 @@ TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
       }
     }
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
-    double warm = 0, cold = 0;
+    double warm = 0;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
-    int s = 0;
-    ZLVLPptr fresh = ZLVcloneprob(handle, lp, &s);
-    ASSERT_EQ(s, 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
-    ASSERT_EQ(ZLVlpopt(handle, fresh), 0) << errors;
-    ASSERT_EQ(ZLVgetobjval(handle, fresh, &cold), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
-    ZLVfreeprob(handle, &fresh);
-    EXPECT_NEAR(warm, cold, 1e-9);
+    EXPECT_NEAR(warm, cold_objective(handle, lp), 1e-9);
+  }
+}
+
+// Node bounds keep the row-wise copy of the nonbasic columns valid in
+// place, through a bound-change list and through the whole vectors: a
+// column fixed leaves it, one released comes back with its status's sign,
+// one whose bound goes infinite changes sign with its status. The copy
+// then holds what a fresh build holds, and the warm solve over it reaches
+// the optimum of a cold one, also after releasing a column that was fixed
+// when the copy was built.
+TEST_F(NodeBoundTest, LoadsKeepTheRowCopyInPlace) {
+  const int n = kThreeRowCols;
+  ASSERT_NO_FATAL_FAILURE(load_three_rows(handle, lp));
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 2), 0);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> cols;
+    std::vector<char> kinds;
+    std::vector<double> values;
+    bool vectors;  // through mipbb_loadnodebounds
+    bool kept;     // the copy stays valid (else it may be built again)
+  };
+  const Case cases[] = {
+      {"columns fixed", {0, 3, 3}, {'U', 'L', 'U'}, {0, 1, 1}, false, true},
+      {"fixings released", {0, 3}, {'U', 'U'}, {4, 4}, false, true},
+      {"bounds to infinity", {1, 3, 4}, {'L', 'U', 'L'}, {-1e20, 1e20, -1e20}, false, true},
+      {"bounds back", {1, 3, 4}, {'L', 'U', 'L'}, {0, 4, 0}, false, true},
+      {"fixed by the vectors", {5, 6}, {'B', 'B'}, {0, 4}, true, true},
+      {"released by the vectors", {5, 6}, {'L', 'U'}, {0, 4}, true, true},
+      {"column 8 fixed", {8}, {'B'}, {4}, false, true},
+      {"released, fixed at the build", {8}, {'L'}, {0}, false, false},
+  };
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    if (!c.kept) {
+      // A copy built while column 8 is fixed.
+      ASSERT_EQ(lp->simplex->icol[8], 2);
+      price_rowcopy_invalidate(env, lp);
+      ASSERT_EQ(price_rowcopy_build(env, lp), 0);
+    }
+    ASSERT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+    if (c.vectors) {
+      std::vector<double> lo(lp->lpdata->lb, lp->lpdata->lb + n), up(lp->lpdata->ub, lp->lpdata->ub + n);
+      up.push_back(1.0);
+      for (size_t k = 0; k < c.cols.size(); ++k) {
+        if (c.kinds[k] != 'U') lo[size_t(c.cols[k])] = c.values[k];
+        if (c.kinds[k] != 'L') up[size_t(c.cols[k])] = c.values[k];
+      }
+      mipbb_loadnodebounds(env, lp, 0, lo.data(), up.data());
+    } else {
+      BoundChangeList l{};
+      std::vector<int32_t> cols = c.cols;
+      std::vector<char> kinds = c.kinds;
+      std::vector<double> values = c.values;
+      mipbdchg_wrap(&l, int32_t(cols.size()), cols.data(), kinds.data(), values.data());
+      l.count = int32_t(cols.size());
+      ASSERT_EQ(mipbb_changebounds(env, lp, &l), 0);
+    }
+    // Without room of its own the column takes the room of basic columns
+    // in its rows, or the copy is left to be built again.
+    if (c.kept) EXPECT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+    EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
+    double warm = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
+    EXPECT_NEAR(warm, cold_objective(handle, lp), 1e-9);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mip/miptest.h"
+#include "support/rowcopy_check.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -15,6 +16,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/simplex/price.h"
 
 namespace {
 
@@ -260,6 +262,29 @@ TEST_F(LpBoundsTest, FixedBookkeepingAndBatchPath) {
   EXPECT_EQ(w->valid, 0);
   EXPECT_NE(ZLVdualopt(handle, lp), 1001);
   EXPECT_EQ(ZLVgetstat(handle, lp), 3);
+}
+
+// The row-wise copy of the nonbasic columns follows a fixing and a release
+// in place. The release here meets a column still marked fixed after its
+// bounds were written back straight into the LP (as a heuristic's lifted
+// fixing leaves it): it comes back into the copy.
+TEST_F(LpBoundsTest, RowCopyFollowsFixingAndRelease) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+  ASSERT_NE(lp->solution->icol[0], 1);
+  const int32_t col = 0;
+  const char fix = 'B', raise = 'L';
+  const double three = 3, zero = 0;
+  miputil_chgbds_lp(env, lp, 1, &col, &fix, &three, nullptr);
+  EXPECT_EQ(lp->simplex->icol[0], 2);
+  EXPECT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+  EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
+  lp->lpdata->lb[0] = 0;
+  lp->lpdata->ub[0] = 10;
+  miputil_chgbds_lp(env, lp, 1, &col, &raise, &zero, nullptr);
+  EXPECT_EQ(lp->simplex->icol[0], 0);
+  EXPECT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+  EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
 }
 
 TEST_F(LpBoundsTest, SingleBoundSetters) {

@@ -11,6 +11,7 @@
 
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/dualopt.h"
@@ -165,6 +166,61 @@ TEST(RowCopy, FullCopyIgnoresColumnMaintenance) {
   price_rowcopy_flip_column(t.lp, 1, clk);
   price_rowcopy_append_column(t.lp, 1100, clk);
   EXPECT_EQ(row_entries(c, 0), before);
+}
+
+// A column left out of the copy as fixed has no room of its own in its
+// rows. Put back, it takes the room of basic columns there; where a row has
+// none the copy is invalidated instead of leaving the column out, and the
+// next build holds it.
+TEST(RowCopy, AppendWithoutRoomInvalidatesTheCopy) {
+  for (const bool slacks_basic : {true, false}) {
+    SCOPED_TRACE(slacks_basic ? "room of the basic slacks" : "no room");
+    Lp t = small();
+    if (!slacks_basic)
+      for (int32_t j = t.S(); j < t.N(); ++j) t.stat()[j] = 0;
+    t.lp->simplex->icol[1] = kPriceMarkExcluded;
+    t.lp->simplex->counter[kPriceActiveNnzCounter] -= 2;
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    RowwiseMatrix *c = t.lp->rowwise;
+    ASSERT_EQ(price_rowcopy_kind(c), 0);
+    t.lp->simplex->icol[1] = kPriceMarkNone;
+    t.lp->simplex->counter[kPriceActiveNnzCounter] += 2;
+    price_rowcopy_append_column(t.lp, 1, detmt_dummy_clock());
+    EXPECT_EQ(price_rowcopy_kind(c), slacks_basic ? 0 : -1);
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_entries(t.lp->rowwise, r), expected_kind0(t, r)) << r;
+  }
+}
+
+// Marking the columns again from the bounds keeps a valid copy only while
+// the set of fixed columns stays: a column fixed or released behind the
+// simplex's back (bounds written straight into the LP) leaves the copy to
+// be built again, after which it matches the marks.
+TEST(RowCopy, NewFixedMarksInvalidateTheCopy) {
+  Lp t = small();
+  LpData *d = t.lp->lpdata;
+  struct Step {
+    const char *what;
+    double lb1, ub1;
+    bool keeps;
+  };
+  const Step steps[] = {
+      {"same bounds", 0, 10, true},
+      {"column fixed", 3, 3, false},
+      {"still fixed elsewhere", 4, 4, true},
+      {"released", 0, 10, false},
+  };
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(price_rowcopy_kind(t.lp->rowwise), 0);
+    d->lb[1] = s.lb1;
+    d->ub[1] = s.ub1;
+    ASSERT_EQ(simputil_mark_columns(t.env, t.lp), 0);
+    EXPECT_EQ(price_rowcopy_kind(t.lp->rowwise), s.keeps ? 0 : -1);
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_entries(t.lp->rowwise, r), expected_kind0(t, r)) << r;
+  }
 }
 
 TEST(RowCopy, CloneAndCopyReproduceTheCopy) {

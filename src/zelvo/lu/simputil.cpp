@@ -21,6 +21,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/primopt.h"
 
 void simputil_raise_markowitz(double *x) {
@@ -229,7 +230,11 @@ int32_t simputil_find_or_add_artificial(ZLVENV *env, ZLVLP *lp, int32_t row, Det
 // ---- Bounds check -------------------------------------------------------------------
 
 
-int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts) {
+namespace {
+
+// The bounds check; with moved, marks holds the previous marks and *moved
+// counts the columns whose fixed mark (2) comes or goes.
+int check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts, int64_t *moved) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   // A valid simplex work record already holds the marks of these bounds.
   if (ouris_has_simplex_work(lp)) return 0;
@@ -288,7 +293,10 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
     }
     // The marks array of the simplex work covers the internal columns;
     // artificial columns behind them are fixed at zero and never priced.
-    if (marks != nullptr && j < d->icols) marks[j] = mark;
+    if (marks != nullptr && j < d->icols) {
+      if (moved != nullptr && (marks[j] == 2) != (mark == 2)) ++*moved;
+      marks[j] = mark;
+    }
     work += 2;
   }
   detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work);
@@ -297,12 +305,21 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
   return st;
 }
 
+}  // namespace
+
+int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts) {
+  return check_bounds(env, lp, marks, counts, nullptr);
+}
+
 int simputil_mark_columns(ZLVENV *env, ZLVLP *lp) {
   SimplexWork *sw = lp->simplex;
-  for (int32_t j = 0; j < lp->lpdata->icols; ++j) sw->icol[j] = 0;
+  // Every mark is written again; a column whose fixed mark comes or goes
+  // changes the row-wise copy, which leaves fixed columns out.
   sw->valid = 0;
   SimpBoundsCounts counts{};
-  const int st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  int64_t moved = 0;
+  const int st = check_bounds(env, lp, sw->icol, &counts, &moved);
+  if (moved > 0) price_rowcopy_invalidate(env, lp);
   sw->counter[0] = counts.fixed_cols;
   sw->counter[1] = counts.free_cols;
   sw->counter[2] = counts.entries;

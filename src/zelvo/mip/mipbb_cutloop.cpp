@@ -32,10 +32,9 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
-
-int32_t ipar(ZLVENV *env, int id, int32_t fallback) { return zlvparams_int_or(env, id, fallback); }
 
 constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
 
@@ -149,14 +148,14 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   const int qcp = ouris_is_qcp(lp) ? 1 : 0;
   // The thread's Benders record when the search runs on a Benders master.
   w->benders = zlvbenders_worker_record(env, outer);
-  const bool shared_ctx = ipar(env, 2135, 0) < 2 && w->benders == nullptr;
+  const bool shared_ctx = simparam::int_or<2135>(env, 0) < 2 && w->benders == nullptr;
   callback_call_info_hook(env, 16);
 
   const int32_t row_limit = qcp ? 2100000000 : state->budgets.row_limit;
-  const int32_t fc = ipar(env, ZLV_PARAM_FLOWCOVERS, 0), mir = ipar(env, ZLV_PARAM_MIRCUTS, 0);
+  const int32_t fc = simparam::int_or<ZLV_PARAM_FLOWCOVERS>(env, 0), mir = simparam::int_or<ZLV_PARAM_MIRCUTS>(env, 0);
   const int32_t flowmir = fc == 2 && mir == 2 ? 3 : fc == 2 ? 1 : 2;
-  const int64_t cp = zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0);
-  const int32_t nc = ipar(env, ZLV_PARAM_NODECUTS, 0);
+  const int64_t cp = simparam::long_or<ZLV_PARAM_CUTPASS>(env, 0);
+  const int32_t nc = simparam::int_or<ZLV_PARAM_NODECUTS>(env, 0);
   const MipCutSettings &cs = state->cuts;
 
   uint32_t mask = 0, automask = 0;
@@ -212,7 +211,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (tier1 && global_pending > 0) mipbb_autocut_due(w, state->cut_failures, 22, &mask, &automask);
       if (table_pending > 0) mask |= bit(16);
     }
-    if (ipar(env, 2113, 0) != 0 && lp->solnpool != nullptr && lp->solnpool->count > 0) {
+    if (simparam::int_or<2113>(env, 0) != 0 && lp->solnpool != nullptr && lp->solnpool->count > 0) {
       mask |= bit(17);
       automask |= bit(17);
     }
@@ -234,8 +233,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     mipbbusr_fillctx(&own_ctx, env, outer, lp, state, node, pair, slot);
     cbctx = &own_ctx;
   }
-  const int64_t each = zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000);
-  const int32_t agglim = ipar(env, ZLV_PARAM_AGGCUTLIM, 3);
+  const int64_t each = simparam::long_or<ZLV_PARAM_EACHCUTLIM>(env, 2100000000);
+  const int32_t agglim = simparam::int_or<ZLV_PARAM_AGGCUTLIM>(env, 3);
   int st = 0;
   int exit_flag = 0, pruned = 0;
   int32_t round = 0;

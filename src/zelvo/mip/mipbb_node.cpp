@@ -56,6 +56,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, d
   if (beta <= 0) return false;
   if (child->depth > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
   const bool bb = rule == 1;
-  const bool long_dives = bb && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 0 && w->dive_nodes > 200 * w->dives;
+  const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
   bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
   if (jump) w->dives_at_jump = w->dives;
   const double z = mipbb_incumbent_objective(s);
@@ -563,8 +564,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const uint64_t tick0 = detmt_env_clock(env)->count;
   // The worker environment's pricing rules come back as they were at entry
   // whatever the node's solves and heuristics set.
-  const int32_t ppricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
-  const int32_t dpricing = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
+  const int32_t ppricing = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
+  const int32_t dpricing = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
   // The limits of the batch; on a team a new incumbent or too many open
   // nodes of the worker end the dive as well, so that the worker shares
   // them at its next synchronisation.
@@ -592,7 +593,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // it, not entered by diving, left its cut loop fractional; that node's
   // LP point is the reference point of the cuts.
   const int32_t proof_setting = s->cuts.cover_mir;
-  const bool proof_on = proof_setting > 1 || (proof_setting >= 0 && zlvparams_int_or(env, 2135, 0) > 1);
+  const bool proof_on = proof_setting > 1 || (proof_setting >= 0 && simparam::int_or<2135>(env, 0) > 1);
   bool proof_next = false, dived_in = true;
   std::vector<double> proof_x;
   // Loads a node taken from the store or chosen by the node callback into
@@ -670,7 +671,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Node presolve before the node LP; a node whose box holds no point of
     // the rows and clauses is done without an LP solve.
-    const bool node_presolve = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0) >= 0;
+    const bool node_presolve = simparam::int_or<ZLV_PARAM_PRESLVND>(env, 0) >= 0;
     presolved_key = -1;
     // Companion-LP tightening first, when the node problem carries one.
     if (mipqload_companion_lp(node_lp) != nullptr) {
@@ -775,7 +776,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // fractional point while they at least halve its violation.
     for (int32_t r = 0, added = 1; outer_approx && st == 0 && eval == kEvalBranch && added > 0 && r < 10; ++r) {
       const double v = mipsocpoa_max_violation(lp, w->x);
-      if (v <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
+      if (v <= simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
       oa_frac_last = v;
       st = mipsocpoa_separate(env, s, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, nullptr, &added, nullptr,
                               nullptr);
@@ -1057,7 +1058,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // The periodic node heuristics: every 10th node of the worker at
     // frequency 0, every k-th at k, never at -1. They leave the node LP as
     // they found it; a solution may cut the node off.
-    if (eval == kEvalBranch && w->heur_freq != -1 && zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) != 0.0 &&
+    if (eval == kEvalBranch && w->heur_freq != -1 && simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0) != 0.0 &&
         w->heur_depth == 0) {
       const int64_t k = w->nodes_processed;
       const int64_t every = w->heur_freq == 0 ? 10 : w->heur_freq;
@@ -1090,8 +1091,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (cut) continue;
     }
     // Local branching around an incumbent this node found.
-    if (eval == kEvalBranch && w->heur_depth == 0 && zlvparams_int_or(env, ZLV_PARAM_LBHEUR, 0) == 1 &&
-        zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0.0 && ouris_has_qconstraints(lp) == 0 &&
+    if (eval == kEvalBranch && w->heur_depth == 0 && simparam::int_or<ZLV_PARAM_LBHEUR>(env, 0) == 1 &&
+        simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0) > 0.0 && ouris_has_qconstraints(lp) == 0 &&
         (sos == nullptr || sos->count == 0) &&
         (lp->lpdata->indset == nullptr || lp->lpdata->indset->count == 0) && s->incumbent != nullptr &&
         mipincum_get_update_count(s->incumbent) > updates_at_start) {
@@ -1135,8 +1136,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
-    const int32_t rcfix = zlvparams_int_or(env, 2091, 1);
-    if (rcfix > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
+    const int32_t rcfix = simparam::int_or<2091>(env, 1);
+    if (rcfix > 0 && simparam::int_or<2112>(env, 1) != 0) {
       const double c = mipbb_cutoff_locked(env, s);
       if (mipbb_incumbent_objective(s) < 1e75 || std::fabs(c) < 1e74) {
         st = miprcfix_node(env, node_lp, s, nullptr, ctype, w, c - obj);
@@ -1188,7 +1189,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   mipbb_setworkerslot(w, nullptr);
-  if (zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0) != ppricing) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, ppricing);
-  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) != dpricing) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpricing);
+  if (simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0) != ppricing) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, ppricing);
+  if (simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0) != dpricing) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpricing);
   return st;
 }

@@ -19,6 +19,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvlock.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ bool gap_closed(ZLVENV *env, MipSearchState *state, double b) { return mipbb_bou
 
 void mipbb_push_polish_limits(ZLVENV *env, MipSearchState *state) {
   if (state == nullptr || !solution_or_status(state)) return;
-  callback_limits_tighten(env, zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERTIME, 1e75),
-                          zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERDETTIME, 1e75));
+  callback_limits_tighten(env, simparam::dbl_or<ZLV_PARAM_POLISHAFTERTIME>(env, 1e75),
+                          simparam::dbl_or<ZLV_PARAM_POLISHAFTERDETTIME>(env, 1e75));
 }
 
 void mipbb_restore_time_limits(ZLVENV *env) {
-  callback_limits_replace(env, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
-                          zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
+  callback_limits_replace(env, simparam::dbl_or<ZLV_PARAM_TILIM>(env, 1e75),
+                          simparam::dbl_or<ZLV_PARAM_DETTILIM>(env, 1e75));
 }
 
 int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx, int cbarg, double extra_bytes) {
@@ -93,16 +94,16 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
 
   // The incumbent store holds the search's copies of hidden 2113 and 2115.
   const MipIncumbentStore *store = state->incumbent;
-  const int32_t h2113 = store != nullptr ? store->node_report_mode : zlvparams_int_or(env, 2113, 0);
-  const int32_t h2115 = store != nullptr ? store->relaxed_cutoff_on : zlvparams_int_or(env, 2115, 0);
+  const int32_t h2113 = store != nullptr ? store->node_report_mode : simparam::int_or<2113>(env, 0);
+  const int32_t h2115 = store != nullptr ? store->relaxed_cutoff_on : simparam::int_or<2115>(env, 0);
   if (h2113 >= 0 && h2115 == 0 && gap_closed(env, state, b)) {
     double b2 = glb;
     if (state->tracker != nullptr) b2 = std::fmax(b2, mipzbest_get_bound(state->tracker));
     if (b2 != b && b2 < 1e75 && !gap_closed(env, state, b2)) return -5;
     if (b2 >= 1e75) return has_solution(state) ? 101 : 103;
     if (phase == 2) {
-      const bool inf = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) >= 1e75 &&
-                       zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) >= 1e75;
+      const bool inf = simparam::dbl_or<ZLV_PARAM_SOLNPOOLGAP>(env, 1e75) >= 1e75 &&
+                       simparam::dbl_or<ZLV_PARAM_SOLNPOOLAGAP>(env, 1e75) >= 1e75;
       return inf ? 129 : 130;
     }
     // A cutoff raised by the barrier's accuracy above the incumbent is
@@ -138,8 +139,8 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
   }
   if (any && lp != nullptr && state->incumbent != nullptr && !zlvmultiobj_is_multiobj(lp)) {
     const int32_t sense = lp->lpdata != nullptr ? lp->lpdata->objsen : 1;
-    const double stop = sense >= 0 ? zlvparams_dbl_or(env, ZLV_PARAM_LOWEROBJSTOP, -1e75)
-                                   : zlvparams_dbl_or(env, ZLV_PARAM_UPPEROBJSTOP, 1e75);
+    const double stop = sense >= 0 ? simparam::dbl_or<ZLV_PARAM_LOWEROBJSTOP>(env, -1e75)
+                                   : simparam::dbl_or<ZLV_PARAM_UPPEROBJSTOP>(env, 1e75);
     const bool none = sense >= 0 ? stop <= -1e75 : stop >= 1e75;
     // The store keeps the objective in minimisation form.
     if (!none && mipincum_get_objval(state->incumbent) - double(sense) * stop <= 0) return 113;

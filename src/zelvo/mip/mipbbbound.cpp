@@ -15,6 +15,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -131,6 +132,11 @@ class NodeBoundLoad {
     const bool keep_stat = ouris_has_factor(lp_) != 0 || ouris_has_simplex_solution(lp_) != 0;
     solstat_ = keep_stat && lp_->solution != nullptr ? lp_->solution->icol : nullptr;
     cstat_ = ouris_has_basis(lp_) && lp_->basis != nullptr ? lp_->basis->cstat : nullptr;
+    // The row-wise copy of nonbasic, unfixed columns (negated at their
+    // upper bound) follows in place while the working data and statuses
+    // it was built from do, and no rows are hidden in it.
+    inplace_ = lp_->rowwise != nullptr && price_rowcopy_kind(lp_->rowwise) == 0 && w_ != nullptr &&
+               solstat_ != nullptr && disable_is_active(lp_) == 0;
   }
 
   double scaled_bound(double v, int32_t j) const { return scaled(v, cs_, j); }
@@ -144,12 +150,18 @@ class NodeBoundLoad {
     free_delta_ += int64_t(is_free) - int64_t(was_free);
     const bool fixed = u - l < 1e-10;
     if (fixed && cs_ != nullptr && ub - lb >= 1e-10) unscale_ = true;
+    const bool nonbasic = !basic(j);
+    bool appended = false;
     if (w_ != nullptr) {
       if (u - l < -1e-10) {
         w_->valid = 0;
         w_->valid2 = 0;
         w_ = nullptr;
+        inplace_ = false;
       } else if (fixed && w_->icol[j] != 2) {
+        // Out of the simplex: out of the row copy first, while its mark
+        // still shows it there.
+        if (inplace_ && nonbasic) price_rowcopy_remove_column(lp_, j, detmt_env_clock(env_));
         w_->icol[j] = 2;
         fixed_delta_ += 1;
         nz_delta_ -= d_->matcnt[j];
@@ -159,12 +171,18 @@ class NodeBoundLoad {
         fixed_delta_ -= 1;
         nz_delta_ += d_->matcnt[j];
         w_->valid2 = 0;
+        appended = nonbasic;
       }
     }
-    if (!basic(j)) {
+    if (nonbasic) {
+      const int32_t before = solstat_ != nullptr ? solstat_[j] : -1;
       if (solstat_ != nullptr) settle_status(&solstat_[j], l, u);
       if (cstat_ != nullptr) settle_status(&cstat_[j], l, u);
+      if (inplace_ && !appended && w_->icol[j] != 2 && (before == 2) != (solstat_[j] == 2))
+        price_rowcopy_flip_column(lp_, j, detmt_env_clock(env_));
     }
+    // Back in the simplex with its settled status.
+    if (inplace_ && appended) price_rowcopy_append_column(lp_, j, detmt_env_clock(env_));
     drop_superbasic(lp_, j);
     d_->lb[j] = l;
     d_->ub[j] = u;
@@ -184,11 +202,11 @@ class NodeBoundLoad {
     bool rows = false;
     if (nrows > 0) (void)equalities(env_, lp_, nrows, ub, true, &rows);
     // The last solution's status and the data derived from the bounds go;
-    // the basis and its factor stay for the warm start; the row copy is
-    // built again by the next solve.
+    // the basis and its factor stay for the warm start. A row copy that
+    // could not follow in place is built again by the next solve.
     if (changed_) {
       freezer_invalidate(env_, lp_, 5);
-      price_rowcopy_invalidate(env_, lp_);
+      if (!inplace_) price_rowcopy_invalidate(env_, lp_);
     }
     if (unscale_) {
       load_prepare_for_change(env_, lp_);
@@ -208,7 +226,7 @@ class NodeBoundLoad {
   const double *cs_;
   SimplexWork *w_ = nullptr;
   int32_t *solstat_ = nullptr, *cstat_ = nullptr;
-  bool changed_ = false, unscale_ = false;
+  bool inplace_ = false, changed_ = false, unscale_ = false;
   int64_t free_delta_ = 0, fixed_delta_ = 0, nz_delta_ = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ bool sos_violated_by_bounds(const SosRecord *r, int32_t k, const LpData *d) {
 }
 
 bool gap_closed(ZLVENV *env, double incumbent, double b) {
-  const double abs_gap = zlvparams_dbl_or(env, ZLV_PARAM_EPAGAP, 1e-6);
-  const double rel_gap = zlvparams_dbl_or(env, ZLV_PARAM_EPGAP, 1e-4);
+  const double abs_gap = simparam::dbl_or<ZLV_PARAM_EPAGAP>(env, 1e-6);
+  const double rel_gap = simparam::dbl_or<ZLV_PARAM_EPGAP>(env, 1e-4);
   const double g = incumbent - b;
   if (g <= abs_gap * (1 + 1e-13)) return true;
   if (g <= rel_gap * (std::fabs(incumbent) + 1e-10)) return true;
-  const double pa = zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0);
-  const double pr = zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPGAP, 0);
+  const double pa = simparam::dbl_or<ZLV_PARAM_POLISHAFTEREPAGAP>(env, 0);
+  const double pr = simparam::dbl_or<ZLV_PARAM_POLISHAFTEREPGAP>(env, 0);
   if (pa > 0 && g <= pa * (1 + 1e-13)) return true;
   if (pr > 0 && g <= pr * (std::fabs(incumbent) + 1e-10)) return true;
   return false;
@@ -191,9 +192,9 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *md,
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
   const MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
   // The store holds the search's copies of hidden 2113, 2115 and 2112.
-  const int32_t pool = s != nullptr ? s->node_report_mode : zlvparams_int_or(env, 2113, 0);
-  const int32_t relaxed = s != nullptr ? s->relaxed_cutoff_on : zlvparams_int_or(env, 2115, 0);
-  const int32_t h2112 = s != nullptr ? s->incumbent_prunes : zlvparams_int_or(env, 2112, 1);
+  const int32_t pool = s != nullptr ? s->node_report_mode : simparam::int_or<2113>(env, 0);
+  const int32_t relaxed = s != nullptr ? s->relaxed_cutoff_on : simparam::int_or<2115>(env, 0);
+  const int32_t h2112 = s != nullptr ? s->incumbent_prunes : simparam::int_or<2112>(env, 1);
   const bool has = store_has_solution(s);
   if (pool == 0 && relaxed == 0) {
     if (has) {
@@ -205,14 +206,14 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
     return 1;
   }
   if (pool > 0 &&
-      (zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) < 1e75 ||
-       zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75) &&
+      (simparam::dbl_or<ZLV_PARAM_SOLNPOOLGAP>(env, 1e75) < 1e75 ||
+       simparam::dbl_or<ZLV_PARAM_SOLNPOOLAGAP>(env, 1e75) < 1e75) &&
       has) {
     // Relaxed cutoff: incumbent plus the smaller gap tolerance, capped by
     // the initial cutoff.
     const double inc = s->record->solution.objective;
-    const double ag = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75);
-    const double rg = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) * std::fabs(inc);
+    const double ag = simparam::dbl_or<ZLV_PARAM_SOLNPOOLAGAP>(env, 1e75);
+    const double rg = simparam::dbl_or<ZLV_PARAM_SOLNPOOLGAP>(env, 1e75) * std::fabs(inc);
     double rc = inc + std::min(ag, rg) + 1e-10 * std::max(1.0, std::fabs(inc));
     if (rc > s->record->initial_cutoff) rc = s->record->initial_cutoff;
     if (b > rc) return 0;
@@ -232,7 +233,7 @@ double mipbb_store_prune_locked(ZLVENV *env, MipSearchState *state) {
 int mipbb_integral_divides(ZLVENV *env, MipSearchState *state, const ZLVLP *lp, const MipWorkerContext *w,
                            const char *ctype) {
   if (lp == nullptr || lp->lpdata == nullptr || w == nullptr || ctype == nullptr) return 0;
-  if (zlvparams_int_or(env, 2112, 1) != 0 || zlvparams_int_or(env, 2113, 0) <= 0) return 0;
+  if (simparam::int_or<2112>(env, 1) != 0 || simparam::int_or<2113>(env, 0) <= 0) return 0;
   if (!mipbb_bound_is_open(env, state, w->node_obj)) return 0;
   const LpData *d = lp->lpdata;
   for (int32_t j = 0; j < d->cols; ++j)

@@ -24,6 +24,7 @@
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -577,7 +578,7 @@ void mipnodel_free(ZLVENV *env, MipNodeList **list, MipSearchState *state) {
   mipnodel_pendingfree(env, l);
   if (l->main_heap != nullptr) {
     pheap64_clear(l->main_heap);
-    const int display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 0);
+    const int display = simparam::int_or<ZLV_PARAM_MIPDISPLAY>(env, 0);
     double started = zeit_wallclock();
     bool reported = false;
     int64_t freed = 0;
@@ -836,9 +837,9 @@ Pick decide(ZLVENV *env, MipSearchState *state, int usethird, bool third_b) {
   if (mipnodel_size(l) == 0) return p;
   const bool bb_turn = s->rule == 2 && s->bb_interval > 0 && s->selections % s->bb_interval == 0;
   if (!bb_turn) {
-    const int h2112 = zlvparams_int_or(env, 2112, 1);
-    const int h2113 = zlvparams_int_or(env, 2113, 0);
-    const int h2114 = zlvparams_int_or(env, 2114, 0);
+    const int h2112 = simparam::int_or<2112>(env, 1);
+    const int h2113 = simparam::int_or<2113>(env, 0);
+    const int h2114 = simparam::int_or<2114>(env, 0);
     const MipIncumbentStore *inc = state->incumbent;
     const MipNode *top = l->slots[mipnodel_top(l)].node;
     bool skip = false;

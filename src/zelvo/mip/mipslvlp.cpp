@@ -22,6 +22,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -47,7 +48,6 @@ constexpr Config kConfigs[9] = {{2, ZLV_PARAM_DPRIIND, 5},  {2, ZLV_PARAM_DPRIIN
 uint64_t clock_now(ZLVENV *env) { return detmt_env_clock(env)->count; }
 
 int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
-double dp(ZLVENV *env, int id) { return zlvparams_dbl_or(env, id, 0.0); }
 
 // Cutoff of the search, read under the incumbent store's lock: the
 // initial cutoff when the store does not prune by the incumbent, the
@@ -57,7 +57,7 @@ double read_cutoff(ZLVENV *env, MipSearchState *state) {
   if (s == nullptr || s->record == nullptr) return 1e75;
   if (s->lock != nullptr) mip_rwlock_rdlock_timed(env, s->lock);
   double c = s->incumbent_prunes != 0 ? s->record->cutoff : s->record->initial_cutoff;
-  if (ip(env, kHiddenCutoffMode) == 3 && s->incumbent_prunes != 0 && s->record->solution.objective < 1e75)
+  if (simparam::int_or<kHiddenCutoffMode>(env, 0) == 3 && s->incumbent_prunes != 0 && s->record->solution.objective < 1e75)
     c = s->record->solution.objective;
   if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
   return c;
@@ -86,34 +86,41 @@ int64_t barrier_its(ZLVENV *env, ZLVLP *lp) {
   return st == 0 && n > 0 ? n : 0;
 }
 
-// Saved integer, long and double parameters restored by the destructor.
+// Saved integer, long and double parameter Id, put back by the destructor
+// when the call changed it.
+template <int Id>
 struct SavedInt {
   ZLVENV *env;
-  int id;
   int32_t value;
-  SavedInt(ZLVENV *e, int i) : env(e), id(i), value(ip(e, i)) {}
-  ~SavedInt() { mipslvlp_setint_raw(env, id, value); }
+  explicit SavedInt(ZLVENV *e) : env(e), value(simparam::int_or<Id>(e, 0)) {}
+  ~SavedInt() {
+    if (simparam::int_or<Id>(env, 0) != value) mipslvlp_setint_raw(env, Id, value);
+  }
 };
+template <int Id>
 struct SavedDbl {
   ZLVENV *env;
-  int id;
   double value;
-  SavedDbl(ZLVENV *e, int i) : env(e), id(i), value(dp(e, i)) {}
-  ~SavedDbl() { zlvparams_set_dbl(env, id, value); }
+  explicit SavedDbl(ZLVENV *e) : env(e), value(simparam::dbl_or<Id>(e, 0.0)) {}
+  ~SavedDbl() {
+    if (!(simparam::dbl_or<Id>(env, 0.0) == value)) zlvparams_set_dbl(env, Id, value);
+  }
 };
+template <int Id>
 struct SavedLong {
   ZLVENV *env;
-  int id;
   int64_t value;
-  SavedLong(ZLVENV *e, int i) : env(e), id(i), value(zlvparams_long_or(e, i, 0)) {}
-  ~SavedLong() { zlvparams_set_long(env, id, value); }
+  explicit SavedLong(ZLVENV *e) : env(e), value(simparam::long_or<Id>(e, 0)) {}
+  ~SavedLong() {
+    if (simparam::long_or<Id>(env, 0) != value) zlvparams_set_long(env, Id, value);
+  }
 };
 
 void set_qcp_params(ZLVENV *env) {
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
-  zlvparams_set_int(env, ZLV_PARAM_REDUCE, ip(env, ZLV_PARAM_REDUCE) | 1);
-  if (dp(env, kHiddenQcpTol) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
+  zlvparams_set_int(env, ZLV_PARAM_REDUCE, simparam::int_or<ZLV_PARAM_REDUCE>(env, 0) | 1);
+  if (simparam::dbl_or<kHiddenQcpTol>(env, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
   zlvparams_set_int(env, kHiddenQcp3030, 1);
   zlvparams_set_int(env, kHiddenQcp3015, 3);
 }
@@ -128,13 +135,16 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
   switch (method) {
     case 0:
       if (qcp) {
-        SavedInt a(env, ZLV_PARAM_ADVIND), p(env, ZLV_PARAM_PREIND), r(env, ZLV_PARAM_REDUCE),
-            h30(env, kHiddenQcp3030), h15(env, kHiddenQcp3015);
-        SavedDbl h32(env, kHiddenQcpTol);
+        SavedInt<ZLV_PARAM_ADVIND> a(env);
+        SavedInt<ZLV_PARAM_PREIND> p(env);
+        SavedInt<ZLV_PARAM_REDUCE> r(env);
+        SavedInt<kHiddenQcp3030> h30(env);
+        SavedInt<kHiddenQcp3015> h15(env);
+        SavedDbl<kHiddenQcpTol> h32(env);
         set_qcp_params(env);
         st = stubs_hybbaropt(env, lp, nullptr, 0);
       } else if (lp->nodeqcp != nullptr) {
-        SavedInt m(env, ZLV_PARAM_LPMETHOD);
+        SavedInt<ZLV_PARAM_LPMETHOD> m(env);
         zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 2);
         st = stubs_lpopt(env, lp, nullptr);
         if (st > 0) st = -st;
@@ -145,10 +155,10 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
         if (st == 0 && has_solution(env, lp)) *k = simplex_its(env, lp);
         return st;
       } else {
-        SavedInt m(env, ZLV_PARAM_LPMETHOD);
-        SavedDbl h(env, kHiddenAutoLp);
+        SavedInt<ZLV_PARAM_LPMETHOD> m(env);
+        SavedDbl<kHiddenAutoLp> h(env);
         zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 0);
-        if (zlvparams_is_default_dbl(env, kHiddenAutoLp, dp(env, kHiddenAutoLp)))
+        if (zlvparams_is_default_dbl(env, kHiddenAutoLp, simparam::dbl_or<kHiddenAutoLp>(env, 0.0)))
           zlvparams_set_dbl(env, kHiddenAutoLp, 1.0);
         st = stubs_lpopt(env, lp, nullptr);
       }
@@ -167,28 +177,31 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
       if (st == 0 && has_solution(env, lp)) *k = simplex_its(env, lp);
       return st;
     case 4: {
-      if (ouris_has_basis(lp) && !qcp && ip(env, ZLV_PARAM_ADVIND) != 0) {
+      if (ouris_has_basis(lp) && !qcp && simparam::int_or<ZLV_PARAM_ADVIND>(env, 0) != 0) {
         {
-          SavedLong it(env, ZLV_PARAM_ITLIM);
+          SavedLong<ZLV_PARAM_ITLIM> it(env);
           zlvparams_set_long(env, ZLV_PARAM_ITLIM, 1);
           st = stubs_dualopt(env, lp, nullptr);
         }
         if (st != 0 || optimal_status(lp->solstat)) return st;
       }
-      const int32_t soltype = ip(env, ZLV_PARAM_SOLUTIONTYPE);
-      SavedInt cross(env, ZLV_PARAM_BARCROSSALG);
-      SavedInt a(env, ZLV_PARAM_ADVIND), p(env, ZLV_PARAM_PREIND), r(env, ZLV_PARAM_REDUCE),
-          h30(env, kHiddenQcp3030), h15(env, kHiddenQcp3015);
-      SavedDbl h32(env, kHiddenQcpTol);
+      const int32_t soltype = simparam::int_or<ZLV_PARAM_SOLUTIONTYPE>(env, 0);
+      SavedInt<ZLV_PARAM_BARCROSSALG> cross(env);
+      SavedInt<ZLV_PARAM_ADVIND> a(env);
+      SavedInt<ZLV_PARAM_PREIND> p(env);
+      SavedInt<ZLV_PARAM_REDUCE> r(env);
+      SavedInt<kHiddenQcp3030> h30(env);
+      SavedInt<kHiddenQcp3015> h15(env);
+      SavedDbl<kHiddenQcpTol> h32(env);
       if (qcp) set_qcp_params(env);
-      if (qp && ip(env, ZLV_PARAM_BARCROSSALG) == 0) zlvparams_set_int(env, ZLV_PARAM_BARCROSSALG, 1);
+      if (qp && simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) == 0) zlvparams_set_int(env, ZLV_PARAM_BARCROSSALG, 1);
       st = stubs_hybbaropt(env, lp, nullptr, 0);
       *k = barrier_its(env, lp);
       const int s = lp->solstat;
       if (st == 0 && s != 13 && s != 11 && s != 25 && !qcp && lp->nodeqcp == nullptr && soltype != 2 &&
           !ouris_has_basis(lp)) {
         zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-        st = ip(env, ZLV_PARAM_BARCROSSALG) == 1 ? stubs_primopt(env, lp, nullptr)
+        st = simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) == 1 ? stubs_primopt(env, lp, nullptr)
                                                  : stubs_dualopt(env, lp, nullptr);
       }
       return st;
@@ -248,7 +261,7 @@ int mipslvlp_chooseconfig(ZLVENV *env, const MipSearchState *st, const MipWorker
                           int last, double *avg, double prior, double *best) {
   int win = -1, alt = -1;
   double ws = 1e75, as = 1e75;
-  const bool memory = ip(env, ZLV_PARAM_MEMORYEMPHASIS) != 0;
+  const bool memory = simparam::int_or<ZLV_PARAM_MEMORYEMPHASIS>(env, 0) != 0;
   for (int c = first < 0 ? 0 : first; c <= last && c <= 8; ++c) {
     const Config &k = kConfigs[c];
     if (w != nullptr && !w->auto_subalg && k.method != w->node_alg) continue;
@@ -286,9 +299,12 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
   double c = 1e75;
   {
     // Parameters restored on every exit (destructors run in reverse order).
-    SavedInt pre(env, ZLV_PARAM_PREIND), adv(env, ZLV_PARAM_ADVIND), red(env, ZLV_PARAM_REDUCE);
-    SavedDbl lo(env, ZLV_PARAM_OBJLLIM), up(env, ZLV_PARAM_OBJULIM);
-    SavedLong itlim(env, ZLV_PARAM_ITLIM);
+    SavedInt<ZLV_PARAM_PREIND> pre(env);
+    SavedInt<ZLV_PARAM_ADVIND> adv(env);
+    SavedInt<ZLV_PARAM_REDUCE> red(env);
+    SavedDbl<ZLV_PARAM_OBJLLIM> lo(env);
+    SavedDbl<ZLV_PARAM_OBJULIM> up(env);
+    SavedLong<ZLV_PARAM_ITLIM> itlim(env);
     profile(env, 2);
     c = read_cutoff(env, state);
     if (outcome != nullptr) *outcome = {0, -1};
@@ -301,7 +317,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
       }
     }
     bool solved_before = optimal_status(lp->solstat) && has_solution(env, lp);
-    if (!solved_before && ip(env, kHiddenFixedInt) != 0 && ctype != nullptr) {
+    if (!solved_before && simparam::int_or<kHiddenFixedInt>(env, 0) != 0 && ctype != nullptr) {
       const LpData *d = lp->lpdata;
       uint64_t work = 0;
       for (int32_t j = 0; j < d->cols; ++j) {
@@ -320,7 +336,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
         zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, c);
       else
         zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -c);
-      if (ip(env, kHiddenNoAdvance) != 0) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+      if (simparam::int_or<kHiddenNoAdvance>(env, 0) != 0) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
       // The application's solve callback may solve the LP itself.
       bool cb_solved = false;
       if (mipbbusr_has(w, MIPCB_SLOT_SOLVE)) {
@@ -346,8 +362,8 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
       }
       const bool qcp = ouris_is_qcp(lp) != 0;
       if (!cb_solved && qcp &&
-          !(method == 0 || (method == 4 && ip(env, ZLV_PARAM_BARCROSSALG) != 1 &&
-                            ip(env, ZLV_PARAM_BARCROSSALG) != 2))) {
+          !(method == 0 || (method == 4 && simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) != 1 &&
+                            simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) != 2))) {
         code = 1031;
         goto exit;
       }
@@ -357,9 +373,9 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
         if (iterations != nullptr) *iterations += k;
         preutil_free_presolve(env, lp);
         const int s = lp->solstat;
-        if (s == 4 && ip(env, ZLV_PARAM_REDUCE) >= 2 && code == 0) {
-          zlvparams_set_int(env, ZLV_PARAM_REDUCE, ip(env, ZLV_PARAM_REDUCE) - 2);
-        } else if (s == 2 && ip(env, kHiddenNoAdvance) != 0 && ip(env, ZLV_PARAM_PREIND) != 0 && code == 0) {
+        if (s == 4 && simparam::int_or<ZLV_PARAM_REDUCE>(env, 0) >= 2 && code == 0) {
+          zlvparams_set_int(env, ZLV_PARAM_REDUCE, simparam::int_or<ZLV_PARAM_REDUCE>(env, 0) - 2);
+        } else if (s == 2 && simparam::int_or<kHiddenNoAdvance>(env, 0) != 0 && simparam::int_or<ZLV_PARAM_PREIND>(env, 0) != 0 && code == 0) {
           zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
         } else if (s == 2 && method != 1 && !qcp) {
           method = 1;
@@ -422,7 +438,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
           if (code == 0) *objective = obj * sense;
         }
         if (code == 0 && (s == 2 || s == 4 || s == 21)) *objective = -1e37;
-      } else if (objective != nullptr && ip(env, kHiddenCutoffMode) != 0 && (s == 12 || s == 22)) {
+      } else if (objective != nullptr && simparam::int_or<kHiddenCutoffMode>(env, 0) != 0 && (s == 12 || s == 22)) {
         *objective = c;
       }
     }
@@ -442,7 +458,7 @@ int mipslvlp_adaptivesolve(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDat
   if (state == nullptr || w == nullptr)
     return mipslvlp_solvenodelp(env, state, lp, mipdata, runctx, ctype, 2, outcome, iterations, ticks,
                                 objective, x);
-  SavedDbl dettilim(env, ZLV_PARAM_DETTILIM);
+  SavedDbl<ZLV_PARAM_DETTILIM> dettilim(env);
   const bool pnorms = ouris_has_pnorms(lp) != 0;
   const bool dnorms = ouris_has_dnorms(lp) != 0;
   const uint64_t t0 = clock_now(env);
@@ -462,7 +478,7 @@ int mipslvlp_adaptivesolve(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDat
   int first = -1, last = -1;
   bool trial = false;
   if (w->auto_subalg) {
-    if (ouris_is_qcp(lp) || ip(env, kHiddenFixedInt) != 0 || A >= 1e75 || A < 200) {
+    if (ouris_is_qcp(lp) || simparam::int_or<kHiddenFixedInt>(env, 0) != 0 || A >= 1e75 || A < 200) {
       first = 0;
       last = 3;
     } else {

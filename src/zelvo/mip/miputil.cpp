@@ -405,6 +405,12 @@ bool is_basic(const LpSide &s, int32_t j) {
   return s.cstat != nullptr && s.cstat[j] == 1;
 }
 
+// Basic in the statuses the row copy was built on: the solution's.
+bool in_copy_basic(const ZLVLP *lp, const LpSide &s, int32_t j) {
+  if (lp->solution != nullptr && lp->solution->icol != nullptr) return lp->solution->icol[j] == 1;
+  return is_basic(s, j);
+}
+
 void drop_superbasic(ZLVLP *lp, int32_t j) {
   if (lp->solution == nullptr) return;
   IndexValueList *l = &lp->solution->plist;
@@ -513,13 +519,14 @@ void chgbds_plain(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, con
         break;
       }
       if (w->icol[j] == kMarkFixed && gap > kTiny) {
-        if (!is_basic(s, j)) price_rowcopy_append_column(lp, j, clock);
+        // Back in the simplex first: the copy takes only unmarked columns.
         w->icol[j] = 0;
+        if (!in_copy_basic(lp, s, j)) price_rowcopy_append_column(lp, j, clock);
         w->counter[kWorkFixedCols] -= 1;
         w->counter[kWorkNonfixedNz] += d->matcnt[j];
         w->valid2 = 0;
       } else if (w->icol[j] != kMarkFixed && gap <= kTiny) {
-        if (!is_basic(s, j)) {
+        if (!in_copy_basic(lp, s, j)) {
           if (batch)
             marker[j] = 1;
           else

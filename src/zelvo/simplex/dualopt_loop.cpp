@@ -19,6 +19,7 @@
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/simparam.h"
 
 using namespace pricecore;
 using namespace dualcore;
@@ -40,7 +41,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
   SimplexWork *sw = lp->simplex;
   SolutionRecord *s = lp->solution;
   DetClock *clock = clock_of(env);
-  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t display = simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1);
   LegacyCallbackFunc callback = nullptr;
   void *handle = nullptr;
   if (env != nullptr) callback_getlpcallbackfunc(env, &callback, &handle);
@@ -62,7 +63,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     if (s->lscalar[0] >= sw->iter_limit || (aborted != nullptr && *aborted != 0) || answer != 0 || term != 0)
       break;
     // The superbasic push once per phase, right after a refactorisation.
-    if (lp->factor != nullptr && lp->factor->updates == 0 && zlvparams_int_or(env, 1054, 2) > 2 &&
+    if (lp->factor != nullptr && lp->factor->updates == 0 && simparam::int_or<1054>(env, 2) > 2 &&
         w->stop_in_phase1 == 0 && dopivot_last_phase(lp) < w->phase) {
       dopivot_set_last_phase(lp, w->phase);
       const int ps = dopivot_dual(env, lp, timer);
@@ -75,7 +76,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     if (w->phase == 2 && s->dlist.count == 0 && s->plist.count == 0 && (s->dscalar[0] + offset) * sense > sw->obj_limit) {
       // The status 3 of an infeasible end stands.
       if (lp->solstat == 3) return 0;
-      if (zlvparams_int_or(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp)) {
+      if (simparam::int_or<1017>(env, 0) > 0 && dualopt_tolerances_intact(env, lp)) {
         set_status(lp, 12, 0, 1);
         return 0;
       }
@@ -102,8 +103,8 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
       adapted = refactors;
       adapted_phase = w->phase;
     }
-    int64_t interval = 0;
-    if (zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 && s->lscalar[0] > 0 &&
+    const int64_t interval = simparam::long_or<1004>(env, 0);
+    if (interval > 0 && s->lscalar[0] > 0 &&
         s->lscalar[0] % interval == 0)
       simputil_write_basis_file(env, lp, 'x');
     // The periodic report of the caller's timer.
@@ -121,7 +122,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     last_phase = w->phase;
   }
   if (term >= 1000) return term;
-  if ((zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp)) &&
+  if ((simparam::int_or<1017>(env, 0) == 0 || !dualopt_tolerances_intact(env, lp)) &&
       (has_updates(lp) || s->lscalar[0] == start_iters)) {
     const int st = dualopt_refactor(env, lp);
     if (st != 0) {

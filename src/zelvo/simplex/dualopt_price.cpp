@@ -18,6 +18,7 @@
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/simparam.h"
 
 using namespace pricecore;
 using namespace dualcore;
@@ -49,9 +50,9 @@ int32_t dualopt_tolerances_intact(ZLVENV *env, ZLVLP *lp) {
   const DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
   const SimplexWork *sw = lp != nullptr ? lp->simplex : nullptr;
   if (w == nullptr || sw == nullptr) return 0;
-  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  const double epmrk = zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, 0.01);
+  const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
+  const double epopt = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
+  const double epmrk = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
   if (w->infeas_threshold > eprhs) return 0;
   if (sw->markowitz > epmrk + 1e-10) return 0;
   return w->tol_primal <= eprhs + 1e-10 && w->tol_dual <= epopt + 1e-10 ? 1 : 0;
@@ -82,7 +83,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
   {
     const bool updated = lp->factor != nullptr && lp->factor->updates > 0;
     bool cleared = false;
-    if (zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||
+    if (simparam::int_or<1017>(env, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||
         w->rejections || w->phase == 1) {
       if (updated) {
         st = dualopt_refactor(env, lp);

@@ -38,6 +38,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/zlvsift.h"
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
@@ -172,7 +173,7 @@ int objective_limit(Run &r, double limit, int *code) {
   if (w->phase != 2 || s->dlist.count > 0 || s->plist.count > 0) return 0;
   if (!((s->dscalar[0] + offset) * sense > limit)) return 0;
   if (lp->solstat == 3) return 1;
-  if (zlvparams_int_or(r.env, 1017, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
+  if (simparam::int_or<1017>(r.env, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
     set_status(lp, 12, 0, 1);
     return 1;
   }
@@ -224,10 +225,10 @@ int start_solve(Run &r) {
   if (st != 0) return st;
   // Start basis: the advanced start of the optimiser drivers when there is
   // one to take, otherwise the slack basis.
-  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  const bool advanced = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 &&
                         (ouris_has_basis(lp) || (ouris_has_simplex_solution(lp) && lp->factor != nullptr));
   r.cold = lp->factor == nullptr &&
-           (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0 ||
+           (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) == 0 ||
             !(ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)));
   // Start basis from the dispatcher: the previous solution or the stored
   // start when ADVIND allows them, else the dual crash basis, else the
@@ -240,7 +241,7 @@ int start_solve(Run &r) {
                            ouris_has_simplex_solution(lp) && lp->factor != nullptr && lp->factor->valid &&
                            lp->factor->m == d->rows;
   const int64_t factors_before = sw->refactor_count;
-  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
+  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
   if (st != 0) return st;
   s->basic_costs_set = 0;
   // A factor the start-basis builder has just made of the start basis is
@@ -281,7 +282,7 @@ int start_solve(Run &r) {
     }
   }
   r.started = true;
-  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
+  if (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
       ouris_has_basis_values(lp)) {
     // A primal-dual start goes through the dual crossover first.
     if (r.aborted != 0) {
@@ -337,7 +338,7 @@ int dual_start(Run &r) {
   dprice_invalidate(w);
   if (r.starts == 0 && w->weighted != nullptr) {
     int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
+    sdsprice_init_norms(env, lp, &ns, simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
     if (ns != 0) return ns;
   }
   progress_init(&w->progress, env, lp);
@@ -359,7 +360,7 @@ int push_step(Run &r) {
   DualSimplexWork *w = lp->dual;
   const bool fresh = lp->factor != nullptr && lp->factor->updates == 0;
   if (fresh && dopivot_last_phase(lp) < w->phase) {
-    const int32_t p1054 = zlvparams_int_or(env, 1054, 2);
+    const int32_t p1054 = simparam::int_or<1054>(env, 2);
     if (p1054 > 2 || (p1054 > 1 && r.cold)) {
       const bool pending = w->pricing == 6 && w->standard != nullptr;
       dopivot_set_last_phase(lp, w->phase);
@@ -390,7 +391,7 @@ int push_step(Run &r) {
     r.norm_recompute = false;
     sdprice_invalidate_norms(lp);
     int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
+    sdsprice_init_norms(env, lp, &ns, simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
     if (ns != 0) return ns;
   }
   return 0;
@@ -432,8 +433,8 @@ int main_loop(Run &r) {
       adapted_refactors = refactors;
       adapted_phase = w->phase;
     }
-    int64_t interval = 0;
-    if (zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 && iterations(lp) > 0 &&
+    const int64_t interval = simparam::long_or<1004>(env, 0);
+    if (interval > 0 && iterations(lp) > 0 &&
         iterations(lp) % interval == 0)
       simputil_write_basis_file(env, lp, 'x');
     // The periodic report of the caller's timer.
@@ -453,7 +454,7 @@ int main_loop(Run &r) {
   }
   // After leaving the loop: fresh basic values for the finish.
   if (is_error(term)) return term;
-  if (!(zlvparams_int_or(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
+  if (!(simparam::int_or<1017>(env, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
     if (has_updates(lp) || iterations(lp) == r.counters[0]) {
       const int st = dualopt_refactor(env, lp);
       if (st != 0) {
@@ -520,7 +521,7 @@ int choose_cleanup(Run &r) {
   SolutionRecord *s = lp->solution;
   const LpData *d = lp->lpdata;
   if (lp->factor == nullptr || !lp->factor->valid ||
-      (zlvparams_int_or(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp) && has_updates(lp))) {
+      (simparam::int_or<1017>(env, 0) > 0 && dualopt_tolerances_intact(env, lp) && has_updates(lp))) {
     const int st = dualopt_refactor(env, lp);
     if (st != 0 && st != 9002) return -1;
   }
@@ -620,7 +621,7 @@ int remove_perturbation(Run &r, int *result) {
   // No more shifts once the true costs are back.
   w->perturb.shift_limit = 0;
   int run_cleanup = 0;
-  const int32_t p1096 = zlvparams_int_or(env, 1096, 0);
+  const int32_t p1096 = simparam::int_or<1096>(env, 0);
   if (before == 1 && !r.cleanup_ruled_out && p1096 != -1) {
     if (p1096 == 1) {
       run_cleanup = 1;
@@ -719,10 +720,10 @@ void final_values(Run &r, int result) {
   } else if (!r.loop_ran) {
     dualopt_recompute_basic(lp, r.clock);
   }
-  if (lp->solstat == 12 && zlvparams_int_or(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
-  if (zlvparams_int_or(env, 1017, 0) < 2 && has_updates(lp))
+  if (lp->solstat == 12 && simparam::int_or<1017>(env, 0) == 2) zlvparams_set_int(env, 1017, 1);
+  if (simparam::int_or<1017>(env, 0) < 2 && has_updates(lp))
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
-  const bool zero_only = zlvparams_int_or(env, 1017, 0) > 1 && dualopt_tolerances_intact(env, lp);
+  const bool zero_only = simparam::int_or<1017>(env, 0) > 1 && dualopt_tolerances_intact(env, lp);
   dualopt_reduced_costs(lp, solution_redcost(s), zero_only ? 1 : 0, r.clock);
   if (!zero_only) {
     if (lp->solstat == 1)
@@ -773,7 +774,7 @@ int unscaled_resolve(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
-  if (zlvparams_int_or(env, 1017, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
+  if (simparam::int_or<1017>(env, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
       r.retry_mode != 0 || !ouris_is_scaled(lp) || lp->solution == nullptr || w == nullptr)
     return 0;
   double kappa = 1e75;
@@ -840,8 +841,8 @@ void dualopt_reduced_costs(ZLVLP *lp, double *values, int32_t zero_only, DetCloc
 int32_t dualopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
   DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
   if (w == nullptr || retries == nullptr || *retries != 0 || is_error(code)) return 0;
-  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
+  const double epopt = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
   const bool loose2 = lp->solstat == 2 && w->tol_phase1 > 1e-7;
   const bool loose1 = lp->solstat == 1 && (w->tol_primal > eprhs || w->tol_dual > epopt);
   if (!loose1 && !loose2) return 0;
@@ -877,15 +878,15 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.unscaled_ok = unscaled_ok;
   r.extended = extended;
   // Parameters, the LP callback and the random seed.
-  r.saved_advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
-  r.scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
+  r.saved_advind = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
+  r.scaind = simparam::int_or<ZLV_PARAM_SCAIND>(env, 0);
   r.scaling = r.scaind;
-  r.perind = zlvparams_int_or(env, ZLV_PARAM_PERIND, 0);
-  r.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  r.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  r.saved_1017 = zlvparams_int_or(env, 1017, 0);
-  r.saved_1137 = zlvparams_int_or(env, 1137, 0);
-  r.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  r.perind = simparam::int_or<ZLV_PARAM_PERIND>(env, 0);
+  r.eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
+  r.epopt = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
+  r.saved_1017 = simparam::int_or<1017>(env, 0);
+  r.saved_1137 = simparam::int_or<1137>(env, 0);
+  r.display = simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1);
   // A problem carrying orbit maps is solved folded first; the dual solve
   // goes on from the unfolded values as its advanced start.
   if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || r.saved_advind == 0)) {
@@ -982,7 +983,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     final_values(r, result);
     // Quality of the final solution.
     if (!is_error(result) && lp->solstat != 0 &&
-        !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
+        !(simparam::int_or<1017>(env, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
       simputil_max_infeasibilities(env, lp);
     restore_fixed(r);
     // The unscaled re-solve, and the scaled one after it failed.
@@ -1020,10 +1021,8 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     dualopt_free_work(env, lp);
     load_free_simplex_arrays(env, lp);
     lu_free_any(env, lp);
-    if (simputil_store_basis(env, lp, nullptr) == 0) {
-      int64_t interval = 0;
-      if (zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) simputil_write_basis_file(env, lp, 'X');
-    }
+    if (simputil_store_basis(env, lp, nullptr) == 0 && simparam::long_or<1004>(env, 0) != 0)
+      simputil_write_basis_file(env, lp, 'X');
   }
   if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
   // A crossover that was stopped left its point in the basis record: it

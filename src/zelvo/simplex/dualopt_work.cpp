@@ -21,6 +21,7 @@
 #include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/siftprice.h"
+#include "zelvo/simplex/simparam.h"
 
 using namespace pricecore;
 
@@ -61,7 +62,7 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   char *bias_block = base + fixed_bytes();
   const int64_t bsize = bias_size(m);
   char *heap_block = bias_block + round16(uint64_t(bsize));
-  const int32_t off = zlvparams_int_or(env, 1054, 1) == 0 ? 1 : 0;
+  const int32_t off = simparam::int_or<1054>(env, 1) == 0 ? 1 : 0;
   bias_attach(&w->bias, bias_block, m, m, d->cols, off, clock_of(env));
   dheap_attach(&w->col_heap, heap_block, n, nullptr);
   w->col_heap.mode = 2;
@@ -78,7 +79,7 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   w->tol_ratio = 0.0;
   perturb_init(&w->perturb, env);
   progress_init(&w->progress, env, lp);
-  w->flip_mode = zlvparams_int_or(env, 1051, -1);
+  w->flip_mode = simparam::int_or<1051>(env, -1);
   w->flips.count = 0;
   w->work_m.count = 0;
   w->advanced = 0;
@@ -107,7 +108,7 @@ void flip_decision(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w) {
   int32_t setting = w->flip_mode;
   // A basis, or start values alone, on the problem.
   const BasisRecord *b = lp->basis;
-  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && b != nullptr &&
+  const bool advanced = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 && b != nullptr &&
                         ((b->cstat != nullptr && b->rstat != nullptr) || b->x != nullptr ||
                          b->rowval != nullptr || b->dj != nullptr || b->pi != nullptr);
   if (setting == -1 && advanced) setting = 0;
@@ -232,26 +233,26 @@ void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   if (s != nullptr) {
-    s->iter_limit = zlvparams_long_or(env, ZLV_PARAM_ITLIM, 9223372036800000000LL);
+    s->iter_limit = simparam::long_or<ZLV_PARAM_ITLIM>(env, 9223372036800000000LL);
     s->rows = m;
-    s->time_limit = zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75);
-    s->sing_tol = zlvparams_dbl_or(env, ZLV_PARAM_SINGTOL, 1e-11);
-    const int32_t singlim = zlvparams_int_or(env, ZLV_PARAM_SINGLIM, 10);
+    s->time_limit = simparam::dbl_or<ZLV_PARAM_TILIM>(env, 1e75);
+    s->sing_tol = simparam::dbl_or<ZLV_PARAM_SINGTOL>(env, 1e-11);
+    const int32_t singlim = simparam::int_or<ZLV_PARAM_SINGLIM>(env, 10);
     s->sing_limit = singlim;
     s->repair_count = 0;
     const int32_t k = m <= 9 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
     s->repair_passes = (singlim != 0 && k >= singlim) ? (k < singlim - 1 ? k : singlim - 1) : k;
-    s->obj_limit = d->objsen == -1 ? -zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, -1e75) : zlvparams_dbl_or(env, ZLV_PARAM_OBJULIM, 1e75);
+    s->obj_limit = d->objsen == -1 ? -simparam::dbl_or<ZLV_PARAM_OBJLLIM>(env, -1e75) : simparam::dbl_or<ZLV_PARAM_OBJULIM>(env, 1e75);
   }
   if (w == nullptr) return;
-  w->tol_primal = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  w->tol_dual = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  w->tol_primal = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
+  w->tol_dual = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
   const double cap = d->tol[1];
   const double t = (cap > 0.0 && cap < w->tol_dual) ? cap : w->tol_dual;
   w->tol_ratio_bound = t;
   w->tol_ratio = t;
   w->advanced = (lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr &&
-                 zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0)
+                 simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0)
                     ? 1
                     : 0;
   w->pricing = mode;

@@ -27,6 +27,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ namespace {
 // duals after basis updates; the reduced problem's duals are then solved
 // afresh from its basic costs, pi = B^-T c_B.
 void refresh_reduced_duals(ZLVENV *env, ZLVLP *red) {
-  if (zlvparams_int_or(env, 1017, 0) < 1 || !ouris_has_simplex_solution(red)) return;
+  if (simparam::int_or<1017>(env, 0) < 1 || !ouris_has_simplex_solution(red)) return;
   LuFactor *f = red->factor;
   SolutionRecord *s = red->solution;
   if (f == nullptr || f->updates <= 0 || solution_duals(s) == nullptr || solution_basiccost(s) == nullptr)
@@ -45,26 +46,26 @@ void refresh_reduced_duals(ZLVENV *env, ZLVLP *red) {
   });
 }
 
-// Parameters the entry changes for the call and restores on every exit.
+// Parameters the entry changes for the call and restores on every exit
+// (those the call changed).
 struct SavedParams {
   ZLVENV *env;
-  int32_t advind = 0, perind = 0, preind = 0, folding = 0, p1043 = 0, p1137 = 0;
-  explicit SavedParams(ZLVENV *e) : env(e) {
-    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
-    zlvparams_get_int(env, ZLV_PARAM_PERIND, &perind);
-    zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
-    zlvparams_get_int(env, ZLV_PARAM_FOLDING, &folding);
-    zlvparams_get_int(env, 1043, &p1043);
-    zlvparams_get_int(env, 1137, &p1137);
-  }
+  int32_t advind = simparam::int_or<ZLV_PARAM_ADVIND>(env, 0), perind = simparam::int_or<ZLV_PARAM_PERIND>(env, 0),
+          preind = simparam::int_or<ZLV_PARAM_PREIND>(env, 0), folding = simparam::int_or<ZLV_PARAM_FOLDING>(env, 0),
+          p1043 = simparam::int_or<1043>(env, 0), p1137 = simparam::int_or<1137>(env, 0);
+  explicit SavedParams(ZLVENV *e) : env(e) {}
   ~SavedParams() {
     if (!ouris_is_env(env)) return;
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
-    zlvparams_set_int(env, ZLV_PARAM_PERIND, perind);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
-    zlvparams_set_int(env, ZLV_PARAM_FOLDING, folding);
-    zlvparams_set_int(env, 1043, p1043);
-    zlvparams_set_int(env, 1137, p1137);
+    restore<ZLV_PARAM_ADVIND>(advind);
+    restore<ZLV_PARAM_PERIND>(perind);
+    restore<ZLV_PARAM_PREIND>(preind);
+    restore<ZLV_PARAM_FOLDING>(folding);
+    restore<1043>(p1043);
+    restore<1137>(p1137);
+  }
+  template <int Id>
+  void restore(int32_t v) {
+    if (simparam::int_or<Id>(env, 0) != v) zlvparams_set_int(env, Id, v);
   }
 };
 
@@ -123,7 +124,7 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
   int32_t unscaled_ok = 1;
   if (method == kLpsolveDual)
     return dualopt_run(env, lp, counters[0], counters[1], counters[2], nullptr,
-                       zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), markowitz, aborted,
+                       simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0), markowitz, aborted,
                        &unscaled_ok, extended);
   if (method == kLpsolvePrimal)
     return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
@@ -139,13 +140,12 @@ void add_further_counters(const ZLVLP *lp, int64_t *sums) {
 }
 
 int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
-  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0);
-  const int32_t predual = zlvparams_int_or(env, ZLV_PARAM_PREDUAL, 0);
+  const int32_t advind = simparam::int_or<ZLV_PARAM_ADVIND>(env, 0);
+  const int32_t predual = simparam::int_or<ZLV_PARAM_PREDUAL>(env, 0);
   // Markowitz threshold: EPMRK, 0.9 under numerical emphasis while EPMRK
   // keeps its default.
-  double markowitz = 0.01;
-  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
-  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
+  double markowitz = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
+  if (simparam::int_or<ZLV_PARAM_NUMERICALEMPHASIS>(env, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
   bool presolve = true;
   if (advind == 0) {
     if (lp->factor != nullptr) lu_free_any(env, lp);
@@ -153,7 +153,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
     const ZLVLP *red = lp->presolve->presolved;
     const int32_t key = ouris_has_basis_record(lp) || ouris_has_basis_record(red) ? 2100000000 : method;
     if (!ouris_presolve_matches_params(env, lp, key) ||
-        zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) == 0)
+        simparam::int_or<ZLV_PARAM_PREIND>(env, 1) == 0)
       preutil_free_presolve(env, lp);
   }
   if (method == kLpsolveBenders) {
@@ -170,12 +170,12 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       presolve = false;
     }
   }
-  if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) == 0) presolve = false;
-  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) == 0) zlvparams_set_int(env, 1043, 0);
+  if (simparam::int_or<ZLV_PARAM_PREIND>(env, 1) == 0) presolve = false;
+  if (simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 0) == 0) zlvparams_set_int(env, 1043, 0);
   int64_t counters[3] = {0, 0, 0};
   int64_t further[4] = {0, 0, 0, 0};
   int32_t aborted = 0, extended = 0;
-  int32_t primal_pricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  int32_t primal_pricing = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
   bool postsolved = false;
   int st = 0;
   if (presolve) {
@@ -206,7 +206,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       ZLVLP *red = ps->presolved;
       bool basic = true;
       if (red != nullptr) {
-        if (zlvparams_int_or(env, 1041, 0) != 0 && mbaserw_load_restart(env, red, method) == 0)
+        if (simparam::int_or<1041>(env, 0) != 0 && mbaserw_load_restart(env, red, method) == 0)
           zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
         // A dual presolved problem swaps the engines.
         int32_t m2 = method;
@@ -214,15 +214,15 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         const int64_t zero[3] = {0, 0, 0};
         // The full LP's large arrays may be held compressed while the
         // reduced problem is solved (never for relaxations of the search).
-        const int32_t h1066 = zlvparams_int_or(env, 1066, 0);
+        const int32_t h1066 = simparam::int_or<1066>(env, 0);
         const bool compress =
-            (h1066 == 1 || (h1066 == 0 && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0)) &&
+            (h1066 == 1 || (h1066 == 0 && simparam::int_or<ZLV_PARAM_MEMORYEMPHASIS>(env, 0) != 0)) &&
             lp->probtype != ZLV_PROB_NODELP && lp->probtype != ZLV_PROB_NODEQP &&
             lp->probtype != ZLV_PROB_NODEQCP;
         LpCompression comp;
         lpcomp_init(&comp);
         if (compress) lpcomp_compress(env, lp, &comp);
-        st = engine(env, red, m2, zero, 0, 0, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
+        st = engine(env, red, m2, zero, 0, 0, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0),
                     &markowitz);
         if (st == 0) refresh_reduced_duals(env, red);
         // The clean-up solve factors in the precision the reduced one ended in.
@@ -239,13 +239,13 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         aborted = red->solstat == 13 ? 1 : 0;
         basic = ouris_has_simplex_basis(red) != 0;
         if (red->solution != nullptr) {
-          if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
+          if (simparam::int_or<1137>(env, 0) == 0) zlvparams_set_int(env, 1137, -1);
           for (int k = 0; k < 3; ++k) counters[k] = red->solution->lscalar[k];
           add_further_counters(red, further);
           // A reduced solve without a basis under solution type 2 carries
           // its values back without statuses.
           if (!basic && method != kLpsolveBenders &&
-              zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2 && load_set_solution(env, lp, 4) == 0 &&
+              simparam::int_or<ZLV_PARAM_SOLUTIONTYPE>(env, 0) == 2 && load_set_solution(env, lp, 4) == 0 &&
               unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION) == 0) {
             lp->solution->available = red->solution->available;
             for (int k = 0; k < 10; ++k) lp->solution->lscalar[k] = red->solution->lscalar[k];
@@ -275,8 +275,8 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       }
     }
   }
-  if (!postsolved && zlvparams_int_or(env, 1041, 0) != 0 &&
-      !(zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) != 0 &&
+  if (!postsolved && simparam::int_or<1041>(env, 0) != 0 &&
+      !(simparam::int_or<ZLV_PARAM_ADVIND>(env, 0) != 0 &&
         (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
       mbaserw_load_restart(env, lp, 1) == 0)
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);

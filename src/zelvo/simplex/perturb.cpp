@@ -14,6 +14,7 @@
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/simparam.h"
 
 using namespace pricecore;
 
@@ -35,7 +36,7 @@ void next_size(PerturbState *s) {
 
 }  // namespace
 
-bool perturb_display(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) != 0; }
+bool perturb_display(ZLVENV *env) { return simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 0) != 0; }
 
 void perturb_say(ZLVENV *env, const char *text) {
   if (env_results_channel(env) != nullptr) message_printf(env, env_results_channel(env), "%s", text);

@@ -24,6 +24,7 @@
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/ratio_primal.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -55,7 +56,7 @@ struct RatioSettings {
     shift_limit = perturb->shift_limit;
     rec->longstep = 0;
     rec->pivot_tol = 1e-8;
-    rec->tol = stubs_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+    rec->tol = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
     perturb->shift_limit = 0;
   }
   ~RatioSettings() {
@@ -187,7 +188,7 @@ int pivot_list_entry(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count,
   const int32_t limit = rows ? lp->lpdata->rows : lp->lpdata->cols;
   if (count < 0 || count > limit) return 1003;
   if (count > 0 && list == nullptr) return 1004;
-  if (count == 0 && zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0) {
+  if (count == 0 && simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1) != 0) {
     message_printf(env, env_warning_channel(env), "%s", empty_warning);
     *done = true;
     return 0;

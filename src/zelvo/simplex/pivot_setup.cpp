@@ -34,6 +34,7 @@
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -71,7 +72,7 @@ int ensure_records(ZLVENV *env, ZLVLP *lp) {
   if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
   if (st == 0 && lp->simplex == nullptr) {
     st = load_set_simplex_data(env, lp, 8, 0.0);
-    if (st == 0) lp->simplex->markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
+    if (st == 0) lp->simplex->markowitz = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
   }
   if (st == 0 && !ouris_has_simplex_solution(lp)) {
     st = load_set_solution(env, lp, 10);
@@ -157,9 +158,9 @@ bool primal_fits(const ZLVLP *lp) {
 
 int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
-  const int32_t dpri = stubs_int_param(env, ZLV_PARAM_DPRIIND, 0);
-  const int32_t ppri = stubs_int_param(env, ZLV_PARAM_PPRIIND, 0);
-  const int32_t adv = stubs_int_param(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t dpri = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
+  const int32_t ppri = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
+  const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
   FactorModeHold hold(env, !scaled);
   const SolutionRecord *s0 = lp->solution;
   const bool rebuild = !(s0 != nullptr && s0->available && simplex_method(s0->method) &&
@@ -171,7 +172,7 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
       const int st = load_build_column_ends(env, lp);
       if (st != 0) return st;
     }
-    load_scale(env, lp, stubs_int_param(env, ZLV_PARAM_SCAIND, 0));
+    load_scale(env, lp, simparam::int_or<ZLV_PARAM_SCAIND>(env, 0));
   }
   // A primal run's records continue: its dual work is set up as well.
   const bool continuation = lp->primal != nullptr && lp->primal->partial_pricing != nullptr &&
@@ -215,7 +216,7 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   if (st != 0) return st;
   if (primal && lp->primal->ratio != nullptr) ratio_setup_primal(env, lp->primal->ratio, lp);
   if (dual) {
-    lp->dual->tol_dual = stubs_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+    lp->dual->tol_dual = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
     perturb_init_pivoting(&lp->dual->perturb, 0);
   }
   st = classify_bounds(env, lp);
@@ -314,7 +315,7 @@ int superbas_finish_pivots(ZLVENV *env, ZLVLP *lp) {
 int32_t superbas_primal_infeasible(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
-  double t = stubs_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  double t = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
   int32_t best = kPivotNoVariable;
   const int32_t *head = solution_head(s);
   const double *x = solution_basicval(s);
@@ -348,7 +349,7 @@ int32_t superbas_primal_infeasible(ZLVENV *env, ZLVLP *lp) {
 int32_t superbas_dual_infeasible(ZLVENV *env, ZLVLP *lp, double *worst_out) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
-  const double t = stubs_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double t = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
   double worst = -t;
   int32_t best = -1;
   const int32_t *stat = solution_colstat(s);
@@ -447,12 +448,12 @@ int pivot_fit_columns(ZLVENV *env, ZLVLP *lp) {
   if (lp->dual != nullptr && (lp->dual->ratio == nullptr || lp->dual->ratio->capacity != N)) {
     st = dualopt_init_work(env, lp);
     if (st != 0) return st;
-    dualopt_setup_limits(env, lp, stubs_int_param(env, ZLV_PARAM_DPRIIND, 0));
+    dualopt_setup_limits(env, lp, simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0));
     ratio_setup_dual(env, lp->dual->ratio, lp);
     perturb_init_pivoting(&lp->dual->perturb, 0);
   }
   if (lp->primal != nullptr && !primal_fits(lp)) {
-    const int32_t ppri = stubs_int_param(env, ZLV_PARAM_PPRIIND, 0);
+    const int32_t ppri = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
     st = primopt_setup_cleanup(env, lp, ppri >= -1 && ppri <= 4 ? ppri : 0);
     if (st != 0) return st;
   }

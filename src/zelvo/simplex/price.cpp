@@ -571,10 +571,19 @@ void price_rowcopy_append_column(ZLVLP *lp, int32_t j, DetClock *clock) {
   column_view(lp, j, &v);
   const bool unit = j >= d->wcols;
   const double sign = (!unit && status(lp, j) == 2) ? -1.0 : 1.0;
+  // Rows hold room for the columns not fixed when the copy was built; a
+  // column fixed then has none, and the copy is built again.
+  for (int32_t k = 0; k < v.count; ++k) {
+    const int32_t r = v.indices[k];
+    if (c->row_end[r] >= c->row_start[r + 1]) {
+      c->valid = 0;
+      charge(clock, int64_t(k + 1));
+      return;
+    }
+  }
   for (int32_t k = 0; k < v.count; ++k) {
     const int32_t r = v.indices[k];
     const int64_t p = c->row_end[r];
-    if (p >= c->row_start[r + 1]) continue;  // no room: the column is already there
     c->col[p] = j;
     c->val[p] = sign * v.values[k];
     c->row_end[r] = p + 1;

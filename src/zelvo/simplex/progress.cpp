@@ -16,6 +16,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ void progress_init(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
   const int32_t m = d != nullptr ? d->rows : 0;
   const int32_t method = lp != nullptr && lp->solution != nullptr ? lp->solution->method : 0;
-  int32_t perlim = 0;
-  if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_PERLIM, &perlim);
+  const int32_t perlim = simparam::int_or<ZLV_PARAM_PERLIM>(env, 0);
   if (perlim > 0)
     s->stall_limit = perlim;
   else if (method == 2)
@@ -119,9 +119,7 @@ namespace {
 constexpr int kCapParam[2] = {1050, 1049};
 
 double cap_param(ZLVENV *env, int k) {
-  double v = 1e-6;
-  if (env != nullptr) zlvparams_get_dbl(env, kCapParam[k], &v);
-  return v;
+  return k == 0 ? simparam::dbl_or<kCapParam[0]>(env, 1e-6) : simparam::dbl_or<kCapParam[1]>(env, 1e-6);
 }
 
 }  // namespace

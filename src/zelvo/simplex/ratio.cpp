@@ -16,6 +16,7 @@
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/simparam.h"
 
 using namespace pricecore;
 
@@ -68,7 +69,7 @@ double weight(const ZLVLP *lp, const RatioTest *rec, int32_t pref, int32_t j, bo
 
 // The tolerance factor of the dual tests.
 double tol_factor(ZLVENV *env, const ZLVLP *lp) {
-  const double ep = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double ep = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
   if (lp->dual == nullptr || ep <= 0.0) return 1.0;
   const double f = lp->dual->tol_ratio / ep;
   return f > 1.0 ? f : 1.0;
@@ -257,7 +258,7 @@ namespace {
 
 void setup(ZLVENV *env, RatioTest *rec, ZLVLP *lp, double tol) {
   rec->chosen = -1;
-  rec->prefer_count = zlvparams_int_or(env, 1068, 0) != 0 ? -1 : lp->lpdata->cols;
+  rec->prefer_count = simparam::int_or<1068>(env, 0) != 0 ? -1 : lp->lpdata->cols;
   rec->colcount = lp->lpdata->matcnt;
   rec->pivot_tol = 1e-8;
   rec->tol = tol;
@@ -266,11 +267,11 @@ void setup(ZLVENV *env, RatioTest *rec, ZLVLP *lp, double tol) {
 }  // namespace
 
 void ratio_setup_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
-  setup(env, rec, lp, zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6));
+  setup(env, rec, lp, simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6));
 }
 
 void ratio_setup_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
-  setup(env, rec, lp, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
+  setup(env, rec, lp, simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6));
 }
 
 // ---- Dual phase 2 -----------------------------------------------------------------------

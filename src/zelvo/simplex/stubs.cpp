@@ -32,6 +32,7 @@
 #include "zelvo/presolve/preslvwrite.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/zlvsift.h"
 
 namespace {
@@ -106,13 +107,6 @@ void busy_lower(ZLVLP *lp) {
   if (lp != nullptr) --lp->busy_count;
 }
 
-// ---- Parameters --------------------------------------------------------------
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback = 0) {
-  return stubs_int_param(env, id, fallback);
-}
-double dparam(ZLVENV *env, int id, double fallback) { return stubs_dbl_param(env, id, fallback); }
-
 bool is_root(ZLVENV *env) { return env->worker_nesting == 0; }
 
 bool quad_type(const ZLVLP *lp) { return ouris_is_qp(lp) != 0; }
@@ -126,8 +120,8 @@ bool callback_registered(ZLVLP *lp) {
 template <class Fn>
 int under_limits(ZLVENV *env, Fn fn) {
   LimitFrame frame{};
-  callback_limits_push(env, &frame, dparam(env, ZLV_PARAM_TILIM, 1e75),
-                       dparam(env, ZLV_PARAM_DETTILIM, 1e75));
+  callback_limits_push(env, &frame, simparam::dbl_or<ZLV_PARAM_TILIM>(env, 1e75),
+                       simparam::dbl_or<ZLV_PARAM_DETTILIM>(env, 1e75));
   const int status = fn();
   callback_limits_pop(env);
   return status;
@@ -221,7 +215,7 @@ int run_benders(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 // The decomposition at the root: hidden parameter 2014 saved and restored.
 int benders_region(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  const int32_t saved = iparam(env, kHiddenMipThreads);
+  const int32_t saved = simparam::int_or<kHiddenMipThreads>(env, 0);
   stubs_discard_advanced_start(env, lp);
   const int status =
       run_region(env, lp, par_getmaxthreads(env), RunArgs{timer, 0, run_benders, nullptr});
@@ -229,7 +223,7 @@ int benders_region(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return status;
 }
 
-int benders_strategy(ZLVENV *env) { return iparam(env, ZLV_PARAM_BENDERSSTRATEGY, 0); }
+int benders_strategy(ZLVENV *env) { return simparam::int_or<ZLV_PARAM_BENDERSSTRATEGY>(env, 0); }
 
 // The long annotation naming the decomposition's partition.
 bool has_partition_annotation(const ZLVLP *lp) {
@@ -325,7 +319,7 @@ int stubs_run_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter
 }
 
 int stubs_run_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  const int32_t saved = iparam(env, kHiddenMipThreads);
+  const int32_t saved = simparam::int_or<kHiddenMipThreads>(env, 0);
   const bool entered = stubs_entry_mark(env) != 0;
   if (entered) stubs_set_entry_mark(env, 0);
   int status = api_check_env_lp(env, lp);
@@ -382,8 +376,8 @@ int stubs_solve_lp(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 int stubs_solve_qp(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (stubs_is_multiobj(lp)) return kMultiObjective;
-  if (iparam(env, ZLV_PARAM_OPTIMALITYTARGET) == 3) return stubs_run_mipopt(env, lp, timer);
-  switch (iparam(env, ZLV_PARAM_QPMETHOD)) {
+  if (simparam::int_or<ZLV_PARAM_OPTIMALITYTARGET>(env, 0) == 3) return stubs_run_mipopt(env, lp, timer);
+  switch (simparam::int_or<ZLV_PARAM_QPMETHOD>(env, 0)) {
     case 0:
     case 4: return stubs_run_barrier(env, lp, timer, 0);
     case 1: return stubs_run_primal(env, lp, timer);
@@ -453,8 +447,8 @@ int stubs_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 int stubs_qpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (stubs_is_multiobj(lp)) return kMultiObjective;
-  if (iparam(env, ZLV_PARAM_OPTIMALITYTARGET) == 3) return stubs_mipopt(env, lp, timer);
-  switch (iparam(env, ZLV_PARAM_QPMETHOD)) {
+  if (simparam::int_or<ZLV_PARAM_OPTIMALITYTARGET>(env, 0) == 3) return stubs_mipopt(env, lp, timer);
+  switch (simparam::int_or<ZLV_PARAM_QPMETHOD>(env, 0)) {
     case 0:
     case 4: return stubs_hybbaropt(env, lp, timer, 0);
     case 1: return stubs_primopt(env, lp, timer);
@@ -467,7 +461,7 @@ int stubs_qpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 }
 
 int stubs_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  const int32_t saved = iparam(env, kHiddenMipThreads);
+  const int32_t saved = simparam::int_or<kHiddenMipThreads>(env, 0);
   stubs_discard_advanced_start(env, lp);
   int status = 0;
   if (is_root(env)) {
@@ -489,7 +483,7 @@ int stubs_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 int stubs_bendersopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (is_root(env)) return benders_region(env, lp, timer);
-  const int32_t saved = iparam(env, kHiddenMipThreads);
+  const int32_t saved = simparam::int_or<kHiddenMipThreads>(env, 0);
   stubs_discard_advanced_start(env, lp);
   const int status = run_inline(lp, [&] { return engine_benders(env, lp, timer); });
   zlvparams_set_int(env, kHiddenMipThreads, saved);
@@ -761,9 +755,9 @@ int stubs_tune(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed, 
   // The parallel mode of the run is written for its duration and put back
   // on every path, so a failed or refused tuning run leaves the caller's
   // setting as it was.
-  const int32_t saved_mode = iparam(env, ZLV_PARAM_PARALLELMODE);
+  const int32_t saved_mode = simparam::int_or<ZLV_PARAM_PARALLELMODE>(env, 0);
   zlvparams_set_int(env, ZLV_PARAM_PARALLELMODE, opportunistic ? -1 : 1);
-  const int32_t saved_threads = iparam(env, ZLV_PARAM_THREADS);
+  const int32_t saved_threads = simparam::int_or<ZLV_PARAM_THREADS>(env, 0);
   const int32_t cores = par_core_count(env);
   zlvparams_set_int(env, ZLV_PARAM_THREADS, cores > threads ? cores : threads);
   const int32_t maxthreads = par_getmaxthreads(env);

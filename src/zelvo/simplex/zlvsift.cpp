@@ -23,6 +23,7 @@
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -80,7 +81,6 @@ void restore(ZLVENV *env, const SavedParam &p) {
   else
     put_int(env, p.id, p.i);
 }
-int32_t ip(ZLVENV *env, int id, int32_t fb) { return zlvparams_int_or(env, id, fb); }
 double dp(ZLVENV *env, int id, double fb) { return zlvparams_dbl_or(env, id, fb); }
 
 constexpr int kHiddenDisplay = 1043;
@@ -195,9 +195,9 @@ int classify(ZLVENV *env, SiftState *s, int wstat) {
     case 12: case 21: case 22: return s->phase == 1 ? 0 : 3;
     case 11: case 25: return 3;
     default:
-      if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) > 0 && s->full_lp->owner == nullptr)
+      if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) > 0 && s->full_lp->owner == nullptr)
         message_printf(env, results(env), "%s", "Failure to solve work LP\n");
-      if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) > 0 && s->full_lp->owner == s->full_lp)
+      if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) > 0 && s->full_lp->owner == s->full_lp)
         message_printf(env, results(env), "%s", "Failure to solve work LP\n");
       return 3;
   }
@@ -221,9 +221,9 @@ SiftState *zlvsift_new_state(ZLVENV *env, ZLVLP *lp, int32_t start_kind, int *st
   s->full_lp = lp;
   s->start_kind = start_kind;
   siftpert_init(env, &s->perturbation, s);
-  int32_t alg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  int32_t alg = simparam::int_or<ZLV_PARAM_SIFTALG>(env, 0);
   s->method = (alg == 0 || alg == 5) ? 4 : alg;
-  s->few_cols_method = ip(env, ZLV_PARAM_BARCROSSALG, 0);
+  s->few_cols_method = simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0);
   int st = read_full(env, s);
   if (st == 0) st = siftcb_set_callback(env, s, nullptr, nullptr);
   if (status) *status = st;
@@ -476,7 +476,7 @@ int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
     restore(env, disp);
     return 0;
   }
-  int32_t saved_method = ip(env, ZLV_PARAM_LPMETHOD, 0);
+  int32_t saved_method = simparam::int_or<ZLV_PARAM_LPMETHOD>(env, 0);
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
   // The work LP inherits the full problem's structure class when it has
   // none of its own yet.
@@ -503,7 +503,7 @@ int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
 namespace {
 
 void iteration_line(ZLVENV *env, SiftState *s, double value) {
-  const int32_t level = ip(env, ZLV_PARAM_SIFTDISPLAY, 1);
+  const int32_t level = simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1);
   if (level == 0) return;
   ZLVCHNL *ch = results(env);
   if (level >= 2) message_printf(env, ch, "%s", "\n");
@@ -527,7 +527,7 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s) {
   const SavedParam epopt = save_dbl(env, ZLV_PARAM_EPOPT);
   int st = 0;
   for (;;) {
-    if (s->iterations >= zlvparams_long_or(env, ZLV_PARAM_SIFTITLIM, INT64_MAX)) {
+    if (s->iterations >= simparam::long_or<ZLV_PARAM_SIFTITLIM>(env, INT64_MAX)) {
       s->run_state = 3;
       break;
     }
@@ -544,7 +544,7 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s) {
         changed = true;
         break;
       }
-      const double eps = dp(env, ZLV_PARAM_EPOPT, 1e-6);
+      const double eps = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
       if (s->phase == 1 && eps > 1e-10) {
         put_dbl(env, ZLV_PARAM_EPOPT, eps * 0.1);
         continue;
@@ -572,7 +572,7 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s) {
       iteration_line(env, s, objective);
     }
     if (s->run_state == 1) break;
-    if (s->phase == 1 && dp(env, ZLV_PARAM_OBJLLIM, -1e75) >= objective) break;
+    if (s->phase == 1 && simparam::dbl_or<ZLV_PARAM_OBJLLIM>(env, -1e75) >= objective) break;
     if (s->run_state != 0) break;
   }
   restore(env, epopt);
@@ -649,7 +649,7 @@ int zlvsift_enter_phase1(ZLVENV *env, SiftState *s) {
     if (w > 0) st = ZLVchgobj(env, s->work_lp, w, all.data(), c.data());
   }
   if (st != 0) return st;
-  put_dbl(env, ZLV_PARAM_OBJLLIM, 0.01 * dp(env, ZLV_PARAM_EPRHS, 1e-6));
+  put_dbl(env, ZLV_PARAM_OBJLLIM, 0.01 * simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6));
   return zlvsift_solve_work_lp(env, s);
 }
 
@@ -670,7 +670,7 @@ int zlvsift_leave_phase1(ZLVENV *env, SiftState *s) {
   if (w > 0) st = ZLVgetdj(env, s->work_lp, d.data(), 0, w - 1);
   if (st != 0) return st;
   if (work_base(env, s, cstat, nullptr)) {
-    const double eps = dp(env, ZLV_PARAM_EPOPT, 1e-6);
+    const double eps = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
     std::vector<int32_t> list;
     for (int32_t k = s->protected_cols; k < w; ++k) {
       const int32_t j = s->full_index[size_t(k)];
@@ -769,7 +769,7 @@ int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s) {
   s->saved_ub = s->ub[size_t(t)];
   // s < 0: the objective pushes t down, so its upper bound is capped.
   const int dir = s->obj[size_t(t)] * double(s->objsen) > 0.0 ? -1 : 1;
-  const double tol = dp(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double tol = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
   double ref = 0.0;
   std::vector<double> lb = s->lb, ub = s->ub;
   const bool passed = reference_point_passes(s, lb, ub, tol, &ref, t, env);
@@ -850,7 +850,7 @@ int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
     s->bounded_col = -2;
   }
   SavedParam itlim{};
-  if (s->work_cols < 2 * s->m && ip(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  if (s->work_cols < 2 * s->m && simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 &&
       ouris_has_barrier_solution(s->full_lp) && s->n > 0) {
     // The barrier's point: columns strictly inside their bounds join, the
     // others wait at the bound they sit on.
@@ -999,8 +999,8 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
   saved.push_back(save_dbl(env, ZLV_PARAM_EPOPT));
   const SavedParam objl = save_dbl(env, ZLV_PARAM_OBJLLIM);
   const SavedParam obju = save_dbl(env, ZLV_PARAM_OBJULIM);
-  s->scaling = ip(env, ZLV_PARAM_SCAIND, 0);
-  const int32_t alg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  s->scaling = simparam::int_or<ZLV_PARAM_SCAIND>(env, 0);
+  const int32_t alg = simparam::int_or<ZLV_PARAM_SIFTALG>(env, 0);
   const int32_t M = (alg == 0 || alg == 5) ? 4 : alg;
   int st = 0;
   for (;;) {
@@ -1013,17 +1013,17 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
     put_int(env, ZLV_PARAM_REDUCE, 3);
     put_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
     put_int(env, kHidden1097, -1);
-    if (ip(env, ZLV_PARAM_PPRIIND, 0) == 0) {
+    if (simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0) == 0) {
       const int32_t c = full_structure_class(s);
       if (c >= 1 && c <= 3) put_int(env, ZLV_PARAM_PPRIIND, 3);
     }
-    if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) < 2) {
+    if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) < 2) {
       put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
       put_int(env, ZLV_PARAM_BARDISPLAY, 0);
       put_int(env, ZLV_PARAM_NETDISPLAY, 0);
     }
     siftpert_init(env, &s->perturbation, s);
-    if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) != 0)
+    if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) != 0)
       message_printf(env, results(env), "%s", "\nIteration log . . .\n");
     const int32_t cap = s->m + s->n;
     if (s->map_capacity < cap) {
@@ -1063,7 +1063,7 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
       restore(env, simd);
       if (st == 0 && s->run_state != 3) {
         if (!work_has_solution(env, s)) {
-          const int32_t lm = ip(env, ZLV_PARAM_LPMETHOD, 0);
+          const int32_t lm = simparam::int_or<ZLV_PARAM_LPMETHOD>(env, 0);
           zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
           st = stubs_lpopt(env, s->full_lp, nullptr);
           zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, lm);
@@ -1092,7 +1092,7 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
             double obj = 0;
             st = ZLVgetobjval(env, s->work_lp, &obj);
             if (st != 0) break;
-            const double eprhs = dp(env, ZLV_PARAM_EPRHS, 1e-6);
+            const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
             if (obj > eprhs) {
               // A point still outside the full problem's bounds stops the run.
               std::vector<double> x(static_cast<size_t>(s->work_cols));
@@ -1174,7 +1174,7 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
 namespace {
 
 int qp_by_alg(ZLVENV *env, ZLVLP *lp) {
-  switch (ip(env, ZLV_PARAM_SIFTALG, 0)) {
+  switch (simparam::int_or<ZLV_PARAM_SIFTALG>(env, 0)) {
     case 1: return stubs_run_primal(env, lp, nullptr);
     case 2: return stubs_run_dual(env, lp, nullptr);
     case 3: return stubs_run_network(env, lp, nullptr, 'p');
@@ -1234,7 +1234,7 @@ int largest_infeasibilities(ZLVENV *env, ZLVLP *lp, double *pinf, double *dinf) 
 }
 
 int optimize_lp(ZLVENV *env, ZLVLP *lp) {
-  const int32_t adv = ip(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
   // Presolve runs as switched off; the start kind follows the advanced start.
   int32_t kind = 0;
   if (adv == 0) {
@@ -1265,10 +1265,10 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   }
   // An optimum that is not clean on the model as given is solved once more
   // without scaling, from a fresh state; that state is not kept.
-  if (st == 0 && lp->solution != nullptr && lp->solstat == 1 && ip(env, ZLV_PARAM_SCAIND, 0) != -1) {
+  if (st == 0 && lp->solution != nullptr && lp->solstat == 1 && simparam::int_or<ZLV_PARAM_SCAIND>(env, 0) != -1) {
     double pinf = 0.0, dinf = 0.0;
     st = largest_infeasibilities(env, lp, &pinf, &dinf);
-    if (st == 0 && (dinf > dp(env, ZLV_PARAM_EPOPT, 1e-6) || pinf > dp(env, ZLV_PARAM_EPRHS, 1e-6))) {
+    if (st == 0 && (dinf > simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6) || pinf > simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6))) {
       zlvsift_free_state(env, &s);
       s = zlvsift_new_state(env, lp, kind, &st);
       if (s == nullptr) return 1001;
@@ -1313,7 +1313,7 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   util_rand_get_seed(env, &rng);
   util_rand_reset(env);
   const SavedParam disp = save_int(env, kHiddenDisplay);
-  if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) == 0) put_int(env, kHiddenDisplay, 0);
+  if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) == 0) put_int(env, kHiddenDisplay, 0);
   try {
     st = ouris_is_qp(lp) ? qp_by_alg(env, lp) : optimize_lp(env, lp);
   } catch (const std::bad_alloc &) {
@@ -1330,8 +1330,8 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
 int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran) {
   *ran = false;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
-  if (ip(env, ZLV_PARAM_SIFTSIM, 1) == 0) return 0;
-  if (ip(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  if (simparam::int_or<ZLV_PARAM_SIFTSIM>(env, 1) == 0) return 0;
+  if (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 &&
       (ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)))
     return 0;
   LegacyCallbackFunc cb = nullptr;
@@ -1352,9 +1352,9 @@ int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool
     if (d->structure_class < 0) load_structure_class(lp);
     alg = (d->structure_class >= 1 && d->structure_class <= 3) ? 1 : 2;
   }
-  const int32_t simdisplay = ip(env, ZLV_PARAM_SIMDISPLAY, 1);
-  const int32_t siftdisplay = ip(env, ZLV_PARAM_SIFTDISPLAY, 1);
-  const int32_t siftalg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  const int32_t simdisplay = simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1);
+  const int32_t siftdisplay = simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1);
+  const int32_t siftalg = simparam::int_or<ZLV_PARAM_SIFTALG>(env, 0);
   zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, simdisplay);
   zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
   zlvparams_set_int(env, ZLV_PARAM_SIFTALG, alg);
