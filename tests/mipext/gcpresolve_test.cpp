@@ -1,0 +1,328 @@
+// The presolve operations on models with a max constraint or a
+// semi-continuous column: presolve works on the linearised copy, and the
+// reduced problem, the written file and crushed vectors are the copy's,
+// mapped to the model's columns.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gcfixture.h"
+#include "support/failalloc.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+struct Case {
+  const char *name;
+  const char *ctype;                // x0..x4; x5..x9 are 'C' and fixed at 0
+  std::vector<double> lb, ub, obj;  // x0..x4
+  bool with_max;                    // x0 = max(x1, x2) and x1 + x2 >= 3
+  std::function<bool(const double *)> holds;
+  std::vector<std::vector<double>> points;  // feasible points, x0..x4
+};
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-6; }
+bool integral(double v) { return near(v, std::round(v)); }
+// Within the bounds; a semi-continuous column may also be 0.
+bool in_box(const Case &c, const double *x) {
+  for (int j = 0; j < 5; ++j) {
+    if (c.ctype[j] == 'S' && near(x[j], 0)) continue;
+    if (x[j] < c.lb[size_t(j)] - 1e-6 || x[j] > c.ub[size_t(j)] + 1e-6) return false;
+  }
+  return true;
+}
+
+const Case kCases[] = {
+    {"max",
+     "IIIII",
+     {0, 0, 0, 0, 0},
+     {3, 3, 3, 0, 0},
+     {3, -1, -1, 0, 0},
+     true,
+     [](const double *x) {
+       return integral(x[0]) && integral(x[1]) && integral(x[2]) && near(x[0], std::max(x[1], x[2])) &&
+              x[1] + x[2] >= 3 - 1e-6;
+     },
+     {{2, 2, 2, 0, 0}, {3, 3, 0, 0, 0}, {3, 1, 3, 0, 0}}},
+    // x1 semi-continuous in [2, 4]: 0 or between its bounds.
+    {"semi",
+     "CSICC",
+     {0, 2, 0, 0, 0},
+     {0, 4, 3, 0, 0},
+     {0, 1, 0.9, 0, 0},
+     false,
+     [](const double *x) {
+       return (near(x[1], 0) || (x[1] >= 2 - 1e-6 && x[1] <= 4 + 1e-6)) && integral(x[2]) &&
+              x[1] + x[2] >= 1.5 - 1e-6;
+     },
+     {{0, 0, 2, 0, 0}, {0, 2.5, 0, 0, 0}, {0, 4, 3, 0, 0}}},
+};
+
+class GcPresolve : public GcTest {
+ protected:
+  void build(const Case &c) {
+    for (int j = 0; j < 10; ++j) {
+      const double l = j < 5 ? c.lb[size_t(j)] : 0, u = j < 5 ? c.ub[size_t(j)] : 0;
+      const double o = j < 5 ? c.obj[size_t(j)] : 0;
+      ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, "L", &l), 0);
+      ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, "U", &u), 0);
+      ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &o), 0);
+    }
+    ASSERT_EQ(ZLVcopyctype(handle, lp, (std::string(c.ctype) + "CCCCC").c_str()), 0);
+    const double rhs[1] = {c.with_max ? 3.0 : 1.5}, val[2] = {1, 1};
+    const ZLVNNZ beg[1] = {0};
+    const int ind[2] = {1, 2};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "G", beg, ind, val, nullptr, nullptr), 0);
+    if (c.with_max) {
+      const int64_t b[] = {0, 1};
+      const int32_t ops[] = {1, 2};
+      const double one[] = {1, 1};
+      ASSERT_EQ(constraints_maxexpr_add(env, lp, 0, 2, 2, b, -1e20, ops, one, nullptr), 0);
+    }
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  }
+  static double objective(const Case &c, const double *x) {
+    double z = 0;
+    for (int j = 0; j < 5; ++j) z += c.obj[size_t(j)] * x[j];
+    return z;
+  }
+  // The optimum over the integer points of the integer columns and the
+  // tenths of the continuous ones.
+  static double enumerate(const Case &c) {
+    double best = 1e30;
+    double x[5] = {0};
+    std::function<void(int)> go = [&](int j) {
+      if (j == 5) {
+        if (c.holds(x)) best = std::min(best, objective(c, x));
+        return;
+      }
+      const double step = c.ctype[j] == 'I' ? 1.0 : 0.1;
+      const double from = c.ctype[j] == 'S' ? 0.0 : c.lb[size_t(j)];
+      for (double v = from; v <= c.ub[size_t(j)] + 1e-9; v += step) {
+        x[j] = std::round(v * 10) / 10;
+        go(j + 1);
+      }
+    };
+    go(0);
+    return best;
+  }
+  static std::vector<double> full(const std::vector<double> &p) {
+    std::vector<double> x(10, 0.0);
+    for (size_t j = 0; j < p.size(); ++j) x[j] = p[j];
+    return x;
+  }
+  ZLVLP *reduced() {
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+    return const_cast<ZLVLP *>(red);
+  }
+  // The model as given: ten columns, one row, its constraint.
+  void expect_model_unchanged(const Case &c) {
+    EXPECT_EQ(ZLVgetnumcols(handle, lp), 10);
+    EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
+    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_MAX), c.with_max ? 1 : 0);
+    char t[10] = {};
+    ASSERT_EQ(ZLVgetctype(handle, lp, t, 0, 9), 0);
+    EXPECT_EQ(std::string(t, 5), c.ctype);
+  }
+  // Solves q (a clone of it) at default settings: status and objective.
+  double solve(ZLVCLPptr q, std::vector<double> *x = nullptr) {
+    int st = 0;
+    ZLVLPptr copy = ZLVcloneprob(handle, q, &st);
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr) return 1e30;
+    EXPECT_EQ(ZLVmipopt(handle, copy), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, copy), 101);
+    double z = 1e30;
+    EXPECT_EQ(ZLVgetobjval(handle, copy, &z), 0);
+    if (x != nullptr) {
+      x->assign(size_t(ZLVgetnumcols(handle, copy)), 0.0);
+      EXPECT_EQ(ZLVgetx(handle, copy, x->data(), 0, int(x->size()) - 1), 0);
+    }
+    ZLVfreeprob(handle, &copy);
+    return z;
+  }
+};
+
+TEST_F(GcPresolve, ReducedProblemSolvesToTheModelsOptimum) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    expect_model_unchanged(c);
+    const double best = enumerate(c);
+    std::vector<double> px;
+    EXPECT_NEAR(solve(red, &px), best, 1e-6);
+    // The reduced optimum uncrushed is an optimum of the model as given.
+    std::vector<double> x(10, -1.0);
+    ASSERT_EQ(ZLVuncrushx(handle, lp, x.data(), px.data()), 0);
+    EXPECT_TRUE(c.holds(x.data()) && in_box(c, x.data())) << x[0] << " " << x[1] << " " << x[2];
+    EXPECT_NEAR(objective(c, x.data()), best, 1e-6);
+    int prestat = -1;
+    std::vector<int> pcstat(10), ocstat(size_t(ZLVgetnumcols(handle, red)));
+    ASSERT_EQ(ZLVgetprestat(handle, lp, &prestat, pcstat.data(), nullptr, ocstat.data(), nullptr), 0);
+    EXPECT_EQ(prestat, 1);
+    for (int o : ocstat) EXPECT_LT(o, 10);
+  }
+}
+
+TEST_F(GcPresolve, CrushedFeasiblePointsComeBackUncrushed) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    const int pn = ZLVgetnumcols(handle, red);
+    for (const std::vector<double> &p : c.points) {
+      const std::vector<double> x = full(p);
+      ASSERT_TRUE(c.holds(x.data()));
+      std::vector<double> px(size_t(pn), 0.0);
+      ASSERT_EQ(ZLVcrushx(handle, lp, x.data(), px.data()), 0) << errors;
+      // A point of the reduced problem with the same objective.
+      int feasible = 0;
+      ASSERT_EQ(mip_checksolution(env, red, red->lpdata->ctype, px.data(), &feasible), 0);
+      EXPECT_TRUE(feasible) << p[1] << " " << p[2];
+      double z = red->lpdata->objoffset;
+      for (int k = 0; k < pn; ++k) z += red->lpdata->obj[k] * px[size_t(k)];
+      EXPECT_NEAR(z, objective(c, x.data()), 1e-9);
+      std::vector<double> back(10, -1.0);
+      ASSERT_EQ(ZLVuncrushx(handle, lp, back.data(), px.data()), 0);
+      for (int j = 0; j < 10; ++j) EXPECT_NEAR(back[size_t(j)], x[size_t(j)], 1e-9) << "column " << j;
+    }
+  }
+}
+
+TEST_F(GcPresolve, WrittenReducedProblemReadsBackToTheOptimum) {
+  const std::string file = "/tmp/zelvo_gcpresolve_" + std::to_string(getpid()) + ".sav";
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    double off = 1e30;
+    ASSERT_EQ(ZLVpreslvwrite(handle, lp, file.c_str(), &off), 0) << errors;
+    // The fresh presolve of the write is dropped again.
+    EXPECT_EQ(lp->presolve, nullptr);
+    EXPECT_EQ(lp->attach_head, nullptr);
+    expect_model_unchanged(c);
+    int st = 0;
+    ZLVLPptr back = ZLVcreateprob(handle, &st, "back");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(ZLVreadcopyprob(handle, back, file.c_str(), "SAV"), 0) << errors;
+    EXPECT_NEAR(solve(back), enumerate(c), 1e-6) << "offset " << off;
+    // It is the reduced problem that presolve leaves.
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(ZLVgetnumcols(handle, back), ZLVgetnumcols(handle, red));
+    EXPECT_EQ(ZLVgetnumrows(handle, back), ZLVgetnumrows(handle, red));
+    EXPECT_NEAR(off, red->lpdata->objoffset, 1e-12);
+    ZLVfreeprob(handle, &back);
+    std::remove(file.c_str());
+  }
+}
+
+TEST_F(GcPresolve, BadIndicesAndSizesAreRefused) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    const int pn = ZLVgetnumcols(handle, red);
+    std::vector<int> pind(size_t(pn + 10));
+    std::vector<double> pval(size_t(pn + 10));
+    int plen = -1;
+    double off = 0;
+    const double one = 1.0;
+    // Form indices are the model's columns, even where the copy has more.
+    for (int bad : {-1, 10, 11, pn + 10}) {
+      SCOPED_TRACE(bad);
+      EXPECT_EQ(ZLVcrushform(handle, lp, 1, &bad, &one, &plen, &off, pind.data(), pval.data()), 1201);
+    }
+    for (int bad : {-1, pn}) {
+      SCOPED_TRACE(bad);
+      EXPECT_EQ(ZLVuncrushform(handle, lp, 1, &bad, &one, &plen, &off, pind.data(), pval.data()), 1201);
+    }
+    // A reduced column of the copy's own has no column of the model.
+    std::vector<int> ocstat(static_cast<size_t>(pn));
+    ASSERT_EQ(ZLVgetprestat(handle, lp, nullptr, nullptr, nullptr, ocstat.data(), nullptr), 0);
+    int copy_only = 0;
+    for (int k = 0; k < pn; ++k) {
+      if (ocstat[size_t(k)] >= 0) continue;
+      ++copy_only;
+      EXPECT_EQ(ZLVuncrushform(handle, lp, 1, &k, &one, &plen, &off, pind.data(), pval.data()), 1120) << k;
+    }
+    EXPECT_GT(copy_only, 0);
+    // A form on the model's columns crushes to the reduced columns.
+    const int cols[2] = {1, 2};
+    const double w[2] = {1, 1};
+    ASSERT_EQ(ZLVcrushform(handle, lp, 2, cols, w, &plen, &off, pind.data(), pval.data()), 0);
+    for (int k = 0; k < plen; ++k) EXPECT_LT(pind[size_t(k)], pn);
+    std::vector<double> x(10, 0.0);
+    EXPECT_EQ(ZLVcrushx(handle, lp, nullptr, x.data()), 1004);
+    EXPECT_EQ(ZLVuncrushx(handle, lp, nullptr, x.data()), 1004);
+  }
+}
+
+// Every allocation of the presolve on the copy failed in turn: the call
+// answers 1001 and leaves the model as it was, without a presolve state or
+// reformulation records, and nothing allocated stays behind.
+TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    Allocator *own = env->allocator;
+    zelvo_test::FailAllocator fa;
+    int64_t refused = 0, recovered = 0;
+    bool done = false;
+    for (int64_t k = 1; k < 20000 && !done; ++k) {
+      SCOPED_TRACE(k);
+      env->allocator = fa.get();
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      const int s = ZLVpresolve(handle, lp, 0);
+      done = fa.failures() == f0;
+      fa.set_fail_at(0);
+      if (s == 0) {
+        ASSERT_NE(reduced(), nullptr);
+        if (!done) {
+          // A failure the presolve got over (an optional step) still
+          // leaves a reduced problem that solves to the optimum.
+          EXPECT_NEAR(solve(reduced()), enumerate(c), 1e-6);
+          ++recovered;
+        }
+      } else {
+        EXPECT_EQ(s, 1001);
+        EXPECT_EQ(lp->presolve, nullptr);
+        EXPECT_EQ(lp->attach_head, nullptr);
+        ++refused;
+      }
+      expect_model_unchanged(c);
+      ZLVfreepresolve(handle, lp);
+      env->allocator = own;
+      EXPECT_EQ(fa.live(), 0);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(refused, 10);
+  }
+}
+
+}  // namespace
