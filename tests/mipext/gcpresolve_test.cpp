@@ -22,6 +22,7 @@ struct Case {
   const char *ctype;                // x0..x4; x5..x9 are 'C' and fixed at 0
   std::vector<double> lb, ub, obj;  // x0..x4
   bool with_max;                    // x0 = max(x1, x2) and x1 + x2 >= 3
+  double range;                     // > 0: the row is ranged, x1 + x2 at most 3 + range
   std::function<bool(const double *)> holds;
   std::vector<std::vector<double>> points;  // feasible points, x0..x4
 };
@@ -44,6 +45,7 @@ const Case kCases[] = {
      {3, 3, 3, 0, 0},
      {3, -1, -1, 0, 0},
      true,
+     0,
      [](const double *x) {
        return integral(x[0]) && integral(x[1]) && integral(x[2]) && near(x[0], std::max(x[1], x[2])) &&
               x[1] + x[2] >= 3 - 1e-6;
@@ -56,11 +58,26 @@ const Case kCases[] = {
      {0, 4, 3, 0, 0},
      {0, 1, 0.9, 0, 0},
      false,
+     0,
      [](const double *x) {
        return (near(x[1], 0) || (x[1] >= 2 - 1e-6 && x[1] <= 4 + 1e-6)) && integral(x[2]) &&
               x[1] + x[2] >= 1.5 - 1e-6;
      },
      {{0, 0, 2, 0, 0}, {0, 2.5, 0, 0, 0}, {0, 4, 3, 0, 0}}},
+    // The max case with its row ranged to 3 <= x1 + x2 <= 4: the range
+    // column follows the copy's columns, not the model's.
+    {"max ranged",
+     "IIIII",
+     {0, 0, 0, 0, 0},
+     {3, 3, 3, 0, 0},
+     {3, -1, -2, 0, 0},
+     true,
+     1,
+     [](const double *x) {
+       return integral(x[0]) && integral(x[1]) && integral(x[2]) && near(x[0], std::max(x[1], x[2])) &&
+              x[1] + x[2] >= 3 - 1e-6 && x[1] + x[2] <= 4 + 1e-6;
+     },
+     {{2, 2, 2, 0, 0}, {3, 3, 0, 0, 0}, {3, 1, 3, 0, 0}, {3, 0, 3, 0, 0}}},
 };
 
 class GcPresolve : public GcTest {
@@ -77,7 +94,11 @@ class GcPresolve : public GcTest {
     const double rhs[1] = {c.with_max ? 3.0 : 1.5}, val[2] = {1, 1};
     const ZLVNNZ beg[1] = {0};
     const int ind[2] = {1, 2};
-    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "G", beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, c.range > 0 ? "R" : "G", beg, ind, val, nullptr, nullptr), 0);
+    if (c.range > 0) {
+      const int row = 0;
+      ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &c.range), 0);
+    }
     if (c.with_max) {
       const int64_t b[] = {0, 1};
       const int32_t ops[] = {1, 2};
@@ -249,8 +270,10 @@ TEST_F(GcPresolve, BadIndicesAndSizesAreRefused) {
     int plen = -1;
     double off = 0;
     const double one = 1.0;
-    // Form indices are the model's columns, even where the copy has more.
-    for (int bad : {-1, 10, 11, pn + 10}) {
+    // Form indices are the model's columns (its range column after them),
+    // even where the copy has more.
+    const int ranged = c.range > 0 ? 1 : 0;
+    for (int bad : {-1, 10 + ranged, 11 + ranged, pn + 10}) {
       SCOPED_TRACE(bad);
       EXPECT_EQ(ZLVcrushform(handle, lp, 1, &bad, &one, &plen, &off, pind.data(), pval.data()), 1201);
     }
@@ -264,8 +287,16 @@ TEST_F(GcPresolve, BadIndicesAndSizesAreRefused) {
     int copy_only = 0;
     for (int k = 0; k < pn; ++k) {
       if (ocstat[size_t(k)] >= 0) continue;
-      ++copy_only;
-      EXPECT_EQ(ZLVuncrushform(handle, lp, 1, &k, &one, &plen, &off, pind.data(), pval.data()), 1120) << k;
+      const int st = ZLVuncrushform(handle, lp, 1, &k, &one, &plen, &off, pind.data(), pval.data());
+      if (st == 0) {
+        // The model's range column.
+        ASSERT_EQ(plen, 1);
+        EXPECT_EQ(pind[0], 10) << k;
+        EXPECT_EQ(ranged, 1);
+      } else {
+        EXPECT_EQ(st, 1120) << k;
+        ++copy_only;
+      }
     }
     EXPECT_GT(copy_only, 0);
     // A form on the model's columns crushes to the reduced columns.
@@ -284,7 +315,7 @@ TEST_F(GcPresolve, BadIndicesAndSizesAreRefused) {
 // reformulation records, and nothing allocated stays behind.
 TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
-  for (const Case &c : kCases) {
+  for (const Case &c : {kCases[0], kCases[1]}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -322,6 +353,42 @@ TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
     }
     EXPECT_TRUE(done);
     EXPECT_GT(refused, 10);
+  }
+}
+
+// With presolve switched off the reduced problem is the linearised copy as
+// built; the optimiser run after a presolve drops the presolve (a new copy
+// replaces the one the records describe), and a presolve after it works
+// again.
+TEST_F(GcPresolve, PresolveOffAndTheOptimiserBetweenPresolves) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    const double best = enumerate(c);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ASSERT_NE(reduced(), nullptr);
+    EXPECT_NEAR(solve(reduced()), best, 1e-6);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    // The optimiser does not take ranged rows through a working copy.
+    if (c.range > 0) continue;
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, best, 1e-6);
+    EXPECT_EQ(lp->presolve, nullptr);
+    EXPECT_EQ(lp->attach_head, nullptr);
+    std::vector<double> x(10), px(10);
+    ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 9), 0);
+    EXPECT_EQ(ZLVcrushx(handle, lp, x.data(), px.data()), 1103);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ASSERT_NE(reduced(), nullptr);
+    EXPECT_NEAR(solve(reduced()), best, 1e-6);
+    expect_model_unchanged(c);
   }
 }
 
