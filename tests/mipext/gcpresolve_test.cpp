@@ -13,6 +13,7 @@
 #include "gcfixture.h"
 #include "support/failalloc.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
@@ -119,7 +120,7 @@ class GcPresolve : public GcTest {
     double x[5] = {0};
     std::function<void(int)> go = [&](int j) {
       if (j == 5) {
-        if (c.holds(x)) best = std::min(best, objective(c, x));
+        if (c.holds(x) && in_box(c, x)) best = std::min(best, objective(c, x));
         return;
       }
       const double step = c.ctype[j] == 'I' ? 1.0 : 0.1;
@@ -388,6 +389,47 @@ TEST_F(GcPresolve, PresolveOffAndTheOptimiserBetweenPresolves) {
     ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
     ASSERT_NE(reduced(), nullptr);
     EXPECT_NEAR(solve(reduced()), best, 1e-6);
+    expect_model_unchanged(c);
+  }
+}
+
+// With x2 at 0 and x1 at least 3 presolve settles every column: there is no
+// reduced problem, and the records alone give the model's optimum. The
+// copy's own columns fixed at a bound come back at the copy's bound, the
+// range column at its row's activity.
+TEST_F(GcPresolve, PresolveThatSettlesEveryColumn) {
+  for (Case c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.ub[2] = 0;
+    c.lb[1] = 3;
+    build(c);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    EXPECT_EQ(reduced(), nullptr);
+    int prestat = -1;
+    ASSERT_EQ(ZLVgetprestat(handle, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(prestat, 2);
+    std::vector<double> x(10, -1.0);
+    ASSERT_EQ(ZLVuncrushx(handle, lp, x.data(), nullptr), 0);
+    EXPECT_TRUE(c.holds(x.data()) && in_box(c, x.data())) << x[0] << " " << x[1] << " " << x[2];
+    EXPECT_NEAR(objective(c, x.data()), enumerate(c), 1e-6);
+    const PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    std::vector<double> all(size_t(ps->ncols), -1.0);
+    ASSERT_EQ(preadv_uncrushx(env, lp, all.data(), nullptr, ps->ncols), 0);
+    int at_bound = 0;
+    for (int j = 10; j < ps->orig_ncols; ++j) {
+      if (ps->col_code[j] == -1 || ps->col_code[j] == -2) {
+        ++at_bound;
+        EXPECT_EQ(all[size_t(j)], ps->col_code[j] == -1 ? ps->orig_lb[j] : ps->orig_ub[j]) << j;
+      }
+    }
+    EXPECT_GT(at_bound, 0);
+    if (c.range > 0) EXPECT_NEAR(all[size_t(ps->orig_ncols)], x[1] + x[2] - 3, 1e-9);
+    double off = 1;
+    EXPECT_EQ(ZLVpreslvwrite(handle, lp, "/tmp/zelvo_gcpresolve_none.sav", &off), 1103);
+    EXPECT_EQ(off, 0.0);
     expect_model_unchanged(c);
   }
 }

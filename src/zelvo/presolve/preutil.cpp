@@ -715,7 +715,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     }
   } made{env, lp};
   if (working == nullptr) {
-    if (ouris_is_mip(lp) && mipbblin_gc_total(env, lp) == 0 && !ouris_has_gc_or_semicont(lp, clock)) {
+    if (ouris_is_mip(lp) && mipbblin_gc_total(env, lp) == 0 && !ouris_has_gc_or_semicont(lp, nullptr)) {
       // A plain mixed-integer problem is its own working problem.
       working = lp;
     } else {
