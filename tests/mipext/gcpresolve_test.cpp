@@ -13,6 +13,7 @@
 #include "gcfixture.h"
 #include "support/failalloc.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 
@@ -22,7 +23,8 @@ struct Case {
   const char *name;
   const char *ctype;                // x0..x4; x5..x9 are 'C' and fixed at 0
   std::vector<double> lb, ub, obj;  // x0..x4
-  bool with_max;                    // x0 = max(x1, x2) and x1 + x2 >= 3
+  char gc;                          // 'M': x0 = max(x1, x2); 'P': x0 = pwl(x1); else none
+  double rhs;                       // of the row x1 + x2 >= rhs
   double range;                     // > 0: the row is ranged, x1 + x2 at most 3 + range
   std::function<bool(const double *)> holds;
   std::vector<std::vector<double>> points;  // feasible points, x0..x4
@@ -45,7 +47,8 @@ const Case kCases[] = {
      {0, 0, 0, 0, 0},
      {3, 3, 3, 0, 0},
      {3, -1, -1, 0, 0},
-     true,
+     'M',
+     3,
      0,
      [](const double *x) {
        return integral(x[0]) && integral(x[1]) && integral(x[2]) && near(x[0], std::max(x[1], x[2])) &&
@@ -58,7 +61,8 @@ const Case kCases[] = {
      {0, 2, 0, 0, 0},
      {0, 4, 3, 0, 0},
      {0, 1, 0.9, 0, 0},
-     false,
+     0,
+     1.5,
      0,
      [](const double *x) {
        return (near(x[1], 0) || (x[1] >= 2 - 1e-6 && x[1] <= 4 + 1e-6)) && integral(x[2]) &&
@@ -72,7 +76,8 @@ const Case kCases[] = {
      {0, 0, 0, 0, 0},
      {3, 3, 3, 0, 0},
      {3, -1, -2, 0, 0},
-     true,
+     'M',
+     3,
      1,
      [](const double *x) {
        return integral(x[0]) && integral(x[1]) && integral(x[2]) && near(x[0], std::max(x[1], x[2])) &&
@@ -92,7 +97,7 @@ class GcPresolve : public GcTest {
       ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &o), 0);
     }
     ASSERT_EQ(ZLVcopyctype(handle, lp, (std::string(c.ctype) + "CCCCC").c_str()), 0);
-    const double rhs[1] = {c.with_max ? 3.0 : 1.5}, val[2] = {1, 1};
+    const double rhs[1] = {c.rhs}, val[2] = {1, 1};
     const ZLVNNZ beg[1] = {0};
     const int ind[2] = {1, 2};
     ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, c.range > 0 ? "R" : "G", beg, ind, val, nullptr, nullptr), 0);
@@ -100,11 +105,14 @@ class GcPresolve : public GcTest {
       const int row = 0;
       ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &c.range), 0);
     }
-    if (c.with_max) {
+    if (c.gc == 'M') {
       const int64_t b[] = {0, 1};
       const int32_t ops[] = {1, 2};
       const double one[] = {1, 1};
       ASSERT_EQ(constraints_maxexpr_add(env, lp, 0, 2, 2, b, -1e20, ops, one, nullptr), 0);
+    } else if (c.gc == 'P') {
+      const double xs[] = {0, 2, 3, 4}, ys[] = {0, 4, 3, 5};
+      ASSERT_EQ(constraints_addpwl(env, lp, 0, 1, 4, xs, 2, -1, ys, nullptr), 0);
     }
     ASSERT_EQ(cache_sync_lp(env, lp), 0);
   }
@@ -147,7 +155,8 @@ class GcPresolve : public GcTest {
   void expect_model_unchanged(const Case &c) {
     EXPECT_EQ(ZLVgetnumcols(handle, lp), 10);
     EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
-    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_MAX), c.with_max ? 1 : 0);
+    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_MAX), c.gc == 'M' ? 1 : 0);
+    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_PWL), c.gc == 'P' ? 1 : 0);
     char t[10] = {};
     ASSERT_EQ(ZLVgetctype(handle, lp, t, 0, 9), 0);
     EXPECT_EQ(std::string(t, 5), c.ctype);
@@ -398,7 +407,7 @@ TEST_F(GcPresolve, PresolveOffAndTheOptimiserBetweenPresolves) {
 // copy's own columns fixed at a bound come back at the copy's bound, the
 // range column at its row's activity.
 TEST_F(GcPresolve, PresolveThatSettlesEveryColumn) {
-  for (Case c : kCases) {
+  for (Case c : {kCases[0], kCases[1], kCases[2]}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -432,6 +441,50 @@ TEST_F(GcPresolve, PresolveThatSettlesEveryColumn) {
     EXPECT_EQ(off, 0.0);
     expect_model_unchanged(c);
   }
+}
+
+// x0 = pwl(x1) through (0, 0), (2, 4), (3, 3), (4, 5) with x1 in [3, 4]. With
+// presolve off the copy keeps every breakpoint and a type-2 set over
+// columns of its own; without the set x1 = 3 would reach x0 = 4.
+const Case kPwl = {"pwl",
+                   "IIIII",
+                   {0, 3, 0, 0, 0},
+                   {5, 4, 0, 0, 0},
+                   {-1, 1.8, 0, 0, 0},
+                   'P',
+                   1.5,
+                   0,
+                   [](const double *x) {
+                     const double y = x[1] <= 2 ? 2 * x[1] : x[1] <= 3 ? 4 - (x[1] - 2) : 3 + 2 * (x[1] - 3);
+                     return integral(x[0]) && integral(x[1]) && near(x[0], y) && x[1] + x[2] >= 1.5 - 1e-6;
+                   },
+                   {{3, 3, 0, 0, 0}, {5, 4, 0, 0, 0}}};
+
+TEST_F(GcPresolve, SetsOfTheCopyReachTheReducedProblem) {
+  build(kPwl);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+  ZLVLP *red = reduced();
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(ZLVgetnumsos(handle, red), 1);
+  const double best = enumerate(kPwl);
+  EXPECT_NEAR(best, 2.2, 1e-9);
+  std::vector<double> px;
+  EXPECT_NEAR(solve(red, &px), best, 1e-6);
+  std::vector<double> x(10, -1.0);
+  ASSERT_EQ(ZLVuncrushx(handle, lp, x.data(), px.data()), 0);
+  EXPECT_TRUE(kPwl.holds(x.data())) << x[0] << " " << x[1];
+  for (const std::vector<double> &p : kPwl.points) {
+    const std::vector<double> u = full(p);
+    std::vector<double> q(size_t(ZLVgetnumcols(handle, red)), 0.0), back(10, -1.0);
+    ASSERT_EQ(ZLVcrushx(handle, lp, u.data(), q.data()), 0);
+    int feasible = 0;
+    ASSERT_EQ(mip_checksolution(env, red, red->lpdata->ctype, q.data(), &feasible), 0);
+    EXPECT_TRUE(feasible) << p[1];
+    ASSERT_EQ(ZLVuncrushx(handle, lp, back.data(), q.data()), 0);
+    for (int j = 0; j < 10; ++j) EXPECT_NEAR(back[size_t(j)], u[size_t(j)], 1e-9) << "column " << j;
+  }
+  expect_model_unchanged(kPwl);
 }
 
 }  // namespace
