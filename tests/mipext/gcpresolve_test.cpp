@@ -487,4 +487,46 @@ TEST_F(GcPresolve, SetsOfTheCopyReachTheReducedProblem) {
   expect_model_unchanged(kPwl);
 }
 
+// An indicator constraint x9 = 1 -> x3 <= 1 beside x3 - x4 <= 5.5: the copy
+// holds it as an indicator set, which presolve carries into the reduced
+// problem. The cost of x9 decides which side the optimum takes.
+TEST_F(GcPresolve, IndicatorConstraintOfTheModel) {
+  for (double c9 : {-2.0, -12.0}) {
+    SCOPED_TRACE(c9);
+    TearDown();
+    SetUp();
+    const int j3 = 3, j4 = 4, j9 = 9;
+    const double c3 = -1, c4 = 0.5;
+    ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j9, "B"), 0);
+    ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j4, "I"), 0);
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j3, &c3), 0);
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j4, &c4), 0);
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j9, &c9), 0);
+    const double rhs[1] = {5.5}, val[2] = {1, -1};
+    const ZLVNNZ beg[1] = {0};
+    const int ind[2] = {3, 4};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(add_ind(9, 3), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    // x3 as large as its rows allow for each x9 and x4.
+    double best = 1e30;
+    for (int z = 0; z <= 1; ++z)
+      for (int k = 0; k <= 10; ++k) {
+        const double x3 = std::min({10.0, 5.5 + k, z == 1 ? 1.0 : 10.0});
+        best = std::min(best, c3 * x3 + c4 * k + c9 * z);
+      }
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    std::vector<double> px;
+    EXPECT_NEAR(solve(red, &px), best, 1e-6);
+    std::vector<double> x(10, -1.0);
+    ASSERT_EQ(ZLVuncrushx(handle, lp, x.data(), px.data()), 0);
+    EXPECT_NEAR(c3 * x[3] + c4 * x[4] + c9 * x[9], best, 1e-6);
+    EXPECT_TRUE(x[9] < 0.5 || x[3] <= 1 + 1e-6) << x[3] << " " << x[9];
+    EXPECT_EQ(ZLVgetnumcols(handle, lp), 10);
+    EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_INDICATOR), 1);
+  }
+}
+
 }  // namespace
