@@ -323,16 +323,14 @@ TEST_F(GcPresolve, BadIndicesAndSizesAreRefused) {
 // Every allocation of the presolve on the copy failed in turn: the call
 // answers 1001 and leaves the model as it was, without a presolve state or
 // reformulation records, and nothing allocated stays behind.
-TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
-  for (const Case &c : {kCases[0], kCases[1]}) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+class GcPresolveFailedAlloc : public GcPresolve {
+ protected:
+  void sweep(const Case &c) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
     build(c);
     Allocator *own = env->allocator;
     zelvo_test::FailAllocator fa;
-    int64_t refused = 0, recovered = 0;
+    int64_t refused = 0;
     bool done = false;
     for (int64_t k = 1; k < 20000 && !done; ++k) {
       SCOPED_TRACE(k);
@@ -344,11 +342,10 @@ TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
       fa.set_fail_at(0);
       if (s == 0) {
         ASSERT_NE(reduced(), nullptr);
+        // A failure the presolve got over (an optional step) still leaves
+        // a reduced problem that solves to the optimum.
         if (!done) {
-          // A failure the presolve got over (an optional step) still
-          // leaves a reduced problem that solves to the optimum.
           EXPECT_NEAR(solve(reduced()), enumerate(c), 1e-6);
-          ++recovered;
         }
       } else {
         EXPECT_EQ(s, 1001);
@@ -364,7 +361,10 @@ TEST_F(GcPresolve, FailedAllocationsLeaveTheModelUnchanged) {
     EXPECT_TRUE(done);
     EXPECT_GT(refused, 10);
   }
-}
+};
+
+TEST_F(GcPresolveFailedAlloc, MaxModelUnchanged) { sweep(kCases[0]); }
+TEST_F(GcPresolveFailedAlloc, SemiContinuousModelUnchanged) { sweep(kCases[1]); }
 
 // With presolve switched off the reduced problem is the linearised copy as
 // built; the optimiser run after a presolve drops the presolve (a new copy
@@ -435,7 +435,9 @@ TEST_F(GcPresolve, PresolveThatSettlesEveryColumn) {
       }
     }
     EXPECT_GT(at_bound, 0);
-    if (c.range > 0) EXPECT_NEAR(all[size_t(ps->orig_ncols)], x[1] + x[2] - 3, 1e-9);
+    if (c.range > 0) {
+      EXPECT_NEAR(all[size_t(ps->orig_ncols)], x[1] + x[2] - 3, 1e-9);
+    }
     double off = 1;
     EXPECT_EQ(ZLVpreslvwrite(handle, lp, "/tmp/zelvo_gcpresolve_none.sav", &off), 1103);
     EXPECT_EQ(off, 0.0);
