@@ -531,4 +531,19 @@ TEST_F(GcPresolve, IndicatorConstraintOfTheModel) {
   }
 }
 
+// x0 = max(x1, x2) with x0 at most 1 and x1 at least 2: the linearised copy
+// is infeasible, presolve says so and leaves nothing behind.
+TEST_F(GcPresolve, InfeasibleCopyIsReported) {
+  Case c = kCases[0];
+  c.ub[0] = 1;
+  c.lb[1] = 2;
+  build(c);
+  EXPECT_EQ(ZLVpresolve(handle, lp, 0), 1117);
+  EXPECT_NE(errors.find("1117"), std::string::npos) << errors;
+  EXPECT_EQ(lp->presolve, nullptr);
+  EXPECT_EQ(lp->attach_head, nullptr);
+  EXPECT_EQ(reduced(), nullptr);
+  expect_model_unchanged(c);
+}
+
 }  // namespace
