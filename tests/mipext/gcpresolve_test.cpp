@@ -123,12 +123,12 @@ class GcPresolve : public GcTest {
   }
   // The optimum over the integer points of the integer columns and the
   // tenths of the continuous ones.
-  static double enumerate(const Case &c) {
+  static double enumerate(const Case &c, const std::function<double(const double *)> &extra = nullptr) {
     double best = 1e30;
     double x[5] = {0};
     std::function<void(int)> go = [&](int j) {
       if (j == 5) {
-        if (c.holds(x) && in_box(c, x)) best = std::min(best, objective(c, x));
+        if (c.holds(x) && in_box(c, x)) best = std::min(best, objective(c, x) + (extra ? extra(x) : 0.0));
         return;
       }
       const double step = c.ctype[j] == 'I' ? 1.0 : 0.1;
@@ -544,6 +544,30 @@ TEST_F(GcPresolve, InfeasibleCopyIsReported) {
   EXPECT_EQ(lp->attach_head, nullptr);
   EXPECT_EQ(reduced(), nullptr);
   expect_model_unchanged(c);
+}
+
+// The max and semi-continuous models with a quadratic objective: the
+// working copy keeps Q over the model's columns.
+TEST_F(GcPresolve, QuadraticObjectiveOverTheModelsColumns) {
+  for (const Case &c : {kCases[0], kCases[1]}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    build(c);
+    ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 0.4), 0);
+    ASSERT_EQ(ZLVchgqpcoef(handle, lp, 2, 2, 0.8), 0);
+    auto q = [](const double *x) { return 0.2 * x[1] * x[1] + 0.4 * x[2] * x[2]; };
+    const double best = enumerate(c, q);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+    ZLVLP *red = reduced();
+    ASSERT_NE(red, nullptr);
+    std::vector<double> px;
+    EXPECT_NEAR(solve(red, &px), best, 1e-6);
+    std::vector<double> x(10, -1.0);
+    ASSERT_EQ(ZLVuncrushx(handle, lp, x.data(), px.data()), 0);
+    EXPECT_TRUE(c.holds(x.data()) && in_box(c, x.data())) << x[0] << " " << x[1] << " " << x[2];
+    EXPECT_NEAR(objective(c, x.data()) + q(x.data()), best, 1e-6);
+  }
 }
 
 }  // namespace
