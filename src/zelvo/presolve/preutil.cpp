@@ -760,9 +760,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   } else {
     ps->no_qcp_duals = ps->qcp_duals == 0 ? 1 : 0;
   }
-  // Parallel record: worker threads of presolve are asked for only by the
-  // mixed-integer presolve, which the library does not have, so the shared
-  // empty record serves.
+  // Parallel record: no presolve pass runs worker threads or reads the
+  // record, so the shared empty record serves even when the mixed-integer
+  // presolve allows one.
   (void)parallel_allowed;
   ps->par = &g_empty_par;
 
