@@ -12,6 +12,9 @@
 
 #include "analysis/conflict_fixture.h"
 #include "zelvo.h"
+#include "support/failalloc.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
 
 using namespace conflictfix;
 
@@ -110,17 +113,6 @@ TEST(ConflictConstraints, DefaultGroupsFindTheConstraintsNeeded) {
   };
   for (const Case &k : cases) {
     for (int mode : {0, 2, 3, 6}) {
-      // The presolve refuses a mixed-integer problem with general
-      // constraints (1811), so mode 3 cannot test these models (and mode 2
-      // becomes mode 3 with piecewise-linear constraints).
-      if (k.load != load_sos && (mode == 3 || (mode == 2 && k.load == load_pwl))) {
-        Env e;
-        k.load(e);
-        ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, mode);
-        EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr),
-                  1811);
-        continue;
-      }
       SCOPED_TRACE(std::string(k.name) + " mode " + std::to_string(mode));
       Env e;
       k.load(e);
@@ -298,13 +290,10 @@ TEST(ConflictConstraints, QuadraticRowAndBoundInEveryMode) {
   }
 }
 
-// An error inside the search (the presolve refusing the piecewise-linear
-// constraint in mode 3) leaves every neutralised setting as the caller had
-// it.
+// An error inside the search (an allocation failing, at points spread over
+// the refinement of the piecewise-linear model in mode 3) leaves every
+// neutralised setting as the caller had it.
 TEST(ConflictConstraints, SettingsReadTheSameAfterAnEngineError) {
-  Env e;
-  load_pwl(e);
-  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 3);
   const struct {
     int id;
     double v;
@@ -314,23 +303,40 @@ TEST(ConflictConstraints, SettingsReadTheSameAfterAnEngineError) {
     int id, v;
   } ints[] = {{ZLV_PARAM_INTSOLLIM, 7},  {ZLV_PARAM_SIMDISPLAY, 2}, {ZLV_PARAM_SIFTDISPLAY, 2},
               {ZLV_PARAM_BARDISPLAY, 2}, {ZLV_PARAM_MIPDISPLAY, 3}};
-  for (const auto &d : dbl) ASSERT_EQ(ZLVsetdblparam(e.env, d.id, d.v), 0);
-  for (const auto &d : ints) ASSERT_EQ(ZLVsetintparam(e.env, d.id, d.v), 0);
-  ASSERT_EQ(ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "inc"), 0);
-  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr), 1811);
-  for (const auto &d : dbl) {
-    double v = 0;
-    ZLVgetdblparam(e.env, d.id, &v);
-    EXPECT_EQ(v, d.v) << d.id;
+  int failed = 0;
+  for (int64_t k = 1; k < 100000; k += 37) {
+    SCOPED_TRACE(k);
+    Env e;
+    load_pwl(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 3);
+    for (const auto &d : dbl) ASSERT_EQ(ZLVsetdblparam(e.env, d.id, d.v), 0);
+    for (const auto &d : ints) ASSERT_EQ(ZLVsetintparam(e.env, d.id, d.v), 0);
+    ASSERT_EQ(ZLVsetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, "inc"), 0);
+    ZLVENV *in = api_inner_env(e.env);
+    Allocator *own = in->allocator;
+    zelvo_test::FailAllocator fa(k);
+    in->allocator = fa.get();
+    const int s = ZLVrefineconflictext(e.env, e.lp, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    in->allocator = own;
+    if (fa.failures() == 0) break;
+    // Some allocations serve optional steps the refinement gets over.
+    EXPECT_TRUE(s == 0 || s == 1001) << s;
+    failed += s != 0;
+    for (const auto &d : dbl) {
+      double v = 0;
+      ZLVgetdblparam(e.env, d.id, &v);
+      EXPECT_EQ(v, d.v) << d.id;
+    }
+    for (const auto &d : ints) {
+      int v = 0;
+      ZLVgetintparam(e.env, d.id, &v);
+      EXPECT_EQ(v, d.v) << d.id;
+    }
+    char prefix[600] = {};
+    ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
+    EXPECT_STREQ(prefix, "inc");
   }
-  for (const auto &d : ints) {
-    int v = 0;
-    ZLVgetintparam(e.env, d.id, &v);
-    EXPECT_EQ(v, d.v) << d.id;
-  }
-  char prefix[600] = {};
-  ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
-  EXPECT_STREQ(prefix, "inc");
+  EXPECT_GT(failed, 10);
 }
 
 }  // namespace

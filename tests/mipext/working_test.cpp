@@ -69,8 +69,16 @@ TEST_F(Working, MixedIntegerProblemGetsALinearisedCopy) {
     preutil_free_attachments(env, lp);
     load_freeprob(env, &w);
   }
-  // The presolve of such a problem is the mixed-integer presolve's.
-  EXPECT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 1811);
+  // A presolve state made without a working problem is made of such a
+  // copy: the problem's columns first, then the copy's; the records stay
+  // with the problem as long as the state.
+  ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_GE(lp->presolve->ncols, 10);
+  EXPECT_GT(lp->presolve->nrows, 0);
+  EXPECT_NE(lp->attach_head, nullptr);
+  EXPECT_EQ(lp->lpdata->cols, 10);
+  preutil_free_presolve(env, lp);
   EXPECT_EQ(lp->attach_head, nullptr);
 }
 

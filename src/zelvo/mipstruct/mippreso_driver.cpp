@@ -594,16 +594,19 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   r.extension = lp->extension_flag != 0;
   r.primal = r.dual = true;
   int status = 0;
+  // General constraints or semi-continuous columns: the state is built on
+  // the linearised working copy.
+  const bool special = has_special_data(env, lp);
   if (stubs_is_multiobj(lp)) {
     status = 1070;
-  } else if (has_special_data(env, lp)) {
-    // The presolve state holds no indicator constraints, general constraints
-    // or semi-continuous columns: such problems are presolved through their
-    // linearised working copy.
+  } else if (special && aux != nullptr) {
+    // General constraints and semi-continuous columns are presolved on the
+    // linearised copy the state makes itself, whose reformulation records
+    // map its points back; a caller's working problem comes without them.
     status = 1811;
   } else if ((status = load_unscale(env, lp)) == 0) {
     for (;;) {  // restart point (a retry after infeasibility comes back here)
-      if (mode == 2 && carries_extra_columns(lp)) {
+      if (mode == 2 && carries_extra_columns(lp) && !special) {
         const bool miqp = ouris_is_miqp(lp) != 0;
         status = extra_column_shortcut(env, lp, aux);
         // The presolved problem of an MIQP stays one.
@@ -614,8 +617,9 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
       r.saved_dependency = 0;
       int state_mode = mode;
-      // Extra columns and indicator constraints keep the state in mode 1.
-      if (mode == 0 && (carries_extra_columns(lp) || has_indicators(lp))) state_mode = 1;
+      // Extra columns, indicator constraints and a linearised copy keep the
+      // state in mode 1.
+      if (mode == 0 && (carries_extra_columns(lp) || has_indicators(lp) || special)) state_mode = 1;
       const bool benders = load_link_benders_usable(lp) != 0;
       status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 1);
       PresolveState *ps = lp->presolve;
@@ -637,7 +641,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       if (zlvparams_int_or(env, 2235, -1) >= 0 && lp->owner != nullptr &&
           (status = ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
         break;
-      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 &&
+      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 && !special &&
                      r.primal && r.dual && (r.no_limits || ps->hidden_1069 != 0);
       r.ext_flag = !preutil_skips(ps->mask3, PRESKIP3_SPLIT_COMPLEMENTARITY) && r.extension;
       if (mode == 2 || retry_budget == 0) {
@@ -703,7 +707,8 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
     report_nonconvex(env);
     status = -5002;
   } else if (status == 1101) {
-    if (!r.primal) status = 1118;
+    // A linearised copy's verdict is not narrowed towards unboundedness.
+    if (!r.primal && !special) status = 1118;
     if (!r.dual) status = 1117;
   }
   callback_call_info_hook(env, 5);

@@ -620,9 +620,12 @@ int mippreso_transfer_sos_order(ZLVENV *env, ZLVLP *original, ZLVLP *presolved,
   if (original == nullptr || presolved == nullptr || col_map == nullptr) return 0;
   DetClock *clock = clock_of(env);
   Allocator *al = env->allocator;
-  const int32_t ncols = original->lpdata->cols;
-  const auto survives = [&](int32_t j) { return j >= 0 && j < ncols && col_map[j] >= 0; };
   PresolveState *ps = original->presolve;
+  // The sets are the working problem's: a linearised copy's may hold
+  // columns the copy added.
+  const int32_t ncols =
+      ps != nullptr && ps->orig_ncols > original->lpdata->cols ? ps->orig_ncols : original->lpdata->cols;
+  const auto survives = [&](int32_t j) { return j >= 0 && j < ncols && col_map[j] >= 0; };
   SosRecord *sos = ps != nullptr ? sos_of(ps) : nullptr;
   int status = 0;
   if (sos != nullptr && sos->count > 0) {

@@ -70,10 +70,38 @@ double upper_of(const ZLVLP *lp, int32_t j) {
   return v;
 }
 
+// The first range column of the state's column space: after the working
+// problem's own columns (the problem's, then those a linearised copy
+// added).
+int32_t first_range_column(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  const int32_t n = lp->lpdata->cols;
+  return ps != nullptr && ps->orig_ncols > n ? ps->orig_ncols : n;
+}
+
+// Column j of the problem (range columns after its own) in the state's
+// column space, or -1 outside the problem's columns.
+int32_t state_column(const ZLVLP *lp, int32_t j) {
+  const PresolveState *ps = lp->presolve;
+  const int32_t n = lp->lpdata->cols, first = first_range_column(lp);
+  if (j >= 0 && j < n) return j;
+  const int32_t k = j - n;
+  return k >= 0 && first + int64_t(k) < ps->orig_ncols_full ? first + k : -1;
+}
+
+// The inverse: column j of the state's space as a column of the problem,
+// or -1 for one only a linearised copy has.
+int32_t problem_column(const ZLVLP *lp, int32_t j) {
+  const PresolveState *ps = lp->presolve;
+  const int32_t n = lp->lpdata->cols, first = first_range_column(lp);
+  if (j >= 0 && j < n) return j;
+  return j >= first && j < ps->orig_ncols_full ? n + (j - first) : -1;
+}
+
 // Range column bounds come from the range value of its row.
 int32_t range_row_of(const ZLVLP *lp, int32_t j) {
   const LpData *d = lp->lpdata;
-  int32_t k = j - d->cols;
+  int32_t k = j - first_range_column(lp);
   if (k < 0) return -1;
   for (int32_t i = 0; i < d->rows; ++i)
     if (d->sense[i] == 'R' && k-- == 0) return i;
@@ -83,6 +111,10 @@ int32_t range_row_of(const ZLVLP *lp, int32_t j) {
 double fixed_bound(const ZLVLP *lp, int32_t j, bool upper) {
   const LpData *d = lp->lpdata;
   if (j < d->cols) return upper ? upper_of(lp, j) : lower_of(lp, j);
+  // A column the linearised copy added has the copy's bounds.
+  const PresolveState *ps = lp->presolve;
+  if (ps != nullptr && j < first_range_column(lp) && ps->orig_lb != nullptr && ps->orig_ub != nullptr)
+    return upper ? ps->orig_ub[j] : ps->orig_lb[j];
   const int32_t i = range_row_of(lp, j);
   const double r = i >= 0 && d->rngval != nullptr ? d->rngval[i] : 0.0;
   return upper ? (r > 0 ? r : 0.0) : (r < 0 ? r : 0.0);
@@ -322,7 +354,8 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
   // A range column holds its row's activity less the right-hand side; the
   // activities are computed only when the problem has range columns.
   uint64_t work = uint64_t(n);
-  if (ps->orig_ncols_full > d->cols) {
+  const int32_t first_range = first_range_column(lp);
+  if (ps->orig_ncols_full > first_range) {
     double *act = load_alloc<double>(a, d->rows > 0 ? d->rows : 1, true);
     if (act == nullptr) {
       zlvsys_free(a, &w);
@@ -333,7 +366,7 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
       for (int64_t t = b; t < e; ++t) act[d->matind[t]] += d->matval[t] * x[j];
       work += uint64_t(e - b);
     }
-    int32_t k = d->cols;
+    int32_t k = first_range;
     for (int32_t i = 0; i < d->rows && k < ps->orig_ncols_full && k < n; ++i)
       if (d->sense[i] == 'R') w[k++] = act[i] - d->rhs[i];
     zlvsys_free(a, &act);
@@ -505,7 +538,6 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
   if (s == 0) s = preadv_crush_map(env, lp, &crush);
   if (s != 0) return s;
   Form F{ps->form_values, ps->form_list, 0, ps->form_size};
-  const int32_t full = ps->orig_ncols_full;
   int32_t t = 0;
   double off = 0.0;
   auto below2 = [&](int32_t j) { return crush[j] < -2; };
@@ -514,9 +546,11 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     return code;
   };
   for (int32_t k = 0; k < len; ++k) {
-    const int32_t j = ind[k];
-    if (j < 0 || j >= full) {
-      report_index(env, j);
+    // The form is over the problem's columns, which the state may number
+    // apart from a linearised copy's added columns.
+    const int32_t j = state_column(lp, ind[k]);
+    if (j < 0) {
+      report_index(env, ind[k]);
       return fail(-1201);
     }
     if (std::fabs(val[k]) <= kTiny) continue;
@@ -690,12 +724,13 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     } else if (crush[j] == -2) {
       off += N * fixed_bound(lp, j, true);
     } else if ((ps->col_code[j] < 0 && ps->col_code[j] != -8) ||
-               (presolved_indices && crush[j] < 0 && crush[j] != -8)) {
+               (presolved_indices && crush[j] < 0 && crush[j] != -8) ||
+               (!presolved_indices && problem_column(lp, j) < 0)) {
       for (int32_t q = k + 1; q < F.len; ++q) F.v[F.list[q]] = 0.0;
       F.len = 0;
       return 1121;
     } else {
-      pind[out] = presolved_indices ? ps->col_code[j] : j;
+      pind[out] = presolved_indices ? ps->col_code[j] : problem_column(lp, j);
       pval[out] = N;
       ++out;
     }
@@ -1277,13 +1312,15 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     if (std::fabs(N) <= kTiny) continue;
     // A merged column of a mixed-integer state is an original column
     // although forms cannot be crushed onto it; added columns are not.
+    // So are the columns a linearised copy added.
     const bool added = mip ? ps->col_code[j] == -5 || j >= ps->ncols_at_start : crush[j] == -5;
-    if (added || j >= ps->orig_ncols_full) {
+    const int32_t pj = problem_column(lp, j);
+    if (added || pj < 0) {
       for (int32_t q = k + 1; q < F.len; ++q) F.v[F.list[q]] = 0.0;
       F.len = 0;
       return 1120;
     }
-    pind[out] = j;
+    pind[out] = pj;
     pval[out] = N;
     ++out;
   }

@@ -643,6 +643,9 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   ZLVLP *copy = mipbblin_working_copy(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
   const bool made = copy != lp;
+  // The problem's reformulation records serve its presolve state: a new
+  // copy's records replace both.
+  if (made) preutil_free_presolve(env, lp);
   if (made) preutil_free_attachments(env, copy);
   const bool benders = lp->benders != nullptr;
   const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
@@ -698,18 +701,30 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   }
   preutil_free_presolve(env, lp);
   if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
+  // The working copy creation makes is freed on every way out; its
+  // reformulation records stay with the problem while a state holds them.
+  struct MadeCopy {
+    ZLVENV *env;
+    ZLVLP *lp;
+    ZLVLP *copy = nullptr;
+    ~MadeCopy() {
+      if (copy == nullptr) return;
+      preutil_free_attachments(env, copy);
+      load_freeprob(env, &copy);
+      if (lp->presolve == nullptr) preutil_free_attachments(env, lp);
+    }
+  } made{env, lp};
   if (working == nullptr) {
-    if (ouris_is_mip(lp)) {
-      // A mixed-integer problem with general constraints is presolved only
-      // through a linearised working copy its caller made (the MIP
-      // optimiser does); this state does not make one, so without a working
-      // problem such a problem is refused. Without them the problem is its
-      // own working problem.
-      if (mipbblin_gc_total(env, lp) > 0) return 1811;
+    if (ouris_is_mip(lp) && mipbblin_gc_total(env, lp) == 0 && !ouris_has_gc_or_semicont(lp, nullptr)) {
+      // A plain mixed-integer problem is its own working problem.
       working = lp;
     } else {
+      // General constraints and semi-continuous or semi-integer columns are
+      // presolved on the linearised copy: the problem's columns first, then
+      // the columns and rows the linearisation adds.
       const int s = preutil_prepare_working(env, lp, &working, caller_flag, nullptr);
       if (s != 0) return s;
+      if (working != lp) made.copy = working;
     }
   }
   // The copy is made of the problem's own (unscaled) data.
@@ -745,9 +760,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   } else {
     ps->no_qcp_duals = ps->qcp_duals == 0 ? 1 : 0;
   }
-  // Parallel record: worker threads of presolve are asked for only by the
-  // mixed-integer presolve, which the library does not have, so the shared
-  // empty record serves.
+  // Parallel record: no presolve pass runs worker threads or reads the
+  // record, so the shared empty record serves even when the mixed-integer
+  // presolve allows one.
   (void)parallel_allowed;
   ps->par = &g_empty_par;
 

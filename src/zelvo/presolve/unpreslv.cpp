@@ -35,8 +35,15 @@ void print_error(ZLVENV *env, int code) {
   if (const char *t = error_format(env, code)) message_printf(env, env_error_channel(env), "%s", t);
 }
 
+// The first range column of the state's column space: after the working
+// problem's own columns, which are the problem's, then the columns a
+// linearised copy added.
+int32_t first_range_column(const PresolveState *ps, const LpData *d) {
+  return ps->orig_ncols > d->cols ? ps->orig_ncols : d->cols;
+}
+
 // Rows owning the range columns, in column order (the k-th ranged row owns
-// range column cols + k). Null when the problem has none.
+// the k-th range column). Null when the problem has none.
 int32_t *range_rows(Allocator *a, const LpData *d, int32_t count) {
   if (count <= 0) return nullptr;
   int32_t *rows = load_alloc<int32_t>(a, count);
@@ -59,7 +66,8 @@ struct Replay {
   bool st, du, fm, dfeas;
   double sense, epopt, eprhs;
   int32_t ncols, nrows, nrange;
-  int32_t *rrow;  // rows of the range columns
+  int32_t first_range;  // the first range column
+  int32_t *rrow;        // rows of the range columns
   uint64_t work = 0;
 
   bool col_ok(int32_t j) const { return j >= 0 && j < ncols; }
@@ -88,11 +96,13 @@ struct Replay {
   void set_sl(int32_t i, double v) {
     if (sl != nullptr && row_ok(i)) sl[i] = v;
   }
-  // Bounds of column j in the original problem; range columns take theirs
-  // from the range value, added columns count as free.
+  // Bounds of column j in the original problem; the columns of a
+  // linearised copy have the copy's, range columns take theirs from the
+  // range value, added columns count as free.
   double olb(int32_t j) const {
     if (j >= 0 && j < d->cols) return d->lb[j];
-    const int32_t k = j - d->cols;
+    if (j >= 0 && j < first_range && ps->orig_lb != nullptr) return ps->orig_lb[j];
+    const int32_t k = j - first_range;
     if (k >= 0 && k < nrange && rrow[k] >= 0) {
       const double r = d->rngval != nullptr ? d->rngval[rrow[k]] : 0.0;
       return r < 0 ? r : 0.0;
@@ -101,7 +111,8 @@ struct Replay {
   }
   double oub(int32_t j) const {
     if (j >= 0 && j < d->cols) return d->ub[j];
-    const int32_t k = j - d->cols;
+    if (j >= 0 && j < first_range && ps->orig_ub != nullptr) return ps->orig_ub[j];
+    const int32_t k = j - first_range;
     if (k >= 0 && k < nrange && rrow[k] >= 0) {
       const double r = d->rngval != nullptr ? d->rngval[rrow[k]] : 0.0;
       return r > 0 ? r : 0.0;
@@ -629,8 +640,8 @@ void state_slacks(const Replay &R, double *slack, const double *x) {
     }
     work += uint64_t(e - b);
   }
-  for (int32_t k = 0; k < R.nrange && d->cols + k < R.ncols; ++k)
-    if (R.rrow[k] >= 0 && R.rrow[k] < m) slack[R.rrow[k]] += x[d->cols + k];
+  for (int32_t k = 0; k < R.nrange && R.first_range + k < R.ncols; ++k)
+    if (R.rrow[k] >= 0 && R.rrow[k] < m) slack[R.rrow[k]] += x[R.first_range + k];
   detclock_charge(clock_of(R.env), 2 * work + uint64_t(R.nrows) + uint64_t(R.ncols));
 }
 
@@ -656,15 +667,15 @@ void refill(Replay &R) {
       R.dj[j] = scaled ? s * d->act_colscale[j] : s;
       R.work += 2 * uint64_t(e - b);
     } else {
-      const int32_t k = j - d->cols;
-      R.dj[j] = k < R.nrange && R.rrow[k] >= 0 ? R.PI(R.rrow[k]) : 0.0;
+      const int32_t k = j - R.first_range;
+      R.dj[j] = k >= 0 && k < R.nrange && R.rrow[k] >= 0 ? R.PI(R.rrow[k]) : 0.0;
     }
   }
   if (R.sl != nullptr && R.x != nullptr) state_slacks(R, R.sl, R.x);
 }
 
 int32_t count_range_columns(const PresolveState *ps, const LpData *d) {
-  const int32_t k = ps->orig_ncols_full - d->cols;
+  const int32_t k = ps->orig_ncols_full - first_range_column(ps, d);
   return k > 0 ? k : 0;
 }
 
@@ -681,6 +692,7 @@ Replay replay_on(ZLVENV *env, ZLVLP *lp, PresolveState *ps, double sense) {
   R.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   R.ncols = ps->ncols;
   R.nrows = ps->nrows;
+  R.first_range = first_range_column(ps, R.d);
   return R;
 }
 
@@ -711,7 +723,8 @@ void unpreslv_fold_range_columns(int skip_statuses, const LpData *d, const Preso
                                  DetClock *clock) {
   const int32_t m = d->rows < ps->nrows ? d->rows : ps->nrows;
   // Range column k belongs to the k-th ranged row.
-  int32_t k = d->cols;
+  const int32_t first = first_range_column(ps, d);
+  int32_t k = first;
   const int32_t end = ps->orig_ncols_full < ps->ncols ? ps->orig_ncols_full : ps->ncols;
   for (int32_t i = 0; i < m && k < end; ++i) {
     if (d->sense[i] != 'R') continue;
@@ -723,7 +736,7 @@ void unpreslv_fold_range_columns(int skip_statuses, const LpData *d, const Preso
     for (int32_t i = 0; i < m; ++i)
       if (d->sense[i] == 'G') slack[i] = -slack[i];
   if (x != nullptr && slack != nullptr) {
-    k = d->cols;
+    k = first;
     for (int32_t i = 0; i < m && k < end; ++i) {
       if (d->sense[i] != 'R') continue;
       if (ps->col_code[k] < 0) {
