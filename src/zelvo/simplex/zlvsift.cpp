@@ -1051,6 +1051,8 @@ int scale_full_problem(ZLVENV *env, SiftState *s) {
   if (!c.empty())
     for (size_t j = 0; j < s->barrier_x.size(); ++j) s->barrier_x[j] *= c[j];
   if (s->work_lp != nullptr && (r != s->work_rowscale || c != s->work_colscale)) {
+    // Perturbed bounds left by an earlier run are in the old factors' terms.
+    siftpert_free(env, &s->perturbation);
     ZLVfreeprob(env, &s->work_lp);
     s->work_cols = 0;
     s->full_index.clear();
