@@ -309,7 +309,9 @@ TEST(SiftBoundedColumn, WidestNetlibModelWithOneDenseObjectiveColumn) {
 
 // With a barrier point on the full problem and an advanced start, the
 // first work LP takes exactly the columns strictly inside their bounds;
-// the others wait at the bound they sit on.
+// the others wait at the bound they sit on. The point is taken before the
+// run scales the problem: also after a barrier solve without scaling,
+// whose point the run's scaling makes unavailable.
 struct FirstWork {
   int calls = 0;
   std::vector<int> columns;  // full columns of the first work LP
@@ -328,34 +330,40 @@ TEST(SiftInitialColumns, BarrierPointGivesTheInteriorColumns) {
   ASSERT_NE(env, nullptr);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTDISPLAY, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, nullptr, "fit1d");
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/fit1d.mps.gz").c_str(), nullptr),
-            0);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  int method = 0, type = 0;
-  ASSERT_EQ(ZLVsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
-  ASSERT_EQ(method, 4);
-  const int n = ZLVgetnumcols(env, lp);
-  const size_t cols = static_cast<size_t>(n);
-  std::vector<double> x(cols), lb(cols), ub(cols);
-  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
-  ASSERT_EQ(ZLVgetlb(env, lp, lb.data(), 0, n - 1), 0);
-  ASSERT_EQ(ZLVgetub(env, lp, ub.data(), 0, n - 1), 0);
-  std::vector<int> inside;
-  for (int j = 0; j < n; ++j)
-    if (x[size_t(j)] != lb[size_t(j)] && x[size_t(j)] != ub[size_t(j)]) inside.push_back(j);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 2), 0);
-  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
-  ASSERT_NE(s, nullptr);
-  FirstWork seen;
-  ASSERT_EQ(siftcb_set_callback(env, s, FirstWork::record, &seen), 0);
-  EXPECT_EQ(zlvsift_run(env, s), 0);
-  EXPECT_FALSE(inside.empty());
-  EXPECT_EQ(seen.columns, inside);
-  zlvsift_free_state(env, &s);
-  ZLVfreeprob(env, &lp);
+  for (int barrier_scaind : {0, -1}) {
+    SCOPED_TRACE(barrier_scaind);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, barrier_scaind), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, nullptr, "fit1d");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/fit1d.mps.gz").c_str(), nullptr),
+              0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    int method = 0, type = 0;
+    ASSERT_EQ(ZLVsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+    ASSERT_EQ(method, 4);
+    const int n = ZLVgetnumcols(env, lp);
+    const size_t cols = static_cast<size_t>(n);
+    std::vector<double> x(cols), lb(cols), ub(cols);
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(env, lp, ub.data(), 0, n - 1), 0);
+    std::vector<int> inside;
+    for (int j = 0; j < n; ++j)
+      if (x[size_t(j)] != lb[size_t(j)] && x[size_t(j)] != ub[size_t(j)]) inside.push_back(j);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 2), 0);
+    SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+    ASSERT_NE(s, nullptr);
+    FirstWork seen;
+    ASSERT_EQ(siftcb_set_callback(env, s, FirstWork::record, &seen), 0);
+    EXPECT_EQ(zlvsift_run(env, s), 0);
+    EXPECT_TRUE(ouris_is_scaled(lp));
+    EXPECT_FALSE(inside.empty());
+    EXPECT_EQ(seen.columns, inside);
+    zlvsift_free_state(env, &s);
+    ZLVfreeprob(env, &lp);
+  }
   ZLVcloseZELVO(&env);
 }
 
