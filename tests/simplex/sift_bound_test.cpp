@@ -8,6 +8,9 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/simplex/zlvsift.h"
 
 namespace {
@@ -21,12 +24,14 @@ struct Fixture {
   char first_sense = 'L';
   double first_rng = 0;  // nonzero: the first row is ranged
   bool g_row = false;    // one more row z + x0 >= 0.5, satisfied at z = 1
+  double z_coef = -1;    // z's coefficient in its rows
+  double z_lb = 1, z_ub = 30;
 };
 
 ZLVLPptr build(ZLVENVptr env, const Fixture &f) {
   ZLVLPptr lp = ZLVcreateprob(env, nullptr, "bounded");
   const double obj[4] = {f.cost_on_x ? 1.0 : 0.0, 0, 0, 1};
-  const double lb[4] = {0, 0, 0, 1}, ub[4] = {10, 10, 10, 30};
+  const double lb[4] = {0, 0, 0, f.z_lb}, ub[4] = {10, 10, 10, f.z_ub};
   EXPECT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, nullptr, nullptr), 0);
   std::vector<ZLVNNZ> beg;
   std::vector<int> ind;
@@ -36,7 +41,7 @@ ZLVLPptr build(ZLVENVptr env, const Fixture &f) {
     beg.push_back(ZLVNNZ(ind.size()));
     if (i < f.z_rows) {
       ind.insert(ind.end(), {i % 3, 3});
-      val.insert(val.end(), {1.0, -1.0});
+      val.insert(val.end(), {1.0, f.z_coef});
       rhs.push_back(0);
     } else {
       ind.insert(ind.end(), {0, 1, 2});
@@ -129,6 +134,52 @@ TEST(SiftBoundedColumn, DecisionAndRestore) {
     zlvsift_free_state(env, &s);
     ZLVfreeprob(env, &lp);
   }
+  ZLVcloseZELVO(&env);
+}
+
+// On a problem held scaled the cap is taken in the run's terms and written
+// in the model's own: z in [1, 30] with coefficients -0.001 is capped at
+// its reference value 1, and its bounds come back exactly.
+TEST(SiftBoundedColumn, ScaledProblemKeepsTheModelsTerms) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  Fixture f;
+  f.z_coef = -0.001;
+  ZLVLPptr lp = build(env, f);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  load_scale(env, lp, 0);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  const double factor = lp->lpdata->act_colscale[3];
+  ASSERT_NE(factor, 1.0);
+  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(zlvsift_bound_objective_column(env, s), 0);
+  EXPECT_EQ(s->bounded_col, 3);
+  EXPECT_EQ(s->saved_ub, 30 * factor);  // the state holds the run's terms
+  double l = 0, u = 0;
+  bounds_of_z(env, lp, &l, &u);
+  EXPECT_EQ(l, 1.0);
+  EXPECT_EQ(u, 1.0);
+  EXPECT_EQ(s->ub[3], 1 * factor);
+  EXPECT_TRUE(ouris_is_scaled(lp));
+  ASSERT_EQ(zlvsift_restore_bounded_column(env, s), 0);
+  bounds_of_z(env, lp, &l, &u);
+  EXPECT_EQ(l, 1.0);
+  EXPECT_EQ(u, 30.0);
+  zlvsift_free_state(env, &s);
+  // The whole run: one more pass, the optimum, the bounds as given.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsiftopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double z = 0;
+  EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 1.0, 1e-9);
+  bounds_of_z(env, lp, &l, &u);
+  EXPECT_EQ(l, 1.0);
+  EXPECT_EQ(u, 30.0);
+  ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
 
@@ -258,7 +309,9 @@ TEST(SiftBoundedColumn, WidestNetlibModelWithOneDenseObjectiveColumn) {
 
 // With a barrier point on the full problem and an advanced start, the
 // first work LP takes exactly the columns strictly inside their bounds;
-// the others wait at the bound they sit on.
+// the others wait at the bound they sit on. The point is taken before the
+// run scales the problem: also after a barrier solve without scaling,
+// whose point the run's scaling makes unavailable.
 struct FirstWork {
   int calls = 0;
   std::vector<int> columns;  // full columns of the first work LP
@@ -277,34 +330,40 @@ TEST(SiftInitialColumns, BarrierPointGivesTheInteriorColumns) {
   ASSERT_NE(env, nullptr);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTDISPLAY, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
-  ZLVLPptr lp = ZLVcreateprob(env, nullptr, "fit1d");
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/fit1d.mps.gz").c_str(), nullptr),
-            0);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  int method = 0, type = 0;
-  ASSERT_EQ(ZLVsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
-  ASSERT_EQ(method, 4);
-  const int n = ZLVgetnumcols(env, lp);
-  const size_t cols = static_cast<size_t>(n);
-  std::vector<double> x(cols), lb(cols), ub(cols);
-  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
-  ASSERT_EQ(ZLVgetlb(env, lp, lb.data(), 0, n - 1), 0);
-  ASSERT_EQ(ZLVgetub(env, lp, ub.data(), 0, n - 1), 0);
-  std::vector<int> inside;
-  for (int j = 0; j < n; ++j)
-    if (x[size_t(j)] != lb[size_t(j)] && x[size_t(j)] != ub[size_t(j)]) inside.push_back(j);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 0), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 2), 0);
-  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
-  ASSERT_NE(s, nullptr);
-  FirstWork seen;
-  ASSERT_EQ(siftcb_set_callback(env, s, FirstWork::record, &seen), 0);
-  EXPECT_EQ(zlvsift_run(env, s), 0);
-  EXPECT_FALSE(inside.empty());
-  EXPECT_EQ(seen.columns, inside);
-  zlvsift_free_state(env, &s);
-  ZLVfreeprob(env, &lp);
+  for (int barrier_scaind : {0, -1}) {
+    SCOPED_TRACE(barrier_scaind);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, barrier_scaind), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, nullptr, "fit1d");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/fit1d.mps.gz").c_str(), nullptr),
+              0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    int method = 0, type = 0;
+    ASSERT_EQ(ZLVsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+    ASSERT_EQ(method, 4);
+    const int n = ZLVgetnumcols(env, lp);
+    const size_t cols = static_cast<size_t>(n);
+    std::vector<double> x(cols), lb(cols), ub(cols);
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(env, lp, ub.data(), 0, n - 1), 0);
+    std::vector<int> inside;
+    for (int j = 0; j < n; ++j)
+      if (x[size_t(j)] != lb[size_t(j)] && x[size_t(j)] != ub[size_t(j)]) inside.push_back(j);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLUTIONTYPE, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 2), 0);
+    SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+    ASSERT_NE(s, nullptr);
+    FirstWork seen;
+    ASSERT_EQ(siftcb_set_callback(env, s, FirstWork::record, &seen), 0);
+    EXPECT_EQ(zlvsift_run(env, s), 0);
+    EXPECT_TRUE(ouris_is_scaled(lp));
+    EXPECT_FALSE(inside.empty());
+    EXPECT_EQ(seen.columns, inside);
+    zlvsift_free_state(env, &s);
+    ZLVfreeprob(env, &lp);
+  }
   ZLVcloseZELVO(&env);
 }
 

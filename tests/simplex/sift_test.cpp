@@ -1,7 +1,7 @@
 // The sifting optimiser: the widest netlib models solved to their known
 // optimum with a basis the dual simplex accepts as it is, parameters left
-// as they were, the kept state, the sifting exports' checks and a user
-// callback that prices and changes the work LP itself.
+// as they were, the full problem scaled in place for the run, the kept
+// state and its work LP rebuilt under other factors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/zlvsift.h"
 
@@ -147,6 +148,148 @@ TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   siftpert_remove(e.env, p);
   EXPECT_EQ(e.log, "");
   zlvsift_free_state(e.env, &s);
+}
+
+// A badly scaled LP: a ranged row 0, a 'G' row and an 'L' row over six
+// columns; the coefficients span 0.01 to 1000.
+void copy_badly_scaled(ZLVENV *env, ZLVLP *lp) {
+  const double obj[] = {1, 2, 3, 1, 5, 0.5}, rhs[] = {50, 4, 20};
+  const double lb[] = {0, 0, 0, 0, 0, 0}, ub[] = {10, 10, 10, 10, 10, 1e20}, rng[] = {400, 0, 0};
+  const int beg[] = {0, 2, 4, 6, 8, 10}, cnt[] = {2, 2, 2, 2, 2, 2};
+  const int ind[] = {0, 1, 0, 2, 0, 2, 1, 2, 1, 2, 0, 2};
+  const double val[] = {100, 2, 300, 1, 0.5, 1, 0.01, 1, 40, 1, 1000, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 6, 3, 1, obj, rhs, "RGL", beg, cnt, ind, val, lb, ub, rng), 0);
+}
+
+// What a callback sees at each call of a run.
+struct RunView {
+  int calls = 0;
+  bool full_scaled = true, work_unscaled = true, scaind_off = true;
+  double row0_factor = 0, work_range = 0;
+  static int record(ZLVENV *env, SiftState *s, int, void *handle) {
+    auto *v = static_cast<RunView *>(handle);
+    ++v->calls;
+    v->full_scaled = v->full_scaled && ouris_is_scaled(s->full_lp) != 0;
+    v->work_unscaled = v->work_unscaled && ouris_is_scaled(s->work_lp) == 0;
+    int sca = 0;
+    ZLVgetintparam(env, ZLV_PARAM_SCAIND, &sca);
+    v->scaind_off = v->scaind_off && sca == -1;
+    if (ouris_is_scaled(s->full_lp)) v->row0_factor = s->full_lp->lpdata->act_rowscale[0];
+    ZLVgetrngval(env, s->work_lp, &v->work_range, 0, 0);
+    return 0;  // no change: the run ends after the first work LP
+  }
+};
+
+// Each work-LP column holds its full column as the full problem holds it.
+void expect_work_matches_held(ZLVENV *env, const SiftState *s) {
+  const LpData *d = s->full_lp->lpdata;
+  for (int32_t k = s->m; k < s->work_cols; ++k) {
+    const int32_t j = s->full_index[size_t(k)];
+    ASSERT_GE(j, 0);
+    ZLVNNZ nz = 0, beg = 0, surplus = 0;
+    int ind[8];
+    double val[8];
+    ASSERT_EQ(ZLVgetcols(env, s->work_lp, &nz, &beg, ind, val, 8, &surplus, k, k), 0);
+    ASSERT_EQ(nz, ZLVNNZ(d->matcnt[j])) << "column " << j;
+    for (ZLVNNZ q = 0; q < nz; ++q) {
+      EXPECT_EQ(ind[q], d->matind[d->matbeg[j] + q]);
+      EXPECT_EQ(val[q], d->matval[d->matbeg[j] + q]) << "column " << j;
+    }
+  }
+}
+
+// During the run the full problem is held scaled with the caller's scaling,
+// the work LP is solved unscaled and its ranged row spans the full row's
+// range divided by the row's factor; afterwards the parameters read as set
+// and every query answers in the model's own terms.
+TEST(SiftScaling, FullProblemScaledInPlaceForTheRun) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "scaled");
+  copy_badly_scaled(e.env, e.lp);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIFTDISPLAY, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_ITLIM, 123456);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(st, 0);
+  RunView view;
+  ASSERT_EQ(siftcb_set_callback(e.env, s, RunView::record, &view), 0);
+  ASSERT_EQ(zlvsift_run(e.env, s), 0);
+  EXPECT_GE(view.calls, 2);
+  EXPECT_TRUE(view.full_scaled);
+  EXPECT_TRUE(view.work_unscaled);
+  EXPECT_TRUE(view.scaind_off);
+  ASSERT_NE(view.row0_factor, 1.0);
+  EXPECT_EQ(view.work_range, 400 / view.row0_factor);
+  expect_work_matches_held(e.env, s);
+  int v = -1;
+  ZLVgetintparam(e.env, ZLV_PARAM_SCAIND, &v);
+  EXPECT_EQ(v, 0);
+  ZLVgetintparam(e.env, ZLV_PARAM_ITLIM, &v);
+  EXPECT_EQ(v, 123456);
+  // Held scaled, the problem answers as given.
+  EXPECT_TRUE(ouris_is_scaled(e.lp));
+  double r = 0, u = 0;
+  ASSERT_EQ(ZLVgetrngval(e.env, e.lp, &r, 0, 0), 0);
+  ASSERT_EQ(ZLVgetub(e.env, e.lp, &u, 1, 1), 0);
+  EXPECT_EQ(r, 400);
+  EXPECT_EQ(u, 10);
+  zlvsift_free_state(e.env, &s);
+
+  // The whole optimiser: the dual simplex's optimum and point, unscaled.
+  ZLVLP *ref = ZLVcreateprob(e.env, &st, "ref");
+  copy_badly_scaled(e.env, ref);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  ASSERT_EQ(ZLVdualopt(e.env, ref), 0);
+  ZLVfreeprob(e.env, &e.lp);
+  e.lp = ZLVcreateprob(e.env, &st, "scaled");
+  copy_badly_scaled(e.env, e.lp);
+  ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+  double z = 0, want = 0;
+  ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+  ASSERT_EQ(ZLVgetobjval(e.env, ref, &want), 0);
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+  double x[6], xr[6], slack[3], slackr[3];
+  ASSERT_EQ(ZLVgetx(e.env, e.lp, x, 0, 5), 0);
+  ASSERT_EQ(ZLVgetx(e.env, ref, xr, 0, 5), 0);
+  ASSERT_EQ(ZLVgetslack(e.env, e.lp, slack, 0, 2), 0);
+  ASSERT_EQ(ZLVgetslack(e.env, ref, slackr, 0, 2), 0);
+  for (int j = 0; j < 6; ++j) EXPECT_NEAR(x[j], xr[j], 1e-9) << j;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(slack[i], slackr[i], 1e-9) << i;
+  ZLVgetintparam(e.env, ZLV_PARAM_SCAIND, &v);
+  EXPECT_EQ(v, 0);
+  ZLVfreeprob(e.env, &ref);
+}
+
+// A kept state is reused by the next call; when that call holds the full
+// problem under other factors (another scaling, or none), the work LP is
+// built again from the data as now held, and the answer stays right.
+TEST(SiftScaling, KeptWorkLpUnderOtherFactorsIsRebuilt) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "kept");
+  copy_badly_scaled(e.env, e.lp);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIFTDISPLAY, 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  double want = 0;
+  for (int scaind : {0, 0, 1, -1, 0}) {
+    SCOPED_TRACE(scaind);
+    ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scaind);
+    ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+    if (want == 0) want = z;
+    EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+    const SiftState *s = e.lp->sifting;
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->work_lp, nullptr);
+    EXPECT_EQ(ouris_is_scaled(e.lp) != 0, scaind != -1);
+    expect_work_matches_held(e.env, s);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widest, SiftNetlib,

@@ -112,44 +112,48 @@ int read_rhs(ZLVENV *env, SiftState *s, std::vector<double> &b) {
   return ZLVgetrhs(env, s->work_lp, b.data(), 0, s->m - 1);
 }
 
-// Reads the full problem's data through the query layer (unscaled).
+// Reads the full problem's data as the problem holds them: scaled while it
+// is held scaled, with every finite range divided by its row's factor so
+// that a ranged row keeps its span in the scaled row's terms.
 int read_full(ZLVENV *env, SiftState *s) {
   ZLVLP *lp = s->full_lp;
-  s->m = ZLVgetnumrows(env, lp);
-  s->n = ZLVgetnumcols(env, lp);
-  s->objsen = ZLVgetobjsen(env, lp);
-  if (s->objsen == 0) s->objsen = 1;
-  const size_t m = size_t(s->m), n = size_t(s->n);
-  s->obj.assign(n, 0.0);
-  s->lb.assign(n, 0.0);
-  s->ub.assign(n, 0.0);
-  s->rhs.assign(m, 0.0);
-  s->rng.assign(m, 0.0);
-  s->sense.assign(m, 'L');
-  s->cbeg.assign(n + 1, 0);
-  int st = 0;
-  if (n > 0) {
-    if (st == 0) st = ZLVgetobj(env, lp, s->obj.data(), 0, s->n - 1);
-    if (st == 0) st = ZLVgetlb(env, lp, s->lb.data(), 0, s->n - 1);
-    if (st == 0) st = ZLVgetub(env, lp, s->ub.data(), 0, s->n - 1);
-  }
-  if (m > 0) {
-    if (st == 0) st = ZLVgetrhs(env, lp, s->rhs.data(), 0, s->m - 1);
-    if (st == 0) st = ZLVgetsense(env, lp, s->sense.data(), 0, s->m - 1);
-    if (st == 0) st = ZLVgetrngval(env, lp, s->rng.data(), 0, s->m - 1);
-  }
-  if (st == 0) st = ZLVgetobjoffset(env, lp, &s->full_offset);
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
-  if (n > 0) {
-    const ZLVNNZ nz = ZLVgetnumnz(env, lp);
-    s->cind.assign(static_cast<size_t>(nz) + 1, 0);
-    s->cval.assign(static_cast<size_t>(nz) + 1, 0.0);
-    ZLVNNZ got = 0, surplus = 0;
-    st = ZLVgetcols(env, lp, &got, s->cbeg.data(), s->cind.data(), s->cval.data(), nz, &surplus,
-                    0, s->n - 1);
-    if (st != 0) return st;
-    s->cbeg[n] = got;
+  const LpData *d = lp->lpdata;
+  s->m = d->rows;
+  s->n = d->cols;
+  s->objsen = d->objsen == -1 ? -1 : 1;
+  s->full_offset = d->objoffset;
+  const size_t m = size_t(s->m), n = size_t(s->n);
+  s->obj.assign(d->obj, d->obj + n);
+  s->lb.assign(d->lb, d->lb + n);
+  s->ub.assign(d->ub, d->ub + n);
+  s->rhs.assign(d->rhs, d->rhs + m);
+  s->sense.assign(d->sense, d->sense + m);
+  s->rng.assign(m, 0.0);
+  const double *rs = ouris_is_scaled(lp) ? d->act_rowscale : nullptr;
+  if (d->rngval != nullptr)
+    for (size_t i = 0; i < m; ++i) {
+      const double r = d->rngval[i];
+      s->rng[i] = rs != nullptr && std::fabs(r) < kInf ? r / rs[i] : r;
+    }
+  s->cbeg.assign(n + 1, 0);
+  int64_t nz = 0;
+  for (size_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  s->cind.resize(static_cast<size_t>(nz) + 1);
+  s->cval.resize(static_cast<size_t>(nz) + 1);
+  int64_t out = 0;
+  for (size_t j = 0; j < n; ++j) {
+    s->cbeg[j] = int32_t(out);
+    const int64_t b = d->matbeg[j];
+    for (int64_t k = b; k < b + d->matcnt[j]; ++k, ++out) {
+      s->cind[size_t(out)] = d->matind[k];
+      s->cval[size_t(out)] = d->matval[k];
+    }
   }
+  s->cbeg[n] = int32_t(out);
+  detmt_charge(env, uint64_t(out) + 4 * uint64_t(n) + 3 * uint64_t(m));
   return 0;
 }
 
@@ -741,13 +745,26 @@ void invalidate_simplex_work(ZLVENV *env, ZLVLP *lp) {
   freezer_invalidate(env, lp, 38);
 }
 
-int set_full_bounds(ZLVENV *env, SiftState *s, int32_t t, double l, double u) {
+// Column t's factor while the full problem is held scaled, else 1.
+double held_col_factor(const ZLVLP *lp, int32_t t) {
+  return ouris_is_scaled(lp) ? lp->lpdata->act_colscale[t] : 1.0;
+}
+
+// Sets column t's bounds, given in the run's terms under column factor f,
+// in the full problem and in the state's copy. The change layer takes
+// bounds in the model's own terms; should the change lift the scaling,
+// the problem is scaled again with the same factors so that the state's
+// data stay as held.
+int set_full_bounds(ZLVENV *env, SiftState *s, int32_t t, double l, double u, double f) {
   s->lb[size_t(t)] = l;
   s->ub[size_t(t)] = u;
   const int idx[2] = {t, t};
   const char lu[2] = {'L', 'U'};
-  const double v[2] = {l, u};
-  return uchange_chgbds(env, s->full_lp, 2, idx, lu, v);
+  const double v[2] = {l > -kInf ? l / f : l, u < kInf ? u / f : u};
+  const bool held = ouris_is_scaled(s->full_lp) != 0;
+  const int st = uchange_chgbds(env, s->full_lp, 2, idx, lu, v);
+  if (st == 0 && held && !ouris_is_scaled(s->full_lp)) load_scale(env, s->full_lp, s->scaling);
+  return st;
 }
 
 }  // namespace
@@ -767,6 +784,8 @@ int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s) {
   s->bounded_col = t;
   s->saved_lb = s->lb[size_t(t)];
   s->saved_ub = s->ub[size_t(t)];
+  const double f = held_col_factor(s->full_lp, t);
+  s->bounded_scale = f;
   // s < 0: the objective pushes t down, so its upper bound is capped.
   const int dir = s->obj[size_t(t)] * double(s->objsen) > 0.0 ? -1 : 1;
   const double tol = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
@@ -780,14 +799,14 @@ int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s) {
       lb[size_t(t)] = std::max(lb[size_t(t)], value);
   };
   if (passed) cap(ref);
-  int st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)]);
+  int st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)], f);
   if (st != 0) return st;
   // Bounds the rows imply, by the presolve's bound tightening for
   // sifting; a failure leaves the current bounds.
   std::vector<double> nl = lb, nu = ub;
   ZLVLP *full = s->full_lp;
-  const bool usable = cache_sync_lp(env, full) == 0 && !ouris_is_scaled(full) &&
-                      full->lpdata != nullptr && full->lpdata->cols == s->n;
+  const bool usable = cache_sync_lp(env, full) == 0 && full->lpdata != nullptr &&
+                      full->lpdata->cols == s->n;
   if (!usable || sift_tighten_bounds(env, full, nl.data(), nu.data()) != 0) {
     nl = lb;
     nu = ub;
@@ -812,12 +831,13 @@ int zlvsift_bound_objective_column(ZLVENV *env, SiftState *s) {
       else
         ub[size_t(t)] -= 0.001;
     }
-    st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)]);
+    st = set_full_bounds(env, s, t, lb[size_t(t)], ub[size_t(t)], f);
     if (st == 0) invalidate_simplex_work(env, full);
     return st;
   }
-  st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub);
+  st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub, f);
   s->bounded_col = -2;
+  s->bounded_scale = 1.0;
   return st;
 }
 
@@ -825,7 +845,10 @@ int zlvsift_restore_bounded_column(ZLVENV *env, SiftState *s) {
   const int32_t t = s->bounded_col;
   if (t < 0 || t >= s->n) return 0;
   s->bounded_col = -2;
-  const int st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub);
+  // The saved bounds are in the terms of the factor they were saved under;
+  // the full problem may be held under others by now.
+  const int st = set_full_bounds(env, s, t, s->saved_lb, s->saved_ub, s->bounded_scale);
+  s->bounded_scale = 1.0;
   // An outside column keeps a position its own bounds give a value.
   if (size_t(t) < s->work_index.size() && s->work_index[size_t(t)] < 0) {
     int32_t &pos = s->col_position[size_t(t)];
@@ -850,12 +873,11 @@ int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
     s->bounded_col = -2;
   }
   SavedParam itlim{};
-  if (s->work_cols < 2 * s->m && simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 &&
-      ouris_has_barrier_solution(s->full_lp) && s->n > 0) {
-    // The barrier's point: columns strictly inside their bounds join, the
+  if (s->work_cols < 2 * s->m && !s->barrier_x.empty()) {
+    // The barrier's point (taken before the pass scaled the problem, in
+    // the run's terms): columns strictly inside their bounds join, the
     // others wait at the bound they sit on.
-    std::vector<double> x(static_cast<size_t>(s->n));
-    st = ZLVgetx(env, s->full_lp, x.data(), 0, s->n - 1);
+    const std::vector<double> &x = s->barrier_x;
     std::vector<int32_t> join;
     for (int32_t j = 0; st == 0 && j < s->n; ++j) {
       if (s->work_index[size_t(j)] >= 0) continue;
@@ -988,6 +1010,62 @@ int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
 
 // ---- Main loop ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The row and column factors the full problem is held under (both empty
+// while it is held unscaled).
+void held_factors(const ZLVLP *lp, std::vector<double> &r, std::vector<double> &c) {
+  r.clear();
+  c.clear();
+  if (!ouris_is_scaled(lp)) return;
+  const LpData *d = lp->lpdata;
+  r.assign(d->act_rowscale, d->act_rowscale + d->rows);
+  c.assign(d->act_colscale, d->act_colscale + d->cols);
+}
+
+// The top of a pass: the barrier point is taken first (scaling makes a
+// stored solution unavailable), the full problem is scaled in place with
+// the scaling in force when the run started (its outcome is not a
+// condition of the run) and read as held, and the barrier point is put
+// in the same terms. A kept work LP built under other factors is freed,
+// so that the pass builds it again.
+int scale_full_problem(ZLVENV *env, SiftState *s) {
+  ZLVLP *full = s->full_lp;
+  s->barrier_x.clear();
+  int st = cache_sync_lp(env, full);
+  if (st != 0) return st;
+  const int32_t n = full->lpdata->cols;
+  if (ip(env, ZLV_PARAM_ADVIND, 1) != 0 && ouris_has_barrier_solution(full) && n > 0) {
+    s->barrier_x.assign(static_cast<size_t>(n), 0.0);
+    st = ZLVgetx(env, full, s->barrier_x.data(), 0, n - 1);
+    if (st != 0) {
+      s->barrier_x.clear();
+      return st;
+    }
+  }
+  load_scale(env, full, s->scaling);
+  st = read_full(env, s);
+  if (st != 0) return st;
+  std::vector<double> r, c;
+  held_factors(full, r, c);
+  if (!c.empty())
+    for (size_t j = 0; j < s->barrier_x.size(); ++j) s->barrier_x[j] *= c[j];
+  if (s->work_lp != nullptr && (r != s->work_rowscale || c != s->work_colscale)) {
+    // Perturbed bounds left by an earlier run are in the old factors' terms.
+    siftpert_free(env, &s->perturbation);
+    ZLVfreeprob(env, &s->work_lp);
+    s->work_cols = 0;
+    s->full_index.clear();
+  }
+  if (s->work_lp == nullptr) {
+    s->work_rowscale = std::move(r);
+    s->work_colscale = std::move(c);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int zlvsift_run(ZLVENV *env, SiftState *s) {
   const int ints[] = {ZLV_PARAM_ADVIND,     ZLV_PARAM_PREIND,     ZLV_PARAM_PREDUAL,
                       ZLV_PARAM_REDUCE,     ZLV_PARAM_ITLIM,      ZLV_PARAM_SIMDISPLAY,
@@ -1005,7 +1083,10 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
   int st = 0;
   for (;;) {
     s->run_state = 3;
-    put_int(env, ZLV_PARAM_SCAIND, s->scaling);
+    st = scale_full_problem(env, s);
+    if (st != 0) break;
+    // The work-LP solves run on data already scaled.
+    put_int(env, ZLV_PARAM_SCAIND, -1);
     put_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
     put_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
     put_int(env, ZLV_PARAM_PREDUAL, 0);

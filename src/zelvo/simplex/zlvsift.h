@@ -66,8 +66,10 @@ struct SiftState {
   int32_t start_kind = 0;
   int32_t run_state = 3;
 
-  // The full problem's data as given by the user (unscaled), read once
-  // when the state is made; a model change discards the state.
+  // The full problem's data as the problem holds them: read when the state
+  // is made and again at the top of every pass, after the pass has scaled
+  // the full problem in place (finite ranges divided by their row's
+  // factor). A model change discards the state.
   int32_t m = 0, n = 0;
   int32_t objsen = 1;
   double full_offset = 0;
@@ -75,6 +77,15 @@ struct SiftState {
   std::vector<char> sense;
   std::vector<int32_t> cbeg, cind;  // cbeg has n + 1 entries
   std::vector<double> cval;
+  // Row and column factors the work LP was built under (empty: unscaled);
+  // a pass that finds the full problem held under others rebuilds it.
+  std::vector<double> work_rowscale, work_colscale;
+  // Column factor of bounded_col when its bounds were saved (1 unscaled).
+  double bounded_scale = 1.0;
+  // The full problem's barrier point in the run's terms, taken before the
+  // pass scales the problem (scaling makes a stored solution unavailable);
+  // empty when there is none or ZLV_PARAM_ADVIND is 0.
+  std::vector<double> barrier_x;
 };
 
 // ---- State -----------------------------------------------------------------
