@@ -1035,7 +1035,7 @@ int scale_full_problem(ZLVENV *env, SiftState *s) {
   int st = cache_sync_lp(env, full);
   if (st != 0) return st;
   const int32_t n = full->lpdata->cols;
-  if (ip(env, ZLV_PARAM_ADVIND, 1) != 0 && ouris_has_barrier_solution(full) && n > 0) {
+  if (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 && ouris_has_barrier_solution(full) && n > 0) {
     s->barrier_x.assign(static_cast<size_t>(n), 0.0);
     st = ZLVgetx(env, full, s->barrier_x.data(), 0, n - 1);
     if (st != 0) {
