@@ -296,3 +296,39 @@ TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
   ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
 }
 
+
+// min ½x0² - 3x0 s.t. x0 + x1 = 6, x2 = 2, 0 <= x <= 100, at the barrier
+// point x = (3, 3, 2) with zero duals. One quadratic column for two rows:
+// the crash path. x0 and x1 (score 3) are its candidates but share one
+// column; x1 is refused and the walk of the score order puts x2 on the row
+// nobody covers, so the basis is x0 and x2 with x1 superbasic, not x0 and
+// the equality logical of the second row.
+TEST(QpCrossCrash, RefusedCandidateMakesRoomForTheNextColumnInScoreOrder) {
+  Env e;
+  int status = -1;
+  ZLVLP *lp = ZLVcreateprob(e.env, &status, "crash");
+  const double obj[3] = {-3, 0, 0}, rhs[2] = {6, 2}, lb[3] = {0, 0, 0}, ub[3] = {100, 100, 100};
+  const char sense[2] = {'E', 'E'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 1};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 1}, qc[3] = {1, 0, 0}, qi[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
+  ZLVLP *kkt = lp->qpdata->kkt;
+  const double x[3] = {3, 3, 2}, pi[2] = {0, 0}, dj[3] = {0, 0, 0};
+  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  const int32_t *stat = kkt->solution->icol;
+  EXPECT_EQ(stat[0], 1);
+  EXPECT_EQ(stat[2], 1);
+  EXPECT_EQ(stat[1], 3);
+  EXPECT_NE(stat[3], 1);
+  EXPECT_NE(stat[4], 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  int32_t aborted = -1;
+  ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(kkt->solution->plist.count, 0);
+  ZLVfreeprob(e.env, &lp);
+}

@@ -937,6 +937,148 @@ int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf
   return 0;
 }
 
+// The logical of QP row i in the KKT problem: a range column (finite,
+// distinct bounds), a slack (a side infinite), or the fixed logical of an
+// equality row, which plays the part of an artificial column.
+enum class Logical { kRange, kSlack, kArtificial };
+
+Logical logical_kind(const Cx &c, int32_t i) {
+  const double lb = c.d->lb[c.n + i], ub = c.d->ub[c.n + i];
+  if (ub - lb < 1e-10) return Logical::kArtificial;
+  return is_finite(lb) && is_finite(ub) ? Logical::kRange : Logical::kSlack;
+}
+
+// Crash basis over the QP rows from the first `count` entries of `list`
+// (capacity P): at most ten attempts of a column-set factorisation. After
+// a rank-deficient attempt the refused columns leave the list (and, but
+// for equality logicals, are not tried again), the first attempt walks the
+// score order adding columns on rows no listed column touches (a
+// coefficient above 0.99), else on the largest coefficient of an uncovered
+// row when no entry in a covered row exceeds 1 % of that row's pivot;
+// later attempts cover the inequality rows by their slacks; uncovered rows
+// take their logical until the list holds m columns. marks receives
+// exactly the m columns of a full-rank list. 0, 1256 (the final list is
+// rank deficient), 9001 (no basis in ten attempts) or 1001.
+int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uint8_t *marks) {
+  const int32_t n = c.n, m = c.m;
+  const LpData *d = c.d;
+  Buf<int32_t> mask, pos, rows, cnt;
+  Buf<double> thr;
+  Buf<uint8_t> tried, covered;
+  if (!mask.make(c.env, c.R) || !pos.make(c.env, std::max(c.P, c.R)) || !rows.make(c.env, c.R) ||
+      !cnt.make(c.env, m) || !thr.make(c.env, m) || !tried.make(c.env, c.P) || !covered.make(c.env, m))
+    return 1001;
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i < m ? 1 : 0;
+  std::fill(marks, marks + c.P, uint8_t(0));
+  int32_t k = count;
+  for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+  const SimplexWork *w = c.kkt->simplex;
+  const double markowitz = std::max(0.1, w != nullptr ? w->markowitz : 0.0);
+  const double floor_tol = w != nullptr && w->tol1 > 0.0 ? w->tol1 : 1e-8;
+  double tol = 0.01;
+  uint64_t work = 0;
+  // Adds column j with its pivot on row r (magnitude mag).
+  auto add = [&](int32_t j, int32_t r, double mag) {
+    marks[j] = 1;
+    list[k++] = j;
+    covered[r] = 1;
+    thr[r] = 0.01 * mag;
+    if (j < n) {
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+        if (d->matind[p] < m) ++cnt[d->matind[p]];
+      work += uint64_t(d->matcnt[j]);
+    } else {
+      ++cnt[j - n];
+    }
+  };
+  bool full = false;
+  for (int attempt = 1; attempt <= 10 && !full; ++attempt) {
+    const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos.p, rows.p, markowitz, tol, mask.p);
+    if (st == 1001) return st;
+    if (st != 0 && st != 9002) return 9001;
+    if (st == 0 && k == m) {
+      full = true;
+      break;
+    }
+    tol = std::max(floor_tol, tol / 10);
+    for (int32_t i = 0; i < m; ++i) {
+      thr[i] = 0.0;
+      cnt[i] = 0;
+      covered[i] = rows[i] != 0 ? 1 : 0;
+    }
+    // Refused columns leave the list; accepted ones count on their rows.
+    int32_t kept = 0;
+    for (int32_t t = 0; t < k; ++t) {
+      const int32_t j = list[t];
+      const bool artificial = j >= n && logical_kind(c, j - n) == Logical::kArtificial;
+      if (pos[t] == 0) {
+        marks[j] = 0;
+        if (!artificial) tried[j] = 1;
+        continue;
+      }
+      list[kept++] = j;
+      if (j < n) {
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+          if (d->matind[p] < m) ++cnt[d->matind[p]];
+        work += uint64_t(d->matcnt[j]);
+      } else {
+        const int32_t i = j - n;
+        if (logical_kind(c, i) != Logical::kRange) thr[i] = kNone;
+        ++cnt[i];
+      }
+    }
+    k = kept;
+    if (attempt == 1) {
+      for (int32_t t = 0; t < c.P && k < m; ++t) {
+        const int32_t j = order[t];
+        if (marks[j] != 0 || tried[j] != 0 || d->ub[j] - d->lb[j] < 1e-10) continue;
+        if (j >= n && logical_kind(c, j - n) == Logical::kSlack) {
+          if (covered[j - n] == 0) add(j, j - n, kNone);
+          continue;
+        }
+        // A structural or range column: entries on the QP rows only.
+        int32_t r0 = -1, r1 = -1;
+        double a0 = 0.99, a1 = 1e-10;
+        bool blocked = false;
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          const int32_t r = d->matind[p];
+          if (r >= m) continue;
+          const double a = std::fabs(d->matval[p]);
+          if (covered[r] != 0) {
+            if (a > thr[r]) blocked = true;
+            continue;
+          }
+          if (cnt[r] == 0 && a > a0) a0 = a, r0 = r;
+          if (a > a1) a1 = a, r1 = r;
+        }
+        work += uint64_t(d->matcnt[j]);
+        if (r0 >= 0)
+          add(j, r0, a0);
+        else if (!blocked && r1 >= 0)
+          add(j, r1, a1);
+      }
+    } else {
+      for (int32_t i = 0; i < m && k < m; ++i)
+        if (covered[i] == 0 && marks[n + i] == 0 && logical_kind(c, i) == Logical::kSlack) add(n + i, i, kNone);
+    }
+    // Uncovered rows take their logical until the list is full.
+    for (int32_t i = 0; i < m && k < m; ++i)
+      if (covered[i] == 0 && marks[n + i] == 0) add(n + i, i, kNone);
+    if (attempt == 10 && k != m) return 9001;
+  }
+  detclock_charge(c.clock, work + 10 * uint64_t(m));
+  if (!full) {
+    // The list after the tenth attempt is used as it stands: it must span
+    // the rows.
+    const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos.p, rows.p, markowitz, tol, mask.p);
+    if (st == 1001) return st;
+    if (st != 0) return 1256;
+  }
+  std::fill(marks, marks + c.P, uint8_t(0));
+  for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+  return 0;
+}
+
 // Basic marks of the primal variables for the crossover's starting basis.
 // Each primal variable scores its distance inside its bounds over the
 // magnitude of its reduced cost; the structural columns with a Q part and
@@ -1012,16 +1154,17 @@ int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
       return 0;
     }
   }
-  // Crash: the leading candidates with a score of at least 1, as many of
-  // them as the rows admit, completed by logicals.
+  // Crash path: the leading candidates with a score of at least 1, as many
+  // of them as there are rows, completed to a basis; the logical basis when
+  // no crash basis comes of them.
   int32_t k = 0;
   for (int32_t t = 0; t < c.P && k < c.m && score[order[t]] >= 1.0; ++t) list[k++] = order[t];
-  const int st = column_set(c, k, list.p, mask.p, 0.1, 0.01, pos.p, rows.p);
-  if (st != 0) return st;
-  for (int32_t t = 0; t < k; ++t)
-    if (pos[t] != 0) marks[list[t]] = 1;
-  for (int32_t i = 0; i < c.m; ++i)
-    if (rows[i] == 0) marks[c.n + i] = 1;
+  const int st = qpbuild_crash(c, order.p, k, list.p, marks);
+  if (st == 1001) return st;
+  if (st != 0) {
+    std::fill(marks, marks + c.P, uint8_t(0));
+    for (int32_t j = c.n; j < c.P; ++j) marks[j] = 1;
+  }
   return 0;
 }
 
