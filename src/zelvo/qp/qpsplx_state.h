@@ -132,3 +132,75 @@ int qpsutil_shift_dual(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos
 // 1: times 1 + 0.2u; mode 2: none above 1000, counted in shift). The
 // caller has chosen the position. 1 when a shift was made, else 0.
 int qpsplx_shift_pos_bound(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t mode);
+
+// ---- Phase test and recomputation ---------------------------------------------------
+// 1 when the basis is feasible for the method within tol: for the dual
+// method the basic reduced costs keep their partners' signs (and, in phase
+// 1, the open pair's reduced cost is within tol), for the primal method
+// the basic primal variables lie within their working bounds; a nonempty
+// restoration stack of the method's side is infeasible.
+int qpsplx_feasible(const ZLVLP *kkt, DetClock *clock, double tol);
+// Decides the phase after an iteration: phase 2 takes back the shifts the
+// first phase needed, phase 1 (after a loss of feasibility the step
+// tolerances are tightened) shifts the infeasible basic variables of the
+// other side at random; the position limits follow the pass and the
+// objective is stored in the solution record.
+void qpsplx_phase_test(ZLVENV *env, ZLVLP *kkt, double tol);
+// Factorises the basis when there is no factor of it (or, after the first
+// iteration, when the factor holds updates), recomputes the basic values,
+// decides the phase (step tolerances unchanged), stores the objective and
+// refreshes the pricing keys, switching to full scans once the pivot
+// columns have become dense. 0, 1256 (singular) or an error.
+int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt);
+// Right-hand side of the basic system: the working right-hand sides less
+// the nonbasic variables at their working bounds and the superbasic
+// entries at their values.
+void qpsplx_basic_rhs(const ZLVLP *kkt, double *out, DetClock *clock);
+// Recomputes every pricing key of the current pass and marks the heap
+// stale.
+void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock);
+// The QP objective of the current basic solution from the KKT identity of
+// a complementary point, with the objective correction, in the objective
+// scale of the layout.
+double qpsplx_objective(const ZLVLP *kkt, DetClock *clock);
+
+// ---- Perturbations and shifts ---------------------------------------------------------
+// Mode 1: fixed amount 1e-6, the record untouched; mode 2: a counted
+// perturbation (EPPER at the first, then a tenth of the last, at most
+// 1e-6) with its message. Bounds: the working bounds of the basic primal
+// variables move outward; costs: the costs behind the basic reduced costs
+// move in the direction their partners' bounds ask for.
+void qpsplx_perturb_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_perturb_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// Single-variable forms with the stored amount, uncounted.
+void qpsplx_perturb_var_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t j);
+void qpsplx_perturb_pos_cost(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t pos);
+// Shifts over all basis positions of the violated bounds of basic primal
+// variables, or of the costs behind dual-infeasible basic reduced costs,
+// by max(10 x step tolerance, violation): mode 1 at random (up to 20 %
+// further, uncounted, always made), mode 2 counted (only while shifting is
+// on and below the limit; none above 1000).
+void qpsplx_shift_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_shift_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// Take the bounds or costs back from the KKT problem: mode 1 silently,
+// mode 2 with the messages, the tolerance change and the record reset.
+// Nonbasic variables still at a moved bound or cost are left and listed on
+// the restoration stack for pricing.
+void qpsplx_restore_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_restore_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// End of a run: both removals by method and the objective limit reset;
+// the basic values are left to the caller.
+void qpsplx_remove_perturbations(ZLVENV *env, ZLVLP *kkt);
+
+// ---- Progress monitor ---------------------------------------------------------------
+// 1 when v = sense x objective has passed the reference by more than the
+// expected drift, or does after the objective is recomputed; progress is
+// then noted.
+int qpsplx_progress_test(ProgressState *rec, ZLVLP *kkt, int32_t primal_pass, DetClock *clock);
+// Notes progress: the reference follows the current objective and phase.
+void qpsplx_progress_reset(ProgressState *rec, ZLVLP *kkt);
+// After an iteration: notes progress or, after a stall window without it,
+// perturbs (phase 1: the fixed amount; phase 2: a counted perturbation,
+// then counted shifts while it does not help). 0 or the error of the
+// recomputation after a new perturbation.
+int qpsplx_progress_step(ProgressState *rec, ZLVENV *env, ZLVLP *kkt);
