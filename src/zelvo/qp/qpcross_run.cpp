@@ -19,6 +19,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -948,6 +949,59 @@ Logical logical_kind(const Cx &c, int32_t i) {
   return is_finite(lb) && is_finite(ub) ? Logical::kRange : Logical::kSlack;
 }
 
+// Condition estimate of the square basis of the QP rows made of the m
+// listed primal columns, on a problem of those columns alone; 0 with
+// *estimate (1e75 when the estimate exceeds its bound), 1256 when the
+// basis is singular, 1001.
+int crash_condition(Cx &c, const int32_t *list, double *estimate) {
+  const int32_t m = c.m;
+  const LpData *d = c.d;
+  int64_t nz = 0;
+  for (int32_t t = 0; t < m; ++t) nz += d->matcnt[list[t]];
+  Buf<int64_t> beg;
+  Buf<int32_t> cnt, ind;
+  Buf<double> val, zero;
+  Buf<char> sense;
+  if (!beg.make(c.env, m) || !cnt.make(c.env, m) || !ind.make(c.env, nz) || !val.make(c.env, nz) ||
+      !zero.make(c.env, m) || !sense.make(c.env, m))
+    return 1001;
+  int64_t k = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    const int32_t j = list[t];
+    beg[t] = k;
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      if (d->matind[p] < m) {
+        ind[k] = d->matind[p];
+        val[k++] = d->matval[p];
+      }
+    cnt[t] = int32_t(k - beg[t]);
+    sense[t] = 'E';
+  }
+  detclock_charge(c.clock, uint64_t(nz) + uint64_t(m));
+  int st = 0;
+  ZLVLP *aux = load_createprob(c.env, &st, "crash");
+  if (st == 0 && aux != nullptr)
+    st = uchange_copylp(c.env, aux, m, m, 1, zero.p, zero.p, sense.p, beg.p, cnt.p, ind.p, val.p, zero.p, zero.p,
+                        nullptr, nullptr, nullptr);
+  if (st == 0) st = load_set_solution(c.env, aux, 1);
+  if (st == 0) st = lu_ensure_factor(c.env, aux);
+  if (st == 0) {
+    for (int32_t t = 0; t < m; ++t) aux->solution->irow[t] = t;
+    double markowitz = 0.1;
+    double tol = 1e-11;
+    zlvparams_get_dbl(c.env, ZLV_PARAM_SINGTOL, &tol);
+    st = factor_factorize(c.env, aux, &markowitz, 0, nullptr, tol);
+    if (st == 9002) st = 1256;
+  }
+  if (st == 0) {
+    LuFactor *f = aux->factor;
+    st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(c.env, aux, estimate, 1e15); });
+    if (st == 9014) st = 1256;
+  }
+  if (aux != nullptr) load_freeprob(c.env, &aux);
+  return st == 1001 || st == 0 ? st : 1256;
+}
+
 // Crash basis over the QP rows from the first `count` entries of `list`
 // (capacity P): at most ten attempts of a column-set factorisation. After
 // a rank-deficient attempt the refused columns leave the list (and, but
@@ -957,8 +1011,9 @@ Logical logical_kind(const Cx &c, int32_t i) {
 // row when no entry in a covered row exceeds 1 % of that row's pivot;
 // later attempts cover the inequality rows by their slacks; uncovered rows
 // take their logical until the list holds m columns. marks receives
-// exactly the m columns of a full-rank list. 0, 1256 (the final list is
-// rank deficient), 9001 (no basis in ten attempts) or 1001.
+// exactly the m columns of the list when they make a basis of the QP rows
+// with a condition estimate of at most 1e15. 0, 1256 (singular or worse
+// conditioned), 9001 (no basis in ten attempts) or 1001.
 int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uint8_t *marks) {
   const int32_t n = c.n, m = c.m;
   const LpData *d = c.d;
@@ -1067,13 +1122,11 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
     if (attempt == 10 && k != m) return 9001;
   }
   detclock_charge(c.clock, work + 10 * uint64_t(m));
-  if (!full) {
-    // The list after the tenth attempt is used as it stands: it must span
-    // the rows.
-    const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos.p, rows.p, markowitz, tol, mask.p);
-    if (st == 1001) return st;
-    if (st != 0) return 1256;
-  }
+  // The list (after the tenth attempt as it stands) must make a basis of
+  // the QP rows that is not ill-conditioned.
+  double estimate = -1.0;
+  if (const int st = crash_condition(c, list, &estimate); st != 0) return st;
+  if (estimate > 1e15) return 1256;
   std::fill(marks, marks + c.P, uint8_t(0));
   for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
   return 0;
