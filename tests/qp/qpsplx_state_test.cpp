@@ -798,3 +798,61 @@ TEST_F(QpsPhase, ProgressMonitorActsAfterTheStallWindow) {
   EXPECT_EQ(s->perturb.starts, 0);
   EXPECT_EQ(rec->snapshot_iter, 6);
 }
+
+// Pricing at the optimum ends the run with status 1 and both flags; a
+// phase-1 basis that is feasible moves to phase 2 first. A refused
+// candidate is priced again once the refusals are cleared.
+TEST_F(QpsPhase, PricingWithoutCandidatesDecidesTheRun) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  int32_t e = 7;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, -1);
+  EXPECT_EQ(kkt->solstat, 1);
+  EXPECT_EQ(kkt->solution->pfeas + kkt->solution->dfeas, 2);
+  kkt->solstat = 0;
+  s->phase = 1;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(s->phase, 2);
+  EXPECT_EQ(kkt->solstat, 1);
+  // d0 < 0 with x0 at its lower bound in phase 2 of the primal method: x0
+  // is the candidate, hidden while refused.
+  kkt->solstat = 0;
+  kkt->solution->method = 1;
+  qpsplx_primal_limits(kkt, 0, 3, clock());
+  x()[3] = -0.5;
+  kkt->simplex->icol[0] = 33;
+  s->refused = 1;
+  s->density = 1.0;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(kkt->simplex->icol[0], 0);
+  EXPECT_EQ(s->refused, 0);
+}
+
+// Taking back a perturbation resets the status so that the run resumes;
+// without one nothing happens.
+TEST_F(QpsPhase, ResumeOnlyAfterAPerturbation) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  kkt->solstat = 1;
+  EXPECT_EQ(qpsplx_resume_unperturbed(env, kkt, 0), 0);
+  EXPECT_EQ(kkt->solstat, 1);
+  qpsplx_perturb_bounds(&s->perturb, env, kkt, 2);
+  EXPECT_NE(s->wub[1], kkt->lpdata->ub[1]);
+  EXPECT_EQ(qpsplx_resume_unperturbed(env, kkt, 0), 1);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(s->wub[1], kkt->lpdata->ub[1]);
+  EXPECT_EQ(s->perturb.state, 0);
+  SolutionRecord *sol = kkt->solution;
+  qpsplx_set_feasibility(sol, 1, 0);
+  EXPECT_EQ(sol->pfeas, 1);
+  EXPECT_EQ(sol->dfeas, 0);
+  sol->method = 2;
+  qpsplx_set_feasibility(sol, 1, 0);
+  EXPECT_EQ(sol->pfeas, 0);
+  EXPECT_EQ(sol->dfeas, 1);
+}

@@ -152,6 +152,8 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
   s->step_tol_ref = s->step_tol = std::min(eprhs, d->tol[0]);
   s->chosen_pos = -1;
   s->partner_pos = -1;
+  s->residual_updates = 0;
+  s->tol_test_iter = 0;
   progress_init(&s->progress, env, kkt);
   s->rowvec.count = 0;
   return 0;

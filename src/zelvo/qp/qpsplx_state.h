@@ -11,6 +11,7 @@
 #include "zelvo/simplex/progress.h"
 
 struct DetClock;
+struct SolutionRecord;
 
 // Settings, scratch and results of the QP ratio test.
 struct QpRatioTest {
@@ -69,6 +70,8 @@ struct QpSimplexState {
   // from the basis head by qpsplx_state_positions.
   int32_t *posmap;           // [W]
   int32_t partner_pos;       // partner position set by pricing, -1
+  int32_t residual_updates;  // tolerance updates from the residual of the point
+  int64_t tol_test_iter;     // iteration of the last feasibility test before a shift step
   int32_t sized_primal;      // P, W and the row count the arrays were made for
   int32_t sized_cols;
   int32_t sized_rows;
@@ -204,3 +207,19 @@ void qpsplx_progress_reset(ProgressState *rec, ZLVLP *kkt);
 // then counted shifts while it does not help). 0 or the error of the
 // recomputation after a new perturbation.
 int qpsplx_progress_step(ProgressState *rec, ZLVENV *env, ZLVLP *kkt);
+
+// ---- Iteration steps ------------------------------------------------------------------
+// Feasibility flags by method: the primal method (code 1) takes own as
+// primal and other as dual feasibility, any other code the reverse.
+void qpsplx_set_feasibility(SolutionRecord *sol, int32_t own, int32_t other);
+// Takes every perturbation and shift back when one is in force; with
+// result 0 the KKT status and flags are reset and 1 asks the caller to
+// resume. Otherwise 0.
+int qpsplx_resume_unperturbed(ZLVENV *env, ZLVLP *kkt, int result);
+// The entering variable of the next iteration (-1 when none). Without a
+// candidate the basis is confirmed on a fresh factor with the refusals
+// cleared, a phase-2 basis found infeasible has its tolerance set from the
+// residual and its phase decided again, and the status is set: 1 optimal
+// in phase 2, 2 when phase 1 ends without a feasible basis. 0 or the
+// error of a refactorisation.
+int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering);
