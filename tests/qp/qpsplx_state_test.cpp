@@ -2,6 +2,7 @@
 // pricing and the ratio test, on the KKT problem of a small QP.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,12 +11,15 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 
 namespace {
 
@@ -855,4 +859,64 @@ TEST_F(QpsPhase, ResumeOnlyAfterAPerturbation) {
   qpsplx_set_feasibility(sol, 1, 0);
   EXPECT_EQ(sol->pfeas, 0);
   EXPECT_EQ(sol->dfeas, 1);
+}
+
+namespace {
+
+// B^-1 a_v by basis position, with the spike kept for the factor update.
+struct Spike {
+  std::vector<double> val;
+  std::vector<int32_t> idx;
+  DenseIndexedVec vec{};
+  Spike(ZLVENV *env, ZLVLP *kkt, int32_t v) : val(size_t(kkt->lpdata->rows), 0.0), idx(val.size(), 0) {
+    vec.dim = int32_t(val.size());
+    vec.values = val.data();
+    vec.indices = idx.data();
+    SparseVec a;
+    sparse_get_column(kkt, v, &a);
+    LuFactor *f = kkt->factor;
+    DetClock *clock = detmt_env_clock(env);
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), &vec, &a, clock); });
+  }
+};
+
+}  // namespace
+
+// After a flip, a complementary exchange and a pivot that opens a pair,
+// the updated basic values, statuses and positions are those a fresh
+// factorisation gives.
+TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
+  struct Case {
+    const char *what;
+    int32_t pos, newstatus, entering, open_pair;
+  };
+  const Case cases[] = {{"x0 flips to its upper bound", -1, 2, 0, -1},
+                        {"x0 in for its reduced cost", 3, 3, 0, -1},
+                        {"x0 in for the slack, the pair opens", 1, 0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    optimal(1);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    s->density = 1.0;
+    Spike col(env, kkt, c.entering);
+    if (c.pos >= 0) ASSERT_GT(std::fabs(col.val[size_t(c.pos)]), 1e-9);
+    const int32_t leaving = c.pos >= 0 ? kkt->solution->irow[c.pos] : -1;
+    ASSERT_EQ(qpsutil_basis_change(env, kkt, c.pos, c.newstatus, c.entering, nullptr, &col.vec), 0);
+    EXPECT_EQ(s->open_pair, c.open_pair);
+    if (c.pos >= 0) {
+      EXPECT_EQ(kkt->solution->irow[c.pos], c.entering);
+      EXPECT_EQ(kkt->solution->icol[c.entering], 1);
+      EXPECT_EQ(kkt->solution->icol[leaving], c.newstatus);
+      EXPECT_EQ(s->posmap[c.entering], c.pos);
+      EXPECT_EQ(s->posmap[leaving], -1);
+    } else {
+      EXPECT_EQ(kkt->solution->icol[c.entering], c.newstatus);
+    }
+    const std::vector<double> updated(x(), x() + 4);
+    const double obj = kkt->solution->dscalar[0];
+    ASSERT_EQ(qpsutil_refactor(env, kkt), 0);  // values from a fresh factor, no phase decision
+    for (int p = 0; p < 4; ++p) EXPECT_NEAR(updated[size_t(p)], x()[p], 1e-12) << p;
+    EXPECT_NEAR(obj, qpsplx_objective(kkt, clock()), 1e-12);
+  }
 }

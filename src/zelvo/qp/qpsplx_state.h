@@ -223,3 +223,16 @@ int qpsplx_resume_unperturbed(ZLVENV *env, ZLVLP *kkt, int result);
 // in phase 2, 2 when phase 1 ends without a feasible basis. 0 or the
 // error of a refactorisation.
 int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering);
+
+// ---- Basis change ---------------------------------------------------------------------
+// One pivot at position pos (-1: the entering variable flips to the bound
+// of newstatus) with the pivot column (B^-1 of the entering column, by
+// position; solved again when a checkpoint refactorises first): the
+// leaving variable takes newstatus, the pair opens or closes, the limits,
+// basic values, pricing keys and objective (updated by *objchange when
+// given and small) follow, and the factor is updated. A checkpoint of the
+// primal statuses is taken before a pivot that opens a pair once the
+// checkpoint interval has passed. 0, 9003 (retry the iteration), 1003,
+// 1009 or the error of the factor update.
+int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus, int32_t entering,
+                         const double *objchange, DenseIndexedVec *column);
