@@ -920,3 +920,40 @@ TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
     EXPECT_NEAR(obj, qpsplx_objective(kkt, clock()), 1e-12);
   }
 }
+
+// With the cost of x0 lowered to -0.25 the optimal basis of the small QP
+// is no longer optimal (d0 = -0.5 at x0's lower bound). Pricing and
+// pivoting from it, as the main loop does, reach the new optimum
+// x = (2/7, -9/28) of the unconstrained minimiser, for either method.
+TEST_F(QpsPhase, PricingAndPivotsReachTheOptimum) {
+  for (int32_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    kkt->lpdata->rhs[1] = -0.25;
+    optimal(method);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    int its = 0;
+    for (; its < 20 && kkt->solstat == 0; ++its) {
+      int32_t e = -1;
+      ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+      if (kkt->solstat != 0) break;
+      int st = qpsplx_pivot(env, kkt, e);
+      while (st == 9003) {
+        ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+        if (kkt->solstat != 0) break;
+        st = qpsplx_pivot(env, kkt, e);
+      }
+      ASSERT_EQ(st, 0);
+      kkt->solution->lscalar[0] += 1;
+    }
+    EXPECT_EQ(kkt->solstat, 1);
+    EXPECT_EQ(s->open_pair, -1);
+    ASSERT_GE(s->posmap[0], 0);
+    ASSERT_GE(s->posmap[1], 0);
+    EXPECT_NEAR(x()[s->posmap[0]], 2.0 / 7, 1e-9);
+    EXPECT_NEAR(x()[s->posmap[1]], -9.0 / 28, 1e-9);
+    const double x0 = 2.0 / 7, x1 = -9.0 / 28;
+    EXPECT_NEAR(qpsplx_objective(kkt, clock()), -0.25 * x0 + x1 + x0 * x0 + x0 * x1 + 2 * x1 * x1, 1e-9);
+    kkt->solstat = 0;
+  }
+}

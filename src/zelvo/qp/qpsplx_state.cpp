@@ -39,6 +39,8 @@ void free_members(ZLVENV *env, QpSimplexState *s) {
   zlvsys_free(a, &s->posmap);
   zlvsys_free(a, &s->rowvec.indices);
   zlvsys_free(a, &s->rowvec.values);
+  zlvsys_free(a, &s->spike.values);
+  zlvsys_free(a, &s->spike.indices);
   zlvsys_free(a, &s->rt);
   void *block = s->block;
   zlvsys_free(a, &block);
@@ -68,7 +70,8 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
             take(env, &s->wrhs, rows) && take(env, &s->keys, P) && take(env, &s->update_list, P) &&
             take(env, &s->bound_mark, P) && take(env, &s->cost_mark, P) &&
             take(env, &s->stack, P) && take(env, &s->posmap, W) &&
-            take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows);
+            take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows) &&
+            take(env, &s->spike.values, rows) && take(env, &s->spike.indices, rows);
   if (ok) {
     s->rt = qpsutil_ratiotest_new(env, rows, &status);
     ok = s->rt != nullptr;
@@ -78,6 +81,8 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
     return nullptr;
   }
   s->rt->colcount = kkt->lpdata->matcnt;
+  s->spike.dim = rows;
+  s->spike.nnz = 0;
   s->sized_primal = P;
   s->sized_cols = W;
   s->sized_rows = rows;

@@ -55,6 +55,7 @@ struct QpSimplexState {
   int32_t *update_list;      // [P]
   CandidateHeap heap;        // over the keys
   SparseVec rowvec;          // over the KKT rows
+  DenseIndexedVec spike;     // pivot column of the iteration, by basis position
   int32_t cand_count;        // candidates tried for one pivot
   int32_t *cand_refused;     // [cand_count + 1]
   int32_t *cand_pos;         // [cand_count + 1]
@@ -236,3 +237,19 @@ int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering);
 // 1009 or the error of the factor update.
 int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus, int32_t entering,
                          const double *objchange, DenseIndexedVec *column);
+
+// One step for the entering variable held in the simplex work record: its
+// pivot column, the ratio test and the basis change. 0 after the change
+// (or an early stop at the objective limit, or status 2 for an unbounded
+// step), 9003 when the pivot is refused, or an error. *estimate receives
+// the ratio test's objective change. The forced form takes the step also
+// on an unstable pivot.
+int qpsplx_trial_step(ZLVENV *env, ZLVLP *kkt, double *estimate);
+int qpsplx_forced_step(ZLVENV *env, ZLVLP *kkt, double *estimate);
+// The pivot of an iteration: the candidates of the size table tried in
+// turn (refused ones marked 33), a second pass with the shift limit
+// lifted, the Markowitz threshold raised, a refactorisation on a coin toss
+// after one update, a shift step, and as a last resort the best refused
+// candidate forced. 0 after a basis change, 9003 to price again, or an
+// error; status 2 when no step is bounded (checked on a fresh factor).
+int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering);
