@@ -900,7 +900,9 @@ TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
     QpSimplexState *s = kkt->qpsimplex;
     s->density = 1.0;
     Spike col(env, kkt, c.entering);
-    if (c.pos >= 0) ASSERT_GT(std::fabs(col.val[size_t(c.pos)]), 1e-9);
+    if (c.pos >= 0) {
+      ASSERT_GT(std::fabs(col.val[size_t(c.pos)]), 1e-9);
+    }
     const int32_t leaving = c.pos >= 0 ? kkt->solution->irow[c.pos] : -1;
     ASSERT_EQ(qpsutil_basis_change(env, kkt, c.pos, c.newstatus, c.entering, nullptr, &col.vec), 0);
     EXPECT_EQ(s->open_pair, c.open_pair);
@@ -956,4 +958,28 @@ TEST_F(QpsPhase, PricingAndPivotsReachTheOptimum) {
     EXPECT_NEAR(qpsplx_objective(kkt, clock()), -0.25 * x0 + x1 + x0 * x0 + x0 * x1 + 2 * x1 * x1, 1e-9);
     kkt->solstat = 0;
   }
+}
+
+// A singular basis (no column covers the first row) goes back to the
+// checkpoint: the optimal basis again, with the variable that entered
+// first after it dropped and the recovery counted.
+TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
+  for (int32_t j = 0; j < 3; ++j) s->checkpoint[j] = stat[j];
+  s->drop_var = 5;
+  stat[1] = stat[2] = 0;
+  stat[5] = stat[6] = 1;
+  const int32_t singular[4] = {3, 4, 5, 6};
+  for (int p = 0; p < 4; ++p) head[p] = singular[p];
+  qpsplx_state_positions(kkt, clock());
+  ASSERT_EQ(qpsutil_refactor_recover(env, kkt), 0);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], p + 1) << p;
+  EXPECT_EQ(kkt->simplex->icol[5], 32);
+  EXPECT_EQ(s->drop_var, -1);
+  EXPECT_EQ(s->singular_count, 1);
+  EXPECT_NEAR(x()[3], 0.75, 1e-12);
+  EXPECT_EQ(s->phase, 2);
 }

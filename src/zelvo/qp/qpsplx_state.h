@@ -253,3 +253,13 @@ int qpsplx_forced_step(ZLVENV *env, ZLVLP *kkt, double *estimate);
 // candidate forced. 0 after a basis change, 9003 to price again, or an
 // error; status 2 when no step is bounded (checked on a fresh factor).
 int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering);
+
+// Refactorisation of the QP simplex iterations: a singular basis (after a
+// switch to extended precision unless hidden parameter 1093 forbids it)
+// goes back to the checkpoint statuses with the working data of the KKT
+// problem, no perturbation or restoration, and the first variable that
+// entered after the checkpoint dropped (kind 32); its phase is then
+// decided again. Otherwise the basic values are recomputed and the pricing
+// keys refreshed (full scans once the pivot columns are dense). 0, 1256
+// (still singular) or an error.
+int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt);

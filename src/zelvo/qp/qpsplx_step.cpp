@@ -200,7 +200,7 @@ int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering) {
   if (zlvparams_int_or(env, 1017, 0) == 0 || qpsutil_tolerances_at_default(env, kkt) == 0 || s->refused != 0 ||
       s->phase == 1) {
     if (kkt->factor != nullptr && kkt->factor->updates > 0) {
-      const int st = qpsutil_refactor(env, kkt);
+      const int st = qpsutil_refactor_recover(env, kkt);
       if (st != 0) return st;
       refactored = true;
     }
@@ -258,7 +258,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
   const int64_t saved_limit = s->perturb.shift_limit;
   int32_t remembered = -1, remembered_pos = -1;
   double best = -1.0;
-  bool usable_seen = false, second_pass = false;
+  bool usable_seen = false;
   int32_t listed = 0, tried = 0;
   int result = 0;
   bool done = false;
@@ -311,7 +311,6 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     // A second pass over the refused candidates with the shift limit lifted.
     if (!done && usable_seen && s->phase == 2 && s->perturb.shifting != 0 &&
         s->perturb.shifts >= s->perturb.shift_limit && listed > 0) {
-      second_pass = true;
       const int32_t count = listed;
       s->refused -= count;
       for (int32_t t = 0; t < count; ++t) {
@@ -342,7 +341,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     const int32_t u = kkt->factor != nullptr ? kkt->factor->updates : 0;
     const int64_t its = sol->lscalar[0];
     if (u >= 2 || (u == 1 && util_rand_uniform(env) > 0.5)) {
-      int st = qpsutil_refactor(env, kkt);
+      int st = qpsutil_refactor_recover(env, kkt);
       if (st == 1001) return st;
       if (st == 0) st = 9003;
       residual_rule(env, kkt);
@@ -390,7 +389,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
       kkt->solstat = 0;
       sol->pfeas = sol->dfeas = 0;
       const int64_t singular = s->singular_count;
-      const int st = qpsutil_refactor(env, kkt);
+      const int st = qpsutil_refactor_recover(env, kkt);
       if (st != 0) return st;
       if (s->singular_count != singular) {
         result = 9003;

@@ -5,7 +5,10 @@
 // before a pivot that opens a complementary pair.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
@@ -18,6 +21,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -55,7 +59,7 @@ int32_t partner_sign(const Ctx &c, int32_t entering) {
   return 0;
 }
 
-int update_refactor(ZLVENV *env, ZLVLP *kkt, void *) { return qpsutil_refactor(env, kkt); }
+int update_refactor(ZLVENV *env, ZLVLP *kkt, void *) { return qpsutil_refactor_recover(env, kkt); }
 
 // Limits of position pos after a pivot that did not open a pair by
 // restoring: in the primal pass the working bounds of the entering
@@ -109,7 +113,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       leaving != c.complement(entering)) {
     if (its >= 1) {
       const int32_t before = partner_sign(c, entering);
-      const int st = qpsutil_refactor(env, kkt);
+      const int st = qpsutil_refactor_recover(env, kkt);
       if (st != 0) return st;
       if (partner_sign(c, entering) != before || !(s->last_drop_iter + s->test_period < its)) return 9003;
       SparseVec a;
@@ -324,5 +328,100 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   }
   if (own_limits) pivot_limits(c, pos, entering, primal_pass);
   objective();
+  return 0;
+}
+
+namespace {
+
+// Basic values from the basic right-hand side through the factor.
+int basic_values(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
+  const int32_t rows = kkt->lpdata->rows;
+  double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
+  if (r == nullptr) return 1001;
+  qpsplx_basic_rhs(kkt, r, clock);
+  LuFactor *f = kkt->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), r, r, clock); });
+  std::memcpy(solution_basicval(kkt->solution), r, sizeof(double) * size_t(rows));
+  zlvsys_free(env->allocator, &r);
+  return 0;
+}
+
+int factorize(ZLVENV *env, ZLVLP *kkt) {
+  double tol = 1e-11;
+  zlvparams_get_dbl(env, ZLV_PARAM_SINGTOL, &tol);
+  return factor_factorize(env, kkt, &kkt->qpsimplex->markowitz, 0, nullptr, tol);
+}
+
+}  // namespace
+
+int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt) {
+  const KktLayout *lay = qppreso_layout(kkt);
+  QpSimplexState *s = kkt != nullptr ? kkt->qpsimplex : nullptr;
+  SolutionRecord *sol = kkt != nullptr ? kkt->solution : nullptr;
+  if (lay == nullptr || s == nullptr || sol == nullptr || solution_head(sol) == nullptr) return 1009;
+  const LpData *d = kkt->lpdata;
+  const int32_t P = lay->primal, K = lay->rcbase, W = d->wcols, rows = d->rows;
+  DetClock *clock = detmt_env_clock(env);
+  int st = 0;
+  if (kkt->factor == nullptr || kkt->factor->m != rows) {
+    lu_free_any(env, kkt);
+    st = lu_ensure_factor(env, kkt);
+    if (st != 0) return st;
+  }
+  st = factorize(env, kkt);
+  bool recovered = false;
+  if (st == 9002) {
+    if (kkt->factor->extended == 0 && zlvparams_int_or(env, 1093, 0) == 0) {
+      st = lu_switch_to_extended(env, kkt);
+      if (st != 0) return st;
+    }
+    // Back to the checkpoint: its primal statuses with complementary
+    // reduced costs, the working data of the KKT problem, no perturbation,
+    // and the first variable that entered after it dropped.
+    int32_t *stat = solution_colstat(sol), *head = solution_head(sol);
+    for (int32_t j = 0; j < P; ++j) {
+      stat[j] = s->checkpoint[j];
+      stat[K + j] = stat[j] == 1 ? 3 : 1;
+    }
+    for (int32_t v = P; v < K; ++v) stat[v] = 1;
+    int32_t count = 0;
+    for (int32_t v = 0; v < W && count < rows; ++v)
+      if (stat[v] == 1) head[count++] = v;
+    for (; count < rows; ++count) head[count] = -1;
+    qpsplx_state_positions(kkt, clock);
+    s->open_pair = -1;
+    if (kkt->simplex != nullptr) kkt->simplex->obj_offset = s->perturb.saved_offset;
+    s->perturb.state = 0;
+    s->perturb.shifts = 0;
+    s->perturb.shift_limit = 9223372036800000000LL;
+    s->bound_count = s->cost_count = 0;
+    for (int32_t v = 0; v < W; ++v) {
+      s->wlb[v] = d->lb[v];
+      s->wub[v] = d->ub[v];
+    }
+    std::memcpy(s->wrhs, d->rhs, sizeof(double) * size_t(rows));
+    s->refused = 0;
+    if (SimplexWork *w = kkt->simplex; w != nullptr && w->icol != nullptr) {
+      for (int32_t v = 0; v < W; ++v) {
+        if (w->icol[v] == kRefused) w->icol[v] = 0;
+        if (d->ub[v] - d->lb[v] < 1e-10 && w->icol[v] == 0) w->icol[v] = 2;
+      }
+      if (s->drop_var >= 0 && s->drop_var < W) w->icol[s->drop_var] = 32;
+    }
+    s->drop_var = -1;
+    s->singular_count += 1;
+    s->last_drop_iter = sol->lscalar[QUERY_CNT_SIMPLEX];
+    detclock_charge(clock, 4 * uint64_t(W) + uint64_t(rows));
+    st = factorize(env, kkt);
+    if (st == 9002) return 1256;
+    recovered = true;
+  }
+  if (st != 0) return st;
+  if (recovered) return qpsplx_recompute(env, kkt);
+  st = basic_values(env, kkt, clock);
+  if (st != 0) return st;
+  const int64_t its = sol->lscalar[QUERY_CNT_SIMPLEX];
+  if (s->density < 1.0 && double(s->spike_nnz) > 0.15 * double(its) * double(rows)) s->density = 1.0;
+  if (s->density < 1.0) qpsplx_refresh_keys(kkt, clock);
   return 0;
 }
