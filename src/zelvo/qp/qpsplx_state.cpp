@@ -55,7 +55,7 @@ bool take(ZLVENV *env, T **p, int64_t n) {
 QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t rows) {
   const int32_t cand = kQpsDefaultCandidates;
   const uint64_t s0 = round16(sizeof(QpSimplexState));
-  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(cand + 1));
+  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(kQpsMaxCandidates + 1));
   const uint64_t s2 = round16(uint64_t(dheap_bytes(P)));
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, s0 + 2 * s1 + s2));
   if (block == nullptr) return nullptr;

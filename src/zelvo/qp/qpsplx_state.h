@@ -81,6 +81,8 @@ struct QpSimplexState {
 
 // Candidates tried for one pivot until the main loop sets its own.
 constexpr int32_t kQpsDefaultCandidates = 8;
+// The most candidates the size table of the main loop gives.
+constexpr int32_t kQpsMaxCandidates = 35;
 
 // Creates the state of a KKT problem when it has none and resets it in
 // either case; 0, 1009 for a problem without a KKT layout, 1001.

@@ -277,7 +277,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     }
     s->refused += 1;
     set_kind(e, kRefused);
-    if (listed < s->cand_count + 1) {
+    if (listed < kQpsMaxCandidates + 1) {
       s->cand_refused[listed] = e;
       s->cand_pos[listed] = s->chosen_pos;
       ++listed;
