@@ -332,3 +332,34 @@ TEST(QpCrossCrash, RefusedCandidateMakesRoomForTheNextColumnInScoreOrder) {
   EXPECT_EQ(kkt->solution->plist.count, 0);
   ZLVfreeprob(e.env, &lp);
 }
+
+// gouldqp3 by the barrier and the primal crossover: the first phase shifts
+// costs at random. A run stopped at an iteration limit reports a point of
+// the KKT rows (stationarity holds; bounds and signs may not yet), and the
+// run to the end an optimum passing the whole check: before the shifts
+// were taken back and the values recomputed, stationarity of column 175
+// was off by 7.6e-3 at every limit and at the reported optimum.
+TEST(QpCrossRun, ReportedPointsSolveTheKktRows) {
+  Env e;
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  for (int itlim : {0, 1, 2, -1}) {
+    SCOPED_TRACE(itlim);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "gouldqp3");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/gouldqp3.qps.gz").c_str(), nullptr), 0);
+    ZLVsetlongparam(e.env, ZLV_PARAM_ITLIM, itlim >= 0 ? itlim : 9223372036800000000LL);
+    ASSERT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
+    double obj = 0.0;
+    const std::string v = kkt_violations(e.env, lp, &obj);
+    if (itlim >= 0) {
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 10);
+      EXPECT_EQ(v.find("stationarity"), std::string::npos) << v;
+    } else {
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      EXPECT_EQ(v, "");
+      const double z = zelvo_test::known_optimum("qp", "gouldqp3");
+      EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    }
+    ZLVfreeprob(e.env, &lp);
+  }
+}
