@@ -1,6 +1,9 @@
 // Iteration steps of the QP simplex: pricing with the decision that a
-// phase or the run is finished, and the small operations of the exit path
-// (taking perturbations back, the feasibility flags by method).
+// phase or the run is finished, the trial and forced steps of one entering
+// variable, the pivot over the candidates of an iteration, and the small
+// operations of the exit path (taking perturbations back, the feasibility
+// flags by method).
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -319,8 +322,8 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
       }
       s->perturb.shift_limit = kNoLimit;
       remembered = -1, remembered_pos = -1, best = -1.0, usable_seen = false;
-      int32_t again[64];
-      const int32_t nagain = std::min<int32_t>(count, 64);
+      int32_t again[kQpsMaxCandidates + 1];
+      const int32_t nagain = std::min<int32_t>(count, kQpsMaxCandidates + 1);
       for (int32_t t = 0; t < nagain; ++t) again[t] = s->cand_refused[t];
       listed = 0;
       for (int32_t t = 0; t < nagain && !done; ++t) {
