@@ -73,7 +73,7 @@ TEST(QpCrossRun, ModelsCrossOverToAnOptimalBasis) {
     const char *name;
     int max_iterations;
   };
-  for (const Case &k : {Case{"qafiro", 2}, Case{"qshare2b", 40}, Case{"qadlittl", 40}, Case{"qgfrdxpn", 100}}) {
+  for (const Case &k : {Case{"qafiro", 2}, Case{"qshare2b", 40}, Case{"qadlittl", 40}, Case{"qgfrdxpn", 200}}) {
     SCOPED_TRACE(k.name);
     e.clear();
     int st = 0;
@@ -296,3 +296,70 @@ TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
   ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
 }
 
+
+// min ½x0² - 3x0 s.t. x0 + x1 = 6, x2 = 2, 0 <= x <= 100, at the barrier
+// point x = (3, 3, 2) with zero duals. One quadratic column for two rows:
+// the crash path. x0 and x1 (score 3) are its candidates but share one
+// column; x1 is refused and the walk of the score order puts x2 on the row
+// nobody covers, so the basis is x0 and x2 with x1 superbasic, not x0 and
+// the equality logical of the second row.
+TEST(QpCrossCrash, RefusedCandidateMakesRoomForTheNextColumnInScoreOrder) {
+  Env e;
+  int status = -1;
+  ZLVLP *lp = ZLVcreateprob(e.env, &status, "crash");
+  const double obj[3] = {-3, 0, 0}, rhs[2] = {6, 2}, lb[3] = {0, 0, 0}, ub[3] = {100, 100, 100};
+  const char sense[2] = {'E', 'E'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 1};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 1}, qc[3] = {1, 0, 0}, qi[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
+  ZLVLP *kkt = lp->qpdata->kkt;
+  const double x[3] = {3, 3, 2}, pi[2] = {0, 0}, dj[3] = {0, 0, 0};
+  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  const int32_t *stat = kkt->solution->icol;
+  EXPECT_EQ(stat[0], 1);
+  EXPECT_EQ(stat[2], 1);
+  EXPECT_EQ(stat[1], 3);
+  EXPECT_NE(stat[3], 1);
+  EXPECT_NE(stat[4], 1);
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  int32_t aborted = -1;
+  ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(kkt->solution->plist.count, 0);
+  ZLVfreeprob(e.env, &lp);
+}
+
+// gouldqp3 by the barrier and the primal crossover: the first phase shifts
+// costs at random. A run stopped at an iteration limit reports a point of
+// the KKT rows (stationarity holds; bounds and signs may not yet), and the
+// run to the end an optimum passing the whole check: before the shifts
+// were taken back and the values recomputed, stationarity of column 175
+// was off by 7.6e-3 at every limit and at the reported optimum.
+TEST(QpCrossRun, ReportedPointsSolveTheKktRows) {
+  Env e;
+  ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+  for (int itlim : {0, 1, 2, -1}) {
+    SCOPED_TRACE(itlim);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "gouldqp3");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/gouldqp3.qps.gz").c_str(), nullptr), 0);
+    ZLVsetlongparam(e.env, ZLV_PARAM_ITLIM, itlim >= 0 ? itlim : 9223372036800000000LL);
+    ASSERT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
+    double obj = 0.0;
+    const std::string v = kkt_violations(e.env, lp, &obj);
+    if (itlim >= 0) {
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 10);
+      EXPECT_EQ(v.find("stationarity"), std::string::npos) << v;
+    } else {
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      EXPECT_EQ(v, "");
+      const double z = zelvo_test::known_optimum("qp", "gouldqp3");
+      EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    }
+    ZLVfreeprob(e.env, &lp);
+  }
+}

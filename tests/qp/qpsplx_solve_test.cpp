@@ -419,7 +419,7 @@ TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
   EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 13);
   ASSERT_EQ(ZLVsetterminate(e.env, nullptr), 0);
-  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1.0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 0.2);
   EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
   ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);

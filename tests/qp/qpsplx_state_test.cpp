@@ -2,18 +2,24 @@
 // pricing and the ratio test, on the KKT problem of a small QP.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 
 namespace {
 
@@ -575,3 +581,405 @@ TEST_F(QpsRatio, CostShiftMovesTheStationarityRow) {
 }
 
 }  // namespace
+
+// ---- Phase test, recomputation, perturbations and shifts ----------------------------
+
+namespace {
+
+struct Capture {
+  std::string s;
+  static void collect(void *h, const char *t) { static_cast<Capture *>(h)->s += t; }
+};
+
+// The optimal basis of the small QP: x1, the slack, the row dual and d0
+// basic; x0 at its lower bound 0, the reduced costs of x1 and of the slack
+// nonbasic at zero. x = (0, -0.25), slack 4.25, d0 = 0.75, objective -0.125.
+class QpsPhase : public QpsState {
+ protected:
+  void optimal(int32_t method) {
+    basis({1, 2, 3, 4}, method);
+    kkt->solution->icol[5] = kkt->solution->icol[6] = 3;
+    kkt->solution->lscalar[0] = 0;
+    for (int32_t i = 0; i < kkt->lpdata->rows; ++i) kkt->qpsimplex->wrhs[i] = kkt->lpdata->rhs[i];
+    lu_free_any(env, kkt);
+  }
+  double *x() { return kkt->solution->drow[1]; }
+  DetClock *clock() { return detmt_env_clock(env); }
+};
+
+}  // namespace
+
+// The basic values, the phase, the objective of the KKT identity and the
+// pricing keys all come from one recomputation, for either method.
+TEST_F(QpsPhase, RecomputeAtTheOptimum) {
+  for (int32_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    optimal(method);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    EXPECT_NEAR(x()[0], -0.25, 1e-12);
+    EXPECT_NEAR(x()[1], 4.25, 1e-12);
+    EXPECT_NEAR(x()[2], 0.0, 1e-12);
+    EXPECT_NEAR(x()[3], 0.75, 1e-12);
+    EXPECT_EQ(kkt->qpsimplex->phase, 2);
+    EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 1);
+    EXPECT_NEAR(kkt->solution->dscalar[0], -0.125, 1e-12);
+    int32_t e = 0;
+    EXPECT_EQ(qpsutil_choose_entering(env, kkt->qpsimplex, kkt, &e), 0);
+    EXPECT_EQ(e, -1);
+  }
+}
+
+// d0 < 0 with x0 at its lower bound: infeasible for the dual method,
+// feasible for the primal method (its basic primal variables are within
+// their bounds); the phase test of the dual method then shifts the cost of
+// x0 so that d0 sits inside [0, inf) and goes to phase 1.
+TEST_F(QpsPhase, FeasibilityByMethodAndThePhaseItGives) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  x()[3] = -0.5;
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 0);
+  kkt->solution->method = 1;
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 1);
+  s->bound_count = 1;  // a pending bound restoration is infeasible for the primal method
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 0);
+  s->bound_count = 0;
+  kkt->solution->method = 2;
+  x()[1] = -1.0;  // the slack below 0
+  const double ref = s->step_tol_ref;
+  qpsplx_phase_test(env, kkt, s->feas_tol);
+  EXPECT_EQ(s->phase, 1);
+  EXPECT_LT(s->step_tol_ref, ref);  // a loss of feasibility in phase 2 tightens
+  // Primal-pass limits, and the slack's working lower bound shifted by
+  // between 1 and 1.2 times its violation.
+  EXPECT_LT(s->wlb[2], -1.0 + 1e-9);
+  EXPECT_GE(s->wlb[2], -1.2 - 1e-9);
+  EXPECT_EQ(kkt->solution->drow[3][1], s->wlb[2]);
+  // Entering phase 2 takes the shift back.
+  x()[1] = 4.25;
+  x()[3] = 0.75;
+  qpsplx_phase_test(env, kkt, s->feas_tol);
+  EXPECT_EQ(s->phase, 2);
+  EXPECT_EQ(s->wlb[2], kkt->lpdata->lb[2]);
+}
+
+// Counted perturbations: EPPER at the first, then min(1e-6, EPPER / 10),
+// then a tenth of that, with their messages; infinite bounds stay.
+TEST_F(QpsPhase, CountedPerturbationAmountsAndMessages) {
+  Capture out;
+  ZLVCHANNELptr rc = nullptr, wc = nullptr, ec = nullptr, lc = nullptr;
+  ZLVgetchannels(env, &rc, &wc, &ec, &lc);
+  ZLVaddfuncdest(env, rc, &out, Capture::collect);
+  ZLVsetdblparam(env, ZLV_PARAM_EPPER, 1e-4);
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  PerturbState *rec = &s->perturb;
+  ASSERT_EQ(rec->size, 1e-4);
+  const double amounts[3] = {1e-4, 1e-5 > 1e-6 ? 1e-6 : 1e-5, 1e-7};
+  for (int k = 0; k < 3; ++k) {
+    qpsplx_perturb_bounds(rec, env, kkt, 2);
+    EXPECT_EQ(rec->starts, k + 1);
+    EXPECT_DOUBLE_EQ(k == 0 ? 1e-4 : rec->size, amounts[k]);
+    EXPECT_EQ(rec->state, 1);
+  }
+  EXPECT_EQ(out.s, "Perturbation started.\nReperturbation started.\nReperturbation started.\n");
+  // x1 (basic) has an infinite lower bound: only its upper bound moved.
+  EXPECT_EQ(s->wlb[1], -kInf);
+  EXPECT_GT(s->wub[1], 5.0);
+  EXPECT_LT(s->wub[1], 5.0 + 1e-4 + 2e-6);
+  // The fixed amount leaves the record alone.
+  qpsplx_perturb_bounds(rec, env, kkt, 1);
+  EXPECT_EQ(rec->starts, 3);
+  ZLVdelfuncdest(env, rc, &out, Capture::collect);
+}
+
+// The cost perturbation moves d0 up (x0 at its lower bound) and the full
+// removal puts every working right-hand side and the objective back.
+TEST_F(QpsPhase, CostPerturbationAndItsRemoval) {
+  Capture out;
+  ZLVCHANNELptr rc = nullptr, wc = nullptr, ec = nullptr, lc = nullptr;
+  ZLVgetchannels(env, &rc, &wc, &ec, &lc);
+  ZLVaddfuncdest(env, rc, &out, Capture::collect);
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  const double obj = qpsplx_objective(kkt, clock());
+  qpsplx_perturb_costs(&s->perturb, env, kkt, 2);
+  EXPECT_GT(x()[3], 0.75);
+  EXPECT_NEAR(x()[3] - 0.75, s->wrhs[1] - kkt->lpdata->rhs[1], 1e-15);
+  qpsplx_restore_costs(&s->perturb, env, kkt, 2);
+  for (int32_t i = 0; i < kkt->lpdata->rows; ++i) EXPECT_EQ(s->wrhs[i], kkt->lpdata->rhs[i]) << i;
+  EXPECT_NEAR(x()[3], 0.75, 1e-15);
+  EXPECT_NEAR(qpsplx_objective(kkt, clock()), obj, 1e-15);
+  EXPECT_EQ(s->perturb.state, 0);
+  EXPECT_EQ(out.s, "Perturbation started.\nRemoving perturbation.\n");
+  out.s.clear();
+  qpsplx_restore_bounds(&s->perturb, env, kkt, 2);
+  EXPECT_EQ(out.s, "Removing shift (0).\n");
+  ZLVdelfuncdest(env, rc, &out, Capture::collect);
+}
+
+// Bound shifts: counted by the larger of the violation and 10 x the step
+// tolerance, none while shifting is off; the random form shifts anyway,
+// up to 20 % further. A cost shift of a free partner sets d to 0.
+TEST_F(QpsPhase, ShiftFormsAndTheirGates) {
+  struct Case {
+    const char *what;
+    int32_t mode, shifting;
+    double lo_min, lo_max;
+    int64_t count;
+  };
+  const Case cases[] = {{"counted", 2, 1, -0.5, -0.5, 1},
+                        {"counted, shifting off", 2, 0, 0.0, 0.0, 0},
+                        {"random, shifting off", 1, 0, -0.6, -0.5, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    optimal(2);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    qpsplx_primal_limits(kkt, 0, 3, clock());
+    s->perturb.shifting = c.shifting;
+    x()[1] = -0.5;  // the slack, 0.5 below its bound 0
+    qpsplx_shift_bounds(&s->perturb, env, kkt, c.mode);
+    EXPECT_GE(s->wlb[2], c.lo_min - 1e-12);
+    EXPECT_LE(s->wlb[2], c.lo_max + 1e-12);
+    EXPECT_EQ(s->perturb.shifts, c.count);
+  }
+  // d0's partner made free: the cost shift sets d0 to exactly 0.
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  kkt->solution->icol[0] = 3;
+  qpsplx_shift_costs(&kkt->qpsimplex->perturb, env, kkt, 2);
+  EXPECT_EQ(x()[3], 0.0);
+  EXPECT_NEAR(kkt->qpsimplex->wrhs[1] - kkt->lpdata->rhs[1], -0.75, 1e-15);
+}
+
+// A nonbasic variable still at a shifted bound keeps it and is listed for
+// pricing: the reduced cost of x0 at its position goes on the stack.
+TEST_F(QpsPhase, RestorationStackOfAMovedNonbasicBound) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  s->wlb[0] = -0.25;  // x0 nonbasic at a shifted lower bound
+  s->wub[2] = 7.0;    // the basic slack's shifted upper bound goes back
+  qpsplx_restore_bounds(&s->perturb, env, kkt, 1);
+  EXPECT_EQ(s->wlb[0], -0.25);
+  EXPECT_EQ(s->wub[2], kkt->lpdata->ub[2]);
+  EXPECT_EQ(s->bound_count, 1);
+  EXPECT_EQ(s->stack[0], 3);
+  EXPECT_EQ(s->bound_mark[0], 1);
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 1);  // dual method: the bound stack does not count
+  kkt->solution->method = 1;
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 0);
+}
+
+// The first monitor call notes progress (the record's phase differs); a
+// run without progress acts once the stall window has passed: in phase 1
+// by the fixed-amount perturbation, uncounted and silent.
+TEST_F(QpsPhase, ProgressMonitorActsAfterTheStallWindow) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  ProgressState *rec = &s->progress;
+  rec->stall_limit = 5;
+  rec->refresh_interval = 1000;
+  s->phase = 1;
+  rec->snapshot_phase = 0;
+  kkt->simplex->last_enter = kkt->simplex->last_leave_row = -1;
+  ASSERT_EQ(qpsplx_progress_step(rec, env, kkt), 0);
+  EXPECT_EQ(rec->snapshot_phase, 1);
+  EXPECT_EQ(rec->snapshot_iter, 0);
+  const double wub1 = s->wub[1];
+  for (int64_t it = 1; it <= 5; ++it) {
+    kkt->solution->lscalar[0] = it;
+    ASSERT_EQ(qpsplx_progress_step(rec, env, kkt), 0);
+    EXPECT_EQ(s->wub[1], wub1) << it;
+  }
+  kkt->solution->lscalar[0] = 6;
+  ASSERT_EQ(qpsplx_progress_step(rec, env, kkt), 0);
+  EXPECT_GT(s->wub[1], wub1);
+  EXPECT_EQ(s->perturb.starts, 0);
+  EXPECT_EQ(rec->snapshot_iter, 6);
+}
+
+// Pricing at the optimum ends the run with status 1 and both flags; a
+// phase-1 basis that is feasible moves to phase 2 first. A refused
+// candidate is priced again once the refusals are cleared.
+TEST_F(QpsPhase, PricingWithoutCandidatesDecidesTheRun) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  int32_t e = 7;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, -1);
+  EXPECT_EQ(kkt->solstat, 1);
+  EXPECT_EQ(kkt->solution->pfeas + kkt->solution->dfeas, 2);
+  kkt->solstat = 0;
+  s->phase = 1;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(s->phase, 2);
+  EXPECT_EQ(kkt->solstat, 1);
+  // d0 < 0 with x0 at its lower bound in phase 2 of the primal method: x0
+  // is the candidate, hidden while refused.
+  kkt->solstat = 0;
+  kkt->solution->method = 1;
+  qpsplx_primal_limits(kkt, 0, 3, clock());
+  x()[3] = -0.5;
+  kkt->simplex->icol[0] = 33;
+  s->refused = 1;
+  s->density = 1.0;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(kkt->simplex->icol[0], 0);
+  EXPECT_EQ(s->refused, 0);
+}
+
+// Taking back a perturbation resets the status so that the run resumes;
+// without one nothing happens.
+TEST_F(QpsPhase, ResumeOnlyAfterAPerturbation) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  kkt->solstat = 1;
+  EXPECT_EQ(qpsplx_resume_unperturbed(env, kkt, 0), 0);
+  EXPECT_EQ(kkt->solstat, 1);
+  qpsplx_perturb_bounds(&s->perturb, env, kkt, 2);
+  EXPECT_NE(s->wub[1], kkt->lpdata->ub[1]);
+  EXPECT_EQ(qpsplx_resume_unperturbed(env, kkt, 0), 1);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(s->wub[1], kkt->lpdata->ub[1]);
+  EXPECT_EQ(s->perturb.state, 0);
+  SolutionRecord *sol = kkt->solution;
+  qpsplx_set_feasibility(sol, 1, 0);
+  EXPECT_EQ(sol->pfeas, 1);
+  EXPECT_EQ(sol->dfeas, 0);
+  sol->method = 2;
+  qpsplx_set_feasibility(sol, 1, 0);
+  EXPECT_EQ(sol->pfeas, 0);
+  EXPECT_EQ(sol->dfeas, 1);
+}
+
+namespace {
+
+// B^-1 a_v by basis position, with the spike kept for the factor update.
+struct Spike {
+  std::vector<double> val;
+  std::vector<int32_t> idx;
+  DenseIndexedVec vec{};
+  Spike(ZLVENV *env, ZLVLP *kkt, int32_t v) : val(size_t(kkt->lpdata->rows), 0.0), idx(val.size(), 0) {
+    vec.dim = int32_t(val.size());
+    vec.values = val.data();
+    vec.indices = idx.data();
+    SparseVec a;
+    sparse_get_column(kkt, v, &a);
+    LuFactor *f = kkt->factor;
+    DetClock *clock = detmt_env_clock(env);
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), &vec, &a, clock); });
+  }
+};
+
+}  // namespace
+
+// After a flip, a complementary exchange and a pivot that opens a pair,
+// the updated basic values, statuses and positions are those a fresh
+// factorisation gives.
+TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
+  struct Case {
+    const char *what;
+    int32_t pos, newstatus, entering, open_pair;
+  };
+  const Case cases[] = {{"x0 flips to its upper bound", -1, 2, 0, -1},
+                        {"x0 in for its reduced cost", 3, 3, 0, -1},
+                        {"x0 in for the slack, the pair opens", 1, 0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    optimal(1);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    s->density = 1.0;
+    Spike col(env, kkt, c.entering);
+    if (c.pos >= 0) {
+      ASSERT_GT(std::fabs(col.val[size_t(c.pos)]), 1e-9);
+    }
+    const int32_t leaving = c.pos >= 0 ? kkt->solution->irow[c.pos] : -1;
+    ASSERT_EQ(qpsutil_basis_change(env, kkt, c.pos, c.newstatus, c.entering, nullptr, &col.vec), 0);
+    EXPECT_EQ(s->open_pair, c.open_pair);
+    if (c.pos >= 0) {
+      EXPECT_EQ(kkt->solution->irow[c.pos], c.entering);
+      EXPECT_EQ(kkt->solution->icol[c.entering], 1);
+      EXPECT_EQ(kkt->solution->icol[leaving], c.newstatus);
+      EXPECT_EQ(s->posmap[c.entering], c.pos);
+      EXPECT_EQ(s->posmap[leaving], -1);
+    } else {
+      EXPECT_EQ(kkt->solution->icol[c.entering], c.newstatus);
+    }
+    const std::vector<double> updated(x(), x() + 4);
+    const double obj = kkt->solution->dscalar[0];
+    ASSERT_EQ(qpsutil_refactor(env, kkt), 0);  // values from a fresh factor, no phase decision
+    for (int p = 0; p < 4; ++p) EXPECT_NEAR(updated[size_t(p)], x()[p], 1e-12) << p;
+    EXPECT_NEAR(obj, qpsplx_objective(kkt, clock()), 1e-12);
+  }
+}
+
+// With the cost of x0 lowered to -0.25 the optimal basis of the small QP
+// is no longer optimal (d0 = -0.5 at x0's lower bound). Pricing and
+// pivoting from it, as the main loop does, reach the new optimum
+// x = (2/7, -9/28) of the unconstrained minimiser, for either method.
+TEST_F(QpsPhase, PricingAndPivotsReachTheOptimum) {
+  for (int32_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    kkt->lpdata->rhs[1] = -0.25;
+    optimal(method);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    int its = 0;
+    for (; its < 20 && kkt->solstat == 0; ++its) {
+      int32_t e = -1;
+      ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+      if (kkt->solstat != 0) break;
+      int st = qpsplx_pivot(env, kkt, e);
+      while (st == 9003) {
+        ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+        if (kkt->solstat != 0) break;
+        st = qpsplx_pivot(env, kkt, e);
+      }
+      ASSERT_EQ(st, 0);
+      kkt->solution->lscalar[0] += 1;
+    }
+    EXPECT_EQ(kkt->solstat, 1);
+    EXPECT_EQ(s->open_pair, -1);
+    ASSERT_GE(s->posmap[0], 0);
+    ASSERT_GE(s->posmap[1], 0);
+    EXPECT_NEAR(x()[s->posmap[0]], 2.0 / 7, 1e-9);
+    EXPECT_NEAR(x()[s->posmap[1]], -9.0 / 28, 1e-9);
+    const double x0 = 2.0 / 7, x1 = -9.0 / 28;
+    EXPECT_NEAR(qpsplx_objective(kkt, clock()), -0.25 * x0 + x1 + x0 * x0 + x0 * x1 + 2 * x1 * x1, 1e-9);
+    kkt->solstat = 0;
+  }
+}
+
+// A singular basis (no column covers the first row) goes back to the
+// checkpoint: the optimal basis again, with the variable that entered
+// first after it dropped and the recovery counted.
+TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
+  for (int32_t j = 0; j < 3; ++j) s->checkpoint[j] = stat[j];
+  s->drop_var = 5;
+  stat[1] = stat[2] = 0;
+  stat[5] = stat[6] = 1;
+  const int32_t singular[4] = {3, 4, 5, 6};
+  for (int p = 0; p < 4; ++p) head[p] = singular[p];
+  qpsplx_state_positions(kkt, clock());
+  ASSERT_EQ(qpsutil_refactor_recover(env, kkt), 0);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], p + 1) << p;
+  EXPECT_EQ(kkt->simplex->icol[5], 32);
+  EXPECT_EQ(s->drop_var, -1);
+  EXPECT_EQ(s->singular_count, 1);
+  EXPECT_NEAR(x()[3], 0.75, 1e-12);
+  EXPECT_EQ(s->phase, 2);
+}

@@ -19,6 +19,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -937,6 +938,200 @@ int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf
   return 0;
 }
 
+// The logical of QP row i in the KKT problem: a range column (finite,
+// distinct bounds), a slack (a side infinite), or the fixed logical of an
+// equality row, which plays the part of an artificial column.
+enum class Logical { kRange, kSlack, kArtificial };
+
+Logical logical_kind(const Cx &c, int32_t i) {
+  const double lb = c.d->lb[c.n + i], ub = c.d->ub[c.n + i];
+  if (ub - lb < 1e-10) return Logical::kArtificial;
+  return is_finite(lb) && is_finite(ub) ? Logical::kRange : Logical::kSlack;
+}
+
+// Condition estimate of the square basis of the QP rows made of the m
+// listed primal columns, on a problem of those columns alone; 0 with
+// *estimate (1e75 when the estimate exceeds its bound), 1256 when the
+// basis is singular, 1001.
+int crash_condition(Cx &c, const int32_t *list, double *estimate) {
+  const int32_t m = c.m;
+  const LpData *d = c.d;
+  int64_t nz = 0;
+  for (int32_t t = 0; t < m; ++t) nz += d->matcnt[list[t]];
+  Buf<int64_t> beg;
+  Buf<int32_t> cnt, ind;
+  Buf<double> val, zero;
+  Buf<char> sense;
+  if (!beg.make(c.env, m) || !cnt.make(c.env, m) || !ind.make(c.env, nz) || !val.make(c.env, nz) ||
+      !zero.make(c.env, m) || !sense.make(c.env, m))
+    return 1001;
+  int64_t k = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    const int32_t j = list[t];
+    beg[t] = k;
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      if (d->matind[p] < m) {
+        ind[k] = d->matind[p];
+        val[k++] = d->matval[p];
+      }
+    cnt[t] = int32_t(k - beg[t]);
+    sense[t] = 'E';
+  }
+  detclock_charge(c.clock, uint64_t(nz) + uint64_t(m));
+  int st = 0;
+  ZLVLP *aux = load_createprob(c.env, &st, "crash");
+  if (st == 0 && aux != nullptr)
+    st = uchange_copylp(c.env, aux, m, m, 1, zero.p, zero.p, sense.p, beg.p, cnt.p, ind.p, val.p, zero.p, zero.p,
+                        nullptr, nullptr, nullptr);
+  if (st == 0) st = load_set_solution(c.env, aux, 1);
+  if (st == 0) st = lu_ensure_factor(c.env, aux);
+  if (st == 0) {
+    for (int32_t t = 0; t < m; ++t) aux->solution->irow[t] = t;
+    double markowitz = 0.1;
+    double tol = 1e-11;
+    zlvparams_get_dbl(c.env, ZLV_PARAM_SINGTOL, &tol);
+    st = factor_factorize(c.env, aux, &markowitz, 0, nullptr, tol);
+    if (st == 9002) st = 1256;
+  }
+  if (st == 0) {
+    LuFactor *f = aux->factor;
+    st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(c.env, aux, estimate, 1e15); });
+    if (st == 9014) st = 1256;
+  }
+  if (aux != nullptr) load_freeprob(c.env, &aux);
+  return st == 1001 || st == 0 ? st : 1256;
+}
+
+// Crash basis over the QP rows from the first `count` entries of `list`
+// (capacity P): at most ten attempts of a column-set factorisation. After
+// a rank-deficient attempt the refused columns leave the list (and, but
+// for equality logicals, are not tried again), the first attempt walks the
+// score order adding columns on rows no listed column touches (a
+// coefficient above 0.99), else on the largest coefficient of an uncovered
+// row when no entry in a covered row exceeds 1 % of that row's pivot;
+// later attempts cover the inequality rows by their slacks; uncovered rows
+// take their logical until the list holds m columns. marks receives
+// exactly the m columns of the list when they make a basis of the QP rows
+// with a condition estimate of at most 1e15. 0, 1256 (singular or worse
+// conditioned), 9001 (no basis in ten attempts) or 1001.
+int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uint8_t *marks) {
+  const int32_t n = c.n, m = c.m;
+  const LpData *d = c.d;
+  Buf<int32_t> mask, pos, rows, cnt;
+  Buf<double> thr;
+  Buf<uint8_t> tried, covered;
+  if (!mask.make(c.env, c.R) || !pos.make(c.env, std::max(c.P, c.R)) || !rows.make(c.env, c.R) ||
+      !cnt.make(c.env, m) || !thr.make(c.env, m) || !tried.make(c.env, c.P) || !covered.make(c.env, m))
+    return 1001;
+  for (int32_t i = 0; i < c.R; ++i) mask[i] = i < m ? 1 : 0;
+  std::fill(marks, marks + c.P, uint8_t(0));
+  int32_t k = count;
+  for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+  const SimplexWork *w = c.kkt->simplex;
+  const double markowitz = std::max(0.1, w != nullptr ? w->markowitz : 0.0);
+  const double floor_tol = w != nullptr && w->tol1 > 0.0 ? w->tol1 : 1e-8;
+  double tol = 0.01;
+  uint64_t work = 0;
+  // Adds column j with its pivot on row r (magnitude mag).
+  auto add = [&](int32_t j, int32_t r, double mag) {
+    marks[j] = 1;
+    list[k++] = j;
+    covered[r] = 1;
+    thr[r] = 0.01 * mag;
+    if (j < n) {
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+        if (d->matind[p] < m) ++cnt[d->matind[p]];
+      work += uint64_t(d->matcnt[j]);
+    } else {
+      ++cnt[j - n];
+    }
+  };
+  bool full = false;
+  for (int attempt = 1; attempt <= 10 && !full; ++attempt) {
+    const int st = factor_factorize_columns(c.env, c.kkt, k, list, pos.p, rows.p, markowitz, tol, mask.p);
+    if (st == 1001) return st;
+    if (st != 0 && st != 9002) return 9001;
+    if (st == 0 && k == m) {
+      full = true;
+      break;
+    }
+    tol = std::max(floor_tol, tol / 10);
+    for (int32_t i = 0; i < m; ++i) {
+      thr[i] = 0.0;
+      cnt[i] = 0;
+      covered[i] = rows[i] != 0 ? 1 : 0;
+    }
+    // Refused columns leave the list; accepted ones count on their rows.
+    int32_t kept = 0;
+    for (int32_t t = 0; t < k; ++t) {
+      const int32_t j = list[t];
+      const bool artificial = j >= n && logical_kind(c, j - n) == Logical::kArtificial;
+      if (pos[t] == 0) {
+        marks[j] = 0;
+        if (!artificial) tried[j] = 1;
+        continue;
+      }
+      list[kept++] = j;
+      if (j < n) {
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+          if (d->matind[p] < m) ++cnt[d->matind[p]];
+        work += uint64_t(d->matcnt[j]);
+      } else {
+        const int32_t i = j - n;
+        if (logical_kind(c, i) != Logical::kRange) thr[i] = kNone;
+        ++cnt[i];
+      }
+    }
+    k = kept;
+    if (attempt == 1) {
+      for (int32_t t = 0; t < c.P && k < m; ++t) {
+        const int32_t j = order[t];
+        if (marks[j] != 0 || tried[j] != 0 || d->ub[j] - d->lb[j] < 1e-10) continue;
+        if (j >= n && logical_kind(c, j - n) == Logical::kSlack) {
+          if (covered[j - n] == 0) add(j, j - n, kNone);
+          continue;
+        }
+        // A structural or range column: entries on the QP rows only.
+        int32_t r0 = -1, r1 = -1;
+        double a0 = 0.99, a1 = 1e-10;
+        bool blocked = false;
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          const int32_t r = d->matind[p];
+          if (r >= m) continue;
+          const double a = std::fabs(d->matval[p]);
+          if (covered[r] != 0) {
+            if (a > thr[r]) blocked = true;
+            continue;
+          }
+          if (cnt[r] == 0 && a > a0) a0 = a, r0 = r;
+          if (a > a1) a1 = a, r1 = r;
+        }
+        work += uint64_t(d->matcnt[j]);
+        if (r0 >= 0)
+          add(j, r0, a0);
+        else if (!blocked && r1 >= 0)
+          add(j, r1, a1);
+      }
+    } else {
+      for (int32_t i = 0; i < m && k < m; ++i)
+        if (covered[i] == 0 && marks[n + i] == 0 && logical_kind(c, i) == Logical::kSlack) add(n + i, i, kNone);
+    }
+    // Uncovered rows take their logical until the list is full.
+    for (int32_t i = 0; i < m && k < m; ++i)
+      if (covered[i] == 0 && marks[n + i] == 0) add(n + i, i, kNone);
+    if (attempt == 10 && k != m) return 9001;
+  }
+  detclock_charge(c.clock, work + 10 * uint64_t(m));
+  // The list (after the tenth attempt as it stands) must make a basis of
+  // the QP rows that is not ill-conditioned.
+  double estimate = -1.0;
+  if (const int st = crash_condition(c, list, &estimate); st != 0) return st;
+  if (estimate > 1e15) return 1256;
+  std::fill(marks, marks + c.P, uint8_t(0));
+  for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
+  return 0;
+}
+
 // Basic marks of the primal variables for the crossover's starting basis.
 // Each primal variable scores its distance inside its bounds over the
 // magnitude of its reduced cost; the structural columns with a Q part and
@@ -1012,16 +1207,17 @@ int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
       return 0;
     }
   }
-  // Crash: the leading candidates with a score of at least 1, as many of
-  // them as the rows admit, completed by logicals.
+  // Crash path: the leading candidates with a score of at least 1, as many
+  // of them as there are rows, completed to a basis; the logical basis when
+  // no crash basis comes of them.
   int32_t k = 0;
   for (int32_t t = 0; t < c.P && k < c.m && score[order[t]] >= 1.0; ++t) list[k++] = order[t];
-  const int st = column_set(c, k, list.p, mask.p, 0.1, 0.01, pos.p, rows.p);
-  if (st != 0) return st;
-  for (int32_t t = 0; t < k; ++t)
-    if (pos[t] != 0) marks[list[t]] = 1;
-  for (int32_t i = 0; i < c.m; ++i)
-    if (rows[i] == 0) marks[c.n + i] = 1;
+  const int st = qpbuild_crash(c, order.p, k, list.p, marks);
+  if (st == 1001) return st;
+  if (st != 0) {
+    std::fill(marks, marks + c.P, uint8_t(0));
+    for (int32_t j = c.n; j < c.P; ++j) marks[j] = 1;
+  }
   return 0;
 }
 

@@ -23,20 +23,23 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // Runs the QP simplex on the KKT problem of qp and, on success, stores the
 // solution and basis on qp. The counters start the solution record's
 // iteration counts; *markowitz is the Markowitz tolerance of the
-// factorisation (it receives the value the run ended with). aborted
+// factorisation (it receives the threshold the run ended with). aborted
 // nonzero makes no iteration and sets status 13. The starting basis is
 // the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary;
 // for the primal method without a basis of the QP, that of the "qstart"
 // LP (the QP's rows and bounds solved by the primal simplex, or by the
-// network simplex when network_start is set); else the
-// QP's basis mapped over; else the crash from the bounds (method 1) or
-// from the separable minimiser of the diagonal of Q (method 2).
-// start, when given, holds the statuses of the P primal variables (a
-// crossover start) and takes precedence over every other starting basis.
-// timer drives the elapsed-time lines; extended is accepted and not used.
-// 0 when a status
-// was reached (qp->solstat / kkt->solstat), 1256 for a singular basis, or
-// an error code.
+// network simplex when network_start is set); else the QP's basis mapped
+// over; else the crash from the bounds (method 1) or from the separable
+// minimiser of the diagonal of Q (method 2). start, when given, holds the
+// statuses of the P primal variables (a crossover start) and takes
+// precedence over every other starting basis. timer drives the
+// elapsed-time lines; extended nonzero starts the factor in extended
+// precision. Iterations: pricing over the size table's candidates, the
+// phase test, perturbations and shifts, the progress monitor, the objective
+// limits, and the resumptions after perturbations are taken back, after at
+// most two tolerance tightenings and after one reinclusion of dropped
+// variables. 0 when a status was reached (qp->solstat / kkt->solstat),
+// 1256 for a singular basis, or an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
                 int32_t method, int32_t network_start, int32_t extended,

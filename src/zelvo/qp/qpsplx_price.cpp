@@ -137,10 +137,10 @@ int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t
     return e >= 0 ? 1 : 0;
   }
 
-  // Restoration stack, from the top. When it empties, the objective value
-  // is recomputed by qpsplx_objective once that operation lands; until then
-  // the stacks stay empty (nothing fills them).
+  // Restoration stack, from the top. When the primal pass's stack empties,
+  // the objective value is recomputed (the moved costs are back).
   int32_t &top = pp ? st->cost_count : st->bound_count;
+  const bool had_entries = top > 0;
   while (top > 0) {
     const int32_t q = st->stack[top - 1];
     const int32_t v = q >= 0 && q < rows ? head[q] : -1;
@@ -157,6 +157,7 @@ int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t
     }
     --top;
   }
+  if (pp && had_entries) kkt->solution->dscalar[0] = qpsplx_objective(kkt, clock);
 
   if (st->density < 1.0) {
     const int32_t i = dheap_select(env, &st->heap, st->keys);

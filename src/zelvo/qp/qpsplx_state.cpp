@@ -39,6 +39,8 @@ void free_members(ZLVENV *env, QpSimplexState *s) {
   zlvsys_free(a, &s->posmap);
   zlvsys_free(a, &s->rowvec.indices);
   zlvsys_free(a, &s->rowvec.values);
+  zlvsys_free(a, &s->spike.values);
+  zlvsys_free(a, &s->spike.indices);
   zlvsys_free(a, &s->rt);
   void *block = s->block;
   zlvsys_free(a, &block);
@@ -53,7 +55,7 @@ bool take(ZLVENV *env, T **p, int64_t n) {
 QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t rows) {
   const int32_t cand = kQpsDefaultCandidates;
   const uint64_t s0 = round16(sizeof(QpSimplexState));
-  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(cand + 1));
+  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(kQpsMaxCandidates + 1));
   const uint64_t s2 = round16(uint64_t(dheap_bytes(P)));
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, s0 + 2 * s1 + s2));
   if (block == nullptr) return nullptr;
@@ -68,7 +70,8 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
             take(env, &s->wrhs, rows) && take(env, &s->keys, P) && take(env, &s->update_list, P) &&
             take(env, &s->bound_mark, P) && take(env, &s->cost_mark, P) &&
             take(env, &s->stack, P) && take(env, &s->posmap, W) &&
-            take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows);
+            take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows) &&
+            take(env, &s->spike.values, rows) && take(env, &s->spike.indices, rows);
   if (ok) {
     s->rt = qpsutil_ratiotest_new(env, rows, &status);
     ok = s->rt != nullptr;
@@ -78,6 +81,8 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
     return nullptr;
   }
   s->rt->colcount = kkt->lpdata->matcnt;
+  s->spike.dim = rows;
+  s->spike.nnz = 0;
   s->sized_primal = P;
   s->sized_cols = W;
   s->sized_rows = rows;
@@ -152,6 +157,8 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
   s->step_tol_ref = s->step_tol = std::min(eprhs, d->tol[0]);
   s->chosen_pos = -1;
   s->partner_pos = -1;
+  s->residual_updates = 0;
+  s->tol_test_iter = 0;
   progress_init(&s->progress, env, kkt);
   s->rowvec.count = 0;
   return 0;

@@ -11,6 +11,7 @@
 #include "zelvo/simplex/progress.h"
 
 struct DetClock;
+struct SolutionRecord;
 
 // Settings, scratch and results of the QP ratio test.
 struct QpRatioTest {
@@ -54,6 +55,7 @@ struct QpSimplexState {
   int32_t *update_list;      // [P]
   CandidateHeap heap;        // over the keys
   SparseVec rowvec;          // over the KKT rows
+  DenseIndexedVec spike;     // pivot column of the iteration, by basis position
   int32_t cand_count;        // candidates tried for one pivot
   int32_t *cand_refused;     // [cand_count + 1]
   int32_t *cand_pos;         // [cand_count + 1]
@@ -69,6 +71,8 @@ struct QpSimplexState {
   // from the basis head by qpsplx_state_positions.
   int32_t *posmap;           // [W]
   int32_t partner_pos;       // partner position set by pricing, -1
+  int32_t residual_updates;  // tolerance updates from the residual of the point
+  int64_t tol_test_iter;     // iteration of the last feasibility test before a shift step
   int32_t sized_primal;      // P, W and the row count the arrays were made for
   int32_t sized_cols;
   int32_t sized_rows;
@@ -77,6 +81,8 @@ struct QpSimplexState {
 
 // Candidates tried for one pivot until the main loop sets its own.
 constexpr int32_t kQpsDefaultCandidates = 8;
+// The most candidates the size table of the main loop gives.
+constexpr int32_t kQpsMaxCandidates = 35;
 
 // Creates the state of a KKT problem when it has none and resets it in
 // either case; 0, 1009 for a problem without a KKT layout, 1001.
@@ -132,3 +138,130 @@ int qpsutil_shift_dual(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos
 // 1: times 1 + 0.2u; mode 2: none above 1000, counted in shift). The
 // caller has chosen the position. 1 when a shift was made, else 0.
 int qpsplx_shift_pos_bound(PerturbState *shift, ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t mode);
+
+// ---- Phase test and recomputation ---------------------------------------------------
+// 1 when the basis is feasible for the method within tol: for the dual
+// method the basic reduced costs keep their partners' signs (and, in phase
+// 1, the open pair's reduced cost is within tol), for the primal method
+// the basic primal variables lie within their working bounds; a nonempty
+// restoration stack of the method's side is infeasible.
+int qpsplx_feasible(const ZLVLP *kkt, DetClock *clock, double tol);
+// Decides the phase after an iteration: phase 2 takes back the shifts the
+// first phase needed, phase 1 (after a loss of feasibility the step
+// tolerances are tightened) shifts the infeasible basic variables of the
+// other side at random; the position limits follow the pass and the
+// objective is stored in the solution record.
+void qpsplx_phase_test(ZLVENV *env, ZLVLP *kkt, double tol);
+// Factorises the basis when there is no factor of it (or, after the first
+// iteration, when the factor holds updates), recomputes the basic values,
+// decides the phase (step tolerances unchanged), stores the objective and
+// refreshes the pricing keys, switching to full scans once the pivot
+// columns have become dense. 0, 1256 (singular) or an error.
+int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt);
+// Right-hand side of the basic system: the working right-hand sides less
+// the nonbasic variables at their working bounds and the superbasic
+// entries at their values.
+void qpsplx_basic_rhs(const ZLVLP *kkt, double *out, DetClock *clock);
+// Recomputes every pricing key of the current pass and marks the heap
+// stale.
+void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock);
+// The QP objective of the current basic solution from the KKT identity of
+// a complementary point, with the objective correction, in the objective
+// scale of the layout.
+double qpsplx_objective(const ZLVLP *kkt, DetClock *clock);
+
+// ---- Perturbations and shifts ---------------------------------------------------------
+// Mode 1: fixed amount 1e-6, the record untouched; mode 2: a counted
+// perturbation (EPPER at the first, then a tenth of the last, at most
+// 1e-6) with its message. Bounds: the working bounds of the basic primal
+// variables move outward; costs: the costs behind the basic reduced costs
+// move in the direction their partners' bounds ask for.
+void qpsplx_perturb_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_perturb_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// Single-variable forms with the stored amount, uncounted.
+void qpsplx_perturb_var_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t j);
+void qpsplx_perturb_pos_cost(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t pos);
+// Shifts over all basis positions of the violated bounds of basic primal
+// variables, or of the costs behind dual-infeasible basic reduced costs,
+// by max(10 x step tolerance, violation): mode 1 at random (up to 20 %
+// further, uncounted, always made), mode 2 counted (only while shifting is
+// on and below the limit; none above 1000).
+void qpsplx_shift_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_shift_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// Take the bounds or costs back from the KKT problem: mode 1 silently,
+// mode 2 with the messages, the tolerance change and the record reset.
+// Nonbasic variables still at a moved bound or cost are left and listed on
+// the restoration stack for pricing.
+void qpsplx_restore_bounds(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+void qpsplx_restore_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mode);
+// End of a run: both removals by method and the objective limit reset;
+// the basic values are left to the caller.
+void qpsplx_remove_perturbations(ZLVENV *env, ZLVLP *kkt);
+
+// ---- Progress monitor ---------------------------------------------------------------
+// 1 when v = sense x objective has passed the reference by more than the
+// expected drift, or does after the objective is recomputed; progress is
+// then noted.
+int qpsplx_progress_test(ProgressState *rec, ZLVLP *kkt, int32_t primal_pass, DetClock *clock);
+// Notes progress: the reference follows the current objective and phase.
+void qpsplx_progress_reset(ProgressState *rec, ZLVLP *kkt);
+// After an iteration: notes progress or, after a stall window without it,
+// perturbs (phase 1: the fixed amount; phase 2: a counted perturbation,
+// then counted shifts while it does not help). 0 or the error of the
+// recomputation after a new perturbation.
+int qpsplx_progress_step(ProgressState *rec, ZLVENV *env, ZLVLP *kkt);
+
+// ---- Iteration steps ------------------------------------------------------------------
+// Feasibility flags by method: the primal method (code 1) takes own as
+// primal and other as dual feasibility, any other code the reverse.
+void qpsplx_set_feasibility(SolutionRecord *sol, int32_t own, int32_t other);
+// Takes every perturbation and shift back when one is in force; with
+// result 0 the KKT status and flags are reset and 1 asks the caller to
+// resume. Otherwise 0.
+int qpsplx_resume_unperturbed(ZLVENV *env, ZLVLP *kkt, int result);
+// The entering variable of the next iteration (-1 when none). Without a
+// candidate the basis is confirmed on a fresh factor with the refusals
+// cleared, a phase-2 basis found infeasible has its tolerance set from the
+// residual and its phase decided again, and the status is set: 1 optimal
+// in phase 2, 2 when phase 1 ends without a feasible basis. 0 or the
+// error of a refactorisation.
+int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering);
+
+// ---- Basis change ---------------------------------------------------------------------
+// One pivot at position pos (-1: the entering variable flips to the bound
+// of newstatus) with the pivot column (B^-1 of the entering column, by
+// position; solved again when a checkpoint refactorises first): the
+// leaving variable takes newstatus, the pair opens or closes, the limits,
+// basic values, pricing keys and objective (updated by *objchange when
+// given and small) follow, and the factor is updated. A checkpoint of the
+// primal statuses is taken before a pivot that opens a pair once the
+// checkpoint interval has passed. 0, 9003 (retry the iteration), 1003,
+// 1009 or the error of the factor update.
+int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus, int32_t entering,
+                         const double *objchange, DenseIndexedVec *column);
+
+// One step for the entering variable held in the simplex work record: its
+// pivot column, the ratio test and the basis change. 0 after the change
+// (or an early stop at the objective limit, or status 2 for an unbounded
+// step), 9003 when the pivot is refused, or an error. *estimate receives
+// the ratio test's objective change. The forced form takes the step also
+// on an unstable pivot.
+int qpsplx_trial_step(ZLVENV *env, ZLVLP *kkt, double *estimate);
+int qpsplx_forced_step(ZLVENV *env, ZLVLP *kkt, double *estimate);
+// The pivot of an iteration: the candidates of the size table tried in
+// turn (refused ones marked 33), a second pass with the shift limit
+// lifted, the Markowitz threshold raised, a refactorisation on a coin toss
+// after one update, a shift step, and as a last resort the best refused
+// candidate forced. 0 after a basis change, 9003 to price again, or an
+// error; status 2 when no step is bounded (checked on a fresh factor).
+int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering);
+
+// Refactorisation of the QP simplex iterations: a singular basis (after a
+// switch to extended precision unless hidden parameter 1093 forbids it)
+// goes back to the checkpoint statuses with the working data of the KKT
+// problem, no perturbation or restoration, and the first variable that
+// entered after the checkpoint dropped (kind 32); its phase is then
+// decided again. Otherwise the basic values are recomputed and the pricing
+// keys refreshed (full scans once the pivot columns are dense). 0, 1256
+// (still singular) or an error.
+int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt);
