@@ -13,6 +13,8 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
@@ -305,29 +307,16 @@ int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutL
   return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
 }
 
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated) {
-  *objective = 1e75;
-  *solstat = 0;
-  if (repeated != nullptr) *repeated = 0;
-  if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
+namespace {
+
+// The continuous relaxation of lp (its rows, quadratic rows and objective,
+// no column types) under the bounds lb/ub, solved by the barrier without
+// crossover on a private copy; see mipsocpoa_solve_qcp_copy.
+int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const std::vector<double> &ub, double *x,
+                  double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
-  if (node->lpdata->cols != n) return 1004;
-  int st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
-  std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(std::max(n, 1)));
-    ub.resize(size_t(std::max(n, 1)));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  if (n > 0) {
-    st = query_getlb(env, node, lb.data(), 0, n - 1);
-    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
-    if (st != 0) return st;
-  }
+  int st = 0;
   ZLVLP *c = load_createprob(env, &st, "qcpcopy");
   if (c == nullptr) return st != 0 ? st : 1001;
   {
@@ -355,7 +344,9 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       *solstat = c->solstat;
       const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
       if (!point) {
-        *solstat = c->solstat == 3 ? 3 : c->solstat == 2 ? 2 : 0;
+        // Infeasible, unbounded and the limit ends are kept; others are 0.
+        const int32_t cs = c->solstat;
+        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
         break;
       }
       double val = 0;
@@ -375,6 +366,128 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       if (!(ub[size_t(j)] - lb[size_t(j)] > 1e-10)) x[j] = lb[size_t(j)];
   load_freeprob(env, &c);
   return st;
+}
+
+}  // namespace
+
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
+                             int32_t *solstat, int32_t *repeated) {
+  *objective = 1e75;
+  *solstat = 0;
+  if (repeated != nullptr) *repeated = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+    if (st != 0) return st;
+  }
+  return solve_copy_at(env, lp, lb, ub, x, objective, solstat, repeated);
+}
+
+bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || x == nullptr) return true;
+  const double t = 0.01 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  uint64_t work = 0;
+  bool ok = true;
+  for (int32_t k = 0; ok && k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    int64_t h = -1;
+    if (cone_row(c, &h)) {
+      // sqrt(sum c_m x_m^2) - sqrt(c_h) x_h, the cone's own measure.
+      const double s = sense_sign(c);
+      double sum = 0;
+      for (int64_t q = 0; q < c->quadcnt; ++q)
+        if (q != h) sum += s * c->quadval[q] * x[c->quadrow[q]] * x[c->quadrow[q]];
+      ok = std::sqrt(sum) - std::sqrt(-s * c->quadval[h]) * x[c->quadrow[h]] <= t;
+    } else {
+      ok = row_violation(c, x) <= t;
+    }
+    work += uint64_t(c->quadcnt) + uint64_t(c->lincnt) + 1;
+  }
+  detmt_charge(env, work);
+  return ok;
+}
+
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                                double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged) {
+  *stop = 0;
+  *feasible = 1;
+  *unchanged = 1;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr ||
+      x == nullptr)
+    return 1004;
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  if (mipsocpoa_rows_hold(env, lp, x)) return 0;
+  *feasible = 0;
+  *unchanged = 0;
+  *objective = 1e75;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+    if (st != 0) return st;
+  }
+  // Binary and integer columns within the integrality tolerance of an
+  // integer are fixed there (inside their node bounds).
+  const char *ctype = lp->lpdata->ctype;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  for (int32_t j = 0; ctype != nullptr && j < n; ++j) {
+    if (ctype[j] != 'B' && ctype[j] != 'I') continue;
+    const double r = std::floor(x[j] + 0.5);
+    if (std::fabs(x[j] - r) <= epint) lb[size_t(j)] = ub[size_t(j)] = std::min(std::max(r, lb[size_t(j)]), ub[size_t(j)]);
+  }
+  const double B = state != nullptr && state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
+  double obj = 1e75;
+  int32_t stat = 0;
+  std::vector<double> y;
+  try {
+    y.assign(size_t(std::max(n, 1)), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  st = solve_copy_at(env, lp, lb, ub, y.data(), &obj, &stat, nullptr);
+  if (st != 0) return st;
+  if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
+  switch (stat) {
+    case 1:
+      *feasible = 1;
+      *objective = obj;
+      // Below the search's best bound by more than its tolerance: a
+      // numerical artefact, not a solution.
+      if (B > -1e75 && obj < B - (std::fabs(B) + 0.01) * 1e-4) {
+        *stop = 1;
+        *feasible = 0;
+      }
+      break;
+    case 6: *objective = obj; break;
+    case 3: break;
+    default:
+      // A limit ends the search with its status.
+      *stop = 1;
+      return stat == 11 ? 108 : stat == 25 ? 132 : stat == 13 ? 114 : 0;
+  }
+  return 0;
 }
 
 int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
@@ -426,64 +539,232 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   return st;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved) {
+  (void)round;
+  (void)cutoff;
   *added = 0;
   *solved = 0;
-  if (lp == nullptr || node == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr)
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
+      node->lpdata == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr ||
+      eval == nullptr || state->cutpool1 == nullptr)
     return 1004;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double v = mipsocpoa_max_violation(lp, w->x);
-  if (v <= 0.1 * tol) return 0;
-  // Cuts while they at least halve the violation; a point they no longer
-  // move is taken when it is within the tolerance.
-  const bool moving = round == 0 || v <= 0.5 * *last;
-  *last = v;
-  int st = 0;
-  if (round < kPointRounds && moving) {
-    st = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, added, nullptr, nullptr);
-    if (st != 0 || *added > 0) return st;
-  }
-  if (v <= tol) return 0;
+  MipData *md = lp->mipdata;
+  if (md == nullptr) return 1004;
+  // The lazy-constraint calls read the worker from the MIP data: a view
+  // of the problem's data with this worker.
+  MipData view = *md;
+  view.worker = w;
   const int32_t n = lp->lpdata->cols;
-  std::vector<double> x;
+  if (node->lpdata->cols != n || w->ncols < n) return 1004;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  *last = mipsocpoa_max_violation(lp, w->x);
+  const SosRecord *sos = lp->lpdata->sos;
+  CutPool *pool = state->cutpool1;
+  // A pool without cut lists (a separate child's) takes the handler's rows
+  // for this node only: they leave again at the end.
+  const bool no_lists = mipcpool_isempty(pool);
+  const int32_t rows0 = node->lpdata->rows, m0 = rows0;
+  ZLVLP *outer = mipincum_root_original(lp);
+  int32_t out = *eval;
+  bool cone_infeasible = false;
+  NodeLpOutcome trouble{0, -1};
+  auto evaluate = [&](int resolve) {
+    return mipbb_evalnodelp(env, state, node, w, nullptr, resolve, mipbb_cutoff_locked(env, state), ctype, sos,
+                            nullptr, &out);
+  };
+  // The node LP solved again; *its (may be null) receives its iterations,
+  // which go to the search's count when counted.
+  auto solve_lp = [&](bool counted, int64_t *its_out) {
+    int64_t its = 0, ticks = 0;
+    double obj = 1e75;
+    int r = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
+                                 w->x);
+    if (counted) state->stats.lp_iterations += its;
+    if (its_out != nullptr) *its_out = its;
+    if (r == 0) w->node_obj = obj;
+    return r;
+  };
+  // A point other than the LP's (a completed solution) offered in the
+  // worker's place; the worker's point and objective come back.
+  auto offer_point = [&](const double *x, double obj, int32_t *accepted) {
+    std::vector<double> saved(w->x, w->x + n);
+    const double saved_obj = w->node_obj;
+    std::copy(x, x + n, w->x);
+    w->node_obj = obj;
+    int32_t oc = kEvalIntegral;
+    int acc = 0;
+    const int r = mipbb_accept_integral(env, outer, lp, state, w, nullptr, 0, &oc, &acc, nullptr, nullptr);
+    std::copy(saved.begin(), saved.end(), w->x);
+    w->node_obj = saved_obj;
+    *accepted = acc != 0;
+    return r;
+  };
+  // The slot's cuts into the node LP.
+  auto add_cuts = [&]() {
+    if (no_lists) return mipcpool_addcutrows(env, node, pool, 0, 0);
+    int r = mipcpool_mergeslot(env, pool, 0, 1, &w->cut_readpos, nullptr);
+    if (r == 0) r = mipcpool_flushslot(env, node, pool, 0);
+    return r;
+  };
+  // Lazy constraints at the LP point, evaluated without the re-solve.
+  auto lazy_step = [&]() {
+    int satisfied = 0;
+    double obj = w->node_obj;
+    int r = miplazy_separate(env, state, ctype, node, &view, nullptr, 0, &obj, &satisfied);
+    if (r == 0) r = evaluate(0);
+    return r;
+  };
+  std::vector<int32_t> cstat, rstat;
+  std::vector<double> dnorm, xq, x0;
   try {
-    x.assign(size_t(std::max(n, 1)), 0.0);
+    xq.assign(size_t(std::max(n, 1)), 0.0);
+    x0.assign(size_t(std::max(n, 1)), 0.0);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  double obj = 1e75;
-  int32_t stat = 0;
-  st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
-  if (st != 0) return st;
-  *solved = 1;
-  if (stat == 3) {
-    *eval = kEvalInfeasible;
+  bool have_basis = false;
+  // Hidden 1017 is 0 for the call and comes back at its end.
+  ScopedParams params(env, {1017});
+  // The steps up to the end of the handler (steps 8 and 9 follow it);
+  // true when the end comes through the copy or the LP rounds.
+  auto body = [&](bool *through_rounds) -> int {
+    *through_rounds = false;
+    int r = 0;
+    if (zlvparams_int_or(env, 2136, 0) >= 0 && params.saved_int(1017, 0) != 0) {
+      zlvparams_set_int(env, 1017, 0);
+      node->solstat = 0;
+      r = solve_lp(false, nullptr);
+      if (r == 0) r = evaluate(1);
+      if (r != 0 || out != kEvalIntegral) return r;
+    }
+    // A point on the rows is offered by the caller's acceptance.
+    if (mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+    if (no_lists) {
+      r = lazy_step();
+      if (r != 0 || out != kEvalIntegral) return r;
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+    }
+    // The basis the node comes back to when its rows leave again.
+    const int32_t m = node->lpdata->rows;
+    if (ouris_has_basis(node)) {
+      try {
+        cstat.resize(size_t(std::max(n, 1)));
+        rstat.resize(size_t(std::max(m, 1)));
+        dnorm.resize(size_t(std::max(m, 1)));
+      } catch (const std::bad_alloc &) {
+        return 1001;
+      }
+      r = query_getbase(env, node, cstat.data(), rstat.data());
+      if (r != 0) return r;
+      have_basis = true;
+      int32_t len = 0;
+      if (query_getdnorms(env, node, dnorm.data(), nullptr, &len) != 0 || len != m) dnorm.clear();
+    }
+    if (!no_lists) {
+      r = lazy_step();
+      if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state)) ||
+          mipsocpoa_rows_hold(env, lp, w->x))
+        return r;
+    }
+    *through_rounds = true;
+    // The continuous relaxation at the node decides when it is solved to
+    // optimality or proved infeasible.
+    double u = 1e75;
+    int32_t qstat = 0;
+    r = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+    if (r != 0) return r;
+    if (qstat == 1 || qstat == 3) {
+      *solved = 1;
+      if (qstat == 3) {
+        out = kEvalInfeasible;
+        return 0;
+      }
+      w->node_obj = std::max(w->node_obj, u);
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      if (!(u < mipbb_cutoff_locked(env, state))) {
+        out = kEvalCutoff;
+        return 0;
+      }
+      // An integral optimum is offered by the caller's acceptance; a
+      // fractional one is branched by splitting a column's domain.
+      const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
+      bool integral = true;
+      for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
+        if (ctype[j] == 'B' || ctype[j] == 'I')
+          integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
+      out = integral ? kEvalIntegral : 5;
+      return 0;
+    }
+    // Otherwise rounds of cuts at the LP point, each point completed by
+    // the relaxation with its integer columns fixed.
+    r = solve_lp(false, nullptr);
+    if (r == 0) r = evaluate(1);
+    if (r != 0) return r;
+    while (w->node_obj < mipbb_cutoff_locked(env, state)) {
+      std::copy(w->x, w->x + n, x0.begin());
+      std::copy(w->x, w->x + n, xq.begin());
+      double obj = 1e75;
+      int32_t stop = 0, feasible = 0, unchanged = 0;
+      r = mipsocpoa_complete_solution(env, state, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
+      if (r != 0) return r;
+      if (feasible && unchanged) obj = w->node_obj;
+      if (feasible && obj < mipbb_cutoff_locked(env, state)) {
+        int32_t acc = 0;
+        r = offer_point(xq.data(), obj, &acc);
+        if (r != 0) return r;
+      }
+      if (stop) break;
+      int32_t ncuts = 0;
+      r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, &ncuts, nullptr, nullptr);
+      if (r == 0) r = add_cuts();
+      if (r != 0) return r;
+      int64_t its = 0;
+      r = solve_lp(true, &its);
+      if (r != 0) return r;
+      if (its == 0) break;
+      r = evaluate(1);
+      if (r != 0) return r;
+      bool moved = false;
+      for (int32_t j = 0; !moved && ctype != nullptr && j < n; ++j)
+        if (ctype[j] != 'C') moved = std::fabs(w->x[j] - x0[size_t(j)]) > 1e-10;
+      if (!moved || out != kEvalIntegral) break;
+    }
+    r = solve_lp(false, nullptr);
+    if (r == 0) r = evaluate(1);
+    if (r != 0) return r;
+    if (!(out == kEvalIntegral && mipsocpoa_rows_hold(env, lp, w->x))) cone_infeasible = true;
     return 0;
+  };
+  bool through_rounds = false;
+  st = body(&through_rounds);
+  // Rows the LP rounds added whose slacks are basic leave the node LP
+  // again, which is solved and evaluated once more. (After a solved
+  // relaxation the LP is not solved again, and the node's later steps
+  // read its solution: its rows stay.)
+  if (st == 0 && through_rounds && !*solved && node->lpdata->rows > rows0) {
+    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, 1, no_lists ? 1 : 0, 0);
+    if (st == 0) st = solve_lp(false, nullptr);
+    if (st == 0) st = evaluate(1);
+    // A point the re-solve moved off the rows is not offered.
+    if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
   }
-  if (obj >= 1e75 || stat != 1) {
-    // No optimal point: the node is branched on a column's domain.
-    *eval = 5;
-    return 0;
+  if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
+  // Without cut lists the rows this node gained leave with it, and its
+  // basis comes back; the node is then branched unless its LP had no
+  // solution.
+  if (no_lists && node->lpdata->rows > m0) {
+    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, &view, nullptr, m0,
+                                            have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
+                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
+    if (st == 0) st = r;
+    if (st == 0 && !*solved && out != 5 && out != kEvalNoSolution) out = 5;
   }
-  w->node_obj = std::max(w->node_obj, obj);
-  // Cuts supporting the rows at the relaxation's optimum, kept for later.
-  int32_t more = 0;
-  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
-  if (st != 0) return st;
-  if (obj >= cutoff) {
-    *eval = kEvalCutoff;
-    return 0;
-  }
-  bool integral = true;
-  const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
-  for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
-    if (ctype[j] == 'B' || ctype[j] == 'I') integral = std::fabs(x[size_t(j)] - std::floor(x[size_t(j)] + 0.5)) <= t;
-  std::copy(x.begin(), x.begin() + n, w->x);
-  w->x_off_lp = 1;
-  *eval = integral ? kEvalIntegral : 5;
-  return 0;
+  *eval = out;
+  return st;
 }
 
 namespace {

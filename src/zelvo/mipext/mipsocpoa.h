@@ -76,23 +76,50 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
 int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
                         int32_t *ncuts, int32_t *infeasible);
 
-// An integral point w->x of node's LP in a search of lp. When it satisfies
-// the quadratic rows within a tenth of the feasibility tolerance nothing
-// changes. Otherwise, while round is below 20 and the largest violation is
-// at most half of *last (any violation at round 0), cuts at the point go
-// to list (from state's cone record: every cone, mode 3) and *added receives their number (the caller adds them to the
-// LP, solves it again and calls again with round + 1); *last receives the
-// violation. A point the cuts no longer move is taken as it is when its
-// violation is within the tolerance. Otherwise the node's continuous
-// relaxation is solved (*solved 1): infeasible gives *eval infeasible (1),
-// an objective at or above cutoff cutoff (2); an integral point becomes
-// w->x with the node objective raised to its objective (*eval stays
-// integral); a fractional point, or a solve without an optimal point,
-// gives *eval 5 (the node is branched by splitting a column's domain)
-// with the node objective raised to the relaxation's when it has one. The
-// cuts supporting the rows at the relaxation's point go to list as well
-// (*added is left 0: the caller keeps them for later rounds).
-int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+// Whether x satisfies lp's quadratic rows within a hundredth of the
+// feasibility tolerance: a cone row sum c_m x_m^2 <= c_h x_h^2 measured as
+// sqrt(sum c_m x_m^2) - sqrt(c_h) x_h, any other row by its activity
+// beyond the right-hand side. True without quadratic rows.
+bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
+
+// Completion of a candidate x (one value per column of lp) found at the
+// node LP node. A point on the rows (mipsocpoa_rows_hold) is kept:
+// *feasible 1, *unchanged 1. Otherwise the continuous relaxation is solved
+// with the node's bounds and every binary and integer column within
+// ZLV_PARAM_EPINT of an integer fixed there, and x receives its point:
+// optimal gives *feasible 1 and *objective its objective, unless that lies
+// below the search's best bound B by more than (|B| + 0.01) 1e-4 (*stop 1,
+// *feasible 0); infeasible or non-optimal give *feasible 0; any other end
+// *stop 1, and a time, deterministic time or abort limit returns 108, 132
+// or 114.
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                                double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged);
+
+// The handler of an integral point w->x of node's LP in a search of lp
+// (*eval enters as integral and leaves as the node's outcome). Hidden
+// 1017 is 0 for the call (with hidden 2136 not negative the LP is then
+// solved and evaluated again). A point on the rows (mipsocpoa_rows_hold)
+// ends the call integral: the caller's acceptance offers it. Otherwise
+// lazy constraints are separated at the point (before the node's basis is
+// saved when the pool has no cut lists, after it otherwise), and a point
+// they leave on the rows below the cutoff ends the call the same way.
+// Then the node's continuous relaxation is solved: optimal or infeasible
+// (*solved 1), it decides the node: infeasible, cut off, integral (its
+// point in w->x, marked off the LP, objective raised; the caller offers
+// it) or 5 (a fractional point, branched by splitting a column's domain).
+// Without such an end, rounds of cuts at the LP point (mode 3) follow
+// while the LP stays below the cutoff, each LP point completed first by
+// mipsocpoa_complete_solution and a completed solution offered, until a
+// round makes no LP iteration or moves no non-continuous column; the node
+// is integral when its last LP point holds the rows, else 5. Rows of
+// these rounds with basic slacks leave the LP again (the LP is solved and
+// evaluated once more when the relaxation was not solved). With a pool
+// without cut lists every row the call added leaves, the entry basis
+// comes back, and the node is branched (5) unless the relaxation was
+// solved or the LP has no solution. Cuts go to list (the first pool's slot
+// 0) and from there into node; *added is always 0 and round and cutoff are
+// not read. *last receives the largest row violation at the entry point.
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
 
