@@ -539,6 +539,33 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   return st;
 }
 
+namespace {
+
+std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
+    g_node_completions{0};
+
+void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+void mipsocpoa_node_counters(ConeNodeCounters *out) {
+  out->calls = g_node_calls.load();
+  out->on_rows = g_node_on_rows.load();
+  out->relaxations = g_node_solves.load();
+  out->decided = g_node_decided.load();
+  out->lp_rounds = g_node_rounds.load();
+  out->completions = g_node_completions.load();
+}
+
+void mipsocpoa_reset_node_counters() {
+  g_node_calls = 0;
+  g_node_on_rows = 0;
+  g_node_solves = 0;
+  g_node_decided = 0;
+  g_node_rounds = 0;
+  g_node_completions = 0;
+}
+
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved) {
@@ -641,11 +668,17 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r != 0 || out != kEvalIntegral) return r;
     }
     // A point on the rows is offered by the caller's acceptance.
-    if (mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+    if (mipsocpoa_rows_hold(env, lp, w->x)) {
+      count(g_node_on_rows);
+      return 0;
+    }
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
-      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) {
+        count(g_node_on_rows);
+        return 0;
+      }
     }
     // The basis the node comes back to when its rows leave again.
     const int32_t m = node->lpdata->rows;
@@ -665,9 +698,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     }
     if (!no_lists) {
       r = lazy_step();
-      if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state)) ||
-          mipsocpoa_rows_hold(env, lp, w->x))
-        return r;
+      if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state))) return r;
+      if (mipsocpoa_rows_hold(env, lp, w->x)) {
+        count(g_node_on_rows);
+        return 0;
+      }
     }
     *through_rounds = true;
     // The continuous relaxation at the node decides when it is solved to
@@ -675,9 +710,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     double u = 1e75;
     int32_t qstat = 0;
     r = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+    count(g_node_solves);
     if (r != 0) return r;
     if (qstat == 1 || qstat == 3) {
       *solved = 1;
+      count(g_node_decided);
       if (qstat == 3) {
         out = kEvalInfeasible;
         return 0;
@@ -685,6 +722,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       w->node_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
+      // Cuts supporting the rows at the relaxation's optimum wait in the
+      // slot for the next merge: without them the LP points of the node's
+      // subtree stay where they were and every integral one needs a
+      // relaxation solve of its own.
+      r = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
+      if (r != 0) return r;
       if (!(u < mipbb_cutoff_locked(env, state))) {
         out = kEvalCutoff;
         return 0;
@@ -715,6 +758,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (feasible && obj < mipbb_cutoff_locked(env, state)) {
         int32_t acc = 0;
         r = offer_point(xq.data(), obj, &acc);
+        count(g_node_completions);
         if (r != 0) return r;
       }
       if (stop) break;
@@ -722,6 +766,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, &ncuts, nullptr, nullptr);
       if (r == 0) r = add_cuts();
       if (r != 0) return r;
+      count(g_node_rounds);
       int64_t its = 0;
       r = solve_lp(true, &its);
       if (r != 0) return r;
@@ -739,6 +784,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (!(out == kEvalIntegral && mipsocpoa_rows_hold(env, lp, w->x))) cone_infeasible = true;
     return 0;
   };
+  count(g_node_calls);
   bool through_rounds = false;
   st = body(&through_rounds);
   // Rows the LP rounds added whose slacks are basic leave the node LP

@@ -106,7 +106,9 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
 // Then the node's continuous relaxation is solved: optimal or infeasible
 // (*solved 1), it decides the node: infeasible, cut off, integral (its
 // point in w->x, marked off the LP, objective raised; the caller offers
-// it) or 5 (a fractional point, branched by splitting a column's domain).
+// it) or 5 (a fractional point, branched by splitting a column's domain);
+// an optimum also leaves the cuts supporting the rows at its point (mode
+// 2) in list for the caller's next merge.
 // Without such an end, rounds of cuts at the LP point (mode 3) follow
 // while the LP stays below the cutoff, each LP point completed first by
 // mipsocpoa_complete_solution and a completed solution offered, until a
@@ -122,6 +124,21 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
+
+// Process-wide counts of the integral-node handler (calls, points found on
+// the rows, continuous relaxations solved and those that decided the node,
+// rounds of cuts at LP points, completed solutions offered), read by tests
+// and benchmarks; updated atomically.
+struct ConeNodeCounters {
+  int64_t calls;
+  int64_t on_rows;
+  int64_t relaxations;
+  int64_t decided;
+  int64_t lp_rounds;
+  int64_t completions;
+};
+void mipsocpoa_node_counters(ConeNodeCounters *out);
+void mipsocpoa_reset_node_counters();
 
 // The root loop of the outer approximation, run once after the root LP
 // (lp the searched problem, node its root LP with the worker w, md the MIP
