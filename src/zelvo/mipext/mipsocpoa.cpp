@@ -30,6 +30,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -292,6 +293,301 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   return 0;
 }
 
+bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, double tol) {
+  const double prev = viol != nullptr ? viol[k] : 1e75;
+  if (viol != nullptr) viol[k] = v;
+  if (mode >= 3) return true;
+  if (mode == 2 && v > -1e8) return true;
+  return v > tol && (prev == 1e75 || mode > 0 || v > 10000 || v < 0.5 * prev);
+}
+
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
+                           double tol, double floor, double *dynamism) {
+  double big = 0;
+  for (int32_t t = 0; t < *count; ++t) big = std::max(big, std::fabs(val[t]));
+  const double M = std::max({floor, std::fabs(rhs), big});
+  int32_t kept = 0;
+  double act = 0, top = 0, low = 1e300;
+  for (int32_t t = 0; t < *count; ++t) {
+    const double a = val[t];
+    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) continue;
+    ind[kept] = ind[t];
+    val[kept] = a;
+    ++kept;
+    act += a * x[ind[t]];
+    top = std::max(top, std::fabs(a));
+    low = std::min(low, std::fabs(a));
+  }
+  *count = kept;
+  if (kept == 0 || !(low > 1e-13)) {
+    *count = 0;
+    *dynamism = 1.0;
+  } else {
+    *dynamism = top / low;
+  }
+  if (!ray) act -= rhs;
+  return act / std::max(top, M);
+}
+
+void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef_y, double *coef_h) {
+  h = std::max(h, 1e-8);
+  *coef_s = 2 * xs / h;
+  *coef_y = -1.0;
+  *coef_h = -(xs / h) * (xs / h);
+}
+
+int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                                double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
+                                int32_t *nviolated) {
+  if (ncuts != nullptr) *ncuts = 0;
+  if (nnz != nullptr) *nnz = 0;
+  if (nviolated != nullptr) *nviolated = 0;
+  const ConeData *cd = lp != nullptr && lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  if (cd == nullptr || x == nullptr || list == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
+  const double t = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double d = rec != nullptr ? rec->drop_threshold : 1e-10;
+  if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  // The added rows, row-wise, read once.
+  const int32_t r0 = cd->firstrow, r1 = cd->rowend;
+  const bool have_rows = r0 >= 0 && r1 > r0;
+  if (have_rows && r1 > lp->lpdata->rows) return 1200;
+  std::vector<int64_t> rbeg;
+  std::vector<int32_t> rind, ind;
+  std::vector<double> rval, val, z, rhs;
+  std::vector<char> squared;
+  try {
+    z.assign(x, x + n);
+    squared.assign(size_t(std::max(cd->ncols, 1)), 0);
+    if (have_rows) {
+      rbeg.assign(size_t(r1 - r0) + 1, 0);
+      int64_t nz = 0, surplus = 0;
+      st = query_getrows(env, lp, &nz, rbeg.data(), nullptr, nullptr, 0, &surplus, r0, r1 - 1);
+      if (st != 0 && st != 1207) return st;
+      const int64_t space = -surplus;
+      rind.assign(size_t(std::max<int64_t>(space, 1)), 0);
+      rval.assign(size_t(std::max<int64_t>(space, 1)), 0.0);
+      st = query_getrows(env, lp, &nz, rbeg.data(), rind.data(), rval.data(), space, &surplus, r0, r1 - 1);
+      if (st != 0) return st;
+      rbeg.back() = nz;
+      rhs.assign(size_t(r1 - r0), 0.0);
+      for (int32_t i = r0; i < r1; ++i) rhs[size_t(i - r0)] = lp->lpdata->rhs[i];
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  uint64_t work = uint64_t(n);
+  auto source = [&](int32_t j) { return mipsocp_conedata_source(cd, j); };
+  // Offers one cut after its cleaning; *taken whether the list took it.
+  auto offer_clean = [&](const double *point, int drop, double cut_rhs, double floor, bool *taken) -> int {
+    *taken = false;
+    int32_t cnt = int32_t(ind.size());
+    double dyn = 1;
+    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), 0, drop, cut_rhs, t, floor, &dyn);
+    ind.resize(size_t(cnt));
+    val.resize(size_t(cnt));
+    if (cnt == 0 || !(mode > 1 || sv > 1e-5) || dyn > ratio) return 0;
+    const int r = offer(env, list, ind, val, cut_rhs, taken);
+    if (r == 0 && *taken) {
+      if (ncuts != nullptr) ++*ncuts;
+      if (nnz != nullptr) *nnz += cnt;
+    }
+    return r;
+  };
+  for (int32_t k = 0; k < cd->ncons; ++k) {
+    const int32_t kind = cd->kinds[k];
+    bool taken_any = false;
+    double v = 0;
+    if (kind == 2) {
+      const int64_t idx = cd->rows != nullptr ? cd->rows[k] : -1;
+      if (idx < 0 || idx >= cd->nkept) continue;
+      const int64_t b0 = cd->begin[idx], e0 = cd->begin[idx + 1];
+      if (e0 - b0 < 1) continue;
+      const int32_t h = cd->members[b0];
+      if (h < 0 || h >= n) return 1200;
+      double sumsq = 0, H = 0;
+      for (int64_t m = b0 + 1; m < e0; ++m) {
+        const int32_t c = cd->members[m];
+        if (c < 0 || c >= n) return 1200;
+        sumsq += x[c] * x[c];
+        H = std::max(H, std::fabs(x[c]));
+      }
+      work += uint64_t(e0 - b0) * 2;
+      const double norm = std::sqrt(sumsq);
+      v = norm - x[h];
+      if (!mipsocpoa_should_cut(k, viol, mode, v, t)) {
+        if (v > t && nviolated != nullptr) ++*nviolated;
+        continue;
+      }
+      const double keep = std::max({1.0, norm, H}) * d;
+      ind.clear();
+      val.clear();
+      double w2 = 0;
+      for (int64_t m = b0 + 1; m < e0; ++m) {
+        const int32_t c = cd->members[m];
+        if (std::fabs(x[c]) < keep) continue;
+        ind.push_back(c);
+        val.push_back(x[c]);
+        w2 += x[c] * x[c];
+      }
+      if (!ind.empty()) {
+        ind.push_back(h);
+        val.push_back(-std::sqrt(w2));
+        st = offer_clean(x, 0, 0.0, 0.1, &taken_any);
+        if (st != 0) return st;
+      }
+    } else if (kind == 1 || kind == 3) {
+      const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
+      if (!have_rows || row < r0 || row >= r1) continue;
+      const int64_t b0 = rbeg[size_t(row - r0)], e0 = rbeg[size_t(row - r0) + 1];
+      const int32_t head = kind == 1 && cd->heads != nullptr ? cd->heads[k] : -1;
+      const int32_t partner = cd->partners[k];
+      double sq = 0, lin = 0, a_const = 0, a_first = e0 > b0 ? rval[size_t(b0)] : -1.0;
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)];
+        const double a = rval[size_t(p)];
+        if (j < 0 || j >= n) return 1200;
+        const int32_t s2 = source(j);
+        if (s2 >= 0) {
+          if (s2 >= n) return 1200;
+          sq += a * x[s2] * x[s2];
+        } else if (kind == 1 && j == partner) {
+          a_const = a;
+        } else if (kind == 3) {
+          lin += a * x[j];
+        }
+      }
+      work += uint64_t(e0 - b0) * 2;
+      const double rrhs = rhs[size_t(row - r0)];
+      if (kind == 1) {
+        if (head < 0 || head >= n) return 1200;
+        v = std::sqrt(std::max(0.0, sq + a_const)) - x[head];
+      } else {
+        v = sq + lin - rrhs;
+      }
+      if (!mipsocpoa_should_cut(k, viol, mode, v, t)) {
+        if (v > t && nviolated != nullptr) ++*nviolated;
+        continue;
+      }
+      // The point lifted onto the constraint's added columns.
+      double hstar = 0;
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)], s2 = source(j);
+        if (s2 >= 0) z[size_t(j)] = x[s2] * x[s2];
+      }
+      if (kind == 1) {
+        hstar = a_first != 0 ? std::sqrt(std::max(0.0, -(sq + a_const) / a_first)) : 0.0;
+        if (hstar > 1e-10) {
+          for (int64_t p = b0; p < e0; ++p) {
+            const int32_t j = rind[size_t(p)], s2 = source(j);
+            if (s2 >= 0) z[size_t(j)] = x[s2] * x[s2] / hstar;
+          }
+          if (partner >= 0 && partner < n) z[size_t(partner)] = 1 / hstar;
+          z[size_t(head)] = hstar;
+        }
+      }
+      const bool terms = per_term != 0 && !(kind == 1 && partner >= 0 && e0 - b0 <= 3);
+      if (terms) {
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t y = rind[size_t(p)], s2 = source(y);
+          if (s2 < 0) continue;
+          const double xs = x[s2];
+          if (!(xs * xs >= 1e-6)) continue;
+          const double scale = std::fabs(xs) < 1 ? 1 / std::max(0.01, std::fabs(xs)) : 1.0;
+          bool taken = false;
+          ind.clear();
+          val.clear();
+          double cut_rhs = 0;
+          if (kind == 3) {
+            char &once = squared[size_t(y - cd->firstcol)];
+            if (once) continue;
+            const double tv = (xs * xs - x[y]) * scale;
+            if (!(mode > 1 || tv > t)) continue;
+            once = 1;
+            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2.
+            ind = {s2, y};
+            val = {2 * xs, -1.0};
+            cut_rhs = xs * xs;
+          } else {
+            const double tv = (xs * xs - x[y] * hstar) * scale;
+            if (!(mode > 1 || tv > t)) continue;
+            double cs = 0, cy = 0, ch = 0;
+            mipsocpoa_rotated_tangent(xs, hstar, &cs, &cy, &ch);
+            ind = {s2, y, head};
+            val = {cs, cy, ch};
+          }
+          st = offer_clean(x, 0, cut_rhs, 0.1, &taken);
+          if (st != 0) return st;
+          taken_any = taken_any || taken;
+        }
+        if (kind == 1 && partner >= 0 && partner < n) {
+          const double h = std::max(hstar, 1e-8);
+          if (mode > 1 || 1 - hstar * x[partner] > t) {
+            // y_c x_h >= 1 at h: -y_c - x_h / h^2 <= -2 / h.
+            ind = {partner, head};
+            val = {-1.0, -1 / (h * h)};
+            bool taken = false;
+            st = offer_clean(x, 0, -2 / h, 0.1, &taken);
+            if (st != 0) return st;
+            taken_any = taken_any || taken;
+          }
+        }
+      } else if (kind == 3 || hstar > 1e-10) {
+        // Half the gradient of the constraint's quadratic form at the
+        // lifted point. (A kind-1 point that cannot be lifted, every
+        // member at 0, is on no boundary of the cone, where the form's
+        // gradient gives no valid cut.)
+        ind.clear();
+        val.clear();
+        double qsum = 0;
+        auto add = [&](int32_t c, double a) {
+          for (size_t q = 0; q < ind.size(); ++q)
+            if (ind[q] == c) {
+              val[q] += a;
+              return;
+            }
+          ind.push_back(c);
+          val.push_back(a);
+        };
+        double a_head = 0;
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t j = rind[size_t(p)];
+          const double a = rval[size_t(p)];
+          const int32_t s2 = source(j);
+          if (s2 >= 0) {
+            add(s2, a * z[size_t(s2)]);
+            qsum += a * z[size_t(s2)] * z[size_t(s2)];
+          } else if (kind == 1) {
+            if (j == head) a_head = a;
+          } else {
+            add(j, 0.5 * a);
+          }
+        }
+        if (kind == 1) add(head, a_head * z[size_t(head)]);
+        double cut_rhs = 0.5 * rrhs - a_const + 0.5 * (a_const + qsum);
+        if (kind == 1) cut_rhs += 0.5 * a_head * z[size_t(head)] * z[size_t(head)];
+        st = offer_clean(x, 1, cut_rhs, 0.001, &taken_any);
+        if (st != 0) return st;
+      }
+      // The lifted values go back to the point's.
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)];
+        z[size_t(j)] = x[j];
+      }
+      if (head >= 0) z[size_t(head)] = x[head];
+      if (partner >= 0 && partner < n) z[size_t(partner)] = x[partner];
+    } else {
+      continue;
+    }
+    if (v > t && !taken_any && nviolated != nullptr) ++*nviolated;
+  }
+  detmt_charge(env, work);
+  return 0;
+}
+
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp) {
   const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
   if (rec == nullptr || lp == nullptr || lp->lpdata == nullptr || rec->ncols != lp->lpdata->cols) return nullptr;
@@ -300,8 +596,12 @@ const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *
 }
 
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
-                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated) {
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated, int per_term) {
   if (nnz != nullptr) *nnz = 0;
+  if (mipsocp_has_conedata(lp)) {
+    const int pt = per_term >= 0 ? per_term : mipsocp_term_cuts_enabled(mipsoln_conerec(state));
+    return mipsocpoa_separate_conedata(env, state, lp, list, x, kRatio, mode, pt, viol, ncuts, nnz, nviolated);
+  }
   const MipConeRecord *rec = mipsocpoa_record(state, lp);
   if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
   return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
@@ -846,7 +1146,10 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   auto *rec = const_cast<MipConeRecord *>(mipsocpoa_record(state, lp));
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
-  const int32_t ncones = rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
+  // One violation per cone-data constraint when lp has the record, else
+  // per cone.
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  const int32_t ncones = cd != nullptr ? cd->ncons : rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
   const double tol = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   std::vector<double> viol, xq;
   try {
@@ -872,7 +1175,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   int64_t counter = 0, rounds_a = 0;
   bool ended = false, ran_b = false, unreliable = false, weak = false;
   int32_t qstat = 0;
-  const int32_t per_term = 0;  // per-term cuts belong to linearised cones, which this search has none of
+  int32_t per_term = 0;
   int st = 0;
 
   auto solve_lp = [&]() {
@@ -904,8 +1207,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       return 0;
     }
     int32_t ncuts = 0;
-    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, rec != nullptr ? viol.data() : nullptr, &ncuts, nullptr,
-                            nullptr);
+    const bool by_record = cd != nullptr || rec != nullptr;
+    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, by_record ? viol.data() : nullptr, &ncuts, nullptr,
+                            nullptr, per_term);
     if (s2 != 0) return s2;
     if (ncuts == 0) {
       *outcome = 1;
@@ -914,7 +1218,22 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     }
     // Violations scaled by the head's value (at least 1).
     bool violated = false;
-    if (rec != nullptr) {
+    if (cd != nullptr) {
+      for (int32_t k = 0; k < ncones && !violated; ++k) {
+        const double v = viol[size_t(k)];
+        if (!(v > 0 && v < 1e75)) continue;
+        double s = 0;
+        const int32_t kind = cd->kinds[k];
+        if (kind == 2 && cd->rows != nullptr && cd->rows[k] >= 0 && cd->rows[k] < cd->nkept) {
+          s = w->x[cd->members[cd->begin[cd->rows[k]]]];
+        } else if (kind == 1 || kind == 3) {
+          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = w->x[cd->heads[k]];
+          const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
+          if (row >= 0 && row < lp->lpdata->rows) s = std::max(s, lp->lpdata->rhs[row]);
+        }
+        violated = v / std::max(1.0, s) > tol;
+      }
+    } else if (rec != nullptr) {
       for (int32_t k = 0; k < ncones && !violated; ++k) {
         const double v = viol[size_t(k)];
         if (v > 0 && v < 1e75) violated = v / std::max(1.0, w->x[rec->members[rec->conebeg[k]]]) > tol;
@@ -962,13 +1281,18 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
-        st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
+        st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr, 1);
       if (st == 0) st = add_slot_cuts(env, state, w, node, &gained);
       if (st == 0) st = solve_lp();
       if (st == 0 && rounds_a > 0) {
         st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 1);
         if (st == 0) st = solve_lp();
         counter = 0;
+      }
+      // With a cone-data record the rounds start afresh with per-term cuts.
+      if (cd != nullptr) {
+        std::fill(viol.begin(), viol.end(), 1e75);
+        per_term = 1;
       }
       if (st == 0 && repeated) {
         unreliable = true;
@@ -991,8 +1315,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 0);
   if (st != 0) return st;
   const double L1 = ouris_has_solution(node) != 0 ? w->node_obj : 1e75;
-  double largest = rec != nullptr ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
-  for (int32_t k = 0; rec != nullptr && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
+  const bool by_record = cd != nullptr || rec != nullptr;
+  double largest = by_record ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
+  for (int32_t k = 0; by_record && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
   int32_t skip = 0;
   if (largest < 0.005) *outcome = 1;
   if (unreliable) {

@@ -43,14 +43,53 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
                             int32_t *ncuts, int32_t *nviolated);
 
-// Cone cuts at the point x for a search of lp with state: from the state's
-// cone record when it holds one for lp's columns (mipsocpoa_separate_cones
-// with ratio limit 1e10 and the given mode and violation array), otherwise
-// from lp's quadratic rows (mipsocpoa_separate_rows: modes 0 and 1 cut
-// violated rows, 2 and 3 also rows active at x). *ncuts, *nnz and
-// *nviolated may be null; *nnz stays 0 on the rows path.
+// Cone cuts at the point x for a search of lp with state: from lp's
+// cone-data record when it has one (mipsocpoa_separate_conedata, per-term
+// cuts by per_term, or by the state's cone record's flag when per_term is
+// negative), else from the state's cone record when it holds one for lp's
+// columns (mipsocpoa_separate_cones), else from lp's quadratic rows
+// (mipsocpoa_separate_rows: modes 0 and 1 cut violated rows, 2 and 3 also
+// rows active at x). Ratio limit 1e10; viol (one per cone or cone-data
+// constraint, 1e75 for none yet) may be null. *ncuts, *nnz and *nviolated
+// may be null; *nnz stays 0 on the rows path.
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
-                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated,
+                       int per_term = -1);
+
+// Stores v as constraint k's violation in viol (may be null) and decides
+// whether it is cut: mode >= 3 always, mode 2 when v > -1e8, otherwise
+// when v > tol and (no previous value, mode > 0, v > 10000 or v below half
+// the previous value).
+bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, double tol);
+// Cleans the cut sum val[t] x[ind[t]] <= rhs (*count terms, compacted in
+// place): with drop, coefficients at most tol M and at most 0.001 go, M =
+// max(floor, |rhs|, largest |coefficient|). Returns the activity at x
+// (less rhs unless ray) over max(largest kept |coefficient|, M);
+// *dynamism receives the largest over the smallest kept magnitude (count
+// 0 and dynamism 1 when none is left or the smallest is not above 1e-13).
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
+                           double tol, double floor, double *dynamism);
+// Tangent of the rotated cone y x_h >= x_s^2 at x_s = xs, x_h = h
+// (at least 1e-8): coef_s x_s + coef_y y + coef_h x_h <= 0.
+void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef_y, double *coef_h);
+// Cuts from lp's cone-data record at the point x: kept cones by their
+// tangent; disaggregated cones (kind 1) and separable rows (kind 3),
+// whose added linear rows stand for them, at the point lifted onto the
+// added columns (each square column x_s^2, kind 1's columns divided by
+// the lifted head h* = sqrt(sum a x_s^2 + constant), its constant column
+// 1/h*), by per-term cuts when per_term is set (square tangents, at most
+// one per added column a call; rotated-cone tangents and the constant
+// column's tangent; none for a kind-1 row with a constant column and at
+// most three entries, which gets the aggregated cut) or else one
+// aggregated cut, half the gradient of the constraint's quadratic form at
+// the lifted point. Decisions by mipsocpoa_should_cut with the state's
+// cone record's tolerance (ZLV_PARAM_EPRHS without one); a cut is taken
+// when it keeps a coefficient, mode > 1 or its scaled violation exceeds
+// 1e-5, and its dynamism is within ratio. Counts as mipsocpoa_separate;
+// 1200 for a record naming columns or rows lp does not have.
+int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                                double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
+                                int32_t *nviolated);
 // The cone record of state when it describes lp's columns, else null.
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
