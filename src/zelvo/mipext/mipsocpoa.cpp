@@ -1032,14 +1032,37 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalCutoff;
         return 0;
       }
-      // An integral optimum is offered by the caller's acceptance; a
-      // fractional one is branched by splitting a column's domain.
+      // An integral optimum is offered by the caller's acceptance.
       const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
       bool integral = true;
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
-      out = integral ? kEvalIntegral : 5;
+      if (integral) {
+        out = kEvalIntegral;
+        return 0;
+      }
+      // A fractional optimum: its cuts and those at the LP point go into
+      // the node LP, which is solved again while its point stays integral
+      // off the rows (at most kPointRounds times); a fractional LP point
+      // is branched as any, one on the rows is offered, and the node is
+      // split at the relaxation's point only when the LP point stays
+      // integral off the rows.
+      for (int32_t round_lp = 0; round_lp < kPointRounds; ++round_lp) {
+        r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, nullptr, nullptr, nullptr);
+        const int32_t before = node->lpdata->rows;
+        if (r == 0) r = add_cuts();
+        if (r != 0) return r;
+        if (node->lpdata->rows == before) break;
+        r = solve_lp(true, nullptr);
+        if (r == 0) r = evaluate(1);
+        if (r != 0) return r;
+        if (out != kEvalIntegral || mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+      }
+      w->node_obj = std::max(w->node_obj, u);
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      out = 5;
       return 0;
     }
     // Otherwise rounds of cuts at the LP point, each point completed by
