@@ -287,6 +287,63 @@ TEST_F(MiqcpOuter, IntegralNodeHandler) {
   EXPECT_LE(c.decided, c.relaxations);
 }
 
+// Integral node points off a ball whose relaxation is fractional: the
+// relaxation's cuts and cuts at the LP point move the node LP, so the
+// search closes on every thread count well within a node limit (a node
+// split only at the relaxation's point came back with the same LP point
+// under a team and the tree did not close). 8 integers in [-1, 2] and 4
+// continuous columns in [-2, 2], min c'x under a knapsack row and
+// sum (x_j - m_j)^2 <= r; presolve off, so the quadratic row is the
+// search's own.
+TEST_F(MiqcpOuter, BallSearchCloses) {
+  uint64_t s = 8 * 131;
+  auto range = [&](int lo, int hi) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+  };
+  const int nint = 8, cols = 12;
+  miqpgen::Problem p;
+  std::vector<double> a(static_cast<size_t>(cols), 0.0);
+  double act = 0;
+  for (int j = 0; j < cols; ++j) {
+    p.obj.push_back(range(-6, 6));
+    p.lb.push_back(j < nint ? -1 : -2);
+    p.ub.push_back(2);
+    a[size_t(j)] = range(0, 4);
+    act += a[size_t(j)];
+    p.ctype += j < nint ? 'I' : 'C';
+  }
+  p.q.assign(size_t(cols * cols), 0.0);
+  p.a.push_back(a);
+  p.sense = "L";
+  p.rhs = {std::floor(act / 3)};
+  miqpgen::QRow ball;
+  double c = 0;
+  for (int j = 0; j < cols; ++j) {
+    const double m = 0.5 * range(-1, 2);
+    ball.qi.push_back(j), ball.qj.push_back(j), ball.qv.push_back(1.0);
+    ball.lind.push_back(j), ball.lval.push_back(-2 * m);
+    c += m * m;
+  }
+  ball.rhs = 0.3 + 0.25 * cols - c;
+  p.qrows.push_back(ball);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 5000);
+  double first = 0;
+  for (int threads : {1, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    const Outcome o = solve(p, 2);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.stat, 101);
+    EXPECT_LE(miqpgen::violation(p, o.x, 1e-5), 1e-6);
+    if (threads == 1) first = o.obj;
+    EXPECT_NEAR(o.obj, first, 1e-5 * (1 + std::fabs(first)));
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
 // A one-member cone |x0| <= h is described exactly by the set-up's cuts
 // +-x0 - h <= 0: an integral node point lies on it and is taken without
 // any continuous solve at the node. min h - 0.1 x0 with 2 x0 >= 5,
