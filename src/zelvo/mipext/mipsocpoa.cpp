@@ -1123,14 +1123,15 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
   // Without cut lists the rows this node gained leave with it, and its
-  // basis comes back; the node is then branched unless its LP had no
-  // solution.
+  // basis comes back (the LP is solved again, its point in w->x); the
+  // node is then branched unless it was found infeasible, cut off or
+  // without an LP solution.
   if (no_lists && node->lpdata->rows > m0) {
     const int r = miplazy_drop_rows_resolve(env, state, ctype, node, &view, nullptr, m0,
                                             have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
                                             have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
     if (st == 0) st = r;
-    if (st == 0 && !*solved && out != 5 && out != kEvalNoSolution) out = 5;
+    if (st == 0 && out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
   }
   *eval = out;
   return st;

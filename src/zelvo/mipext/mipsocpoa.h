@@ -160,8 +160,8 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
 // these rounds with basic slacks leave the LP again (the LP is solved and
 // evaluated once more when the relaxation was not solved). With a pool
 // without cut lists every row the call added leaves, the entry basis
-// comes back, and the node is branched (5) unless the relaxation was
-// solved or the LP has no solution. Cuts go to list (the first pool's slot
+// comes back, the LP is solved again, and the node is branched (5) unless
+// it was found infeasible, cut off or without an LP solution. Cuts go to list (the first pool's slot
 // 0) and from there into node; *added is always 0 and round and cutoff are
 // not read. *last receives the largest row violation at the entry point.
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
