@@ -11,7 +11,12 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
+#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/mipext/mipsocpdisagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -307,6 +312,148 @@ TEST_F(MiqcpDisagg, SearchOverLinearisedForm) {
       ZLVfreeprob(handle, &lp);
     }
   }
+}
+
+// Cuts from the installed record of KindsAndColumns' constraints: a
+// disaggregated cone with a constant (x1^2 + .. + x4^2 + 2 <= x0^2), a
+// kept cone (x1^2 + x2^2 <= x5^2) and two separable rows sharing x7
+// (x6^2 + x7^2 <= 4, x7^2 + x8^2 <= 1). Every cut, per-term or
+// aggregated, at any mode, holds at feasible points with the added columns
+// at their true values; at a point off every constraint mode 1 cuts the
+// point off; a square column gets one per-term cut a call.
+TEST_F(MiqcpDisagg, ConeDataCuts) {
+  View v;
+  v.n = 9;
+  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
+  ASSERT_EQ(linearize(v), 0);
+  ASSERT_EQ(nadded, 8);
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "cuts");
+  const int n = 9 + nadded;
+  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
+  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
+  lb[0] = lb[5] = 0;
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  ZLVLP *p = lp;
+  const ConeData *cd = p->qcdata->cones;
+  ASSERT_NE(cd, nullptr);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0);
+  // A point with the added columns at their values: y_m = x_m^2 / x0,
+  // the constant column 1 / x0, squares x_s^2.
+  auto complete = [&](std::vector<double> &x) {
+    for (int j = 9; j < n; ++j) {
+      const int32_t s2 = mipsocp_conedata_source(cd, j);
+      if (j == cd->partners[0]) x[size_t(j)] = 1 / x[0];
+      else if (j <= 12) x[size_t(j)] = x[size_t(s2)] * x[size_t(s2)] / x[0];
+      else x[size_t(j)] = x[size_t(s2)] * x[size_t(s2)];
+    }
+  };
+  miqpgen::Lcg r(7);
+  auto feasible_point = [&]() {
+    std::vector<double> x(size_t(n), 0.0);
+    double s = 2;
+    for (int j = 1; j <= 4; ++j) x[size_t(j)] = 0.1 * r.range(-20, 20), s += x[size_t(j)] * x[size_t(j)];
+    x[0] = std::sqrt(s) + 0.01 * r.range(0, 3);
+    x[5] = std::sqrt(x[1] * x[1] + x[2] * x[2]) + 0.01 * r.range(0, 3);
+    x[7] = 0.1 * r.range(-7, 7);
+    x[8] = 0.1 * r.range(-7, 7);
+    x[6] = 0.1 * r.range(-17, 17);
+    complete(x);
+    return x;
+  };
+  auto activity = [&](const CutRecord *c, const std::vector<double> &x) {
+    double a = 0;
+    for (int32_t t = 0; t < c->nnz; ++t) a += c->values[t] * x[size_t(c->indices[t])];
+    return a - c->rhs;
+  };
+  std::vector<std::vector<double>> feasible;
+  for (int k = 0; k < 30; ++k) feasible.push_back(feasible_point());
+  // Off every constraint: members large, heads small, added columns 0.
+  std::vector<double> off(size_t(n), 0.0);
+  for (int j : {1, 2, 3, 4, 6, 7, 8}) off[size_t(j)] = 1.5;
+  off[0] = 1.0;
+  off[5] = 0.5;
+  const std::vector<double> at[] = {off, feasible[0], feasible[1]};
+  for (int per_term : {0, 1})
+    for (int mode : {1, 2, 3})
+      for (const std::vector<double> &x : at) {
+        SCOPED_TRACE("per-term " + std::to_string(per_term) + " mode " + std::to_string(mode));
+        mipcpool_clearcutlist(env, list);
+        std::vector<double> viol(size_t(cd->ncons), 1e75);
+        int32_t ncuts = 0, nviol = -1;
+        int64_t nnz = 0;
+        ASSERT_EQ(mipsocpoa_separate_conedata(env, nullptr, p, list, x.data(), 1e10, mode, per_term, viol.data(),
+                                              &ncuts, &nnz, &nviol),
+                  0);
+        EXPECT_EQ(ncuts, list->count);
+        for (int32_t k = 0; k < list->count; ++k) {
+          const CutRecord *c = list->rows[k];
+          for (const std::vector<double> &y : feasible) EXPECT_LE(activity(c, y), 1e-9) << "cut " << k;
+        }
+        if (&x == &at[0]) {
+          // Every constraint is violated and cut, the point cut off.
+          EXPECT_EQ(nviol, 0);
+          EXPECT_GE(ncuts, 4);
+          double worst = 0;
+          for (int32_t k = 0; k < list->count; ++k) worst = std::max(worst, activity(list->rows[k], x));
+          EXPECT_GT(worst, 1e-3);
+          for (int32_t k = 0; k < cd->ncons; ++k) EXPECT_GT(viol[size_t(k)], 0.0) << k;
+          if (per_term) {
+            // One square cut of x7's column although two rows use it.
+            int32_t sq7 = -1;
+            for (int j = 9; j < n; ++j)
+              if (mipsocp_conedata_source(cd, j) == 7 && j > 12) sq7 = j;
+            ASSERT_GE(sq7, 0);
+            int squares = 0;
+            for (int32_t k = 0; k < list->count; ++k) {
+              const CutRecord *c = list->rows[k];
+              if (c->nnz == 2 && (c->indices[0] == sq7 || c->indices[1] == sq7)) ++squares;
+            }
+            EXPECT_EQ(squares, 1);
+          }
+        } else if (mode == 1) {
+          EXPECT_EQ(ncuts, 0);
+        }
+      }
+  mipcpool_freecutlist(env, &list);
+  ZLVfreeprob(handle, &lp);
+}
+
+// The cut cleaning: small coefficients leave only with the drop flag,
+// the activity is scaled, and a cut left without coefficients has
+// dynamism 1; the decision follows the mode and the stored violation.
+TEST_F(MiqcpDisagg, CleanCutAndDecision) {
+  int32_t ind[] = {0, 1, 2};
+  double val[] = {2.0, 1e-9, -4.0};
+  const double x[] = {1.0, 5.0, 0.25};
+  int32_t cnt = 3;
+  double dyn = 0;
+  double sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 0, 0.5, 1e-6, 0.1, &dyn);
+  EXPECT_EQ(cnt, 3);
+  EXPECT_NEAR(dyn, 4.0 / 1e-9, 1);
+  EXPECT_NEAR(sv, (2 + 5e-9 - 1 - 0.5) / 4, 1e-12);
+  sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 1, 0.5, 1e-6, 0.1, &dyn);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_EQ(ind[1], 2);
+  EXPECT_DOUBLE_EQ(dyn, 2.0);
+  double tiny[] = {1e-14};
+  int32_t one[] = {0}, c1 = 1;
+  mipsocpoa_clean_cut(x, &c1, one, tiny, 1, 0, 0.0, 1e-6, 0.1, &dyn);
+  EXPECT_EQ(c1, 0);
+  EXPECT_EQ(dyn, 1.0);
+  double viol[] = {1e75};
+  EXPECT_TRUE(mipsocpoa_should_cut(0, viol, 0, 1.0, 1e-6));   // no previous value
+  EXPECT_FALSE(mipsocpoa_should_cut(0, viol, 0, 0.8, 1e-6));  // not below half of 1
+  EXPECT_TRUE(mipsocpoa_should_cut(0, viol, 0, 0.3, 1e-6));
+  EXPECT_TRUE(mipsocpoa_should_cut(0, viol, 1, 0.29, 1e-6));
+  EXPECT_FALSE(mipsocpoa_should_cut(0, viol, 1, 0.0, 1e-6));
+  EXPECT_TRUE(mipsocpoa_should_cut(0, viol, 2, -5.0, 1e-6));
+  EXPECT_FALSE(mipsocpoa_should_cut(0, viol, 2, -2e8, 1e-6));
+  EXPECT_TRUE(mipsocpoa_should_cut(0, viol, 3, -2e8, 1e-6));
+  EXPECT_EQ(viol[0], -2e8);
 }
 
 }  // namespace

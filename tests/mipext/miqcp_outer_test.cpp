@@ -266,6 +266,198 @@ TEST_F(MiqcpOuter, TangentAndGradientCuts) {
   ZLVfreeprob(env, &lp);
 }
 
+// The integral-node handler over cone and ball problems, one thread: the
+// enumerated optimum; every call either finds its point on the rows or
+// solves the node's continuous relaxation, and the relaxation decides the
+// node whenever it ends optimal or infeasible.
+TEST_F(MiqcpOuter, IntegralNodeHandler) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  mipsocpoa_reset_node_counters();
+  for (int seed = 1; seed <= 6; ++seed) check(cone_problem(seed), "cone seed " + std::to_string(seed));
+  for (int seed = 1; seed <= 2; ++seed) {
+    miqpgen::Problem ball = miqpgen::generate(uint64_t(seed) * 17 + 4, {4, 2, true, true, 2, 1});
+    ball.q.assign(ball.q.size(), 0.0);
+    check(ball, "ball seed " + std::to_string(seed));
+  }
+  ConeNodeCounters c{};
+  mipsocpoa_node_counters(&c);
+  EXPECT_GT(c.calls, 0);
+  EXPECT_GT(c.relaxations, 0);
+  EXPECT_EQ(c.calls, c.on_rows + c.relaxations);
+  EXPECT_LE(c.decided, c.relaxations);
+}
+
+// Integral node points off a ball whose relaxation is fractional: the
+// relaxation's cuts and cuts at the LP point move the node LP, so the
+// search closes on every thread count well within a node limit (a node
+// split only at the relaxation's point came back with the same LP point
+// under a team and the tree did not close). 8 integers in [-1, 2] and 4
+// continuous columns in [-2, 2], min c'x under a knapsack row and
+// sum (x_j - m_j)^2 <= r; presolve off, so the quadratic row is the
+// search's own.
+TEST_F(MiqcpOuter, BallSearchCloses) {
+  uint64_t s = 8 * 131;
+  auto range = [&](int lo, int hi) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+  };
+  const int nint = 8, cols = 12;
+  miqpgen::Problem p;
+  std::vector<double> a(static_cast<size_t>(cols), 0.0);
+  double act = 0;
+  for (int j = 0; j < cols; ++j) {
+    p.obj.push_back(range(-6, 6));
+    p.lb.push_back(j < nint ? -1 : -2);
+    p.ub.push_back(2);
+    a[size_t(j)] = range(0, 4);
+    act += a[size_t(j)];
+    p.ctype += j < nint ? 'I' : 'C';
+  }
+  p.q.assign(size_t(cols * cols), 0.0);
+  p.a.push_back(a);
+  p.sense = "L";
+  p.rhs = {std::floor(act / 3)};
+  miqpgen::QRow ball;
+  double c = 0;
+  for (int j = 0; j < cols; ++j) {
+    const double m = 0.5 * range(-1, 2);
+    ball.qi.push_back(j), ball.qj.push_back(j), ball.qv.push_back(1.0);
+    ball.lind.push_back(j), ball.lval.push_back(-2 * m);
+    c += m * m;
+  }
+  ball.rhs = 0.3 + 0.25 * cols - c;
+  p.qrows.push_back(ball);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 5000);
+  double first = 0;
+  for (int threads : {1, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    const Outcome o = solve(p, 2);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.stat, 101);
+    EXPECT_LE(miqpgen::violation(p, o.x, 1e-5), 1e-6);
+    if (threads == 1) first = o.obj;
+    EXPECT_NEAR(o.obj, first, 1e-5 * (1 + std::fabs(first)));
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+// A one-member cone |x0| <= h is described exactly by the set-up's cuts
+// +-x0 - h <= 0: an integral node point lies on it and is taken without
+// any continuous solve at the node. min h - 0.1 x0 with 2 x0 >= 5,
+// x0 integer in [0, 4]: x0 = 3, h = 3.
+TEST_F(MiqcpOuter, PointOnTheConeNeedsNoRelaxation) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  miqpgen::Problem p;
+  p.obj = {-0.1, 1.0};
+  p.lb = {0, 0};
+  p.ub = {4, 20};
+  p.ctype = "IC";
+  p.q.assign(4, 0.0);
+  p.a.push_back({2.0, 0.0});
+  p.sense = "G";
+  p.rhs = {5.0};
+  miqpgen::QRow cone;
+  cone.qi = {0, 1};
+  cone.qj = {0, 1};
+  cone.qv = {1.0, -1.0};
+  p.qrows.push_back(cone);
+  mipsocpoa_reset_node_counters();
+  const Outcome o = solve(p, 2);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.stat, 101);
+  EXPECT_NEAR(o.obj, 2.7, 1e-6);
+  ConeNodeCounters c{};
+  mipsocpoa_node_counters(&c);
+  EXPECT_GT(c.calls, 0);
+  EXPECT_EQ(c.on_rows, c.calls);
+  EXPECT_EQ(c.relaxations, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// Completion of a candidate: a point on the cone (within a hundredth of
+// the feasibility tolerance) stays as it is; one off it has its integer
+// column fixed where it is within the integrality tolerance of an integer
+// and the rest from the relaxation; an infeasible completion is no
+// solution. min h over x0^2 + x1^2 <= h^2, x0 integer in [0, 3], x1 in
+// [1, 2].
+TEST_F(MiqcpOuter, CompleteSolution) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "complete");
+  const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  const int qi[] = {0, 1, 2};
+  const double qv[] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  struct Case {
+    double x[3];
+    int32_t feasible, unchanged;
+    double want[3];
+  };
+  const double r5 = std::sqrt(5.0);
+  const Case cases[] = {
+      {{2, 1, r5 + 5e-9}, 1, 1, {2, 1, r5 + 5e-9}},  // on the cone
+      {{2 + 1e-7, 1.5, 1}, 1, 0, {2, 1, r5}},        // x0 fixed at 2
+      {{2.4, 1.5, 1}, 1, 0, {0, 1, 1}},              // x0 not near an integer: free
+  };
+  // x0 at 0 is flat for h = sqrt(x0^2 + 1): barrier accuracy there.
+  const double xtol[] = {1e-6, 1e-6, 1e-3};
+  for (int k = 0; k < 3; ++k) {
+    const Case &c = cases[k];
+    double x[3] = {c.x[0], c.x[1], c.x[2]}, objective = 0;
+    int32_t stop = -1, feasible = -1, unchanged = -1;
+    ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+    SCOPED_TRACE(c.x[0]);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(feasible, c.feasible);
+    EXPECT_EQ(unchanged, c.unchanged);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[j], c.want[j], xtol[k]) << j;
+    if (!c.unchanged) EXPECT_NEAR(objective, c.want[2], 1e-6);
+  }
+  // x0 fixed at 3 needs h >= sqrt(10) > 3: infeasible.
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
+  double x[3] = {3, 1.5, 1}, objective = 0;
+  int32_t stop = -1, feasible = -1, unchanged = -1;
+  ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+  EXPECT_EQ(feasible, 0);
+  EXPECT_EQ(stop, 0);
+  ZLVfreeprob(env, &lp);
+}
+
+// The rows' check at a point: a scaled cone by its norm measure, a ball
+// with a linear part by its activity, both within a hundredth of the
+// feasibility tolerance.
+TEST_F(MiqcpOuter, RowsHoldAtAPoint) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "hold");
+  std::vector<double> obj(3, 0.0), lb{-5, -5, 0}, ub(3, 5.0);
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  // x0^2 + 4 x1^2 <= 9 x2^2 and (x0 - 1)^2 + x1^2 <= 1.
+  const int ci[] = {0, 1, 2}, bi[] = {0, 1}, li[] = {0};
+  const double cv[] = {1, 4, -9}, bv[] = {1, 1}, lv[] = {-2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, ci, ci, cv, nullptr), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'L', li, lv, bi, bi, bv, nullptr), 0);
+  double t = 0;
+  ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_EPRHS, &t), 0);
+  struct Case {
+    double x[3];
+    bool hold;
+  };
+  // (2, 0): the cone needs x2 >= 2/3, the ball is tight.
+  const Case cases[] = {
+      {{2, 0, 2.0 / 3}, true},
+      {{2, 0, 2.0 / 3 - 0.5 * t / 300}, true},  // norm short by t/200
+      {{2, 0, 2.0 / 3 - 2 * t / 300}, false},   // by 2t/100
+      {{2 + 0.2 * t / 100, 0, 1}, true},        // ball over by 0.4t/100
+      {{2 + t / 100, 0, 1}, false},             // ball over by 2t/100
+  };
+  for (const Case &c : cases) EXPECT_EQ(mipsocpoa_rows_hold(env, lp, c.x), c.hold) << c.x[0] << " " << c.x[2];
+  ZLVfreeprob(env, &lp);
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,8 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
@@ -28,6 +30,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -290,6 +293,301 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   return 0;
 }
 
+bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, double tol) {
+  const double prev = viol != nullptr ? viol[k] : 1e75;
+  if (viol != nullptr) viol[k] = v;
+  if (mode >= 3) return true;
+  if (mode == 2 && v > -1e8) return true;
+  return v > tol && (prev == 1e75 || mode > 0 || v > 10000 || v < 0.5 * prev);
+}
+
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
+                           double tol, double floor, double *dynamism) {
+  double big = 0;
+  for (int32_t t = 0; t < *count; ++t) big = std::max(big, std::fabs(val[t]));
+  const double M = std::max({floor, std::fabs(rhs), big});
+  int32_t kept = 0;
+  double act = 0, top = 0, low = 1e300;
+  for (int32_t t = 0; t < *count; ++t) {
+    const double a = val[t];
+    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) continue;
+    ind[kept] = ind[t];
+    val[kept] = a;
+    ++kept;
+    act += a * x[ind[t]];
+    top = std::max(top, std::fabs(a));
+    low = std::min(low, std::fabs(a));
+  }
+  *count = kept;
+  if (kept == 0 || !(low > 1e-13)) {
+    *count = 0;
+    *dynamism = 1.0;
+  } else {
+    *dynamism = top / low;
+  }
+  if (!ray) act -= rhs;
+  return act / std::max(top, M);
+}
+
+void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef_y, double *coef_h) {
+  h = std::max(h, 1e-8);
+  *coef_s = 2 * xs / h;
+  *coef_y = -1.0;
+  *coef_h = -(xs / h) * (xs / h);
+}
+
+int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                                double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
+                                int32_t *nviolated) {
+  if (ncuts != nullptr) *ncuts = 0;
+  if (nnz != nullptr) *nnz = 0;
+  if (nviolated != nullptr) *nviolated = 0;
+  const ConeData *cd = lp != nullptr && lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  if (cd == nullptr || x == nullptr || list == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
+  const double t = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double d = rec != nullptr ? rec->drop_threshold : 1e-10;
+  if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  // The added rows, row-wise, read once.
+  const int32_t r0 = cd->firstrow, r1 = cd->rowend;
+  const bool have_rows = r0 >= 0 && r1 > r0;
+  if (have_rows && r1 > lp->lpdata->rows) return 1200;
+  std::vector<int64_t> rbeg;
+  std::vector<int32_t> rind, ind;
+  std::vector<double> rval, val, z, rhs;
+  std::vector<char> squared;
+  try {
+    z.assign(x, x + n);
+    squared.assign(size_t(std::max(cd->ncols, 1)), 0);
+    if (have_rows) {
+      rbeg.assign(size_t(r1 - r0) + 1, 0);
+      int64_t nz = 0, surplus = 0;
+      st = query_getrows(env, lp, &nz, rbeg.data(), nullptr, nullptr, 0, &surplus, r0, r1 - 1);
+      if (st != 0 && st != 1207) return st;
+      const int64_t space = -surplus;
+      rind.assign(size_t(std::max<int64_t>(space, 1)), 0);
+      rval.assign(size_t(std::max<int64_t>(space, 1)), 0.0);
+      st = query_getrows(env, lp, &nz, rbeg.data(), rind.data(), rval.data(), space, &surplus, r0, r1 - 1);
+      if (st != 0) return st;
+      rbeg.back() = nz;
+      rhs.assign(size_t(r1 - r0), 0.0);
+      for (int32_t i = r0; i < r1; ++i) rhs[size_t(i - r0)] = lp->lpdata->rhs[i];
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  uint64_t work = uint64_t(n);
+  auto source = [&](int32_t j) { return mipsocp_conedata_source(cd, j); };
+  // Offers one cut after its cleaning; *taken whether the list took it.
+  auto offer_clean = [&](const double *point, int drop, double cut_rhs, double floor, bool *taken) -> int {
+    *taken = false;
+    int32_t cnt = int32_t(ind.size());
+    double dyn = 1;
+    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), 0, drop, cut_rhs, t, floor, &dyn);
+    ind.resize(size_t(cnt));
+    val.resize(size_t(cnt));
+    if (cnt == 0 || !(mode > 1 || sv > 1e-5) || dyn > ratio) return 0;
+    const int r = offer(env, list, ind, val, cut_rhs, taken);
+    if (r == 0 && *taken) {
+      if (ncuts != nullptr) ++*ncuts;
+      if (nnz != nullptr) *nnz += cnt;
+    }
+    return r;
+  };
+  for (int32_t k = 0; k < cd->ncons; ++k) {
+    const int32_t kind = cd->kinds[k];
+    bool taken_any = false;
+    double v = 0;
+    if (kind == 2) {
+      const int64_t idx = cd->rows != nullptr ? cd->rows[k] : -1;
+      if (idx < 0 || idx >= cd->nkept) continue;
+      const int64_t b0 = cd->begin[idx], e0 = cd->begin[idx + 1];
+      if (e0 - b0 < 1) continue;
+      const int32_t h = cd->members[b0];
+      if (h < 0 || h >= n) return 1200;
+      double sumsq = 0, H = 0;
+      for (int64_t m = b0 + 1; m < e0; ++m) {
+        const int32_t c = cd->members[m];
+        if (c < 0 || c >= n) return 1200;
+        sumsq += x[c] * x[c];
+        H = std::max(H, std::fabs(x[c]));
+      }
+      work += uint64_t(e0 - b0) * 2;
+      const double norm = std::sqrt(sumsq);
+      v = norm - x[h];
+      if (!mipsocpoa_should_cut(k, viol, mode, v, t)) {
+        if (v > t && nviolated != nullptr) ++*nviolated;
+        continue;
+      }
+      const double keep = std::max({1.0, norm, H}) * d;
+      ind.clear();
+      val.clear();
+      double w2 = 0;
+      for (int64_t m = b0 + 1; m < e0; ++m) {
+        const int32_t c = cd->members[m];
+        if (std::fabs(x[c]) < keep) continue;
+        ind.push_back(c);
+        val.push_back(x[c]);
+        w2 += x[c] * x[c];
+      }
+      if (!ind.empty()) {
+        ind.push_back(h);
+        val.push_back(-std::sqrt(w2));
+        st = offer_clean(x, 0, 0.0, 0.1, &taken_any);
+        if (st != 0) return st;
+      }
+    } else if (kind == 1 || kind == 3) {
+      const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
+      if (!have_rows || row < r0 || row >= r1) continue;
+      const int64_t b0 = rbeg[size_t(row - r0)], e0 = rbeg[size_t(row - r0) + 1];
+      const int32_t head = kind == 1 && cd->heads != nullptr ? cd->heads[k] : -1;
+      const int32_t partner = cd->partners[k];
+      double sq = 0, lin = 0, a_const = 0, a_first = e0 > b0 ? rval[size_t(b0)] : -1.0;
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)];
+        const double a = rval[size_t(p)];
+        if (j < 0 || j >= n) return 1200;
+        const int32_t s2 = source(j);
+        if (s2 >= 0) {
+          if (s2 >= n) return 1200;
+          sq += a * x[s2] * x[s2];
+        } else if (kind == 1 && j == partner) {
+          a_const = a;
+        } else if (kind == 3) {
+          lin += a * x[j];
+        }
+      }
+      work += uint64_t(e0 - b0) * 2;
+      const double rrhs = rhs[size_t(row - r0)];
+      if (kind == 1) {
+        if (head < 0 || head >= n) return 1200;
+        v = std::sqrt(std::max(0.0, sq + a_const)) - x[head];
+      } else {
+        v = sq + lin - rrhs;
+      }
+      if (!mipsocpoa_should_cut(k, viol, mode, v, t)) {
+        if (v > t && nviolated != nullptr) ++*nviolated;
+        continue;
+      }
+      // The point lifted onto the constraint's added columns.
+      double hstar = 0;
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)], s2 = source(j);
+        if (s2 >= 0) z[size_t(j)] = x[s2] * x[s2];
+      }
+      if (kind == 1) {
+        hstar = a_first != 0 ? std::sqrt(std::max(0.0, -(sq + a_const) / a_first)) : 0.0;
+        if (hstar > 1e-10) {
+          for (int64_t p = b0; p < e0; ++p) {
+            const int32_t j = rind[size_t(p)], s2 = source(j);
+            if (s2 >= 0) z[size_t(j)] = x[s2] * x[s2] / hstar;
+          }
+          if (partner >= 0 && partner < n) z[size_t(partner)] = 1 / hstar;
+          z[size_t(head)] = hstar;
+        }
+      }
+      const bool terms = per_term != 0 && !(kind == 1 && partner >= 0 && e0 - b0 <= 3);
+      if (terms) {
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t y = rind[size_t(p)], s2 = source(y);
+          if (s2 < 0) continue;
+          const double xs = x[s2];
+          if (!(xs * xs >= 1e-6)) continue;
+          const double scale = std::fabs(xs) < 1 ? 1 / std::max(0.01, std::fabs(xs)) : 1.0;
+          bool taken = false;
+          ind.clear();
+          val.clear();
+          double cut_rhs = 0;
+          if (kind == 3) {
+            char &once = squared[size_t(y - cd->firstcol)];
+            if (once) continue;
+            const double tv = (xs * xs - x[y]) * scale;
+            if (!(mode > 1 || tv > t)) continue;
+            once = 1;
+            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2.
+            ind = {s2, y};
+            val = {2 * xs, -1.0};
+            cut_rhs = xs * xs;
+          } else {
+            const double tv = (xs * xs - x[y] * hstar) * scale;
+            if (!(mode > 1 || tv > t)) continue;
+            double cs = 0, cy = 0, ch = 0;
+            mipsocpoa_rotated_tangent(xs, hstar, &cs, &cy, &ch);
+            ind = {s2, y, head};
+            val = {cs, cy, ch};
+          }
+          st = offer_clean(x, 0, cut_rhs, 0.1, &taken);
+          if (st != 0) return st;
+          taken_any = taken_any || taken;
+        }
+        if (kind == 1 && partner >= 0 && partner < n) {
+          const double h = std::max(hstar, 1e-8);
+          if (mode > 1 || 1 - hstar * x[partner] > t) {
+            // y_c x_h >= 1 at h: -y_c - x_h / h^2 <= -2 / h.
+            ind = {partner, head};
+            val = {-1.0, -1 / (h * h)};
+            bool taken = false;
+            st = offer_clean(x, 0, -2 / h, 0.1, &taken);
+            if (st != 0) return st;
+            taken_any = taken_any || taken;
+          }
+        }
+      } else if (kind == 3 || hstar > 1e-10) {
+        // Half the gradient of the constraint's quadratic form at the
+        // lifted point. (A kind-1 point that cannot be lifted, every
+        // member at 0, is on no boundary of the cone, where the form's
+        // gradient gives no valid cut.)
+        ind.clear();
+        val.clear();
+        double qsum = 0;
+        auto add = [&](int32_t c, double a) {
+          for (size_t q = 0; q < ind.size(); ++q)
+            if (ind[q] == c) {
+              val[q] += a;
+              return;
+            }
+          ind.push_back(c);
+          val.push_back(a);
+        };
+        double a_head = 0;
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t j = rind[size_t(p)];
+          const double a = rval[size_t(p)];
+          const int32_t s2 = source(j);
+          if (s2 >= 0) {
+            add(s2, a * z[size_t(s2)]);
+            qsum += a * z[size_t(s2)] * z[size_t(s2)];
+          } else if (kind == 1) {
+            if (j == head) a_head = a;
+          } else {
+            add(j, 0.5 * a);
+          }
+        }
+        if (kind == 1) add(head, a_head * z[size_t(head)]);
+        double cut_rhs = 0.5 * rrhs - a_const + 0.5 * (a_const + qsum);
+        if (kind == 1) cut_rhs += 0.5 * a_head * z[size_t(head)] * z[size_t(head)];
+        st = offer_clean(x, 1, cut_rhs, 0.001, &taken_any);
+        if (st != 0) return st;
+      }
+      // The lifted values go back to the point's.
+      for (int64_t p = b0; p < e0; ++p) {
+        const int32_t j = rind[size_t(p)];
+        z[size_t(j)] = x[j];
+      }
+      if (head >= 0) z[size_t(head)] = x[head];
+      if (partner >= 0 && partner < n) z[size_t(partner)] = x[partner];
+    } else {
+      continue;
+    }
+    if (v > t && !taken_any && nviolated != nullptr) ++*nviolated;
+  }
+  detmt_charge(env, work);
+  return 0;
+}
+
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp) {
   const MipConeRecord *rec = state != nullptr ? mipsoln_conerec(state) : nullptr;
   if (rec == nullptr || lp == nullptr || lp->lpdata == nullptr || rec->ncols != lp->lpdata->cols) return nullptr;
@@ -298,36 +596,27 @@ const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *
 }
 
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
-                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated) {
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated, int per_term) {
   if (nnz != nullptr) *nnz = 0;
+  if (mipsocp_has_conedata(lp)) {
+    const int pt = per_term >= 0 ? per_term : mipsocp_term_cuts_enabled(mipsoln_conerec(state));
+    return mipsocpoa_separate_conedata(env, state, lp, list, x, kRatio, mode, pt, viol, ncuts, nnz, nviolated);
+  }
   const MipConeRecord *rec = mipsocpoa_record(state, lp);
   if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
   return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
 }
 
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated) {
-  *objective = 1e75;
-  *solstat = 0;
-  if (repeated != nullptr) *repeated = 0;
-  if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
+namespace {
+
+// The continuous relaxation of lp (its rows, quadratic rows and objective,
+// no column types) under the bounds lb/ub, solved by the barrier without
+// crossover on a private copy; see mipsocpoa_solve_qcp_copy.
+int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const std::vector<double> &ub, double *x,
+                  double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
-  if (node->lpdata->cols != n) return 1004;
-  int st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
-  std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(std::max(n, 1)));
-    ub.resize(size_t(std::max(n, 1)));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  if (n > 0) {
-    st = query_getlb(env, node, lb.data(), 0, n - 1);
-    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
-    if (st != 0) return st;
-  }
+  int st = 0;
   ZLVLP *c = load_createprob(env, &st, "qcpcopy");
   if (c == nullptr) return st != 0 ? st : 1001;
   {
@@ -355,7 +644,9 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       *solstat = c->solstat;
       const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
       if (!point) {
-        *solstat = c->solstat == 3 ? 3 : c->solstat == 2 ? 2 : 0;
+        // Infeasible, unbounded and the limit ends are kept; others are 0.
+        const int32_t cs = c->solstat;
+        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
         break;
       }
       double val = 0;
@@ -375,6 +666,128 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
       if (!(ub[size_t(j)] - lb[size_t(j)] > 1e-10)) x[j] = lb[size_t(j)];
   load_freeprob(env, &c);
   return st;
+}
+
+}  // namespace
+
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
+                             int32_t *solstat, int32_t *repeated) {
+  *objective = 1e75;
+  *solstat = 0;
+  if (repeated != nullptr) *repeated = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+    if (st != 0) return st;
+  }
+  return solve_copy_at(env, lp, lb, ub, x, objective, solstat, repeated);
+}
+
+bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || x == nullptr) return true;
+  const double t = 0.01 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  uint64_t work = 0;
+  bool ok = true;
+  for (int32_t k = 0; ok && k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    int64_t h = -1;
+    if (cone_row(c, &h)) {
+      // sqrt(sum c_m x_m^2) - sqrt(c_h) x_h, the cone's own measure.
+      const double s = sense_sign(c);
+      double sum = 0;
+      for (int64_t q = 0; q < c->quadcnt; ++q)
+        if (q != h) sum += s * c->quadval[q] * x[c->quadrow[q]] * x[c->quadrow[q]];
+      ok = std::sqrt(sum) - std::sqrt(-s * c->quadval[h]) * x[c->quadrow[h]] <= t;
+    } else {
+      ok = row_violation(c, x) <= t;
+    }
+    work += uint64_t(c->quadcnt) + uint64_t(c->lincnt) + 1;
+  }
+  detmt_charge(env, work);
+  return ok;
+}
+
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                                double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged) {
+  *stop = 0;
+  *feasible = 1;
+  *unchanged = 1;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr ||
+      x == nullptr)
+    return 1004;
+  const int32_t n = lp->lpdata->cols;
+  if (node->lpdata->cols != n) return 1004;
+  if (mipsocpoa_rows_hold(env, lp, x)) return 0;
+  *feasible = 0;
+  *unchanged = 0;
+  *objective = 1e75;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+    if (st != 0) return st;
+  }
+  // Binary and integer columns within the integrality tolerance of an
+  // integer are fixed there (inside their node bounds).
+  const char *ctype = lp->lpdata->ctype;
+  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  for (int32_t j = 0; ctype != nullptr && j < n; ++j) {
+    if (ctype[j] != 'B' && ctype[j] != 'I') continue;
+    const double r = std::floor(x[j] + 0.5);
+    if (std::fabs(x[j] - r) <= epint) lb[size_t(j)] = ub[size_t(j)] = std::min(std::max(r, lb[size_t(j)]), ub[size_t(j)]);
+  }
+  const double B = state != nullptr && state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
+  double obj = 1e75;
+  int32_t stat = 0;
+  std::vector<double> y;
+  try {
+    y.assign(size_t(std::max(n, 1)), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  st = solve_copy_at(env, lp, lb, ub, y.data(), &obj, &stat, nullptr);
+  if (st != 0) return st;
+  if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
+  switch (stat) {
+    case 1:
+      *feasible = 1;
+      *objective = obj;
+      // Below the search's best bound by more than its tolerance: a
+      // numerical artefact, not a solution.
+      if (B > -1e75 && obj < B - (std::fabs(B) + 0.01) * 1e-4) {
+        *stop = 1;
+        *feasible = 0;
+      }
+      break;
+    case 6: *objective = obj; break;
+    case 3: break;
+    default:
+      // A limit ends the search with its status.
+      *stop = 1;
+      return stat == 11 ? 108 : stat == 25 ? 132 : stat == 13 ? 114 : 0;
+  }
+  return 0;
 }
 
 int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
@@ -426,64 +839,302 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   return st;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+namespace {
+
+std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
+    g_node_completions{0};
+
+void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+void mipsocpoa_node_counters(ConeNodeCounters *out) {
+  out->calls = g_node_calls.load();
+  out->on_rows = g_node_on_rows.load();
+  out->relaxations = g_node_solves.load();
+  out->decided = g_node_decided.load();
+  out->lp_rounds = g_node_rounds.load();
+  out->completions = g_node_completions.load();
+}
+
+void mipsocpoa_reset_node_counters() {
+  g_node_calls = 0;
+  g_node_on_rows = 0;
+  g_node_solves = 0;
+  g_node_decided = 0;
+  g_node_rounds = 0;
+  g_node_completions = 0;
+}
+
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved) {
+  (void)round;
+  (void)cutoff;
   *added = 0;
   *solved = 0;
-  if (lp == nullptr || node == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr)
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
+      node->lpdata == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr ||
+      eval == nullptr || state->cutpool1 == nullptr)
     return 1004;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double v = mipsocpoa_max_violation(lp, w->x);
-  if (v <= 0.1 * tol) return 0;
-  // Cuts while they at least halve the violation; a point they no longer
-  // move is taken when it is within the tolerance.
-  const bool moving = round == 0 || v <= 0.5 * *last;
-  *last = v;
-  int st = 0;
-  if (round < kPointRounds && moving) {
-    st = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, added, nullptr, nullptr);
-    if (st != 0 || *added > 0) return st;
-  }
-  if (v <= tol) return 0;
+  MipData *md = lp->mipdata;
+  if (md == nullptr) return 1004;
+  // The lazy-constraint calls read the worker from the MIP data: a view
+  // of the problem's data with this worker.
+  MipData view = *md;
+  view.worker = w;
   const int32_t n = lp->lpdata->cols;
-  std::vector<double> x;
+  if (node->lpdata->cols != n || w->ncols < n) return 1004;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  *last = mipsocpoa_max_violation(lp, w->x);
+  const SosRecord *sos = lp->lpdata->sos;
+  CutPool *pool = state->cutpool1;
+  // A pool without cut lists (a separate child's) takes the handler's rows
+  // for this node only: they leave again at the end.
+  const bool no_lists = mipcpool_isempty(pool);
+  const int32_t rows0 = node->lpdata->rows, m0 = rows0;
+  ZLVLP *outer = mipincum_root_original(lp);
+  int32_t out = *eval;
+  bool cone_infeasible = false;
+  NodeLpOutcome trouble{0, -1};
+  auto evaluate = [&](int resolve) {
+    return mipbb_evalnodelp(env, state, node, w, nullptr, resolve, mipbb_cutoff_locked(env, state), ctype, sos,
+                            nullptr, &out);
+  };
+  // The node LP solved again; *its (may be null) receives its iterations,
+  // which go to the search's count when counted.
+  auto solve_lp = [&](bool counted, int64_t *its_out) {
+    int64_t its = 0, ticks = 0;
+    double obj = 1e75;
+    int r = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
+                                 w->x);
+    if (counted) state->stats.lp_iterations += its;
+    if (its_out != nullptr) *its_out = its;
+    if (r == 0) w->node_obj = obj;
+    return r;
+  };
+  // A point other than the LP's (a completed solution) offered in the
+  // worker's place; the worker's point and objective come back.
+  auto offer_point = [&](const double *x, double obj, int32_t *accepted) {
+    std::vector<double> saved(w->x, w->x + n);
+    const double saved_obj = w->node_obj;
+    std::copy(x, x + n, w->x);
+    w->node_obj = obj;
+    int32_t oc = kEvalIntegral;
+    int acc = 0;
+    const int r = mipbb_accept_integral(env, outer, lp, state, w, nullptr, 0, &oc, &acc, nullptr, nullptr);
+    std::copy(saved.begin(), saved.end(), w->x);
+    w->node_obj = saved_obj;
+    *accepted = acc != 0;
+    return r;
+  };
+  // The slot's cuts into the node LP.
+  auto add_cuts = [&]() {
+    if (no_lists) return mipcpool_addcutrows(env, node, pool, 0, 0);
+    int r = mipcpool_mergeslot(env, pool, 0, 1, &w->cut_readpos, nullptr);
+    if (r == 0) r = mipcpool_flushslot(env, node, pool, 0);
+    return r;
+  };
+  // Lazy constraints at the LP point, evaluated without the re-solve.
+  auto lazy_step = [&]() {
+    int satisfied = 0;
+    double obj = w->node_obj;
+    int r = miplazy_separate(env, state, ctype, node, &view, nullptr, 0, &obj, &satisfied);
+    if (r == 0) r = evaluate(0);
+    return r;
+  };
+  std::vector<int32_t> cstat, rstat;
+  std::vector<double> dnorm, xq, x0;
   try {
-    x.assign(size_t(std::max(n, 1)), 0.0);
+    xq.assign(size_t(std::max(n, 1)), 0.0);
+    x0.assign(size_t(std::max(n, 1)), 0.0);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  double obj = 1e75;
-  int32_t stat = 0;
-  st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
-  if (st != 0) return st;
-  *solved = 1;
-  if (stat == 3) {
-    *eval = kEvalInfeasible;
+  bool have_basis = false;
+  // Hidden 1017 is 0 for the call and comes back at its end.
+  ScopedParams params(env, {1017});
+  // The steps up to the end of the handler (steps 8 and 9 follow it);
+  // true when the end comes through the copy or the LP rounds.
+  auto body = [&](bool *through_rounds) -> int {
+    *through_rounds = false;
+    int r = 0;
+    if (zlvparams_int_or(env, 2136, 0) >= 0 && params.saved_int(1017, 0) != 0) {
+      zlvparams_set_int(env, 1017, 0);
+      node->solstat = 0;
+      r = solve_lp(false, nullptr);
+      if (r == 0) r = evaluate(1);
+      if (r != 0 || out != kEvalIntegral) return r;
+    }
+    // A point on the rows is offered by the caller's acceptance.
+    if (mipsocpoa_rows_hold(env, lp, w->x)) {
+      count(g_node_on_rows);
+      return 0;
+    }
+    if (no_lists) {
+      r = lazy_step();
+      if (r != 0 || out != kEvalIntegral) return r;
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) {
+        count(g_node_on_rows);
+        return 0;
+      }
+    }
+    // The basis the node comes back to when its rows leave again.
+    const int32_t m = node->lpdata->rows;
+    if (ouris_has_basis(node)) {
+      try {
+        cstat.resize(size_t(std::max(n, 1)));
+        rstat.resize(size_t(std::max(m, 1)));
+        dnorm.resize(size_t(std::max(m, 1)));
+      } catch (const std::bad_alloc &) {
+        return 1001;
+      }
+      r = query_getbase(env, node, cstat.data(), rstat.data());
+      if (r != 0) return r;
+      have_basis = true;
+      int32_t len = 0;
+      if (query_getdnorms(env, node, dnorm.data(), nullptr, &len) != 0 || len != m) dnorm.clear();
+    }
+    if (!no_lists) {
+      r = lazy_step();
+      if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state))) return r;
+      if (mipsocpoa_rows_hold(env, lp, w->x)) {
+        count(g_node_on_rows);
+        return 0;
+      }
+    }
+    *through_rounds = true;
+    // The continuous relaxation at the node decides when it is solved to
+    // optimality or proved infeasible.
+    double u = 1e75;
+    int32_t qstat = 0;
+    r = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+    count(g_node_solves);
+    if (r != 0) return r;
+    if (qstat == 1 || qstat == 3) {
+      *solved = 1;
+      count(g_node_decided);
+      if (qstat == 3) {
+        out = kEvalInfeasible;
+        return 0;
+      }
+      w->node_obj = std::max(w->node_obj, u);
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      // Cuts supporting the rows at the relaxation's optimum wait in the
+      // slot for the next merge: without them the LP points of the node's
+      // subtree stay where they were and every integral one needs a
+      // relaxation solve of its own.
+      r = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
+      if (r != 0) return r;
+      if (!(u < mipbb_cutoff_locked(env, state))) {
+        out = kEvalCutoff;
+        return 0;
+      }
+      // An integral optimum is offered by the caller's acceptance.
+      const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
+      bool integral = true;
+      for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
+        if (ctype[j] == 'B' || ctype[j] == 'I')
+          integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
+      if (integral) {
+        out = kEvalIntegral;
+        return 0;
+      }
+      // A fractional optimum: its cuts and those at the LP point go into
+      // the node LP, which is solved again while its point stays integral
+      // off the rows (at most kPointRounds times); a fractional LP point
+      // is branched as any, one on the rows is offered, and the node is
+      // split at the relaxation's point only when the LP point stays
+      // integral off the rows.
+      for (int32_t round_lp = 0; round_lp < kPointRounds; ++round_lp) {
+        r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, nullptr, nullptr, nullptr);
+        const int32_t before = node->lpdata->rows;
+        if (r == 0) r = add_cuts();
+        if (r != 0) return r;
+        if (node->lpdata->rows == before) break;
+        r = solve_lp(true, nullptr);
+        if (r == 0) r = evaluate(1);
+        if (r != 0) return r;
+        if (out != kEvalIntegral || mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+      }
+      w->node_obj = std::max(w->node_obj, u);
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      out = 5;
+      return 0;
+    }
+    // Otherwise rounds of cuts at the LP point, each point completed by
+    // the relaxation with its integer columns fixed.
+    r = solve_lp(false, nullptr);
+    if (r == 0) r = evaluate(1);
+    if (r != 0) return r;
+    while (w->node_obj < mipbb_cutoff_locked(env, state)) {
+      std::copy(w->x, w->x + n, x0.begin());
+      std::copy(w->x, w->x + n, xq.begin());
+      double obj = 1e75;
+      int32_t stop = 0, feasible = 0, unchanged = 0;
+      r = mipsocpoa_complete_solution(env, state, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
+      if (r != 0) return r;
+      if (feasible && unchanged) obj = w->node_obj;
+      if (feasible && obj < mipbb_cutoff_locked(env, state)) {
+        int32_t acc = 0;
+        r = offer_point(xq.data(), obj, &acc);
+        count(g_node_completions);
+        if (r != 0) return r;
+      }
+      if (stop) break;
+      int32_t ncuts = 0;
+      r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, &ncuts, nullptr, nullptr);
+      if (r == 0) r = add_cuts();
+      if (r != 0) return r;
+      count(g_node_rounds);
+      int64_t its = 0;
+      r = solve_lp(true, &its);
+      if (r != 0) return r;
+      if (its == 0) break;
+      r = evaluate(1);
+      if (r != 0) return r;
+      bool moved = false;
+      for (int32_t j = 0; !moved && ctype != nullptr && j < n; ++j)
+        if (ctype[j] != 'C') moved = std::fabs(w->x[j] - x0[size_t(j)]) > 1e-10;
+      if (!moved || out != kEvalIntegral) break;
+    }
+    r = solve_lp(false, nullptr);
+    if (r == 0) r = evaluate(1);
+    if (r != 0) return r;
+    if (!(out == kEvalIntegral && mipsocpoa_rows_hold(env, lp, w->x))) cone_infeasible = true;
     return 0;
+  };
+  count(g_node_calls);
+  bool through_rounds = false;
+  st = body(&through_rounds);
+  // Rows the LP rounds added whose slacks are basic leave the node LP
+  // again, which is solved and evaluated once more. (After a solved
+  // relaxation the LP is not solved again, and the node's later steps
+  // read its solution: its rows stay.)
+  if (st == 0 && through_rounds && !*solved && node->lpdata->rows > rows0) {
+    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, 1, no_lists ? 1 : 0, 0);
+    if (st == 0) st = solve_lp(false, nullptr);
+    if (st == 0) st = evaluate(1);
+    // A point the re-solve moved off the rows is not offered.
+    if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
   }
-  if (obj >= 1e75 || stat != 1) {
-    // No optimal point: the node is branched on a column's domain.
-    *eval = 5;
-    return 0;
+  if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
+  // Without cut lists the rows this node gained leave with it, and its
+  // basis comes back (the LP is solved again, its point in w->x); the
+  // node is then branched unless it was found infeasible, cut off or
+  // without an LP solution.
+  if (no_lists && node->lpdata->rows > m0) {
+    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, &view, nullptr, m0,
+                                            have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
+                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
+    if (st == 0) st = r;
+    if (st == 0 && out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
   }
-  w->node_obj = std::max(w->node_obj, obj);
-  // Cuts supporting the rows at the relaxation's optimum, kept for later.
-  int32_t more = 0;
-  st = mipsocpoa_separate(env, state, lp, list, x.data(), 2, nullptr, &more, nullptr, nullptr);
-  if (st != 0) return st;
-  if (obj >= cutoff) {
-    *eval = kEvalCutoff;
-    return 0;
-  }
-  bool integral = true;
-  const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
-  for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
-    if (ctype[j] == 'B' || ctype[j] == 'I') integral = std::fabs(x[size_t(j)] - std::floor(x[size_t(j)] + 0.5)) <= t;
-  std::copy(x.begin(), x.begin() + n, w->x);
-  w->x_off_lp = 1;
-  *eval = integral ? kEvalIntegral : 5;
-  return 0;
+  *eval = out;
+  return st;
 }
 
 namespace {
@@ -519,7 +1170,10 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   auto *rec = const_cast<MipConeRecord *>(mipsocpoa_record(state, lp));
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
-  const int32_t ncones = rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
+  // One violation per cone-data constraint when lp has the record, else
+  // per cone.
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  const int32_t ncones = cd != nullptr ? cd->ncons : rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
   const double tol = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   std::vector<double> viol, xq;
   try {
@@ -545,7 +1199,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   int64_t counter = 0, rounds_a = 0;
   bool ended = false, ran_b = false, unreliable = false, weak = false;
   int32_t qstat = 0;
-  const int32_t per_term = 0;  // per-term cuts belong to linearised cones, which this search has none of
+  int32_t per_term = 0;
   int st = 0;
 
   auto solve_lp = [&]() {
@@ -577,8 +1231,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       return 0;
     }
     int32_t ncuts = 0;
-    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, rec != nullptr ? viol.data() : nullptr, &ncuts, nullptr,
-                            nullptr);
+    const bool by_record = cd != nullptr || rec != nullptr;
+    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, by_record ? viol.data() : nullptr, &ncuts, nullptr,
+                            nullptr, per_term);
     if (s2 != 0) return s2;
     if (ncuts == 0) {
       *outcome = 1;
@@ -587,7 +1242,22 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     }
     // Violations scaled by the head's value (at least 1).
     bool violated = false;
-    if (rec != nullptr) {
+    if (cd != nullptr) {
+      for (int32_t k = 0; k < ncones && !violated; ++k) {
+        const double v = viol[size_t(k)];
+        if (!(v > 0 && v < 1e75)) continue;
+        double s = 0;
+        const int32_t kind = cd->kinds[k];
+        if (kind == 2 && cd->rows != nullptr && cd->rows[k] >= 0 && cd->rows[k] < cd->nkept) {
+          s = w->x[cd->members[cd->begin[cd->rows[k]]]];
+        } else if (kind == 1 || kind == 3) {
+          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = w->x[cd->heads[k]];
+          const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
+          if (row >= 0 && row < lp->lpdata->rows) s = std::max(s, lp->lpdata->rhs[row]);
+        }
+        violated = v / std::max(1.0, s) > tol;
+      }
+    } else if (rec != nullptr) {
       for (int32_t k = 0; k < ncones && !violated; ++k) {
         const double v = viol[size_t(k)];
         if (v > 0 && v < 1e75) violated = v / std::max(1.0, w->x[rec->members[rec->conebeg[k]]]) > tol;
@@ -635,13 +1305,18 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
-        st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
+        st = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr, 1);
       if (st == 0) st = add_slot_cuts(env, state, w, node, &gained);
       if (st == 0) st = solve_lp();
       if (st == 0 && rounds_a > 0) {
         st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 1);
         if (st == 0) st = solve_lp();
         counter = 0;
+      }
+      // With a cone-data record the rounds start afresh with per-term cuts.
+      if (cd != nullptr) {
+        std::fill(viol.begin(), viol.end(), 1e75);
+        per_term = 1;
       }
       if (st == 0 && repeated) {
         unreliable = true;
@@ -664,8 +1339,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 0);
   if (st != 0) return st;
   const double L1 = ouris_has_solution(node) != 0 ? w->node_obj : 1e75;
-  double largest = rec != nullptr ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
-  for (int32_t k = 0; rec != nullptr && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
+  const bool by_record = cd != nullptr || rec != nullptr;
+  double largest = by_record ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
+  for (int32_t k = 0; by_record && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
   int32_t skip = 0;
   if (largest < 0.005) *outcome = 1;
   if (unreliable) {

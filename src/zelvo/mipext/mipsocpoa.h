@@ -43,14 +43,53 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
                             int32_t *ncuts, int32_t *nviolated);
 
-// Cone cuts at the point x for a search of lp with state: from the state's
-// cone record when it holds one for lp's columns (mipsocpoa_separate_cones
-// with ratio limit 1e10 and the given mode and violation array), otherwise
-// from lp's quadratic rows (mipsocpoa_separate_rows: modes 0 and 1 cut
-// violated rows, 2 and 3 also rows active at x). *ncuts, *nnz and
-// *nviolated may be null; *nnz stays 0 on the rows path.
+// Cone cuts at the point x for a search of lp with state: from lp's
+// cone-data record when it has one (mipsocpoa_separate_conedata, per-term
+// cuts by per_term, or by the state's cone record's flag when per_term is
+// negative), else from the state's cone record when it holds one for lp's
+// columns (mipsocpoa_separate_cones), else from lp's quadratic rows
+// (mipsocpoa_separate_rows: modes 0 and 1 cut violated rows, 2 and 3 also
+// rows active at x). Ratio limit 1e10; viol (one per cone or cone-data
+// constraint, 1e75 for none yet) may be null. *ncuts, *nnz and *nviolated
+// may be null; *nnz stays 0 on the rows path.
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
-                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated,
+                       int per_term = -1);
+
+// Stores v as constraint k's violation in viol (may be null) and decides
+// whether it is cut: mode >= 3 always, mode 2 when v > -1e8, otherwise
+// when v > tol and (no previous value, mode > 0, v > 10000 or v below half
+// the previous value).
+bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, double tol);
+// Cleans the cut sum val[t] x[ind[t]] <= rhs (*count terms, compacted in
+// place): with drop, coefficients at most tol M and at most 0.001 go, M =
+// max(floor, |rhs|, largest |coefficient|). Returns the activity at x
+// (less rhs unless ray) over max(largest kept |coefficient|, M);
+// *dynamism receives the largest over the smallest kept magnitude (count
+// 0 and dynamism 1 when none is left or the smallest is not above 1e-13).
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
+                           double tol, double floor, double *dynamism);
+// Tangent of the rotated cone y x_h >= x_s^2 at x_s = xs, x_h = h
+// (at least 1e-8): coef_s x_s + coef_y y + coef_h x_h <= 0.
+void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef_y, double *coef_h);
+// Cuts from lp's cone-data record at the point x: kept cones by their
+// tangent; disaggregated cones (kind 1) and separable rows (kind 3),
+// whose added linear rows stand for them, at the point lifted onto the
+// added columns (each square column x_s^2, kind 1's columns divided by
+// the lifted head h* = sqrt(sum a x_s^2 + constant), its constant column
+// 1/h*), by per-term cuts when per_term is set (square tangents, at most
+// one per added column a call; rotated-cone tangents and the constant
+// column's tangent; none for a kind-1 row with a constant column and at
+// most three entries, which gets the aggregated cut) or else one
+// aggregated cut, half the gradient of the constraint's quadratic form at
+// the lifted point. Decisions by mipsocpoa_should_cut with the state's
+// cone record's tolerance (ZLV_PARAM_EPRHS without one); a cut is taken
+// when it keeps a coefficient, mode > 1 or its scaled violation exceeds
+// 1e-5, and its dynamism is within ratio. Counts as mipsocpoa_separate;
+// 1200 for a record naming columns or rows lp does not have.
+int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
+                                double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
+                                int32_t *nviolated);
 // The cone record of state when it describes lp's columns, else null.
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
@@ -76,25 +115,73 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
 int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, CutList *list,
                         int32_t *ncuts, int32_t *infeasible);
 
-// An integral point w->x of node's LP in a search of lp. When it satisfies
-// the quadratic rows within a tenth of the feasibility tolerance nothing
-// changes. Otherwise, while round is below 20 and the largest violation is
-// at most half of *last (any violation at round 0), cuts at the point go
-// to list (from state's cone record: every cone, mode 3) and *added receives their number (the caller adds them to the
-// LP, solves it again and calls again with round + 1); *last receives the
-// violation. A point the cuts no longer move is taken as it is when its
-// violation is within the tolerance. Otherwise the node's continuous
-// relaxation is solved (*solved 1): infeasible gives *eval infeasible (1),
-// an objective at or above cutoff cutoff (2); an integral point becomes
-// w->x with the node objective raised to its objective (*eval stays
-// integral); a fractional point, or a solve without an optimal point,
-// gives *eval 5 (the node is branched by splitting a column's domain)
-// with the node objective raised to the relaxation's when it has one. The
-// cuts supporting the rows at the relaxation's point go to list as well
-// (*added is left 0: the caller keeps them for later rounds).
-int mipsocpoa_integral_node(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
+// Whether x satisfies lp's quadratic rows within a hundredth of the
+// feasibility tolerance: a cone row sum c_m x_m^2 <= c_h x_h^2 measured as
+// sqrt(sum c_m x_m^2) - sqrt(c_h) x_h, any other row by its activity
+// beyond the right-hand side. True without quadratic rows.
+bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
+
+// Completion of a candidate x (one value per column of lp) found at the
+// node LP node. A point on the rows (mipsocpoa_rows_hold) is kept:
+// *feasible 1, *unchanged 1. Otherwise the continuous relaxation is solved
+// with the node's bounds and every binary and integer column within
+// ZLV_PARAM_EPINT of an integer fixed there, and x receives its point:
+// optimal gives *feasible 1 and *objective its objective, unless that lies
+// below the search's best bound B by more than (|B| + 0.01) 1e-4 (*stop 1,
+// *feasible 0); infeasible or non-optimal give *feasible 0; any other end
+// *stop 1, and a time, deterministic time or abort limit returns 108, 132
+// or 114.
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                                double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged);
+
+// The handler of an integral point w->x of node's LP in a search of lp
+// (*eval enters as integral and leaves as the node's outcome). Hidden
+// 1017 is 0 for the call (with hidden 2136 not negative the LP is then
+// solved and evaluated again). A point on the rows (mipsocpoa_rows_hold)
+// ends the call integral: the caller's acceptance offers it. Otherwise
+// lazy constraints are separated at the point (before the node's basis is
+// saved when the pool has no cut lists, after it otherwise), and a point
+// they leave on the rows below the cutoff ends the call the same way.
+// Then the node's continuous relaxation is solved: optimal or infeasible
+// (*solved 1), it decides the node: infeasible, cut off, or integral (its
+// point in w->x, marked off the LP, objective raised; the caller offers
+// it). An optimum leaves the cuts supporting the rows at its point (mode
+// 2) in list; when it is fractional, they and the cuts at the LP point
+// (mode 3) go into node, which is solved and evaluated again while its
+// point stays integral off the rows (up to 20 times): a fractional LP
+// point is then branched as any, one on the rows offered, and only an LP
+// point that stays integral off the rows gives 5 with the relaxation's
+// point in w->x (branched by splitting a column's domain).
+// Without such an end, rounds of cuts at the LP point (mode 3) follow
+// while the LP stays below the cutoff, each LP point completed first by
+// mipsocpoa_complete_solution and a completed solution offered, until a
+// round makes no LP iteration or moves no non-continuous column; the node
+// is integral when its last LP point holds the rows, else 5. Rows of
+// these rounds with basic slacks leave the LP again (the LP is solved and
+// evaluated once more when the relaxation was not solved). With a pool
+// without cut lists every row the call added leaves, the entry basis
+// comes back, the LP is solved again, and the node is branched (5) unless
+// it was found infeasible, cut off or without an LP solution. Cuts go to list (the first pool's slot
+// 0) and from there into node; *added is always 0 and round and cutoff are
+// not read. *last receives the largest row violation at the entry point.
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
                             const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
                             int32_t *added, int32_t *solved);
+
+// Process-wide counts of the integral-node handler (calls, points found on
+// the rows, continuous relaxations solved and those that decided the node,
+// rounds of cuts at LP points, completed solutions offered), read by tests
+// and benchmarks; updated atomically.
+struct ConeNodeCounters {
+  int64_t calls;
+  int64_t on_rows;
+  int64_t relaxations;
+  int64_t decided;
+  int64_t lp_rounds;
+  int64_t completions;
+};
+void mipsocpoa_node_counters(ConeNodeCounters *out);
+void mipsocpoa_reset_node_counters();
 
 // The root loop of the outer approximation, run once after the root LP
 // (lp the searched problem, node its root LP with the worker w, md the MIP
