@@ -123,13 +123,25 @@ bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::str
     else if (cstat[size_t(j)] == 2) wrong = std::max(0.0, dd);
     else wrong = std::fabs(dd);
     const double outside = std::max({0.0, lb - x[size_t(j)], x[size_t(j)] - ub});
-    explained += wrong * std::fabs(x[size_t(j)] - xs[size_t(j)]) + std::fabs(dd) * outside;
+    // The reference is feasible only within the tolerances too: where it
+    // lies outside a bound, a reduced cost of the right sign also counts.
+    const double ref_outside = std::max({0.0, lb - xs[size_t(j)], xs[size_t(j)] - ub});
+    explained += wrong * std::fabs(x[size_t(j)] - xs[size_t(j)]) + std::fabs(dd) * (outside + ref_outside);
   }
-  for (size_t i = 0; i < M; ++i) explained += row_wrong[i] * std::fabs(slack[i] - ss[i]);
+  for (size_t i = 0; i < M; ++i) {
+    explained += row_wrong[i] * std::fabs(slack[i] - ss[i]);
+    const char t = rsense[i];
+    const double activity = t == 'R' ? rhs[i] + ss[i] : rhs[i] - ss[i];
+    const double lo = t == 'L' ? -INFINITY : t == 'R' ? rhs[i] + std::min(0.0, rng[i]) : rhs[i];
+    const double hi = t == 'G' ? INFINITY : t == 'R' ? rhs[i] + std::max(0.0, rng[i]) : rhs[i];
+    explained += std::fabs(pi[i]) * std::max({0.0, lo - activity, activity - hi});
+  }
   for (int i = 0; i < m; ++i) sum_pi += std::fabs(pi[size_t(i)]);
   explained += residual * sum_pi;
-  if (std::fabs(obj - z) > explained + 1e-9 * scale)
-    return fail("difference " + std::to_string(obj - z) + " beyond the tolerances' share " +
+  // The share bounds the distance to the reference point, whose own
+  // objective was checked against the known optimum above.
+  if (std::fabs(obj - zref) > explained + 1e-9 * scale)
+    return fail("difference " + std::to_string(obj - zref) + " to the reference optimum beyond the tolerances' share " +
                 std::to_string(explained));
   return true;
 }

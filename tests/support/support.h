@@ -23,8 +23,9 @@ double known_optimum(const std::string &folder, const std::string &model);
 // with duals pi and reduced costs d, and an optimum x*,
 //   c'x - c'x* = pi'(Ax - b) + d'(x - x*),
 // so the whole difference is carried by the columns whose reduced cost has
-// the wrong sign (each within the tolerance), by bound violations and by
-// row residuals. The reference x* is a cold dual-simplex solve of a copy.
+// the wrong sign (each within the tolerance), by bound violations (of x
+// and of x*) and by row residuals. The reference x* is a cold dual-simplex
+// solve of a copy, itself within 1e-6 of z; the share bounds c'x - c'x*.
 // Off the known value, the objective must also be that of x and every row
 // dual must have the sign its activity's position asks for (within the
 // optimality tolerance), the wrong-signed share counting like a column's.
