@@ -65,7 +65,10 @@ struct MipParRootCounts {
   int64_t bc_team_ignored;   // of those, events of workers other than the first
   int64_t bc_syncs;          // exchanges the hook made for a one-thread search
   int64_t bc_team_syncs;     // exchanges the hook made for a team's first worker
+  int64_t bc_points;         // exchanges of the hook with an incumbent better than the last it shared
+  int64_t bc_threads;        // the threads of the last b&c worker started
   int64_t master_points;     // master exchanges that improved its incumbent
+  int64_t master_bounds;     // master exchanges that raised its best bound
   int64_t master_cut_pulls;  // master exchanges that brought cuts
 };
 void mipparroot_counts(MipParRootCounts *out);

@@ -147,9 +147,28 @@ int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
   return mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0, kCode[w->kind]);
 }
 
-std::atomic<int64_t> g_counts[7];
+// The counts of MipParRootCounts, in its order.
+enum CountId : int {
+  kEvents,
+  kTeamEvents,
+  kTeamIgnored,
+  kSyncs,
+  kTeamSyncs,
+  kPoints,
+  kThreads,
+  kMasterPoints,
+  kMasterBounds,
+  kMasterCuts,
+  kCountIds
+};
+std::atomic<int64_t> g_counts[kCountIds];
 
 void count(int k) { g_counts[k].fetch_add(1, std::memory_order_relaxed); }
+
+// The larger of a search's global lower bound and its tracker's bound.
+double best_bound(const MipSearchState *s) {
+  return std::max(s->info.global_lower_bound, s->tracker != nullptr ? mipzbest_get_bound(s->tracker) : -1e75);
+}
 
 double incumbent_objective(const MipSearchState *s) {
   return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0 ? mipincum_get_sol_objective(s->incumbent)
@@ -172,9 +191,9 @@ MipSearchState *event_search(ZLVENV *env, RootWorker *w, MipSearchState *event_s
       event_state->nodestore == nullptr || state->nodestore == nullptr ||
       event_state->nodestore->parent != state->nodestore)
     return nullptr;
-  count(1);
+  count(kTeamEvents);
   if (env->thread_number != 0) {
-    count(2);
+    count(kTeamIgnored);
     return nullptr;
   }
   return event_state;
@@ -188,7 +207,7 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   if (w == nullptr || env == nullptr || w->kind != kBc || w->clone == nullptr || w->clone->mipdata == nullptr ||
       code != 101)
     return 0;
-  count(0);
+  count(kEvents);
   // Only the thread that exchanges reads the flag: its own offers inside
   // an exchange raise events again.
   MipSearchState *state = event_search(env, w, event_state, store);
@@ -197,12 +216,11 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   if (inc == nullptr) return 0;
   w->in_sync = 1;
   int st = 0;
-  const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
-  const double b = std::max(state->info.global_lower_bound,
-                            state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
+  const double z = incumbent_objective(state), b = best_bound(state);
   if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
     st = worker_sync(env, w, state);
-    count(state == w->clone->mipdata->search ? 3 : 4);
+    count(state == w->clone->mipdata->search ? kSyncs : kTeamSyncs);
+    if (z < w->last_z - 1e-10) count(kPoints);
     w->last_z = z;
     w->last_b = b;
   }
@@ -772,9 +790,10 @@ void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
 }
 
 void mipparroot_counts(MipParRootCounts *out) {
-  int64_t *f[7] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored,  &out->bc_syncs,
-                   &out->bc_team_syncs, &out->master_points,  &out->master_cut_pulls};
-  for (int k = 0; k < 7; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
+  int64_t *f[kCountIds] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored, &out->bc_syncs,
+                           &out->bc_team_syncs, &out->bc_points,      &out->bc_threads,      &out->master_points,
+                           &out->master_bounds, &out->master_cut_pulls};
+  for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 
 void mipparroot_counts_reset() {
@@ -789,11 +808,12 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   ZLVLP *node = lp->presolved;
   MipRunContext run;
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
-  const double z0 = incumbent_objective(state);
+  const double z0 = incumbent_objective(state), b0 = best_bound(state);
   const int32_t cuts0 = mipcpool_pendingcount(state->cutlists[0]);
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
-  if (incumbent_objective(state) < z0) count(5);
-  if (mipcpool_pendingcount(state->cutlists[0]) > cuts0) count(6);
+  if (incumbent_objective(state) < z0) count(kMasterPoints);
+  if (best_bound(state) > b0) count(kMasterBounds);
+  if (mipcpool_pendingcount(state->cutlists[0]) > cuts0) count(kMasterCuts);
   if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
@@ -956,6 +976,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     }
     w.started = 1;
     w.threads = k;
+    if (kind == kBc) g_counts[kThreads].store(k, std::memory_order_relaxed);
     ++started;
     n -= k;
     mw->threads -= k;
