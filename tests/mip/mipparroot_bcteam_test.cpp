@@ -107,4 +107,55 @@ TEST(ParRootBcTeam, TeamOfTheSpareThreadsExchangesAndRepeats) {
   }
 }
 
+// The b&c worker's threads by the problem's size, at eight threads with
+// only that worker beside the root: all seven spare threads for a small
+// problem, at most four beyond 10000 nonzeros, one beyond 100000 and one
+// under memory emphasis.
+// The root alone is solved (node limit 0), on the problem as given
+// (presolve off).
+TEST(ParRootBcTeam, ThreadCountFollowsTheProblemSize) {
+  struct Case {
+    int cols, rows, memory, threads;
+  };
+  for (const Case &k : {Case{40, 6, 0, 7}, Case{500, 40, 0, 4}, Case{1010, 100, 0, 1}, Case{40, 6, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(k.cols) + " x " + std::to_string(k.rows) + ", memory emphasis " +
+                 std::to_string(k.memory));
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "dense");
+    std::vector<double> obj(size_t(k.cols)), lb(size_t(k.cols), 0.0), ub(size_t(k.cols), 1.0), rhs, val;
+    std::vector<int> beg(size_t(k.cols)), cnt(size_t(k.cols), k.rows), ind;
+    for (int j = 0; j < k.cols; ++j) {
+      beg[size_t(j)] = int(ind.size());
+      double s = 0;
+      for (int i = 0; i < k.rows; ++i) ind.push_back(i), val.push_back(weight(i, j)), s += weight(i, j);
+      obj[size_t(j)] = std::floor(s / k.rows) + (13 * j) % 23;
+    }
+    for (int i = 0; i < k.rows; ++i) {
+      double s = 0;
+      for (int j = 0; j < k.cols; ++j) s += weight(i, j);
+      rhs.push_back(std::floor(0.3 * s));
+    }
+    ASSERT_EQ(ZLVcopylp(env, lp, k.cols, k.rows, -1, obj.data(), rhs.data(), std::string(size_t(k.rows), 'L').c_str(),
+                        beg.data(), cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, std::string(size_t(k.cols), 'B').c_str()), 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 8);
+    ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+    ZLVsetintparam(env, 2138, 2);
+    ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, k.memory);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    mipparroot_counts_reset();
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    MipParRootCounts c{};
+    mipparroot_counts(&c);
+    EXPECT_EQ(c.bc_threads, k.threads);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 }  // namespace
