@@ -14,7 +14,8 @@
 // a seed of its own and exchanges after every cut round; the b&c worker
 // solves the root LP, runs the repair schedule and, under pseudo-cost or
 // strong branching, a branching selection at the root, then branch and cut
-// with all cuts off, exchanging when its incumbent or bound moved enough.
+// with all cuts off on a team of the threads it was given, exchanging when
+// the incumbent or bound of the team's first worker moved enough.
 // A generic callback's candidate context goes with every copy. All of
 // them work in the master's columns, so their incumbents, global bounds and
 // cuts mean the same to the master. Every participant moves them through
