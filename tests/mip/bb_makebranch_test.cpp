@@ -422,6 +422,9 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   // The search on the problem itself: the callback compares the public
   // point with the record's, which spans the searched problem's columns.
   ZLVsetintparam(e, ZLV_PARAM_PREIND, 0);
+  // The master's own tree: no root workers, whose b&c worker's team on the
+  // spare threads may close p0033 before the master branches.
+  ZLVsetintparam(e, 2138, -1);
   ZLVLPptr p = ZLVcreateprob(e, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(e, p, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   Plan plan;

@@ -138,6 +138,9 @@ TEST_F(KappaSampleTest, SamplesOfEveryThreadReachTheSearchRecord) {
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads[k]), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPKAPPASTATS, 2), 0);
+    // The team of the master's tree: no root workers, whose b&c worker's
+    // team may close p0201 at the root.
+    ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 101);
     const long long nodes = ZLVgetnodecnt(handle, lp);

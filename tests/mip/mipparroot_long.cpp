@@ -1,11 +1,15 @@
 // Parallel root and before-LP workers at four threads: every small MIPLIB 3
 // model ends at its optimum or a consistent limit status, and with hidden
 // 2138 at 8 (root-cut worker only), 2 (b&c worker only) or 4 (feasibility
-// worker only) deterministic runs at 2, 3 and 4 threads repeat.
+// worker only) deterministic runs at 2, 3 and 4 threads repeat; the b&c
+// worker on teams of its own exchanges with the root.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "mip/miplib3_check.h"
 #include "mip/miplib3_runs.h"
+#include "zelvo/mip/mipparroot.h"
 
 namespace {
 
@@ -48,6 +52,34 @@ TEST(ParRootFeasFlags, EveryFormEndsAtTheOptimumAndRepeats) {
     EXPECT_NEAR(a.obj, 3360, 1e-6);
     miplib3::expect_same_run(a, b);
   }
+}
+
+// The b&c worker alone (hidden 2138 at 2) at three and five threads, so on
+// teams of two and four: each model ends at its optimum within the gap,
+// two runs repeat, and the team's first worker exchanges with the root;
+// over the models the master takes points or bounds from the exchange.
+TEST(ParRootBcTeamMiplib3, TeamsEndAtTheOptimumRepeatAndExchange) {
+  int64_t team_syncs = 0, master_takes = 0;
+  for (const char *name : {"p0201", "lseu", "bell5", "misc03", "vpm2", "rgn"}) {
+    for (int threads : {3, 5}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
+      const std::vector<std::pair<int, int>> params = {{2138, 2}};
+      MipParRootCounts c{};
+      mipparroot_counts_reset();
+      const miplib3::DetRun a =
+          miplib3::det_solve(name, threads, 20000, params, [&](ZLVENVptr, ZLVLPptr) { mipparroot_counts(&c); });
+      const miplib3::DetRun b = miplib3::det_solve(name, threads, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
+      miplib3::expect_same_run(a, b);
+      EXPECT_TRUE(a.stat == 101 || a.stat == 102) << a.stat;
+      const double opt = zelvo_test::known_optimum("miplib3", name);
+      EXPECT_LE(std::fabs(a.obj - opt), 1e-4 * std::max(1.0, std::fabs(opt)) + 1e-6) << a.obj << " vs " << opt;
+      EXPECT_EQ(c.bc_threads, threads - 1);
+      team_syncs += c.bc_team_syncs;
+      master_takes += c.master_points + c.master_bounds;
+    }
+  }
+  EXPECT_GT(team_syncs, 0);
+  EXPECT_GT(master_takes, 0);
 }
 
 }  // namespace

@@ -249,7 +249,13 @@ void setup_search(Restart *t) {
 void optimum_of(ZLVENVptr handle, ZLVLP *r, std::vector<double> *x) {
   int st = 0;
   ZLVLPptr copy = ZLVcloneprob(handle, r, &st);
-  ASSERT_EQ(ZLVmipopt(handle, copy), 0);
+  // One thread: the same optimum of the many p0201 has on every machine.
+  int threads = 0;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_THREADS, &threads), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  const int solved = ZLVmipopt(handle, copy);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+  ASSERT_EQ(solved, 0);
   const int32_t n = r->lpdata->cols;
   x->assign(static_cast<size_t>(n), 0.0);
   ASSERT_EQ(ZLVgetx(handle, copy, x->data(), 0, n - 1), 0);

@@ -46,6 +46,10 @@ class TeamRun : public ::testing::Test {
     env = ZLVopenZELVO(&st);
     ASSERT_EQ(st, 0);
     ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    // The master's own team: no root workers beside the root, whose b&c
+    // worker's team on the spare threads would often close these models
+    // before the master's tree starts.
+    ZLVsetintparam(env, 2138, -1);
     ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
     ASSERT_EQ(ZLVaddfuncdest(env, warning, &warnings, Collected::add), 0);
     ASSERT_EQ(ZLVaddfuncdest(env, results, &messages, Collected::add), 0);

@@ -325,6 +325,8 @@ void callback_lock(CallbackLock *lock, ZLVENV *env) {
   env->det->current = detmt_dummy_clock();
 }
 
+int callback_thread_holds_mutex() { return held_callback_mutex != nullptr ? 1 : 0; }
+
 void callback_unlock(CallbackLock *lock) {
   ZLVENV *env = lock->env;
   if (lock->no_mutex == 0) {
@@ -355,6 +357,12 @@ void callback_set_mip_event_hook(ZLVENV *env,
 int callback_mip_event(ZLVENV *env, MipSearchState *state, const void *store, int32_t code) {
   if (env == nullptr || env->mip_event_func == nullptr) return 0;
   return env->mip_event_func(env, state, store, code, env->mip_event_handle);
+}
+
+void callback_inherit_mip_event_hook(ZLVENV *child, const ZLVENV *parent) {
+  if (child == nullptr || parent == nullptr) return;
+  child->mip_event_func = parent->mip_event_func;
+  child->mip_event_handle = parent->mip_event_handle;
 }
 
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,

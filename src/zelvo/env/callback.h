@@ -139,6 +139,8 @@ void callback_warn_ignored_in_tuning(ZLVENV *env, int warn);
 void callback_copy_env_context(ZLVENV *dst, ZLVENV *src);
 
 void callback_lock(CallbackLock *lock, ZLVENV *env);
+// 1 while the calling thread runs user code under a callback mutex.
+int callback_thread_holds_mutex();
 void callback_unlock(CallbackLock *lock);
 int callback_call_info_hook(ZLVENV *env, int code);
 // The environment's MIP event hook (null removes it) and its call: 0 when
@@ -148,6 +150,9 @@ void callback_set_mip_event_hook(ZLVENV *env,
                                  int (*func)(ZLVENV *, MipSearchState *, const void *, int32_t, void *),
                                  void *handle);
 int callback_mip_event(ZLVENV *env, MipSearchState *state, const void *store, int32_t code);
+// The parent's MIP event hook into a child: the events of a search a team
+// runs on the parent's children reach the parent's hook.
+void callback_inherit_mip_event_hook(ZLVENV *child, const ZLVENV *parent);
 
 int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *channel);
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,

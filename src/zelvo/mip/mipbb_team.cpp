@@ -897,7 +897,9 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       st = mip_merge_status(st, kst);
     }
     // The children go to the master store through this worker's pending
-    // list (directly when the team lock could not be taken).
+    // list. Without the team lock (an aborted team) the master's records
+    // are not this worker's to touch: the children go to its own store,
+    // which the driver empties into the master's once every worker is done.
     const bool pending = locked && pending_ready(M, n);
     for (int32_t k = 0; k < 6; ++k) {
       MipNode *node = mipbb_holder_take(&holder, k);
@@ -905,20 +907,22 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (node->state != 'T') {
         node_done(wenv, ws, &node, 6);
         st = mip_merge_status(st, 9012);
+      } else if (!locked) {
+        st = mip_merge_status(st, push_node(wenv, ws, &node));
       } else if (!pending || mipnode_storeinsert(wenv, M, m->thread, node) != 0) {
         st = mip_merge_status(st, push_node(wenv, M, &node));
       }
     }
-    if (pending) st = mip_merge_status(st, mipnode_storeflush(wenv, M, m->thread));
-    st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
-    sh->pending[m->thread] = 0;
-    sh->membytes[m->thread] = 0;
-    // The first worker's heuristic schedule goes on in the master.
-    if (i == 0 && m->worker != nullptr) heurmgr_randstate_from_worker(M, m->worker);
-    // Statistics last, with the nodes the hand-back counted as done.
-    if (locked && st == 0) mipbb_merge_stats(m, slot->runsnap);
+    if (locked) {
+      if (pending) st = mip_merge_status(st, mipnode_storeflush(wenv, M, m->thread));
+      st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
+      sh->pending[m->thread] = 0;
+      sh->membytes[m->thread] = 0;
+      // Statistics last, with the nodes the hand-back counted as done.
+      if (st == 0) mipbb_merge_stats(m, slot->runsnap);
+    }
   }
-  mipbb_count_add(sh, -contribution);
+  if (locked) mipbb_count_add(sh, -contribution);
   if (locked) mipbb_special_release(M, &m->special_taken);
   if (locked) par_unlock(wenv, m->team);
   mipbrnch_freebranches(wenv, &records, record_count);
@@ -1201,11 +1205,17 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n) {
   MipSearchState *s = lp->mipdata->search;
   // Callbacks of the workers run one at a time under a mutex of the phase
-  // (none in opportunistic mode); the children take it when opened.
+  // (none in opportunistic mode); the children take it when opened. A
+  // search that runs beside others sharing the environment's mutex (a
+  // worker beside the root) keeps it, so that the user's code is still
+  // called by one thread at a time across all of them; a search started
+  // from inside a callback, whose thread holds a mutex, gets its own.
   pthread_mutex_t *saved_cb = env->callback_mutex;
   pthread_mutex_t cb_mutex;
-  env->callback_mutex = nullptr;
-  if (zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
+  const bool opportunistic = zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) == -1;
+  const bool keep_cb = !opportunistic && saved_cb != nullptr && callback_thread_holds_mutex() == 0;
+  if (!keep_cb) env->callback_mutex = nullptr;
+  if (!opportunistic && !keep_cb) {
     if (pthread_mutex_init(&cb_mutex, nullptr) != 0) {
       env->callback_mutex = saved_cb;
       return 1234;
@@ -1215,6 +1225,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   debug_lock_wait_reset(env);
   EnvChildren *children = nullptr;
   int st = env_open_children(env, n, &children);
+  // The search's event hook sees the events of every worker.
+  if (st == 0)
+    for (int32_t k = 0; k < n; ++k) callback_inherit_mip_event_hook(children->child[k], env);
   // The workers' node logs go to their clone logs; the phase logs at
   // level 3 instead of 5.
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
@@ -1364,6 +1377,14 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       h = nullptr;
     }
     st = start_status;
+    // What workers of an aborted team kept in their own stores, and the
+    // first worker's heuristic schedule, go on in the master.
+    for (TeamSlot &t : slots) {
+      MipBcMonitor &m = t.mon;
+      if (m.search != nullptr && m.search != s)
+        st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(env, s, m.search)));
+    }
+    if (!slots.empty() && slots[0].mon.worker != nullptr) heurmgr_randstate_from_worker(s, slots[0].mon.worker);
     env->det->current = own;
     if (own != nullptr && own != detmt_dummy_clock()) {
       uint64_t end = std::max(start_ticks, mt_clock_load(own));

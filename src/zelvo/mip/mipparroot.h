@@ -58,6 +58,21 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
 // clone's node LP.
 int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *record,
                             void *worker);
+// Process-wide counts of the exchanges around the workers, for tests.
+struct MipParRootCounts {
+  int64_t bc_events;         // incumbent events the b&c worker's hook was called with
+  int64_t bc_team_events;    // of those, events of its team's workers
+  int64_t bc_team_ignored;   // of those, events of workers other than the first
+  int64_t bc_syncs;          // exchanges the hook made for a one-thread search
+  int64_t bc_team_syncs;     // exchanges the hook made for a team's first worker
+  int64_t bc_points;         // exchanges of the hook with an incumbent better than the last it shared
+  int64_t bc_threads;        // the threads of the last b&c worker started
+  int64_t master_points;     // master exchanges that improved its incumbent
+  int64_t master_bounds;     // master exchanges that raised its best bound
+  int64_t master_cut_pulls;  // master exchanges that brought cuts
+};
+void mipparroot_counts(MipParRootCounts *out);
+void mipparroot_counts_reset();
 // A copy of lp in env with its generic-callback registration, reductions
 // restricted for lazy constraints. Null with *status on failure.
 ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);

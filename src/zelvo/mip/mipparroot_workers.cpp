@@ -14,7 +14,8 @@
 // a seed of its own and exchanges after every cut round; the b&c worker
 // solves the root LP, runs the repair schedule and, under pseudo-cost or
 // strong branching, a branching selection at the root, then branch and cut
-// with all cuts off, exchanging when its incumbent or bound moved enough.
+// with all cuts off on a team of the threads it was given, exchanging when
+// the incumbent or bound of the team's first worker moved enough.
 // A generic callback's candidate context goes with every copy. All of
 // them work in the master's columns, so their incumbents, global bounds and
 // cuts mean the same to the master. Every participant moves them through
@@ -93,6 +94,7 @@ struct RootWorker {
   MipSyncPlan *plan;  // what the worker exchanges
   MipSearchState *ls;  // the feasibility worker's state for its local search; null none
   int32_t in_sync;    // inside the worker's own exchange (its offers raise events)
+  int32_t thread_cap;  // the b&c worker's most threads (hidden 2154)
   double last_z;      // the b&c worker's incumbent and bound at its last exchange
   double last_b;
   // The feasibility worker's flags (hidden 2209, 63 when 0) and the best
@@ -146,27 +148,80 @@ int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
   return mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0, kCode[w->kind]);
 }
 
-// The worker environment's event hook: the b&c worker exchanges at a new
-// incumbent of its own search (101) when the incumbent moved down or the
-// bound moved up enough. Events of other searches (sub-solves of the
-// worker's heuristics, MIP-start copies) are not its own: the worker's
-// search is the clone's, told by its state or its incumbent store.
+// The counts of MipParRootCounts, in its order.
+enum CountId : int {
+  kEvents,
+  kTeamEvents,
+  kTeamIgnored,
+  kSyncs,
+  kTeamSyncs,
+  kPoints,
+  kThreads,
+  kMasterPoints,
+  kMasterBounds,
+  kMasterCuts,
+  kCountIds
+};
+std::atomic<int64_t> g_counts[kCountIds];
+
+void count(int k) { g_counts[k].fetch_add(1, std::memory_order_relaxed); }
+
+// The larger of a search's global lower bound and its tracker's bound.
+double best_bound(const MipSearchState *s) {
+  return std::max(s->info.global_lower_bound, s->tracker != nullptr ? mipzbest_get_bound(s->tracker) : -1e75);
+}
+
+double incumbent_objective(const MipSearchState *s) {
+  return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0 ? mipincum_get_sol_objective(s->incumbent)
+                                                                             : 1e75;
+}
+
+// The search of the b&c worker that an event on env belongs to, or null.
+// With one thread the worker's search runs on the worker's environment on
+// the clone's state; with a team, on the team's children, each on a state
+// of its own whose node store hangs below the clone's. Events of other
+// searches (sub-solves of heuristics, MIP-start copies) are not its own.
+// Of a team's workers only the first (thread 0) is heard: the exchange then
+// runs on its thread, on a state only that thread works on.
+MipSearchState *event_search(ZLVENV *env, RootWorker *w, MipSearchState *event_state, const void *store) {
+  MipSearchState *state = w->clone->mipdata->search;
+  if (state == nullptr) return nullptr;
+  if (env == w->child)
+    return event_state == state || (store != nullptr && store == state->incumbent) ? state : nullptr;
+  if (env->parent != w->child || event_state == nullptr || event_state == state || event_state->incumbent != store ||
+      event_state->nodestore == nullptr || state->nodestore == nullptr ||
+      event_state->nodestore->parent != state->nodestore)
+    return nullptr;
+  count(kTeamEvents);
+  if (env->thread_number != 0) {
+    count(kTeamIgnored);
+    return nullptr;
+  }
+  return event_state;
+}
+
+// The worker environment's event hook (also its team's children's): the
+// b&c worker exchanges at a new incumbent of its own search (101) when the
+// incumbent moved down or the bound moved up enough.
 int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, int32_t code, void *handle) {
   auto *w = static_cast<RootWorker *>(handle);
-  if (w == nullptr || env != w->child || w->in_sync != 0 || w->kind != kBc || w->clone == nullptr ||
-      w->clone->mipdata == nullptr || code != 101)
+  if (w == nullptr || env == nullptr || w->kind != kBc || w->clone == nullptr || w->clone->mipdata == nullptr ||
+      code != 101)
     return 0;
-  MipSearchState *state = w->clone->mipdata->search;
-  if (state == nullptr || (event_state != state && (store == nullptr || store != state->incumbent))) return 0;
+  count(kEvents);
+  // Only the thread that exchanges reads the flag: its own offers inside
+  // an exchange raise events again.
+  MipSearchState *state = event_search(env, w, event_state, store);
+  if (state == nullptr || w->in_sync != 0) return 0;
   MipIncumbentStore *inc = state->incumbent;
   if (inc == nullptr) return 0;
   w->in_sync = 1;
   int st = 0;
-  const double z = mipincum_has_solution(inc) != 0 ? mipincum_get_sol_objective(inc) : 1e75;
-  const double b = std::max(state->info.global_lower_bound,
-                            state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75);
+  const double z = incumbent_objective(state), b = best_bound(state);
   if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
     st = worker_sync(env, w, state);
+    count(state == w->clone->mipdata->search ? kSyncs : kTeamSyncs);
+    if (z < w->last_z - 1e-10) count(kPoints);
     w->last_z = z;
     w->last_b = b;
   }
@@ -363,6 +418,9 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   MipData *md = w->md;
   MipSearchState *state = md->search;
   MipWorkerContext *cw = md->worker;
+  // Its team: the threads it was started with, at most the cap.
+  cw->threads = std::max(1, std::min(w->thread_cap, int32_t(par_team_thread_count(env))));
+  state->info.bc_threads = cw->threads;
   NodeLpOutcome trouble{0, -1};
   int st = clone_root(env, w, &trouble);
   int found = 0;
@@ -390,6 +448,9 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   if (st == 0 && share) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
   if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
     st = mipbb_run(env, w->clone, w->clone, &state->root);
+  // A team's search may leave the clone on the node LP of one of its
+  // workers; the one the worker made went with that worker's records.
+  if (w->clone->presolved != nullptr) w->node = w->clone->presolved;
   callback_set_mip_event_hook(env, nullptr, nullptr);
   if (mipparroot_is_abort(st, env, w->clone)) st = 0;
   // The search's own end (optimal, infeasible, a limit) is no error.
@@ -621,7 +682,9 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
   cw->int_tol = mw->int_tol;
   cw->recount_infeas = mw->recount_infeas;
   cw->parallel_mode = mw->parallel_mode;
-  cw->threads = 1;
+  // The root-cut worker runs on one thread; the b&c worker's count starts
+  // at the master's and is settled when it starts.
+  cw->threads = w->kind == kBc ? std::max(mw->threads, 1) : 1;
   cw->node_obj = mw->node_obj;
   MipPackInfo *info = nullptr;
   st = mippack_attach(c, w->clone, &info);
@@ -727,6 +790,17 @@ void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
   if (R != nullptr && R->master != nullptr) mipsync_plan_set_interval(R->master, interval);
 }
 
+void mipparroot_counts(MipParRootCounts *out) {
+  int64_t *f[kCountIds] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored, &out->bc_syncs,
+                           &out->bc_team_syncs, &out->bc_points,      &out->bc_threads,      &out->master_points,
+                           &out->master_bounds, &out->master_cut_pulls};
+  for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
+}
+
+void mipparroot_counts_reset() {
+  for (auto &c : g_counts) c.store(0, std::memory_order_relaxed);
+}
+
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
   if (R == nullptr || R->exchange == nullptr || R->master == nullptr) return 0;
@@ -735,7 +809,12 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   ZLVLP *node = lp->presolved;
   MipRunContext run;
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
+  const double z0 = incumbent_objective(state), b0 = best_bound(state);
+  const int32_t cuts0 = mipcpool_pendingcount(state->cutlists[0]);
   int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
+  if (incumbent_objective(state) < z0) count(kMasterPoints);
+  if (best_bound(state) > b0) count(kMasterBounds);
+  if (mipcpool_pendingcount(state->cutlists[0]) > cuts0) count(kMasterCuts);
   if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
     st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
@@ -880,16 +959,28 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
       close_child(env, &w);
       break;
     }
-    const int rc = par_start_async(env, worker_task, w.child, &w, 1, 0, 0, &w.task);
+    // The b&c worker searches on a team of its own: one thread under
+    // memory emphasis or beyond 100000 nonzeros, at most four beyond 10000,
+    // never more than the threads left or the clone's b&c thread count.
+    int32_t k = 1;
+    if (kind == kBc) {
+      w.thread_cap = zlvparams_int_or(env, 2154, 2100000000);
+      k = std::min(n, w.md->worker->threads);
+      if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 || nz > 100000) k = 1;
+      else if (nz > 10000) k = std::min(k, 4);
+      k = std::max(k, 1);
+    }
+    const int rc = par_start_async(env, worker_task, w.child, &w, uint32_t(k), 0, 0, &w.task);
     if (rc != 0) {
       close_child(env, &w);
       continue;
     }
     w.started = 1;
-    w.threads = 1;
+    w.threads = k;
+    if (kind == kBc) g_counts[kThreads].store(k, std::memory_order_relaxed);
     ++started;
-    --n;
-    mw->threads -= 1;
+    n -= k;
+    mw->threads -= k;
   }
   if (locked == 0) par_team_unlock(env);
   if (st != 0 || started == 0) {

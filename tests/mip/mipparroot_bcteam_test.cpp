@@ -1,0 +1,161 @@
+// The parallel root's b&c worker on a team of its own: with only that
+// worker beside the root (hidden 2138 at 2) its team takes the spare
+// threads, the incumbents of the team's first worker reach the exchange
+// through the event hook (the other workers' events are not heard); the
+// objective is the optimum and deterministic runs repeat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipparroot.h"
+
+namespace {
+
+// A multi-dimensional knapsack over 40 binaries and 6 rows: a root of
+// several cut rounds beside which the b&c worker's team finds incumbents,
+// and a tree after it.
+constexpr int kN = 40, kM = 6;
+
+double weight(int i, int j) { return 7 + (37 * j + 13 * i * j + 11 * i + (j * j) % 17) % 45; }
+double profit(int j) {
+  double s = 0;
+  for (int i = 0; i < kM; ++i) s += weight(i, j);
+  return std::floor(s / 5) + (13 * j) % 23;
+}
+double capacity(int i) {
+  double s = 0;
+  for (int j = 0; j < kN; ++j) s += weight(i, j);
+  return std::floor(0.3 * s);
+}
+
+struct TeamRunResult {
+  int stat = 0, nodes = 0;
+  double obj = 0, ticks = 0;
+  MipParRootCounts counts{};
+};
+
+// Solves the knapsack at the given thread count, deterministic, with the
+// integer parameters given.
+TeamRunResult solve(int threads, const std::vector<std::pair<int, int>> &params) {
+  TeamRunResult r;
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  EXPECT_EQ(st, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "knapsack");
+  std::vector<double> obj(kN), lb(kN, 0.0), ub(kN, 1.0), rhs, val;
+  std::vector<int> beg(kN), cnt(kN), ind;
+  for (int j = 0; j < kN; ++j) {
+    obj[size_t(j)] = profit(j);
+    beg[size_t(j)] = int(ind.size());
+    for (int i = 0; i < kM; ++i) ind.push_back(i), val.push_back(weight(i, j));
+    cnt[size_t(j)] = kM;
+  }
+  for (int i = 0; i < kM; ++i) rhs.push_back(capacity(i));
+  const std::string sense(size_t(kM), 'L');
+  EXPECT_EQ(ZLVcopylp(env, lp, kN, kM, -1, obj.data(), rhs.data(), sense.c_str(), beg.data(), cnt.data(),
+                      ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+            0);
+  EXPECT_EQ(ZLVcopyctype(env, lp, std::string(kN, 'B').c_str()), 0);
+  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0), 0);
+  EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  for (const auto &p : params) EXPECT_EQ(ZLVsetintparam(env, p.first, p.second), 0);
+  mipparroot_counts_reset();
+  double t0 = 0, t1 = 0;
+  ZLVgetdettime(env, &t0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVgetdettime(env, &t1);
+  mipparroot_counts(&r.counts);
+  r.ticks = t1 - t0;
+  r.stat = ZLVgetstat(env, lp);
+  r.nodes = ZLVgetnodecnt(env, lp);
+  ZLVgetobjval(env, lp, &r.obj);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return r;
+}
+
+// At three and five threads the b&c worker alone takes the two and four
+// spare threads. Its team's first worker hands its incumbents to the
+// exchange; the events of the other workers reach the hook and are not
+// heard. Both runs repeat and end at the optimum of one thread.
+TEST(ParRootBcTeam, TeamOfTheSpareThreadsExchangesAndRepeats) {
+  const TeamRunResult ref = solve(1, {});
+  ASSERT_EQ(ref.stat, 101);
+  for (int threads : {3, 5}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const TeamRunResult a = solve(threads, {{2138, 2}, {2149, -1}});
+    const TeamRunResult b = solve(threads, {{2138, 2}, {2149, -1}});
+    EXPECT_EQ(a.stat, 101);
+    EXPECT_NEAR(a.obj, ref.obj, 1e-9);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.obj, b.obj);
+    const MipParRootCounts &c = a.counts;
+    EXPECT_EQ(c.bc_threads, threads - 1);
+    EXPECT_GT(c.bc_team_syncs, 0);
+    EXPECT_GT(c.bc_points, 0);
+    EXPECT_GT(c.bc_team_ignored, 0);
+    EXPECT_LT(c.bc_team_ignored, c.bc_team_events);
+    EXPECT_EQ(c.bc_team_syncs, b.counts.bc_team_syncs);
+  }
+}
+
+// The b&c worker's threads by the problem's size, at eight threads with
+// only that worker beside the root: all seven spare threads for a small
+// problem, at most four beyond 10000 nonzeros, one beyond 100000 and one
+// under memory emphasis.
+// The root alone is solved (node limit 0), on the problem as given
+// (presolve off).
+TEST(ParRootBcTeam, ThreadCountFollowsTheProblemSize) {
+  struct Case {
+    int cols, rows, memory, threads;
+  };
+  for (const Case &k : {Case{40, 6, 0, 7}, Case{500, 40, 0, 4}, Case{1010, 100, 0, 1}, Case{40, 6, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(k.cols) + " x " + std::to_string(k.rows) + ", memory emphasis " +
+                 std::to_string(k.memory));
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "dense");
+    std::vector<double> obj(size_t(k.cols)), lb(size_t(k.cols), 0.0), ub(size_t(k.cols), 1.0), rhs, val;
+    std::vector<int> beg(size_t(k.cols)), cnt(size_t(k.cols), k.rows), ind;
+    for (int j = 0; j < k.cols; ++j) {
+      beg[size_t(j)] = int(ind.size());
+      double s = 0;
+      for (int i = 0; i < k.rows; ++i) ind.push_back(i), val.push_back(weight(i, j)), s += weight(i, j);
+      obj[size_t(j)] = std::floor(s / k.rows) + (13 * j) % 23;
+    }
+    for (int i = 0; i < k.rows; ++i) {
+      double s = 0;
+      for (int j = 0; j < k.cols; ++j) s += weight(i, j);
+      rhs.push_back(std::floor(0.3 * s));
+    }
+    ASSERT_EQ(ZLVcopylp(env, lp, k.cols, k.rows, -1, obj.data(), rhs.data(), std::string(size_t(k.rows), 'L').c_str(),
+                        beg.data(), cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, std::string(size_t(k.cols), 'B').c_str()), 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 8);
+    ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+    ZLVsetintparam(env, 2138, 2);
+    ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, k.memory);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    mipparroot_counts_reset();
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    MipParRootCounts c{};
+    mipparroot_counts(&c);
+    EXPECT_EQ(c.bc_threads, k.threads);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+}  // namespace
