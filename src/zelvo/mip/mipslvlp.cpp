@@ -116,6 +116,17 @@ struct SavedLong {
   }
 };
 
+// The settings set_qcp_params changes, put back when the guard goes.
+struct SavedQcpParams {
+  SavedInt<ZLV_PARAM_ADVIND> advind;
+  SavedInt<ZLV_PARAM_PREIND> preind;
+  SavedInt<ZLV_PARAM_REDUCE> reduce;
+  SavedInt<kHiddenQcp3030> h3030;
+  SavedInt<kHiddenQcp3015> h3015;
+  SavedDbl<kHiddenQcpTol> tol;
+  explicit SavedQcpParams(ZLVENV *e) : advind(e), preind(e), reduce(e), h3030(e), h3015(e), tol(e) {}
+};
+
 void set_qcp_params(ZLVENV *env) {
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
@@ -135,12 +146,7 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
   switch (method) {
     case 0:
       if (qcp) {
-        SavedInt<ZLV_PARAM_ADVIND> a(env);
-        SavedInt<ZLV_PARAM_PREIND> p(env);
-        SavedInt<ZLV_PARAM_REDUCE> r(env);
-        SavedInt<kHiddenQcp3030> h30(env);
-        SavedInt<kHiddenQcp3015> h15(env);
-        SavedDbl<kHiddenQcpTol> h32(env);
+        SavedQcpParams saved(env);
         set_qcp_params(env);
         st = stubs_hybbaropt(env, lp, nullptr, 0);
       } else if (lp->nodeqcp != nullptr) {
@@ -187,12 +193,7 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
       }
       const int32_t soltype = simparam::int_or<ZLV_PARAM_SOLUTIONTYPE>(env, 0);
       SavedInt<ZLV_PARAM_BARCROSSALG> cross(env);
-      SavedInt<ZLV_PARAM_ADVIND> a(env);
-      SavedInt<ZLV_PARAM_PREIND> p(env);
-      SavedInt<ZLV_PARAM_REDUCE> r(env);
-      SavedInt<kHiddenQcp3030> h30(env);
-      SavedInt<kHiddenQcp3015> h15(env);
-      SavedDbl<kHiddenQcpTol> h32(env);
+      SavedQcpParams saved(env);
       if (qcp) set_qcp_params(env);
       if (qp && simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) == 0) zlvparams_set_int(env, ZLV_PARAM_BARCROSSALG, 1);
       st = stubs_hybbaropt(env, lp, nullptr, 0);
