@@ -133,10 +133,10 @@ TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
 }
 
 // A node limit counts the nodes of every pass of the call: a restart (a low
-// horizon makes misc03 restart) does not start it again. The search stopped
+// horizon makes vpm2 restart) does not start it again. The search stopped
 // after its restart goes on in the next call for that call's limit.
 TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
-  read("misc03");
+  read("vpm2");
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   ZLVsetlongparam(env, 2116, 30);
   ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root

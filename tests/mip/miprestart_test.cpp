@@ -45,13 +45,13 @@ TEST(MipRestart, RepresolveAfterTheRoot) {
   EXPECT_FALSE(has(out.log, "Performing restart")) << out.log;
 }
 
-// A low horizon makes the in-tree schedule restart misc03 after its root
-// heuristics found the optimum: the pass after the restart finds nothing
-// better, so the result is that incumbent, carried to the model and mapped
-// back onto it. The nodes of both passes count. No workers run beside the
-// root: the b&c worker's tree may close the gap before the master's.
+// A low horizon makes the in-tree schedule restart vpm2 after the search
+// found an incumbent: the incumbent is carried over the represolve to the
+// next pass, and the result is mapped back onto the model. The nodes of
+// both passes count. No workers run beside the root: the b&c worker's tree
+// may close the gap before the master's.
 TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
-  const miplib3::Outcome out = miprestart::run("misc03", Settings{{{kHorizon, 30}, {2138, -1}}});
+  const miplib3::Outcome out = miprestart::run("vpm2", Settings{{{kHorizon, 30}, {2138, -1}}});
   EXPECT_EQ(out.stat, 101);
   const size_t restart = out.log.find("\nPerforming restart 1\n");
   ASSERT_NE(restart, std::string::npos) << out.log;

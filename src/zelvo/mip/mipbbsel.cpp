@@ -720,21 +720,23 @@ int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
   return strong_parallel_possible(env, w->threads) ? w->threads : 1;
 }
 
-// Runs strong branching on k columns with the worker's settings; the
-// counts receive the children's marks (-1 not solved, else the number of
-// fractional integer columns of the child's point, 2147483647 for a child
-// that did not end optimal).
+// Runs strong branching on k columns with the worker's settings and the
+// dual pricing given (-1: the environment's); the counts receive the
+// children's marks (-1 not solved, else the number of fractional integer
+// columns of the child's point, 2147483647 for a child that did not end
+// optimal).
 int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *state, const SosRecord *sos,
                const char *ctype, const int32_t *cols, int32_t k, double tol, double *down, double *up,
                int32_t *dcount, int32_t *ucount, const char *pref = nullptr,
-               int32_t lookahead = kStrongNoLookahead) {
+               int32_t lookahead = kStrongNoLookahead, int32_t pricing = -1) {
   int64_t iters = 0;
   int32_t threads = strong_threads(env, w);
   const int64_t h2047 = zlvparams_int_or(env, 2047, 0);
   if (h2047 > 0 && h2047 < threads) threads = int32_t(h2047);
   const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
   const int st = strong_mip_variables(env, lp, sos, nullptr, ctype, cols, tol, k, down, up, dcount, ucount, pref,
-                                      itlim, w->hidden2222, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), lookahead,
+                                      itlim, w->hidden2222,
+                                      pricing >= 0 ? pricing : zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), lookahead,
                                       0, threads, &iters);
   add_sb_iterations(env, state, iters);
   return st;
@@ -1114,7 +1116,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
         pref[size_t(i)] = dn && !upc ? 'U' : upc && !dn ? 'D' : dn ? 'N' : 'B';
       }
       const int st = run_strong(env, lp, w, state, sos, ctype, lcols.data(), listed, w->int_tol, dobj.data(),
-                                uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead);
+                                uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead, w->dgradient);
       if (st != 0) {
         const int m = map_strong_status(st);
         if (m == 114 || m == 108 || m == 132) return m;

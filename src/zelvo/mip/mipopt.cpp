@@ -1235,6 +1235,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
         take_progress(state, w);
         take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, false);
+        mipopt_tune_worker(env, lp, state, &snap, &carry, restarts_ok);
         // Branch and cut already ran on this search state: its root was cut
         // then, and the tree holds what the cuts gave.
         const bool root_cut = w == nullptr || w->node_numbers[0] == 0;

@@ -92,6 +92,10 @@ struct MipPassCarry {
   double bc_wait, bc_sync, bc_extra;
   int32_t second_restart;   // the second restart followed a counted first one
   int32_t stats_unusable;   // the root statistics no longer describe the search
+  // The node-LP configuration kind (0..3) chosen at the last restart, -1
+  // none, with its average iterations and its ticks per solve.
+  int32_t pricing_kind;
+  double pricing_avg, pricing_rate;
   // Cliques beyond the rows (probing pairs, grown ones) the last pass found:
   // sizes, kinds and literals, in the user problem's columns until the
   // represolve maps them onto the new working problem's.
@@ -121,6 +125,12 @@ bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *work
 // *mode is the represolve mode.
 void mipopt_restart_tuning(ZLVENV *env, ZLVLP *working, MipSearchState *state, const MipDriverSnapshot *snap,
                            MipPassCarry *carry, int32_t *mode);
+
+// The worker context's settings for one pass after its root LP: the
+// variable selection, the reliability and lookahead copies, and the
+// automatic strong-branching limits, budget and dual pricing.
+void mipopt_tune_worker(ZLVENV *env, ZLVLP *working, MipSearchState *state, const MipDriverSnapshot *snap,
+                        MipPassCarry *carry, bool restarts_ok);
 
 inline constexpr int MIPOPT_REPRESOLVE_NEW = 0;      // *working is the new presolved problem
 inline constexpr int MIPOPT_REPRESOLVE_KEPT = 1;     // the working problem and its tree stay

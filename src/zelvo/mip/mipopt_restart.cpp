@@ -304,6 +304,40 @@ int mipopt_carry_cliques(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipPassC
   return st;
 }
 
+namespace {
+
+// The node-LP configuration kind the next pass's strong branching prices
+// by: the one the caller's dual pricing names, else the one whose node LPs
+// took the fewest iterations on average. Kinds without solves do not count.
+void choose_pricing_kind(ZLVENV *env, const ZLVLP *lp, const MipSearchState *s, MipPassCarry *c) {
+  const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  int32_t kind = -1;
+  if (w != nullptr && w->auto_dgradient == 0) {
+    switch (ip(env, ZLV_PARAM_DPRIIND)) {
+      case 2:
+      case 3: kind = 3; break;
+      case 4: kind = 2; break;
+      case 5: kind = 0; break;
+      case 6: kind = 1; break;
+      default: break;
+    }
+  } else {
+    double best = 1e75;
+    for (int32_t k = 0; k < 4; ++k) {
+      const double a = mipsoln_lpstat_mean_second(s, k);
+      if (a < best) {
+        best = a;
+        kind = k;
+      }
+    }
+  }
+  c->pricing_kind = kind;
+  c->pricing_avg = kind >= 0 ? mipsoln_lpstat_mean_second(s, kind) : 1e75;
+  c->pricing_rate = kind >= 0 ? mipsoln_lpstat_mean_first(s, kind, 0) : 1e75;
+}
+
+}  // namespace
+
 void mipopt_driver_snapshot(ZLVENV *env, MipDriverSnapshot *s) {
   for (size_t k = 0; k < std::size(kTunedInt); ++k) s->ints[k] = ip(env, kTunedInt[k]);
   for (size_t k = 0; k < std::size(kTunedLong); ++k) s->longs[k] = lp_(env, kTunedLong[k]);
@@ -317,6 +351,8 @@ void mipopt_carry_start(MipPassCarry *c, int64_t horizon) {
   c->bound_at_restart = -1e75;
   c->node_horizon = horizon;
   c->max_node_seq = -1;
+  c->pricing_kind = -1;
+  c->pricing_avg = c->pricing_rate = 1e75;
 }
 
 void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
@@ -380,6 +416,7 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   c->bc_extra = s->info.bc_extra;
   c->bound_at_restart = best_bound(s);
   s->info.bound_at_restart = c->bound_at_restart;
+  choose_pricing_kind(env, lp, s, c);
   // Root statistics of the pass.
   auto *rs = static_cast<MipRunStats *>(s->runstats);
   double R0 = 0, R1 = 0, B = 0;
@@ -595,4 +632,67 @@ void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working) {
   // the point it maps back to: the incumbent's value bounds the new search
   // even when its point lies outside the bounds the restart proved.
   mipincum_set_initial_cutoff(env, ws->incumbent, mipincum_get_objval(us->incumbent));
+}
+
+void mipopt_tune_worker(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipDriverSnapshot *snap,
+                        MipPassCarry *c, bool restarts_ok) {
+  if (lp == nullptr || lp->mipdata == nullptr || lp->mipdata->worker == nullptr || s == nullptr) return;
+  MipWorkerContext *w = lp->mipdata->worker;
+  const bool first = c->pass_index == 0;
+  const bool varsel_auto = ip(env, ZLV_PARAM_VARSEL) == 0;
+  if (first && !ouris_is_qcp(lp)) {
+    // The first pass of a search that may restart branches cheaply.
+    if (restarts_ok && varsel_auto && w->var_select == 2) w->var_select = 4;
+  } else {
+    if (w->hidden2117 == -1) w->hidden2117 = -2;
+    if (restarts_ok && c->second_restart != 0 && varsel_auto && w->var_select == 2) {
+      w->var_select = 4;
+      c->second_restart = 0;
+    }
+  }
+  if (first && restarts_ok) {
+    const double probe = snap->dbls[slot_of(kTunedDbl, 2144)];
+    zlvparams_set_dbl_if_default(env, 2144, &probe, 0.25, nullptr);
+  }
+  w->hidden2221 = ip(env, 2221);
+  const int64_t f = s->root_ninf;
+  const int32_t kind = c->pricing_kind;
+  // Candidates per strong-branching thread.
+  const int64_t factor = std::max<int32_t>(1, w->threads);
+  if (w->strong_itlim == 0) {
+    // The automatic strong-branching limits, from the root's fractional
+    // count and the problem's shape; from the second pass on the average
+    // iterations of the chosen kind's node LPs may raise the limit.
+    const LpData *d = lp->lpdata;
+    int64_t limit = 50;
+    if (w->node_alg != 3) {
+      const int64_t wc = d->wcols > 0 ? d->wcols : d->cols;
+      const int64_t dd = int64_t(std::trunc(100.0 * double(d->rows) / (double(wc) + 1.0)));
+      if (f <= 0)
+        limit = std::max<int64_t>(10, std::min<int64_t>(dd, 50));
+      else if (f <= 1000)
+        limit = std::max<int64_t>(10, std::min<int64_t>({5000 / f, dd, 50}));
+      else
+        limit = 1;
+      if (!first && c->stats_unusable == 0 && kind >= 0 && f <= 1000) {
+        const double a = std::trunc(c->pricing_avg);
+        const int64_t bonus = a >= 500 ? 0 : int64_t(std::max(0.0, a));
+        limit = std::max(limit, bonus);
+      }
+    }
+    w->strong_itlim = limit;
+    if (limit > 50) w->hidden2117 = limit < 100 && f <= 1000 ? 2 : 1;
+    const int64_t cand = kind >= 0 ? std::max<int64_t>(100, std::min<int64_t>(100 * factor, f))
+                                   : std::max<int64_t>(100, f);
+    w->strong_candlim = int32_t(std::min<int64_t>(cand, 2100000000));
+    static const int32_t kPricing[4] = {5, 1, 4, 2};
+    w->dgradient = kind < 0 ? 0 : kind == 1 && limit >= 100 ? 4 : kPricing[kind];
+  }
+  if (w->hidden2222 == 0 && kind >= 0) {
+    // The per-call strong-branching budget from the kind's ticks per solve.
+    double q = 200;
+    if (w->hidden2117 == 1 || w->hidden2117 == 2) q = std::max(200.0, 2.0 * double(f) / double(factor));
+    const double b = q * c->pricing_rate;
+    w->hidden2222 = b >= 18446744073709551615.0 ? UINT64_MAX : b > 0 ? uint64_t(b) : 0;
+  }
 }
