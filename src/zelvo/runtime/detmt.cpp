@@ -7,21 +7,6 @@
 
 DetClock detclock_dummy = {};
 
-// The dummy counter is the shared sink of uncosted work: every thread in an
-// uncosted section charges it (atomically), and the costed loops running
-// there read it as they read their own counter, without synchronisation.
-// Its value carries no meaning, so those reads are not reported.
-#if defined(__SANITIZE_THREAD__)
-#define ZELVO_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZELVO_TSAN 1
-#endif
-#endif
-#ifdef ZELVO_TSAN
-extern "C" const char *__tsan_default_suppressions() { return "race:detclock_dummy\n"; }
-#endif
-
 namespace {
 constexpr double kNoValue = 1e75;
 constexpr double kTwoTo64 = 18446744073709551616.0;
