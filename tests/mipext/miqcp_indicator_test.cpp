@@ -137,17 +137,8 @@ Model generated(uint64_t seed) {
   return m;
 }
 
-class MiqcpIndicator : public ::testing::Test {
+class MiqcpIndicator : public miqpgen::QuietEnvTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ASSERT_EQ(st, 0);
-    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
-    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
-  }
-  void TearDown() override { ZLVcloseZELVO(&env); }
-
   struct Run {
     int strategy, threads, preind;
   };
@@ -204,7 +195,6 @@ class MiqcpIndicator : public ::testing::Test {
       ZLVfreeprob(env, &lp);
     }
   }
-  ZLVENVptr env = nullptr;
 };
 
 // The disc with z1's constraint active at the optimum and a second

@@ -14,17 +14,8 @@
 
 namespace miqcppre {
 
-class MiqcpPresolve : public ::testing::Test {
+class MiqcpPresolve : public miqpgen::QuietEnvTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ASSERT_EQ(st, 0);
-    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
-    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
-  }
-  void TearDown() override { ZLVcloseZELVO(&env); }
-
   using Outcome = miqpgen::Outcome;
   Outcome solve(const miqpgen::Problem &p, int preind, int strategy) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
@@ -49,7 +40,6 @@ class MiqcpPresolve : public ::testing::Test {
         EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << w;
       }
   }
-  ZLVENVptr env = nullptr;
 };
 
 }  // namespace miqcppre

@@ -12,17 +12,8 @@
 
 namespace {
 
-class MiqpSearch : public ::testing::Test {
+class MiqpSearch : public miqpgen::QuietEnvTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ASSERT_EQ(st, 0);
-    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
-    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
-  }
-  void TearDown() override { ZLVcloseZELVO(&env); }
-
   struct Outcome {
     int status = -1;
     int stat = 0;
@@ -59,7 +50,6 @@ class MiqpSearch : public ::testing::Test {
     EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj))) << what;
     EXPECT_LE(got.bound, got.obj + 1e-5 * (1 + std::fabs(got.obj))) << what;
   }
-  ZLVENVptr env = nullptr;
 };
 
 TEST_F(MiqpSearch, ConvexMatchesEnumeration) {

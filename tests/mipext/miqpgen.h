@@ -3,6 +3,8 @@
 // assignment of the integer columns, the continuous rest solved on a copy.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,20 @@
 #include "zelvo.h"
 
 namespace miqpgen {
+
+// An open environment with the screen output and the MIP display off.
+class QuietEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+    ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+  ZLVENVptr env = nullptr;
+};
 
 struct QRow {  // sum lin + sum qv x_qi x_qj <= rhs
   std::vector<int> lind;
