@@ -447,26 +447,6 @@ int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return 0;
 }
 
-bool mipsocp_check_point(ZLVENV *env, ZLVLP *lp, const double *x) {
-  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
-  if (b == nullptr || x == nullptr) return true;
-  const double t = 0.01 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  uint64_t work = 0;
-  bool ok = true;
-  for (int32_t k = 0; ok && k < b->count; ++k) {
-    const QConstr *c = b->records[k];
-    const int64_t h = head_term(c);
-    double sum = 0;
-    for (int64_t q = 0; q < c->quadcnt; ++q)
-      if (q != h) sum += x[c->quadrow[q]] * x[c->quadrow[q]];
-    const double head = h >= 0 ? x[c->quadrow[h]] : 0.0;
-    ok = std::sqrt(sum) - head <= t;
-    work += uint64_t(c->quadcnt) + 1;
-  }
-  detmt_charge(env, work);
-  return ok;
-}
-
 int mipsocp_initial_cuts(ZLVENV *env, const MipConeRecord *rec, CutList *list, int32_t *count) {
   if (count != nullptr) *count = 0;
   if (rec == nullptr) return 0;

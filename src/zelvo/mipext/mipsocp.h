@@ -62,11 +62,6 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
 struct MipSearchState;
 int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
-// Whether every quadratic row of lp holds at x as a cone: the root of the
-// sum of the other terms' squares minus the head's value at most a
-// hundredth of the feasibility tolerance. True without quadratic rows.
-bool mipsocp_check_point(ZLVENV *env, ZLVLP *lp, const double *x);
-
 // x_m - x_h <= 0 and -x_m - x_h <= 0 for every non-head member of every
 // cone with two members or more, offered to list (cut type 28);
 // *count: cuts the list took as new.

@@ -668,6 +668,24 @@ int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const s
   return st;
 }
 
+// The node's bounds of lp's n columns, with lp's pending changes flushed
+// first: 0, 1001 or a query's error.
+int node_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *node, int32_t n, std::vector<double> &lb, std::vector<double> &ub) {
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  try {
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (n > 0) {
+    st = query_getlb(env, node, lb.data(), 0, n - 1);
+    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
+  }
+  return st;
+}
+
 }  // namespace
 
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
@@ -678,20 +696,9 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   if (lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr) return 1004;
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
-  int st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
   std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(std::max(n, 1)));
-    ub.resize(size_t(std::max(n, 1)));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  if (n > 0) {
-    st = query_getlb(env, node, lb.data(), 0, n - 1);
-    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
-    if (st != 0) return st;
-  }
+  int st = node_bounds(env, lp, node, n, lb, ub);
+  if (st != 0) return st;
   return solve_copy_at(env, lp, lb, ub, x, objective, solstat, repeated);
 }
 
@@ -734,20 +741,9 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
   *feasible = 0;
   *unchanged = 0;
   *objective = 1e75;
-  int st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
   std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(std::max(n, 1)));
-    ub.resize(size_t(std::max(n, 1)));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  if (n > 0) {
-    st = query_getlb(env, node, lb.data(), 0, n - 1);
-    if (st == 0) st = query_getub(env, node, ub.data(), 0, n - 1);
-    if (st != 0) return st;
-  }
+  int st = node_bounds(env, lp, node, n, lb, ub);
+  if (st != 0) return st;
   // Binary and integer columns within the integrality tolerance of an
   // integer are fixed there (inside their node bounds).
   const char *ctype = lp->lpdata->ctype;
