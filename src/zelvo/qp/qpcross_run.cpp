@@ -940,7 +940,7 @@ int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf
 
 // The logical of QP row i in the KKT problem: a range column (finite,
 // distinct bounds), a slack (a side infinite), or the fixed logical of an
-// equality row, which plays the part of an artificial column.
+// equality row, which serves as an artificial column.
 enum class Logical { kRange, kSlack, kArtificial };
 
 Logical logical_kind(const Cx &c, int32_t i) {

@@ -107,7 +107,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   const bool primal_pass = qpsutil_is_primal_pass(kkt) != 0;
   const bool restoring = s->restoring != 0;
   const int32_t old_status = c.stat[entering];
-  // 1. A checkpoint before a pivot that opens a pair, confirmed on a
+  // A checkpoint before a pivot that opens a pair, confirmed on a
   // fresh factor (the pivot column is solved again through it).
   if (pos >= 0 && s->last_drop_iter + s->test_period < its && s->open_pair < 0 &&
       leaving != c.complement(entering)) {
@@ -128,15 +128,15 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
     s->drop_var = entering;
     s->singular_count = 0;
   }
-  // 2. The first variable after the checkpoint.
+  // The first variable entered after the checkpoint.
   if (its <= s->last_drop_iter + 1 && s->drop_var < 0 && s->open_pair < 0) s->drop_var = entering;
-  // 3. The pivot of the detailed log.
+  // The pivot, for the detailed log.
   if (c.w != nullptr) {
     c.w->last_enter = entering;
     c.w->last_leave_col = leaving;
     c.w->last_leave_row = pos;
   }
-  // 4. The entering variable's current value.
+  // The entering variable's current value.
   double v = 0.0;
   if (old_status == 0)
     v = s->wlb[entering];
@@ -145,7 +145,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   else if (restoring && entering >= c.P)
     v = c.d->rhs[entering - c.P] - s->wrhs[entering - c.P];
   if (std::fabs(v) >= kInf) v = 0.0;
-  // 5. The step.
+  // The step length.
   double theta, alpha = 1.0;
   if (pos < 0) {
     double nb = v;
@@ -164,7 +164,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       theta = -x / alpha;
   }
   double value = v - theta;
-  // 6. Bound perturbation of a primal column leaving its bound.
+  // Bound perturbation of a primal column leaving its bound.
   PerturbState &pert = s->perturb;
   if (c.sol->method == 1 && pert.state != 0 && pos >= 0 && c.primal(entering)) {
     if (std::fabs(c.d->lb[entering]) < kInf && s->wlb[entering] == c.d->lb[entering])
@@ -172,35 +172,22 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
     if (std::fabs(c.d->ub[entering]) < kInf && s->wub[entering] == c.d->ub[entering])
       s->wub[entering] += pert.size * util_rand_uniform(env);
   }
-  // 7. Error estimate and spike density.
+  // Error estimate and spike density.
   if (c.w != nullptr) c.w->primal_error += std::fabs(theta * 1e-13 * alpha);
   s->spike_nnz += column->nnz;
-  // The restored quantity goes back (restoring steps): r is the moved cost.
-  double r = 0.0;
-  auto put_back_restored = [&]() {
+  // The entering variable's moved cost (primal pass) or bound (dual pass)
+  // goes back to its own value; with marked_only only when the other
+  // stack marked it. A moved cost is added to *moved.
+  auto restore_entering = [&](bool marked_only, double *moved) {
     if (primal_pass && c.redcost(entering)) {
       const int32_t j = entering - c.K;
-      r = c.d->rhs[c.m + j] - s->wrhs[c.m + j];
-      s->wrhs[c.m + j] = c.d->rhs[c.m + j];
-      s->cost_mark[j] = 0;
-    } else if (!primal_pass && c.primal(entering)) {
-      if (old_status != 0)
-        s->wub[entering] = c.d->ub[entering];
-      else
-        s->wlb[entering] = c.d->lb[entering];
-      if (c.lp_fixed(entering)) c.set_kind(entering, 2);
-      s->bound_mark[entering] = 0;
-    }
-  };
-  // Marks on the entering variable (the other stack's restorations).
-  auto entering_marks = [&](double *target) {
-    if (primal_pass && c.redcost(entering) && s->cost_count > 0 && s->cost_mark[entering - c.K] != 0) {
-      const int32_t j = entering - c.K;
+      if (marked_only && !(s->cost_count > 0 && s->cost_mark[j] != 0)) return;
       const double delta = c.d->rhs[c.m + j] - s->wrhs[c.m + j];
       s->wrhs[c.m + j] = c.d->rhs[c.m + j];
       s->cost_mark[j] = 0;
-      if (target != nullptr) *target += delta;
-    } else if (!primal_pass && c.primal(entering) && s->bound_count > 0 && s->bound_mark[entering] != 0) {
+      if (moved != nullptr) *moved += delta;
+    } else if (!primal_pass && c.primal(entering)) {
+      if (marked_only && !(s->bound_count > 0 && s->bound_mark[entering] != 0)) return;
       if (old_status != 0)
         s->wub[entering] = c.d->ub[entering];
       else
@@ -209,6 +196,12 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       s->bound_mark[entering] = 0;
     }
   };
+  // Restoring steps put the entering variable's own value back; r is the
+  // cost they moved.
+  double r = 0.0;
+  auto put_back_restored = [&]() { restore_entering(false, &r); };
+  // Marks of the other stack's restorations on the entering variable.
+  auto entering_marks = [&](double *target) { restore_entering(true, target); };
   auto move_values = [&]() {
     for (int32_t t = 0; t < column->nnz; ++t) {
       const int32_t p = column->indices[t];
@@ -234,7 +227,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       c.sol->dscalar[0] = qpsplx_objective(kkt, c.clock);
   };
   if (pos < 0) {
-    // 8. A bound flip: no factor update.
+    // A bound flip: no factor update.
     c.stat[entering] = newstatus;
     s->last_leave = entering;
     if (restoring) put_back_restored();
