@@ -236,6 +236,50 @@ TEST_F(MipIncumTest, WorkerStoreMerge) {
   mipincum_store_free(env, &w);
 }
 
+// Offers take their first look at the incumbent without the lock: every
+// way the incumbent or the initial cutoff changes must reach that look,
+// or an offer is dropped or admitted on an old value.
+TEST_F(MipIncumTest, OffersSeeEveryChangeOfTheIncumbent) {
+  struct Case {
+    const char *what;
+    double offered;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"forced", 25, 1},     // a forced worse incumbent (30) is beaten by 25
+      {"objective", 25, 1},  // the locked objective write raised it to 30
+      {"initial", 7, 0},     // a lowered initial cutoff (5) filters 7 first
+      {"merge", 9, 0},       // a worker's 8 merged in beats 9
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    make_store();
+    EXPECT_EQ(offer(10, 10), 1);
+    const std::string what = c.what;
+    if (what == "forced") {
+      MipSolution *f = cand(30, 30);
+      int acc = 0;
+      ASSERT_EQ(mipincum_offer_solution(store, env, lp, nullptr, f, 0, 1, &acc), 0);
+      EXPECT_EQ(acc, 1);
+      mipincum_solution_free(env, &f);
+    } else if (what == "objective") {
+      mipincum_set_objective_locked(env, store, 0, 30);
+    } else if (what == "initial") {
+      mipincum_set_initial_cutoff(env, store, 5);
+    } else {
+      MipIncumbentStore *w = nullptr;
+      ASSERT_EQ(mipincum_store_new(env, &w, store), 0);
+      std::swap(store, w);
+      EXPECT_EQ(offer(8, 8), 1);
+      std::swap(store, w);
+      mipincum_merge(env, w, store);
+      mipincum_store_free(env, &w);
+    }
+    EXPECT_EQ(offer(c.offered, c.offered), c.accepted);
+    mipincum_store_free(env, &store);
+  }
+}
+
 TEST_F(MipIncumTest, RecordsAndPendingList) {
   make_store();
   MipSolution *r = nullptr;

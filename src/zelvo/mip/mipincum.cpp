@@ -34,6 +34,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -54,9 +55,56 @@ int32_t sense_of(const ZLVLP *lp) {
 
 DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 
-void wrlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_wrlock_timed(env, s->lock); }
+// Writes the lock-free view of the record; the caller holds the write lock
+// or owns the store alone, so there is one writer at a time.
+void publish_view(MipIncumbentStore *s) {
+  const uint64_t q = s->view_seq.load(std::memory_order_relaxed);
+  s->view_seq.store(q + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  s->view_objective.store(s->record->solution.objective, std::memory_order_relaxed);
+  s->view_initial.store(s->record->initial_cutoff, std::memory_order_relaxed);
+  s->view_unchecked.store(s->record->solution.unchecked, std::memory_order_relaxed);
+  s->view_seq.store(q + 2, std::memory_order_release);
+}
+
+struct View {
+  double objective;
+  double initial;
+  int32_t unchecked;
+};
+
+void wrlock(ZLVENV *env, MipIncumbentStore *s) {
+  mip_rwlock_wrlock_timed(env, s->lock);
+  s->write_held = 1;
+}
 void rdlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_rdlock_timed(env, s->lock); }
-void unlock(MipIncumbentStore *s) { pthread_rwlock_unlock(&s->lock->lock); }
+// A writer publishes what it changed before it lets the others in. A reader
+// sees write_held 0: the writer cleared it before its release.
+void unlock(MipIncumbentStore *s) {
+  if (s->write_held) {
+    s->write_held = 0;
+    publish_view(s);
+  }
+  pthread_rwlock_unlock(&s->lock->lock);
+}
+
+// The incumbent's objective, unchecked mark and initial cutoff as one
+// consistent view, without the lock while no writer interferes; after a
+// few torn reads it is taken under the read lock.
+View read_view(ZLVENV *env, MipIncumbentStore *s) {
+  for (int tries = 0; tries < 64; ++tries) {
+    const uint64_t a = s->view_seq.load(std::memory_order_acquire);
+    if (a & 1) continue;
+    View v{s->view_objective.load(std::memory_order_relaxed), s->view_initial.load(std::memory_order_relaxed),
+           s->view_unchecked.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (s->view_seq.load(std::memory_order_relaxed) == a) return v;
+  }
+  rdlock(env, s);
+  View v{s->record->solution.objective, s->record->initial_cutoff, s->record->solution.unchecked};
+  unlock(s);
+  return v;
+}
 
 // Problem links: a presolved problem, and each worker clone of it, links to
 // the problem it was presolved from (its self2 names that problem, whose
@@ -769,6 +817,7 @@ int store_alloc(ZLVENV *env, MipIncumbentStore **out) {
   s->record->cutoff = kNone;
   s->record->initial_cutoff = kNone;
   empty_solution(&s->record->solution);
+  publish_view(s);
   *out = s;
   return 0;
 }
@@ -880,6 +929,7 @@ int mipincum_store_new(ZLVENV *env, MipIncumbentStore **store, MipIncumbentStore
   for (MipPendingSolution *n = src->pending_head; status == 0 && n != nullptr; n = n->next)
     status = mipincum_list_push(env, s, n, 0);
   unlock(src);
+  publish_view(s);
   if (status != 0) {
     mipincum_store_free(env, &s);
     return status;
@@ -1204,8 +1254,8 @@ double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, i
   } else if (s->relobjdif > 1e-10) {
     m = v - std::fabs(v) * s->relobjdif;
   } else {
-    const double epgap = zlvparams_dbl_or(env, ZLV_PARAM_EPGAP, 1e-4);
-    const double epagap = zlvparams_dbl_or(env, ZLV_PARAM_EPAGAP, 1e-6);
+    const double epgap = simparam::dbl_or<ZLV_PARAM_EPGAP>(env, 1e-4);
+    const double epagap = simparam::dbl_or<ZLV_PARAM_EPAGAP>(env, 1e-6);
     const double a = std::fabs(1e-10 * v);
     m = v - std::max({std::fabs(1e-50 * v), std::min(a, std::fabs(epgap * v)), std::min(a, epagap)});
   }
@@ -1252,13 +1302,12 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   }
   double b = cand->objective;
   const int32_t u = cand->unchecked;
-  // The first look at the incumbent is a consistent snapshot under the
-  // read lock: other threads install incumbents meanwhile.
-  rdlock(env, s);
-  double c = rec->solution.objective;
-  const int32_t inc_unchecked = rec->solution.unchecked;
-  const double initial = rec->initial_cutoff;
-  unlock(s);
+  // The first look at the incumbent takes no lock: the store's published
+  // view is consistent, and the write lock below decides an installation.
+  const View view = read_view(env, s);
+  double c = view.objective;
+  const int32_t inc_unchecked = view.unchecked;
+  const double initial = view.initial;
   if (b > c && std::max(std::fabs(b), std::max(1.0, std::fabs(c))) * 1e-8 >= std::fabs(c - b) &&
       inc_unchecked && !cand->unchecked) {
     cand->objective = c;
@@ -1344,7 +1393,7 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     mipincum_install(env, rec, nullptr, cand, 0, cut);
     ++s->update_count;
     notify_search(s, rec->solution.objective);
-    if (s->search != nullptr && s->incumbent_prunes == 1 && zlvparams_int_or(env, 2114, 0) == 0)
+    if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
       mipincum_prune_nodes(env, s);
     if (to_pool) {
       if (cand->x != nullptr) pool_x = cand->x;
@@ -1385,7 +1434,7 @@ void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double
     mipincum_install(env, rec, nullptr, &e, 0, cut);
     ++s->update_count;
     notify_search(s, x);
-    if (s->search != nullptr && s->incumbent_prunes == 1 && zlvparams_int_or(env, 2114, 0) == 0)
+    if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
       mipincum_prune_nodes(env, s);
     unlock(s);
     tighten_owner(env, s);
@@ -1566,6 +1615,12 @@ void mipincum_merge(ZLVENV *env, MipIncumbentStore *W, MipIncumbentStore *M) {
   wr->master_pushes_at_sync = mr->pushes_since_sync;
   W->update_count = M->update_count;
   unlock(M);
+  // Both records changed outside their write locks; the views follow
+  // under them.
+  wrlock(env, M);
+  unlock(M);
+  wrlock(env, W);
+  unlock(W);
 }
 
 int mipincum_copy_solution(ZLVENV *env, MipIncumbentStore *s, int32_t index, MipSolution **out) {

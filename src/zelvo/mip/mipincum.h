@@ -6,6 +6,7 @@
 // integer-feasible node solutions and the feasibility checks of a point.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "zelvo.h"
@@ -94,6 +95,15 @@ struct MipIncumbentStore {
   MipPendingSolution *pending_head;
   MipPendingSolution *pending_tail;
   int64_t pending_count;
+  // The offers' first look without the lock: the incumbent's objective,
+  // its unchecked mark and the initial cutoff, published whenever a writer
+  // releases the lock (and after the unlocked changes of set-up and
+  // merge). An odd or changed sequence count marks a view being written.
+  std::atomic<uint64_t> view_seq;
+  std::atomic<double> view_objective;
+  std::atomic<double> view_initial;
+  std::atomic<int32_t> view_unchecked;
+  int32_t write_held;  // set by the write lock's holder, read by the releaser
 };
 
 // ---- Store life cycle ----------------------------------------------------------
