@@ -22,6 +22,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *s
     N = double(w->nodes_processed);
     G = 0.0;
   }
-  const double F = zlvparams_dbl_or(env, 2144, 1.0);
+  const double F = simparam::dbl_or<2144>(env, 1.0);
   const double base = 0.05 * L * (1.0 + 4.0 * (f + 1.0) / (runs + 1.0)) + 2000.0 * F / (1.0 + N / 1000.0);
   double e_ = G > 0.2 ? 2.0 * effort : G < -0.1 ? 0.0 : effort;
   if (code == 2) e_ *= 2.0;
@@ -87,18 +88,18 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
   LimitFrame frame{};
   bool pushed = false;
   const bool valid = code >= 2 && code <= 48;
-  const int64_t disable = zlvparams_long_or(env, 2229, 0);
+  const int64_t disable = simparam::long_or<2229>(env, 0);
   // A node LP stopped at its objective limit holds no better point, and a
   // heuristic's re-solve of it would move the basis the node keeps.
   const bool cutoff_lp = nodelp != nullptr && nodelp->solstat == 12;
   const bool masked = cutoff_lp || (valid && code < 64 && (disable == -1 || ((uint64_t(disable) >> code) & 1U) != 0));
-  const double E = zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0);
+  const double E = simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0);
   HeurRunFn fn = valid ? heurmgr_code_fn(code) : nullptr;
-  if (code == 48 && zlvparams_int_or(env, 2235, -1) < 0) fn = nullptr;
+  if (code == 48 && simparam::int_or<2235>(env, -1) < 0) fn = nullptr;
   if (!masked && E != 0.0) {
     double B = valid ? heurmgr_budget(env, stats, code, state, mip, w, E) : 0.0;
     if (B < 1e75) {
-      const int32_t flags = w != nullptr ? w->heur_mask : zlvparams_int_or(env, 2220, 0);
+      const int32_t flags = w != nullptr ? w->heur_mask : simparam::int_or<2220>(env, 0);
       if ((flags & 0x40) != 0) B *= 2.0;
       B = detmt_round_ticks_nice(B);
     }
@@ -142,7 +143,7 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
     }
     const int r = heurmgr_check_stop(env, mip, state, w != nullptr ? w->solution_limit : kUnlimited);
     if (s == 0) s = r;
-  } else if (zlvparams_int_or(env, 2115, 0) != 0) {
+  } else if (simparam::int_or<2115>(env, 0) != 0) {
     const int r = heurmgr_check_stop(env, mip, state, w != nullptr ? w->solution_limit : kUnlimited);
     if (s == 0) s = r;
   }
@@ -174,8 +175,8 @@ int heurmgr_check_stop(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int64_t s
                       !(B != Bu && B < 1e75 && mipbb_bound_is_open(env, state, B) != 0);
   if (closed) {
     if (populating && phase == 2)
-      return zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) < 1e75 ||
-                     zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75
+      return simparam::dbl_or<ZLV_PARAM_SOLNPOOLGAP>(env, 1e75) < 1e75 ||
+                     simparam::dbl_or<ZLV_PARAM_SOLNPOOLAGAP>(env, 1e75) < 1e75
                  ? 130
                  : 129;
     const double c = state->incumbent != nullptr ? mipincum_get_cutoff(state->incumbent) : 1e75;

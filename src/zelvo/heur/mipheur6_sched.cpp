@@ -22,6 +22,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ double time_limit(ZLVENV *env) {
 // The limited-polishing line, once per process, and the environment's
 // mark that limited polishing started.
 void polishing_starts(const HeurScheduleArgs *a) {
-  if (zlvparams_int_or(a->env, ZLV_PARAM_MIPDISPLAY, 1) != 0 &&
+  if (simparam::int_or<ZLV_PARAM_MIPDISPLAY>(a->env, 1) != 0 &&
       nondet_heur_msg_printed.load(std::memory_order_acquire) == 0) {
     std::lock_guard<std::mutex> lock(nondet_heur_msg);
     if (nondet_heur_msg_printed.load(std::memory_order_relaxed) == 0) {
@@ -117,7 +118,7 @@ bool valid_args(const HeurScheduleArgs *a) {
 // worker nodes, with the automatic RINS setting and heuristics on.
 int node_count_rule(const HeurScheduleArgs *a, int64_t k, int *found, double *objective) {
   const MipWorkerContext *w = worker_of(a);
-  if (zlvparams_long_or(a->env, ZLV_PARAM_RINSHEUR, 0) != 0 || !heuristics_on(w)) return 0;
+  if (simparam::long_or<ZLV_PARAM_RINSHEUR>(a->env, 0) != 0 || !heuristics_on(w)) return 0;
   if (multiple(k, 1000)) return run_code(a, 21, -1, found, objective);
   if (multiple(k, 200)) return run_code(a, 22, -1, found, objective);
   return 0;
@@ -141,7 +142,7 @@ int mipheur6_repair_schedule(const HeurScheduleArgs *a, int root, int node_flag,
   if (!valid_args(a) || found == nullptr || objective == nullptr) return 1004;
   ZLVENV *env = a->env;
   MipWorkerContext *w = worker_of(a);
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0.0 || w->hidden2070 != 0) return 0;
+  if (simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0) == 0.0 || w->hidden2070 != 0) return 0;
   ++w->heur_depth;
   const int64_t k = node_index(w);
   const bool quadratic = ouris_has_qconstraints(a->mip) != 0;
@@ -149,19 +150,19 @@ int mipheur6_repair_schedule(const HeurScheduleArgs *a, int root, int node_flag,
   [&]() {
     // Neighbourhoods by frequency.
     if (node_flag) {
-      const int64_t f27 = zlvparams_long_or(env, 2074, -1);
+      const int64_t f27 = simparam::long_or<2074>(env, -1);
       if (!root && f27 > 0 && multiple(k, f27) && (st = run_code(a, 27, -1, found, objective)) != 0) return;
-      const int64_t f24 = zlvparams_long_or(env, 2078, 0);
+      const int64_t f24 = simparam::long_or<2078>(env, 0);
       if ((a->state->incumbent == nullptr || mipincum_has_solution(a->state->incumbent) == 0) && f24 > 0 &&
           multiple(k, f24) && (st = run_code(a, 24, -1, found, objective)) != 0)
         return;
-      if (root && heuristics_on(w) && !quadratic && zlvparams_int_or(env, 2077, 1) != 0 &&
+      if (root && heuristics_on(w) && !quadratic && simparam::int_or<2077>(env, 1) != 0 &&
           (st = run_code(a, 32, -1, found, objective)) != 0)
         return;
     }
     // RINS and polishing around the incumbent.
     if (has_incumbent(a->state)) {
-      const int64_t rins = zlvparams_long_or(env, ZLV_PARAM_RINSHEUR, 0);
+      const int64_t rins = simparam::long_or<ZLV_PARAM_RINSHEUR>(env, 0);
       if (!node_flag) {
         if ((st = node_count_rule(a, k, found, objective)) != 0) return;
       } else if (w->rins_freq > 0 && multiple(k, w->rins_freq)) {
@@ -172,7 +173,7 @@ int mipheur6_repair_schedule(const HeurScheduleArgs *a, int root, int node_flag,
       } else if (time_limit(env) >= 1e75) {
         if ((st = node_count_rule(a, k, found, objective)) != 0) return;
       } else if (rins == 0 && heuristics_on(w)) {
-        if (zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 2) {
+        if (simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 2) {
           if ((st = node_count_rule(a, k, found, objective)) != 0) return;
         } else if (multiple(k, 100) && zeit_elapsed(env, &w->timer) > 0.9 * time_limit(env)) {
           // Limited polishing; its line and mark only when code 20 exists
@@ -188,7 +189,7 @@ int mipheur6_repair_schedule(const HeurScheduleArgs *a, int root, int node_flag,
     }
     // The feasibility sub-MIP at the root while there is no solution.
     if (root && !quadratic && (a->state->incumbent == nullptr || mipincum_has_solution(a->state->incumbent) == 0)) {
-      const int32_t m35 = zlvparams_int_or(env, 2076, 0);
+      const int32_t m35 = simparam::int_or<2076>(env, 0);
       if ((m35 == 0 || m35 == 1) && (st = run_code(a, 35, -1, found, objective)) != 0) return;
     }
     if (!node_flag) return;
@@ -204,14 +205,14 @@ int mipheur6_repair_schedule(const HeurScheduleArgs *a, int root, int node_flag,
       if (now) {
         int any = 0;
         st = repair_starts(a, found, objective, &any);
-        if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1) != 0)
+        if (simparam::int_or<ZLV_PARAM_MIPDISPLAY>(env, 1) != 0)
           mipnodelog_printf(env, a->state->nodelog,
                             any ? "Repair heuristic succeeded.\n" : "Repair heuristic found nothing.\n");
         if (st != 0) return;
       }
     }
     // Local branching at the root.
-    if (root && zlvparams_int_or(env, ZLV_PARAM_LBHEUR, 0) == 1 && !quadratic &&
+    if (root && simparam::int_or<ZLV_PARAM_LBHEUR>(env, 0) == 1 && !quadratic &&
         (a->mip->lpdata->sos == nullptr || a->mip->lpdata->sos->count == 0) && has_incumbent(a->state)) {
       int got = 0;
       if ((st = run_code(a, 29, -1, found, objective, &got)) != 0) return;
@@ -231,7 +232,7 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
   if (!valid_args(a) || found == nullptr || objective == nullptr) return 1004;
   ZLVENV *env = a->env;
   MipWorkerContext *w = worker_of(a);
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) == 0.0 || w->hidden2070 != 0) return 0;
+  if (simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0) == 0.0 || w->hidden2070 != 0) return 0;
   ++w->heur_depth;
   const int64_t k = node_index(w);
   const bool forced = force != 0 && (w->heur_mask & 128) != 0;
@@ -243,7 +244,7 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
     const double tl = time_limit(env);
     if ((g >= 1 && multiple(k, g)) || forced) {
       if ((st = run_code(a, 23, -1, found, objective)) != 0) return;
-    } else if (tl < 1e75 && g == 0 && heuristics_on(w) && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) != 2 &&
+    } else if (tl < 1e75 && g == 0 && heuristics_on(w) && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) != 2 &&
                multiple(k, 100) && zeit_elapsed(env, &w->timer) > 0.9 * tl && heurmgr_code_fn(23) != nullptr) {
       polishing_starts(a);
       if ((st = run_code(a, 23, -1, found, objective)) != 0) return;
@@ -271,7 +272,7 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
     }
     // Solution agreement (code 31).
     if (ouris_has_qconstraints(a->mip) == 0) {
-      const int64_t q = zlvparams_long_or(env, 2119, 0);
+      const int64_t q = simparam::long_or<2119>(env, 0);
       if (q > 0 || (heuristics_on(w) && q == 0) || forced) {
         const int64_t qq = q != 0 ? q : 100;
         if ((qq <= since_found && events > 0) || forced) st = run_code(a, 31, -1, found, objective);

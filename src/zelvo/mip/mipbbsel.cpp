@@ -43,6 +43,7 @@
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/strongbr.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -731,12 +732,12 @@ int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *stat
                int32_t lookahead = kStrongNoLookahead, int32_t pricing = -1) {
   int64_t iters = 0;
   int32_t threads = strong_threads(env, w);
-  const int64_t h2047 = zlvparams_int_or(env, 2047, 0);
+  const int64_t h2047 = simparam::int_or<2047>(env, 0);
   if (h2047 > 0 && h2047 < threads) threads = int32_t(h2047);
   const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
   const int st = strong_mip_variables(env, lp, sos, nullptr, ctype, cols, tol, k, down, up, dcount, ucount, pref,
                                       itlim, w->hidden2222,
-                                      pricing >= 0 ? pricing : zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), lookahead,
+                                      pricing >= 0 ? pricing : simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0), lookahead,
                                       0, threads, &iters);
   add_sb_iterations(env, state, iters);
   return st;
@@ -1132,7 +1133,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       // and at zero. The store keys a bound by the value the column keeps:
       // the up child's objective is the cutoff at which one becomes
       // impossible, recorded for the column at zero, and the other way round.
-      if (rootflag != 0 && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr && state->rcfix != nullptr) {
+      if (rootflag != 0 && simparam::int_or<2112>(env, 1) != 0 && state != nullptr && state->rcfix != nullptr) {
         for (int32_t i = 0; i < listed; ++i) {
           const int32_t j = lcols[size_t(i)];
           if (ctype == nullptr || ctype[j] != 'B') continue;
@@ -1188,7 +1189,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
   }
   // Final scores.
   bool raised = false;
-  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
   for (int32_t k = 0; k < c->nint + c->nind; ++k) {
     if (c->down[k] < 0) continue;
     const int32_t j = entry_column(lp, c, k);
@@ -1463,7 +1464,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       special = handled != 0;
     }
     bool split = false;
-    const int64_t p2086 = zlvparams_long_or(env, 2086, 0);
+    const int64_t p2086 = simparam::long_or<2086>(env, 0);
     if (!special && p2086 != 0 && c->by_position && w->x_off_lp == 0 &&
         (p2086 < 0 || (p2086 > depth && dec.updelta > 1e-6 && dec.updelta < kHuge && dec.updelta > 3 * dec.downdelta))) {
       int32_t position = -1;
@@ -1479,7 +1480,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
     }
     if (!special && !split) {
       double db = w->node_obj + dec.downdelta, ub = w->node_obj + dec.updelta;
-      if (ctype != nullptr && ctype[j] == 'B' && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr &&
+      if (ctype != nullptr && ctype[j] == 'B' && simparam::int_or<2112>(env, 1) != 0 && state != nullptr &&
           state->rcfix != nullptr) {
         const double one = miprtbds_threshold(state->rcfix, j, 1), zero = miprtbds_threshold(state->rcfix, j, 0);
         if (one > ub) ub = one;

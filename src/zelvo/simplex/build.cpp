@@ -25,6 +25,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/superbas.h"
+#include "zelvo/simplex/simparam.h"
 
 // The position map is one block: this header, then the entries.
 struct BasisPositionMap {
@@ -731,8 +732,9 @@ int build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
       stat == nullptr || head == nullptr)
     return 0;
   // The factorisation must keep the builders' head order.
-  int32_t saved1120 = 0;
-  const bool have1120 = zlvparams_get_int(env, 1120, &saved1120) == 0;
+  const auto *slot1120 = static_cast<const int32_t *>(simparam::slot<1120, PARAMTYPE_INT>(env));
+  const int32_t saved1120 = slot1120 != nullptr ? *slot1120 : -1;
+  const bool have1120 = slot1120 != nullptr && saved1120 != -1;
   if (have1120) zlvparams_set_int(env, 1120, -1);
   SolutionRecord *s = lp->solution;
   bool done = false;
