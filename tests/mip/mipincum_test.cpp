@@ -460,7 +460,7 @@ TEST_F(MipIncumTest, AcceptanceReasons) {
   EXPECT_EQ(a.obj, 3);
   EXPECT_EQ(store->record->solution.node_found, 2);
   // Equal within (|W| + 1) 1e-10: improving only with exact compare.
-  store->record->solution.objective = 3 + 1e-10;
+  mipincum_set_objective_locked(env, store, store->record->solution.producer_flag, 3 + 1e-10);
   EXPECT_EQ(run(3, 0).accepted, 0);
   EXPECT_EQ(run(3, 1).accepted, 1);
   // Above the initial cutoff: rejected before any callback.
@@ -471,6 +471,9 @@ TEST_F(MipIncumTest, AcceptanceReasons) {
   // Under numerical emphasis the point is checked on the problem itself.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NUMERICALEMPHASIS, 1), 0);
   store->record->initial_cutoff = 1e75;
+  // A write of the record outside the store's operations reaches the
+  // offers' first look at the next release of the write lock.
+  mipincum_refresh_cutoff(env, store);
   vals[0] = 0.5;  // fractional on an integer column
   a = run(2.5, 0);
   EXPECT_EQ(a.reason, 5);

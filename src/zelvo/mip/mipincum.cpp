@@ -2167,9 +2167,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     if (P != nullptr && cand.x != nullptr)
       cand.objective = sense_of(P) * preutil_objective_value(P, cand.x, clock_of(env));
     W = cand.objective;
-    rdlock(env, s);
-    const double initial = s->record->initial_cutoff;
-    unlock(s);
+    const double initial = read_view(env, s).initial;
     if (P != nullptr && W > initial) {
       why = 5;
       return;
@@ -2232,9 +2230,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
-    rdlock(env, s);
-    const double c = s->record->solution.objective;
-    unlock(s);
+    const double c = read_view(env, s).objective;
     const bool loose = exact_compare == 0 || env->submip_depth > 0;
     auto improves = [&](double cur) { return loose ? cur > W + (std::fabs(W) + 1) * 1e-10 : cur > W; };
     if (pool != nullptr) {
