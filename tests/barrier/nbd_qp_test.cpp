@@ -15,10 +15,12 @@
 #include "nbd_qpfix.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ std::vector<double> eigenvalues(std::vector<std::vector<double>> a) {
 
 // A random sparse LP with an indefinite sparse Q over its columns, held in a
 // problem, and a barrier diagonal D: the augmented matrix
-// K = [[Dx - Q, A'], [A, Dy]] built densely beside it.
+// K = [[Dx - Q, A'], [A, Dy]] built densely beside it, factored by the
+// built-in LDL' (mode 0) or the indefinite solver (mode 1).
 struct AugCase {
   NbdRun run;
   NbdIterate it;
@@ -68,7 +71,7 @@ struct AugCase {
   int n = 0, m = 0;
   std::vector<std::vector<double>> K;
 
-  AugCase(int n_, int m_, unsigned seed, bool zero_diag) : n(n_), m(m_) {
+  AugCase(int n_, int m_, unsigned seed, bool zero_diag, int mode) : n(n_), m(m_) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
     std::vector<double> obj(n, 0.0), lb(n, -1e20), ub(n, 1e20), rhs(m, 0.0);
@@ -102,6 +105,7 @@ struct AugCase {
     }
     EXPECT_EQ(nbd_work_new(run.env, &it, &w, m, n), 0);
     EXPECT_EQ(nbd_factor_new(run.env, &f, n + m), 0);
+    if (f != nullptr) f->mode = mode;
     // Row copy of A.
     const LpData *d = lp->lpdata;
     std::vector<std::vector<std::pair<int, double>>> rows(m);
@@ -146,6 +150,7 @@ struct AugCase {
   int factor() {
     int st = nbsymb_aug_order(run.env, run.lp, &w, f, 1);
     if (st == 0) st = nbsymb_analyse(run.env, run.lp, &w, f, 1, 0, 'b');
+    if (st == 0 && f->mode == 1) st = nbd_augsetup(run.env, run.lp, &w, f, 1);
     if (st == 0) st = nbd_factor(run.env, run.lp, &w, f, 1, 'b');
     return st;
   }
@@ -154,12 +159,12 @@ struct AugCase {
     const int c = n + m;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
-    std::vector<double> b(c), x(c);
+    std::vector<double> b(c), x(c), work(c);
     for (double &e : b) e = val(rng);
     x = b;
-    nbd_solve_forward_builtin(f, x.data(), nullptr);
-    nbd_solve_diag(f, x.data(), nullptr);
-    nbd_solve_back_builtin(f, x.data(), nullptr);
+    nbd_solve_forward(f, x.data(), work.data(), detmt_env_clock(run.env));
+    nbd_solve_diag_dispatch(f, x.data(), detmt_env_clock(run.env));
+    nbd_solve_back(f, x.data(), work.data(), detmt_env_clock(run.env));
     double r = 0, s = 0;
     for (int i = 0; i < c; ++i) {
       double t = -b[i], a = std::fabs(b[i]);
@@ -178,6 +183,7 @@ struct AugShape {
   int n, m;
   unsigned seed;
   bool zero_diag;
+  int mode;
 };
 
 class NbdFactor : public ::testing::TestWithParam<AugShape> {};
@@ -187,7 +193,7 @@ class NbdFactor : public ::testing::TestWithParam<AugShape> {};
 // eigenvalues.
 TEST_P(NbdFactor, SolvesAndCountsInertia) {
   const AugShape s = GetParam();
-  AugCase k(s.n, s.m, s.seed, s.zero_diag);
+  AugCase k(s.n, s.m, s.seed, s.zero_diag, s.mode);
   ASSERT_EQ(k.factor(), 0);
   int32_t pos = 0, neg = 0, zero = 0;
   ASSERT_EQ(nbd_inertia(k.run.env, k.f, &pos, &neg, &zero), 0);
@@ -206,11 +212,24 @@ TEST_P(NbdFactor, SolvesAndCountsInertia) {
   EXPECT_LE(k.residual(s.seed + 1), 1e-10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, NbdFactor,
-                         ::testing::Values(AugShape{1, 1, 1, false}, AugShape{6, 3, 2, false},
-                                           AugShape{20, 8, 3, false}, AugShape{20, 8, 4, true},
-                                           AugShape{40, 25, 5, true}, AugShape{60, 30, 6, false},
-                                           AugShape{80, 50, 7, true}));
+std::vector<AugShape> aug_shapes() {
+  const AugShape base[] = {{1, 1, 1, false, 0},   {6, 3, 2, false, 0},  {20, 8, 3, false, 0},
+                           {20, 8, 4, true, 0},   {40, 25, 5, true, 0}, {60, 30, 6, false, 0},
+                           {80, 50, 7, true, 0},  {120, 80, 8, true, 0}};
+  std::vector<AugShape> all;
+  for (int mode : {0, 1})
+    for (AugShape s : base) {
+      s.mode = mode;
+      all.push_back(s);
+    }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NbdFactor, ::testing::ValuesIn(aug_shapes()), [](const auto &info) {
+  const AugShape &s = info.param;
+  return "mode" + std::to_string(s.mode) + "_n" + std::to_string(s.n) + "_m" + std::to_string(s.m) +
+         (s.zero_diag ? "_zerodiag" : "");
+});
 
 TEST(NbdFactorRecord, EmptyAndNegativeOrders) {
   NbdRun run;
