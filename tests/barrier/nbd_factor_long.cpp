@@ -13,6 +13,7 @@
 #include "nbd_qpfix.h"
 #include "zelvo.h"
 #include "zelvo/barrier/indef_glue.h"
+#include "zelvo/barrier/indefspmat.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/model/load.h"
@@ -28,9 +29,9 @@ struct Entry {
   double v;
 };
 
-// K = [[Dx - Q, A'], [A, 0]] with a sparse A (the row j mod m and two
-// random rows per column), a symmetric Q with a zero diagonal and a few
-// entries per column, and Dx zero on every third column: the zero
+// K = [[Dx - Q, A'], [A, 0]] with a sparse A (three rows near the column's
+// share of the rows per column), a symmetric Q with a zero diagonal and a
+// few entries near the diagonal per column, and Dx zero on every third column: the zero
 // diagonals force 2x2 pivots. K is kept as its full list of entries.
 struct SparseAug {
   NbdRun run;
@@ -44,12 +45,19 @@ struct SparseAug {
     ZLVsetintparam(run.env, ZLV_PARAM_THREADS, threads);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
+    // A random index within 30 of k in [0, size): local couplings keep the
+    // fill moderate.
+    auto near = [&rng](int k, int size) {
+      const int i = k + int(rng() % 61u) - 30;
+      return std::min(size - 1, std::max(0, i));
+    };
     std::vector<double> obj(static_cast<size_t>(n), 0.0), lb(static_cast<size_t>(n), -1e20), ub(static_cast<size_t>(n), 1e20), rhs(static_cast<size_t>(m), 0.0);
     std::vector<char> sense(static_cast<size_t>(m), 'E');
     std::vector<int> beg(static_cast<size_t>(n)), cnt(static_cast<size_t>(n)), ind;
     std::vector<double> vals;
     for (int32_t j = 0; j < n; ++j) {
-      std::vector<int> rows = {j % m, int(rng() % uint32_t(m)), int(rng() % uint32_t(m))};
+      const int r0 = int(int64_t(j) * m / n);
+      std::vector<int> rows = {r0, (r0 + 1) % m, near(r0, m)};
       std::sort(rows.begin(), rows.end());
       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
       beg[size_t(j)] = int(ind.size());
@@ -65,7 +73,7 @@ struct SparseAug {
     std::vector<std::map<int, double>> Q(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j)
       for (int k = 0; k < 2; ++k) {
-        const int i = int(rng() % uint32_t(n));
+        const int i = near(j, n);
         if (i == j) continue;
         const double q = val(rng);
         Q[size_t(i)][j] = Q[size_t(j)][i] = q;
@@ -188,6 +196,7 @@ TEST(NbdFactorLong, IndefiniteSolverGivesTheSameSolutionAtOneAndFourThreads) {
     SCOPED_TRACE(threads);
     SparseAug k(6000, 4000, 2028, 1, threads);
     ASSERT_EQ(k.analyse(), 0);
+    ASSERT_EQ(k.f->solver->nthreads, threads);
     ASSERT_EQ(k.factor(threads), 0);
     std::vector<double> x;
     EXPECT_LE(k.refined_solve(rhs_of(k.n + k.m), x), 1e-10);
