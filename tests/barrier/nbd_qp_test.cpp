@@ -488,6 +488,36 @@ TEST_P(NbdVerdict, NeverClaimsOptimality) {
   EXPECT_TRUE(stat == v.want1 || stat == v.want2) << v.what << " " << stat;
 }
 
+// An infeasible non-diagonal QP, stopped by the iteration limit or by its
+// verdict: the solution reports primal feasibility as the iterations found
+// it (never reached), not as reached.
+TEST(NbdVerdict, FeasibilityFlagsAsComputed) {
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1e20, 1e20}, rhs[1] = {-1};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[2] = {0, 2};
+    const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+    const double q[4] = {2, 1, 1, 2};
+    ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+    for (const long long limit : {1LL, 300LL}) {
+      SCOPED_TRACE(limit);
+      ASSERT_EQ(ZLVsetlongparam(run.env, ZLVPARAM_Barrier_Limits_Iteration, limit), 0);
+      ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+      const int stat = ZLVgetstat(run.env, run.lp);
+      EXPECT_EQ(stat, limit == 1 ? 10 : 3);
+      int method = 0, type = 0, pfeas = -1, dfeas = -1;
+      ASSERT_EQ(ZLVsolninfo(run.env, run.lp, &method, &type, &pfeas, &dfeas), 0);
+      EXPECT_EQ(pfeas, 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NbdVerdict,
     ::testing::Values(Verdict{"infeasible", 1, 1, -1, 'L', 0, 1e20, false, 3, 3},
