@@ -13,11 +13,13 @@
 
 #include "kkt_check.h"
 #include "nbd_qpfix.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/barrier/qldl.h"
+#include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
@@ -515,6 +517,56 @@ TEST(NbdVerdict, FeasibilityFlagsAsComputed) {
       ASSERT_EQ(ZLVsolninfo(run.env, run.lp, &method, &type, &pfeas, &dfeas), 0);
       EXPECT_EQ(pfeas, 0);
     }
+  }
+}
+
+// Every allocation of a run failed in turn, in both factorisations: the
+// run ends with 1001, or completes when the allocation was one the
+// indefinite solver retries smaller (its work pools), and in either case
+// leaves no block behind.
+TEST(NbdLoop, AllocationFailuresReleaseEverything) {
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const double obj[3] = {1, -1, 0}, lb[3] = {0, 0, 0}, ub[3] = {4, 1e20, 1e20}, rhs[2] = {3, 1};
+    const char sense[2] = {'L', 'G'};
+    const int beg[3] = {0, 2, 3}, cnt[3] = {2, 1, 2}, ind[5] = {0, 1, 0, 0, 1};
+    const double val[5] = {1, 1, 1, 1, -1};
+    ASSERT_EQ(ZLVcopylp(run.env, run.lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[3] = {0, 2, 4};
+    const int qcnt[3] = {2, 2, 1}, qind[5] = {0, 1, 0, 1, 2};
+    const double q[5] = {2, 1, 1, 2, 1};
+    ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+    ZLVLP *lp = run.lp;
+    load_prepare_for_change(run.env, lp);
+    if (lp->lpdata->matend == nullptr) {
+      ASSERT_EQ(load_build_column_ends(run.env, lp), 0);
+    }
+    ZLVsetintparam(run.env, ZLV_PARAM_SCAIND, -1);
+    double x[3], slack[2], dj[3], pi[2], objval = 0;
+    Allocator *saved = run.env->allocator;
+    int64_t failed_runs = 0, completed = 0;
+    for (int64_t k = 1;; ++k) {
+      zelvo_test::FailAllocator fa(k);
+      run.env->allocator = fa.get();
+      int32_t pr = 0, dr = 0, has = 0, both = 0;
+      int64_t iterations = 0;
+      const int st = nbd_loop(run.env, lp, x, slack, dj, pi, &objval, &pr, &dr, &has, &iterations, &both);
+      run.env->allocator = saved;
+      EXPECT_EQ(fa.live(), 0) << "allocation " << k;
+      if (fa.failures() == 0) {
+        EXPECT_EQ(st, 24);
+        break;
+      }
+      ++failed_runs;
+      if (st == 24) {
+        ++completed;
+      } else {
+        EXPECT_EQ(st, 1001) << "allocation " << k;
+      }
+    }
+    EXPECT_GT(failed_runs, 3);
+    if (builtin) EXPECT_EQ(completed, 0);
   }
 }
 
