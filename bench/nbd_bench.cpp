@@ -9,8 +9,9 @@
 // Mode 0 is the built-in LDL', mode 1 the indefinite solver.
 //
 // BM_KktFactorThreads/<model>/<threads>: one numeric factorisation by the
-// indefinite solver inside a team of 1, 2, 4 or 8 threads (the largest
-// KKT systems of the set; threads 0 is the built-in LDL' for reference).
+// indefinite solver with a team of 1, 2, 4 or 8 threads, the team opened
+// once for all the factorisations (the largest KKT systems of the set;
+// threads 0 is the built-in LDL' for reference).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -89,18 +90,40 @@ struct KktSystem {
     for (int32_t j = 0; j < n; ++j) w.diag[j] = -(1.0 + (j % 7) * spread);
     for (int32_t i = 0; i < m; ++i) w.diag[n + i] = 1e-8 * (1 + (i % 5)) / spread;
   }
-  // The numeric factorisation; with threads > 1 inside a team of that size,
-  // as inside an optimiser call.
-  int factor(int threads) {
-    if (threads <= 1) return nbd_factor(env, lp, &w, f, 1, 'b');
-    auto body = [](ZLVENV *e, ParallelCall *run) {
-      KktSystem *s = static_cast<KktSystem *>(run->args);
-      return nbd_factor(e, s->lp, &s->w, s->f, 1, 'b');
-    };
-    ParallelCall call{nullptr, 0, this};
-    return par_run_parallel(env, &call, body, threads, 1);
+  // The numeric factorisation on one thread.
+  int factor() { return nbd_factor(env, lp, &w, f, 1, 'b'); }
+};
+
+// Runs the benchmark's loop of factorisations inside one team of the given
+// size (as inside an optimiser call, where the team exists for the whole
+// solve), or on the calling thread alone.
+struct TeamLoop {
+  KktSystem *k;
+  benchmark::State *state;
+  int status = 0;
+  void run() {
+    for (auto _ : *state) {
+      status = nbd_factor(k->env, k->lp, &k->w, k->f, 1, 'b');
+      if (status != 0) break;
+    }
   }
 };
+
+int factor_loop(KktSystem &k, benchmark::State &state, int threads) {
+  TeamLoop loop{&k, &state};
+  if (threads <= 1) {
+    loop.run();
+    return loop.status;
+  }
+  auto body = [](ZLVENV *, ParallelCall *run) {
+    TeamLoop *l = static_cast<TeamLoop *>(run->args);
+    l->run();
+    return l->status;
+  };
+  ParallelCall call{nullptr, 0, &loop};
+  const int st = par_run_parallel(k.env, &call, body, threads, 1);
+  return st != 0 ? st : loop.status;
+}
 
 void BM_KktRefactorMemory(benchmark::State &state) {
   const std::string name = kMemoryModels[state.range(0)];
@@ -117,7 +140,7 @@ void BM_KktRefactorMemory(benchmark::State &state) {
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       k.set_diagonal(i);
-      if (k.factor(1) != 0) {
+      if (k.factor() != 0) {
         state.SkipWithError("factorisation failed");
         break;
       }
@@ -158,12 +181,7 @@ void BM_KktFactorThreads(benchmark::State &state) {
     return;
   }
   k.set_diagonal(10);
-  for (auto _ : state) {
-    if (k.factor(threads) != 0) {
-      state.SkipWithError("factorisation failed");
-      break;
-    }
-  }
+  if (factor_loop(k, state, threads) != 0) state.SkipWithError("factorisation failed");
   state.counters["order"] = double(k.n + k.m);
   if (threads > 0) {
     const IndefSpMat *sp = k.f->solver;
