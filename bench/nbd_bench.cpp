@@ -4,8 +4,9 @@
 // BM_KktRefactorMemory/<model>/<mode>: the system refactored 100 times with
 // a changing barrier diagonal, as the barrier does once per iteration: heap
 // in use after the 1st, 5th and 100th factorisation and its peak
-// (mallinfo2), and in mode 1 the indefinite solver's work pools, all of
-// which must stay flat after the first few; the time of one factorisation.
+// (mallinfo2), the last factorisation after which the heap grew, and in
+// mode 1 the indefinite solver's work pools, all of which must stay flat
+// after the first few; the time of one factorisation.
 // Mode 0 is the built-in LDL', mode 1 the indefinite solver.
 //
 // BM_KktFactorThreads/<model>/<threads>: one numeric factorisation by the
@@ -137,6 +138,7 @@ void BM_KktRefactorMemory(benchmark::State &state) {
   }
   double after1 = 0, after5 = 0, after100 = 0, peak = 0;
   double pool1 = 0, pool5 = 0, pool100 = 0;
+  int last_growth = 0;  // the last factorisation after which the heap grew
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       k.set_diagonal(i);
@@ -146,6 +148,7 @@ void BM_KktRefactorMemory(benchmark::State &state) {
       }
       const double h = heap_in_use() - base;
       const double p = double(pool_doubles(k.f->solver));
+      if (h > peak) last_growth = i + 1;
       peak = std::max(peak, h);
       if (i == 0) after1 = h, pool1 = p;
       if (i == 4) after5 = h, pool5 = p;
@@ -156,6 +159,7 @@ void BM_KktRefactorMemory(benchmark::State &state) {
   state.counters["heap_after_5_MB"] = after5 / 1e6;
   state.counters["heap_after_100_MB"] = after100 / 1e6;
   state.counters["heap_peak_MB"] = peak / 1e6;
+  state.counters["last_growth_at"] = last_growth;
   if (mode == 1) {
     state.counters["pool_after_1"] = pool1;
     state.counters["pool_after_5"] = pool5;
