@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -392,6 +393,43 @@ TEST(IndefKernels, LowerUpdateAndLdProduct) {
   EXPECT_EQ((std::vector<double>(W, W + 4)), (std::vector<double>{2, 3, 3, 5}));
   indefsnode_pivots_free(env, &d);
   env_close(&env);
+}
+
+// The lower update against the column-by-column loop: the same bits in the
+// lower triangle (every entry adds its terms in the order of l), nothing
+// written above the diagonal, the same work charged; orders around the
+// four-column blocks, zero multipliers and both betas.
+TEST(IndefKernels, LowerUpdateMatchesTheColumnLoop) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (int32_t n : {1, 3, 4, 5, 8, 11, 17})
+    for (int32_t k : {0, 1, 3, 6})
+      for (double beta : {0.0, 1.0})
+        for (double alpha : {1.0, -1.0}) {
+          SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " beta " << beta << " alpha " << alpha);
+          const int64_t lda = n + 2, ldb = n + 1, ldx = n + 3;
+          std::vector<double> a(size_t(lda * std::max(k, 1))), b(size_t(ldb * std::max(k, 1)));
+          for (double &e : a) e = val(rng);
+          for (double &e : b) e = rng() % 4 == 0 ? 0.0 : val(rng);
+          std::vector<double> x(size_t(ldx * n));
+          for (double &e : x) e = val(rng);
+          std::vector<double> want = x;
+          uint64_t want_work = 0;
+          for (int32_t j = 0; j < n; ++j) {
+            if (beta == 0.0)
+              for (int32_t i = j; i < n; ++i) want[size_t(i + j * ldx)] = 0.0;
+            for (int32_t l = 0; l < k; ++l) {
+              const double v = b[size_t(j + l * ldb)] * alpha;
+              if (v == 0.0) continue;
+              for (int32_t i = j; i < n; ++i) want[size_t(i + j * ldx)] += v * a[size_t(i + l * lda)];
+              want_work += uint64_t(n - j);
+            }
+          }
+          DetClock clock{};
+          indefblas_lower_update(n, k, a.data(), lda, b.data(), ldb, alpha, beta, x.data(), ldx, &clock);
+          EXPECT_EQ(std::memcmp(x.data(), want.data(), x.size() * sizeof(double)), 0);
+          EXPECT_EQ(clock.count, k == 0 && beta == 1.0 ? 0 : want_work + uint64_t(n));
+        }
 }
 
 // Pool rules: even takes from the top block while they fit strictly,

@@ -13,12 +13,16 @@
 
 #include "kkt_check.h"
 #include "nbd_qpfix.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/barrier/qldl.h"
+#include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -59,7 +63,8 @@ std::vector<double> eigenvalues(std::vector<std::vector<double>> a) {
 
 // A random sparse LP with an indefinite sparse Q over its columns, held in a
 // problem, and a barrier diagonal D: the augmented matrix
-// K = [[Dx - Q, A'], [A, Dy]] built densely beside it.
+// K = [[Dx - Q, A'], [A, Dy]] built densely beside it, factored by the
+// built-in LDL' (mode 0) or the indefinite solver (mode 1).
 struct AugCase {
   NbdRun run;
   NbdIterate it;
@@ -68,7 +73,7 @@ struct AugCase {
   int n = 0, m = 0;
   std::vector<std::vector<double>> K;
 
-  AugCase(int n_, int m_, unsigned seed, bool zero_diag) : n(n_), m(m_) {
+  AugCase(int n_, int m_, unsigned seed, bool zero_diag, int mode) : n(n_), m(m_) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
     std::vector<double> obj(n, 0.0), lb(n, -1e20), ub(n, 1e20), rhs(m, 0.0);
@@ -102,6 +107,7 @@ struct AugCase {
     }
     EXPECT_EQ(nbd_work_new(run.env, &it, &w, m, n), 0);
     EXPECT_EQ(nbd_factor_new(run.env, &f, n + m), 0);
+    if (f != nullptr) f->mode = mode;
     // Row copy of A.
     const LpData *d = lp->lpdata;
     std::vector<std::vector<std::pair<int, double>>> rows(m);
@@ -146,6 +152,7 @@ struct AugCase {
   int factor() {
     int st = nbsymb_aug_order(run.env, run.lp, &w, f, 1);
     if (st == 0) st = nbsymb_analyse(run.env, run.lp, &w, f, 1, 0, 'b');
+    if (st == 0 && f->mode == 1) st = nbd_augsetup(run.env, run.lp, &w, f, 1);
     if (st == 0) st = nbd_factor(run.env, run.lp, &w, f, 1, 'b');
     return st;
   }
@@ -154,12 +161,12 @@ struct AugCase {
     const int c = n + m;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
-    std::vector<double> b(c), x(c);
+    std::vector<double> b(c), x(c), work(c);
     for (double &e : b) e = val(rng);
     x = b;
-    nbd_solve_forward_builtin(f, x.data(), nullptr);
-    nbd_solve_diag(f, x.data(), nullptr);
-    nbd_solve_back_builtin(f, x.data(), nullptr);
+    nbd_solve_forward(f, x.data(), work.data(), detmt_env_clock(run.env));
+    nbd_solve_diag_dispatch(f, x.data(), detmt_env_clock(run.env));
+    nbd_solve_back(f, x.data(), work.data(), detmt_env_clock(run.env));
     double r = 0, s = 0;
     for (int i = 0; i < c; ++i) {
       double t = -b[i], a = std::fabs(b[i]);
@@ -178,6 +185,7 @@ struct AugShape {
   int n, m;
   unsigned seed;
   bool zero_diag;
+  int mode;
 };
 
 class NbdFactor : public ::testing::TestWithParam<AugShape> {};
@@ -187,7 +195,7 @@ class NbdFactor : public ::testing::TestWithParam<AugShape> {};
 // eigenvalues.
 TEST_P(NbdFactor, SolvesAndCountsInertia) {
   const AugShape s = GetParam();
-  AugCase k(s.n, s.m, s.seed, s.zero_diag);
+  AugCase k(s.n, s.m, s.seed, s.zero_diag, s.mode);
   ASSERT_EQ(k.factor(), 0);
   int32_t pos = 0, neg = 0, zero = 0;
   ASSERT_EQ(nbd_inertia(k.run.env, k.f, &pos, &neg, &zero), 0);
@@ -206,11 +214,24 @@ TEST_P(NbdFactor, SolvesAndCountsInertia) {
   EXPECT_LE(k.residual(s.seed + 1), 1e-10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, NbdFactor,
-                         ::testing::Values(AugShape{1, 1, 1, false}, AugShape{6, 3, 2, false},
-                                           AugShape{20, 8, 3, false}, AugShape{20, 8, 4, true},
-                                           AugShape{40, 25, 5, true}, AugShape{60, 30, 6, false},
-                                           AugShape{80, 50, 7, true}));
+std::vector<AugShape> aug_shapes() {
+  const AugShape base[] = {{1, 1, 1, false, 0},   {6, 3, 2, false, 0},  {20, 8, 3, false, 0},
+                           {20, 8, 4, true, 0},   {40, 25, 5, true, 0}, {60, 30, 6, false, 0},
+                           {80, 50, 7, true, 0},  {120, 80, 8, true, 0}};
+  std::vector<AugShape> all;
+  for (int mode : {0, 1})
+    for (AugShape s : base) {
+      s.mode = mode;
+      all.push_back(s);
+    }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NbdFactor, ::testing::ValuesIn(aug_shapes()), [](const auto &info) {
+  const AugShape &s = info.param;
+  return "mode" + std::to_string(s.mode) + "_n" + std::to_string(s.n) + "_m" + std::to_string(s.m) +
+         (s.zero_diag ? "_zerodiag" : "");
+});
 
 TEST(NbdFactorRecord, EmptyAndNegativeOrders) {
   NbdRun run;
@@ -467,6 +488,86 @@ TEST_P(NbdVerdict, NeverClaimsOptimality) {
   ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0) << v.what;
   const int stat = ZLVgetstat(run.env, run.lp);
   EXPECT_TRUE(stat == v.want1 || stat == v.want2) << v.what << " " << stat;
+}
+
+// An infeasible non-diagonal QP, stopped by the iteration limit or by its
+// verdict: the solution reports primal feasibility as the iterations found
+// it (never reached), not as reached.
+TEST(NbdVerdict, FeasibilityFlagsAsComputed) {
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1e20, 1e20}, rhs[1] = {-1};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[2] = {0, 2};
+    const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+    const double q[4] = {2, 1, 1, 2};
+    ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+    for (const long long limit : {1LL, 300LL}) {
+      SCOPED_TRACE(limit);
+      ASSERT_EQ(ZLVsetlongparam(run.env, ZLVPARAM_Barrier_Limits_Iteration, limit), 0);
+      ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
+      const int stat = ZLVgetstat(run.env, run.lp);
+      EXPECT_EQ(stat, limit == 1 ? 10 : 3);
+      int method = 0, type = 0, pfeas = -1, dfeas = -1;
+      ASSERT_EQ(ZLVsolninfo(run.env, run.lp, &method, &type, &pfeas, &dfeas), 0);
+      EXPECT_EQ(pfeas, 0);
+    }
+  }
+}
+
+// Every allocation of a run failed in turn, in both factorisations: the
+// run ends with 1001, or completes when the allocation was one the
+// indefinite solver retries smaller (its work pools), and in either case
+// leaves no block behind.
+TEST(NbdLoop, AllocationFailuresReleaseEverything) {
+  for (const bool builtin : {true, false}) {
+    SCOPED_TRACE(builtin ? "built-in" : "indefinite solver");
+    NbdRun run(builtin);
+    const double obj[3] = {1, -1, 0}, lb[3] = {0, 0, 0}, ub[3] = {4, 1e20, 1e20}, rhs[2] = {3, 1};
+    const char sense[2] = {'L', 'G'};
+    const int beg[3] = {0, 2, 3}, cnt[3] = {2, 1, 2}, ind[5] = {0, 1, 0, 0, 1};
+    const double val[5] = {1, 1, 1, 1, -1};
+    ASSERT_EQ(ZLVcopylp(run.env, run.lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[3] = {0, 2, 4};
+    const int qcnt[3] = {2, 2, 1}, qind[5] = {0, 1, 0, 1, 2};
+    const double q[5] = {2, 1, 1, 2, 1};
+    ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, q), 0);
+    ZLVLP *lp = run.lp;
+    load_prepare_for_change(run.env, lp);
+    if (lp->lpdata->matend == nullptr) {
+      ASSERT_EQ(load_build_column_ends(run.env, lp), 0);
+    }
+    ZLVsetintparam(run.env, ZLV_PARAM_SCAIND, -1);
+    double x[3], slack[2], dj[3], pi[2], objval = 0;
+    Allocator *saved = run.env->allocator;
+    int64_t failed_runs = 0, completed = 0;
+    for (int64_t k = 1;; ++k) {
+      zelvo_test::FailAllocator fa(k);
+      run.env->allocator = fa.get();
+      int32_t pr = 0, dr = 0, has = 0, both = 0;
+      int64_t iterations = 0;
+      const int st = nbd_loop(run.env, lp, x, slack, dj, pi, &objval, &pr, &dr, &has, &iterations, &both);
+      run.env->allocator = saved;
+      EXPECT_EQ(fa.live(), 0) << "allocation " << k;
+      if (fa.failures() == 0) {
+        EXPECT_EQ(st, 24);
+        break;
+      }
+      ++failed_runs;
+      if (st == 24) {
+        ++completed;
+      } else {
+        EXPECT_EQ(st, 1001) << "allocation " << k;
+      }
+    }
+    EXPECT_GT(failed_runs, 3);
+    if (builtin) EXPECT_EQ(completed, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
