@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -612,8 +613,8 @@ namespace {
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
-int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const std::vector<double> &ub, double *x,
-                  double *objective, int32_t *solstat, int32_t *repeated) {
+int solve_copy_at(ZLVENV *env, ZLVLP *lp, ZLVLP *node, const std::vector<double> &lb, const std::vector<double> &ub,
+                  double *x, double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
@@ -626,6 +627,7 @@ int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const s
   }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
+  if (st == 0 && node != nullptr) st = mipsocpoa_copy_cuts(env, lp, node, c);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   if (st == 0) {
@@ -688,6 +690,77 @@ int node_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *node, int32_t n, std::vector<doub
 
 }  // namespace
 
+int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr ||
+      copy == nullptr || copy->lpdata == nullptr)
+    return 1004;
+  const int32_t base = lp->lpdata->rows, m = node->lpdata->rows, n = lp->lpdata->cols;
+  if (node->lpdata->cols != n || copy->lpdata->cols != n) return 1004;
+  if (m <= base) return 0;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  const int32_t k = m - base;
+  int64_t nnz = 0, surplus = 0;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val, rhs, rng;
+  std::string sense;
+  try {
+    beg.assign(size_t(k) + 1, 0);
+    rhs.assign(size_t(k), 0.0);
+    rng.assign(size_t(k), 0.0);
+    sense.assign(size_t(k), 'L');
+    // The space the rows need, then the rows.
+    st = query_getrows(env, node, &nnz, beg.data(), nullptr, nullptr, 0, &surplus, base, m - 1);
+    if (st != 0 && st != 1207) return st;
+    const int64_t space = -surplus;
+    ind.assign(size_t(std::max<int64_t>(space, 1)), 0);
+    val.assign(size_t(std::max<int64_t>(space, 1)), 0.0);
+    st = query_getrows(env, node, &nnz, beg.data(), ind.data(), val.data(), space, &surplus, base, m - 1);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (st == 0) st = query_getrhs(env, node, rhs.data(), base, m - 1);
+  if (st == 0) st = query_getsense(env, node, sense.data(), base, m - 1);
+  if (st == 0) st = query_getrngval(env, node, rng.data(), base, m - 1);
+  if (st != 0) return st;
+  beg[size_t(k)] = nnz;
+  // Ranged rows enter as their two sides.
+  std::vector<int64_t> rb;
+  std::vector<int32_t> ri;
+  std::vector<double> rv, rr;
+  std::string rs;
+  try {
+    for (int32_t i = 0; i < k; ++i) {
+      const char sn = sense[size_t(i)];
+      const double lo = rhs[size_t(i)], r = rng[size_t(i)];
+      auto row = [&](char s2, double b) {
+        rb.push_back(int64_t(ri.size()));
+        for (int64_t t = beg[size_t(i)]; t < beg[size_t(i) + 1]; ++t) {
+          if (ind[size_t(t)] < 0 || ind[size_t(t)] >= n) return false;
+          ri.push_back(ind[size_t(t)]);
+          rv.push_back(val[size_t(t)]);
+        }
+        rs.push_back(s2);
+        rr.push_back(b);
+        return true;
+      };
+      bool ok = true;
+      if (sn == 'R') {
+        ok = row('G', r >= 0 ? lo : lo + r) && row('L', r >= 0 ? lo + r : lo);
+      } else {
+        ok = row(sn, lo);
+      }
+      if (!ok) return 1200;
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (rs.empty()) return 0;
+  return uchange_addrows(env, copy, 0, int32_t(rs.size()), int64_t(ri.size()), rr.data(), rs.data(), rb.data(),
+                         ri.data(), rv.data(), nullptr, nullptr);
+}
+
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
                              int32_t *solstat, int32_t *repeated) {
   *objective = 1e75;
@@ -699,7 +772,7 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   std::vector<double> lb, ub;
   int st = node_bounds(env, lp, node, n, lb, ub);
   if (st != 0) return st;
-  return solve_copy_at(env, lp, lb, ub, x, objective, solstat, repeated);
+  return solve_copy_at(env, lp, node, lb, ub, x, objective, solstat, repeated);
 }
 
 bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
@@ -762,7 +835,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  st = solve_copy_at(env, lp, lb, ub, y.data(), &obj, &stat, nullptr);
+  st = solve_copy_at(env, lp, node, lb, ub, y.data(), &obj, &stat, nullptr);
   if (st != 0) return st;
   if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
   switch (stat) {

@@ -94,8 +94,17 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
 
+// The node LP's own rows into copy, a continuous copy of lp: every row of
+// node (same columns as lp) past lp's rows, that is the cuts, implied-bound
+// rows and branching rows the node holds, with its sense and right-hand
+// side (a ranged row as its two sides). 0, 1001, 1004 for a node or copy of
+// other columns, 1200 for a row naming a column out of range, or the
+// status of a query or of the row addition.
+int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy);
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
-// no column types) under the bounds of node (same columns), solved by the
+// no column types) with node's own rows (mipsocpoa_copy_cuts) under the
+// bounds of node (same columns), solved by the
 // barrier without crossover on a private copy. *solstat receives the
 // copy's solution status (0 when it has none), x (one per column) its
 // point when it has one, *objective its objective times the objective
