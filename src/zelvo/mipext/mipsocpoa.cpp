@@ -935,83 +935,103 @@ void mipsocpoa_reset_node_counters() {
   g_node_completions = 0;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
-                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
-                            int32_t *added, int32_t *solved) {
-  (void)round;
-  (void)cutoff;
-  *added = 0;
-  *solved = 0;
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                            MipRunContext *run, void *solve_arg, MipNode *noderec, int64_t open_adjust,
+                            double *lp_obj, int64_t *iterations, int32_t *accepted, int32_t *eval, int32_t *solved,
+                            int32_t slot) {
+  if (accepted != nullptr) *accepted = 0;
+  if (solved != nullptr) *solved = 0;
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
-      node->lpdata == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr ||
-      eval == nullptr || state->cutpool1 == nullptr)
+      node->lpdata == nullptr || md == nullptr || md->worker == nullptr || lp_obj == nullptr ||
+      iterations == nullptr || accepted == nullptr || eval == nullptr || solved == nullptr ||
+      state->cutpool1 == nullptr)
     return 1004;
-  MipData *md = lp->mipdata;
-  if (md == nullptr) return 1004;
-  // The lazy-constraint calls read the worker from the MIP data: a view
-  // of the problem's data with this worker.
-  MipData view = *md;
-  view.worker = w;
+  MipWorkerContext *w = md->worker;
+  CutPool *pool = state->cutpool1;
+  if (w->x == nullptr || slot < 0 || slot >= pool->nslots) return 1004;
+  CutList *list = mipcpool_cutlist(pool, slot);
+  if (list == nullptr) return 1004;
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n || w->ncols < n) return 1004;
   int st = cache_sync_lp(env, node);
   if (st != 0) return st;
-  *last = mipsocpoa_max_violation(lp, w->x);
+  const char *ctype = lp->lpdata->ctype;
   const SosRecord *sos = lp->lpdata->sos;
-  CutPool *pool = state->cutpool1;
   // A pool without cut lists (a separate child's) takes the handler's rows
   // for this node only: they leave again at the end.
   const bool no_lists = mipcpool_isempty(pool);
   const int32_t rows0 = node->lpdata->rows, m0 = rows0;
   ZLVLP *outer = mipincum_root_original(lp);
+  const int at_root = noderec == nullptr || noderec->depth == 0 ? 1 : 0;
   int32_t out = *eval;
   bool cone_infeasible = false;
   NodeLpOutcome trouble{0, -1};
   auto evaluate = [&](int resolve) {
-    return mipbb_evalnodelp(env, state, node, w, nullptr, resolve, mipbb_cutoff_locked(env, state), ctype, sos,
-                            nullptr, &out);
+    return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                            &out);
   };
-  // The node LP solved again; *its (may be null) receives its iterations,
-  // which go to the search's count when counted.
+  // The node LP solved again; *its_out (may be null) receives its
+  // iterations, which go to the caller's count when counted.
   auto solve_lp = [&](bool counted, int64_t *its_out) {
     int64_t its = 0, ticks = 0;
     double obj = 1e75;
-    int r = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
+    int r = mipslvlp_solvenodelp(env, state, node, md, solve_arg, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
                                  w->x);
-    if (counted) state->stats.lp_iterations += its;
+    if (counted) *iterations += its;
     if (its_out != nullptr) *its_out = its;
-    if (r == 0) w->node_obj = obj;
+    if (r == 0) w->node_obj = *lp_obj = obj;
     return r;
   };
-  // A point other than the LP's (a completed solution) offered in the
-  // worker's place; the worker's point and objective come back.
-  auto offer_point = [&](const double *x, double obj, int32_t *accepted) {
+  // Offers the point x (objective obj) through the acceptance check with
+  // the node record; an accepted one gets its node-log line. The worker's
+  // point and objective come back. *rejected: the check asked for branching.
+  auto offer_point = [&](const double *x, double obj, bool *rejected) {
     std::vector<double> saved(w->x, w->x + n);
     const double saved_obj = w->node_obj;
     std::copy(x, x + n, w->x);
     w->node_obj = obj;
     int32_t oc = kEvalIntegral;
     int acc = 0;
-    const int r = mipbb_accept_integral(env, outer, lp, state, w, nullptr, 0, &oc, &acc, nullptr, nullptr);
+    int r = mipbb_accept_integral(env, outer, lp, state, w, noderec, at_root, &oc, &acc, nullptr, nullptr);
     std::copy(saved.begin(), saved.end(), w->x);
     w->node_obj = saved_obj;
-    *accepted = acc != 0;
+    *rejected = r == 0 && oc == 5;
+    if (r == 0 && acc != 0) {
+      *accepted = 1;
+      if (state->nodelog != nullptr && noderec != nullptr)
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, obj, open_adjust, state->stats.lp_iterations,
+                            0);
+    }
     return r;
   };
   // The slot's cuts into the node LP.
   auto add_cuts = [&]() {
-    if (no_lists) return mipcpool_addcutrows(env, node, pool, 0, 0);
-    int r = mipcpool_mergeslot(env, pool, 0, 1, &w->cut_readpos, nullptr);
-    if (r == 0) r = mipcpool_flushslot(env, node, pool, 0);
+    if (no_lists) return mipcpool_addcutrows(env, node, pool, slot, 0);
+    int r = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);
+    if (r == 0) r = mipcpool_flushslot(env, node, pool, slot);
     return r;
   };
   // Lazy constraints at the LP point, evaluated without the re-solve.
   auto lazy_step = [&]() {
     int satisfied = 0;
     double obj = w->node_obj;
-    int r = miplazy_separate(env, state, ctype, node, &view, nullptr, 0, &obj, &satisfied);
+    int r = miplazy_separate(env, state, ctype, node, md, run, slot, &obj, &satisfied);
     if (r == 0) r = evaluate(0);
     return r;
+  };
+  // The LP point on the rows: offered; a rejection ends the call with 5,
+  // otherwise the node is evaluated again (an accepted point makes it cut
+  // off).
+  auto offer_lp_point = [&]() {
+    count(g_node_on_rows);
+    bool rejected = false;
+    int r = offer_point(w->x, w->node_obj, &rejected);
+    if (r != 0) return r;
+    if (rejected) {
+      out = 5;
+      return 0;
+    }
+    return evaluate(0);
   };
   std::vector<int32_t> cstat, rstat;
   std::vector<double> dnorm, xq, x0;
@@ -1036,18 +1056,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r == 0) r = evaluate(1);
       if (r != 0 || out != kEvalIntegral) return r;
     }
-    // A point on the rows is offered by the caller's acceptance.
-    if (mipsocpoa_rows_hold(env, lp, w->x)) {
-      count(g_node_on_rows);
-      return 0;
-    }
+    if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
-      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) {
-        count(g_node_on_rows);
-        return 0;
-      }
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+        return offer_lp_point();
     }
     // The basis the node comes back to when its rows leave again.
     const int32_t m = node->lpdata->rows;
@@ -1068,10 +1082,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (!no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state))) return r;
-      if (mipsocpoa_rows_hold(env, lp, w->x)) {
-        count(g_node_on_rows);
-        return 0;
-      }
+      if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
     }
     *through_rounds = true;
     // The continuous relaxation at the node decides when it is solved to
@@ -1088,7 +1099,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalInfeasible;
         return 0;
       }
-      w->node_obj = std::max(w->node_obj, u);
+      w->node_obj = *lp_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
       // Cuts supporting the rows at the relaxation's optimum wait in the
@@ -1101,14 +1112,19 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalCutoff;
         return 0;
       }
-      // An integral optimum is offered by the caller's acceptance.
+      // An integral optimum is offered: a rejection has the node split at
+      // it; otherwise the node is cut off when the point reached the
+      // cutoff, and stays integral when it did not.
       const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
       bool integral = true;
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
       if (integral) {
-        out = kEvalIntegral;
+        bool rejected = false;
+        r = offer_point(xq.data(), u, &rejected);
+        if (r != 0) return r;
+        out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
         return 0;
       }
       // A fractional optimum: its cuts and those at the LP point go into
@@ -1126,9 +1142,10 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         r = solve_lp(true, nullptr);
         if (r == 0) r = evaluate(1);
         if (r != 0) return r;
-        if (out != kEvalIntegral || mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+        if (out != kEvalIntegral) return 0;
+        if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
       }
-      w->node_obj = std::max(w->node_obj, u);
+      w->node_obj = *lp_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
       out = 5;
@@ -1148,8 +1165,8 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
       if (feasible && obj < mipbb_cutoff_locked(env, state)) {
-        int32_t acc = 0;
-        r = offer_point(xq.data(), obj, &acc);
+        bool rejected = false;
+        r = offer_point(xq.data(), obj, &rejected);
         count(g_node_completions);
         if (r != 0) return r;
       }
@@ -1173,7 +1190,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     r = solve_lp(false, nullptr);
     if (r == 0) r = evaluate(1);
     if (r != 0) return r;
-    if (!(out == kEvalIntegral && mipsocpoa_rows_hold(env, lp, w->x))) cone_infeasible = true;
+    if (out == kEvalIntegral && w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+      return offer_lp_point();
+    if (out == kEvalIntegral) cone_infeasible = true;
     return 0;
   };
   count(g_node_calls);
@@ -1192,15 +1211,20 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
   // Without cut lists the rows this node gained leave with it, and its
-  // basis comes back (the LP is solved again, its point in w->x); the
-  // node is then branched unless it was found infeasible, cut off or
-  // without an LP solution.
+  // basis comes back (the LP is solved again, its point in w->x). Unless
+  // the relaxation was solved or the node is to be split, the outcome
+  // found with those rows no longer describes the LP: the result is then
+  // -5 (0 for a node without an LP solution), and the node is branched.
   if (no_lists && node->lpdata->rows > m0) {
-    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, &view, nullptr, m0,
+    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, md, run, m0,
                                             have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
                                             have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
     if (st == 0) st = r;
-    if (st == 0 && out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
+    if (st == 0) *lp_obj = w->node_obj;
+    if (st == 0 && !*solved && out != 5) {
+      if (out != kEvalNoSolution) st = -5;
+      if (out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
+    }
   }
   *eval = out;
   return st;
