@@ -427,6 +427,47 @@ TEST_F(MiqcpOuter, CompleteSolution) {
   ZLVfreeprob(env, &lp);
 }
 
+// The node's continuous relaxation holds the node LP's own rows: min h
+// over x0^2 + x1^2 <= h^2 (x0 integer in [0, 3], x1 in [1, 2]) has h = 1
+// at x0 = 0, and a node whose LP holds the row x0 >= 2 has h = sqrt(5).
+// The solve is limited in time while x0 is free at the node, never below
+// 95.367431640625 ticks, and not once it is fixed.
+TEST_F(MiqcpOuter, RelaxationHoldsTheNodeRows) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "noderows");
+  const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  const int qi[] = {0, 1, 2};
+  const double qv[] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  ZLVLPptr node = ZLVcloneprob(env, lp, &st);
+  ASSERT_NE(node, nullptr);
+  double x[3] = {0, 0, 0}, u = 0;
+  int32_t stat = 0;
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, lp, node, x, &u, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(u, 1, 1e-5);
+  const double rhs[] = {2};
+  const ZLVNNZ rbeg[] = {0};
+  const int rind[] = {0};
+  const double rval[] = {1};
+  ASSERT_EQ(ZLVaddrows(env, node, 0, 1, 1, rhs, "G", rbeg, rind, rval, nullptr, nullptr), 0);
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, lp, node, x, &u, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(u, std::sqrt(5.0), 1e-5);
+  EXPECT_GE(x[0], 2 - 1e-6);
+  // A node of other columns is refused.
+  ZLVLPptr other = ZLVcreateprob(env, &st, "other");
+  ASSERT_EQ(ZLVnewcols(env, other, 2, obj, lb, ub, "IC", nullptr), 0);
+  EXPECT_EQ(mipsocpoa_copy_cuts(env, lp, node, other), 1004);
+  ZLVfreeprob(env, &other);
+  double free_ub[] = {3, 2, 20}, fixed_lb[] = {2, 1, 0}, fixed_ub[] = {2, 2, 20};
+  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, lb, free_ub), 95.367431640625);
+  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, fixed_lb, fixed_ub), 0.0);
+  ZLVfreeprob(env, &node);
+  ZLVfreeprob(env, &lp);
+}
+
 // The rows' check at a point: a scaled cone by its norm measure, a ball
 // with a linear part by its activity, both within a hundredth of the
 // feasibility tolerance.

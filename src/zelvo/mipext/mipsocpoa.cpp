@@ -614,7 +614,7 @@ namespace {
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
 int solve_copy_at(ZLVENV *env, ZLVLP *lp, ZLVLP *node, const std::vector<double> &lb, const std::vector<double> &ub,
-                  double *x, double *objective, int32_t *solstat, int32_t *repeated) {
+                  double tick_limit, double *x, double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
@@ -632,7 +632,9 @@ int solve_copy_at(ZLVENV *env, ZLVLP *lp, ZLVLP *node, const std::vector<double>
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   if (st == 0) {
     ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, kHiddenQcp3030, kHiddenQcp3015,
-                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP});
+                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
+    if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
+      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
     zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
@@ -761,8 +763,25 @@ int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy) {
                          ri.data(), rv.data(), nullptr, nullptr);
 }
 
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated) {
+double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp, const double *lb,
+                                 const double *ub) {
+  const char *ctype = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->ctype : nullptr;
+  bool free_int = false;
+  for (int32_t j = 0; !free_int && ctype != nullptr && j < lp->lpdata->cols; ++j)
+    free_int = ctype[j] != 'C' && ub[j] - lb[j] > 1e-10;
+  if (!free_int) return 0.0;
+  double limit = 95.367431640625;
+  if (state != nullptr) {
+    const uint64_t now = detmt_env_clock(env)->count, start = state->timing.start_ticks;
+    const double t_lp = detmt_count_to_ticks(uint64_t(std::max<int64_t>(state->stats.lp_ticks, 0)));
+    const double t_mip = start > 0 && now > start ? detmt_count_to_ticks(now - start) : 0.0;
+    limit = std::max({10 * t_lp, 2 * t_mip, limit});
+  }
+  return limit;
+}
+
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                             double *objective, int32_t *solstat, int32_t *repeated) {
   *objective = 1e75;
   *solstat = 0;
   if (repeated != nullptr) *repeated = 0;
@@ -772,7 +791,8 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   std::vector<double> lb, ub;
   int st = node_bounds(env, lp, node, n, lb, ub);
   if (st != 0) return st;
-  return solve_copy_at(env, lp, node, lb, ub, x, objective, solstat, repeated);
+  const double limit = mipsocpoa_copy_tick_limit(env, state, lp, lb.data(), ub.data());
+  return solve_copy_at(env, lp, node, lb, ub, limit, x, objective, solstat, repeated);
 }
 
 bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
@@ -835,7 +855,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  st = solve_copy_at(env, lp, node, lb, ub, y.data(), &obj, &stat, nullptr);
+  st = solve_copy_at(env, lp, node, lb, ub, 0.0, y.data(), &obj, &stat, nullptr);
   if (st != 0) return st;
   if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
   switch (stat) {
@@ -899,7 +919,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   }
   double obj = 1e75;
   int32_t stat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, lp, node, x.data(), &obj, &stat);
   if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
@@ -1089,7 +1109,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     // optimality or proved infeasible.
     double u = 1e75;
     int32_t qstat = 0;
-    r = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+    r = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat);
     count(g_node_solves);
     if (r != 0) return r;
     if (qstat == 1 || qstat == 3) {
@@ -1394,7 +1414,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       ran_b = true;
       double u = 1e75;
       int32_t repeated = 0;
-      st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat, &repeated);
+      st = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat, &repeated);
       g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
@@ -1499,7 +1519,7 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
   }
   double u = 1e75;
   int32_t qstat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat);
   if (st != 0) return st;
   if (qstat == 1 || qstat == 3) {
     *solved = 1;

@@ -105,15 +105,26 @@ int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy);
 
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) with node's own rows (mipsocpoa_copy_cuts) under the
-// bounds of node (same columns), solved by the
-// barrier without crossover on a private copy. *solstat receives the
-// copy's solution status (0 when it has none), x (one per column) its
-// point when it has one, *objective its objective times the objective
-// sense (1e75 without a point). A solve whose point violates a row beyond
-// the feasibility tolerance is repeated once with the complementarity
-// tolerance a hundredth of its value (*repeated, when given, receives 1).
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated = nullptr);
+// bounds of node (same columns), solved by the barrier without crossover
+// on a private copy. While a non-continuous column of lp is free at the
+// node (bounds more than 1e-10 apart) the solve has a deterministic time
+// limit of max(10 T_lp, 2 T_mip, 95.367431640625) ticks, T_lp the ticks of
+// state's node LP solves and T_mip those since its search started
+// (95.367... without a state). *solstat receives the copy's solution
+// status (0 when it has none; a limit end 11, 25 or 13 is kept), x (one
+// per column) its point when it has one, *objective its objective times
+// the objective sense (1e75 without a point). A solve whose point violates
+// a row beyond the feasibility tolerance is repeated once with the
+// complementarity tolerance a hundredth of its value (*repeated, when
+// given, receives 1).
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+                             double *objective, int32_t *solstat, int32_t *repeated = nullptr);
+
+// The deterministic time limit of that solve under the column bounds
+// lb/ub (one per column of lp): 0 (none) when every non-continuous column
+// is fixed, else max(10 T_lp, 2 T_mip, 95.367431640625) ticks.
+double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp, const double *lb,
+                                 const double *ub);
 
 // Root start of the outer approximation: the continuous relaxation at the
 // bounds of node is solved and cuts supporting the rows at its point (mode
