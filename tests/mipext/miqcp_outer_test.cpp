@@ -409,7 +409,7 @@ TEST_F(MiqcpOuter, CompleteSolution) {
     const Case &c = cases[k];
     double x[3] = {c.x[0], c.x[1], c.x[2]}, objective = 0;
     int32_t stop = -1, feasible = -1, unchanged = -1;
-    ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+    ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
     SCOPED_TRACE(c.x[0]);
     EXPECT_EQ(stop, 0);
     EXPECT_EQ(feasible, c.feasible);
@@ -421,50 +421,28 @@ TEST_F(MiqcpOuter, CompleteSolution) {
   ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
   double x[3] = {3, 1.5, 1}, objective = 0;
   int32_t stop = -1, feasible = -1, unchanged = -1;
-  ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+  ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
   EXPECT_EQ(feasible, 0);
   EXPECT_EQ(stop, 0);
   ZLVfreeprob(env, &lp);
 }
 
-// The node's continuous relaxation holds the node LP's own rows: min h
-// over x0^2 + x1^2 <= h^2 (x0 integer in [0, 3], x1 in [1, 2]) has h = 1
-// at x0 = 0, and a node whose LP holds the row x0 >= 2 has h = sqrt(5).
-// The solve is limited in time while x0 is free at the node, never below
-// 95.367431640625 ticks, and not once it is fixed.
-TEST_F(MiqcpOuter, RelaxationHoldsTheNodeRows) {
+// The continuous copy's time limit: while x0 (integer) is free at the
+// node, never below 95.367431640625 ticks; none once it is fixed. A copy
+// of other columns takes no cuts.
+TEST_F(MiqcpOuter, CopyLimitAndCuts) {
   int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(env, &st, "noderows");
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "copylimit");
   const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
   ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
-  const int qi[] = {0, 1, 2};
-  const double qv[] = {1, 1, -1};
-  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
-  ZLVLPptr node = ZLVcloneprob(env, lp, &st);
-  ASSERT_NE(node, nullptr);
-  double x[3] = {0, 0, 0}, u = 0;
-  int32_t stat = 0;
-  ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, lp, node, x, &u, &stat), 0);
-  EXPECT_EQ(stat, 1);
-  EXPECT_NEAR(u, 1, 1e-5);
-  const double rhs[] = {2};
-  const ZLVNNZ rbeg[] = {0};
-  const int rind[] = {0};
-  const double rval[] = {1};
-  ASSERT_EQ(ZLVaddrows(env, node, 0, 1, 1, rhs, "G", rbeg, rind, rval, nullptr, nullptr), 0);
-  ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, lp, node, x, &u, &stat), 0);
-  EXPECT_EQ(stat, 1);
-  EXPECT_NEAR(u, std::sqrt(5.0), 1e-5);
-  EXPECT_GE(x[0], 2 - 1e-6);
-  // A node of other columns is refused.
   ZLVLPptr other = ZLVcreateprob(env, &st, "other");
   ASSERT_EQ(ZLVnewcols(env, other, 2, obj, lb, ub, "IC", nullptr), 0);
-  EXPECT_EQ(mipsocpoa_copy_cuts(env, lp, node, other), 1004);
+  EXPECT_EQ(mipsocpoa_copy_cuts(env, nullptr, nullptr, lp, nullptr, other, 0), 1004);
   ZLVfreeprob(env, &other);
-  double free_ub[] = {3, 2, 20}, fixed_lb[] = {2, 1, 0}, fixed_ub[] = {2, 2, 20};
-  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, lb, free_ub), 95.367431640625);
+  const double fixed_lb[] = {2, 1, 0}, fixed_ub[] = {2, 2, 20};
+  ASSERT_EQ(ZLVgetnumcols(env, lp), 3);
+  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, lb, ub), 95.367431640625);
   EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, fixed_lb, fixed_ub), 0.0);
-  ZLVfreeprob(env, &node);
   ZLVfreeprob(env, &lp);
 }
 

@@ -16,6 +16,8 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
@@ -613,8 +615,9 @@ namespace {
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
-int solve_copy_at(ZLVENV *env, ZLVLP *lp, ZLVLP *node, const std::vector<double> &lb, const std::vector<double> &ub,
-                  double tick_limit, double *x, double *objective, int32_t *solstat, int32_t *repeated) {
+int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                  int all_fixed, const std::vector<double> &lb, const std::vector<double> &ub, double tick_limit,
+                  double *x, double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
@@ -627,7 +630,7 @@ int solve_copy_at(ZLVENV *env, ZLVLP *lp, ZLVLP *node, const std::vector<double>
   }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
-  if (st == 0 && node != nullptr) st = mipsocpoa_copy_cuts(env, lp, node, c);
+  if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   if (st == 0) {
@@ -692,75 +695,94 @@ int node_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *node, int32_t n, std::vector<doub
 
 }  // namespace
 
-int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy) {
-  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr || node->lpdata == nullptr ||
-      copy == nullptr || copy->lpdata == nullptr)
+int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                        ZLVLP *copy, int all_fixed) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || copy == nullptr || copy->lpdata == nullptr)
     return 1004;
-  const int32_t base = lp->lpdata->rows, m = node->lpdata->rows, n = lp->lpdata->cols;
-  if (node->lpdata->cols != n || copy->lpdata->cols != n) return 1004;
-  if (m <= base) return 0;
-  int st = cache_sync_lp(env, node);
-  if (st != 0) return st;
-  const int32_t k = m - base;
-  int64_t nnz = 0, surplus = 0;
+  int sync = cache_sync_lp(env, lp);
+  if (sync == 0) sync = cache_sync_lp(env, copy);
+  if (sync != 0) return sync;
+  const int32_t n = lp->lpdata->cols;
+  if (copy->lpdata->cols != n || (node != nullptr && (node->lpdata == nullptr || node->lpdata->cols != n)))
+    return 1004;
   std::vector<int64_t> beg;
   std::vector<int32_t> ind;
-  std::vector<double> val, rhs, rng;
+  std::vector<double> val, rhs;
   std::string sense;
+  // A row over lp's columns into the buffers (false for an index out of
+  // range).
+  auto push = [&](const int32_t *ri, const double *rv, int64_t cnt, char s, double b) {
+    for (int64_t t = 0; t < cnt; ++t)
+      if (ri[t] < 0 || ri[t] >= n) return false;
+    beg.push_back(int64_t(ind.size()));
+    ind.insert(ind.end(), ri, ri + cnt);
+    val.insert(val.end(), rv, rv + cnt);
+    sense.push_back(s);
+    rhs.push_back(b);
+    return true;
+  };
+  auto wanted = [&](int type) { return all_fixed ? type == 15 || type == 16 : type != 28; };
+  // A live cut record of a wanted type.
+  auto push_record = [&](const CutRecord *r) {
+    if (r == nullptr || r->level < 0 || !wanted(r->type)) return true;
+    return push(r->indices, r->values, r->nnz, r->sense, r->rhs);
+  };
+  bool ok = true;
   try {
-    beg.assign(size_t(k) + 1, 0);
-    rhs.assign(size_t(k), 0.0);
-    rng.assign(size_t(k), 0.0);
-    sense.assign(size_t(k), 'L');
-    // The space the rows need, then the rows.
-    st = query_getrows(env, node, &nnz, beg.data(), nullptr, nullptr, 0, &surplus, base, m - 1);
-    if (st != 0 && st != 1207) return st;
-    const int64_t space = -surplus;
-    ind.assign(size_t(std::max<int64_t>(space, 1)), 0);
-    val.assign(size_t(std::max<int64_t>(space, 1)), 0.0);
-    st = query_getrows(env, node, &nnz, beg.data(), ind.data(), val.data(), space, &surplus, base, m - 1);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  if (st == 0) st = query_getrhs(env, node, rhs.data(), base, m - 1);
-  if (st == 0) st = query_getsense(env, node, sense.data(), base, m - 1);
-  if (st == 0) st = query_getrngval(env, node, rng.data(), base, m - 1);
-  if (st != 0) return st;
-  beg[size_t(k)] = nnz;
-  // Ranged rows enter as their two sides.
-  std::vector<int64_t> rb;
-  std::vector<int32_t> ri;
-  std::vector<double> rv, rr;
-  std::string rs;
-  try {
-    for (int32_t i = 0; i < k; ++i) {
-      const char sn = sense[size_t(i)];
-      const double lo = rhs[size_t(i)], r = rng[size_t(i)];
-      auto row = [&](char s2, double b) {
-        rb.push_back(int64_t(ri.size()));
-        for (int64_t t = beg[size_t(i)]; t < beg[size_t(i) + 1]; ++t) {
-          if (ind[size_t(t)] < 0 || ind[size_t(t)] >= n) return false;
-          ri.push_back(ind[size_t(t)]);
-          rv.push_back(val[size_t(t)]);
-        }
-        rs.push_back(s2);
-        rr.push_back(b);
-        return true;
-      };
-      bool ok = true;
-      if (sn == 'R') {
-        ok = row('G', r >= 0 ? lo : lo + r) && row('L', r >= 0 ? lo + r : lo);
-      } else {
-        ok = row(sn, lo);
+    // The pool's active cuts (a deferred worker's staged rows after the
+    // shared ones).
+    CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
+    CutList *common = mipcpool_commonlist(pool);
+    const CutIndexList *active = pool == nullptr                 ? nullptr
+                                 : mipcpool_activelist(pool) != nullptr ? mipcpool_activelist(pool)
+                                                                        : mipcpool_parentactivelist(pool);
+    if (common != nullptr && active != nullptr) {
+      mipcpool_rdlock(env, common);
+      const int32_t len = pool->staged != nullptr ? std::min(pool->staged_active, active->count) : active->count;
+      for (int32_t e = 0; ok && e < len; ++e) {
+        const int32_t q = active->positions[e];
+        if (q >= 0 && q < common->count) ok = push_record(common->rows[q]);
       }
-      if (!ok) return 1200;
+      mipcpool_unlock(common);
+      for (int32_t e = 0; ok && pool->staged != nullptr && e < pool->staged->count; ++e)
+        ok = push_record(pool->staged->rows[e]);
+    }
+    // The node's local cuts and, unless every integer column is fixed,
+    // its implied-bound rows.
+    const auto *local = w != nullptr ? static_cast<const LocalCutList *>(w->localcuts91) : nullptr;
+    const auto *cl = local != nullptr ? static_cast<const CutList *>(local->cuts.cutlist) : nullptr;
+    for (int32_t k = 0; ok && cl != nullptr && k < local->cuts.count; ++k) {
+      const int32_t q = local->cuts.positions[k];
+      if (q >= 0 && q < cl->count) ok = push_record(cl->rows[q]);
+    }
+    const auto *impl = w != nullptr ? static_cast<const LocalImplicationList *>(w->localimpl92) : nullptr;
+    if (ok && !all_fixed && node != nullptr && impl != nullptr && impl->rows != nullptr && impl->count > 0) {
+      int st = cache_sync_lp(env, node);
+      if (st != 0) return st;
+      const int32_t m = node->lpdata->rows;
+      std::vector<int32_t> ri(size_t(std::max(n, 1)));
+      std::vector<double> rv(size_t(std::max(n, 1)));
+      for (int32_t k = 0; ok && k < impl->count; ++k) {
+        const int32_t i = impl->rows[k];
+        if (i < 0 || i >= m) return 1200;
+        int64_t nnz = 0, rb = 0, surplus = 0;
+        double b = 0;
+        char s = 'L';
+        st = query_getrows(env, node, &nnz, &rb, ri.data(), rv.data(), int64_t(n), &surplus, i, i);
+        if (st == 0) st = query_getrhs(env, node, &b, i, i);
+        if (st == 0) st = query_getsense(env, node, &s, i, i);
+        if (st != 0) return st;
+        if (s == 'R') continue;  // implied-bound rows are one-sided
+        ok = push(ri.data(), rv.data(), nnz, s, b);
+      }
     }
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  if (rs.empty()) return 0;
-  return uchange_addrows(env, copy, 0, int32_t(rs.size()), int64_t(ri.size()), rr.data(), rs.data(), rb.data(),
-                         ri.data(), rv.data(), nullptr, nullptr);
+  if (!ok) return 1200;
+  if (sense.empty()) return 0;
+  return uchange_addrows(env, copy, 0, int32_t(sense.size()), int64_t(ind.size()), rhs.data(), sense.data(),
+                         beg.data(), ind.data(), val.data(), nullptr, nullptr);
 }
 
 double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp, const double *lb,
@@ -780,7 +802,8 @@ double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const
   return limit;
 }
 
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                             double *x,
                              double *objective, int32_t *solstat, int32_t *repeated) {
   *objective = 1e75;
   *solstat = 0;
@@ -792,7 +815,7 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, ZLVLP *lp
   int st = node_bounds(env, lp, node, n, lb, ub);
   if (st != 0) return st;
   const double limit = mipsocpoa_copy_tick_limit(env, state, lp, lb.data(), ub.data());
-  return solve_copy_at(env, lp, node, lb, ub, limit, x, objective, solstat, repeated);
+  return solve_copy_at(env, state, w, lp, node, 0, lb, ub, limit, x, objective, solstat, repeated);
 }
 
 bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
@@ -820,7 +843,8 @@ bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
   return ok;
 }
 
-int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                                double *x,
                                 double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged) {
   *stop = 0;
   *feasible = 1;
@@ -855,7 +879,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  st = solve_copy_at(env, lp, node, lb, ub, 0.0, y.data(), &obj, &stat, nullptr);
+  st = solve_copy_at(env, state, w, lp, node, 1, lb, ub, 0.0, y.data(), &obj, &stat, nullptr);
   if (st != 0) return st;
   if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
   switch (stat) {
@@ -919,7 +943,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   }
   double obj = 1e75;
   int32_t stat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, state, lp, node, x.data(), &obj, &stat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, nullptr, lp, node, x.data(), &obj, &stat);
   if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
@@ -1109,7 +1133,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     // optimality or proved infeasible.
     double u = 1e75;
     int32_t qstat = 0;
-    r = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat);
+    r = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat);
     count(g_node_solves);
     if (r != 0) return r;
     if (qstat == 1 || qstat == 3) {
@@ -1181,7 +1205,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       std::copy(w->x, w->x + n, xq.begin());
       double obj = 1e75;
       int32_t stop = 0, feasible = 0, unchanged = 0;
-      r = mipsocpoa_complete_solution(env, state, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
+      r = mipsocpoa_complete_solution(env, state, w, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
       if (feasible && obj < mipbb_cutoff_locked(env, state)) {
@@ -1414,7 +1438,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       ran_b = true;
       double u = 1e75;
       int32_t repeated = 0;
-      st = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat, &repeated);
+      st = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat, &repeated);
       g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
@@ -1519,7 +1543,7 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
   }
   double u = 1e75;
   int32_t qstat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, state, lp, node, xq.data(), &u, &qstat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat);
   if (st != 0) return st;
   if (qstat == 1 || qstat == 3) {
     *solved = 1;

@@ -95,17 +95,22 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
 
-// The node LP's own rows into copy, a continuous copy of lp: every row of
-// node (same columns as lp) past lp's rows, that is the cuts, implied-bound
-// rows and branching rows the node holds, with its sense and right-hand
-// side (a ranged row as its two sides). 0, 1001, 1004 for a node or copy of
-// other columns, 1200 for a row naming a column out of range, or the
-// status of a query or of the row addition.
-int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy);
+// The cuts a node's continuous copy holds, added as rows to copy (a
+// continuous copy of lp, same columns): the live cuts of state's first
+// pool (its active list; a deferred worker's staged rows after it) and of
+// the worker w's local cut list, of every type but 28 ("Cone"), and the
+// implied-bound rows w's implication list holds in node (same columns);
+// with all_fixed only cuts of types 15 and 16 and no implied-bound rows.
+// A null state, w or node adds nothing of its part. 0, 1001, 1004 for a
+// node or copy of other columns, 1200 for a row naming a column or node
+// row out of range, or the status of a query or of the row addition.
+int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                        ZLVLP *copy, int all_fixed);
 
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
-// no column types) with node's own rows (mipsocpoa_copy_cuts) under the
-// bounds of node (same columns), solved by the barrier without crossover
+// no column types) with the node's cuts (mipsocpoa_copy_cuts, w the
+// node's worker, may be null) under the bounds of node (same columns),
+// solved by the barrier without crossover
 // on a private copy. While a non-continuous column of lp is free at the
 // node (bounds more than 1e-10 apart) the solve has a deterministic time
 // limit of max(10 T_lp, 2 T_mip, 95.367431640625) ticks, T_lp the ticks of
@@ -117,8 +122,8 @@ int mipsocpoa_copy_cuts(ZLVENV *env, ZLVLP *lp, ZLVLP *node, ZLVLP *copy);
 // a row beyond the feasibility tolerance is repeated once with the
 // complementarity tolerance a hundredth of its value (*repeated, when
 // given, receives 1).
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
-                             double *objective, int32_t *solstat, int32_t *repeated = nullptr);
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                             double *x, double *objective, int32_t *solstat, int32_t *repeated = nullptr);
 
 // The deterministic time limit of that solve under the column bounds
 // lb/ub (one per column of lp): 0 (none) when every non-continuous column
@@ -146,13 +151,16 @@ bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
 // node LP node. A point on the rows (mipsocpoa_rows_hold) is kept:
 // *feasible 1, *unchanged 1. Otherwise the continuous relaxation is solved
 // with the node's bounds and every binary and integer column within
-// ZLV_PARAM_EPINT of an integer fixed there, and x receives its point:
+// ZLV_PARAM_EPINT of an integer fixed there, with the cuts of types 15 and
+// 16 (mipsocpoa_copy_cuts, all fixed) and no time limit, and x receives
+// its point:
 // optimal gives *feasible 1 and *objective its objective, unless that lies
 // below the search's best bound B by more than (|B| + 0.01) 1e-4 (*stop 1,
 // *feasible 0); infeasible or non-optimal give *feasible 0; any other end
 // *stop 1, and a time, deterministic time or abort limit returns 108, 132
 // or 114.
-int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                                double *x,
                                 double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged);
 
 // The handler of an integral point of node's LP in a search of lp, with
