@@ -34,6 +34,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -354,6 +355,12 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
   if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
+  // The implication table's per-column switching binaries, for the
+  // perspective form of square cuts.
+  const auto *impl = state != nullptr && state->glb != nullptr
+                         ? static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data)
+                         : nullptr;
+  const int32_t *vub = mipimpl_get_data(impl);
   // The added rows, row-wise, read once.
   const int32_t r0 = cd->firstrow, r1 = cd->rowend;
   const bool have_rows = r0 >= 0 && r1 > r0;
@@ -510,10 +517,20 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
             const double tv = (xs * xs - x[y]) * scale;
             if (!(mode > 1 || tv > t)) continue;
             once = 1;
-            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2.
-            ind = {s2, y};
-            val = {2 * xs, -1.0};
-            cut_rhs = xs * xs;
+            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2. When a binary z
+            // switches x_s off (z = 0 forces x_s <= 0 and x_s's lower bound
+            // is 0), the perspective form 2 x* x_s - y - x*^2 z <= 0 holds
+            // as well and is tighter for fractional z.
+            const int32_t z = vub != nullptr && s2 < impl->ncols ? vub[s2] : -1;
+            if (z >= 0 && z < n && z != s2 && std::fabs(state->glb[s2]) <= 1e-10 &&
+                xs * xs > std::max(1.0, 2 * xs) * 10 * d) {
+              ind = {s2, y, z};
+              val = {2 * xs, -1.0, -xs * xs};
+            } else {
+              ind = {s2, y};
+              val = {2 * xs, -1.0};
+              cut_rhs = xs * xs;
+            }
           } else {
             const double tv = (xs * xs - x[y] * hstar) * scale;
             if (!(mode > 1 || tv > t)) continue;
