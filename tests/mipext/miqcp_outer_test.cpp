@@ -415,7 +415,9 @@ TEST_F(MiqcpOuter, CompleteSolution) {
     EXPECT_EQ(feasible, c.feasible);
     EXPECT_EQ(unchanged, c.unchanged);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[j], c.want[j], xtol[k]) << j;
-    if (!c.unchanged) EXPECT_NEAR(objective, c.want[2], 1e-6);
+    if (!c.unchanged) {
+      EXPECT_NEAR(objective, c.want[2], 1e-6);
+    }
   }
   // x0 fixed at 3 needs h >= sqrt(10) > 3: infeasible.
   ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
