@@ -558,4 +558,78 @@ TEST_F(MiqcpOuter, SemiContinuousColumnThroughTheWorkingCopy) {
     }
 }
 
+// min h + c'x over eight integers in [-1, 2] under a covering row and
+// ||x|| <= h, presolve on (the cone disaggregated) and one thread: cuts
+// at the root hold at the optimum 0.736068 (x1 = x2 = -1), and the search
+// with outer approximation must reach what the continuous road reaches.
+// With strong branching stopped at its iteration limit the down child of
+// x1 is given a bound of 1.072 (its LP, solved out, has 0.572), the
+// child is pruned and the search ends at 0.914214: the case waits for the
+// strong-branching bound; solved out (STRONGITLIM large) it ends right.
+class MiqcpStrongBound : public MiqcpOuter {
+ protected:
+  double solve_cone8(int strategy, long strongitlim) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 1), 0);
+    if (strongitlim > 0) {
+      EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_STRONGITLIM, strongitlim), 0);
+    }
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "cone8");
+    const int n = 8, cols = n + 1;
+    // The integer costs and covering coefficients of the cone benchmark's
+    // eight-column model.
+    uint64_t s = uint64_t(n) * 7919;
+    auto range = [&](int lo, int hi) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+    };
+    std::vector<double> obj(static_cast<size_t>(cols), 0.0), lb(static_cast<size_t>(cols), -1.0),
+        ub(static_cast<size_t>(cols), 2.0), val;
+    std::vector<int> beg, cnt, ind;
+    double act = 0;
+    for (int j = 0; j < n; ++j) {
+      obj[size_t(j)] = 0.1 * range(-5, 5);
+      const double a = range(1, 3);
+      act += a;
+      beg.push_back(int(ind.size()));
+      ind.push_back(0);
+      val.push_back(a);
+      cnt.push_back(1);
+    }
+    obj[size_t(n)] = 1.0;
+    lb[size_t(n)] = 0.0;
+    ub[size_t(n)] = 100.0;
+    beg.push_back(int(ind.size()));
+    cnt.push_back(0);
+    const double rhs = std::floor(act / 4) + 0.5;
+    const char sense = 'G';
+    EXPECT_EQ(ZLVcopylp(env, lp, cols, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                        lb.data(), ub.data(), nullptr),
+              0);
+    EXPECT_EQ(ZLVcopyctype(env, lp, "IIIIIIIIC"), 0);
+    std::vector<int> qi;
+    std::vector<double> qv;
+    for (int j = 0; j <= n; ++j) qi.push_back(j), qv.push_back(j < n ? 1.0 : -1.0);
+    EXPECT_EQ(ZLVaddqconstr(env, lp, 0, cols, 0.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "cone"), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    ZLVfreeprob(env, &lp);
+    return z;
+  }
+};
+
+TEST_F(MiqcpStrongBound, SolvedOutStrongBranchingKeepsTheOptimum) {
+  const double want = solve_cone8(0, 0);
+  EXPECT_NEAR(want, 0.736068, 1e-5);
+  EXPECT_NEAR(solve_cone8(2, 100000), want, 1e-5);
+}
+
+TEST_F(MiqcpStrongBound, DISABLED_LimitedStrongBranchingKeepsTheOptimum) {
+  EXPECT_NEAR(solve_cone8(2, 0), solve_cone8(0, 0), 1e-5);
+}
+
 }  // namespace
