@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/qp/qcon.h"
@@ -418,6 +421,78 @@ TEST_F(MiqcpDisagg, ConeDataCuts) {
           EXPECT_EQ(ncuts, 0);
         }
       }
+  mipcpool_freecutlist(env, &list);
+  ZLVfreeprob(handle, &lp);
+}
+
+// The square cut of a column a binary switches off: with the implication
+// table's link of x6 to x8 (x8 = 0 forces x6 <= 0) and x6's global lower
+// bound 0, x6's square column y gets 2 x* x6 - y - x*^2 x8 <= 0, which
+// holds with x8 = 0 at x6 = 0 and with x8 = 1 at y = x6^2, and cuts off
+// the point where y is 0; without the link the plain tangent.
+TEST_F(MiqcpDisagg, PerspectiveSquareCut) {
+  View v;
+  v.n = 9;
+  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
+  ASSERT_EQ(linearize(v), 0);
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "persp");
+  const int n = 9 + nadded;
+  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
+  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
+  lb[0] = lb[5] = lb[6] = 0;
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  const ConeData *cd = lp->qcdata->cones;
+  int32_t y6 = -1;
+  for (int j = 9; j < n; ++j)
+    if (mipsocp_conedata_source(cd, j) == 6) y6 = j;
+  ASSERT_GE(y6, 0);
+  std::vector<int32_t> vub(size_t(n), -1);
+  vub[6] = 8;
+  ImplicationTable table{};
+  table.ncols = n;
+  table.vub_binary = vub.data();
+  auto state = std::make_unique<MipSearchState>();
+  state->glb = lb.data();
+  state->gub = ub.data();
+  state->slots[MIPSLOT_IMPLICATIONS].data = &table;
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0);
+  std::vector<double> x(size_t(n), 0.0);
+  x[6] = 1.5;
+  x[8] = 0.5;
+  for (bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked" : "no link");
+    vub[6] = linked ? 8 : -1;
+    mipcpool_clearcutlist(env, list);
+    ASSERT_EQ(mipsocpoa_separate_conedata(env, state.get(), lp, list, x.data(), 1e10, 3, 1, nullptr, nullptr,
+                                          nullptr, nullptr),
+              0);
+    const CutRecord *cut = nullptr;
+    for (int32_t k = 0; k < list->count; ++k)
+      for (int32_t t = 0; t < list->rows[k]->nnz; ++t)
+        if (list->rows[k]->indices[t] == y6) cut = list->rows[k];
+    ASSERT_NE(cut, nullptr);
+    auto act = [&](double x6, double yv, double z) {
+      double a = 0;
+      for (int32_t t = 0; t < cut->nnz; ++t) {
+        const int32_t j = cut->indices[t];
+        a += cut->values[t] * (j == 6 ? x6 : j == y6 ? yv : j == 8 ? z : 0.0);
+      }
+      return a - cut->rhs;
+    };
+    EXPECT_EQ(cut->nnz, linked ? 3 : 2);
+    for (double x6 : {0.0, 0.5, 1.5, 2.0}) EXPECT_LE(act(x6, x6 * x6, 1.0), 1e-9) << x6;
+    if (linked) {
+      EXPECT_LE(act(0.0, 0.0, 0.0), 1e-9);
+      EXPECT_GT(act(1.5, 2.25, 0.5), 1e-3);  // tighter than the tangent at fractional z
+    }
+    EXPECT_GT(act(1.5, 0.0, 0.5), 1e-3);
+  }
+  state->glb = state->gub = nullptr;
+  state->slots[MIPSLOT_IMPLICATIONS].data = nullptr;
   mipcpool_freecutlist(env, &list);
   ZLVfreeprob(handle, &lp);
 }

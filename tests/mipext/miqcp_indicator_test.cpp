@@ -221,15 +221,12 @@ TEST_F(MiqcpIndicator, GeneratedModelsReachTheEnumeratedOptimum) {
   for (uint64_t seed = 1; seed <= 8; ++seed) check(generated(seed * 31), "seed " + std::to_string(seed));
 }
 
-// Presolve off with the quadratic rows as cuts, on one thread: the eighth
-// generated model does not end. Its node problems' continuous relaxation
-// (built from the searched problem's rows and the node's bounds, without
-// the node LP's own rows) has z1 = 0.5 at a node whose LP point is
-// integral; the node is then branched as an integral point, and the
-// child that excludes that point by a row gets the same relaxation point
-// again, child after child. Under a node limit the search ends 105 away
-// from the optimum.
-TEST_F(MiqcpIndicator, DISABLED_PresolveOffWithCutsOnOneThread) {
+// Presolve off with the quadratic rows as cuts, on one thread, the eighth
+// generated model: node LP points are integral and off the ball, and the
+// node's continuous relaxation has z1 = 0.5 at the LP's objective unless
+// it holds the node LP's own rows (among them z1 - z2 <= 0); without them
+// node after node returns to that point and the search never closes.
+TEST_F(MiqcpIndicator, PresolveOffWithCutsOnOneThread) {
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 5000), 0);
   check(generated(8 * 31), "seed 8", {Run{2, 1, 0}});
 }

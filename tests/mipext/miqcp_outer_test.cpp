@@ -409,21 +409,42 @@ TEST_F(MiqcpOuter, CompleteSolution) {
     const Case &c = cases[k];
     double x[3] = {c.x[0], c.x[1], c.x[2]}, objective = 0;
     int32_t stop = -1, feasible = -1, unchanged = -1;
-    ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+    ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
     SCOPED_TRACE(c.x[0]);
     EXPECT_EQ(stop, 0);
     EXPECT_EQ(feasible, c.feasible);
     EXPECT_EQ(unchanged, c.unchanged);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[j], c.want[j], xtol[k]) << j;
-    if (!c.unchanged) EXPECT_NEAR(objective, c.want[2], 1e-6);
+    if (!c.unchanged) {
+      EXPECT_NEAR(objective, c.want[2], 1e-6);
+    }
   }
   // x0 fixed at 3 needs h >= sqrt(10) > 3: infeasible.
   ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
   double x[3] = {3, 1.5, 1}, objective = 0;
   int32_t stop = -1, feasible = -1, unchanged = -1;
-  ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
+  ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, nullptr, lp, lp, x, &objective, &stop, &feasible, &unchanged), 0);
   EXPECT_EQ(feasible, 0);
   EXPECT_EQ(stop, 0);
+  ZLVfreeprob(env, &lp);
+}
+
+// The continuous copy's time limit: while x0 (integer) is free at the
+// node, never below 95.367431640625 ticks; none once it is fixed. A copy
+// of other columns takes no cuts.
+TEST_F(MiqcpOuter, CopyLimitAndCuts) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "copylimit");
+  const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  ZLVLPptr other = ZLVcreateprob(env, &st, "other");
+  ASSERT_EQ(ZLVnewcols(env, other, 2, obj, lb, ub, "IC", nullptr), 0);
+  EXPECT_EQ(mipsocpoa_copy_cuts(env, nullptr, nullptr, lp, nullptr, other, 0), 1004);
+  ZLVfreeprob(env, &other);
+  const double fixed_lb[] = {2, 1, 0}, fixed_ub[] = {2, 2, 20};
+  ASSERT_EQ(ZLVgetnumcols(env, lp), 3);
+  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, lb, ub), 95.367431640625);
+  EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, fixed_lb, fixed_ub), 0.0);
   ZLVfreeprob(env, &lp);
 }
 
@@ -535,6 +556,80 @@ TEST_F(MiqcpOuter, SemiContinuousColumnThroughTheWorkingCopy) {
       EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 1);
       ZLVfreeprob(env, &lp);
     }
+}
+
+// min h + c'x over eight integers in [-1, 2] under a covering row and
+// ||x|| <= h, presolve on (the cone disaggregated) and one thread: cuts
+// at the root hold at the optimum 0.736068 (x1 = x2 = -1), and the search
+// with outer approximation must reach what the continuous road reaches.
+// With strong branching stopped at its iteration limit the down child of
+// x1 is given a bound of 1.072 (its LP, solved out, has 0.572), the
+// child is pruned and the search ends at 0.914214: the case waits for the
+// strong-branching bound; solved out (STRONGITLIM large) it ends right.
+class MiqcpStrongBound : public MiqcpOuter {
+ protected:
+  double solve_cone8(int strategy, long strongitlim) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 1), 0);
+    if (strongitlim > 0) {
+      EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_STRONGITLIM, strongitlim), 0);
+    }
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "cone8");
+    const int n = 8, cols = n + 1;
+    // The integer costs and covering coefficients of the cone benchmark's
+    // eight-column model.
+    uint64_t s = uint64_t(n) * 7919;
+    auto range = [&](int lo, int hi) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+    };
+    std::vector<double> obj(static_cast<size_t>(cols), 0.0), lb(static_cast<size_t>(cols), -1.0),
+        ub(static_cast<size_t>(cols), 2.0), val;
+    std::vector<int> beg, cnt, ind;
+    double act = 0;
+    for (int j = 0; j < n; ++j) {
+      obj[size_t(j)] = 0.1 * range(-5, 5);
+      const double a = range(1, 3);
+      act += a;
+      beg.push_back(int(ind.size()));
+      ind.push_back(0);
+      val.push_back(a);
+      cnt.push_back(1);
+    }
+    obj[size_t(n)] = 1.0;
+    lb[size_t(n)] = 0.0;
+    ub[size_t(n)] = 100.0;
+    beg.push_back(int(ind.size()));
+    cnt.push_back(0);
+    const double rhs = std::floor(act / 4) + 0.5;
+    const char sense = 'G';
+    EXPECT_EQ(ZLVcopylp(env, lp, cols, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                        lb.data(), ub.data(), nullptr),
+              0);
+    EXPECT_EQ(ZLVcopyctype(env, lp, "IIIIIIIIC"), 0);
+    std::vector<int> qi;
+    std::vector<double> qv;
+    for (int j = 0; j <= n; ++j) qi.push_back(j), qv.push_back(j < n ? 1.0 : -1.0);
+    EXPECT_EQ(ZLVaddqconstr(env, lp, 0, cols, 0.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "cone"), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    ZLVfreeprob(env, &lp);
+    return z;
+  }
+};
+
+TEST_F(MiqcpStrongBound, SolvedOutStrongBranchingKeepsTheOptimum) {
+  const double want = solve_cone8(0, 0);
+  EXPECT_NEAR(want, 0.736068, 1e-5);
+  EXPECT_NEAR(solve_cone8(2, 100000), want, 1e-5);
+}
+
+TEST_F(MiqcpStrongBound, DISABLED_LimitedStrongBranchingKeepsTheOptimum) {
+  EXPECT_NEAR(solve_cone8(2, 0), solve_cone8(0, 0), 1e-5);
 }
 
 }  // namespace

@@ -808,8 +808,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // the loop leaves rejected has the node branched.
     std::vector<double> rejected_x;
     double before = mipbb_incumbent_objective(s);
-    int32_t oa_round = 0, oa_solved = 0;
-    double oa_last = 1e75;
+    int32_t oa_solved = 0;
     // The loop's evaluation of each re-solved node LP: it goes on while the
     // point is integral.
     auto lazy_eval = [&](int *go_on) {
@@ -826,9 +825,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // gets their cuts and the LP is solved again, or the node's
       // continuous relaxation decides the node.
       if (outer_approx && oa_solved == 0) {
-        int32_t oa_added = 0;
-        st = mipsocpoa_integral_node(env, s, lp, node_lp, w, ctype, oa_round++, mipbb_cutoff_locked(env, s),
-                                     mipcpool_cutlist(s->cutpool1, 0), &oa_last, &eval, &oa_added, &oa_solved);
+        int32_t oa_added = 0, oa_accepted = 0;
+        st = mipsocpoa_integral_node(env, s, lp, node_lp, m->mipdata, &run, &run, node, h->count, &obj,
+                                     &s->stats.lp_iterations, &oa_accepted, &eval, &oa_solved, 0);
+        if (st == -5) st = 0;  // rows of a pool without lists left again: the node is branched
         if (st != 0) break;
         if (oa_added > 0) {
           st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);

@@ -118,8 +118,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // Quadratic rows approximated by cuts: their family in every round.
   const bool outer_approx = mipsocpoa_active(lp, node);
   if (outer_approx) mask |= bit(28);
-  int32_t oa_round = 0;
-  double oa_last = 1e75;
   // The cone root loop runs once, after the first root LP; the root-cut
   // step at stalled rounds, four rounds apart at the least.
   bool oa_root_loop = outer_approx;
@@ -315,9 +313,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // An integral point off the quadratic rows: their cuts go into the
       // root LP for the next round, or the continuous relaxation decides.
       if (st == 0 && outcome == kEvalIntegral && outer_approx) {
-        int32_t oa_added = 0, oa_solved = 0;
-        st = mipsocpoa_integral_node(env, state, lp, node, w, ctype, oa_round++, mipbb_cutoff_locked(env, state),
-                                     slotlist, &oa_last, &outcome, &oa_added, &oa_solved);
+        int32_t oa_added = 0, oa_solved = 0, oa_accepted = 0;
+        st = mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
+                                     &state->stats.lp_iterations, &oa_accepted, &outcome, &oa_solved, 0);
+        if (st == -5) st = 0;  // rows of a pool without lists left again: the root is branched
         if (st == 0 && oa_added > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
           if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);

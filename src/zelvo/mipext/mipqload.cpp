@@ -12,15 +12,19 @@
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/detmt.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -213,40 +217,87 @@ double mipqload_quad_form(const ZLVLP *lp, const double *r, uint64_t *work) {
 
 namespace {
 
-// One direction of one column over the relaxation: 0 a value in *v, 1
-// infeasible, 2 unbounded; a failing solve's status below zero in *err.
-int optimise(ZLVENV *child, ZLVLP *w, int32_t j, int sense, double *v, int *err) {
+// How one direction of one column ended over the relaxation.
+enum class Dir { value, infeasible, unbounded, stop_infeasible };
+
+// A limit end of the child's solves or its termination poll as the
+// search's status (0 for none): time 108, deterministic time 132, abort
+// 114.
+int limit_status(int32_t code) {
+  switch (code) {
+    case 11: return 108;
+    case 25: return 132;
+    case 13:
+    case 9034: return 114;
+    default: return 0;
+  }
+}
+
+// Minimises (sense 1) or maximises (-1) column j over the relaxation w.
+// Not primal feasible: neither verdict gives a run without presolve; still
+// not primal feasible is stop_infeasible when stop_first, else one more run
+// without presolve and advanced start, and infeasible when that fails too.
+// Primal but not dual feasible is unbounded, its ray in ray (one value per
+// column of w). *v the objective value otherwise; *err an error or limit
+// status (the child's limit ends and its termination poll).
+Dir optimise(ZLVENV *child, ZLVLP *w, int32_t j, int sense, bool stop_first, double *v, double *ray, int *err) {
   *err = 0;
   const double one = 1.0, zero = 0.0;
   int st = uchange_chgobj(child, w, 1, &j, &one);
   if (st == 0) st = uchange_chgobjsen(child, w, sense);
   auto run = [&](int *pfeas, int *dfeas) {
+    *pfeas = *dfeas = 0;
     int s = stubs_run_primal(child, w, nullptr);
     if (s >= 1000 || s <= -1000) return s;
+    if (const int lim = limit_status(w->solstat)) return lim;
+    if (const int lim = limit_status(callback_check_termination(child))) return lim;
     int method = 0, type = 0;
-    *pfeas = *dfeas = 0;
     s = solution_solninfo(child, w, &method, &type, pfeas, dfeas);
     return s == 1217 ? 0 : s;
   };
-  int pf = 0, df = 0, kind = 0;
+  // A run with parameters set to 0, then back to their values.
+  auto run_without = [&](std::initializer_list<int> which, int *pfeas, int *dfeas) {
+    std::vector<int> saved;
+    for (int p : which) {
+      int val = 1;
+      zlvparams_get_int(child, p, &val);
+      saved.push_back(val);
+      zlvparams_set_int(child, p, 0);
+    }
+    const int s = run(pfeas, dfeas);
+    size_t k = 0;
+    for (int p : which) zlvparams_set_int(child, p, saved[k++]);
+    return s;
+  };
+  int pf = 0, df = 0;
+  Dir kind = Dir::value;
   if (st == 0) st = run(&pf, &df);
-  if (st == 0 && !pf && !df) {
-    // Neither verdict: again without presolve.
-    int pre = 1;
-    zlvparams_get_int(child, ZLV_PARAM_PREIND, &pre);
-    zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
-    st = run(&pf, &df);
-    zlvparams_set_int(child, ZLV_PARAM_PREIND, pre);
+  if (st == 0 && !pf && !df) st = run_without({ZLV_PARAM_PREIND}, &pf, &df);
+  if (st == 0 && !pf) {
+    if (stop_first) kind = Dir::stop_infeasible;
+    else st = run_without({ZLV_PARAM_PREIND, ZLV_PARAM_ADVIND}, &pf, &df);
   }
-  if (st == 0) {
-    if (!pf) kind = 1;
-    else if (!df) kind = 2;
-    else st = solution_getobjval(child, w, v);
+  if (st == 0 && kind == Dir::value) {
+    if (!pf) {
+      kind = Dir::infeasible;
+    } else if (!df) {
+      kind = Dir::unbounded;
+      st = advance_getray(child, w, ray);
+    } else {
+      st = solution_getobjval(child, w, v);
+    }
   }
   const int s2 = uchange_chgobj(child, w, 1, &j, &zero);
   if (st == 0) st = s2;
   *err = st;
   return kind;
+}
+
+// -2 at or below -1e20, -1 negative, 0, 1 positive, 2 at or above 1e20.
+int value_class(double v) {
+  if (v >= 1e20) return 2;
+  if (v <= -1e20) return -2;
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -258,6 +309,10 @@ int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *
   const int32_t n = lp->lpdata->cols;
   const int32_t base = std::min(r->ncols, n);
   double *L = state->glb, *U = state->gub;
+  // The reference problem's curvature along a ray decides whether an
+  // unbounded relaxation means an unbounded problem.
+  const ZLVLP *ref = lp->indefqp != nullptr ? lp->indefqp : lp;
+  const double ref_sense = ref->lpdata != nullptr && ref->lpdata->objsen < 0 ? -1.0 : 1.0;
   ZLVENV *child = nullptr;
   int st = mip_childenv_openplain(env, 4, &child);
   if (st != 0) return st;
@@ -268,7 +323,8 @@ int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *
   }
   std::vector<int32_t> idx;
   const size_t cols = static_cast<size_t>(n);
-  std::vector<double> zero(cols, 0.0), nlb(cols), nub(cols);
+  const int32_t ref_cols = ref->lpdata != nullptr ? ref->lpdata->cols : 0;
+  std::vector<double> zero(cols, 0.0), nlb(cols), nub(cols), ray(size_t(std::max({n, ref_cols, 1})), 0.0);
   std::vector<char> lo(cols, 'L'), up(cols, 'U');
   for (int32_t j = 0; j < n; ++j) idx.push_back(j);
   auto push_bounds = [&](ZLVLP *p) {
@@ -294,44 +350,77 @@ int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *
   }
   if (st == 0) st = mipuchg_chgprobtype(child, w, 0, nullptr);
   int verdict = 0;
+  bool nonneg_ray = false;
   uint64_t work = 0;
-  // Minimises (sense 1) or maximises (-1) column j, moving its bound.
-  auto tighten = [&](int32_t j, int sense, bool *infeasible) {
+  // Minimises (sense 1) or maximises (-1) column j, moving its bound; an
+  // unbounded direction decides 118 (negative curvature along its ray) or
+  // 133, or with remember only notes a nonnegative one.
+  auto tighten = [&](int32_t j, int sense, bool stop_first, bool remember) {
     double v = 0;
     int err = 0;
-    const int kind = optimise(child, w, j, sense, &v, &err);
-    *infeasible = kind == 1;
-    if (err != 0 || kind != 0) return err;
+    const Dir kind = optimise(child, w, j, sense, stop_first, &v, ray.data(), &err);
+    ++work;
+    if (err != 0) return err;
+    if (kind == Dir::stop_infeasible) {
+      verdict = 103;
+      return 0;
+    }
+    if (kind == Dir::infeasible) return 0;
+    if (kind == Dir::unbounded) {
+      const double curv = ref_sense * mipqload_quad_form(ref, ray.data(), &work);
+      if (curv < 0) verdict = 118;
+      else if (remember) nonneg_ray = true;
+      else verdict = 133;
+      return 0;
+    }
     if (sense > 0) L[j] = std::max(L[j], std::min(U[j], v));
     else U[j] = std::min(U[j], std::max(L[j], v));
     const char k = sense > 0 ? 'L' : 'U';
     return uchange_chgbds(child, w, 1, &j, &k, sense > 0 ? &L[j] : &U[j]);
   };
+  // Concave squares: both directions; the first one's infeasible
+  // maximisation means an infeasible problem.
   for (int32_t k = 0; st == 0 && verdict == 0 && k < r->nsq; ++k) {
     const int32_t j = r->sqcols[k], y = r->sqimages[k];
     if (j < 0 || j >= n || y < 0 || y >= n) continue;
     if (U[j] - L[j] > 1e-10) {
-      bool inf_min = false, inf_max = false;
-      st = tighten(j, 1, &inf_min);
-      if (st == 0) st = tighten(j, -1, &inf_max);
-      // No point of the relaxation: none of the problem either.
-      if (st == 0 && inf_min && inf_max) verdict = 103;
-      ++work;
+      st = tighten(j, 1, false, false);
+      if (st == 0 && verdict == 0) st = tighten(j, -1, k == 0, false);
     }
-    if (st == 0 && verdict == 0 && L[j] > -1e20 && U[j] < 1e20) {
-      U[y] = std::min({U[y], 1e20, std::max(L[j] * L[j], U[j] * U[j])});
+    if (st == 0 && verdict == 0) {
+      const double cap = std::max(L[j] * L[j], U[j] * U[j]);
+      U[y] = std::min({U[y], 1e20, cap});
       const char k2 = 'U';
       st = uchange_chgbds(child, w, 1, &y, &k2, &U[y]);
     }
   }
-  // Factors of products left with an infinite bound.
+  // Factors of products with an infinite bound (an infeasible first one
+  // means an infeasible problem only without square columns); one left
+  // with both bounds infinite leaves the relaxation unbounded.
+  bool first_factor = true;
   for (int32_t i = 0; st == 0 && verdict == 0 && r->qbeg != nullptr && i < base; ++i) {
-    if (r->qcnt[i] <= 0) continue;
-    bool inf = false;
-    if (L[i] <= -1e20) st = tighten(i, 1, &inf);
-    if (st == 0 && !inf && U[i] >= 1e20) st = tighten(i, -1, &inf);
-    if (st == 0 && inf) verdict = 103;
-    ++work;
+    if (r->qcnt[i] <= 0 || (L[i] > -1e20 && U[i] < 1e20)) continue;
+    const bool stop_first = first_factor && r->nsq == 0;
+    first_factor = false;
+    if (L[i] <= -1e20) st = tighten(i, 1, stop_first, true);
+    if (st == 0 && verdict == 0 && U[i] >= 1e20) st = tighten(i, -1, stop_first, true);
+    if (st == 0 && verdict == 0 && L[i] <= -1e20 && U[i] >= 1e20) verdict = 133;
+  }
+  // After a ray of nonnegative curvature: a product term whose sign and
+  // bounds let it fall without limit makes the relaxation unbounded.
+  if (st == 0 && verdict == 0 && nonneg_ray) {
+    const double qsign = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+    for (int32_t j = 0; verdict == 0 && j < base; ++j) {
+      for (int64_t t = r->qbeg[j]; verdict == 0 && t < r->qbeg[j] + r->qcnt[j]; ++t) {
+        const int32_t i = r->qrows[t];
+        if (i <= j || i >= n) continue;
+        const int cq = value_class(qsign * r->qvals[t]);
+        for (double bi : {L[i], U[i]})
+          for (double bj : {L[j], U[j]})
+            if (cq * value_class(bi) * value_class(bj) < -1) verdict = 133;
+      }
+      work += uint64_t(r->qcnt[j]);
+    }
   }
   // Integer bounds rounded inward.
   if (st == 0 && verdict == 0 && ctype != nullptr) {
@@ -346,5 +435,9 @@ int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *
   mip_childenv_closeplain(env, &child);
   if (status != nullptr) *status = verdict;
   detmt_charge(env, work * uint64_t(n > 0 ? n : 1));
+  // Limit ends as the search's: with a solution in the store, 107, 131 and
+  // 113.
+  if ((st == 108 || st == 132 || st == 114) && mipbb_incumbent_objective(state) < 1e75)
+    st = st == 108 ? 107 : st == 132 ? 131 : 113;
   return st;
 }

@@ -63,7 +63,18 @@ struct MipSearchState;
 // and maximising each over the LP relaxation of lp in a private copy,
 // after bound propagation; the results go into the search state's global
 // bounds (lp is not changed), the square columns' upper bounds follow
-// and, with column types, integer bounds are rounded inward. *status
-// becomes 103 when the relaxation is infeasible, else 0. 0, 1001 or the
-// status of a failing solve or change.
+// and, with column types, integer bounds are rounded inward. A solve that
+// is not primal feasible is repeated without presolve (when it is not
+// dual feasible either) and then without presolve and advanced start; a
+// direction that stays infeasible moves no bound. *status becomes 103
+// when the first square column's maximisation stays infeasible (the first
+// factor's solve without square columns); 118 when a direction is
+// unbounded along a ray of negative curvature of the quadratic reference
+// problem (lp's own objective without one), 133 for a square column's
+// unbounded direction otherwise, for a factor left with both bounds
+// infinite, or, after a factor's ray of nonnegative curvature, for a
+// product term whose sign and bounds let it fall without limit; else 0.
+// 0, 1001, the status of a failing solve or change, or a limit: 108, 132,
+// 114 (time, deterministic time, abort or the termination poll), 107, 131,
+// 113 when the search's store holds a solution.
 int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *status, const char *ctype);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -15,6 +16,8 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
@@ -31,6 +34,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -351,6 +355,12 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
   if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
+  // The implication table's per-column switching binaries, for the
+  // perspective form of square cuts.
+  const auto *impl = state != nullptr && state->glb != nullptr
+                         ? static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data)
+                         : nullptr;
+  const int32_t *vub = mipimpl_get_data(impl);
   // The added rows, row-wise, read once.
   const int32_t r0 = cd->firstrow, r1 = cd->rowend;
   const bool have_rows = r0 >= 0 && r1 > r0;
@@ -507,10 +517,20 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
             const double tv = (xs * xs - x[y]) * scale;
             if (!(mode > 1 || tv > t)) continue;
             once = 1;
-            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2.
-            ind = {s2, y};
-            val = {2 * xs, -1.0};
-            cut_rhs = xs * xs;
+            // y >= x_s^2 at x*: 2 x* x_s - y <= x*^2. When a binary z
+            // switches x_s off (z = 0 forces x_s <= 0 and x_s's lower bound
+            // is 0), the perspective form 2 x* x_s - y - x*^2 z <= 0 holds
+            // as well and is tighter for fractional z.
+            const int32_t z = vub != nullptr && s2 < impl->ncols ? vub[s2] : -1;
+            if (z >= 0 && z < n && z != s2 && std::fabs(state->glb[s2]) <= 1e-10 &&
+                xs * xs > std::max(1.0, 2 * xs) * 10 * d) {
+              ind = {s2, y, z};
+              val = {2 * xs, -1.0, -xs * xs};
+            } else {
+              ind = {s2, y};
+              val = {2 * xs, -1.0};
+              cut_rhs = xs * xs;
+            }
           } else {
             const double tv = (xs * xs - x[y] * hstar) * scale;
             if (!(mode > 1 || tv > t)) continue;
@@ -612,8 +632,9 @@ namespace {
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
-int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const std::vector<double> &ub, double *x,
-                  double *objective, int32_t *solstat, int32_t *repeated) {
+int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                  int all_fixed, const std::vector<double> &lb, const std::vector<double> &ub, double tick_limit,
+                  double *x, double *objective, int32_t *solstat, int32_t *repeated) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
@@ -626,11 +647,14 @@ int solve_copy_at(ZLVENV *env, ZLVLP *lp, const std::vector<double> &lb, const s
   }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
+  if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   if (st == 0) {
     ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, kHiddenQcp3030, kHiddenQcp3015,
-                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP});
+                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
+    if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
+      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
     zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
     zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
@@ -688,8 +712,116 @@ int node_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *node, int32_t n, std::vector<doub
 
 }  // namespace
 
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated) {
+int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                        ZLVLP *copy, int all_fixed) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || copy == nullptr || copy->lpdata == nullptr)
+    return 1004;
+  int sync = cache_sync_lp(env, lp);
+  if (sync == 0) sync = cache_sync_lp(env, copy);
+  if (sync != 0) return sync;
+  const int32_t n = lp->lpdata->cols;
+  if (copy->lpdata->cols != n || (node != nullptr && (node->lpdata == nullptr || node->lpdata->cols != n)))
+    return 1004;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val, rhs;
+  std::string sense;
+  // A row over lp's columns into the buffers (false for an index out of
+  // range).
+  auto push = [&](const int32_t *ri, const double *rv, int64_t cnt, char s, double b) {
+    for (int64_t t = 0; t < cnt; ++t)
+      if (ri[t] < 0 || ri[t] >= n) return false;
+    beg.push_back(int64_t(ind.size()));
+    ind.insert(ind.end(), ri, ri + cnt);
+    val.insert(val.end(), rv, rv + cnt);
+    sense.push_back(s);
+    rhs.push_back(b);
+    return true;
+  };
+  auto wanted = [&](int type) { return all_fixed ? type == 15 || type == 16 : type != 28; };
+  // A live cut record of a wanted type.
+  auto push_record = [&](const CutRecord *r) {
+    if (r == nullptr || r->level < 0 || !wanted(r->type)) return true;
+    return push(r->indices, r->values, r->nnz, r->sense, r->rhs);
+  };
+  bool ok = true;
+  try {
+    // The pool's active cuts (a deferred worker's staged rows after the
+    // shared ones).
+    CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
+    CutList *common = mipcpool_commonlist(pool);
+    const CutIndexList *active = pool == nullptr                 ? nullptr
+                                 : mipcpool_activelist(pool) != nullptr ? mipcpool_activelist(pool)
+                                                                        : mipcpool_parentactivelist(pool);
+    if (common != nullptr && active != nullptr) {
+      mipcpool_rdlock(env, common);
+      const int32_t len = pool->staged != nullptr ? std::min(pool->staged_active, active->count) : active->count;
+      for (int32_t e = 0; ok && e < len; ++e) {
+        const int32_t q = active->positions[e];
+        if (q >= 0 && q < common->count) ok = push_record(common->rows[q]);
+      }
+      mipcpool_unlock(common);
+      for (int32_t e = 0; ok && pool->staged != nullptr && e < pool->staged->count; ++e)
+        ok = push_record(pool->staged->rows[e]);
+    }
+    // The node's local cuts and, unless every integer column is fixed,
+    // its implied-bound rows.
+    const auto *local = w != nullptr ? static_cast<const LocalCutList *>(w->localcuts91) : nullptr;
+    const auto *cl = local != nullptr ? static_cast<const CutList *>(local->cuts.cutlist) : nullptr;
+    for (int32_t k = 0; ok && cl != nullptr && k < local->cuts.count; ++k) {
+      const int32_t q = local->cuts.positions[k];
+      if (q >= 0 && q < cl->count) ok = push_record(cl->rows[q]);
+    }
+    const auto *impl = w != nullptr ? static_cast<const LocalImplicationList *>(w->localimpl92) : nullptr;
+    if (ok && !all_fixed && node != nullptr && impl != nullptr && impl->rows != nullptr && impl->count > 0) {
+      int st = cache_sync_lp(env, node);
+      if (st != 0) return st;
+      const int32_t m = node->lpdata->rows;
+      std::vector<int32_t> ri(size_t(std::max(n, 1)));
+      std::vector<double> rv(size_t(std::max(n, 1)));
+      for (int32_t k = 0; ok && k < impl->count; ++k) {
+        const int32_t i = impl->rows[k];
+        if (i < 0 || i >= m) return 1200;
+        int64_t nnz = 0, rb = 0, surplus = 0;
+        double b = 0;
+        char s = 'L';
+        st = query_getrows(env, node, &nnz, &rb, ri.data(), rv.data(), int64_t(n), &surplus, i, i);
+        if (st == 0) st = query_getrhs(env, node, &b, i, i);
+        if (st == 0) st = query_getsense(env, node, &s, i, i);
+        if (st != 0) return st;
+        if (s == 'R') continue;  // implied-bound rows are one-sided
+        ok = push(ri.data(), rv.data(), nnz, s, b);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (!ok) return 1200;
+  if (sense.empty()) return 0;
+  return uchange_addrows(env, copy, 0, int32_t(sense.size()), int64_t(ind.size()), rhs.data(), sense.data(),
+                         beg.data(), ind.data(), val.data(), nullptr, nullptr);
+}
+
+double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp, const double *lb,
+                                 const double *ub) {
+  const char *ctype = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->ctype : nullptr;
+  bool free_int = false;
+  for (int32_t j = 0; !free_int && ctype != nullptr && j < lp->lpdata->cols; ++j)
+    free_int = ctype[j] != 'C' && ub[j] - lb[j] > 1e-10;
+  if (!free_int) return 0.0;
+  double limit = 95.367431640625;
+  if (state != nullptr) {
+    const uint64_t now = detmt_env_clock(env)->count, start = state->timing.start_ticks;
+    const double t_lp = detmt_count_to_ticks(uint64_t(std::max<int64_t>(state->stats.lp_ticks, 0)));
+    const double t_mip = start > 0 && now > start ? detmt_count_to_ticks(now - start) : 0.0;
+    limit = std::max({10 * t_lp, 2 * t_mip, limit});
+  }
+  return limit;
+}
+
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                             double *x,
+                             double *objective, int32_t *solstat, int32_t *repeated) {
   *objective = 1e75;
   *solstat = 0;
   if (repeated != nullptr) *repeated = 0;
@@ -699,7 +831,8 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, dou
   std::vector<double> lb, ub;
   int st = node_bounds(env, lp, node, n, lb, ub);
   if (st != 0) return st;
-  return solve_copy_at(env, lp, lb, ub, x, objective, solstat, repeated);
+  const double limit = mipsocpoa_copy_tick_limit(env, state, lp, lb.data(), ub.data());
+  return solve_copy_at(env, state, w, lp, node, 0, lb, ub, limit, x, objective, solstat, repeated);
 }
 
 bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
@@ -727,7 +860,8 @@ bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
   return ok;
 }
 
-int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                                double *x,
                                 double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged) {
   *stop = 0;
   *feasible = 1;
@@ -762,7 +896,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Z
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-  st = solve_copy_at(env, lp, lb, ub, y.data(), &obj, &stat, nullptr);
+  st = solve_copy_at(env, state, w, lp, node, 1, lb, ub, 0.0, y.data(), &obj, &stat, nullptr);
   if (st != 0) return st;
   if (obj < 1e75) std::copy(y.begin(), y.begin() + n, x);
   switch (stat) {
@@ -826,7 +960,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
   }
   double obj = 1e75;
   int32_t stat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, lp, node, x.data(), &obj, &stat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, nullptr, lp, node, x.data(), &obj, &stat);
   if (st == 0 && stat == 3) *infeasible = 1;
   if (st != 0 || obj >= 1e75) return st;
   int32_t more = 0;
@@ -862,83 +996,103 @@ void mipsocpoa_reset_node_counters() {
   g_node_completions = 0;
 }
 
-int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
-                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
-                            int32_t *added, int32_t *solved) {
-  (void)round;
-  (void)cutoff;
-  *added = 0;
-  *solved = 0;
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                            MipRunContext *run, void *solve_arg, MipNode *noderec, int64_t open_adjust,
+                            double *lp_obj, int64_t *iterations, int32_t *accepted, int32_t *eval, int32_t *solved,
+                            int32_t slot) {
+  if (accepted != nullptr) *accepted = 0;
+  if (solved != nullptr) *solved = 0;
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
-      node->lpdata == nullptr || w == nullptr || w->x == nullptr || list == nullptr || last == nullptr ||
-      eval == nullptr || state->cutpool1 == nullptr)
+      node->lpdata == nullptr || md == nullptr || md->worker == nullptr || lp_obj == nullptr ||
+      iterations == nullptr || accepted == nullptr || eval == nullptr || solved == nullptr ||
+      state->cutpool1 == nullptr)
     return 1004;
-  MipData *md = lp->mipdata;
-  if (md == nullptr) return 1004;
-  // The lazy-constraint calls read the worker from the MIP data: a view
-  // of the problem's data with this worker.
-  MipData view = *md;
-  view.worker = w;
+  MipWorkerContext *w = md->worker;
+  CutPool *pool = state->cutpool1;
+  if (w->x == nullptr || slot < 0 || slot >= pool->nslots) return 1004;
+  CutList *list = mipcpool_cutlist(pool, slot);
+  if (list == nullptr) return 1004;
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n || w->ncols < n) return 1004;
   int st = cache_sync_lp(env, node);
   if (st != 0) return st;
-  *last = mipsocpoa_max_violation(lp, w->x);
+  const char *ctype = lp->lpdata->ctype;
   const SosRecord *sos = lp->lpdata->sos;
-  CutPool *pool = state->cutpool1;
   // A pool without cut lists (a separate child's) takes the handler's rows
   // for this node only: they leave again at the end.
   const bool no_lists = mipcpool_isempty(pool);
   const int32_t rows0 = node->lpdata->rows, m0 = rows0;
   ZLVLP *outer = mipincum_root_original(lp);
+  const int at_root = noderec == nullptr || noderec->depth == 0 ? 1 : 0;
   int32_t out = *eval;
   bool cone_infeasible = false;
   NodeLpOutcome trouble{0, -1};
   auto evaluate = [&](int resolve) {
-    return mipbb_evalnodelp(env, state, node, w, nullptr, resolve, mipbb_cutoff_locked(env, state), ctype, sos,
-                            nullptr, &out);
+    return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                            &out);
   };
-  // The node LP solved again; *its (may be null) receives its iterations,
-  // which go to the search's count when counted.
+  // The node LP solved again; *its_out (may be null) receives its
+  // iterations, which go to the caller's count when counted.
   auto solve_lp = [&](bool counted, int64_t *its_out) {
     int64_t its = 0, ticks = 0;
     double obj = 1e75;
-    int r = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
+    int r = mipslvlp_solvenodelp(env, state, node, md, solve_arg, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
                                  w->x);
-    if (counted) state->stats.lp_iterations += its;
+    if (counted) *iterations += its;
     if (its_out != nullptr) *its_out = its;
-    if (r == 0) w->node_obj = obj;
+    if (r == 0) w->node_obj = *lp_obj = obj;
     return r;
   };
-  // A point other than the LP's (a completed solution) offered in the
-  // worker's place; the worker's point and objective come back.
-  auto offer_point = [&](const double *x, double obj, int32_t *accepted) {
+  // Offers the point x (objective obj) through the acceptance check with
+  // the node record; an accepted one gets its node-log line. The worker's
+  // point and objective come back. *rejected: the check asked for branching.
+  auto offer_point = [&](const double *x, double obj, bool *rejected) {
     std::vector<double> saved(w->x, w->x + n);
     const double saved_obj = w->node_obj;
     std::copy(x, x + n, w->x);
     w->node_obj = obj;
     int32_t oc = kEvalIntegral;
     int acc = 0;
-    const int r = mipbb_accept_integral(env, outer, lp, state, w, nullptr, 0, &oc, &acc, nullptr, nullptr);
+    int r = mipbb_accept_integral(env, outer, lp, state, w, noderec, at_root, &oc, &acc, nullptr, nullptr);
     std::copy(saved.begin(), saved.end(), w->x);
     w->node_obj = saved_obj;
-    *accepted = acc != 0;
+    *rejected = r == 0 && oc == 5;
+    if (r == 0 && acc != 0) {
+      *accepted = 1;
+      if (state->nodelog != nullptr && noderec != nullptr)
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, obj, open_adjust, state->stats.lp_iterations,
+                            0);
+    }
     return r;
   };
   // The slot's cuts into the node LP.
   auto add_cuts = [&]() {
-    if (no_lists) return mipcpool_addcutrows(env, node, pool, 0, 0);
-    int r = mipcpool_mergeslot(env, pool, 0, 1, &w->cut_readpos, nullptr);
-    if (r == 0) r = mipcpool_flushslot(env, node, pool, 0);
+    if (no_lists) return mipcpool_addcutrows(env, node, pool, slot, 0);
+    int r = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);
+    if (r == 0) r = mipcpool_flushslot(env, node, pool, slot);
     return r;
   };
   // Lazy constraints at the LP point, evaluated without the re-solve.
   auto lazy_step = [&]() {
     int satisfied = 0;
     double obj = w->node_obj;
-    int r = miplazy_separate(env, state, ctype, node, &view, nullptr, 0, &obj, &satisfied);
+    int r = miplazy_separate(env, state, ctype, node, md, run, slot, &obj, &satisfied);
     if (r == 0) r = evaluate(0);
     return r;
+  };
+  // The LP point on the rows: offered; a rejection ends the call with 5,
+  // otherwise the node is evaluated again (an accepted point makes it cut
+  // off).
+  auto offer_lp_point = [&]() {
+    count(g_node_on_rows);
+    bool rejected = false;
+    int r = offer_point(w->x, w->node_obj, &rejected);
+    if (r != 0) return r;
+    if (rejected) {
+      out = 5;
+      return 0;
+    }
+    return evaluate(0);
   };
   std::vector<int32_t> cstat, rstat;
   std::vector<double> dnorm, xq, x0;
@@ -963,18 +1117,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r == 0) r = evaluate(1);
       if (r != 0 || out != kEvalIntegral) return r;
     }
-    // A point on the rows is offered by the caller's acceptance.
-    if (mipsocpoa_rows_hold(env, lp, w->x)) {
-      count(g_node_on_rows);
-      return 0;
-    }
+    if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
-      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x)) {
-        count(g_node_on_rows);
-        return 0;
-      }
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+        return offer_lp_point();
     }
     // The basis the node comes back to when its rows leave again.
     const int32_t m = node->lpdata->rows;
@@ -995,17 +1143,14 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (!no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state))) return r;
-      if (mipsocpoa_rows_hold(env, lp, w->x)) {
-        count(g_node_on_rows);
-        return 0;
-      }
+      if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
     }
     *through_rounds = true;
     // The continuous relaxation at the node decides when it is solved to
     // optimality or proved infeasible.
     double u = 1e75;
     int32_t qstat = 0;
-    r = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+    r = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat);
     count(g_node_solves);
     if (r != 0) return r;
     if (qstat == 1 || qstat == 3) {
@@ -1015,7 +1160,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalInfeasible;
         return 0;
       }
-      w->node_obj = std::max(w->node_obj, u);
+      w->node_obj = *lp_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
       // Cuts supporting the rows at the relaxation's optimum wait in the
@@ -1028,14 +1173,19 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalCutoff;
         return 0;
       }
-      // An integral optimum is offered by the caller's acceptance.
+      // An integral optimum is offered: a rejection has the node split at
+      // it; otherwise the node is cut off when the point reached the
+      // cutoff, and stays integral when it did not.
       const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
       bool integral = true;
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
       if (integral) {
-        out = kEvalIntegral;
+        bool rejected = false;
+        r = offer_point(xq.data(), u, &rejected);
+        if (r != 0) return r;
+        out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
         return 0;
       }
       // A fractional optimum: its cuts and those at the LP point go into
@@ -1053,9 +1203,10 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         r = solve_lp(true, nullptr);
         if (r == 0) r = evaluate(1);
         if (r != 0) return r;
-        if (out != kEvalIntegral || mipsocpoa_rows_hold(env, lp, w->x)) return 0;
+        if (out != kEvalIntegral) return 0;
+        if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
       }
-      w->node_obj = std::max(w->node_obj, u);
+      w->node_obj = *lp_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
       out = 5;
@@ -1071,12 +1222,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       std::copy(w->x, w->x + n, xq.begin());
       double obj = 1e75;
       int32_t stop = 0, feasible = 0, unchanged = 0;
-      r = mipsocpoa_complete_solution(env, state, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
+      r = mipsocpoa_complete_solution(env, state, w, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
       if (feasible && obj < mipbb_cutoff_locked(env, state)) {
-        int32_t acc = 0;
-        r = offer_point(xq.data(), obj, &acc);
+        bool rejected = false;
+        r = offer_point(xq.data(), obj, &rejected);
         count(g_node_completions);
         if (r != 0) return r;
       }
@@ -1100,7 +1251,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     r = solve_lp(false, nullptr);
     if (r == 0) r = evaluate(1);
     if (r != 0) return r;
-    if (!(out == kEvalIntegral && mipsocpoa_rows_hold(env, lp, w->x))) cone_infeasible = true;
+    if (out == kEvalIntegral && w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+      return offer_lp_point();
+    if (out == kEvalIntegral) cone_infeasible = true;
     return 0;
   };
   count(g_node_calls);
@@ -1119,15 +1272,20 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
   // Without cut lists the rows this node gained leave with it, and its
-  // basis comes back (the LP is solved again, its point in w->x); the
-  // node is then branched unless it was found infeasible, cut off or
-  // without an LP solution.
+  // basis comes back (the LP is solved again, its point in w->x). Unless
+  // the relaxation was solved or the node is to be split, the outcome
+  // found with those rows no longer describes the LP: the result is then
+  // -5 (0 for a node without an LP solution), and the node is branched.
   if (no_lists && node->lpdata->rows > m0) {
-    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, &view, nullptr, m0,
+    const int r = miplazy_drop_rows_resolve(env, state, ctype, node, md, run, m0,
                                             have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
                                             have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
     if (st == 0) st = r;
-    if (st == 0 && out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
+    if (st == 0) *lp_obj = w->node_obj;
+    if (st == 0 && !*solved && out != 5) {
+      if (out != kEvalNoSolution) st = -5;
+      if (out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
+    }
   }
   *eval = out;
   return st;
@@ -1297,7 +1455,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       ran_b = true;
       double u = 1e75;
       int32_t repeated = 0;
-      st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat, &repeated);
+      st = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat, &repeated);
       g_root_solves.fetch_add(1, std::memory_order_relaxed);
       int32_t gained = 0;
       if (st == 0 && u < 1e75)
@@ -1402,7 +1560,7 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
   }
   double u = 1e75;
   int32_t qstat = 0;
-  int st = mipsocpoa_solve_qcp_copy(env, lp, node, xq.data(), &u, &qstat);
+  int st = mipsocpoa_solve_qcp_copy(env, state, w, lp, node, xq.data(), &u, &qstat);
   if (st != 0) return st;
   if (qstat == 1 || qstat == 3) {
     *solved = 1;

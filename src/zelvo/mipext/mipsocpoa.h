@@ -13,6 +13,7 @@ struct CutList;
 struct CutPool;
 struct MipData;
 struct MipNode;
+struct MipRunContext;
 struct MipSearchState;
 struct MipWorkerContext;
 struct NodeLpOutcome;
@@ -94,16 +95,41 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
 
+// The cuts a node's continuous copy holds, added as rows to copy (a
+// continuous copy of lp, same columns): the live cuts of state's first
+// pool (its active list; a deferred worker's staged rows after it) and of
+// the worker w's local cut list, of every type but 28 ("Cone"), and the
+// implied-bound rows w's implication list holds in node (same columns);
+// with all_fixed only cuts of types 15 and 16 and no implied-bound rows.
+// A null state, w or node adds nothing of its part. 0, 1001, 1004 for a
+// node or copy of other columns, 1200 for a row naming a column or node
+// row out of range, or the status of a query or of the row addition.
+int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                        ZLVLP *copy, int all_fixed);
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
-// no column types) under the bounds of node (same columns), solved by the
-// barrier without crossover on a private copy. *solstat receives the
-// copy's solution status (0 when it has none), x (one per column) its
-// point when it has one, *objective its objective times the objective
-// sense (1e75 without a point). A solve whose point violates a row beyond
-// the feasibility tolerance is repeated once with the complementarity
-// tolerance a hundredth of its value (*repeated, when given, receives 1).
-int mipsocpoa_solve_qcp_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *node, double *x, double *objective,
-                             int32_t *solstat, int32_t *repeated = nullptr);
+// no column types) with the node's cuts (mipsocpoa_copy_cuts, w the
+// node's worker, may be null) under the bounds of node (same columns),
+// solved by the barrier without crossover
+// on a private copy. While a non-continuous column of lp is free at the
+// node (bounds more than 1e-10 apart) the solve has a deterministic time
+// limit of max(10 T_lp, 2 T_mip, 95.367431640625) ticks, T_lp the ticks of
+// state's node LP solves and T_mip those since its search started
+// (95.367... without a state). *solstat receives the copy's solution
+// status (0 when it has none; a limit end 11, 25 or 13 is kept), x (one
+// per column) its point when it has one, *objective its objective times
+// the objective sense (1e75 without a point). A solve whose point violates
+// a row beyond the feasibility tolerance is repeated once with the
+// complementarity tolerance a hundredth of its value (*repeated, when
+// given, receives 1).
+int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                             double *x, double *objective, int32_t *solstat, int32_t *repeated = nullptr);
+
+// The deterministic time limit of that solve under the column bounds
+// lb/ub (one per column of lp): 0 (none) when every non-continuous column
+// is fixed, else max(10 T_lp, 2 T_mip, 95.367431640625) ticks.
+double mipsocpoa_copy_tick_limit(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp, const double *lb,
+                                 const double *ub);
 
 // Root start of the outer approximation: the continuous relaxation at the
 // bounds of node is solved and cuts supporting the rows at its point (mode
@@ -125,48 +151,59 @@ bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
 // node LP node. A point on the rows (mipsocpoa_rows_hold) is kept:
 // *feasible 1, *unchanged 1. Otherwise the continuous relaxation is solved
 // with the node's bounds and every binary and integer column within
-// ZLV_PARAM_EPINT of an integer fixed there, and x receives its point:
+// ZLV_PARAM_EPINT of an integer fixed there, with the cuts of types 15 and
+// 16 (mipsocpoa_copy_cuts, all fixed) and no time limit, and x receives
+// its point:
 // optimal gives *feasible 1 and *objective its objective, unless that lies
 // below the search's best bound B by more than (|B| + 0.01) 1e-4 (*stop 1,
 // *feasible 0); infeasible or non-optimal give *feasible 0; any other end
 // *stop 1, and a time, deterministic time or abort limit returns 108, 132
 // or 114.
-int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, double *x,
+int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
+                                double *x,
                                 double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged);
 
-// The handler of an integral point w->x of node's LP in a search of lp
-// (*eval enters as integral and leaves as the node's outcome). Hidden
-// 1017 is 0 for the call (with hidden 2136 not negative the LP is then
-// solved and evaluated again). A point on the rows (mipsocpoa_rows_hold)
-// ends the call integral: the caller's acceptance offers it. Otherwise
-// lazy constraints are separated at the point (before the node's basis is
+// The handler of an integral point of node's LP in a search of lp, with
+// the MIP data md (its worker's point w->x and objective), the callback
+// context run and the node record noderec (null at a root without one);
+// solve_arg goes to the node LP solves, whose objective *lp_obj follows,
+// and the counted solves add their iterations to *iterations. *eval enters
+// as integral and leaves as the node's outcome; *accepted says whether the
+// store took a point the call offered (each accepted one gets its
+// node-log line, open_adjust open nodes added). Hidden 1017 is 0 for the
+// call (with hidden 2136 not negative the LP is then solved and evaluated
+// again). A point on the rows (mipsocpoa_rows_hold) is offered: a
+// rejection gives 5, otherwise the node is evaluated again. Otherwise lazy
+// constraints are separated at the point (before the node's basis is
 // saved when the pool has no cut lists, after it otherwise), and a point
-// they leave on the rows below the cutoff ends the call the same way.
+// they leave on the rows below the cutoff is offered the same way.
 // Then the node's continuous relaxation is solved: optimal or infeasible
 // (*solved 1), it decides the node: infeasible, cut off, or integral (its
-// point in w->x, marked off the LP, objective raised; the caller offers
-// it). An optimum leaves the cuts supporting the rows at its point (mode
-// 2) in list; when it is fractional, they and the cuts at the LP point
-// (mode 3) go into node, which is solved and evaluated again while its
-// point stays integral off the rows (up to 20 times): a fractional LP
-// point is then branched as any, one on the rows offered, and only an LP
-// point that stays integral off the rows gives 5 with the relaxation's
-// point in w->x (branched by splitting a column's domain).
-// Without such an end, rounds of cuts at the LP point (mode 3) follow
-// while the LP stays below the cutoff, each LP point completed first by
-// mipsocpoa_complete_solution and a completed solution offered, until a
-// round makes no LP iteration or moves no non-continuous column; the node
-// is integral when its last LP point holds the rows, else 5. Rows of
-// these rounds with basic slacks leave the LP again (the LP is solved and
-// evaluated once more when the relaxation was not solved). With a pool
-// without cut lists every row the call added leaves, the entry basis
-// comes back, the LP is solved again, and the node is branched (5) unless
-// it was found infeasible, cut off or without an LP solution. Cuts go to list (the first pool's slot
-// 0) and from there into node; *added is always 0 and round and cutoff are
-// not read. *last receives the largest row violation at the entry point.
-int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w,
-                            const char *ctype, int32_t round, double cutoff, CutList *list, double *last, int32_t *eval,
-                            int32_t *added, int32_t *solved);
+// point in w->x, marked off the LP, objective raised, offered: cut off
+// when it reached the cutoff, 5 when refused with rows). An optimum leaves the cuts
+// supporting the rows at its point (mode 2) in slot's list; when it is
+// fractional, they and the cuts at the LP point (mode 3) go into node,
+// which is solved and evaluated again while its point stays integral off
+// the rows (up to 20 times): a fractional LP point is then branched as
+// any, one on the rows offered, and only an LP point that stays integral
+// off the rows gives 5 with the relaxation's point in w->x (branched by
+// splitting a column's domain). Without such an end, rounds of cuts at
+// the LP point (mode 3) follow while the LP stays below the cutoff, each
+// LP point completed first by mipsocpoa_complete_solution and a completed
+// solution offered, until a round makes no LP iteration or moves no
+// non-continuous column; a last LP point on the rows is offered, one off
+// them gives 5. Rows of these rounds with basic slacks leave the LP again
+// (the LP is solved and evaluated once more when the relaxation was not
+// solved). With a pool without cut lists every row the call added leaves,
+// the entry basis comes back and the LP is solved again; unless the
+// relaxation was solved or the outcome is 5, the result is then -5 (the
+// node is to be branched: *eval 5 unless infeasible or cut off) and 0
+// for a node without an LP solution. The result is otherwise 0 or an
+// error: 1004 for missing arguments or a slot the pool does not have.
+int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
+                            MipRunContext *run, void *solve_arg, MipNode *noderec, int64_t open_adjust,
+                            double *lp_obj, int64_t *iterations, int32_t *accepted, int32_t *eval, int32_t *solved,
+                            int32_t slot);
 
 // Process-wide counts of the integral-node handler (calls, points found on
 // the rows, continuous relaxations solved and those that decided the node,
