@@ -9,6 +9,7 @@
 
 #include "gcfixture.h"
 #include "support/failalloc.h"
+#include "zelvo/env/callback.h"
 
 namespace {
 
@@ -172,6 +173,48 @@ TEST_F(GcRanged, OptimiserSolvesEveryKindMinimisedAndMaximised) {
         ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
         expect_optimum(c, sense);
       }
+}
+
+// Candidate points the generic callback reads, in the model's columns.
+struct Seen {
+  const Case *c = nullptr;
+  int calls = 0, bad = 0, wide = 0;
+};
+
+int read_candidates(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+  auto *s = static_cast<Seen *>(h);
+  int point = 0;
+  if (ZLVcallbackcandidateispoint(ctx, &point) != 0 || !point) return 0;
+  ++s->calls;
+  std::vector<double> x(11, -7.0);
+  double z = 0;
+  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, 9, &z) != 0 || !holds(*s->c, x.data()) ||
+      !near(z, objective(*s->c, x.data())) || x[10] != -7.0) {
+    ++s->bad;
+    if (getenv("H5261DBG")) fprintf(stderr, "bad: %g %g %g %g %g %g %g %g %g %g | z %g obj %g holds %d\n", x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], z, objective(*s->c, x.data()), holds(*s->c, x.data()));
+  }
+  // The copy's columns are not the model's.
+  if (ZLVcallbackgetcandidatepoint(ctx, x.data(), 0, 10, nullptr) == 0) ++s->wide;
+  return 0;
+}
+
+TEST_F(GcRanged, CandidateCallbackReadsTheModelsColumns) {
+  for (const Case &c : kCases)
+    for (int pre : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + (pre ? " presolve" : " no presolve"));
+      TearDown();
+      SetUp();
+      build(c, 1);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, pre), 0);
+      Seen seen;
+      seen.c = &c;
+      ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, read_candidates, &seen), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+      expect_optimum(c, 1);
+      EXPECT_GT(seen.calls, 0);
+      EXPECT_EQ(seen.bad, 0);
+      EXPECT_EQ(seen.wide, 0);
+    }
 }
 
 }  // namespace
