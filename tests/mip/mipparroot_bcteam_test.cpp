@@ -158,4 +158,30 @@ TEST(ParRootBcTeam, ThreadCountFollowsTheProblemSize) {
   }
 }
 
+// A b&c worker whose task the thread team cannot start (here it asks for
+// more threads than are free) ends the start: the root-cut worker started
+// before it is stopped too, and the solve goes on without workers to the
+// optimum of one thread, twice alike. With the request as the rule gives
+// both workers run.
+TEST(ParRootBcTeam, RefusedTaskStopsEveryWorker) {
+  const TeamRunResult ref = solve(1, {});
+  ASSERT_EQ(ref.stat, 101);
+  const std::vector<std::pair<int, int>> params = {{2138, 10}, {2149, -1}};
+  const TeamRunResult both = solve(4, params);
+  EXPECT_EQ(both.stat, 101);
+  EXPECT_NEAR(both.obj, ref.obj, 1e-9);
+  EXPECT_EQ(both.counts.start_failures, 0);
+  EXPECT_GE(both.counts.workers_started, 2);
+  mipparroot_test_extra_bc_threads(100);
+  const TeamRunResult a = solve(4, params);
+  const TeamRunResult b = solve(4, params);
+  mipparroot_test_extra_bc_threads(0);
+  EXPECT_EQ(a.stat, 101);
+  EXPECT_NEAR(a.obj, ref.obj, 1e-9);
+  EXPECT_GE(a.counts.start_failures, 1);
+  EXPECT_EQ(a.counts.workers_started, 0);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.ticks, b.ticks);
+}
+
 }  // namespace

@@ -383,8 +383,6 @@ TEST_F(GcPresolve, PresolveOffAndTheOptimiserBetweenPresolves) {
     EXPECT_NEAR(solve(reduced()), best, 1e-6);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
     ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
-    // The optimiser does not take ranged rows through a working copy.
-    if (c.range > 0) continue;
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 101);
     double z = 0;

@@ -285,6 +285,29 @@ TEST_F(Uchange, CopylpDropsZerosNamesAndRejectsBadLayouts) {
   EXPECT_EQ(snap(env, lp), Snapshot{});
 }
 
+// An empty last column may name any start: the range column of a ranged
+// row is still placed after every stored entry, neither beyond the room
+// the copy made nor over another column's entries.
+TEST_F(Uchange, CopylpWithAnEmptyLastColumnKeepsRoomForRangeColumns) {
+  // max x0 subject to 1 <= x0 <= 3 (ranged) and x0 + x1 <= 10.
+  double obj[] = {1, 0}, lb[] = {0, 0}, ub[] = {10, 10}, rhs[] = {1, 10}, rng[] = {2, 0};
+  char sense[] = {'R', 'L'};
+  int cnt[] = {2, 0}, ind[] = {0, 1, 9, 9};
+  double val[] = {1, 1, 0, 0};
+  for (ZLVNNZ start : {ZLVNNZ(0), ZLVNNZ(1), ZLVNNZ(2), ZLVNNZ(4), ZLVNNZ(1000)}) {
+    SCOPED_TRACE(start);
+    ZLVNNZ beg[] = {0, start};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+    EXPECT_EQ(snap(env, lp).a, (std::map<std::pair<int, int>, double>{{{0, 0}, 1.0}, {{1, 0}, 1.0}}));
+    ASSERT_EQ(ZLVlpopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 3.0, 1e-9);
+    EXPECT_EQ(snap(env, lp).a, (std::map<std::pair<int, int>, double>{{{0, 0}, 1.0}, {{1, 0}, 1.0}}));
+  }
+}
+
 TEST_F(Uchange, RepeatedPendingEntriesMergeLastValueWins) {
   struct Case {
     std::vector<double> values;

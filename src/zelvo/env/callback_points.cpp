@@ -134,12 +134,18 @@ int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *
   *owned = nullptr;
   const ZLVLP *user = q->problem != nullptr ? q->problem : search;
   const int32_t n = user != nullptr && user->lpdata != nullptr ? user->lpdata->cols : 0;
-  if (x != nullptr && (user == search || xlen == n) && xlen >= n) {
+  if (x != nullptr && user == search && xlen >= n) {
     *point = x;
     return 0;
   }
   if (x_original != nullptr && x_original_len == n) {
     *point = x_original;
+    return 0;
+  }
+  // The original-space vector decides when there is one: a presolved
+  // problem may have as many columns as the user's.
+  if (x != nullptr && xlen == n && (x_original == nullptr || x_original_len < n)) {
+    *point = x;
     return 0;
   }
   if (x == nullptr || search == nullptr) return 1811;

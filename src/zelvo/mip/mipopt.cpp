@@ -1430,9 +1430,6 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
 // when presolve decided the problem.
 int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZLVLP **copy, int *mipstatus) {
   *copy = nullptr;
-  const LpData *d = lp->lpdata;
-  // Range columns of the copy would not line up with the problem's.
-  if (d->wcols > d->cols) return 1811;
   ZLVLP *w = nullptr;
   // The product linearisation keeps the problem's columns first: its
   // points need no mapping back.

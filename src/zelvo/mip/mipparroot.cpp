@@ -384,8 +384,9 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       active = active || (g != nullptr && g->func != nullptr && (g->mask & 0x40) != 0);
     }
     cuts_active = active;
-    // Workers beside the root processing, when threads are free.
-    if (active && state->root != nullptr) st = mipparroot_start_workers(env, lock, user, lp, 1, &parroot);
+    // Workers beside the root processing, when threads are free. A start
+    // that fails has freed what it made: the root goes on without workers.
+    if (active && state->root != nullptr) (void)mipparroot_start_workers(env, lock, user, lp, 1, &parroot);
     if (st == 0 && active && state->root != nullptr) {
       // Parity triangle cuts go to the search state's cut list under the
       // lift-and-project type.

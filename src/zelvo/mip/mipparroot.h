@@ -70,9 +70,14 @@ struct MipParRootCounts {
   int64_t master_points;     // master exchanges that improved its incumbent
   int64_t master_bounds;     // master exchanges that raised its best bound
   int64_t master_cut_pulls;  // master exchanges that brought cuts
+  int64_t workers_started;   // workers left running by successful starts
+  int64_t start_failures;    // worker tasks the thread team did not start
 };
 void mipparroot_counts(MipParRootCounts *out);
 void mipparroot_counts_reset();
+// For tests: threads added to the b&c worker's request, so that its task
+// asks for more than the team has free (0 restores the rule).
+void mipparroot_test_extra_bc_threads(int32_t extra);
 // A copy of lp in env with its generic-callback registration, reductions
 // restricted for lazy constraints. Null with *status on failure.
 ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);

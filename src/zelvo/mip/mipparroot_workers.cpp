@@ -160,9 +160,13 @@ enum CountId : int {
   kMasterPoints,
   kMasterBounds,
   kMasterCuts,
+  kStarted,
+  kStartFailures,
   kCountIds
 };
 std::atomic<int64_t> g_counts[kCountIds];
+// Threads a test adds to the b&c worker's request (0 in every solve).
+std::atomic<int32_t> g_extra_bc_threads{0};
 
 void count(int k) { g_counts[k].fetch_add(1, std::memory_order_relaxed); }
 
@@ -793,13 +797,16 @@ void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
 void mipparroot_counts(MipParRootCounts *out) {
   int64_t *f[kCountIds] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored, &out->bc_syncs,
                            &out->bc_team_syncs, &out->bc_points,      &out->bc_threads,      &out->master_points,
-                           &out->master_bounds, &out->master_cut_pulls};
+                           &out->master_bounds, &out->master_cut_pulls, &out->workers_started,
+                           &out->start_failures};
   for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 
 void mipparroot_counts_reset() {
   for (auto &c : g_counts) c.store(0, std::memory_order_relaxed);
 }
+
+void mipparroot_test_extra_bc_threads(int32_t extra) { g_extra_bc_threads.store(extra, std::memory_order_relaxed); }
 
 int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runrec, ParallelRootRecord *R) {
   (void)runrec;
@@ -968,12 +975,16 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
       k = std::min(n, w.md->worker->threads);
       if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 || nz > 100000) k = 1;
       else if (nz > 10000) k = std::min(k, 4);
-      k = std::max(k, 1);
+      k = std::max(k, 1) + g_extra_bc_threads.load(std::memory_order_relaxed);
     }
-    const int rc = par_start_async(env, worker_task, w.child, &w, uint32_t(k), 0, 0, &w.task);
-    if (rc != 0) {
+    // A task the team cannot start (too few free threads, no memory) ends
+    // the start: every worker is stopped and freed, and the root goes on
+    // without them.
+    st = par_start_async(env, worker_task, w.child, &w, uint32_t(k), 0, 0, &w.task);
+    if (st != 0) {
+      count(kStartFailures);
       close_child(env, &w);
-      continue;
+      break;
     }
     w.started = 1;
     w.threads = k;
@@ -987,6 +998,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     const int a = mipparroot_abort_workers(env, lp, nullptr, &R);
     return st != 0 ? st : a;
   }
+  g_counts[kStarted].fetch_add(started, std::memory_order_relaxed);
   *out = R;
   return 0;
 }

@@ -641,7 +641,9 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       if (zlvparams_int_or(env, 2235, -1) >= 0 && lp->owner != nullptr &&
           (status = ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
         break;
-      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 && !special &&
+      // An indicator constraint binds columns the rows show as singletons:
+      // their dual values do not follow from the rows.
+      r.slack_flag = r.linear && ps->bound_strength != 0 && ps->num_sos == 0 && !special && !has_indicators(lp) &&
                      r.primal && r.dual && (r.no_limits || ps->hidden_1069 != 0);
       r.ext_flag = !preutil_skips(ps->mask3, PRESKIP3_SPLIT_COMPLEMENTARITY) && r.extension;
       if (mode == 2 || retry_budget == 0) {

@@ -1244,8 +1244,10 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
     d->lb[j] = std::max(lb[j], -kInf);
     d->ub[j] = std::min(ub[j], kInf);
     if (d->ctype) d->ctype[j] = 'C';
-    int64_t b = with_matrix ? matbeg[j] : pos;
     int32_t n = with_matrix ? matcnt[j] : 0;
+    // An empty column starts where the last one ended, whatever start it
+    // was given: the range columns go after the last column's entries.
+    int64_t b = with_matrix && n > 0 ? matbeg[j] : pos;
     d->matbeg[j] = b;
     int64_t out = b;
     for (int64_t k = b; k < b + n; ++k) {
