@@ -99,8 +99,7 @@ struct UserPricer {
   std::vector<int> x_in;  // full columns the callback added
 };
 
-int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
-  auto *u = static_cast<UserPricer *>(handle);
+int price_columns(ZLVENV *env, SiftState *sift, UserPricer *u) {
   ++u->calls;
   const int n = ZLVsiftgetnumcols(env, sift), m = ZLVsiftgetnumrows(env, sift);
   if (ZLVsiftgetphase(env, sift) == 0) return 0;
@@ -124,17 +123,24 @@ int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
                 ZLVsiftdelcols(env, sift, absent, 1), ZLVsiftdelcols(env, sift, nullptr, 0)};
     if (sift->work_cols != wc || sift->changed != 0) u->codes.push_back(-1);
   }
-  // The reduced cost outside the work LP is c_j - pi'A_j.
+  // The reduced cost outside the work LP is c_j - pi'A_j; a maximising
+  // problem wants it positive.
+  const double sense = sift->objsen < 0 ? -1.0 : 1.0;
   std::vector<int> add, drop;
   for (int j = 0; j < n && add.size() < 50; ++j) {
     const int k = sift->work_index[size_t(j)];
-    if (k < 0 && sift->col_position[size_t(j)] == 0 && dj[size_t(j)] < -1e-7) add.push_back(j);
-    if (u->drops == 0 && k >= 0 && k >= sift->protected_cols && dj[size_t(j)] > 1.0) drop.push_back(j);
+    const double d = sense * dj[size_t(j)];
+    if (k < 0 && sift->col_position[size_t(j)] == 0 && d < -1e-7) add.push_back(j);
+    if (u->drops == 0 && k >= 0 && k >= sift->protected_cols && d > 1.0) drop.push_back(j);
   }
   if (int s = ZLVsiftdelcols(env, sift, drop.data(), int(drop.size()))) return s;
   u->drops += int(drop.size());
-  if (int s = ZLVsiftaddcols(env, sift, add.data(), int(add.size()))) return s;
-  return ZLVsiftsetmethod(env, sift, 2);
+  return ZLVsiftaddcols(env, sift, add.data(), int(add.size()));
+}
+
+int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  const int st = price_columns(env, sift, static_cast<UserPricer *>(handle));
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 2);
 }
 
 TEST(SiftExports, CheckOrder) {
@@ -193,6 +199,90 @@ TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
   EXPECT_GT(u.calls, 1);
   EXPECT_EQ(u.codes, (std::vector<int>{1004, 1200, 1200, 1222, 1200, 0}));
   zlvsift_free_state(f.env, &s);
+}
+
+// A callback that keeps the barrier as work method: the pricer's columns,
+// and method 4 for every work-LP solve.
+int barrier_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  const int st = price_columns(env, sift, static_cast<UserPricer *>(handle));
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 4);
+}
+
+// A run whose last work LP was solved by the barrier (no crossover inside
+// sifting) installs a barrier-type result on the full problem: objective,
+// values, slacks, duals and reduced costs of the full problem, and the
+// basis values derived from them; maximising negates the reduced costs.
+TEST(SiftInstall, BarrierResultOnTheFullProblem) {
+  for (int sense : {1, -1}) {
+    Fixture f(30, 1500);
+    if (sense < 0) {
+      // max -c'x has the optimum -min c'x.
+      const int n = ZLVgetnumcols(f.env, f.lp);
+      std::vector<double> c(static_cast<size_t>(n));
+      ASSERT_EQ(ZLVgetobj(f.env, f.lp, c.data(), 0, n - 1), 0);
+      std::vector<int> idx(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) idx[size_t(j)] = j, c[size_t(j)] = -c[size_t(j)];
+      ASSERT_EQ(ZLVchgobj(f.env, f.lp, n, idx.data(), c.data()), 0);
+      ASSERT_EQ(ZLVchgobjsen(f.env, f.lp, -1), 0);
+    }
+    const double want = f.dual_objective();
+    int st = 0;
+    SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+    ASSERT_EQ(st, 0);
+    UserPricer u;
+    ASSERT_EQ(siftcb_set_callback(f.env, s, barrier_pricer, &u), 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 4);
+    ZLVsetintparam(f.env, ZLV_PARAM_THREADS, 1);
+    ZLVsetlongparam(f.env, ZLV_PARAM_SIFTITLIM, 500);
+    ASSERT_EQ(zlvsift_run(f.env, s), 0);
+    EXPECT_EQ(s->method, 4);
+    EXPECT_EQ(f.lp->solstat, 1) << "sense " << sense;
+    int method = 0, type = 0, pf = 0, df = 0;
+    ASSERT_EQ(ZLVsolninfo(f.env, f.lp, &method, &type, &pf, &df), 0);
+    EXPECT_EQ(method, 4);
+    EXPECT_NE(type, 1);
+    EXPECT_EQ(pf, 1);
+    EXPECT_EQ(df, 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want))) << "sense " << sense;
+    // The point and its multipliers as the full problem reports them: rows
+    // hold, c'x is the objective, and dj = c - A'pi.
+    const int n = ZLVgetnumcols(f.env, f.lp), m = ZLVgetnumrows(f.env, f.lp);
+    const auto nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> x(nn), dj(nn), pi(mm), slack(mm), c(nn);
+    ASSERT_EQ(ZLVgetx(f.env, f.lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetdj(f.env, f.lp, dj.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetpi(f.env, f.lp, pi.data(), 0, m - 1), 0);
+    ASSERT_EQ(ZLVgetslack(f.env, f.lp, slack.data(), 0, m - 1), 0);
+    ASSERT_EQ(ZLVgetobj(f.env, f.lp, c.data(), 0, n - 1), 0);
+    std::vector<double> act(mm, 0.0), atpi(nn, 0.0);
+    double cx = 0;
+    for (int j = 0; j < n; ++j) {
+      int nz = 0, beg = 0, surplus = 0;
+      int ind[8];
+      double val[8];
+      ASSERT_EQ(ZLVgetcols(f.env, f.lp, &nz, &beg, ind, val, 8, &surplus, j, j), 0);
+      for (int q = 0; q < nz; ++q) {
+        act[size_t(ind[q])] += val[q] * x[size_t(j)];
+        atpi[size_t(j)] += val[q] * pi[size_t(ind[q])];
+      }
+      cx += c[size_t(j)] * x[size_t(j)];
+      EXPECT_NEAR(dj[size_t(j)], c[size_t(j)] - atpi[size_t(j)], 1e-7) << "column " << j;
+      EXPECT_GE(x[size_t(j)], -1e-6);
+      EXPECT_LE(x[size_t(j)], 10.0 + 1e-6);
+    }
+    EXPECT_NEAR(cx, z, 1e-6 * std::max(1.0, std::fabs(want)));
+    for (int i = 0; i < m; ++i) {
+      EXPECT_GE(act[size_t(i)], 1.0 - 1e-6) << "row " << i;
+      EXPECT_NEAR(slack[size_t(i)], 1.0 - act[size_t(i)], 1e-7) << "row " << i;
+    }
+    // The derived basis: the point's values as a start, no statuses.
+    ASSERT_NE(f.lp->basis, nullptr);
+    EXPECT_NE(f.lp->basis->x, nullptr);
+    EXPECT_EQ(f.lp->basis->cstat, nullptr);
+    zlvsift_free_state(f.env, &s);
+  }
 }
 
 TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
