@@ -211,10 +211,25 @@ int barrier_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
 // A run whose last work LP was solved by the barrier (no crossover inside
 // sifting) installs a barrier-type result on the full problem: objective,
 // values, slacks, duals and reduced costs of the full problem, and the
-// basis values derived from them; maximising negates the reduced costs.
+// basis values derived from them; maximising negates the reduced costs,
+// and a ranged row takes its value from the work LP's range column.
 TEST(SiftInstall, BarrierResultOnTheFullProblem) {
-  for (int sense : {1, -1}) {
+  struct Case {
+    int sense;
+    bool ranged;
+  };
+  for (const Case cs : {Case{1, false}, Case{-1, false}, Case{1, true}}) {
+    const int sense = cs.sense;
     Fixture f(30, 1500);
+    // Rows 0..2 as ranged rows 0.5 <= a'x <= 1: cheaper below the
+    // right-hand side, so their slacks are not 0.
+    const int ranged_rows[3] = {0, 1, 2};
+    if (cs.ranged) {
+      const char rs[3] = {'R', 'R', 'R'};
+      const double rv[3] = {-0.5, -0.5, -0.5};
+      ASSERT_EQ(ZLVchgsense(f.env, f.lp, 3, ranged_rows, rs), 0);
+      ASSERT_EQ(ZLVchgrngval(f.env, f.lp, 3, ranged_rows, rv), 0);
+    }
     if (sense < 0) {
       // max -c'x has the optimum -min c'x.
       const int n = ZLVgetnumcols(f.env, f.lp);
@@ -274,8 +289,16 @@ TEST(SiftInstall, BarrierResultOnTheFullProblem) {
     }
     EXPECT_NEAR(cx, z, 1e-6 * std::max(1.0, std::fabs(want)));
     for (int i = 0; i < m; ++i) {
-      EXPECT_GE(act[size_t(i)], 1.0 - 1e-6) << "row " << i;
-      EXPECT_NEAR(slack[size_t(i)], 1.0 - act[size_t(i)], 1e-7) << "row " << i;
+      if (cs.ranged && i < 3) {
+        // A ranged row reports activity = rhs + slack.
+        EXPECT_GE(act[size_t(i)], 0.5 - 1e-6) << "row " << i;
+        EXPECT_LE(act[size_t(i)], 1.0 + 1e-6) << "row " << i;
+        EXPECT_NEAR(slack[size_t(i)], act[size_t(i)] - 1.0, 1e-7) << "row " << i;
+        EXPECT_LT(slack[size_t(i)], -0.1) << "row " << i;
+      } else {
+        EXPECT_GE(act[size_t(i)], 1.0 - 1e-6) << "row " << i;
+        EXPECT_NEAR(slack[size_t(i)], 1.0 - act[size_t(i)], 1e-7) << "row " << i;
+      }
     }
     // The derived basis: the point's values as a start, no statuses.
     ASSERT_NE(f.lp->basis, nullptr);
