@@ -413,7 +413,10 @@ TEST_P(SiftHandoff, ByColumnRatio) {
   ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
   const double want = f.dual_objective();
   f.results.clear();
+  f.errors.clear();
   ASSERT_EQ(c.dual ? ZLVdualopt(f.env, f.lp) : ZLVprimopt(f.env, f.lp), 0);
+  // A cold start has no basis: that is no error to report.
+  EXPECT_EQ(f.errors, "");
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
   double z = 0;
   ZLVgetobjval(f.env, f.lp, &z);

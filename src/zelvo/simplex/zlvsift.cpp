@@ -17,6 +17,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
@@ -1402,9 +1403,9 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   if (adv == 0) {
     zlvsift_discard_state(env, lp);
   } else {
-    int cs = 0;
-    kind = ZLVgetbase(env, lp, nullptr, nullptr) == 0 ? 2 : 0;
-    (void)cs;
+    // Asked without the API layer: a problem without a basis is no error
+    // to report.
+    kind = query_getbase(env, lp, nullptr, nullptr) == 0 ? 2 : 0;
   }
   int st = 0;
   SiftState *s = lp->sifting;
