@@ -358,6 +358,31 @@ TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
 }
 
+// The start kind of a run follows what the problem holds: a basis record
+// with start values alone, as the barrier leaves, is kind 1; a basis is
+// kind 2, and so is a cold start once the crash run has given its basis.
+TEST(SiftOpt, StartKindFollowsTheProblemsStart) {
+  struct Case {
+    const char *name;
+    int (*before)(ZLVCENVptr, ZLVLPptr);
+    int kind;
+  };
+  const Case cases[] = {{"cold", nullptr, 2}, {"barrier", ZLVbaropt, 1}, {"dual", ZLVdualopt, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(30, 1500);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_BARDISPLAY, 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+    if (c.before != nullptr) ASSERT_EQ(c.before(f.env, f.lp), 0);
+    if (c.before == nullptr) EXPECT_EQ(f.lp->basis, nullptr);
+    ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+    EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+    ASSERT_NE(f.lp->sifting, nullptr);
+    EXPECT_EQ(f.lp->sifting->start_kind, c.kind);
+  }
+}
+
 TEST(SiftOpt, RefusalsLeaveTheProblemAlone) {
   Fixture f(5, 40);
   ASSERT_EQ(ZLVdualopt(f.env, f.lp), 0);

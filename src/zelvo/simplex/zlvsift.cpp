@@ -1404,8 +1404,8 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
     zlvsift_discard_state(env, lp);
   } else {
     // Asked without the API layer: a problem without a basis is no error
-    // to report.
-    kind = query_getbase(env, lp, nullptr, nullptr) == 0 ? 2 : 0;
+    // to report. A basis record alone (start values) is kind 1.
+    kind = query_getbase(env, lp, nullptr, nullptr) == 0 ? 2 : ouris_has_basis_record(lp) ? 1 : 0;
   }
   int st = 0;
   SiftState *s = lp->sifting;
