@@ -1,6 +1,7 @@
 // Barrier optimiser over the netlib models.
 //
 // Usage: bench_barrier_bench [threads] [directory] [algorithm] [crossover] [scaling runs]
+//                            [generated models]
 //
 // algorithm is ZLVPARAM_Barrier_Algorithm (default 0, automatic); crossover
 // is 'n' (none, ZLVbaropt, the default), 'p' or 'd' (ZLVhybbaropt); scaling
@@ -12,8 +13,11 @@
 // the dual simplex (ZLVdualopt, one thread) seconds beside it; then the
 // shifted geometric means (shift 0.01 s) of both, and the barrier wall and
 // CPU seconds at 1, 2, 4 and 8 threads on the five models with the most
-// nonzeros and on a generated transportation LP (60 x 1500), with a mark
-// where iterations or objective differ from 1 thread.
+// nonzeros and on generated models, with a mark where iterations or
+// objective differ from 1 thread, and the dual simplex seconds beside each.
+// The generated models are a comma-separated list (default
+// "transport:60x1500,cover:2000,cover:8000"): "transport:SxD" a
+// transportation LP, "cover:N" a random sparse covering LP.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +81,39 @@ int load_transport(ZLVENVptr env, ZLVLPptr lp, int S, int D) {
                    ind.data(), val.data(), lb.data(), ub.data(), nullptr);
 }
 
+// A random sparse covering LP of N columns and N/2 rows: min c'x, Ax >= 1,
+// x >= 0, four unit entries per column in distinct rows (every row has
+// one), costs in [1, 100).
+int load_cover(ZLVENVptr env, ZLVLPptr lp, int N) {
+  const int n = N, m = N / 2 > 4 ? N / 2 : 4;
+  std::vector<double> obj(n), rhs(m, 1.0), val(4 * size_t(n), 1.0), lb(n, 0.0), ub(n, 1e20);
+  std::vector<char> sense(m, 'G');
+  std::vector<ZLVNNZ> beg(n);
+  std::vector<int> cnt(n, 4), ind(4 * size_t(n));
+  unsigned long long seed = 271828;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int j = 0; j < n; ++j) {
+    beg[j] = 4 * ZLVNNZ(j);
+    obj[j] = 1.0 + 99.0 * double(next()) / double(1ULL << 31);
+    for (int t = 0; t < 4; ++t) {
+      int i = 0;
+      bool dup = true;
+      while (dup) {
+        // The first entry of column j is row j mod m: no row is empty.
+        i = t == 0 ? j % m : int(next() % unsigned(m));
+        dup = false;
+        for (int q = 0; q < t; ++q) dup = dup || ind[4 * size_t(j) + q] == i;
+      }
+      ind[4 * size_t(j) + t] = i;
+    }
+  }
+  return ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                   ind.data(), val.data(), lb.data(), ub.data(), nullptr);
+}
+
 long long count_nonzeros(const std::string &path) {
   int st = 0;
   long long nz = 0;
@@ -99,9 +136,11 @@ Result solve(const std::string &path, int threads, bool barrier) {
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
   if (barrier) ZLVsetintparam(env, ZLVPARAM_Barrier_Algorithm, g_algorithm);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "m");
-  int S = 0, D = 0;
-  const bool generated = std::sscanf(path.c_str(), "transport:%dx%d", &S, &D) == 2;
-  if (lp != nullptr && (generated ? load_transport(env, lp, S, D)
+  int S = 0, D = 0, N = 0;
+  const bool transport = std::sscanf(path.c_str(), "transport:%dx%d", &S, &D) == 2;
+  const bool cover = !transport && std::sscanf(path.c_str(), "cover:%d", &N) == 1;
+  if (lp != nullptr && (transport ? load_transport(env, lp, S, D)
+                        : cover   ? load_cover(env, lp, N)
                                   : ZLVreadcopyprob(env, lp, path.c_str(), nullptr)) == 0) {
     r.nonzeros = ZLVgetnumnz(env, lp);
     double t0 = 0, t1 = 0, d0 = 0, d1 = 0;
@@ -139,6 +178,7 @@ int main(int argc, char **argv) {
   if (argc > 3) g_algorithm = std::atoi(argv[3]);
   if (argc > 4) g_crossover = argv[4][0];
   const int scaling = argc > 5 ? std::atoi(argv[5]) : 1;
+  const std::string generated = argc > 6 ? argv[6] : "transport:60x1500,cover:2000,cover:8000";
   std::ifstream in(dir + "/optimal.tsv");
   std::string line, name;
   double want = 0;
@@ -172,11 +212,13 @@ int main(int argc, char **argv) {
                 solved, total, sgm(bar), sgm(dual));
   std::sort(sizes.rbegin(), sizes.rend());
   if (sizes.size() > 5) sizes.resize(5);
-  // A generated model large enough for the vector work to be split.
-  sizes.emplace_back(0, "transport:60x1500");
+  std::stringstream gs(generated);
+  for (std::string g; std::getline(gs, g, ',');)
+    if (!g.empty()) sizes.emplace_back(-1, g);
   for (size_t k = 0; scaling && k < sizes.size(); ++k) {
     const std::string &nm = sizes[k].second;
-    const std::string path = nm.rfind("transport:", 0) == 0 ? nm : dir + "/" + nm + ".mps.gz";
+    const bool gen = sizes[k].first < 0;
+    const std::string path = gen ? nm : dir + "/" + nm + ".mps.gz";
     std::printf("%-10s", nm.c_str());
     Result base;
     for (int t : {1, 2, 4, 8}) {
@@ -187,7 +229,10 @@ int main(int argc, char **argv) {
                   b.seconds > 0 ? base.seconds / b.seconds : 0.0, b.iterations, same ? "" : " DIFF");
       std::fflush(stdout);
     }
-    std::printf("  obj %.12e\n", base.objective);
+    std::printf("  obj %.12e", base.objective);
+    if (base.status != 1) std::printf(" status %d", base.status);
+    if (gen) std::printf("  dual %.3f s", solve(path, 1, false).seconds);
+    std::printf("\n");
   }
   return 0;
 }

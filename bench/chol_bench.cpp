@@ -1,7 +1,10 @@
 // Sparse Cholesky engine over the shared netlib normal-equations matrices
 // A*Theta*A' + 1e-6 I (Theta drawn from [1e-4, 1e4]): per ordering the fill,
 // the operation count and the ordering, analysis, factor and solve seconds
-// at 1, 2, 4 and 8 threads.
+// at 1, 2, 4 and 8 threads. When the build found CHOLMOD (a reference used
+// by this benchmark only), each figure is also given as a ratio to CHOLMOD's
+// default choice on the same matrix, with the geometric means at the end.
+// CHOLMOD is optional at configure; without it only the engine's figures.
 //
 //   build/bench/bench_chol_bench [--benchmark_filter=...]
 //   ZELVO_BENCH_MODELS="afiro,pilot" restricts the models.
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,6 +31,10 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
+
+#ifdef ZELVO_HAVE_CHOLMOD
+#include <cholmod.h>
+#endif
 
 namespace {
 
@@ -154,6 +162,61 @@ int run_zelvo(const std::string &name, int ordering, int32_t workers, Figures *f
                      : factor_and_solve(s.env, &call);
 }
 
+#ifdef ZELVO_HAVE_CHOLMOD
+int run_cholmod(const std::string &name, int32_t threads, Figures *fig) {
+  System s(name);
+  if (!s.ok) return -1;
+  const BarrierProblem *bp = s.model->problem;
+  const double *theta = barwork_theta(s.model->work);
+  // CHOLMOD's own threads are its BLAS's (OPENBLAS_NUM_THREADS for
+  // OpenBLAS), set outside the run; each ratio is against that setting.
+  (void)threads;
+  cholmod_common c;
+  cholmod_start(&c);
+  cholmod_sparse *A = cholmod_allocate_sparse(size_t(bp->rows), size_t(bp->ncols), size_t(bp->nnz), 1, 1, 0,
+                                              CHOLMOD_REAL, &c);
+  auto *Ap = static_cast<int *>(A->p);
+  auto *Ai = static_cast<int *>(A->i);
+  auto *Ax = static_cast<double *>(A->x);
+  int q = 0;
+  for (int32_t j = 0; j < bp->ncols; ++j) {
+    Ap[j] = q;
+    const double sc = std::sqrt(theta[j]);
+    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) {
+      Ai[q] = bp->rowind[p];
+      Ax[q] = bp->colval[p] * sc;
+      ++q;
+    }
+  }
+  Ap[bp->ncols] = q;
+  double t0 = now();
+  cholmod_factor *L = cholmod_analyze(A, &c);
+  fig->order = now() - t0;
+  fig->analyse = 0.0;
+  double beta[2] = {kRowTerm, 0.0};
+  cholmod_dense *b = cholmod_ones(size_t(bp->rows), 1, CHOLMOD_REAL, &c);
+  double best_f = 1e30, best_s = 1e30;
+  for (int rep = 0; rep < 3; ++rep) {
+    t0 = now();
+    cholmod_factorize_p(A, beta, nullptr, 0, L, &c);
+    best_f = std::min(best_f, now() - t0);
+    t0 = now();
+    cholmod_dense *x = cholmod_solve(CHOLMOD_A, L, b, &c);
+    best_s = std::min(best_s, now() - t0);
+    cholmod_free_dense(&x, &c);
+  }
+  fig->factor = best_f;
+  fig->solve = best_s;
+  fig->lnz = c.lnz;
+  fig->flops = c.fl;
+  const int ok = c.status;
+  cholmod_free_dense(&b, &c);
+  cholmod_free_factor(&L, &c);
+  cholmod_free_sparse(&A, &c);
+  cholmod_finish(&c);
+  return ok < 0 ? ok : 0;
+}
+#endif
 
 std::vector<std::string> models() {
   const char *all =
@@ -169,6 +232,16 @@ std::vector<std::string> models() {
   return out;
 }
 
+// log-ratio sums per (figure, ordering, threads) for the geometric means.
+struct Means {
+  std::map<std::string, std::pair<double, int>> acc;
+  void add(const std::string &key, double ratio) {
+    if (!(ratio > 0) || !std::isfinite(ratio)) return;
+    auto &a = acc[key];
+    a.first += std::log(ratio);
+    ++a.second;
+  }
+} means;
 
 void bench_one(benchmark::State &state, std::string name, int ordering, int32_t threads) {
   Figures z;
@@ -186,6 +259,22 @@ void bench_one(benchmark::State &state, std::string name, int ordering, int32_t 
   state.counters["analyse_s"] = z.analyse;
   state.counters["factor_s"] = z.factor;
   state.counters["solve_s"] = z.solve;
+#ifdef ZELVO_HAVE_CHOLMOD
+  Figures c;
+  if (run_cholmod(name, threads, &c) == 0) {
+    const std::string k = "ord" + std::to_string(ordering) + " thr" + std::to_string(threads);
+    state.counters["lnz_ratio"] = z.lnz / c.lnz;
+    state.counters["flops_ratio"] = z.flops / c.flops;
+    state.counters["setup_ratio"] = (z.order + z.analyse) / c.order;
+    state.counters["factor_ratio"] = z.factor / c.factor;
+    state.counters["solve_ratio"] = z.solve / c.solve;
+    means.add("lnz      " + k, z.lnz / c.lnz);
+    means.add("flops    " + k, z.flops / c.flops);
+    means.add("order+analyse " + k, (z.order + z.analyse) / c.order);
+    means.add("factor   " + k, z.factor / c.factor);
+    means.add("solve    " + k, z.solve / c.solve);
+  }
+#endif
 }
 
 }  // namespace
@@ -204,5 +293,10 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (!means.acc.empty()) {
+    std::printf("\nGeometric means of zelvo / CHOLMOD ratios:\n");
+    for (const auto &[k, v] : means.acc)
+      std::printf("  %-28s %8.3f  (%d matrices)\n", k.c_str(), std::exp(v.first / v.second), v.second);
+  }
   return 0;
 }

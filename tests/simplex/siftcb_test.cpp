@@ -99,8 +99,7 @@ struct UserPricer {
   std::vector<int> x_in;  // full columns the callback added
 };
 
-int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
-  auto *u = static_cast<UserPricer *>(handle);
+int price_columns(ZLVENV *env, SiftState *sift, UserPricer *u) {
   ++u->calls;
   const int n = ZLVsiftgetnumcols(env, sift), m = ZLVsiftgetnumrows(env, sift);
   if (ZLVsiftgetphase(env, sift) == 0) return 0;
@@ -124,17 +123,24 @@ int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
                 ZLVsiftdelcols(env, sift, absent, 1), ZLVsiftdelcols(env, sift, nullptr, 0)};
     if (sift->work_cols != wc || sift->changed != 0) u->codes.push_back(-1);
   }
-  // The reduced cost outside the work LP is c_j - pi'A_j.
+  // The reduced cost outside the work LP is c_j - pi'A_j; a maximising
+  // problem wants it positive.
+  const double sense = sift->objsen < 0 ? -1.0 : 1.0;
   std::vector<int> add, drop;
   for (int j = 0; j < n && add.size() < 50; ++j) {
     const int k = sift->work_index[size_t(j)];
-    if (k < 0 && sift->col_position[size_t(j)] == 0 && dj[size_t(j)] < -1e-7) add.push_back(j);
-    if (u->drops == 0 && k >= 0 && k >= sift->protected_cols && dj[size_t(j)] > 1.0) drop.push_back(j);
+    const double d = sense * dj[size_t(j)];
+    if (k < 0 && sift->col_position[size_t(j)] == 0 && d < -1e-7) add.push_back(j);
+    if (u->drops == 0 && k >= 0 && k >= sift->protected_cols && d > 1.0) drop.push_back(j);
   }
   if (int s = ZLVsiftdelcols(env, sift, drop.data(), int(drop.size()))) return s;
   u->drops += int(drop.size());
-  if (int s = ZLVsiftaddcols(env, sift, add.data(), int(add.size()))) return s;
-  return ZLVsiftsetmethod(env, sift, 2);
+  return ZLVsiftaddcols(env, sift, add.data(), int(add.size()));
+}
+
+int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  const int st = price_columns(env, sift, static_cast<UserPricer *>(handle));
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 2);
 }
 
 TEST(SiftExports, CheckOrder) {
@@ -195,6 +201,113 @@ TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
   zlvsift_free_state(f.env, &s);
 }
 
+// A callback that keeps the barrier as work method: the pricer's columns,
+// and method 4 for every work-LP solve.
+int barrier_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  const int st = price_columns(env, sift, static_cast<UserPricer *>(handle));
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 4);
+}
+
+// A run whose last work LP was solved by the barrier (no crossover inside
+// sifting) installs a barrier-type result on the full problem: objective,
+// values, slacks, duals and reduced costs of the full problem, and the
+// basis values derived from them; maximising negates the reduced costs,
+// and a ranged row takes its value from the work LP's range column.
+TEST(SiftInstall, BarrierResultOnTheFullProblem) {
+  struct Case {
+    int sense;
+    bool ranged;
+  };
+  for (const Case cs : {Case{1, false}, Case{-1, false}, Case{1, true}}) {
+    const int sense = cs.sense;
+    Fixture f(30, 1500);
+    // Rows 0..2 as ranged rows 0.5 <= a'x <= 1: cheaper below the
+    // right-hand side, so their slacks are not 0.
+    const int ranged_rows[3] = {0, 1, 2};
+    if (cs.ranged) {
+      const char rs[3] = {'R', 'R', 'R'};
+      const double rv[3] = {-0.5, -0.5, -0.5};
+      ASSERT_EQ(ZLVchgsense(f.env, f.lp, 3, ranged_rows, rs), 0);
+      ASSERT_EQ(ZLVchgrngval(f.env, f.lp, 3, ranged_rows, rv), 0);
+    }
+    if (sense < 0) {
+      // max -c'x has the optimum -min c'x.
+      const int n = ZLVgetnumcols(f.env, f.lp);
+      std::vector<double> c(static_cast<size_t>(n));
+      ASSERT_EQ(ZLVgetobj(f.env, f.lp, c.data(), 0, n - 1), 0);
+      std::vector<int> idx(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) idx[size_t(j)] = j, c[size_t(j)] = -c[size_t(j)];
+      ASSERT_EQ(ZLVchgobj(f.env, f.lp, n, idx.data(), c.data()), 0);
+      ASSERT_EQ(ZLVchgobjsen(f.env, f.lp, -1), 0);
+    }
+    const double want = f.dual_objective();
+    int st = 0;
+    SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+    ASSERT_EQ(st, 0);
+    UserPricer u;
+    ASSERT_EQ(siftcb_set_callback(f.env, s, barrier_pricer, &u), 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 4);
+    ZLVsetintparam(f.env, ZLV_PARAM_THREADS, 1);
+    ZLVsetlongparam(f.env, ZLV_PARAM_SIFTITLIM, 500);
+    ASSERT_EQ(zlvsift_run(f.env, s), 0);
+    EXPECT_EQ(s->method, 4);
+    EXPECT_EQ(f.lp->solstat, 1) << "sense " << sense;
+    int method = 0, type = 0, pf = 0, df = 0;
+    ASSERT_EQ(ZLVsolninfo(f.env, f.lp, &method, &type, &pf, &df), 0);
+    EXPECT_EQ(method, 4);
+    EXPECT_NE(type, 1);
+    EXPECT_EQ(pf, 1);
+    EXPECT_EQ(df, 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want))) << "sense " << sense;
+    // The point and its multipliers as the full problem reports them: rows
+    // hold, c'x is the objective, and dj = c - A'pi.
+    const int n = ZLVgetnumcols(f.env, f.lp), m = ZLVgetnumrows(f.env, f.lp);
+    const auto nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> x(nn), dj(nn), pi(mm), slack(mm), c(nn);
+    ASSERT_EQ(ZLVgetx(f.env, f.lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetdj(f.env, f.lp, dj.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetpi(f.env, f.lp, pi.data(), 0, m - 1), 0);
+    ASSERT_EQ(ZLVgetslack(f.env, f.lp, slack.data(), 0, m - 1), 0);
+    ASSERT_EQ(ZLVgetobj(f.env, f.lp, c.data(), 0, n - 1), 0);
+    std::vector<double> act(mm, 0.0), atpi(nn, 0.0);
+    double cx = 0;
+    for (int j = 0; j < n; ++j) {
+      int nz = 0, beg = 0, surplus = 0;
+      int ind[8];
+      double val[8];
+      ASSERT_EQ(ZLVgetcols(f.env, f.lp, &nz, &beg, ind, val, 8, &surplus, j, j), 0);
+      for (int q = 0; q < nz; ++q) {
+        act[size_t(ind[q])] += val[q] * x[size_t(j)];
+        atpi[size_t(j)] += val[q] * pi[size_t(ind[q])];
+      }
+      cx += c[size_t(j)] * x[size_t(j)];
+      EXPECT_NEAR(dj[size_t(j)], c[size_t(j)] - atpi[size_t(j)], 1e-7) << "column " << j;
+      EXPECT_GE(x[size_t(j)], -1e-6);
+      EXPECT_LE(x[size_t(j)], 10.0 + 1e-6);
+    }
+    EXPECT_NEAR(cx, z, 1e-6 * std::max(1.0, std::fabs(want)));
+    for (int i = 0; i < m; ++i) {
+      if (cs.ranged && i < 3) {
+        // A ranged row reports activity = rhs + slack.
+        EXPECT_GE(act[size_t(i)], 0.5 - 1e-6) << "row " << i;
+        EXPECT_LE(act[size_t(i)], 1.0 + 1e-6) << "row " << i;
+        EXPECT_NEAR(slack[size_t(i)], act[size_t(i)] - 1.0, 1e-7) << "row " << i;
+        EXPECT_LT(slack[size_t(i)], -0.1) << "row " << i;
+      } else {
+        EXPECT_GE(act[size_t(i)], 1.0 - 1e-6) << "row " << i;
+        EXPECT_NEAR(slack[size_t(i)], 1.0 - act[size_t(i)], 1e-7) << "row " << i;
+      }
+    }
+    // The derived basis: the point's values as a start, no statuses.
+    ASSERT_NE(f.lp->basis, nullptr);
+    EXPECT_NE(f.lp->basis->x, nullptr);
+    EXPECT_EQ(f.lp->basis->cstat, nullptr);
+    zlvsift_free_state(f.env, &s);
+  }
+}
+
 TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
   Fixture f(40, 4000);
   const double want = f.dual_objective();
@@ -243,6 +356,31 @@ TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
   ZLVsetintparam(f.env, ZLV_PARAM_ADVIND, 0);
   ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+}
+
+// The start kind of a run follows what the problem holds: a basis record
+// with start values alone, as the barrier leaves, is kind 1; a basis is
+// kind 2, and so is a cold start once the crash run has given its basis.
+TEST(SiftOpt, StartKindFollowsTheProblemsStart) {
+  struct Case {
+    const char *name;
+    int (*before)(ZLVCENVptr, ZLVLPptr);
+    int kind;
+  };
+  const Case cases[] = {{"cold", nullptr, 2}, {"barrier", ZLVbaropt, 1}, {"dual", ZLVdualopt, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(30, 1500);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_BARDISPLAY, 0);
+    ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+    if (c.before != nullptr) ASSERT_EQ(c.before(f.env, f.lp), 0);
+    if (c.before == nullptr) EXPECT_EQ(f.lp->basis, nullptr);
+    ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+    EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+    ASSERT_NE(f.lp->sifting, nullptr);
+    EXPECT_EQ(f.lp->sifting->start_kind, c.kind);
+  }
 }
 
 TEST(SiftOpt, RefusalsLeaveTheProblemAlone) {
@@ -300,7 +438,10 @@ TEST_P(SiftHandoff, ByColumnRatio) {
   ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
   const double want = f.dual_objective();
   f.results.clear();
+  f.errors.clear();
   ASSERT_EQ(c.dual ? ZLVdualopt(f.env, f.lp) : ZLVprimopt(f.env, f.lp), 0);
+  // A cold start has no basis: that is no error to report.
+  EXPECT_EQ(f.errors, "");
   EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
   double z = 0;
   ZLVgetobjval(f.env, f.lp, &z);

@@ -685,6 +685,11 @@ void lu_free_any(ZLVENV *env, ZLVLP *lp) {
   lu_visit(lp->factor, [&]<class R, class I>() { lu_free<R, I>(env, lp); });
 }
 
+void lu_discard_any(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->factor == nullptr) return;
+  lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
+}
+
 int lu_switch_to_extended(ZLVENV *env, ZLVLP *lp) {
   int32_t n = 1;
   lu_variant_flags(env, lp, nullptr, &n);

@@ -280,6 +280,8 @@ void lu_variant_flags(ZLVENV *env, ZLVLP *lp, int32_t *extended, int32_t *narrow
 int lu_ensure_factor(ZLVENV *env, ZLVLP *lp);
 // Frees the record of whichever variant it is.
 void lu_free_any(ZLVENV *env, ZLVLP *lp);
+// Discards the factorisation of whichever variant it is; the record stays.
+void lu_discard_any(ZLVENV *env, ZLVLP *lp);
 int lu_switch_to_extended(ZLVENV *env, ZLVLP *lp);
 int lu_switch_to_double(ZLVENV *env, ZLVLP *lp);
 int lu_switch_to_64bit(ZLVENV *env, ZLVLP *lp);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -16,7 +17,10 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/presolve/siftbound.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -942,46 +946,124 @@ int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
 
 // ---- Installation ---------------------------------------------------------------------------------
 
+namespace {
+
+// A barrier-type result: values, slacks, duals and reduced costs of the
+// full problem from the work LP's point, stored in the full problem's own
+// (held) form, and a basis derived from them. The full problem is held as
+// the work LP's data are, so the work LP's values are already in that form.
+int install_barrier_result(ZLVENV *env, SiftState *s) {
+  ZLVLP *full = s->full_lp;
+  ZLVLP *work = s->work_lp;
+  lu_discard_any(env, full);
+  if (full->basis != nullptr) {
+    zlvsys_free(env->allocator, &full->basis->cstat);
+    zlvsys_free(env->allocator, &full->basis->rstat);
+  }
+  int st = load_set_solution(env, full, 4);
+  if (st == 0 && full->basis == nullptr) st = load_alloc_basis(env, full);
+  if (st == 0) st = hybopt_attach_solution_arrays(env, full);
+  if (st != 0) return st;
+  SolutionRecord *r = full->solution;
+  const LpData *fd = full->lpdata;
+  const int32_t m = s->m, n = s->n;
+  const double w = s->objsen < 0 ? -1.0 : 1.0;
+  st = siftcb_getobjval(env, s, &r->dscalar[0]);
+  // Row slacks: the work LP's own when its record has them, else its
+  // reported slacks with the sign of 'G' rows turned.
+  std::vector<double> slack(static_cast<size_t>(m), 0.0);
+  if (st == 0 && m > 0) st = siftcb_getslack(env, s, slack.data(), 0, m - 1);
+  const SolutionRecord *wr = work->solution;
+  if (st == 0) {
+    const bool own = wr != nullptr && wr->slack != nullptr && work->lpdata->rows == m;
+    for (int32_t i = 0; i < m; ++i)
+      r->slack[i] = own ? wr->slack[i] : fd->sense[i] == 'G' ? -slack[size_t(i)] : slack[size_t(i)];
+  }
+  if (st == 0 && n > 0) st = siftcb_getx(env, s, r->x, 0, n - 1);
+  if (st == 0) {
+    // The full problem's range columns: the work LP's range column of the
+    // same row when the work LP has primal values, else the row's slack.
+    const LpData *wd = work->lpdata;
+    std::vector<int32_t> work_col(static_cast<size_t>(m), -1);
+    if (wr != nullptr && wr->x != nullptr)
+      for (int32_t k = wd->cols; k < wd->wcols; ++k) {
+        const int32_t i = wd->matind[wd->matbeg[k]];
+        if (i >= 0 && i < m) work_col[size_t(i)] = k;
+      }
+    for (int32_t k = fd->cols; k < fd->wcols; ++k) {
+      const int32_t i = fd->matind[fd->matbeg[k]];
+      if (i < 0 || i >= m) continue;
+      const int32_t c = work_col[size_t(i)];
+      r->x[k] = c >= 0 ? wr->x[c] : slack[size_t(i)];
+    }
+  }
+  // Row duals: the work LP's, in the record's minimisation form.
+  if (st == 0 && m > 0) st = ZLVgetpi(env, work, r->drow[0], 0, m - 1);
+  if (st == 0)
+    for (int32_t i = 0; i < m; ++i) r->drow[0][i] *= w;
+  if (st == 0 && n > 0) st = siftcb_getdj(env, s, r->dcol, 0, n - 1);
+  if (st == 0)
+    for (int32_t j = 0; j < n; ++j) r->dcol[j] *= w;
+  detmt_charge(env, 4 * uint64_t(n) + 4 * uint64_t(m));
+  if (st != 0) return st;
+  r->available = 1;
+  st = simputil_store_basis(env, full, nullptr);
+  if (st != 0) {
+    r->available = 0;
+    full->solstat = 0;
+  }
+  return st;
+}
+
+}  // namespace
+
 int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
   if (s->run_state == 4) return 0;
   ZLVLP *full = s->full_lp;
   full->solstat = 0;
-  int wtype = 0;
-  solninfo(env, s->work_lp, nullptr, &wtype, nullptr, nullptr);
+  int wtype = 0, wmethod = 0;
+  solninfo(env, s->work_lp, &wmethod, &wtype, nullptr, nullptr);
   const int wstat = ZLVgetstat(env, s->work_lp);
   int st = 0;
   if (wtype == 0) {
+    load_free_solution_arrays(env, full);
+    lu_free_any(env, full);
     full->solstat = wstat;
     return 0;
   }
-  // A basis result: the work LP's statuses, the outside positions, and a
-  // row basic wherever its artificial is basic.
-  std::vector<int> wc, wr;
-  if (!work_base(env, s, wc, &wr)) {
-    full->solstat = wstat;
-    return 0;
+  if (wmethod == 4 || s->method == 4) {
+    st = install_barrier_result(env, s);
+    if (st != 0) return st;
+  } else {
+    // A basis result: the work LP's statuses, the outside positions, and a
+    // row basic wherever its artificial is basic.
+    std::vector<int> wc, wr;
+    if (!work_base(env, s, wc, &wr)) {
+      full->solstat = wstat;
+      return 0;
+    }
+    std::vector<int> fc(static_cast<size_t>(s->n)), fr(static_cast<size_t>(s->m));
+    for (int32_t j = 0; j < s->n; ++j) {
+      const int32_t k = s->work_index[size_t(j)];
+      fc[size_t(j)] = k >= 0 ? wc[size_t(k)] : s->col_position[size_t(j)];
+    }
+    for (int32_t i = 0; i < s->m; ++i) fr[size_t(i)] = wr[size_t(i)];
+    for (int32_t k = 0; k < s->work_cols; ++k) {
+      const int32_t j = s->full_index[size_t(k)];
+      if (j < 0 && wc[size_t(k)] == 1) fr[size_t(-j - 1)] = 1;
+    }
+    st = ZLVcopybase(env, full, fc.data(), fr.data());
+    if (st != 0) return st;
+    const SavedParam itlim = save_int(env, ZLV_PARAM_ITLIM);
+    if (s->run_state != 0) put_int(env, ZLV_PARAM_ITLIM, 0);
+    const SavedParam sca = save_int(env, ZLV_PARAM_SCAIND);
+    put_int(env, ZLV_PARAM_SCAIND, s->scaling);
+    st = (s->method == 2 || s->method == 3) ? stubs_run_dual(env, full, nullptr)
+                                            : stubs_run_primal(env, full, nullptr);
+    restore(env, sca);
+    restore(env, itlim);
+    if (st != 0) return st;
   }
-  std::vector<int> fc(static_cast<size_t>(s->n)), fr(static_cast<size_t>(s->m));
-  for (int32_t j = 0; j < s->n; ++j) {
-    const int32_t k = s->work_index[size_t(j)];
-    fc[size_t(j)] = k >= 0 ? wc[size_t(k)] : s->col_position[size_t(j)];
-  }
-  for (int32_t i = 0; i < s->m; ++i) fr[size_t(i)] = wr[size_t(i)];
-  for (int32_t k = 0; k < s->work_cols; ++k) {
-    const int32_t j = s->full_index[size_t(k)];
-    if (j < 0 && wc[size_t(k)] == 1) fr[size_t(-j - 1)] = 1;
-  }
-  st = ZLVcopybase(env, full, fc.data(), fr.data());
-  if (st != 0) return st;
-  const SavedParam itlim = save_int(env, ZLV_PARAM_ITLIM);
-  if (s->run_state != 0) put_int(env, ZLV_PARAM_ITLIM, 0);
-  const SavedParam sca = save_int(env, ZLV_PARAM_SCAIND);
-  put_int(env, ZLV_PARAM_SCAIND, s->scaling);
-  st = (s->method == 2 || s->method == 3) ? stubs_run_dual(env, full, nullptr)
-                                          : stubs_run_primal(env, full, nullptr);
-  restore(env, sca);
-  restore(env, itlim);
-  if (st != 0) return st;
   const int fs = full->solstat;
   if (fs != 1 && fs != 2 && fs != 3 && fs != 11 && fs != 13 && fs != 25) {
     int status = wstat, pf = 0, df = 0;
@@ -1321,9 +1403,9 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   if (adv == 0) {
     zlvsift_discard_state(env, lp);
   } else {
-    int cs = 0;
-    kind = ZLVgetbase(env, lp, nullptr, nullptr) == 0 ? 2 : 0;
-    (void)cs;
+    // Asked without the API layer: a problem without a basis is no error
+    // to report. A basis record alone (start values) is kind 1.
+    kind = query_getbase(env, lp, nullptr, nullptr) == 0 ? 2 : ouris_has_basis_record(lp) ? 1 : 0;
   }
   int st = 0;
   SiftState *s = lp->sifting;
