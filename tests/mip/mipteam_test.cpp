@@ -23,6 +23,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 
@@ -478,10 +479,8 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   master->cut_successes[4] = 2;
   master->cut_failures[4] = 1;
   master->cut_failures[5] = 3;
-  struct Worker {
-    MipStatsBlock snap;
-    MipCutMarks marks;
-  } mine[2];
+  MipStatsSnapshot *snaps[2] = {nullptr, nullptr};
+  MipCutMarks marks[2] = {};
   int stop = 0;
   MipBcMonitor mons[2] = {};
   for (int k = 0; k < 2; ++k) {
@@ -489,9 +488,9 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
     w->stats = master->stats;
     std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
     std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
-    mine[k].snap = master->stats;
-    std::memcpy(mine[k].marks.failures, w->cut_failures, sizeof mine[k].marks.failures);
-    std::memcpy(mine[k].marks.successes, w->cut_successes, sizeof mine[k].marks.successes);
+    int st = 0;
+    snaps[k] = mipsoln_snapshot_new(env, env, w, &st);
+    ASSERT_EQ(st, 0);
     MipBcMonitor &m = mons[k];
     m.master = master;
     m.search = w;
@@ -514,7 +513,9 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], &mine[k].snap, nullptr, nullptr, &mine[k].marks), 0);
+  // The in-tree schedule lowers the master's progress threshold meanwhile.
+  master->info.progress_threshold = 0.1;
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], nullptr, nullptr, &marks[k]), 0);
   EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
   EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
   EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
@@ -524,10 +525,14 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   // The second worker holds the totals; the first meets them at its next
   // merge, which adds nothing new.
   EXPECT_EQ(workers[1]->stats.nodes, 23);
-  ASSERT_EQ(mipbb_merge_worker(&mons[0], &mine[0].snap, nullptr, nullptr, &mine[0].marks), 0);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], nullptr, nullptr, &marks[0]), 0);
   EXPECT_EQ(master->stats.nodes, 23);
   EXPECT_EQ(workers[0]->stats.nodes, 23);
   EXPECT_EQ(workers[0]->cut_failures[5], 6);
+  // The merges keep the master's threshold and hand it to the workers.
+  EXPECT_EQ(master->info.progress_threshold, 0.1);
+  EXPECT_EQ(workers[0]->info.progress_threshold, 0.1);
+  for (MipStatsSnapshot *&p : snaps) mipsoln_snapshot_free(env, &p);
   auto *pool = static_cast<SolutionPool *>(master->pool);
   ASSERT_EQ(solpool_store_count(pool), 2);
   double x[3], z = 0;

@@ -19,7 +19,6 @@ struct MipWorkerContext;
 struct MipData;
 struct BranchRecord;
 struct SosRecord;
-struct MipStatsBlock;
 struct KappaStats;
 struct HeurStats;
 struct MtTeam;
@@ -183,19 +182,18 @@ void mipbb_team_fail_start(int32_t k);
 // callbacks' progress context once more; 114 (or its twin) when it asks to
 // stop, else status.
 int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
-// Merges a worker's search state into the master's: incumbents, counters,
-// pseudo-costs, heuristic statistics (against heur_mark, the worker's block
-// at the previous merge, updated), global bounds, trouble record and node
-// numbering.
-// snapshot: the master's counters at the previous merge (updated);
-// cut_marks: the per-type separator failure and success counters and the
-// worker's cut-pool type counts at the previous merge (updated).
+// Merges a worker's search state into the master's: incumbents, pools,
+// counters, pseudo-costs, heuristic statistics (against heur_mark, the
+// worker's block at the previous merge, updated), global bounds, trouble
+// record and node numbering.
+// snapshot: the worker's statistics snapshot (the totals at its previous
+// merge, updated; null merges no counters); cut_marks: the worker's
+// cut-pool type counts at the previous merge (updated).
+struct MipStatsSnapshot;
 struct MipCutMarks {
-  int64_t failures[30];
-  int64_t successes[30];
   int32_t pool_types[30];
 };
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark = nullptr,
                        HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
 // Merges the worker's node statistics record into the master's: what it
 // gained since snapshot (updated), under the master record's write lock.
