@@ -138,6 +138,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
 // (rhs, negated for 'G' rows), 2 norms (2.0).
 void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
                          const char *sense, const double *rhs);
+// Benchmark switch and count: whether node loading moves a stored basis to
+// its rows' present places (on by default; off, the statuses stay in the
+// packed order and rows past it are basic), and how many loads did.
+void mipbb_set_row_remap(bool on);
+int64_t mipbb_row_remaps();
 // The child holder's node in a slot, taken out.
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
 // Whether a child of that bound leaves under the cutoff: its bound reaches
