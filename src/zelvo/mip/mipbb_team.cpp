@@ -746,6 +746,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     st = mip_merge_status(st, merge_cuts(slot, st != 1001));
     st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
     st = mip_merge_status(st, log_new_cuts(m));
+    // The worker searches under the master's cut settings.
+    if (ws != M) ws->cuts = M->cuts;
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
