@@ -15,6 +15,7 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
@@ -435,9 +436,10 @@ TEST_F(TeamRun, TreeCutsReachTheCounts) {
 }
 
 // The merges of two workers into the master, in worker order: the
-// counters of the master become the base plus both workers' additions,
-// each worker carries the total on, and the solutions kept in the workers'
-// pools reach the run pool in the order of the merges.
+// counters and heuristic statistics of the master become the base plus
+// both workers' additions, each worker carries the totals on, and the
+// solutions kept in the workers' pools reach the run pool in the order of
+// the merges.
 class TeamMergeTest : public MipTest {
  protected:
   void SetUp() override {
@@ -479,6 +481,8 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   master->cut_successes[4] = 2;
   master->cut_failures[4] = 1;
   master->cut_failures[5] = 3;
+  ASSERT_NE(master->heur, nullptr);
+  master->heur->entry[3].found = 1;
   MipStatsSnapshot *snaps[2] = {nullptr, nullptr};
   MipCutMarks marks[2] = {};
   int stop = 0;
@@ -488,6 +492,7 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
     w->stats = master->stats;
     std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
     std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
+    heurstat_copy(master->heur, w->heur);
     int st = 0;
     snaps[k] = mipsoln_snapshot_new(env, env, w, &st);
     ASSERT_EQ(st, 0);
@@ -510,25 +515,31 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   workers[1]->cut_successes[4] += 1;  // a success of type 4, then one failure
   workers[1]->cut_failures[4] = 1;
   workers[1]->cut_failures[5] += 1;
+  workers[0]->heur->entry[3].found += 2;
+  workers[1]->heur->entry[3].found += 4;
   const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
   // The in-tree schedule lowers the master's progress threshold meanwhile.
   master->info.progress_threshold = 0.1;
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], nullptr, nullptr, &marks[k]), 0);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], nullptr, &marks[k]), 0);
   EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
   EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
   EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
   EXPECT_EQ(master->cut_successes[4], 3);
   EXPECT_EQ(master->cut_failures[4], 1);  // the run since worker 1's success
   EXPECT_EQ(master->cut_failures[5], 3 + 2 + 1);
+  EXPECT_EQ(master->heur->entry[3].found, 1 + 2 + 4);
   // The second worker holds the totals; the first meets them at its next
   // merge, which adds nothing new.
   EXPECT_EQ(workers[1]->stats.nodes, 23);
-  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], nullptr, nullptr, &marks[0]), 0);
+  EXPECT_EQ(workers[1]->heur->entry[3].found, 7);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], nullptr, &marks[0]), 0);
   EXPECT_EQ(master->stats.nodes, 23);
   EXPECT_EQ(workers[0]->stats.nodes, 23);
   EXPECT_EQ(workers[0]->cut_failures[5], 6);
+  EXPECT_EQ(workers[0]->heur->entry[3].found, 7);
+  EXPECT_EQ(master->heur->entry[3].found, 7);
   // The merges keep the master's threshold and hand it to the workers.
   EXPECT_EQ(master->info.progress_threshold, 0.1);
   EXPECT_EQ(workers[0]->info.progress_threshold, 0.1);

@@ -20,7 +20,6 @@ struct MipData;
 struct BranchRecord;
 struct SosRecord;
 struct KappaStats;
-struct HeurStats;
 struct MtTeam;
 
 // Dive limits of one call of node processing.
@@ -188,9 +187,9 @@ void mipbb_team_fail_start(int32_t k);
 // stop, else status.
 int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
 // Merges a worker's search state into the master's: incumbents, pools,
-// counters, pseudo-costs, heuristic statistics (against heur_mark, the
-// worker's block at the previous merge, updated), global bounds, trouble
-// record and node numbering.
+// counters and heuristic statistics, condition statistics (against
+// kappa_mark, the worker's at the previous merge, updated), pseudo-costs,
+// global bounds, trouble record and node numbering.
 // snapshot: the worker's statistics snapshot (the totals at its previous
 // merge, updated; null merges no counters); cut_marks: the worker's
 // cut-pool type counts at the previous merge (updated).
@@ -199,7 +198,7 @@ struct MipCutMarks {
   int32_t pool_types[30];
 };
 int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark = nullptr,
-                       HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
+                       MipCutMarks *cut_marks = nullptr);
 // Merges the worker's node statistics record into the master's: what it
 // gained since snapshot (updated), under the master record's write lock.
 // Nothing on a team of one (the worker's record is the master's) or

@@ -18,7 +18,6 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
@@ -87,7 +86,6 @@ struct TeamSlot {
   MipBcMonitor mon{};
   MipStatsSnapshot *snap = nullptr;  // the totals at the last merge
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
-  HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
   MipCutMarks cut_marks{};   // the worker pool's type counts at the last merge
   // The entry counts of the master's and the worker's copies of the
@@ -156,15 +154,11 @@ void merge_pool_types(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
   }
 }
 
-// The worker's statistics snapshot, taken after its set-up. The heuristic
-// and condition statistics are left out: they merge through the worker's
-// own marks (the worker keeps its own heuristic history).
+// The worker's statistics snapshot, taken after its set-up. The condition
+// statistics are left out: they merge through the worker's own marks.
 MipStatsSnapshot *take_snapshot(ZLVENV *wenv, MipSearchState *ws, int *status) {
   MipStatsSnapshot *snap = mipsoln_snapshot_new(wenv, wenv, ws, status);
-  if (snap != nullptr) {
-    heurstat_free(wenv, &snap->heur);
-    mipkappa_stats_free(wenv, &snap->kappa);
-  }
+  if (snap != nullptr) mipkappa_stats_free(wenv, &snap->kappa);
   return snap;
 }
 
@@ -378,11 +372,6 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
     std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
-  if (m->search->heur != nullptr) {
-    st = heurstat_new(wenv, &slot->heur_mark);
-    if (st != 0) return st;
-    heurstat_copy(m->search->heur, slot->heur_mark);
-  }
   heurmgr_randstate_to_worker(m->search, w);
   return 0;
 }
@@ -661,7 +650,7 @@ int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsSnapshot 
     return st;
   }
   *locked = true;
-  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, &slot->cut_marks));
   MipSearchState *ws = m->search;
   if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
       zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -744,7 +733,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     // The cuts first, so that the worker's cut counts the merge carries
     // over leave out rows another worker made active first.
     st = mip_merge_status(st, merge_cuts(slot, st != 1001));
-    st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+    st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
     st = mip_merge_status(st, log_new_cuts(m));
     // The worker searches under the master's cut settings.
     if (ws != M) ws->cuts = M->cuts;
@@ -859,7 +848,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
       st = mip_merge_status(st, merge_cuts(slot, false));
-      st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+      st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
       st = mip_merge_status(st, log_new_cuts(m));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
@@ -945,7 +934,7 @@ void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark,
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark,
                        MipCutMarks *cut_marks) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
@@ -962,33 +951,25 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
                                             static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) {
     // Both states turn into differences against the snapshot, the
-    // snapshot adds them up (master first) and both take the totals. The
-    // pass record's node horizon and progress threshold are the master's,
-    // which the in-tree schedule moves while the team runs.
+    // snapshot adds them up (master first) and both take the totals, the
+    // heuristic statistics included. The pass record's node horizon and
+    // progress threshold are the master's, which the in-tree schedule
+    // moves while the team runs.
     snapshot->info.node_horizon = M->info.node_horizon;
     snapshot->info.progress_threshold = M->info.progress_threshold;
+    const bool heur = snapshot->heur != nullptr && M->heur != nullptr;
+    if (heur) mip_rwlock_wrlock_timed(env, &M->heur->lock);
     mipsoln_snapshot_subtract(env, snapshot, M, nullptr);
     mipsoln_snapshot_subtract(env, snapshot, W, m->worker);
     mipsoln_snapshot_add(snapshot, M);
     mipsoln_snapshot_add(snapshot, W);
     mipsoln_snapshot_restore(snapshot, M);
     mipsoln_snapshot_restore(snapshot, W);
+    if (heur) zlvlock_rw_unlock(&M->heur->lock);
   }
   if (cut_marks != nullptr) merge_pool_types(M, W, cut_marks);
   const int stats_status = mipstats_merge_state(env, M, W);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
-  if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
-    // What the worker's heuristics added since the last merge goes to the
-    // master. The worker keeps its own history: what the others added by
-    // the time of a merge depends on the order of the merges, and budgets
-    // drawn from it would not repeat in deterministic mode.
-    mip_rwlock_wrlock_timed(env, &M->heur->lock);
-    heurstat_sub(heur_mark, W->heur);
-    heurstat_add(M->heur, W->heur);
-    heurstat_add(W->heur, heur_mark);
-    heurstat_copy(W->heur, heur_mark);
-    zlvlock_rw_unlock(&M->heur->lock);
-  }
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);
   if (mp != nullptr && wp != nullptr) {
@@ -1448,7 +1429,6 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
     free_runstats(wenv, &t);
-    heurstat_free(wenv, &t.heur_mark);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }
