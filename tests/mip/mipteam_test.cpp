@@ -17,6 +17,7 @@
 #include "zelvo.h"
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
@@ -468,6 +469,8 @@ class TeamMergeTest : public MipTest {
     MipSearchState *st = mipsoln_newsearch(env, lp, &s);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    if (st->kappa == nullptr) st->kappa = mipkappa_stats_new(env, &s);
+    EXPECT_EQ(s, 0);
     return st;
   }
   MipSearchState *master = nullptr;
@@ -483,8 +486,11 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   master->cut_failures[5] = 3;
   ASSERT_NE(master->heur, nullptr);
   master->heur->entry[3].found = 1;
+  ASSERT_NE(master->kappa, nullptr);
+  master->kappa->sampled = 5;
   MipStatsSnapshot *snaps[2] = {nullptr, nullptr};
   MipCutMarks marks[2] = {};
+  KappaStats kappa_marks[2] = {};
   int stop = 0;
   MipBcMonitor mons[2] = {};
   for (int k = 0; k < 2; ++k) {
@@ -493,9 +499,14 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
     std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
     std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
     heurstat_copy(master->heur, w->heur);
+    mipkappa_stats_copy(master->kappa, w->kappa);
+    mipkappa_stats_mark(env, w->kappa, &kappa_marks[k]);
     int st = 0;
     snaps[k] = mipsoln_snapshot_new(env, env, w, &st);
     ASSERT_EQ(st, 0);
+    // The condition statistics merge through the marks (the snapshot's
+    // form counts the master's base again at every merge).
+    mipkappa_stats_free(env, &snaps[k]->kappa);
     MipBcMonitor &m = mons[k];
     m.master = master;
     m.search = w;
@@ -517,12 +528,14 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   workers[1]->cut_failures[5] += 1;
   workers[0]->heur->entry[3].found += 2;
   workers[1]->heur->entry[3].found += 4;
+  workers[0]->kappa->sampled += 3;
+  workers[1]->kappa->sampled += 4;
   const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
   // The in-tree schedule lowers the master's progress threshold meanwhile.
   master->info.progress_threshold = 0.1;
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], nullptr, &marks[k]), 0);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], &kappa_marks[k], &marks[k]), 0);
   EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
   EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
   EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
@@ -530,16 +543,19 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   EXPECT_EQ(master->cut_failures[4], 1);  // the run since worker 1's success
   EXPECT_EQ(master->cut_failures[5], 3 + 2 + 1);
   EXPECT_EQ(master->heur->entry[3].found, 1 + 2 + 4);
+  EXPECT_EQ(master->kappa->sampled, 5 + 3 + 4);
   // The second worker holds the totals; the first meets them at its next
   // merge, which adds nothing new.
   EXPECT_EQ(workers[1]->stats.nodes, 23);
   EXPECT_EQ(workers[1]->heur->entry[3].found, 7);
-  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], nullptr, &marks[0]), 0);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], &kappa_marks[0], &marks[0]), 0);
   EXPECT_EQ(master->stats.nodes, 23);
   EXPECT_EQ(workers[0]->stats.nodes, 23);
   EXPECT_EQ(workers[0]->cut_failures[5], 6);
   EXPECT_EQ(workers[0]->heur->entry[3].found, 7);
   EXPECT_EQ(master->heur->entry[3].found, 7);
+  EXPECT_EQ(master->kappa->sampled, 12);
+  EXPECT_EQ(workers[0]->kappa->sampled, 12);
   // The merges keep the master's threshold and hand it to the workers.
   EXPECT_EQ(master->info.progress_threshold, 0.1);
   EXPECT_EQ(workers[0]->info.progress_threshold, 0.1);
