@@ -15,7 +15,9 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
 #include "zelvo/heur/heurstat.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplclst.h"
@@ -195,6 +197,46 @@ TEST_F(TeamRun, ProgressCallbackInTheLoop) {
         EXPECT_GE(p.in_tree.load(), stop_at);
       }
     }
+}
+
+// The backtrack tolerance of a busy worker's environment is 0 while other
+// workers wait for work (its children then go to the store for them) and
+// the worker's own value otherwise; the caller's environment keeps its
+// value. Node processing asks the legacy callback on the worker's
+// environment, where the test reads it (calls on the caller's own
+// environment, the root's and the team's last, are left out).
+struct BacktrackSeen {
+  ZLVENV *caller = nullptr;
+  std::atomic<int> zero{0}, own{0}, other{0};
+  static int cb(ZLVCENVptr, void *cbdata, int wherefrom, void *handle) {
+    auto *p = static_cast<BacktrackSeen *>(handle);
+    const auto *ctx = static_cast<MipRunContext *>(cbdata);
+    if (wherefrom != 101 || ctx->env == nullptr || ctx->env == p->caller) return 0;
+    double bt = -1;
+    zlvparams_get_dbl(ctx->env, ZLV_PARAM_BTTOL, &bt);
+    if (bt == 0.0) ++p->zero;
+    else if (bt == 0.37) ++p->own;
+    else ++p->other;
+    return 0;
+  }
+};
+
+TEST_F(TeamRun, BacktrackIsZeroWhileOthersIdle) {
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_BTTOL, 0.37), 0);
+  BacktrackSeen seen;
+  seen.caller = api_inner_env(env);
+  ASSERT_EQ(ZLVsetmipcallbackfunc(env, BacktrackSeen::cb, &seen), 0);
+  ASSERT_EQ(solve(), 101);
+  ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+  expect_optimum();
+  EXPECT_GT(seen.zero.load(), 0);
+  EXPECT_GT(seen.own.load(), 0);
+  EXPECT_EQ(seen.other.load(), 0);
+  double bt = 0;
+  ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_BTTOL, &bt), 0);
+  EXPECT_EQ(bt, 0.37);
 }
 
 // A worker that cannot start stops the team: the solve ends with the
