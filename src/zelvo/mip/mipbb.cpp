@@ -249,18 +249,28 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   }
   if (st != 0) mipbb_request_stop(m);
   mipbb_special_release(s, &m->special_taken);
-  // Hand back the node being processed; other children go to the store.
+  // Hand back the node being processed; other children go to the store
+  // through this thread's pending list.
   MipNode *cur = mipbb_holder_pop(&holder);
+  const MipNodeList *list = s->nodestore != nullptr ? s->nodestore->list : nullptr;
+  const bool pending = list != nullptr && list->pending != nullptr && list->workers >= 1;
   for (int32_t k = 0; k < 6; ++k) {
     MipNode *n = mipbb_holder_take(&holder, k);
     if (n == nullptr) continue;
     int rc = 1;
-    if (n->state == 'T') rc = mipnode_storepush(wenv, s, &n, mipnode_priority(wenv, s, n));
+    if (n->state == 'T') {
+      rc = pending ? mipnode_storeinsert(wenv, s, 0, n) : 1;
+      if (rc != 0) rc = mipnode_storepush(wenv, s, &n, mipnode_priority(wenv, s, n));
+    }
     if (rc != 0) {
       if (MipRunStats *rs = stats_of(s)) mipstat_node_done(wenv, rs, n, 6);
       mipnode_free(wenv, &n);
       if (st == 0 || st >= 100) st = 9012;
     }
+  }
+  if (pending) {
+    const int fst = mip_nomem_to_internal(mipnode_storeflush(wenv, s, 0));
+    if (fst != 0 && (st == 0 || st >= 100)) st = fst;
   }
   if (cur != nullptr) {
     const int kst = keep_held(wenv, m, cur);
