@@ -204,8 +204,7 @@ TEST_F(TeamSyncTest, BoundsReachTheMastersTracker) {
   mipzbest_set_own(master->tracker, 9);
   mipbb_sync_bounds(&m, &holder);
   EXPECT_EQ(master->tracker->own, 9);
-  MipStatsBlock snap{};
-  EXPECT_EQ(mipbb_merge_worker(&m, &snap), 0);
+  EXPECT_EQ(mipbb_merge_worker(&m, nullptr), 0);
   MipNode *held = mipbb_holder_pop(&holder);
   mipnode_free(env, &held);
   EXPECT_EQ(mipbb_stop_requested(&m), 0);

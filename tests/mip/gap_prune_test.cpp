@@ -102,8 +102,7 @@ TEST_F(GapPruneTest, BatchPruneReachesTheMaster) {
   m.thread = 0;
   m.threads = 2;
   m.stop_flag = m.failure_flag = &stop;
-  MipStatsBlock snap{};
-  EXPECT_EQ(mipbb_merge_worker(&m, &snap), 0);
+  EXPECT_EQ(mipbb_merge_worker(&m, nullptr), 0);
   EXPECT_EQ(master->info.gap_pruned_bound, 99.995);
   // The master's store is empty now: its bound is the pruned node's.
   MipNode *n = nullptr;

@@ -15,7 +15,11 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/heur/heurstat.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
@@ -23,6 +27,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 
@@ -192,6 +197,46 @@ TEST_F(TeamRun, ProgressCallbackInTheLoop) {
         EXPECT_GE(p.in_tree.load(), stop_at);
       }
     }
+}
+
+// The backtrack tolerance of a busy worker's environment is 0 while other
+// workers wait for work (its children then go to the store for them) and
+// the worker's own value otherwise; the caller's environment keeps its
+// value. Node processing asks the legacy callback on the worker's
+// environment, where the test reads it (calls on the caller's own
+// environment, the root's and the team's last, are left out).
+struct BacktrackSeen {
+  ZLVENV *caller = nullptr;
+  std::atomic<int> zero{0}, own{0}, other{0};
+  static int cb(ZLVCENVptr, void *cbdata, int wherefrom, void *handle) {
+    auto *p = static_cast<BacktrackSeen *>(handle);
+    const auto *ctx = static_cast<MipRunContext *>(cbdata);
+    if (wherefrom != 101 || ctx->env == nullptr || ctx->env == p->caller) return 0;
+    double bt = -1;
+    zlvparams_get_dbl(ctx->env, ZLV_PARAM_BTTOL, &bt);
+    if (bt == 0.0) ++p->zero;
+    else if (bt == 0.37) ++p->own;
+    else ++p->other;
+    return 0;
+  }
+};
+
+TEST_F(TeamRun, BacktrackIsZeroWhileOthersIdle) {
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_BTTOL, 0.37), 0);
+  BacktrackSeen seen;
+  seen.caller = api_inner_env(env);
+  ASSERT_EQ(ZLVsetmipcallbackfunc(env, BacktrackSeen::cb, &seen), 0);
+  ASSERT_EQ(solve(), 101);
+  ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+  expect_optimum();
+  EXPECT_GT(seen.zero.load(), 0);
+  EXPECT_GT(seen.own.load(), 0);
+  EXPECT_EQ(seen.other.load(), 0);
+  double bt = 0;
+  ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_BTTOL, &bt), 0);
+  EXPECT_EQ(bt, 0.37);
 }
 
 // A worker that cannot start stops the team: the solve ends with the
@@ -434,9 +479,10 @@ TEST_F(TeamRun, TreeCutsReachTheCounts) {
 }
 
 // The merges of two workers into the master, in worker order: the
-// counters of the master become the base plus both workers' additions,
-// each worker carries the total on, and the solutions kept in the workers'
-// pools reach the run pool in the order of the merges.
+// counters and heuristic statistics of the master become the base plus
+// both workers' additions, each worker carries the totals on, and the
+// solutions kept in the workers' pools reach the run pool in the order of
+// the merges.
 class TeamMergeTest : public MipTest {
  protected:
   void SetUp() override {
@@ -465,6 +511,8 @@ class TeamMergeTest : public MipTest {
     MipSearchState *st = mipsoln_newsearch(env, lp, &s);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    if (st->kappa == nullptr) st->kappa = mipkappa_stats_new(env, &s);
+    EXPECT_EQ(s, 0);
     return st;
   }
   MipSearchState *master = nullptr;
@@ -478,10 +526,13 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   master->cut_successes[4] = 2;
   master->cut_failures[4] = 1;
   master->cut_failures[5] = 3;
-  struct Worker {
-    MipStatsBlock snap;
-    MipCutMarks marks;
-  } mine[2];
+  ASSERT_NE(master->heur, nullptr);
+  master->heur->entry[3].found = 1;
+  ASSERT_NE(master->kappa, nullptr);
+  master->kappa->sampled = 5;
+  MipStatsSnapshot *snaps[2] = {nullptr, nullptr};
+  MipCutMarks marks[2] = {};
+  KappaStats kappa_marks[2] = {};
   int stop = 0;
   MipBcMonitor mons[2] = {};
   for (int k = 0; k < 2; ++k) {
@@ -489,9 +540,15 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
     w->stats = master->stats;
     std::memcpy(w->cut_successes, master->cut_successes, sizeof w->cut_successes);
     std::memcpy(w->cut_failures, master->cut_failures, sizeof w->cut_failures);
-    mine[k].snap = master->stats;
-    std::memcpy(mine[k].marks.failures, w->cut_failures, sizeof mine[k].marks.failures);
-    std::memcpy(mine[k].marks.successes, w->cut_successes, sizeof mine[k].marks.successes);
+    heurstat_copy(master->heur, w->heur);
+    mipkappa_stats_copy(master->kappa, w->kappa);
+    mipkappa_stats_mark(env, w->kappa, &kappa_marks[k]);
+    int st = 0;
+    snaps[k] = mipsoln_snapshot_new(env, env, w, &st);
+    ASSERT_EQ(st, 0);
+    // The condition statistics merge through the marks (the snapshot's
+    // form counts the master's base again at every merge).
+    mipkappa_stats_free(env, &snaps[k]->kappa);
     MipBcMonitor &m = mons[k];
     m.master = master;
     m.search = w;
@@ -511,23 +568,40 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   workers[1]->cut_successes[4] += 1;  // a success of type 4, then one failure
   workers[1]->cut_failures[4] = 1;
   workers[1]->cut_failures[5] += 1;
+  workers[0]->heur->entry[3].found += 2;
+  workers[1]->heur->entry[3].found += 4;
+  workers[0]->kappa->sampled += 3;
+  workers[1]->kappa->sampled += 4;
   const double a[3] = {1, 0, 2}, b[3] = {3, 1, 0};
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[0]->pool), a, 1, 0, 3.0, nullptr), 0);
   ASSERT_EQ(solpool_offer(env, lp, static_cast<SolutionPool *>(workers[1]->pool), b, 1, 0, 4.0, nullptr), 0);
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], &mine[k].snap, nullptr, nullptr, &mine[k].marks), 0);
+  // The in-tree schedule lowers the master's progress threshold meanwhile.
+  master->info.progress_threshold = 0.1;
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(mipbb_merge_worker(&mons[k], snaps[k], &kappa_marks[k], &marks[k]), 0);
   EXPECT_EQ(master->stats.nodes, 10 + 5 + 8);
   EXPECT_EQ(master->stats.lp_iterations, 100 + 40 + 60);
   EXPECT_EQ(master->stats.lpstat_first[2], 7u + 3u);
   EXPECT_EQ(master->cut_successes[4], 3);
   EXPECT_EQ(master->cut_failures[4], 1);  // the run since worker 1's success
   EXPECT_EQ(master->cut_failures[5], 3 + 2 + 1);
+  EXPECT_EQ(master->heur->entry[3].found, 1 + 2 + 4);
+  EXPECT_EQ(master->kappa->sampled, 5 + 3 + 4);
   // The second worker holds the totals; the first meets them at its next
   // merge, which adds nothing new.
   EXPECT_EQ(workers[1]->stats.nodes, 23);
-  ASSERT_EQ(mipbb_merge_worker(&mons[0], &mine[0].snap, nullptr, nullptr, &mine[0].marks), 0);
+  EXPECT_EQ(workers[1]->heur->entry[3].found, 7);
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], snaps[0], &kappa_marks[0], &marks[0]), 0);
   EXPECT_EQ(master->stats.nodes, 23);
   EXPECT_EQ(workers[0]->stats.nodes, 23);
   EXPECT_EQ(workers[0]->cut_failures[5], 6);
+  EXPECT_EQ(workers[0]->heur->entry[3].found, 7);
+  EXPECT_EQ(master->heur->entry[3].found, 7);
+  EXPECT_EQ(master->kappa->sampled, 12);
+  EXPECT_EQ(workers[0]->kappa->sampled, 12);
+  // The merges keep the master's threshold and hand it to the workers.
+  EXPECT_EQ(master->info.progress_threshold, 0.1);
+  EXPECT_EQ(workers[0]->info.progress_threshold, 0.1);
+  for (MipStatsSnapshot *&p : snaps) mipsoln_snapshot_free(env, &p);
   auto *pool = static_cast<SolutionPool *>(master->pool);
   ASSERT_EQ(solpool_store_count(pool), 2);
   double x[3], z = 0;

@@ -253,6 +253,31 @@ TEST_F(PopulateTest, SecondCallResumesPhaseTwoUnlessFiltersWereDeleted) {
   expect_pool_sound();
 }
 
+// Enumerating every feasible point on a team: what the workers' pools
+// gathered reaches the run's pool at every merge, so the pool after the
+// team run holds each feasible point once, as on one thread.
+TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
+  const size_t all = enumerate().size();
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "team");
+    ASSERT_EQ(status, 0);
+    build();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);  // the master's own team, no root workers
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 1000), 0);
+    ASSERT_EQ(populate(), 0) << errors;
+    // A team ran: its clone-log line is there.
+    EXPECT_EQ(warnings.find("appears only in clone logs") != std::string::npos, threads > 1) << warnings;
+    EXPECT_EQ(size_t(ZLVgetsolnpoolnumsolns(handle, lp)), all);
+    expect_pool_sound();
+  }
+}
+
 // A zero absolute pool gap keeps every optimal point and only those, each
 // once; the explored tree ends with 130 (enumerated within a pool gap).
 TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {

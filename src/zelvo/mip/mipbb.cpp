@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
@@ -33,6 +34,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -247,18 +249,28 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   }
   if (st != 0) mipbb_request_stop(m);
   mipbb_special_release(s, &m->special_taken);
-  // Hand back the node being processed; other children go to the store.
+  // Hand back the node being processed; other children go to the store
+  // through this thread's pending list.
   MipNode *cur = mipbb_holder_pop(&holder);
+  const MipNodeList *list = s->nodestore != nullptr ? s->nodestore->list : nullptr;
+  const bool pending = list != nullptr && list->pending != nullptr && list->workers >= 1;
   for (int32_t k = 0; k < 6; ++k) {
     MipNode *n = mipbb_holder_take(&holder, k);
     if (n == nullptr) continue;
     int rc = 1;
-    if (n->state == 'T') rc = mipnode_storepush(wenv, s, &n, mipnode_priority(wenv, s, n));
+    if (n->state == 'T') {
+      rc = pending ? mipnode_storeinsert(wenv, s, 0, n) : 1;
+      if (rc != 0) rc = mipnode_storepush(wenv, s, &n, mipnode_priority(wenv, s, n));
+    }
     if (rc != 0) {
       if (MipRunStats *rs = stats_of(s)) mipstat_node_done(wenv, rs, n, 6);
       mipnode_free(wenv, &n);
       if (st == 0 || st >= 100) st = 9012;
     }
+  }
+  if (pending) {
+    const int fst = mip_nomem_to_internal(mipnode_storeflush(wenv, s, 0));
+    if (fst != 0 && (st == 0 || st >= 100)) st = fst;
   }
   if (cur != nullptr) {
     const int kst = keep_held(wenv, m, cur);
@@ -304,6 +316,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     return st;
   }
   const int32_t n = 1;
+  debug_lock_wait_reset(env);
   mipnode_storesetworkers(s->nodestore, n);
   if (s->tracker != nullptr) {
     const int cst = mipzbest_set_children(env, s->tracker, 1);
@@ -358,6 +371,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     if (*resume != nullptr) b = std::min(b, (*resume)->bound);
     mipzbest_set_own(s->tracker, b);
   }
+  mipsoln_timing_accumulate(&s->info, n, m.sync_time, debug_lock_wait_seconds(env), std::max(0.0, m.wait_time));
   s->info.bc_threads = n;
   st = mipbb_final_progress(env, user, lp, st);
   const int lst = mipnodelog_flush(env, s, lp, w);

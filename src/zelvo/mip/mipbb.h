@@ -19,9 +19,7 @@ struct MipWorkerContext;
 struct MipData;
 struct BranchRecord;
 struct SosRecord;
-struct MipStatsBlock;
 struct KappaStats;
-struct HeurStats;
 struct MtTeam;
 
 // Dive limits of one call of node processing.
@@ -139,6 +137,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
 // (rhs, negated for 'G' rows), 2 norms (2.0).
 void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
                          const char *sense, const double *rhs);
+// Benchmark switch and count: whether node loading moves a stored basis to
+// its rows' present places (on by default; off, the statuses stay in the
+// packed order and rows past it are basic), and how many loads did.
+void mipbb_set_row_remap(bool on);
+int64_t mipbb_row_remaps();
 // The child holder's node in a slot, taken out.
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
 // Whether a child of that bound leaves under the cutoff: its bound reaches
@@ -183,20 +186,19 @@ void mipbb_team_fail_start(int32_t k);
 // callbacks' progress context once more; 114 (or its twin) when it asks to
 // stop, else status.
 int mipbb_final_progress(ZLVENV *env, ZLVLP *user, ZLVLP *lp, int status);
-// Merges a worker's search state into the master's: incumbents, counters,
-// pseudo-costs, heuristic statistics (against heur_mark, the worker's block
-// at the previous merge, updated), global bounds, trouble record and node
-// numbering.
-// snapshot: the master's counters at the previous merge (updated);
-// cut_marks: the per-type separator failure and success counters and the
-// worker's cut-pool type counts at the previous merge (updated).
+// Merges a worker's search state into the master's: incumbents, pools,
+// counters and heuristic statistics, condition statistics (against
+// kappa_mark, the worker's at the previous merge, updated), pseudo-costs,
+// global bounds, trouble record and node numbering.
+// snapshot: the worker's statistics snapshot (the totals at its previous
+// merge, updated; null merges no counters); cut_marks: the worker's
+// cut-pool type counts at the previous merge (updated).
+struct MipStatsSnapshot;
 struct MipCutMarks {
-  int64_t failures[30];
-  int64_t successes[30];
   int32_t pool_types[30];
 };
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr,
-                       HeurStats *heur_mark = nullptr, MipCutMarks *cut_marks = nullptr);
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark = nullptr,
+                       MipCutMarks *cut_marks = nullptr);
 // Merges the worker's node statistics record into the master's: what it
 // gained since snapshot (updated), under the master record's write lock.
 // Nothing on a team of one (the worker's record is the master's) or

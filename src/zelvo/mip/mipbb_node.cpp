@@ -3,6 +3,7 @@
 // integral nodes, branching into children, the choice between diving and
 // backtracking, and loading a stored node into the node LP.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -242,6 +243,14 @@ int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const Loc
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_row_remap{true};
+std::atomic<int64_t> g_row_remaps{0};
+}  // namespace
+
+void mipbb_set_row_remap(bool on) { g_row_remap.store(on, std::memory_order_relaxed); }
+int64_t mipbb_row_remaps() { return g_row_remaps.load(std::memory_order_relaxed); }
+
 void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
                          const char *sense, const double *rhs) {
   if (array == nullptr || new_rows <= 0) return;
@@ -441,8 +450,8 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   std::vector<int32_t> rowmap;
   // Only a basis the node carries is in the packed LP's row order.
   const bool packed_basis = node->state == 'T' && (node->bin_enc != 0 || node->int_enc != 0);
-  const bool moved =
-      packed_basis && node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
+  const bool moved = packed_basis && g_row_remap.load(std::memory_order_relaxed) &&
+                     node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
   const MipNormsRecord *norms = node->data != nullptr ? node->data->norms : nullptr;
   const int32_t rows_now = node_lp->lpdata->rows;
   const bool dual_restored = norms != nullptr && norms->ndual == rows_now && norms->dual_norms != nullptr;
@@ -476,6 +485,7 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
       bs->last_word = out;
     }
     detmt_charge(env, uint64_t(rows_now) + uint64_t(stored_rows));
+    g_row_remaps.fetch_add(1, std::memory_order_relaxed);
   }
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.

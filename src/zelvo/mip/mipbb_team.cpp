@@ -18,7 +18,6 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
@@ -85,11 +84,10 @@ uint64_t clock_now(ZLVENV *env) { return mt_clock_load(detmt_env_clock(env)); }
 // A worker's per-run records besides its monitor.
 struct TeamSlot {
   MipBcMonitor mon{};
-  MipStatsBlock snap{};      // the master's counters at the last merge
+  MipStatsSnapshot *snap = nullptr;  // the totals at the last merge
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
-  HeurStats *heur_mark = nullptr;  // the worker's heuristic statistics at the last merge
   MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
-  MipCutMarks cut_marks{};   // the separators' counters at the last merge
+  MipCutMarks cut_marks{};   // the worker pool's type counts at the last merge
   // The entry counts of the master's and the worker's copies of the
   // search's three cut lists at the last merge.
   int32_t list_marks[3][2]{};
@@ -143,51 +141,9 @@ struct TaskArg {
   int32_t index;
 };
 
-void add_counter(int64_t &master, int64_t &worker, int64_t &snap) {
-  master += worker - snap;
-  worker = master;
-  snap = master;
-}
-
-// The worker's counters since the last merge go into the master's; both
-// then hold the total.
-void merge_counters(MipStatsBlock &M, MipStatsBlock &W, MipStatsBlock &S) {
-  add_counter(M.nodes, W.nodes, S.nodes);
-  add_counter(M.children, W.children, S.children);
-  add_counter(M.lp_ticks, W.lp_ticks, S.lp_ticks);
-  add_counter(M.lp_iterations, W.lp_iterations, S.lp_iterations);
-  add_counter(M.strong_effort, W.strong_effort, S.strong_effort);
-  add_counter(M.lazy_effort, W.lazy_effort, S.lazy_effort);
-  M.prop_total += W.prop_total - S.prop_total;
-  W.prop_total = S.prop_total = M.prop_total;
-  M.cut_total += W.cut_total - S.cut_total;
-  W.cut_total = S.cut_total = M.cut_total;
-  for (int k = 0; k < 30; ++k) {
-    M.cut_counts[k] += W.cut_counts[k] - S.cut_counts[k];
-    W.cut_counts[k] = S.cut_counts[k] = M.cut_counts[k];
-  }
-  for (int k = 0; k < 9; ++k) {
-    add_counter(M.lpstat_count[k], W.lpstat_count[k], S.lpstat_count[k]);
-    M.lpstat_first[k] += W.lpstat_first[k] - S.lpstat_first[k];
-    W.lpstat_first[k] = S.lpstat_first[k] = M.lpstat_first[k];
-    add_counter(M.lpstat_second[k], W.lpstat_second[k], S.lpstat_second[k]);
-  }
-}
-
-// The separators' per-type counters: successes add up; a failure count is
-// the run of failures since the last success, so a worker with new
-// successes of a type brings its own count, else its new failures add.
-void merge_cut_marks(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
-  for (int t = 0; t < 30; ++t) {
-    const int64_t successes = W->cut_successes[t] - mark->successes[t];
-    if (successes >= 1) M->cut_failures[t] = W->cut_failures[t];
-    else M->cut_failures[t] += W->cut_failures[t] - mark->failures[t];
-    M->cut_successes[t] += successes;
-    W->cut_failures[t] = mark->failures[t] = M->cut_failures[t];
-    W->cut_successes[t] = mark->successes[t] = M->cut_successes[t];
-  }
-  // Cuts the worker's pool took since the last merge count for the
-  // master's pool, from which the search's cut counts are read.
+// Cuts the worker's pool took since the last merge count for the master's
+// pool, from which the search's cut counts are read.
+void merge_pool_types(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
   CutPool *mp = M->cutpool1, *wp = W->cutpool1;
   if (mp != nullptr && wp != nullptr && mp != wp) {
     const int32_t *wc = mipcpool_typecounts(wp);
@@ -196,6 +152,14 @@ void merge_cut_marks(MipSearchState *M, MipSearchState *W, MipCutMarks *mark) {
       mark->pool_types[t] = wc[t];
     }
   }
+}
+
+// The worker's statistics snapshot, taken after its set-up. The condition
+// statistics are left out: they merge through the worker's own marks.
+MipStatsSnapshot *take_snapshot(ZLVENV *wenv, MipSearchState *ws, int *status) {
+  MipStatsSnapshot *snap = mipsoln_snapshot_new(wenv, wenv, ws, status);
+  if (snap != nullptr) mipkappa_stats_free(wenv, &snap->kappa);
+  return snap;
 }
 
 // Packs a node whose processing started so that it can be stored and
@@ -405,17 +369,9 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     st = mipcpool_setdeferred(wenv, m->search->cutpool1, w->cut_readpos);
     if (st != 0) return st;
   }
-  slot->snap = M->stats;
-  std::memcpy(slot->cut_marks.failures, m->search->cut_failures, sizeof slot->cut_marks.failures);
-  std::memcpy(slot->cut_marks.successes, m->search->cut_successes, sizeof slot->cut_marks.successes);
   if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
     std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
-  if (m->search->heur != nullptr) {
-    st = heurstat_new(wenv, &slot->heur_mark);
-    if (st != 0) return st;
-    heurstat_copy(m->search->heur, slot->heur_mark);
-  }
   heurmgr_randstate_to_worker(m->search, w);
   return 0;
 }
@@ -674,7 +630,8 @@ int publish_batch(ZLVENV *env, MipBcShared *sh, MipSearchState *ws, const MipChi
 // worker's loop: the callback runs without the team lock, on bounds and
 // counters brought up to date before; the worker then merges what it has.
 // *locked turns false when the lock cannot be taken back.
-int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsBlock *snap, TeamSlot *slot, bool *locked) {
+int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsSnapshot *snap, TeamSlot *slot,
+                      bool *locked) {
   ZLVENV *wenv = m->worker_env;
   if (ouris_has_legacy_mip_callbacks(wenv) == 0) return 0;
   mipbb_sync_bounds(m, holder);
@@ -693,7 +650,7 @@ int progress_callback(MipBcMonitor *m, MipChildHolder *holder, MipStatsBlock *sn
     return st;
   }
   *locked = true;
-  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+  st = mip_merge_status(st, mipbb_merge_worker(m, snap, &slot->kappa_mark, &slot->cut_marks));
   MipSearchState *ws = m->search;
   if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
       zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -723,6 +680,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (st == 0) st = setup_worker(env, slot);
   if (st == 0 && i > 0 && run->resuming) st = start_from_global(wenv, m);
   zlvlock_rw_unlock(&sh->setup);
+  if (st == 0) slot->snap = take_snapshot(wenv, m->search, &st);
   if (st != 0) mipbb_flag_failure(m);
   if (st == 0) mark_cut_lists(slot);
   MipChildHolder holder;
@@ -775,8 +733,10 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     // The cuts first, so that the worker's cut counts the merge carries
     // over leave out rows another worker made active first.
     st = mip_merge_status(st, merge_cuts(slot, st != 1001));
-    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+    st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
     st = mip_merge_status(st, log_new_cuts(m));
+    // The worker searches under the master's cut settings.
+    if (ws != M) ws->cuts = M->cuts;
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -799,7 +759,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     }
     first = false;
     if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
-      st = progress_callback(m, &holder, &slot->snap, slot, &locked);
+      st = progress_callback(m, &holder, slot->snap, slot, &locked);
       if (!locked) break;
     }
     mipbb_sync_bounds(m, &holder);
@@ -811,6 +771,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker, m->special_taken);
       st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes, m->special_taken);
       ws->stats.open_nodes = M->stats.open_nodes;
+      if (slot->snap != nullptr) slot->snap->open_nodes = M->stats.open_nodes;
     }
     if (M->nodestore != nullptr) bytes += mipnode_store_membytes(M->nodestore);
     mipbb_sync_bounds(m, &holder);
@@ -887,7 +848,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
       st = mip_merge_status(st, merge_cuts(slot, false));
-      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark, slot->heur_mark, &slot->cut_marks));
+      st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
       st = mip_merge_status(st, log_new_cuts(m));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
@@ -928,6 +889,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   mipbrnch_freebranches(wenv, &records, record_count);
   zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, backtrack_param);
   if (m->worker != nullptr) m->worker->backtrack = backtrack;
+  mipsoln_snapshot_free(wenv, &slot->snap);
   m->final_status = st;
   m->final_ticks = clock_now(wenv);
   if (announce && started && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
@@ -972,7 +934,7 @@ void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark, HeurStats *heur_mark,
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *kappa_mark,
                        MipCutMarks *cut_marks) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
@@ -987,22 +949,27 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
   if (M->pool != nullptr && W->pool != nullptr && W->pool != M->pool)
     pool_status = solpool_merge_worker_pool(env, m->lp, static_cast<SolutionPool *>(M->pool),
                                             static_cast<SolutionPool *>(W->pool));
-  if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
-  if (cut_marks != nullptr) merge_cut_marks(M, W, cut_marks);
+  if (snapshot != nullptr) {
+    // Both states turn into differences against the snapshot, the
+    // snapshot adds them up (master first) and both take the totals, the
+    // heuristic statistics included. The pass record's node horizon and
+    // progress threshold are the master's, which the in-tree schedule
+    // moves while the team runs.
+    snapshot->info.node_horizon = M->info.node_horizon;
+    snapshot->info.progress_threshold = M->info.progress_threshold;
+    const bool heur = snapshot->heur != nullptr && M->heur != nullptr;
+    if (heur) mip_rwlock_wrlock_timed(env, &M->heur->lock);
+    mipsoln_snapshot_subtract(env, snapshot, M, nullptr);
+    mipsoln_snapshot_subtract(env, snapshot, W, m->worker);
+    mipsoln_snapshot_add(snapshot, M);
+    mipsoln_snapshot_add(snapshot, W);
+    mipsoln_snapshot_restore(snapshot, M);
+    mipsoln_snapshot_restore(snapshot, W);
+    if (heur) zlvlock_rw_unlock(&M->heur->lock);
+  }
+  if (cut_marks != nullptr) merge_pool_types(M, W, cut_marks);
   const int stats_status = mipstats_merge_state(env, M, W);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
-  if (heur_mark != nullptr && M->heur != nullptr && W->heur != nullptr && M->heur != W->heur) {
-    // What the worker's heuristics added since the last merge goes to the
-    // master. The worker keeps its own history: what the others added by
-    // the time of a merge depends on the order of the merges, and budgets
-    // drawn from it would not repeat in deterministic mode.
-    mip_rwlock_wrlock_timed(env, &M->heur->lock);
-    heurstat_sub(heur_mark, W->heur);
-    heurstat_add(M->heur, W->heur);
-    heurstat_add(W->heur, heur_mark);
-    heurstat_copy(W->heur, heur_mark);
-    zlvlock_rw_unlock(&M->heur->lock);
-  }
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);
   if (mp != nullptr && wp != nullptr) {
@@ -1462,7 +1429,6 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
     free_runstats(wenv, &t);
-    heurstat_free(wenv, &t.heur_mark);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }
