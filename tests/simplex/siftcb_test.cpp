@@ -374,8 +374,11 @@ TEST(SiftOpt, StartKindFollowsTheProblemsStart) {
     ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 0);
     ZLVsetintparam(f.env, ZLV_PARAM_BARDISPLAY, 0);
     ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
-    if (c.before != nullptr) ASSERT_EQ(c.before(f.env, f.lp), 0);
-    if (c.before == nullptr) EXPECT_EQ(f.lp->basis, nullptr);
+    if (c.before != nullptr) {
+      ASSERT_EQ(c.before(f.env, f.lp), 0);
+    } else {
+      EXPECT_EQ(f.lp->basis, nullptr);
+    }
     ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
     EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
     ASSERT_NE(f.lp->sifting, nullptr);
