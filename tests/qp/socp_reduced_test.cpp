@@ -243,3 +243,42 @@ TEST_F(SocpReduced, NoDualsKeepOnlyTheShifts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forced duals keep a fixed column in its constraint: x^2 + y^2 <= 9 with y
+// fixed at 0 stays a cone of the reduced problem (its columns are locked)
+// with a head column bounded by 3; max x + 0.5 s puts x at 3. The
+// constraint's dual vector carries x's cost, x's reduced cost is 0.
+TEST_F(SocpReduced, ForcedDualsKeepAFixedMember) {
+  const double obj[3] = {1, 0, 0.5}, lb[3] = {-kInf, 0, 0}, ub[3] = {kInf, 0, 4};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  ZLVchgobjsen(env, lp, -1);
+  const int q[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, q, q, v, "ball"), 0);
+  const int ri[2] = {0, 2};
+  const double rv[2] = {1, 1}, rhs = 10;
+  const char sense = 'L';
+  const ZLVNNZ rb = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 2), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(3), dj(3);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 2), 0);
+  EXPECT_NEAR(x[0], 3.0, 1e-6);
+  EXPECT_NEAR(x[2], 4.0, 1e-6);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj.data(), 0, 2), 0);
+  EXPECT_NEAR(dj[0], 0.0, 1e-6);
+  int cnt = 0, surplus = 0, ind[3];
+  double val[3];
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 0, &cnt, ind, val, 3, &surplus), 0);
+  double d0 = 0;
+  for (int k = 0; k < cnt; ++k)
+    if (ind[k] == 0) d0 = val[k];
+  EXPECT_NEAR(d0, 1.0, 1e-6);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+}  // namespace
