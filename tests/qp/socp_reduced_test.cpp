@@ -60,7 +60,7 @@ Problem shapes(unsigned seed, bool maximise) {
 // through the cone form of the whole problem: both reach the known optimum
 // with rows, cones, stationarity and the duality gap checked by the test.
 TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
     for (int preind : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " presolve " << preind);
       ZLVfreeprob(env, &lp);
@@ -279,6 +279,43 @@ TEST_F(SocpReduced, ForcedDualsKeepAFixedMember) {
     if (ind[k] == 0) d0 = val[k];
   EXPECT_NEAR(d0, 1.0, 1e-6);
   ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ZELVO_OLDSTYLE_UNCRUSH "yes": the simple mapping still undoes the shifts
+// and complements of the reduced problem (x at the optimum) and stores no
+// duals; any other text takes the full mapping.
+TEST_F(SocpReduced, OldStyleUncrushUndoesTheShifts) {
+  const Problem p = shapes(7, false);
+  for (const char *mode : {"yes", "YES"}) {
+    SCOPED_TRACE(mode);
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "shapes");
+    socp_test::load(env, lp, p);
+    setenv("ZELVO_OLDSTYLE_UNCRUSH", mode, 1);
+    const int st = ZLVbaropt(env, lp);
+    const int stat = ZLVgetstat(env, lp);
+    unsetenv("ZELVO_OLDSTYLE_UNCRUSH");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(stat, 1);
+    std::vector<double> x(p.c.size());
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    double z = 0;
+    for (size_t j = 0; j < x.size(); ++j) {
+      z += p.c[j] * x[j];
+      EXPECT_GE(x[j], p.lb[j] - 1e-6) << "column " << j;
+      EXPECT_LE(x[j], p.ub[j] + 1e-6) << "column " << j;
+    }
+    EXPECT_NEAR(z, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+    if (std::string(mode) == "yes") {
+      EXPECT_EQ(lp->solution->dcol, nullptr);
+    } else {
+      socp_test::check_solution(env, lp, p, 1e-5);
+    }
+  }
 }
 
 }  // namespace

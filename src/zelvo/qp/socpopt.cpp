@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -216,13 +217,29 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = itcnt;
   // The reduced problem's refined run stops when its residuals stop
   // halving; mapped back, that point can miss the problem's own rows by
-  // more than the feasibility tolerance. The cone form of the whole
+  // more than the feasibility tolerance (so can the simple mapping, which
+  // restores no column presolve substituted). The cone form of the whole
   // problem then solves it again.
   const SolutionRecord *sol = lp->solution;
   if (lp->solstat == 1 && sol != nullptr && sol->x != nullptr &&
       max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
     preutil_free_presolve(env, lp);
-    return socppre_solve(env, lp);
+    st = socppre_solve(env, lp);
+    // The simple mapping asked for stores no duals.
+    const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
+    SolutionRecord *s = lp->solution;
+    if (st == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) {
+      Allocator *a = env->allocator;
+      s->dcol = nullptr;
+      s->drow[0] = nullptr;
+      for (int32_t q = 0; q < s->qcvec_count; ++q) {
+        zlvsys_free(a, &s->qcvec[q].indices);
+        zlvsys_free(a, &s->qcvec[q].values);
+      }
+      zlvsys_free(a, &s->qcvec);
+      s->qcvec_count = 0;
+    }
+    return st;
   }
   return 0;
 }
