@@ -319,3 +319,40 @@ TEST_F(SocpReduced, OldStyleUncrushUndoesTheShifts) {
 }
 
 }  // namespace
+namespace {
+
+// A run stopped by the iteration limit keeps the presolve state and the
+// reduced problem's barrier model; the next call continues from them to the
+// optimum. A change of the problem in between drops them.
+TEST_F(SocpReduced, LimitStopResumesOnTheReducedProblem) {
+  const Problem p = shapes(1, false);
+  socp_test::load(env, lp, p);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 10);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  const ZLVLP *red = lp->presolve->presolved;
+  EXPECT_NE(red->barrier, nullptr);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(lp->presolve != nullptr ? lp->presolve->presolved : nullptr, red);
+  socp_test::check_solution(env, lp, p, 1e-5);
+  // Stopped again, then the problem changes: the next run starts afresh on
+  // the changed problem (the column at its lower bound 2 gets 2.5).
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL), 0);
+  const int low = 6;
+  const char l = 'L';
+  const double v = 2.5;
+  ASSERT_EQ(p.lb[size_t(low)], 2.0);
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &low, &l, &v), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double x = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, &x, low, low), 0);
+  EXPECT_GE(x, 2.5 - 1e-6);
+}
+
+}  // namespace
