@@ -51,6 +51,8 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                       const int32_t *col_keep, int32_t n) {
   auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
   if (pc == nullptr) return 0;
+  // The state keeps every cone's member list, whatever the dual setting.
+  if (pc->nconeentry > 0 && (pc->memberbeg == nullptr || pc->members == nullptr)) return 1200;
   LpData *d = p->lpdata;
   const int32_t m = d->rows;
   const double T = 1e4 * ps->feas_tol * ps->feas_tol;
