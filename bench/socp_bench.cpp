@@ -1,5 +1,6 @@
 // The cone barrier: solve time of generated second-order cone programs
-// against their number of cone members (10^2 to 10^5), the assembly and
+// against their number of cone members (10^2 to 10^5), in cone form and as
+// balls through presolve on and off, the assembly and
 // factorisation of the cone normal matrix at 1, 2, 4 and 8 threads, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
 // problem (no iteration), the normalisation and classification of its
@@ -119,6 +120,32 @@ void BM_SocpSolve(benchmark::State &state) {
   state.counters["iterations"] = double(iters);
 }
 BENCHMARK(BM_SocpSolve)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same cones written as balls (no cone form): with presolve on the
+// presolve state writes their cones and the barrier solves its reduced
+// problem (second argument 1), with presolve off the cone form of the whole
+// problem (0).
+void BM_QcpSolve(benchmark::State &state) {
+  const int members = int(state.range(0));
+  int64_t iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, int(state.range(1)));
+    build_cones(e.env, e.lp, members, true);
+    state.ResumeTiming();
+    ZLVbaropt(e.env, e.lp);
+    state.PauseTiming();
+    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
+    iters = ZLVgetbaritcnt(e.env, e.lp);
+    state.ResumeTiming();
+  }
+  state.counters["iterations"] = double(iters);
+}
+BENCHMARK(BM_QcpSolve)
+    ->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})
+    ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // One cone of k members (a ball sum x_j^2 <= 1 written as a quadratic
 // constraint, min c'x): the cone's dense term stays out of the factor.

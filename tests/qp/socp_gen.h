@@ -155,9 +155,13 @@ inline void check_solution(ZLVENVptr env, ZLVLPptr lp, const Problem &p, double 
     mu[size_t(q)] = gg > 0 ? gd / gg : 0.0;
     gap += std::fabs(mu[size_t(q)] * (c.rhs - v));
   }
-  for (int i = 0; i < m; ++i) gap += std::fabs(pi[size_t(i)] * rowslack[size_t(i)]);
   double scale = 1.0;
   for (int j = 0; j < n; ++j) scale = std::max(scale, std::fabs(p.c[size_t(j)]));
+  // A dual within the tolerance of 0 counts as 0 (as a reduced cost does
+  // below): on the wrong side of an inactive row it would meet an infinite
+  // distance.
+  for (int i = 0; i < m; ++i)
+    if (std::fabs(pi[size_t(i)]) > tol * scale) gap += std::fabs(pi[size_t(i)] * rowslack[size_t(i)]);
   for (int j = 0; j < n; ++j) {
     EXPECT_NEAR(stat_res[size_t(j)], dj[size_t(j)], tol * scale) << "stationarity of column " << j;
     const double d = dj[size_t(j)] * p.objsen;

@@ -15,6 +15,7 @@
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socppre.h"
 
 namespace {
@@ -113,6 +114,9 @@ std::vector<double> solve_reduced(ZLVENVptr env, ZLVLPptr lp, int n, int *nqred)
   if (red == nullptr) return x;
   ZLVLPptr r = const_cast<ZLVLPptr>(red);
   *nqred = ZLVgetnumqconstrs(env, r);
+  // The shape the cone iteration takes as it is (with no cone left the
+  // reduced problem stays as presolve left it).
+  if (*nqred > 0) EXPECT_TRUE(socpopt_in_cone_form(r));
   EXPECT_EQ(ZLVbaropt(env, r), 0);
   EXPECT_EQ(ZLVgetstat(env, r), 1);
   const int rn = ZLVgetnumcols(env, r);
@@ -256,7 +260,8 @@ TEST_F(SocpState, PresolveOffKeepsTheConeForm) {
   ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
   int nq = 0;
   const std::vector<double> x = solve_reduced(env, lp, int(p.c.size()), &nq);
-  EXPECT_EQ(nq, int(p.qcs.size()));
+  // Every cone stays; free columns outside them get cones of their own.
+  EXPECT_GE(nq, int(p.qcs.size()));
   expect_feasible(p, x, 1e-6);
   EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
 }

@@ -16,6 +16,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -937,6 +938,20 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
   }
   const char *mode = mip ? nullptr : std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
   const bool old = mode != nullptr && std::strcmp(mode, "yes") == 0;
+  // A continuous cone state's reduced problem has its columns shifted onto
+  // [0, inf): their values first.
+  double *shaped = nullptr;
+  if (!mip && ps->cone_layer != nullptr && ps->presolved != nullptr && prex != nullptr) {
+    const int32_t qn = ps->presolved->lpdata->cols;
+    shaped = load_alloc<double>(a, qn > 0 ? qn : 1, true);
+    if (shaped == nullptr) {
+      if (c != x) zlvsys_free(a, &c);
+      return 1001;
+    }
+    for (int32_t j = 0; j < qn; ++j) shaped[j] = prex[j];
+    socppre_undo_reduced(ps, shaped, nullptr, nullptr, qn, 0, clock_of(env));
+    prex = shaped;
+  }
   int s = 0;
   if (mip) {
     s = uncrush_mip(env, lp, c, prex);
@@ -955,6 +970,7 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
     oldstyle_uncrush(ps, c);
   }
   if (s == 0) s = preadv_run_uncrush_slots(env, lp, c);
+  zlvsys_free(a, &shaped);
   if (c != x) {
     if (s == 0 && len > 0)
       for (int32_t j = 0; j < len; ++j) x[j] = c[j];

@@ -242,9 +242,10 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       ps->presolved = p;
       if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
       // The cones left become the presolved problem's quadratic
-      // constraints.
+      // constraints; a continuous problem takes the cone barrier's shape.
       if (status == 0 && ps->cone_layer != nullptr)
-        status = socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
+        status = ps->is_mip == 0 ? socppre_buildreduced(env, lp, ps, p, col_keep, n)
+                                 : socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
       // A mixed-integer problem's large cones and separable rows become
       // linear rows over added columns.
       if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)

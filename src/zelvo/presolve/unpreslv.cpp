@@ -1203,6 +1203,9 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
       if (ppi != nullptr) std::fill(ppi, ppi + (qm > 0 ? qm : 1), 0.0);
       if (pdj != nullptr) std::fill(pdj, pdj + (qn > 0 ? qn : 1), 0.0);
     }
+    // A cone state's reduced problem in the cone barrier's shape: its
+    // shifts and bound rows undone first.
+    if (cone) socppre_undo_reduced(ps, px, pdj, ppi, qn, qm, clock);
     if (ps->dual_mode != 1) {
       unpreslv_scatter_solution(ps->col_code, ps->row_code, n, m, x, pi, sense, slack, dj, px,
                                 ppi, ps_, pdj, clock);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/qp/socputil.h"
@@ -127,6 +131,126 @@ int cone_duals(ZLVENV *env, ZLVLP *lp) {
       v.values[e] = s->dcol[j];
     }
     for (int64_t e = 0; e < cnt; ++e) s->dcol[q->quadrow[e]] = 0.0;
+  }
+  return 0;
+}
+
+// The largest violation of lp's bounds, rows and quadratic constraints at x.
+double max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  std::vector<double> act(size_t(m > 0 ? m : 1), 0.0);
+  double v = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    v = std::max({v, d->lb[j] - x[j], x[j] - d->ub[j]});
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      act[size_t(d->matind[p])] += d->matval[p] * x[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double a = act[size_t(i)], b = d->rhs[i];
+    double lo = b, hi = b;
+    if (d->sense[i] == 'L') lo = -kInf;
+    if (d->sense[i] == 'G') hi = kInf;
+    if (d->sense[i] == 'R') {
+      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+      lo = std::min(b, b + r);
+      hi = std::max(b, b + r);
+    }
+    v = std::max({v, lo - a, a - hi});
+  }
+  uint64_t work = uint64_t(n) + uint64_t(m);
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t k = 0; qb != nullptr && k < qb->count; ++k) {
+    const QConstr *q = qb->records[k];
+    double a = 0.0;
+    for (int32_t t = 0; t < q->lincnt; ++t) a += q->linval[t] * x[q->linind[t]];
+    for (int64_t t = 0; t < q->quadcnt; ++t) a += q->quadval[t] * x[q->quadrow[t]] * x[q->quadcol[t]];
+    v = std::max(v, q->sense == 'G' ? q->rhs - a : q->sense == 'E' ? std::fabs(a - q->rhs) : a - q->rhs);
+    work += uint64_t(q->lincnt) + uint64_t(q->quadcnt);
+  }
+  detclock_charge(clk, work);
+  return v;
+}
+
+// A continuous QCP with presolve on: the presolve state writes the cone
+// form, runs its passes and builds the reduced problem in the shape the
+// iteration takes; its solution is mapped back through the state's stack.
+// A stop at a limit keeps the state and the reduced problem's model, so the
+// next call resumes. Quadratic equalities (no cone form in the state), a
+// presolve verdict and a limit reached in presolve go to the cone form of
+// the whole problem, where the barrier tells infeasibility itself and stops
+// at the limit with a point.
+// Whether the state was made under the present presolve settings (the
+// solution the stopped run left on the problem does not count).
+bool same_presolve_settings(ZLVENV *env, const PresolveState *ps) {
+  auto I = [&](int p) { return zlvparams_int_or(env, p, 0); };
+  return ps->presolve_on == I(1030) && ps->num_passes == I(1052) && ps->aggregator == I(1003) &&
+         ps->dependency == I(1008) && ps->agg_fill == zlvparams_long_or(env, 1002, 0) &&
+         ps->predual == I(1044) && ps->reduce == I(1057) && ps->linear == I(1058) &&
+         ps->reformulations == I(1167) && ps->hidden_3031 == zlvparams_dbl_or(env, 3031, 0.0) &&
+         ps->opt_target == I(1131) && ps->hidden_1125 == I(1125) && ps->mode == 4;
+}
+
+int presolved_solve(ZLVENV *env, ZLVLP *lp) {
+  PresolveState *ps = lp->presolve;
+  const bool resume = ps != nullptr && ps->cone_layer != nullptr && ps->is_mip == 0 &&
+                      ps->presolved != nullptr && ps->presolved->barrier != nullptr &&
+                      same_presolve_settings(env, ps);
+  int st = 0;
+  if (!resume) {
+    if (ps != nullptr) preutil_free_presolve(env, lp);
+    st = preadv_presolve(env, lp, 4);
+    if (st == -5002 || st == 1001 || st == 1012) return st;
+    if (st != 0) {
+      preutil_free_presolve(env, lp);
+      return socppre_solve(env, lp);
+    }
+    ps = lp->presolve;
+    if (ps == nullptr) return 1009;
+  }
+  ZLVLP *red = ps->presolved;
+  int64_t itcnt = 0;
+  if (red != nullptr) {
+    // The link rows of the cone form pass their residuals on to the
+    // problem's constraints (squared): the run goes on past the tolerance
+    // while it keeps halving its residuals (the refined mode).
+    double refine = 0.0;
+    zlvparams_get_dbl(env, 3032, &refine);
+    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
+    st = socpopt_opt(env, red);
+    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+    if (st != 0) return st;
+    if (red->solution != nullptr) itcnt = red->solution->lscalar[QUERY_CNT_BARRIER];
+  }
+  st = unpreslv_postsolve(env, lp, UNPRESLV_QCP);
+  if (st != 0) return st;
+  if (red == nullptr) lp->solstat = 1;  // presolve decided every column: optimal
+  if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = itcnt;
+  // The reduced problem's refined run stops when its residuals stop
+  // halving; mapped back, that point can miss the problem's own rows by
+  // more than the feasibility tolerance (so can the simple mapping, which
+  // restores no column presolve substituted). The cone form of the whole
+  // problem then solves it again.
+  const SolutionRecord *sol = lp->solution;
+  if (lp->solstat == 1 && sol != nullptr && sol->x != nullptr &&
+      max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
+    preutil_free_presolve(env, lp);
+    st = socppre_solve(env, lp);
+    // The simple mapping asked for stores no duals.
+    const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
+    SolutionRecord *s = lp->solution;
+    if (st == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) {
+      Allocator *a = env->allocator;
+      s->dcol = nullptr;
+      s->drow[0] = nullptr;
+      for (int32_t q = 0; q < s->qcvec_count; ++q) {
+        zlvsys_free(a, &s->qcvec[q].indices);
+        zlvsys_free(a, &s->qcvec[q].values);
+      }
+      zlvsys_free(a, &s->qcvec);
+      s->qcvec_count = 0;
+    }
+    return st;
   }
   return 0;
 }
@@ -280,8 +404,16 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return 1017;
-  // A problem not yet in cone form is solved through its cone reformulation.
-  if (!socpopt_in_cone_form(lp)) return socppre_solve(env, lp);
+  // A problem not yet in cone form is solved through its cone form: with
+  // presolve on through the presolve state, else through the cone form of
+  // the whole problem. So are the nodes of a search and the relaxations a
+  // search solves (hidden 3030 set), whose points feed its row checks.
+  if (!socpopt_in_cone_form(lp)) {
+    if (lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 &&
+        zlvparams_int_or(env, 3030, 0) == 0)
+      return presolved_solve(env, lp);
+    return socppre_solve(env, lp);
+  }
   LpData *d = lp->lpdata;
   if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;
   load_prepare_for_change(env, lp);

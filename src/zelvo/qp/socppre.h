@@ -28,6 +28,7 @@ int socppre_solve(ZLVENV *env, ZLVLP *lp);
 // ---- normalised quadratic entries and their classification ----
 struct QConstr;
 struct PresolveState;
+struct DetClock;
 
 // Kinds of a normalised entry.
 enum : int32_t {
@@ -141,6 +142,24 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // presolve removed keeps the removed columns' values in its right-hand side.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
+// The reduced problem p (columns col_keep[0..n) of a continuous state) in
+// the cone barrier's shape: the cones left over the reduced columns (a cone
+// without a head or column dropped, one without a head but with a constant
+// above 1e4 tol^2 makes the problem infeasible, 1117), a head column for a
+// cone without one, a member column for a positive constant, bound rows for
+// the bounds of cone columns, columns outside the cones shifted or
+// complemented onto [0, inf) with a row for a finite upper bound, a cone of
+// its own for a free column; one quadratic constraint sum members^2 -
+// head^2 <= 0 per cone. Shifts (kind 26) go on the stack, bound rows (28)
+// and the cones' added columns (37, 38) too when duals are kept.
+int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
+                         const int32_t *col_keep, int32_t n);
+// Undoes the shape on a solution of the reduced problem (qn columns, qm
+// rows; any of the arrays may be null): shifted and complemented columns
+// take their values, the bound rows' duals return to the columns' reduced
+// costs.
+void socppre_undo_reduced(const PresolveState *ps, double *x, double *dj, const double *pi,
+                          int32_t qn, int32_t qm, DetClock *clk);
 // Dual vectors of lp's quadratic constraints (and of the objective's cone,
 // last) from the cone records of the stack: what the rows of each entry's
 // cone form carry to the stationarity of the problem's columns, at the

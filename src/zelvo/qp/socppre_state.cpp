@@ -609,14 +609,17 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
         ++work;
       }
   }
-  // Dense accumulators per vector, over the problem's columns.
-  std::vector<std::vector<double>> acc(size_t(nvec > 0 ? nvec : 1));
-  auto vec_of = [&](int32_t k) -> std::vector<double> * {
+  // Terms of each vector over the problem's columns, merged at the end (a
+  // dense accumulator per vector would cost vectors times columns).
+  struct Terms {
+    std::vector<std::pair<int32_t, double>> t;
+    void add(int32_t j, double v) { t.emplace_back(j, v); }
+  };
+  std::vector<Terms> acc(size_t(nvec > 0 ? nvec : 1));
+  auto vec_of = [&](int32_t k) -> Terms * {
     const int32_t v = k == pc->objentry ? nvec - 1 : k;
     if (k < 0 || v < 0 || v >= nvec || (k != pc->objentry && k >= nq)) return nullptr;
-    auto &w = acc[size_t(v)];
-    if (w.empty()) w.assign(size_t(n0 > 0 ? n0 : 1), 0.0);
-    return &w;
+    return &acc[size_t(v)];
   };
   auto PI = [&](int32_t r) { return r >= 0 && r < M ? pi[r] : 0.0; };
   auto DJ = [&](int32_t j) { return j >= 0 && j < N && dj != nullptr ? dj[j] : 0.0; };
@@ -638,34 +641,34 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
           factored = r->count >= 1 ? I[0] : -1;
           break;
         }
-        std::vector<double> *w = vec_of(factored);
+        Terms *w = vec_of(factored);
         if (w == nullptr) break;
         const double p = PI(r->index);
         for (int32_t t = 0; t < r->count; ++t)
-          if (I[t] >= 0 && I[t] < n0) (*w)[size_t(I[t])] += V[t] * p;
+          if (I[t] >= 0 && I[t] < n0) w->add(I[t], V[t] * p);
         break;
       }
       case 39: {
-        std::vector<double> *w = vec_of(r->index);
+        Terms *w = vec_of(r->index);
         if (w == nullptr || r->count < 0) break;
         const double p = PI(I[0]);
         for (int32_t t = 0; t < r->count; ++t)
-          if (I[t + 1] >= 0 && I[t + 1] < n0) (*w)[size_t(I[t + 1])] += V[t + 1] * p;
+          if (I[t + 1] >= 0 && I[t + 1] < n0) w->add(I[t + 1], V[t + 1] * p);
         break;
       }
       case 40: {
-        std::vector<double> *w = vec_of(r->index);
+        Terms *w = vec_of(r->index);
         if (w == nullptr) break;
         const int32_t head = bit0 ? 2 : 1;
         const double p1 = PI(I[0]), p2 = bit0 ? PI(I[1]) : 0.0;
         for (int32_t t = 0; t < r->count; ++t) {
           const int32_t j = I[head + t];
-          if (j >= 0 && j < n0) (*w)[size_t(j)] += V[head + t] * (0.5 * p1 + (bit0 ? p2 : 0.0));
+          if (j >= 0 && j < n0) w->add(j, V[head + t] * (0.5 * p1 + (bit0 ? p2 : 0.0)));
         }
         break;
       }
       case 42: {
-        std::vector<double> *w = vec_of(r->index);
+        Terms *w = vec_of(r->index);
         if (w == nullptr) break;
         // A column in the cone as it is: its cone dual; a copy y = f x: the
         // dual of the copy's row, from the copy's stationarity.
@@ -673,7 +676,7 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
         for (int32_t t = 0; t < pairs; ++t) {
           const int32_t x = I[2 * t], y = I[2 * t + 1];
           if (x < 0 || x >= n0 || y < 0 || y >= N) continue;
-          (*w)[size_t(x)] += y == x ? cd[size_t(x)] : V[2 * t] * (cd[size_t(y)] + DJ(y));
+          w->add(x, y == x ? cd[size_t(x)] : V[2 * t] * (cd[size_t(y)] + DJ(y)));
         }
         break;
       }
@@ -689,9 +692,19 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
   int st = 0;
   const double out = sense * (d->objsen < 0 ? -1.0 : 1.0);
   for (int32_t v = 0; v < nvec && st == 0; ++v) {
-    const auto &w = acc[size_t(v)];
-    int32_t cnt = 0;
-    for (double e : w) cnt += e != 0.0;
+    // Terms of one column summed; exact zeros left out.
+    auto &w = acc[size_t(v)].t;
+    std::stable_sort(w.begin(), w.end(),
+              [](const std::pair<int32_t, double> &p, const std::pair<int32_t, double> &q) { return p.first < q.first; });
+    size_t kept = 0;
+    for (size_t e = 0; e < w.size();) {
+      const int32_t j = w[e].first;
+      double sum = 0.0;
+      for (; e < w.size() && w[e].first == j; ++e) sum += w[e].second;
+      if (sum != 0.0) w[kept++] = {j, sum};
+    }
+    w.resize(kept);
+    const int32_t cnt = int32_t(kept);
     SparseVec &sv = vecs[v];
     sv.indices = static_cast<int32_t *>(zlvsys_malloc(a, size_t(cnt > 0 ? cnt : 1) * sizeof(int32_t)));
     sv.values = static_cast<double *>(zlvsys_malloc(a, size_t(cnt > 0 ? cnt : 1) * sizeof(double)));
@@ -699,11 +712,10 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
       st = 1001;
       break;
     }
-    for (int32_t j = 0; j < int32_t(w.size()) && j < n0; ++j)
-      if (w[size_t(j)] != 0.0) {
-        sv.indices[sv.count] = j;
-        sv.values[sv.count++] = w[size_t(j)] * out;
-      }
+    for (const auto &[j, x] : w) {
+      sv.indices[sv.count] = j;
+      sv.values[sv.count++] = x * out;
+    }
     work += w.size();
   }
   if (st != 0) {

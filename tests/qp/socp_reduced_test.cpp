@@ -1,0 +1,358 @@
+// The reduced problem of a quadratically constrained problem in the shape
+// the cone barrier takes (bound rows, shifted and complemented columns,
+// head and constant columns, cones of their own for free columns), and
+// ZLVbaropt through the presolve state against the cone form of the whole
+// problem on generated problems with known optima.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "socp_gen.h"
+#include "zelvo.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/socpopt.h"
+
+namespace {
+
+using socp_test::Builder;
+using socp_test::kInf;
+using socp_test::Problem;
+
+class SocpReduced : public QpEnvLpTest {
+ protected:
+  SocpReduced() : QpEnvLpTest("socpreduced") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+};
+
+// Every column kind of the shape around known optima: a ball without a
+// head, a cone whose head and members are bounded (one member at its lower
+// bound with a reduced cost, so its bound row's dual counts), columns outside the cones
+// boxed, at a lower bound, bounded above only and free, rows of every sense
+// with a ranged one.
+Problem shapes(unsigned seed, bool maximise) {
+  Builder b(seed);
+  const int x = b.add_col(b.uniform(-1, 1)), y = b.add_col(b.uniform(-1, 1));
+  b.add_ellipsoid({x, y}, {0.0, 0.0}, {1.0, 1.0}, 0, 0.7);
+  const int m = b.add_col(b.uniform(-0.9, 0.9), -1.0, 1.0), z = b.add_col(3.0 + b.uniform(0, 2));
+  const int h = b.add_col(0.0, 3.0, 10.0);
+  const int ml = b.add_col_at_lower(0.5, 0.3);  // a member held by its bound row
+  b.add_cone(h, {m, z, ml}, 0.6);
+  const int box = b.add_col(b.uniform(2.5, 4.5), 2.0, 5.0);
+  const int low = b.add_col_at_lower(2.0, 0.5);
+  const int up = b.add_col(b.uniform(0, 6), -kInf, 7.0);
+  const int f = b.add_col(b.uniform(-1, 1));
+  b.add_row({x, box, f}, {1, 1, 1}, 'E', 0.4);
+  b.add_row({y, up, low}, {1, -1, 1}, 'G', 0.3);
+  b.add_row({z, f, up}, {1, 0.5, 1}, 'L', -0.2);
+  b.add_row({m, box}, {1, 1}, 'R', -0.3, 0.0, 2.0);
+  b.add_row({h, low}, {1, 1}, 'L', 0.0, 0.5);
+  return b.finish(maximise);
+}
+
+// ZLVbaropt with presolve on goes through the presolve state (the reduced
+// problem in the barrier's shape stays with it) and with presolve off
+// through the cone form of the whole problem: both reach the known optimum
+// with rows, cones, stationarity and the duality gap checked by the test.
+TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " presolve " << preind);
+      ZLVfreeprob(env, &lp);
+      lp = ZLVcreateprob(env, nullptr, "shapes");
+      const Problem p = shapes(seed, seed % 2 == 0);
+      socp_test::load(env, lp, p);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(ZLVbaropt(env, lp), 0);
+      ASSERT_EQ(ZLVgetstat(env, lp), 1);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+      socp_test::check_solution(env, lp, p, 1e-5);
+      EXPECT_GT(ZLVgetbaritcnt(env, lp), 0);
+      if (preind == 1) {
+        ASSERT_NE(lp->presolve, nullptr);
+        const ZLVLP *red = lp->presolve->presolved;
+        ASSERT_NE(red, nullptr);
+        EXPECT_TRUE(socpopt_in_cone_form(red));
+      } else {
+        EXPECT_EQ(lp->presolve, nullptr);
+      }
+    }
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// The shape on the Part's small cases, without reductions so that every
+// column reaches the reduced problem: x^2 + y^2 <= 4 gets a head column
+// bounded by 2; a head in [3, 10] and a member in [-1, 1] get two rows each
+// and lose their bounds; a column in [2, 5] outside the cones is shifted
+// with the row x' <= 3; one in (-inf, 7] is complemented; a free one gets
+// a cone of its own with a new head.
+TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
+  // Columns x, y, h, m, z, s, c, f.
+  const double obj[8] = {-1, -1, 1, 0.2, 0, 1, -1, 0};
+  const double lb[8] = {-kInf, -kInf, 3, -1, -kInf, 2, -kInf, -kInf};
+  const double ub[8] = {kInf, kInf, 10, 1, kInf, 5, 7, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 8, obj, lb, ub, nullptr, nullptr), 0);
+  const int ri[4] = {5, 6, 7, 4};
+  const double rv[4] = {1, 1, 1, -1}, rhs = 1.0;
+  const char sense = 'E';
+  const ZLVNNZ rb = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 4, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+  const int bi[2] = {0, 1};
+  const double bv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, bi, bi, bv, "ball"), 0);
+  const int ci[3] = {2, 3, 4};
+  const double cv[3] = {-1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_TRUE(socpopt_in_cone_form(red));
+  // Columns: the eight, the ball's head, then f's head.
+  ASSERT_EQ(ZLVgetnumcols(env, red), 10);
+  std::vector<double> rl(10), ru(10), ro(10);
+  ASSERT_EQ(ZLVgetlb(env, red, rl.data(), 0, 9), 0);
+  ASSERT_EQ(ZLVgetub(env, red, ru.data(), 0, 9), 0);
+  ASSERT_EQ(ZLVgetobj(env, red, ro.data(), 0, 9), 0);
+  const double wantlb[10] = {-kInf, -kInf, 0, -kInf, -kInf, 0, 0, -kInf, 0, 0};
+  for (int j = 0; j < 10; ++j) {
+    EXPECT_EQ(rl[size_t(j)], wantlb[j]) << "column " << j;
+    EXPECT_EQ(ru[size_t(j)], kInf) << "column " << j;
+  }
+  EXPECT_EQ(ro[6], 1.0);  // the complemented column's cost changes sign
+  // Rows: the problem's, the ball head's h' <= 2, then h >= 3, h <= 10,
+  // m >= -1, m <= 1 and s' <= 3, each with a single entry 1.
+  ASSERT_EQ(ZLVgetnumrows(env, red), 7);
+  std::vector<double> rr(7);
+  std::vector<char> rs(7);
+  ASSERT_EQ(ZLVgetrhs(env, red, rr.data(), 0, 6), 0);
+  ASSERT_EQ(ZLVgetsense(env, red, rs.data(), 0, 6), 0);
+  // s = 2 + s', c = 7 - c': s' - c' + f - z = 1 - 2 - 7.
+  EXPECT_NEAR(rr[0], -8.0, 1e-12);
+  const char ws[6] = {'L', 'G', 'L', 'G', 'L', 'L'};
+  const double wr[6] = {2, 3, 10, -1, 1, 3};
+  const int wc[6] = {8, 2, 2, 3, 3, 5};
+  for (int i = 1; i < 7; ++i) {
+    EXPECT_EQ(rs[size_t(i)], ws[i - 1]) << "row " << i;
+    EXPECT_NEAR(rr[size_t(i)], wr[i - 1], 1e-12) << "row " << i;
+    int cnt = 0, surplus = 0, ind[4];
+    ZLVNNZ nz = 0, beg = 0;
+    double val[4];
+    ASSERT_EQ(ZLVgetrows(env, red, &nz, &beg, ind, val, 4, &surplus, i, i), 0);
+    cnt = int(nz);
+    ASSERT_EQ(cnt, 1) << "row " << i;
+    EXPECT_EQ(ind[0], wc[i - 1]) << "row " << i;
+    EXPECT_EQ(val[0], 1.0) << "row " << i;
+  }
+  // Cones: the ball with its new head, the cone, f's own cone.
+  ASSERT_EQ(ZLVgetnumqconstrs(env, red), 3);
+  const std::vector<std::vector<int>> members = {{8, 0, 1}, {2, 3, 4}, {9, 7}};
+  for (int q = 0; q < 3; ++q) {
+    int lin = 0, ls = 0, qi[4], qj[4], li[1];
+    ZLVNNZ quad = 0, qs = 0;
+    double qrhs = 1, qv[4], lv[1];
+    char qsense = 0;
+    ASSERT_EQ(ZLVgetqconstr(env, red, &lin, &quad, &qrhs, &qsense, li, lv, 1, &ls, qi, qj, qv, 4, &qs, q), 0);
+    EXPECT_EQ(lin, 0);
+    EXPECT_EQ(qrhs, 0.0);
+    EXPECT_EQ(qsense, 'L');
+    ASSERT_EQ(quad, ZLVNNZ(members[size_t(q)].size())) << "cone " << q;
+    // The head (first) with -1, the members with +1, in any stored order.
+    for (size_t t = 0; t < members[size_t(q)].size(); ++t) {
+      int e = 0;
+      while (e < int(quad) && qi[e] != members[size_t(q)][t]) ++e;
+      ASSERT_LT(e, int(quad)) << "cone " << q << " column " << members[size_t(q)][t];
+      EXPECT_EQ(qj[e], qi[e]);
+      EXPECT_EQ(qv[e], t == 0 ? -1.0 : 1.0) << "cone " << q;
+    }
+  }
+  // The stack holds the two shifts, the five bound rows and the head.
+  int kinds[64] = {0};
+  for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
+    if (r->kind >= 0 && r->kind < 64) ++kinds[r->kind];
+  EXPECT_EQ(kinds[26], 2);
+  EXPECT_EQ(kinds[28], 5);
+  EXPECT_EQ(kinds[37], 1);
+  EXPECT_EQ(kinds[38], 0);
+  // The reduced problem's solution comes back through them: the same value
+  // as the whole problem's cone form, and x in the problem's bounds.
+  ZLVLPptr r = const_cast<ZLVLPptr>(red);
+  ASSERT_EQ(ZLVbaropt(env, r), 0);
+  ASSERT_EQ(ZLVgetstat(env, r), 1);
+  std::vector<double> rx(10), x(8);
+  ASSERT_EQ(ZLVgetx(env, r, rx.data(), 0, 9), 0);
+  ASSERT_EQ(ZLVuncrushx(env, lp, x.data(), rx.data()), 0);
+  double zred = 0;
+  for (int j = 0; j < 8; ++j) {
+    zred += obj[j] * x[size_t(j)];
+    EXPECT_GE(x[size_t(j)], lb[j] - 1e-7);
+    EXPECT_LE(x[size_t(j)], ub[j] + 1e-7);
+  }
+  EXPECT_NEAR(x[5] + x[6] + x[7] - x[4], 1.0, 1e-7);
+  EXPECT_LE(x[0] * x[0] + x[1] * x[1], 4.0 + 1e-6);
+  EXPECT_LE(x[3] * x[3] + x[4] * x[4], x[2] * x[2] + 1e-6);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  double zref = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &zref), 0);
+  EXPECT_NEAR(zred, zref, 1e-6 * (1 + std::fabs(zref)));
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3);
+}
+
+// Without duals kept no bound-row or cone-column record is pushed; the
+// shifts are, since the values need them.
+TEST_F(SocpReduced, NoDualsKeepOnlyTheShifts) {
+  const double obj[3] = {-1, -1, 1}, lb[3] = {-kInf, -kInf, 2}, ub[3] = {kInf, kInf, 5};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int ri[3] = {0, 1, 2};
+  const double rv[3] = {1, 1, 1}, rhs = 3.0;
+  const char sense = 'L';
+  const ZLVNNZ rb = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+  const int bi[2] = {0, 1};
+  const double bv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, bi, bi, bv, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  int kinds[64] = {0};
+  for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
+    if (r->kind >= 0 && r->kind < 64) ++kinds[r->kind];
+  EXPECT_EQ(kinds[26], 1);
+  EXPECT_EQ(kinds[28] + kinds[37] + kinds[38], 0);
+  // min -x - y + s, x + y + s <= 3, x^2 + y^2 <= 4, s in [2, 5]: s = 2,
+  // x = y = 1/2 (the row binds before the ball).
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(3);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 2), 0);
+  EXPECT_NEAR(x[2], 2.0, 1e-6);
+  EXPECT_NEAR(x[0] + x[1], 1.0, 1e-6);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Forced duals keep a fixed column in its constraint: x^2 + y^2 <= 9 with y
+// fixed at 0 stays a cone of the reduced problem (its columns are locked)
+// with a head column bounded by 3; max x + 0.5 s puts x at 3. The
+// constraint's dual vector carries x's cost, x's reduced cost is 0.
+TEST_F(SocpReduced, ForcedDualsKeepAFixedMember) {
+  const double obj[3] = {1, 0, 0.5}, lb[3] = {-kInf, 0, 0}, ub[3] = {kInf, 0, 4};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  ZLVchgobjsen(env, lp, -1);
+  const int q[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, q, q, v, "ball"), 0);
+  const int ri[2] = {0, 2};
+  const double rv[2] = {1, 1}, rhs = 10;
+  const char sense = 'L';
+  const ZLVNNZ rb = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 2), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(3), dj(3);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 2), 0);
+  EXPECT_NEAR(x[0], 3.0, 1e-6);
+  EXPECT_NEAR(x[2], 4.0, 1e-6);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj.data(), 0, 2), 0);
+  EXPECT_NEAR(dj[0], 0.0, 1e-6);
+  int cnt = 0, surplus = 0, ind[3];
+  double val[3];
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 0, &cnt, ind, val, 3, &surplus), 0);
+  double d0 = 0;
+  for (int k = 0; k < cnt; ++k)
+    if (ind[k] == 0) d0 = val[k];
+  EXPECT_NEAR(d0, 1.0, 1e-6);
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ZELVO_OLDSTYLE_UNCRUSH "yes": the simple mapping still undoes the shifts
+// and complements of the reduced problem (x at the optimum) and stores no
+// duals; any other text takes the full mapping.
+TEST_F(SocpReduced, OldStyleUncrushUndoesTheShifts) {
+  const Problem p = shapes(7, false);
+  for (const char *mode : {"yes", "YES"}) {
+    SCOPED_TRACE(mode);
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "shapes");
+    socp_test::load(env, lp, p);
+    setenv("ZELVO_OLDSTYLE_UNCRUSH", mode, 1);
+    const int st = ZLVbaropt(env, lp);
+    const int stat = ZLVgetstat(env, lp);
+    unsetenv("ZELVO_OLDSTYLE_UNCRUSH");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(stat, 1);
+    std::vector<double> x(p.c.size());
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    double z = 0;
+    for (size_t j = 0; j < x.size(); ++j) {
+      z += p.c[j] * x[j];
+      EXPECT_GE(x[j], p.lb[j] - 1e-6) << "column " << j;
+      EXPECT_LE(x[j], p.ub[j] + 1e-6) << "column " << j;
+    }
+    EXPECT_NEAR(z, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+    if (std::string(mode) == "yes") {
+      EXPECT_EQ(lp->solution->dcol, nullptr);
+    } else {
+      socp_test::check_solution(env, lp, p, 1e-5);
+    }
+  }
+}
+
+}  // namespace
+namespace {
+
+// A run stopped by the iteration limit keeps the presolve state and the
+// reduced problem's barrier model; the next call continues from them to the
+// optimum. A change of the problem in between drops them.
+TEST_F(SocpReduced, LimitStopResumesOnTheReducedProblem) {
+  const Problem p = shapes(1, false);
+  socp_test::load(env, lp, p);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 10);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  const ZLVLP *red = lp->presolve->presolved;
+  EXPECT_NE(red->barrier, nullptr);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(lp->presolve != nullptr ? lp->presolve->presolved : nullptr, red);
+  socp_test::check_solution(env, lp, p, 1e-5);
+  // Stopped again, then the problem changes: the next run starts afresh on
+  // the changed problem (the column at its lower bound 2 gets 2.5).
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL), 0);
+  const int low = 6;
+  const char l = 'L';
+  const double v = 2.5;
+  ASSERT_EQ(p.lb[size_t(low)], 2.0);
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &low, &l, &v), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double x = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, &x, low, low), 0);
+  EXPECT_GE(x, 2.5 - 1e-6);
+}
+
+}  // namespace
