@@ -36,9 +36,8 @@ class MiqpMakePsd : public miqpgen::QuietEnvTest {
     ZLVdelfuncdest(env, errors, &err, Collected::add);
     miqpgen::QuietEnvTest::TearDown();
   }
-  // Solved at the enumerated optimum, the point feasible and of that value.
-  void expect_optimum(const miqpgen::Problem &p, const std::string &what) {
-    const miqpgen::Result want = miqpgen::enumerate(env, p);
+  // Solved at the optimum want, the point feasible and of that value.
+  void expect_optimum(const miqpgen::Problem &p, const miqpgen::Result &want, const std::string &what) {
     ASSERT_TRUE(want.feasible) << what;
     const miqpgen::Outcome got = miqpgen::mipopt(env, p);
     ASSERT_EQ(got.status, 0) << what << "\n" << err.text;
@@ -46,6 +45,9 @@ class MiqpMakePsd : public miqpgen::QuietEnvTest {
     EXPECT_NEAR(got.obj, want.objective, 1e-6 * (1 + std::fabs(want.objective))) << what;
     EXPECT_LE(miqpgen::violation(p, got.x, 1e-6), 1e-6) << what;
     EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-6 * (1 + std::fabs(got.obj))) << what;
+  }
+  void expect_optimum(const miqpgen::Problem &p, const std::string &what) {
+    expect_optimum(p, miqpgen::enumerate(env, p), what);
   }
   ZLVCHANNELptr results = nullptr, errors = nullptr;
   Collected out, err;
@@ -83,7 +85,8 @@ miqpgen::Problem generated(uint64_t seed, int n) {
 }
 
 // An added continuous column in no row whose cost keeps it at its lower
-// bound: a dual reduction removes it when the row cannot be (REDUCE 2).
+// bound 0: a dual reduction removes it when the row cannot be (REDUCE 2).
+// The optimum is that of the problem without it.
 miqpgen::Problem with_idle_column(miqpgen::Problem p) {
   const size_t n = p.obj.size();
   std::vector<double> q((n + 1) * (n + 1), 0.0);
@@ -105,16 +108,21 @@ TEST_F(MiqpMakePsd, IndefiniteBinaryObjectiveRepaired) {
   struct Case {
     std::string what;
     miqpgen::Problem p;
+    miqpgen::Result want;
   };
-  std::vector<Case> cases = {{"min", with_idle_column(coupled(1))}, {"max", with_idle_column(coupled(-1))}};
-  for (int seed = 1; seed <= 4; ++seed)
-    cases.push_back({"seed " + std::to_string(seed), with_idle_column(generated(uint64_t(seed) * 53, 4 + seed))});
+  std::vector<Case> cases;
+  auto add = [&](const std::string &what, const miqpgen::Problem &p) {
+    cases.push_back({what, with_idle_column(p), miqpgen::enumerate(env, p)});
+  };
+  add("min", coupled(1));
+  add("max", coupled(-1));
+  for (int seed = 1; seed <= 4; ++seed) add("seed " + std::to_string(seed), generated(uint64_t(seed) * 53, 5 + seed));
   for (int reduce : {3, 2}) {
     ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_Reduce, reduce), 0);
     for (const Case &c : cases) {
       out.text.clear();
       const std::string what = c.what + " reduce " + std::to_string(reduce);
-      expect_optimum(c.p, what);
+      expect_optimum(c.p, c.want, what);
       EXPECT_NE(out.text.find(kRepair), std::string::npos) << what;
     }
   }
