@@ -114,8 +114,9 @@ TEST_F(MiqpSearch, AutomaticChoiceLogged) {
 
 // Products of binaries are linearised (automatic mode and 1): nonconvex
 // binary objectives are solved at the enumerated optimum. Kept as they are
-// (0) an indefinite Q has no convex node relaxation and is refused rather
-// than answering a local optimum.
+// (0), and without the diagonal repair of binary columns, an indefinite Q
+// has no convex node relaxation and is refused rather than answering a
+// local optimum.
 TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
   for (int seed = 1; seed <= 4; ++seed) {
     const miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 53, {6 + 2 * (seed % 3), 0, true, false, 3, 0});
@@ -135,6 +136,7 @@ TEST_F(MiqpSearch, NonconvexBinaryLinearisedOtherwiseRefused) {
     p.ctype = types;
     p.q = {0, -1, -1, 0};  // -x1 x2
     ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QPMakePSD, 0), 0);
     int st = 0;
     ZLVLPptr lp = ZLVcreateprob(env, &st, "indef");
     ASSERT_EQ(miqpgen::load(env, lp, p), 0);

@@ -46,6 +46,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
@@ -1891,6 +1892,22 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       }
       if (st != 0 || decided > 0) goto done;
       if (lp->presolve != nullptr) working = lp->presolve->presolved;
+    } else if (lp->presolve == nullptr && ouris_is_qp(lp) && !ouris_is_qcp(lp) &&
+               ip(env, ZLV_PARAM_OPTIMALITYTARGET) != 3) {
+      // Without presolve the search works on Q as given: it must be convex
+      // unless every quadratic column is fixed.
+      int convex = 1;
+      st = qpfactor_convex(env, lp, &convex);
+      if (st != 0) {
+        const int mapped = preutil_limit_status_to_error(st);
+        if (mapped != 0) st = mapped;
+        goto done;
+      }
+      if (!convex) {
+        qpfactor_report_nonconvex(env);
+        st = -5002;
+        goto done;
+      }
     }
     if (working != lp) {
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);

@@ -16,6 +16,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qppsd.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/mipext/mipsocpdisagg.h"
 #include "zelvo/runtime/detmt.h"
@@ -241,6 +242,13 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
       if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
+      // An indefinite Q over binary columns is repaired on the presolved
+      // problem; one that cannot be (5002) is left to the convexity verdict.
+      if (status == 0 && ps->is_mip != 0 && ouris_is_qp(p) && ps->qp_make_psd == 1 && ps->reduce >= 2 &&
+          p->linearisation == nullptr && lp->linearisation == nullptr) {
+        status = qppsd_makepsd(env, p);
+        if (status == 5002) status = 0;
+      }
       // The cones left become the presolved problem's quadratic
       // constraints; a continuous problem takes the cone barrier's shape.
       if (status == 0 && ps->cone_layer != nullptr)

@@ -265,6 +265,12 @@ int qppreso_separable_q(ZLVLP *lp, PresolveState *ps, DetClock *clock, double ta
 
 namespace {
 
+// Whether Q is linear once its fixed columns are substituted; asked only
+// when primal reductions may substitute them (REDUCE 1 or 3).
+bool primal_fixed(ZLVENV *env, const ZLVLP *lp) {
+  return (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) & 1) != 0 && qp_q_allfixed(lp, detmt_env_clock(env));
+}
+
 // A non-convex Q under the first-order target takes the LDL' form while
 // hidden parameter 1126 is above 1 (and 1125 is 0, and some Q column is not
 // fixed); otherwise Q is kept. The LDL' factor is built with the barrier
@@ -275,7 +281,7 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
   const bool target2 = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 2;
   if (zlvparams_int_or(env, 1125, 0) != 0) return 0;
-  const bool fixed = qp_q_allfixed(lp, detmt_env_clock(env));
+  const bool fixed = primal_fixed(env, lp);
   if (!fixed && !target2) return 0;
   if (display > 0)
     message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
@@ -317,7 +323,7 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
   // A factor that had to lift a pivot above zero is reported.
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0 && f->sparse->pivmin < -1e-10 &&
-      !qp_q_allfixed(lp, detmt_env_clock(env))) {
+      !primal_fixed(env, lp)) {
     ZLVCHNL *w = env_warning_channel(env);
     message_printf(env, w, "\nWarning:  diagonal perturbation of %.1e ", std::fabs(f->sparse->pivmin));
     message_printf(env, w, "required to create PSD Q.\n\n");

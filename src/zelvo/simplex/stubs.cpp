@@ -76,8 +76,8 @@ bool network_letter_valid(int32_t c) {
     default: return false;
   }
 }
-// The barrier driver. Quadratic objectives need the QP barrier, which the
-// library does not have.
+// The barrier driver, for linear and quadratic objectives alike (a QP
+// asked to cross over goes on to the QP crossover).
 int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
   if (!crossover_selector_valid(selector)) return kBadMethod;
   return hybopt_baropt(env, lp, timer, selector);
