@@ -440,6 +440,53 @@ TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
 
 namespace {
 
+// A run stopped by the tick limit reports the point its basis stands at:
+// the objective query answers c'x + x'Qx/2 of the reported x (0 for the
+// dual method's first iterations on qscagr7, whose basic columns are all
+// at zero), and x with the slacks satisfies the rows.
+TEST(QpSimplexStatus, TickLimitStopReportsTheObjectiveOfItsPoint) {
+  Env e;
+  for (int method : {1, 2})
+    for (double ticks : {0.02, 0.1, 0.3, 0.6}) {
+      SCOPED_TRACE("method " + std::to_string(method) + " ticks " + std::to_string(ticks));
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, ticks);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      const int stat = ZLVgetstat(e.env, lp);
+      EXPECT_TRUE(stat == 25 || stat == 1) << stat;
+      const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
+      std::vector<double> x(size_t(md.n)), slack(size_t(md.m));
+      double obj = 0.0;
+      ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+      ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, md.n - 1), 0);
+      ASSERT_EQ(ZLVgetslack(e.env, lp, slack.data(), 0, md.m - 1), 0);
+      double f = 0.0, scale = 1.0;
+      std::vector<double> ax(size_t(md.m), 0.0);
+      for (int j = 0; j < md.n; ++j) {
+        f += md.c[size_t(j)] * x[size_t(j)];
+        scale += std::fabs(md.c[size_t(j)] * x[size_t(j)]);
+        for (ZLVNNZ k = md.qbeg[size_t(j)]; k < md.qbeg[size_t(j) + 1]; ++k)
+          f += 0.5 * x[size_t(j)] * md.qval[size_t(k)] * x[size_t(md.qind[size_t(k)])];
+        for (ZLVNNZ k = md.abeg[size_t(j)]; k < md.abeg[size_t(j) + 1]; ++k)
+          ax[size_t(md.aind[size_t(k)])] += md.aval[size_t(k)] * x[size_t(j)];
+      }
+      EXPECT_NEAR(obj, f, 1e-9 * scale);
+      for (int i = 0; i < md.m; ++i)
+        EXPECT_NEAR(ax[size_t(i)] + slack[size_t(i)], md.rhs[size_t(i)], 1e-6 * (1.0 + std::fabs(md.rhs[size_t(i)])))
+            << "row " << i;
+      ZLVfreeprob(e.env, &lp);
+    }
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
+}
+
+}  // namespace
+
+namespace {
+
 // Runs stopped by the iteration limit after k iterations (open pairs
 // included) and resumed from the basis they left reach the optimum.
 TEST(QpSimplexWarm, ResumesFromStoppedRuns) {
