@@ -440,6 +440,57 @@ TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
 
 namespace {
 
+// A barrier point held without a basis is crossed over by the QP simplex
+// itself: the run counts the crossover's pushes and exchanges and ends at
+// the optimum; a crossover the tick limit stops keeps the barrier point as
+// the solution, with its objective.
+TEST(QpSimplexCrossover, BarrierPointWithoutBasisIsCrossedOverInTheLoop) {
+  Env e;
+  for (const char *name : {"qscagr7", "qcapri"})
+    for (int method : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_BARCROSSALG, -1);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+      ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
+      ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
+      const Outcome o = solve(e.env, lp, method, 0);
+      EXPECT_EQ(o.solstat, 1);
+      EXPECT_TRUE(near_optimum(o.obj, zelvo_test::known_optimum("qp", name))) << o.obj;
+      EXPECT_EQ(o.kkt, "");
+      EXPECT_GT(ZLVgetcrossppushcnt(e.env, lp) + ZLVgetcrosspexchcnt(e.env, lp), 0);
+      ZLVfreeprob(e.env, &lp);
+    }
+  // Stopped at once: the barrier point stays, with status 25.
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qcapri");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qcapri.qps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
+  const int n = ZLVgetnumcols(e.env, lp);
+  double bar_obj = 0.0;
+  std::vector<double> bar_x(static_cast<size_t>(n)), x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetobjval(e.env, lp, &bar_obj), 0);
+  ASSERT_EQ(ZLVgetx(e.env, lp, bar_x.data(), 0, n - 1), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 0.001);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
+  double obj = 0.0;
+  ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+  EXPECT_NEAR(obj, bar_obj, 1e-9 * std::fabs(bar_obj));
+  ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, n - 1), 0);
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(x[size_t(j)], bar_x[size_t(j)], 1e-9 * (1.0 + std::fabs(bar_x[size_t(j)])));
+  ZLVfreeprob(e.env, &lp);
+  ZLVsetintparam(e.env, ZLV_PARAM_BARCROSSALG, 0);
+}
+
+}  // namespace
+
+namespace {
+
 // A run stopped by the tick limit reports the point its basis stands at:
 // the objective query answers c'x + x'Qx/2 of the reported x (0 for the
 // dual method's first iterations on qscagr7, whose basic columns are all

@@ -46,6 +46,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -554,6 +555,66 @@ int transfer(QpsEngine &e, int32_t method) {
   return st;
 }
 
+// The solution after a crossover that a limit or a termination request
+// stopped: the barrier point held with the QP's basis record stays its
+// solution (x, slacks, duals, reduced costs and its objective), with both
+// feasibility flags 0. Nothing is stored without the point's values.
+int transfer_stopped(QpsEngine &e) {
+  ZLVLP *qp = e.qp;
+  load_prepare_for_change(e.env, qp);
+  const BasisRecord *b = qp->basis;
+  if (b == nullptr || b->x == nullptr || b->rowval == nullptr || b->dj == nullptr || b->pi == nullptr) return 0;
+  load_free_solution_arrays(e.env, qp);
+  lu_free_any(e.env, e.kkt);
+  int st = load_set_solution(e.env, qp, 4);
+  if (st != 0) return st;
+  SolutionRecord *sol = qp->solution;
+  const LpData *d = qp->lpdata;
+  const int64_t xn = std::max<int64_t>({int64_t(d->colcap), int64_t(d->wcols), 1});
+  const int64_t rm = std::max<int64_t>(d->rows, 1);
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn, sizeof(double), rm, sizeof(double), rm,
+                       sizeof(double), xn))
+    return 1001;
+  auto *block = static_cast<double *>(zlvsys_calloc(e.env->allocator, 1, total));
+  if (block == nullptr) {
+    load_clear_solution_valid(e.kkt);
+    return 1001;
+  }
+  sol->owned = block;
+  sol->x = block;
+  sol->slack = block + xn;
+  sol->drow[0] = block + xn + rm;
+  sol->dcol = block + xn + 2 * rm;
+  std::memcpy(sol->x, b->x, sizeof(double) * size_t(e.n));
+  std::memcpy(sol->dcol, b->dj, sizeof(double) * size_t(e.n));
+  std::memcpy(sol->slack, b->rowval, sizeof(double) * size_t(e.m));
+  std::memcpy(sol->drow[0], b->pi, sizeof(double) * size_t(e.m));
+  // A range column takes the slack of its row; a fixed column its bound.
+  for (int32_t j = d->cols; j < d->wcols; ++j) {
+    if (d->matcnt[j] <= 0) continue;
+    const int32_t r = d->matind[d->matbeg[j]];
+    if (r >= 0 && r < e.m) sol->x[j] = b->rowval[r];
+  }
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (std::fabs(d->ub[j] - d->lb[j]) >= 1e-10) continue;
+    sol->x[j] = d->lb[j];
+    if (j >= d->cols && d->matcnt[j] > 0) {
+      const int32_t r = d->matind[d->matbeg[j]];
+      if (r >= 0 && r < e.m) sol->slack[r] = d->lb[j];
+    }
+  }
+  double obj = d->objoffset + qp_xqx(qp, sol->x, e.clock);
+  for (int32_t j = 0; j < e.n; ++j) obj += d->obj[j] * sol->x[j];
+  sol->dscalar[0] = obj;
+  sol->method = 4;
+  for (int k = 0; k < 3; ++k) sol->lscalar[k] = e.kkt->solution != nullptr ? e.kkt->solution->lscalar[k] : 0;
+  sol->pfeas = sol->dfeas = 0;
+  load_mark_solution_valid(qp);
+  detclock_charge(e.clock, 3 * uint64_t(d->wcols) + 2 * uint64_t(e.m));
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -838,8 +899,60 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   double saved_markowitz = 0.0;
   int64_t counters[3] = {iterations, phase_one, third};
   int result = 0;
+  // A barrier point held with a QP that has no basis is crossed over to a
+  // complementary basis first, on the unscaled KKT problem with its own
+  // bounds; the crossover's statuses start the QP simplex. A stopped
+  // crossover keeps the barrier point as the solution; one that found no
+  // basis leaves the ordinary start (without an advanced basis).
+  QpCrossCounts cross{};
+  bool crossed = false, cross_stopped = false;
+  int32_t *cross_start = nullptr;
+  if (start == nullptr && advind != 0 && !ouris_has_basis(qp) && ouris_has_basis_arrays(qp) &&
+      ouris_has_basis_values(qp)) {
+    load_prepare_for_change(env, qp);
+    if (aborted != 0) {
+      lu_free_any(env, kkt);
+      kkt->solstat = 13;
+      if (kkt->solution != nullptr) kkt->solution->pfeas = kkt->solution->dfeas = 0;
+      cross_stopped = true;
+    } else {
+      load_prepare_for_change(env, kkt);
+      const BasisRecord *b = qp->basis;
+      int32_t stopped = 0;
+      int cst = qpbuild_basis(env, kkt, b->x, b->pi, b->dj, qp->probtype == 9 ? 1 : 0);
+      if (cst == 0) {
+        if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
+        cst = qpcross_run(env, kkt, &stopped, &cross);
+      }
+      if (cst == 0 && stopped != 0) {
+        cross_stopped = true;
+      } else if (cst == 0) {
+        const int32_t P = lay->primal;
+        cross_start = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(std::max(P, 1))));
+        if (cross_start == nullptr) {
+          put_back();
+          return 1001;
+        }
+        std::memcpy(cross_start, kkt->solution->icol, sizeof(int32_t) * size_t(P));
+        crossed = true;
+        start = cross_start;
+      } else if (cst >= 1000 && cst != 1256 && cst != 1262) {
+        put_back();
+        return cst;
+      } else {
+        keep_basis = 0;
+        lu_free_any(env, qp);
+        load_free_solution_arrays(env, qp);
+      }
+    }
+    if (!cross_stopped) {
+      load_free_basis(env, kkt);
+      load_free_solution_arrays(env, kkt);
+      kkt->solstat = 0;
+    }
+  }
   QpsEngine e;
-  for (int pass = 0; pass < 3; ++pass) {
+  for (int pass = 0; pass < 3 && !cross_stopped; ++pass) {
     if (e.env != nullptr) engine_free(e);
     e = QpsEngine{};
     e.env = env;
@@ -898,6 +1011,18 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.st->cand_count = std::min(size_table_candidates(e.R), kQpsMaxCandidates);
     w->iter_limit = e.itlim;
     w->obj_limit = e.objlimit;
+    w->rows = e.R;
+    w->time_limit = 1e75;
+    zlvparams_get_dbl(env, ZLV_PARAM_TILIM, &w->time_limit);
+    w->sing_tol = 1e-11;
+    zlvparams_get_dbl(env, ZLV_PARAM_SINGTOL, &w->sing_tol);
+    {
+      // The singularity limit and its size class (below the limit).
+      const int32_t singlim = zlvparams_int_or(env, ZLV_PARAM_SINGLIM, 10);
+      const int32_t k = e.R < 10 ? 0 : e.R < 100 ? 1 : e.R < 1000 ? 2 : e.R < 10000 ? 3 : 4;
+      w->sing_limit = singlim;
+      w->repair_passes = singlim == 0 || k < singlim ? k : singlim - 1;
+    }
     w->obj_offset = e.kd->objoffset;
     e.stat = e.sol->icol;
     e.head = e.sol->irow;
@@ -973,6 +1098,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137);
       result = st;
     }
+    // A basis short of the second phase, or with moved bounds still on the
+    // restoration stack, is no start for the next run's simplex work.
+    if (e.st->phase != 2 || e.st->bound_count != 0) load_invalidate_simplex_work(kkt);
     if (result == 0 && kkt->solstat == 2 && e.st->phase == 1) {
       kkt->solstat = 3;
       e.sol->pfeas = e.sol->dfeas = 0;
@@ -1003,11 +1131,38 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
       continue;
     }
+    if (result == 1256 && start != nullptr && crossed && pass == 0) {
+      // A singular crossover basis: the ordinary start, without an
+      // advanced basis.
+      start = nullptr;
+      keep_basis = 0;
+      load_free_basis(env, kkt);
+      load_free_solution_arrays(env, kkt);
+      kkt->solstat = 0;
+      continue;
+    }
     break;
   }
-  if (result == 0 && e.sol != nullptr) {
+  if (cross_stopped) {
+    e = QpsEngine{};
+    e.env = env;
+    e.qp = qp;
+    e.kkt = kkt;
+    e.n = lay->n;
+    e.m = lay->m;
+    e.clock = detmt_env_clock(env);
+    result = transfer_stopped(e);
+    qp->solstat = kkt->solstat;
+  } else if (result == 0 && e.sol != nullptr) {
     result = transfer(e, method);
     if (result == 0) qp->solstat = kkt->solstat;
+  }
+  if (crossed || cross_stopped) {
+    // The crossover's pushes and exchanges, which the pass set-up cleared.
+    const int64_t moved[4] = {cross.primal_push, cross.primal_exchange, cross.dual_push, cross.dual_exchange};
+    for (ZLVLP *p : {qp, kkt})
+      if (p->solution != nullptr)
+        for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
   }
   if (result == 0 && method == 2 && (kkt->solstat == 2 || kkt->solstat == 3)) {
     kkt->solstat = 5 - kkt->solstat;
@@ -1022,6 +1177,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   }
   load_prepare_for_change(env, kkt);
   engine_free(e);
+  zlvsys_free(env->allocator, &cross_start);
   put_back();
   return result;
 }
