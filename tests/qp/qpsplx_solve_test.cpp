@@ -350,6 +350,9 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
                   tail.find('x') != std::string::npos)
           << l;
     }
+    // The objective of the solution record: the last line is at the optimum.
+    const double z = zelvo_test::known_optimum("qp", "qafiro");
+    EXPECT_NEAR(std::stod(dl.back().substr(9, 20)), z, 1e-6);
   }
 }
 

@@ -56,6 +56,7 @@
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
@@ -88,9 +89,8 @@ struct QpsEngine {
   int64_t itlim = 0;
   int32_t display = 1;
   int64_t last_refactor_print = 0;  // the log: refactorisations at the last summary line
-  int32_t last_enter = -1;          // the last iteration's entering and leaving variables
-  int32_t last_leave = -1;
   int32_t last_phase = 0;
+  bool phase_remembered = false;
   int64_t refactors = 0;
   double objlimit = kNone;  // in the minimisation sense; kNone: none
   TimerRecord *timer = nullptr;
@@ -262,51 +262,24 @@ struct StepResult {
 
 // ---- Logging ------------------------------------------------------------------------------
 
-// Name of a KKT variable in the detailed line: "x" and its 1-based index
-// (the KKT problem carries no names); empty outside the columns.
+// Name of a KKT variable in the dropped-variable lines: its column name,
+// or "x" and its 1-based index.
 void var_name(const QpsEngine &e, int32_t v, char *buf, size_t cap) {
-  if (v < 0 || v >= e.W)
-    buf[0] = '\0';
-  else
-    std::snprintf(buf, cap, "x%d", int(v) + 1);
+  char dflt[16];
+  const char *name = v >= 0 && v < e.W ? nameset_name_or_default(e.kd->colnames, 'x', v, dflt) : "";
+  std::snprintf(buf, cap, "%s", name);
 }
 
 // The iteration line after an accepted iteration: the detailed line at
 // display 2, the summary line at display 1 when the factor was refreshed
-// or the phase changed since the previous line.
+// since the last line or the phase changed since the previous iteration.
 void log_line(QpsEngine &e) {
-  const int64_t it = e.sol->lscalar[QUERY_CNT_SIMPLEX];
   const int32_t phase = e.st->phase;
-  ZLVCHNL *ch = env_results_channel(e.env);
-  if (e.display >= 2 && ch != nullptr) {
-    if (it == 1)
-      message_printf(e.env, ch, "%s",
-                     "\nIteration           Objective     "
-                     "       In Variable           Out Variable\n");
-    const double obj = objective_of(e);
-    char in[32], out[32], line[160];
-    var_name(e, e.last_enter, in, sizeof in);
-    var_name(e, e.last_leave, out, sizeof out);
-    std::snprintf(line, sizeof line, phase == 1 ? "%6lld  I" : "%6lld   ", (long long)it);
-    char objtxt[40];
-    std::snprintf(objtxt, sizeof objtxt, std::fabs(obj) < 1e11 ? "%20.6f" : "%20.6e", obj);
-    const bool pivot = e.last_enter >= 0 && e.last_enter < e.W && e.stat[e.last_enter] == 1;
-    char tail[64];
-    if (pivot)
-      std::snprintf(tail, sizeof tail, "%23.23s\n", out);
-    else
-      std::snprintf(tail, sizeof tail, "%s", e.stat[e.last_enter] == 2 ? "    goes to upper bound\n" : "    goes to lower bound\n");
-    message_printf(e.env, ch, "%s%s%23.23s%s", line, objtxt, in, tail);
-  } else if (e.display == 1 && ch != nullptr &&
-             (e.refactors > e.last_refactor_print || phase != e.last_phase)) {
+  if (e.display >= 2) {
+    qpsutil_log_detail(e.env, e.kkt);
+  } else if (e.display == 1 && (e.refactors > e.last_refactor_print || phase != e.last_phase)) {
     e.last_refactor_print = e.refactors;
-    if (it == 1) message_printf(e.env, ch, "\nIteration log . . .\n");
-    const double obj = objective_of(e);
-    if (phase == 1)
-      message_printf(e.env, ch, "Iteration: %5lld    Phase I obj   = %20.6f\n", (long long)it, obj);
-    else
-      message_printf(e.env, ch, "Iteration: %5lld    Objective     = %20.6f\n", (long long)it, obj);
-    message_flush_channel(ch);
+    qpsutil_log_summary(e.env, e.kkt);
   }
   e.last_phase = phase;
 }
@@ -645,7 +618,7 @@ int dropped_check(QpsEngine &e, int32_t *attempts) {
   ZLVCHNL *warn = e.display != 0 ? env_warning_channel(e.env) : nullptr;
   const bool scaled = ouris_is_scaled(e.kkt) != 0;
   int64_t cleared = 0, violations = 0;
-  char name[64];
+  char name[256];
   for (int32_t p = 0; p < e.R; ++p) {
     const int32_t v = e.head[p];
     if (!is_primal(e, v) && !is_redcost(e, v)) continue;
@@ -755,6 +728,12 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
     }
     if (st != 0) return st;
     if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
+    if (!e.phase_remembered) {
+      // The log compares each iteration's phase with the previous one's,
+      // the first with the phase the run starts in.
+      e.last_phase = s->phase;
+      e.phase_remembered = true;
+    }
     qpsplx_progress_reset(&s->progress, kkt);
     for (; result == 0;) {
       const int cb = progress_callback(e);
@@ -821,8 +800,6 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       if (st != 0) return st;
       sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
       if (s->phase == 1) sol->lscalar[QUERY_CNT_PHASE1] += 1;
-      e.last_enter = w->last_enter;
-      e.last_leave = w->last_leave_row >= 0 ? w->last_leave_col : -1;
       e.refactors = w->refactor_count;
       log_line(e);
     }

@@ -109,6 +109,14 @@ int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
 // bound or sign by more than EPRHS, scaled or unscaled.
 void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
 
+// The iteration log of the KKT problem's run on the results channel: the
+// summary line (iteration count and objective of the solution record,
+// after the log header at iteration 1) and the detailed line (count,
+// objective, entering variable and the leaving one, or the bound the
+// entering variable went to). Neither charges ticks.
+void qpsutil_log_summary(ZLVENV *env, ZLVLP *kkt);
+void qpsutil_log_detail(ZLVENV *env, ZLVLP *kkt);
+
 // Factorises the KKT basis head with the state's Markowitz threshold and
 // recomputes the basic values from the working right-hand sides and the
 // nonbasic values. A singular basis is tried once more with the factor in
