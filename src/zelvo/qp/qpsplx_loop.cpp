@@ -19,12 +19,12 @@
 // back, loosened tolerances and dropped variables resume the iterations.
 // An optimum that is not optimal unscaled is solved once more unscaled.
 //
-// The start, the fixed-column elimination, the solution transfer and the
-// iteration log are kept here; the iteration steps, the phase test and
-// recomputation, perturbations and shifts, the progress monitor, pricing,
-// the ratio test, the basis change and the refactorisation with recovery
-// are their own modules (qpsplx_step, qpsutil_*, qpsplx_price,
-// qpsplx_ratio).
+// The fixed-column elimination and the solution transfer are kept here;
+// the starting basis, the iteration log, the iteration steps, the phase
+// test and recomputation, perturbations and shifts, the progress monitor,
+// pricing, the ratio test, the basis change and the refactorisation with
+// recovery are their own modules (qpsplx_start, qpsutil_log,
+// qpsplx_step, qpsutil_*, qpsplx_price, qpsplx_ratio).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,11 +229,6 @@ double nonbasic_value(const QpsEngine &e, int32_t v) {
   }
 }
 
-void rebuild_positions(QpsEngine &e) {
-  std::fill(e.st->posmap, e.st->posmap + e.W, -1);
-  for (int32_t p = 0; p < e.R; ++p)
-    if (e.head[p] >= 0 && e.head[p] < e.W) e.st->posmap[e.head[p]] = p;
-}
 
 // Refactorisation asked for by the factor update.
 
@@ -323,147 +318,6 @@ double objective_of(QpsEngine &e) {
   obj += qp_xqx(e.qp, e.full, e.clock);
   detclock_charge(e.clock, uint64_t(e.n));
   return obj;
-}
-
-// A primal variable's nonbasic status that fits its bounds.
-int32_t fit_status(int32_t s, double l, double u) {
-  const bool lf = finite(l), uf = finite(u);
-  if (!lf && !uf) return 3;
-  if (s == 2 && uf) return 2;
-  if (s == 0 && lf) return 0;
-  if (s == 3) return lf ? 0 : 2;
-  return lf ? 0 : 2;
-}
-
-// Whether the statuses form a complementary basis: one of each primal
-// variable and its reduced cost basic, every row dual basic.
-bool complementary(const QpsEngine &e) {
-  for (int32_t v = 0; v < e.P; ++v)
-    if ((e.stat[v] == 1) == (e.stat[e.K + v] == 1)) return false;
-  for (int32_t v = e.P; v < e.K; ++v)
-    if (e.stat[v] != 1) return false;
-  return true;
-}
-
-// Crash statuses of the primal variables (columns; slacks are basic).
-void crash(QpsEngine &e) {
-  const LpData *d = e.kd;
-  const LpData *qd = e.qp->lpdata;
-  const QMatrix *q = e.qp->qpdata != nullptr ? e.qp->qpdata->q : nullptr;
-  const double sense = qd->objsen < 0 ? -1.0 : 1.0;
-  for (int32_t v = e.n; v < e.W; ++v) e.stat[v] = 1;
-  for (int32_t v = e.K + e.n; v < e.K + e.P; ++v) e.stat[v] = 3;
-  for (int32_t j = 0; j < e.n; ++j) {
-    const double l = d->lb[j], u = d->ub[j];
-    const bool lf = finite(l), uf = finite(u);
-    int32_t s;
-    if (!lf && !uf) s = 3;
-    else if (!uf) s = 0;
-    else if (!lf) s = 2;
-    else if (l == 0.0) s = 0;
-    else if (u == 0.0) s = 2;
-    else s = std::fabs(u) > std::fabs(l) ? 0 : 2;
-    if (e.method == 2 && q != nullptr) {
-      // The separable minimiser of c x + ½ d x² over the bounds, for a
-      // column whose only Q entry is its diagonal.
-      const double dj = sense * q->diag[j];
-      const double cj = sense * qd->obj[j];
-      const bool single = q->diagonal || q->cnt[j] <= 1;
-      if (single && dj > 0.0) {
-        const double xs = -cj / dj;
-        if (lf && xs < l + 1e-10) s = 0;
-        else if (uf && xs > u - 1e-10) s = 2;
-        else {
-          e.stat[j] = 1;
-          e.stat[e.K + j] = 3;
-          continue;
-        }
-      } else if (lf && uf) {
-        s = cj < 0.0 ? 2 : 0;
-      }
-    }
-    e.stat[j] = s;
-    e.stat[e.K + j] = 1;
-  }
-  detclock_charge(e.clock, uint64_t(e.W));
-}
-
-// The QP's basis mapped onto the KKT problem: one of each primal variable
-// and its reduced cost basic, whatever the number of basic columns (an
-// optimal QP basis may hold more than the row count); false without a
-// basis or with a status out of range.
-bool from_qp_basis(QpsEngine &e) {
-  const BasisRecord *b = e.qp->basis;
-  if (b == nullptr || b->cstat == nullptr || b->rstat == nullptr) return false;
-  for (int32_t v = 0; v < e.P; ++v) {
-    int32_t s = v < e.n ? b->cstat[v] : b->rstat[v - e.n];
-    if (s < 0 || s > 3) return false;
-    if (s != 1) s = fit_status(s, e.kd->lb[v], e.kd->ub[v]);
-    e.stat[v] = s;
-    e.stat[e.K + v] = s == 1 ? 3 : 1;
-  }
-  for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-  return true;
-}
-
-// The "qstart" LP: the QP's rows and bounds with a zero objective (the
-// QP's linear objective when ZLV_PARAM_CRAIND is 0 or for a network
-// start) solved by the primal simplex, or by the network simplex for a
-// network start; its basis becomes the QP's. false when no basis came of it.
-bool qstart_basis(QpsEngine &e, int32_t network) {
-  ZLVENV *env = e.env;
-  ZLVLP *qp = e.qp;
-  const int32_t craind = zlvparams_int_or(env, ZLV_PARAM_CRAIND, 1);
-  if (craind < 0 && network == 0) return false;
-  load_prepare_for_change(env, qp);
-  const LpData *d = qp->lpdata;
-  const int32_t n = d->cols, m = d->rows;
-  Allocator *a = env->allocator;
-  const bool zero_obj = craind == 1 && network == 0;
-  double *zero = zero_obj ? static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double))) : nullptr;
-  auto *cstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(int32_t)));
-  auto *rstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(m, 1)), sizeof(int32_t)));
-  int st = (zero_obj && zero == nullptr) || cstat == nullptr || rstat == nullptr ? 1001 : 0;
-  ZLVLP *aux = st == 0 ? load_createprob(env, &st, "qstart") : nullptr;
-  if (st == 0 && aux != nullptr)
-    st = uchange_copylp(env, aux, n, m, d->objsen, zero != nullptr ? zero : d->obj, d->rhs, d->sense,
-                        d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
-                        nullptr, nullptr);
-  bool ok = false;
-  if (st == 0 && aux != nullptr) {
-    const int32_t saved[4] = {craind, zlvparams_int_or(env, 1041, 0), zlvparams_int_or(env, 1004, 0),
-                              zlvparams_int_or(env, ZLV_PARAM_PREIND, 1)};
-    zlvparams_set_int(env, ZLV_PARAM_CRAIND, 1);
-    zlvparams_set_int(env, 1041, 0);
-    zlvparams_set_int(env, 1004, 0);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    ZLVCHNL *ch = e.display != 0 ? env_results_channel(env) : nullptr;
-    if (network != 0) {
-      if (ch != nullptr) message_printf(env, ch, "\nUsing network simplex to compute a starting basis.\n");
-      st = stubs_run_network(env, aux, nullptr, 'p');
-    } else {
-      if (ch != nullptr) message_printf(env, ch, "\nUsing LP solver to compute a starting basis.\n");
-      st = stubs_run_primal(env, aux, nullptr);
-    }
-    if (st == 0 && ouris_has_basis(aux) && query_getbase(env, aux, cstat, rstat) == 0)
-      ok = oddutil_copybase(env, qp, cstat, rstat) == 0;
-    zlvparams_set_int(env, ZLV_PARAM_CRAIND, saved[0]);
-    zlvparams_set_int(env, 1041, saved[1]);
-    zlvparams_set_int(env, 1004, saved[2]);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, saved[3]);
-  }
-  if (aux != nullptr) load_freeprob(env, &aux);
-  zlvsys_free(a, &zero);
-  zlvsys_free(a, &cstat);
-  zlvsys_free(a, &rstat);
-  return ok;
-}
-
-void head_from_status(QpsEngine &e) {
-  int32_t p = 0;
-  for (int32_t v = 0; v < e.W && p < e.R; ++v)
-    if (e.stat[v] == 1) e.head[p++] = v;
-  rebuild_positions(e);
 }
 
 // Stores the KKT solution on the QP: x, slacks, row duals and reduced
@@ -965,8 +819,6 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       const double lim = method == 1 ? (max ? -up : lo) : (max ? -lo : up);
       if (std::fabs(lim) < 1e75) e.objlimit = lim;
     }
-    const bool had_solution = ouris_has_qp_simplex_solution(kkt) != 0 && kkt->solution != nullptr &&
-                              kkt->solution->irow != nullptr;
     const double mk = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
     int st = load_set_simplex_data(env, kkt, e.kd->icols, mk);
     if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != e.R)) {
@@ -1024,34 +876,29 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     std::memcpy(e.st->wrhs, e.kd->rhs, sizeof(double) * size_t(e.R));
     kkt->solstat = 0;
-    // Starting basis: a crossover start, the KKT problem's own under an
-    // advanced start, the "qstart" LP (primal method), the QP's, or the
-    // crash.
-    bool have = false;
+    // Starting basis: a crossover start, or the starting-basis routine.
     if (start != nullptr && pass == 0) {
       for (int32_t v = 0; v < e.P; ++v) {
         e.stat[v] = start[v] >= 0 && start[v] <= 3 ? start[v] : 0;
+        if (e.stat[v] != 1) e.stat[v] = qpsplx_bound_repair(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
         e.stat[e.K + v] = e.stat[v] == 1 ? 3 : 1;
       }
       for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-      have = true;
+      st = qpsplx_rebuild_head(env, kkt, e.st, nullptr);
+      for (int32_t j = 0; j < e.P; ++j) e.st->checkpoint[j] = e.stat[j];
+      e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
+      e.st->drop_var = -1;
+      e.st->singular_count = 0;
+    } else {
+      st = qpsplx_start_basis(env, qp, kkt, keep_basis, network_start);
     }
-    if (!have && keep_basis != 0 && had_solution) have = complementary(e);
-    if (!have && method == 1 && (keep_basis == 0 || !ouris_has_basis(qp)) && qstart_basis(e, network_start))
-      have = from_qp_basis(e) && complementary(e);
-    if (!have && keep_basis != 0) have = from_qp_basis(e) && complementary(e);
-    if (!have) crash(e);
-    for (int32_t v = 0; v < e.P; ++v)
-      if (e.stat[v] != 1) e.stat[v] = fit_status(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
-    head_from_status(e);
+    if (st != 0) {
+      result = st;
+      break;
+    }
     // Superbasic entries left by a crossover are gone with its start: every
     // nonbasic primal variable sits at a bound.
     superbas_list_clear(&e.sol->plist, e.clock);
-    for (int32_t j = 0; j < e.P; ++j) e.st->checkpoint[j] = e.stat[j];
-    e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
-    e.st->drop_var = -1;
-    e.st->singular_count = 0;
-    e.st->open_pair = -1;
     if (aborted != 0) {
       kkt->solstat = 13;
       result = 0;

@@ -94,6 +94,11 @@ void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt);
 QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status);
 // Rebuilds the position map from the solution record's basis head.
 void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock);
+// The basis head of the KKT problem from its statuses (every basic
+// variable in index order, -1 in positions left over), the position map,
+// and no open pair; *count (when given) receives the number of basic
+// variables. 0, or 1009 without statuses.
+int qpsplx_rebuild_head(ZLVENV *env, ZLVLP *kkt, QpSimplexState *state, int32_t *count);
 
 // Basis-position limits of positions first..last (inclusive) into the
 // solution record's basic lower and upper limits; 3 ticks per position.
