@@ -1,5 +1,6 @@
-// Starting basis of the QP simplex on the KKT problem: the crash of each
-// method, a kept basis, and the "qstart" LP's basis installed on the QP.
+// Starting basis of the QP simplex on the KKT problem (the crash of each
+// method, a kept basis, the "qstart" LP's basis installed on the QP), and
+// the basis copy that closes an open pair.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,6 +151,35 @@ TEST_F(QpsStart, QstartLpBasisBecomesTheQpsBasis) {
   // The KKT statuses are the QP's basis mapped over.
   for (int j = 0; j < 6; ++j) EXPECT_EQ(kkt->solution->icol[j], lp->basis->cstat[j]) << j;
   expect_complementary(env, kkt);
+}
+
+TEST_F(QpsStart, ClosingAnOpenPairTakesTheHighestPairWithNeitherBasic) {
+  ZLVsetintparam(env, ZLV_PARAM_CRAIND, -1);
+  make(1, 1);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
+  // x0 entered with its reduced cost still basic: the pair of x0 is open,
+  // and the pairs of x2 and x5 have neither member basic.
+  int32_t *s = kkt->solution->icol;
+  QpSimplexState *state = kkt->qpsimplex;
+  const int32_t at = state->posmap[10];
+  ASSERT_GE(at, 0);
+  s[0] = 1;
+  s[12] = 3;
+  s[15] = 3;
+  state->open_pair = 0;
+  ASSERT_EQ(qpsplx_close_pair(env, lp), 0);
+  EXPECT_FALSE(ouris_has_basis(lp));  // closing alone copies nothing
+  EXPECT_EQ(s[10], 3);
+  EXPECT_EQ(s[15], 1);
+  EXPECT_EQ(s[12], 3);
+  EXPECT_EQ(kkt->solution->irow[at], 15);
+  EXPECT_EQ(state->posmap[15], at);
+  EXPECT_EQ(state->posmap[10], -1);
+  // The copy writes the primal statuses into the QP's basis record.
+  ASSERT_EQ(qpsplx_copy_basis_only(env, lp), 0);
+  ASSERT_TRUE(ouris_has_basis(lp));
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(lp->basis->cstat[j], s[j]) << j;
+  EXPECT_EQ(lp->basis->rstat[0], s[6]);
 }
 
 }  // namespace

@@ -48,9 +48,16 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
                 int32_t method, int32_t network_start, int32_t extended,
                 const int32_t *start = nullptr);
 
-// Writes the statuses of the KKT problem's primal variables into the QP's
-// basis record (mode 0); 0 or 1001.
+// Mode 0 writes the statuses of the KKT problem's primal variables into
+// the QP's basis record (an equality row's upper status as 0; the
+// record's values go); mode 1 writes them and closes the open pair of the
+// KKT basis; mode 2 and above only close it: the open pair's reduced cost
+// becomes nonbasic at zero and the reduced cost of the highest primal
+// variable with neither member basic takes its basis position (the KKT
+// factor is discarded). 0, 1001, or 1009 without a KKT basis.
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);
+int qpsplx_copy_basis_only(ZLVENV *env, ZLVLP *qp);
+int qpsplx_close_pair(ZLVENV *env, ZLVLP *qp);
 
 // Starting basis of the KKT problem of qp, always complementary with the
 // row duals basic. With advanced nonzero a QP simplex basis the KKT

@@ -321,8 +321,9 @@ double objective_of(QpsEngine &e) {
 }
 
 // Stores the KKT solution on the QP: x, slacks, row duals and reduced
-// costs in the solution record's internal (minimisation) form.
-int transfer(QpsEngine &e, int32_t method) {
+// costs in the solution record's internal (minimisation) form, then the
+// basis (closing an open pair).
+int transfer_steps(QpsEngine &e, int32_t method) {
   fill_values(e);
   ZLVLP *qp = e.qp;
   load_prepare_for_change(e.env, qp);
@@ -364,10 +365,11 @@ int transfer(QpsEngine &e, int32_t method) {
   sol->pfeas = e.kkt->solution->pfeas;
   sol->dfeas = e.kkt->solution->dfeas;
   for (int k = 0; k < 3; ++k) sol->lscalar[k] = e.kkt->solution->lscalar[k];
+  sol->minus_one = e.kkt->solution->minus_one;
   sol->dscalar[0] = objective_of(e);
   load_mark_solution_valid(qp);
   detclock_charge(e.clock, 2 * uint64_t(e.n) + 2 * uint64_t(e.m));
-  st = qpsplx_copy_basis(e.env, qp, 0);
+  st = qpsplx_copy_basis(e.env, qp, e.st != nullptr && e.st->open_pair >= 0 ? 1 : 0);
   // Hidden parameter 1085 at 2 keeps the primal values with the basis.
   if (st == 0 && zlvparams_int_or(e.env, 1085, 0) == 2) {
     BasisRecord *b = qp->basis;
@@ -378,6 +380,19 @@ int transfer(QpsEngine &e, int32_t method) {
     if (b->x == nullptr || b->rowval == nullptr) return 1001;
     for (int32_t j = 0; j < e.n; ++j) b->x[j] = e.full[j];
     for (int32_t i = 0; i < e.m; ++i) b->rowval[i] = e.full[e.n + i];
+  }
+  return st;
+}
+
+// The transfer; a failed one leaves no solution on either problem.
+int transfer(QpsEngine &e, int32_t method) {
+  const int st = transfer_steps(e, method);
+  if (st != 0) {
+    e.kkt->solstat = 0;
+    load_clear_solution_valid(e.kkt);
+    load_clear_solution_valid(e.qp);
+    for (ZLVLP *p : {e.kkt, e.qp})
+      if (p->solution != nullptr) p->solution->pfeas = p->solution->dfeas = 0;
   }
   return st;
 }
@@ -940,7 +955,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     // Restarts: once without scaling for an optimum that is not optimal
     // unscaled, and back to the scaling after a singular unscaled basis.
     if (result == 0 && kkt->solstat == 5 && !unscaled_tried && zlvparams_int_or(env, 1017, 0) == 0 &&
-        ouris_is_scaled(kkt) && e.st->open_pair < 0) {
+        ouris_is_scaled(kkt) && e.st->open_pair < 0 && qpsplx_copy_basis_only(env, qp) == 0) {
       unscaled_tried = in_unscaled = true;
       saved_markowitz = e.st->markowitz;
       scaind = -1;
@@ -1059,37 +1074,64 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
 
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   if (!ouris_is_problem(qp) || qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) return 1009;
-  if (mode >= 2) return 0;
   ZLVLP *kkt = qp->qpdata->kkt;
   const KktLayout *lay = qppreso_layout(kkt);
   if (lay == nullptr || kkt->solution == nullptr || kkt->solution->icol == nullptr) return 1009;
   const LpData *d = qp->lpdata;
-  if (qp->basis != nullptr) {
-    // The basis replaces whatever values the record carried.
-    Allocator *a = env->allocator;
-    zlvsys_free(a, &qp->basis->x);
-    zlvsys_free(a, &qp->basis->rowval);
-    zlvsys_free(a, &qp->basis->dj);
-    zlvsys_free(a, &qp->basis->pi);
-  }
-  if (qp->basis == nullptr || qp->basis->cstat == nullptr || qp->basis->rstat == nullptr) {
-    int st = load_alloc_basis(env, qp);
-    if (st != 0) return st;
-    BasisRecord *b = qp->basis;
-    b->cstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->colcap, 1)), sizeof(int32_t)));
-    b->rstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->rowcap, 1)), sizeof(int32_t)));
-    if (b->cstat == nullptr || b->rstat == nullptr) {
-      load_free_basis(env, qp);
-      return 1001;
+  DetClock *clock = detmt_env_clock(env);
+  if (mode <= 1) {
+    if (qp->basis != nullptr) {
+      // The basis replaces whatever values the record carried.
+      Allocator *a = env->allocator;
+      zlvsys_free(a, &qp->basis->x);
+      zlvsys_free(a, &qp->basis->rowval);
+      zlvsys_free(a, &qp->basis->dj);
+      zlvsys_free(a, &qp->basis->pi);
     }
+    if (qp->basis == nullptr || qp->basis->cstat == nullptr || qp->basis->rstat == nullptr) {
+      int st = load_alloc_basis(env, qp);
+      if (st != 0) return st;
+      BasisRecord *b = qp->basis;
+      b->cstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->colcap, 1)), sizeof(int32_t)));
+      b->rstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->rowcap, 1)), sizeof(int32_t)));
+      if (b->cstat == nullptr || b->rstat == nullptr) {
+        load_free_basis(env, qp);
+        return 1001;
+      }
+    }
+    const int32_t *s = kkt->solution->icol;
+    for (int32_t j = 0; j < lay->n && j < d->cols; ++j) qp->basis->cstat[j] = s[j];
+    for (int32_t i = 0; i < lay->m && i < d->rows; ++i) {
+      int32_t v = s[lay->n + i];
+      if (d->sense[i] == 'E' && v == 2) v = 0;
+      qp->basis->rstat[i] = v;
+    }
+    detclock_charge(clock, uint64_t(lay->n) + uint64_t(lay->m));
+    if (mode == 0) return 0;
   }
-  const int32_t *s = kkt->solution->icol;
-  for (int32_t j = 0; j < lay->n && j < d->cols; ++j) qp->basis->cstat[j] = s[j];
-  for (int32_t i = 0; i < lay->m && i < d->rows; ++i) {
-    int32_t v = s[lay->n + i];
-    if (d->sense[i] == 'E' && v == 2) v = 0;
-    qp->basis->rstat[i] = v;
-  }
-  detclock_charge(detmt_env_clock(env), uint64_t(lay->n) + uint64_t(lay->m));
+  // Closing the open pair p: its reduced cost leaves for that of the
+  // highest primal variable k with neither member basic. The open-pair
+  // field stays for the state reset that follows.
+  QpSimplexState *state = kkt->qpsimplex;
+  const int32_t p = state != nullptr ? state->open_pair : -1;
+  const int32_t P = lay->primal, K = lay->rcbase;
+  if (p < 0 || p >= P || kkt->solution->irow == nullptr) return 0;
+  int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
+  int32_t k = P - 1;
+  for (; k >= 0; --k)
+    if (stat[k] != 1 && stat[K + k] != 1) break;
+  const int32_t pos = state->posmap[K + p];
+  detclock_charge(clock, uint64_t(P - k));
+  if (k < 0 || pos < 0) return 0;
+  stat[K + p] = 3;
+  stat[K + k] = 1;
+  head[pos] = K + k;
+  state->posmap[K + k] = pos;
+  state->posmap[K + p] = -1;
+  lu_free_any(env, kkt);
   return 0;
 }
+
+int qpsplx_copy_basis_only(ZLVENV *env, ZLVLP *qp) { return qpsplx_copy_basis(env, qp, 0); }
+
+int qpsplx_close_pair(ZLVENV *env, ZLVLP *qp) { return qpsplx_copy_basis(env, qp, 2); }
