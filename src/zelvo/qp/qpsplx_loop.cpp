@@ -281,11 +281,10 @@ void log_line(QpsEngine &e) {
 
 // ---- A pass ------------------------------------------------------------------------------
 
-// The progress callback of the environment under the callback lock, with
-// the current objective in the solution record; its answer.
+// The progress callback of the environment under the callback lock (the
+// solution record holds the current objective); its answer.
 int progress_callback(QpsEngine &e) {
   if (e.callback == nullptr) return 0;
-  e.sol->dscalar[0] = objective_of(e);
   CallbackLock lock{};
   callback_lock(&lock, e.env);
   const int answer = e.callback(e.env, e.kkt, 9, e.callback_handle);
