@@ -356,6 +356,36 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
   }
 }
 
+// Printing the log charges no ticks: a run costs the same at every display.
+TEST(QpSimplexLog, LinesChargeNoTicks) {
+  for (int method : {1, 2}) {
+    std::vector<double> spent;
+    for (int display : {0, 1, 2}) {
+      Env e;
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+      ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+      ZLVgetchannels(e.env, &res, &warn, &err, &log);
+      std::string text;
+      ZLVaddfuncdest(e.env, res, &text, collect_text);
+      ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, display);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      double t0 = 0.0, t1 = 0.0;
+      ZLVgetdettime(e.env, &t0);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      ZLVgetdettime(e.env, &t1);
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      spent.push_back(t1 - t0);
+      ZLVdelfuncdest(e.env, res, &text, collect_text);
+      ZLVfreeprob(e.env, &lp);
+    }
+    EXPECT_EQ(spent[1], spent[0]) << "method " << method;
+    EXPECT_EQ(spent[2], spent[0]) << "method " << method;
+  }
+}
+
 }  // namespace
 
 namespace {
