@@ -10,11 +10,12 @@
 // simplex the reverse; the first phase reaches a feasible basis of that
 // side with random shifts of the other side (qpsplx_phase_test).
 //
-// A run: the KKT problem is scaled, the fixed primal columns are taken out
+// A run: a barrier point the QP holds without a basis is crossed over
+// first; the KKT problem is scaled, the fixed primal columns are taken out
 // (their values moved into the right-hand side, their objective constant
 // into the objective correction), a starting basis is built (a crossover
-// start, the KKT problem's own, the "qstart" LP, the QP's, or the crash),
-// and the iterations price (qpsplx_price) and pivot (qpsplx_pivot) under
+// start, or qpsplx_start_basis: the KKT problem's own, the "qstart" LP,
+// the QP's, the KKT basis record, or the crash), and the iterations price (qpsplx_price) and pivot (qpsplx_pivot) under
 // the progress monitor until the status is decided; perturbations taken
 // back, loosened tolerances and dropped variables resume the iterations.
 // An optimum that is not optimal unscaled is solved once more unscaled.
