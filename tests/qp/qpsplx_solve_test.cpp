@@ -350,6 +350,39 @@ TEST(QpSimplexLog, SummaryAndDetailedLines) {
                   tail.find('x') != std::string::npos)
           << l;
     }
+    // The objective of the solution record: the last line is at the optimum.
+    const double z = zelvo_test::known_optimum("qp", "qafiro");
+    EXPECT_NEAR(std::stod(dl.back().substr(9, 20)), z, 1e-6);
+  }
+}
+
+// Printing the log charges no ticks: a run costs the same at every display.
+TEST(QpSimplexLog, LinesChargeNoTicks) {
+  for (int method : {1, 2}) {
+    std::vector<double> spent;
+    for (int display : {0, 1, 2}) {
+      Env e;
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+      ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+      ZLVgetchannels(e.env, &res, &warn, &err, &log);
+      std::string text;
+      ZLVaddfuncdest(e.env, res, &text, collect_text);
+      ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, display);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      double t0 = 0.0, t1 = 0.0;
+      ZLVgetdettime(e.env, &t0);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      ZLVgetdettime(e.env, &t1);
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      spent.push_back(t1 - t0);
+      ZLVdelfuncdest(e.env, res, &text, collect_text);
+      ZLVfreeprob(e.env, &lp);
+    }
+    EXPECT_EQ(spent[1], spent[0]) << "method " << method;
+    EXPECT_EQ(spent[2], spent[0]) << "method " << method;
   }
 }
 
@@ -434,6 +467,104 @@ TEST(QpSimplexStatus, AbortTickLimitAndLpopt) {
   ZLVgetobjval(e.env, lp, &obj);
   EXPECT_NEAR(obj, zelvo_test::known_optimum("qp", "qscagr7"), 1e-6 * 2.7e7);
   ZLVfreeprob(e.env, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// A barrier point held without a basis is crossed over by the QP simplex
+// itself: the run counts the crossover's pushes and exchanges and ends at
+// the optimum; a crossover the tick limit stops keeps the barrier point as
+// the solution, with its objective.
+TEST(QpSimplexCrossover, BarrierPointWithoutBasisIsCrossedOverInTheLoop) {
+  Env e;
+  for (const char *name : {"qscagr7", "qcapri"})
+    for (int method : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_BARCROSSALG, -1);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+      ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
+      ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
+      const Outcome o = solve(e.env, lp, method, 0);
+      EXPECT_EQ(o.solstat, 1);
+      EXPECT_TRUE(near_optimum(o.obj, zelvo_test::known_optimum("qp", name))) << o.obj;
+      EXPECT_EQ(o.kkt, "");
+      EXPECT_GT(ZLVgetcrossppushcnt(e.env, lp) + ZLVgetcrosspexchcnt(e.env, lp), 0);
+      ZLVfreeprob(e.env, &lp);
+    }
+  // Stopped at once: the barrier point stays, with status 25.
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qcapri");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qcapri.qps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
+  const int n = ZLVgetnumcols(e.env, lp);
+  double bar_obj = 0.0;
+  std::vector<double> bar_x(static_cast<size_t>(n)), x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetobjval(e.env, lp, &bar_obj), 0);
+  ASSERT_EQ(ZLVgetx(e.env, lp, bar_x.data(), 0, n - 1), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 0.001);
+  EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
+  EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
+  double obj = 0.0;
+  ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+  EXPECT_NEAR(obj, bar_obj, 1e-9 * std::fabs(bar_obj));
+  ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, n - 1), 0);
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(x[size_t(j)], bar_x[size_t(j)], 1e-9 * (1.0 + std::fabs(bar_x[size_t(j)])));
+  ZLVfreeprob(e.env, &lp);
+  ZLVsetintparam(e.env, ZLV_PARAM_BARCROSSALG, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A run stopped by the tick limit reports the point its basis stands at:
+// the objective query answers c'x + x'Qx/2 of the reported x (0 for the
+// dual method's first iterations on qscagr7, whose basic columns are all
+// at zero), and x with the slacks satisfies the rows.
+TEST(QpSimplexStatus, TickLimitStopReportsTheObjectiveOfItsPoint) {
+  Env e;
+  for (int method : {1, 2})
+    for (double ticks : {0.02, 0.1, 0.3, 0.6}) {
+      SCOPED_TRACE("method " + std::to_string(method) + " ticks " + std::to_string(ticks));
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "qscagr7");
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qscagr7.qps.gz").c_str(), nullptr), 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, ticks);
+      EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
+      const int stat = ZLVgetstat(e.env, lp);
+      EXPECT_TRUE(stat == 25 || stat == 1) << stat;
+      const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
+      std::vector<double> x(size_t(md.n)), slack(size_t(md.m));
+      double obj = 0.0;
+      ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+      ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, md.n - 1), 0);
+      ASSERT_EQ(ZLVgetslack(e.env, lp, slack.data(), 0, md.m - 1), 0);
+      double f = 0.0, scale = 1.0;
+      std::vector<double> ax(size_t(md.m), 0.0);
+      for (int j = 0; j < md.n; ++j) {
+        f += md.c[size_t(j)] * x[size_t(j)];
+        scale += std::fabs(md.c[size_t(j)] * x[size_t(j)]);
+        for (ZLVNNZ k = md.qbeg[size_t(j)]; k < md.qbeg[size_t(j) + 1]; ++k)
+          f += 0.5 * x[size_t(j)] * md.qval[size_t(k)] * x[size_t(md.qind[size_t(k)])];
+        for (ZLVNNZ k = md.abeg[size_t(j)]; k < md.abeg[size_t(j) + 1]; ++k)
+          ax[size_t(md.aind[size_t(k)])] += md.aval[size_t(k)] * x[size_t(j)];
+      }
+      EXPECT_NEAR(obj, f, 1e-9 * scale);
+      for (int i = 0; i < md.m; ++i)
+        EXPECT_NEAR(ax[size_t(i)] + slack[size_t(i)], md.rhs[size_t(i)], 1e-6 * (1.0 + std::fabs(md.rhs[size_t(i)])))
+            << "row " << i;
+      ZLVfreeprob(e.env, &lp);
+    }
+  ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ struct TimerRecord;
 // bounds of each range column onto the slack of its own row, then repairs
 // the statuses of a stored KKT basis against the new bounds.
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp);
+// The bound repair of a nonbasic primal status against the bounds l, u:
+// free gives 3, 0 at an infinite lower bound 2, 2 at an infinite upper
+// bound 0, and 3 the finite bound (0 first). A basic status stays.
+int32_t qpsplx_bound_repair(int32_t status, double l, double u);
 
 // Solves a convex QP by the primal (method 1) or the dual (method 2) QP
 // simplex, presolving it first when asked. network_start has the primal
@@ -25,14 +29,13 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // iteration counts; *markowitz is the Markowitz tolerance of the
 // factorisation (it receives the threshold the run ended with). aborted
 // nonzero makes no iteration and sets status 13. The starting basis is
-// the KKT problem's own under ZLV_PARAM_ADVIND when it is complementary;
-// for the primal method without a basis of the QP, that of the "qstart"
-// LP (the QP's rows and bounds solved by the primal simplex, or by the
-// network simplex when network_start is set); else the QP's basis mapped
-// over; else the crash from the bounds (method 1) or from the separable
-// minimiser of the diagonal of Q (method 2). start, when given, holds the
-// statuses of the P primal variables (a crossover start) and takes
-// precedence over every other starting basis. timer drives the
+// qpsplx_start_basis's under ZLV_PARAM_ADVIND, with network_start. A
+// barrier point the QP holds without a basis (ZLV_PARAM_ADVIND on) is
+// first crossed over (qpbuild_basis, qpcross_run) and its basis starts the
+// run; a crossover stopped by a limit leaves the barrier point as the
+// solution. start, when given, holds the statuses of the P primal
+// variables (a crossover start) and takes precedence over every other
+// starting basis. timer drives the
 // elapsed-time lines; extended nonzero starts the factor in extended
 // precision. Iterations: pricing over the size table's candidates, the
 // phase test, perturbations and shifts, the progress monitor, the objective
@@ -45,9 +48,27 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
                 int32_t method, int32_t network_start, int32_t extended,
                 const int32_t *start = nullptr);
 
-// Writes the statuses of the KKT problem's primal variables into the QP's
-// basis record (mode 0); 0 or 1001.
+// Mode 0 writes the statuses of the KKT problem's primal variables into
+// the QP's basis record (an equality row's upper status as 0; the
+// record's values go); mode 1 writes them and closes the open pair of the
+// KKT basis; mode 2 and above only close it: the open pair's reduced cost
+// becomes nonbasic at zero and the reduced cost of the highest primal
+// variable with neither member basic takes its basis position (the KKT
+// factor is discarded). 0, 1001, or 1009 without a KKT basis.
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);
+int qpsplx_copy_basis_only(ZLVENV *env, ZLVLP *qp);
+int qpsplx_close_pair(ZLVENV *env, ZLVLP *qp);
+
+// Starting basis of the KKT problem of qp, always complementary with the
+// row duals basic. With advanced nonzero a QP simplex basis the KKT
+// problem holds is kept when it is complementary; otherwise the primal
+// method (method code of the KKT solution record) takes the "qstart" LP's
+// basis (solved by the network simplex when network is 1) when advanced
+// is 0 or the QP has no basis; then the QP's basis mapped over when
+// advanced is nonzero, else the KKT problem's basis record; else the
+// crash. Nonbasic primal statuses fit the KKT bounds; the head, position
+// map and checkpoint follow. 0 or 1009.
+int qpsplx_start_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int32_t advanced, int32_t network);
 
 // The reduced costs of the quadratic columns of a postsolved start in the
 // problem's sense, d = c + Qx - A'pi, from its x and pi (the replay of the

@@ -10,21 +10,22 @@
 // simplex the reverse; the first phase reaches a feasible basis of that
 // side with random shifts of the other side (qpsplx_phase_test).
 //
-// A run: the KKT problem is scaled, the fixed primal columns are taken out
+// A run: a barrier point the QP holds without a basis is crossed over
+// first; the KKT problem is scaled, the fixed primal columns are taken out
 // (their values moved into the right-hand side, their objective constant
 // into the objective correction), a starting basis is built (a crossover
-// start, the KKT problem's own, the "qstart" LP, the QP's, or the crash),
-// and the iterations price (qpsplx_price) and pivot (qpsplx_pivot) under
+// start, or qpsplx_start_basis: the KKT problem's own, the "qstart" LP,
+// the QP's, the KKT basis record, or the crash), and the iterations price (qpsplx_price) and pivot (qpsplx_pivot) under
 // the progress monitor until the status is decided; perturbations taken
 // back, loosened tolerances and dropped variables resume the iterations.
 // An optimum that is not optimal unscaled is solved once more unscaled.
 //
-// The start, the fixed-column elimination, the solution transfer and the
-// iteration log are kept here; the iteration steps, the phase test and
-// recomputation, perturbations and shifts, the progress monitor, pricing,
-// the ratio test, the basis change and the refactorisation with recovery
-// are their own modules (qpsplx_step, qpsutil_*, qpsplx_price,
-// qpsplx_ratio).
+// The fixed-column elimination and the solution transfer are kept here;
+// the starting basis, the iteration log, the iteration steps, the phase
+// test and recomputation, perturbations and shifts, the progress monitor,
+// pricing, the ratio test, the basis change and the refactorisation with
+// recovery are their own modules (qpsplx_start, qpsutil_log,
+// qpsplx_step, qpsutil_*, qpsplx_price, qpsplx_ratio).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -55,6 +57,7 @@
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
@@ -87,9 +90,8 @@ struct QpsEngine {
   int64_t itlim = 0;
   int32_t display = 1;
   int64_t last_refactor_print = 0;  // the log: refactorisations at the last summary line
-  int32_t last_enter = -1;          // the last iteration's entering and leaving variables
-  int32_t last_leave = -1;
   int32_t last_phase = 0;
+  bool phase_remembered = false;
   int64_t refactors = 0;
   double objlimit = kNone;  // in the minimisation sense; kNone: none
   TimerRecord *timer = nullptr;
@@ -228,11 +230,6 @@ double nonbasic_value(const QpsEngine &e, int32_t v) {
   }
 }
 
-void rebuild_positions(QpsEngine &e) {
-  std::fill(e.st->posmap, e.st->posmap + e.W, -1);
-  for (int32_t p = 0; p < e.R; ++p)
-    if (e.head[p] >= 0 && e.head[p] < e.W) e.st->posmap[e.head[p]] = p;
-}
 
 // Refactorisation asked for by the factor update.
 
@@ -261,62 +258,34 @@ struct StepResult {
 
 // ---- Logging ------------------------------------------------------------------------------
 
-// Name of a KKT variable in the detailed line: "x" and its 1-based index
-// (the KKT problem carries no names); empty outside the columns.
+// Name of a KKT variable in the dropped-variable lines: its column name,
+// or "x" and its 1-based index.
 void var_name(const QpsEngine &e, int32_t v, char *buf, size_t cap) {
-  if (v < 0 || v >= e.W)
-    buf[0] = '\0';
-  else
-    std::snprintf(buf, cap, "x%d", int(v) + 1);
+  char dflt[16];
+  const char *name = v >= 0 && v < e.W ? nameset_name_or_default(e.kd->colnames, 'x', v, dflt) : "";
+  std::snprintf(buf, cap, "%s", name);
 }
 
 // The iteration line after an accepted iteration: the detailed line at
 // display 2, the summary line at display 1 when the factor was refreshed
-// or the phase changed since the previous line.
+// since the last line or the phase changed since the previous iteration.
 void log_line(QpsEngine &e) {
-  const int64_t it = e.sol->lscalar[QUERY_CNT_SIMPLEX];
   const int32_t phase = e.st->phase;
-  ZLVCHNL *ch = env_results_channel(e.env);
-  if (e.display >= 2 && ch != nullptr) {
-    if (it == 1)
-      message_printf(e.env, ch, "%s",
-                     "\nIteration           Objective     "
-                     "       In Variable           Out Variable\n");
-    const double obj = objective_of(e);
-    char in[32], out[32], line[160];
-    var_name(e, e.last_enter, in, sizeof in);
-    var_name(e, e.last_leave, out, sizeof out);
-    std::snprintf(line, sizeof line, phase == 1 ? "%6lld  I" : "%6lld   ", (long long)it);
-    char objtxt[40];
-    std::snprintf(objtxt, sizeof objtxt, std::fabs(obj) < 1e11 ? "%20.6f" : "%20.6e", obj);
-    const bool pivot = e.last_enter >= 0 && e.last_enter < e.W && e.stat[e.last_enter] == 1;
-    char tail[64];
-    if (pivot)
-      std::snprintf(tail, sizeof tail, "%23.23s\n", out);
-    else
-      std::snprintf(tail, sizeof tail, "%s", e.stat[e.last_enter] == 2 ? "    goes to upper bound\n" : "    goes to lower bound\n");
-    message_printf(e.env, ch, "%s%s%23.23s%s", line, objtxt, in, tail);
-  } else if (e.display == 1 && ch != nullptr &&
-             (e.refactors > e.last_refactor_print || phase != e.last_phase)) {
+  if (e.display >= 2) {
+    qpsutil_log_detail(e.env, e.kkt);
+  } else if (e.display == 1 && (e.refactors > e.last_refactor_print || phase != e.last_phase)) {
     e.last_refactor_print = e.refactors;
-    if (it == 1) message_printf(e.env, ch, "\nIteration log . . .\n");
-    const double obj = objective_of(e);
-    if (phase == 1)
-      message_printf(e.env, ch, "Iteration: %5lld    Phase I obj   = %20.6f\n", (long long)it, obj);
-    else
-      message_printf(e.env, ch, "Iteration: %5lld    Objective     = %20.6f\n", (long long)it, obj);
-    message_flush_channel(ch);
+    qpsutil_log_summary(e.env, e.kkt);
   }
   e.last_phase = phase;
 }
 
 // ---- A pass ------------------------------------------------------------------------------
 
-// The progress callback of the environment under the callback lock, with
-// the current objective in the solution record; its answer.
+// The progress callback of the environment under the callback lock (the
+// solution record holds the current objective); its answer.
 int progress_callback(QpsEngine &e) {
   if (e.callback == nullptr) return 0;
-  e.sol->dscalar[0] = objective_of(e);
   CallbackLock lock{};
   callback_lock(&lock, e.env);
   const int answer = e.callback(e.env, e.kkt, 9, e.callback_handle);
@@ -351,150 +320,10 @@ double objective_of(QpsEngine &e) {
   return obj;
 }
 
-// A primal variable's nonbasic status that fits its bounds.
-int32_t fit_status(int32_t s, double l, double u) {
-  const bool lf = finite(l), uf = finite(u);
-  if (!lf && !uf) return 3;
-  if (s == 2 && uf) return 2;
-  if (s == 0 && lf) return 0;
-  if (s == 3) return lf ? 0 : 2;
-  return lf ? 0 : 2;
-}
-
-// Whether the statuses form a complementary basis: one of each primal
-// variable and its reduced cost basic, every row dual basic.
-bool complementary(const QpsEngine &e) {
-  for (int32_t v = 0; v < e.P; ++v)
-    if ((e.stat[v] == 1) == (e.stat[e.K + v] == 1)) return false;
-  for (int32_t v = e.P; v < e.K; ++v)
-    if (e.stat[v] != 1) return false;
-  return true;
-}
-
-// Crash statuses of the primal variables (columns; slacks are basic).
-void crash(QpsEngine &e) {
-  const LpData *d = e.kd;
-  const LpData *qd = e.qp->lpdata;
-  const QMatrix *q = e.qp->qpdata != nullptr ? e.qp->qpdata->q : nullptr;
-  const double sense = qd->objsen < 0 ? -1.0 : 1.0;
-  for (int32_t v = e.n; v < e.W; ++v) e.stat[v] = 1;
-  for (int32_t v = e.K + e.n; v < e.K + e.P; ++v) e.stat[v] = 3;
-  for (int32_t j = 0; j < e.n; ++j) {
-    const double l = d->lb[j], u = d->ub[j];
-    const bool lf = finite(l), uf = finite(u);
-    int32_t s;
-    if (!lf && !uf) s = 3;
-    else if (!uf) s = 0;
-    else if (!lf) s = 2;
-    else if (l == 0.0) s = 0;
-    else if (u == 0.0) s = 2;
-    else s = std::fabs(u) > std::fabs(l) ? 0 : 2;
-    if (e.method == 2 && q != nullptr) {
-      // The separable minimiser of c x + ½ d x² over the bounds, for a
-      // column whose only Q entry is its diagonal.
-      const double dj = sense * q->diag[j];
-      const double cj = sense * qd->obj[j];
-      const bool single = q->diagonal || q->cnt[j] <= 1;
-      if (single && dj > 0.0) {
-        const double xs = -cj / dj;
-        if (lf && xs < l + 1e-10) s = 0;
-        else if (uf && xs > u - 1e-10) s = 2;
-        else {
-          e.stat[j] = 1;
-          e.stat[e.K + j] = 3;
-          continue;
-        }
-      } else if (lf && uf) {
-        s = cj < 0.0 ? 2 : 0;
-      }
-    }
-    e.stat[j] = s;
-    e.stat[e.K + j] = 1;
-  }
-  detclock_charge(e.clock, uint64_t(e.W));
-}
-
-// The QP's basis mapped onto the KKT problem: one of each primal variable
-// and its reduced cost basic, whatever the number of basic columns (an
-// optimal QP basis may hold more than the row count); false without a
-// basis or with a status out of range.
-bool from_qp_basis(QpsEngine &e) {
-  const BasisRecord *b = e.qp->basis;
-  if (b == nullptr || b->cstat == nullptr || b->rstat == nullptr) return false;
-  for (int32_t v = 0; v < e.P; ++v) {
-    int32_t s = v < e.n ? b->cstat[v] : b->rstat[v - e.n];
-    if (s < 0 || s > 3) return false;
-    if (s != 1) s = fit_status(s, e.kd->lb[v], e.kd->ub[v]);
-    e.stat[v] = s;
-    e.stat[e.K + v] = s == 1 ? 3 : 1;
-  }
-  for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-  return true;
-}
-
-// The "qstart" LP: the QP's rows and bounds with a zero objective (the
-// QP's linear objective when ZLV_PARAM_CRAIND is 0 or for a network
-// start) solved by the primal simplex, or by the network simplex for a
-// network start; its basis becomes the QP's. false when no basis came of it.
-bool qstart_basis(QpsEngine &e, int32_t network) {
-  ZLVENV *env = e.env;
-  ZLVLP *qp = e.qp;
-  const int32_t craind = zlvparams_int_or(env, ZLV_PARAM_CRAIND, 1);
-  if (craind < 0 && network == 0) return false;
-  load_prepare_for_change(env, qp);
-  const LpData *d = qp->lpdata;
-  const int32_t n = d->cols, m = d->rows;
-  Allocator *a = env->allocator;
-  const bool zero_obj = craind == 1 && network == 0;
-  double *zero = zero_obj ? static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double))) : nullptr;
-  auto *cstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(int32_t)));
-  auto *rstat = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(m, 1)), sizeof(int32_t)));
-  int st = (zero_obj && zero == nullptr) || cstat == nullptr || rstat == nullptr ? 1001 : 0;
-  ZLVLP *aux = st == 0 ? load_createprob(env, &st, "qstart") : nullptr;
-  if (st == 0 && aux != nullptr)
-    st = uchange_copylp(env, aux, n, m, d->objsen, zero != nullptr ? zero : d->obj, d->rhs, d->sense,
-                        d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
-                        nullptr, nullptr);
-  bool ok = false;
-  if (st == 0 && aux != nullptr) {
-    const int32_t saved[4] = {craind, zlvparams_int_or(env, 1041, 0), zlvparams_int_or(env, 1004, 0),
-                              zlvparams_int_or(env, ZLV_PARAM_PREIND, 1)};
-    zlvparams_set_int(env, ZLV_PARAM_CRAIND, 1);
-    zlvparams_set_int(env, 1041, 0);
-    zlvparams_set_int(env, 1004, 0);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    ZLVCHNL *ch = e.display != 0 ? env_results_channel(env) : nullptr;
-    if (network != 0) {
-      if (ch != nullptr) message_printf(env, ch, "\nUsing network simplex to compute a starting basis.\n");
-      st = stubs_run_network(env, aux, nullptr, 'p');
-    } else {
-      if (ch != nullptr) message_printf(env, ch, "\nUsing LP solver to compute a starting basis.\n");
-      st = stubs_run_primal(env, aux, nullptr);
-    }
-    if (st == 0 && ouris_has_basis(aux) && query_getbase(env, aux, cstat, rstat) == 0)
-      ok = oddutil_copybase(env, qp, cstat, rstat) == 0;
-    zlvparams_set_int(env, ZLV_PARAM_CRAIND, saved[0]);
-    zlvparams_set_int(env, 1041, saved[1]);
-    zlvparams_set_int(env, 1004, saved[2]);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, saved[3]);
-  }
-  if (aux != nullptr) load_freeprob(env, &aux);
-  zlvsys_free(a, &zero);
-  zlvsys_free(a, &cstat);
-  zlvsys_free(a, &rstat);
-  return ok;
-}
-
-void head_from_status(QpsEngine &e) {
-  int32_t p = 0;
-  for (int32_t v = 0; v < e.W && p < e.R; ++v)
-    if (e.stat[v] == 1) e.head[p++] = v;
-  rebuild_positions(e);
-}
-
 // Stores the KKT solution on the QP: x, slacks, row duals and reduced
-// costs in the solution record's internal (minimisation) form.
-int transfer(QpsEngine &e, int32_t method) {
+// costs in the solution record's internal (minimisation) form, then the
+// basis (closing an open pair).
+int transfer_steps(QpsEngine &e, int32_t method) {
   fill_values(e);
   ZLVLP *qp = e.qp;
   load_prepare_for_change(e.env, qp);
@@ -536,10 +365,11 @@ int transfer(QpsEngine &e, int32_t method) {
   sol->pfeas = e.kkt->solution->pfeas;
   sol->dfeas = e.kkt->solution->dfeas;
   for (int k = 0; k < 3; ++k) sol->lscalar[k] = e.kkt->solution->lscalar[k];
+  sol->minus_one = e.kkt->solution->minus_one;
   sol->dscalar[0] = objective_of(e);
   load_mark_solution_valid(qp);
   detclock_charge(e.clock, 2 * uint64_t(e.n) + 2 * uint64_t(e.m));
-  st = qpsplx_copy_basis(e.env, qp, 0);
+  st = qpsplx_copy_basis(e.env, qp, e.st != nullptr && e.st->open_pair >= 0 ? 1 : 0);
   // Hidden parameter 1085 at 2 keeps the primal values with the basis.
   if (st == 0 && zlvparams_int_or(e.env, 1085, 0) == 2) {
     BasisRecord *b = qp->basis;
@@ -552,6 +382,79 @@ int transfer(QpsEngine &e, int32_t method) {
     for (int32_t i = 0; i < e.m; ++i) b->rowval[i] = e.full[e.n + i];
   }
   return st;
+}
+
+// The transfer; a failed one leaves no solution on either problem.
+int transfer(QpsEngine &e, int32_t method) {
+  const int st = transfer_steps(e, method);
+  if (st != 0) {
+    e.kkt->solstat = 0;
+    load_clear_solution_valid(e.kkt);
+    load_clear_solution_valid(e.qp);
+    for (ZLVLP *p : {e.kkt, e.qp})
+      if (p->solution != nullptr) p->solution->pfeas = p->solution->dfeas = 0;
+  }
+  return st;
+}
+
+// The solution after a crossover that a limit or a termination request
+// stopped: the barrier point held with the QP's basis record stays its
+// solution (x, slacks, duals, reduced costs and its objective), with both
+// feasibility flags 0. Nothing is stored without the point's values.
+int transfer_stopped(QpsEngine &e) {
+  ZLVLP *qp = e.qp;
+  load_prepare_for_change(e.env, qp);
+  const BasisRecord *b = qp->basis;
+  if (b == nullptr || b->x == nullptr || b->rowval == nullptr || b->dj == nullptr || b->pi == nullptr) return 0;
+  load_free_solution_arrays(e.env, qp);
+  lu_free_any(e.env, e.kkt);
+  int st = load_set_solution(e.env, qp, 4);
+  if (st != 0) return st;
+  SolutionRecord *sol = qp->solution;
+  const LpData *d = qp->lpdata;
+  const int64_t xn = std::max<int64_t>({int64_t(d->colcap), int64_t(d->wcols), 1});
+  const int64_t rm = std::max<int64_t>(d->rows, 1);
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn, sizeof(double), rm, sizeof(double), rm,
+                       sizeof(double), xn))
+    return 1001;
+  auto *block = static_cast<double *>(zlvsys_calloc(e.env->allocator, 1, total));
+  if (block == nullptr) {
+    load_clear_solution_valid(e.kkt);
+    return 1001;
+  }
+  sol->owned = block;
+  sol->x = block;
+  sol->slack = block + xn;
+  sol->drow[0] = block + xn + rm;
+  sol->dcol = block + xn + 2 * rm;
+  std::memcpy(sol->x, b->x, sizeof(double) * size_t(e.n));
+  std::memcpy(sol->dcol, b->dj, sizeof(double) * size_t(e.n));
+  std::memcpy(sol->slack, b->rowval, sizeof(double) * size_t(e.m));
+  std::memcpy(sol->drow[0], b->pi, sizeof(double) * size_t(e.m));
+  // A range column takes the slack of its row; a fixed column its bound.
+  for (int32_t j = d->cols; j < d->wcols; ++j) {
+    if (d->matcnt[j] <= 0) continue;
+    const int32_t r = d->matind[d->matbeg[j]];
+    if (r >= 0 && r < e.m) sol->x[j] = b->rowval[r];
+  }
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (std::fabs(d->ub[j] - d->lb[j]) >= 1e-10) continue;
+    sol->x[j] = d->lb[j];
+    if (j >= d->cols && d->matcnt[j] > 0) {
+      const int32_t r = d->matind[d->matbeg[j]];
+      if (r >= 0 && r < e.m) sol->slack[r] = d->lb[j];
+    }
+  }
+  double obj = d->objoffset + qp_xqx(qp, sol->x, e.clock);
+  for (int32_t j = 0; j < e.n; ++j) obj += d->obj[j] * sol->x[j];
+  sol->dscalar[0] = obj;
+  sol->method = 4;
+  for (int k = 0; k < 3; ++k) sol->lscalar[k] = e.kkt->solution != nullptr ? e.kkt->solution->lscalar[k] : 0;
+  sol->pfeas = sol->dfeas = 0;
+  load_mark_solution_valid(qp);
+  detclock_charge(e.clock, 3 * uint64_t(d->wcols) + 2 * uint64_t(e.m));
+  return 0;
 }
 
 }  // namespace
@@ -584,7 +487,7 @@ int dropped_check(QpsEngine &e, int32_t *attempts) {
   ZLVCHNL *warn = e.display != 0 ? env_warning_channel(e.env) : nullptr;
   const bool scaled = ouris_is_scaled(e.kkt) != 0;
   int64_t cleared = 0, violations = 0;
-  char name[64];
+  char name[256];
   for (int32_t p = 0; p < e.R; ++p) {
     const int32_t v = e.head[p];
     if (!is_primal(e, v) && !is_redcost(e, v)) continue;
@@ -694,6 +597,12 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
     }
     if (st != 0) return st;
     if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
+    if (!e.phase_remembered) {
+      // The log compares each iteration's phase with the previous one's,
+      // the first with the phase the run starts in.
+      e.last_phase = s->phase;
+      e.phase_remembered = true;
+    }
     qpsplx_progress_reset(&s->progress, kkt);
     for (; result == 0;) {
       const int cb = progress_callback(e);
@@ -760,8 +669,6 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       if (st != 0) return st;
       sol->lscalar[QUERY_CNT_SIMPLEX] += 1;
       if (s->phase == 1) sol->lscalar[QUERY_CNT_PHASE1] += 1;
-      e.last_enter = w->last_enter;
-      e.last_leave = w->last_leave_row >= 0 ? w->last_leave_col : -1;
       e.refactors = w->refactor_count;
       log_line(e);
     }
@@ -838,8 +745,60 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   double saved_markowitz = 0.0;
   int64_t counters[3] = {iterations, phase_one, third};
   int result = 0;
+  // A barrier point held with a QP that has no basis is crossed over to a
+  // complementary basis first, on the unscaled KKT problem with its own
+  // bounds; the crossover's statuses start the QP simplex. A stopped
+  // crossover keeps the barrier point as the solution; one that found no
+  // basis leaves the ordinary start (without an advanced basis).
+  QpCrossCounts cross{};
+  bool crossed = false, cross_stopped = false;
+  int32_t *cross_start = nullptr;
+  if (start == nullptr && advind != 0 && !ouris_has_basis(qp) && ouris_has_basis_arrays(qp) &&
+      ouris_has_basis_values(qp)) {
+    load_prepare_for_change(env, qp);
+    if (aborted != 0) {
+      lu_free_any(env, kkt);
+      kkt->solstat = 13;
+      if (kkt->solution != nullptr) kkt->solution->pfeas = kkt->solution->dfeas = 0;
+      cross_stopped = true;
+    } else {
+      load_prepare_for_change(env, kkt);
+      const BasisRecord *b = qp->basis;
+      int32_t stopped = 0;
+      int cst = qpbuild_basis(env, kkt, b->x, b->pi, b->dj, qp->probtype == 9 ? 1 : 0);
+      if (cst == 0) {
+        if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
+        cst = qpcross_run(env, kkt, &stopped, &cross);
+      }
+      if (cst == 0 && stopped != 0) {
+        cross_stopped = true;
+      } else if (cst == 0) {
+        const int32_t P = lay->primal;
+        cross_start = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(std::max(P, 1))));
+        if (cross_start == nullptr) {
+          put_back();
+          return 1001;
+        }
+        std::memcpy(cross_start, kkt->solution->icol, sizeof(int32_t) * size_t(P));
+        crossed = true;
+        start = cross_start;
+      } else if (cst >= 1000 && cst != 1256 && cst != 1262) {
+        put_back();
+        return cst;
+      } else {
+        keep_basis = 0;
+        lu_free_any(env, qp);
+        load_free_solution_arrays(env, qp);
+      }
+    }
+    if (!cross_stopped) {
+      load_free_basis(env, kkt);
+      load_free_solution_arrays(env, kkt);
+      kkt->solstat = 0;
+    }
+  }
   QpsEngine e;
-  for (int pass = 0; pass < 3; ++pass) {
+  for (int pass = 0; pass < 3 && !cross_stopped; ++pass) {
     if (e.env != nullptr) engine_free(e);
     e = QpsEngine{};
     e.env = env;
@@ -875,8 +834,6 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       const double lim = method == 1 ? (max ? -up : lo) : (max ? -lo : up);
       if (std::fabs(lim) < 1e75) e.objlimit = lim;
     }
-    const bool had_solution = ouris_has_qp_simplex_solution(kkt) != 0 && kkt->solution != nullptr &&
-                              kkt->solution->irow != nullptr;
     const double mk = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
     int st = load_set_simplex_data(env, kkt, e.kd->icols, mk);
     if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != e.R)) {
@@ -898,6 +855,18 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.st->cand_count = std::min(size_table_candidates(e.R), kQpsMaxCandidates);
     w->iter_limit = e.itlim;
     w->obj_limit = e.objlimit;
+    w->rows = e.R;
+    w->time_limit = 1e75;
+    zlvparams_get_dbl(env, ZLV_PARAM_TILIM, &w->time_limit);
+    w->sing_tol = 1e-11;
+    zlvparams_get_dbl(env, ZLV_PARAM_SINGTOL, &w->sing_tol);
+    {
+      // The singularity limit and its size class (below the limit).
+      const int32_t singlim = zlvparams_int_or(env, ZLV_PARAM_SINGLIM, 10);
+      const int32_t k = e.R < 10 ? 0 : e.R < 100 ? 1 : e.R < 1000 ? 2 : e.R < 10000 ? 3 : 4;
+      w->sing_limit = singlim;
+      w->repair_passes = singlim == 0 || k < singlim ? k : singlim - 1;
+    }
     w->obj_offset = e.kd->objoffset;
     e.stat = e.sol->icol;
     e.head = e.sol->irow;
@@ -922,34 +891,29 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     std::memcpy(e.st->wrhs, e.kd->rhs, sizeof(double) * size_t(e.R));
     kkt->solstat = 0;
-    // Starting basis: a crossover start, the KKT problem's own under an
-    // advanced start, the "qstart" LP (primal method), the QP's, or the
-    // crash.
-    bool have = false;
+    // Starting basis: a crossover start, or the starting-basis routine.
     if (start != nullptr && pass == 0) {
       for (int32_t v = 0; v < e.P; ++v) {
         e.stat[v] = start[v] >= 0 && start[v] <= 3 ? start[v] : 0;
+        if (e.stat[v] != 1) e.stat[v] = qpsplx_bound_repair(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
         e.stat[e.K + v] = e.stat[v] == 1 ? 3 : 1;
       }
       for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-      have = true;
+      st = qpsplx_rebuild_head(env, kkt, e.st, nullptr);
+      for (int32_t j = 0; j < e.P; ++j) e.st->checkpoint[j] = e.stat[j];
+      e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
+      e.st->drop_var = -1;
+      e.st->singular_count = 0;
+    } else {
+      st = qpsplx_start_basis(env, qp, kkt, keep_basis, network_start);
     }
-    if (!have && keep_basis != 0 && had_solution) have = complementary(e);
-    if (!have && method == 1 && (keep_basis == 0 || !ouris_has_basis(qp)) && qstart_basis(e, network_start))
-      have = from_qp_basis(e) && complementary(e);
-    if (!have && keep_basis != 0) have = from_qp_basis(e) && complementary(e);
-    if (!have) crash(e);
-    for (int32_t v = 0; v < e.P; ++v)
-      if (e.stat[v] != 1) e.stat[v] = fit_status(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
-    head_from_status(e);
+    if (st != 0) {
+      result = st;
+      break;
+    }
     // Superbasic entries left by a crossover are gone with its start: every
     // nonbasic primal variable sits at a bound.
     superbas_list_clear(&e.sol->plist, e.clock);
-    for (int32_t j = 0; j < e.P; ++j) e.st->checkpoint[j] = e.stat[j];
-    e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
-    e.st->drop_var = -1;
-    e.st->singular_count = 0;
-    e.st->open_pair = -1;
     if (aborted != 0) {
       kkt->solstat = 13;
       result = 0;
@@ -973,6 +937,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137);
       result = st;
     }
+    // A basis short of the second phase, or with moved bounds still on the
+    // restoration stack, is no start for the next run's simplex work.
+    if (e.st->phase != 2 || e.st->bound_count != 0) load_invalidate_simplex_work(kkt);
     if (result == 0 && kkt->solstat == 2 && e.st->phase == 1) {
       kkt->solstat = 3;
       e.sol->pfeas = e.sol->dfeas = 0;
@@ -988,7 +955,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     // Restarts: once without scaling for an optimum that is not optimal
     // unscaled, and back to the scaling after a singular unscaled basis.
     if (result == 0 && kkt->solstat == 5 && !unscaled_tried && zlvparams_int_or(env, 1017, 0) == 0 &&
-        ouris_is_scaled(kkt) && e.st->open_pair < 0) {
+        ouris_is_scaled(kkt) && e.st->open_pair < 0 && qpsplx_copy_basis_only(env, qp) == 0) {
       unscaled_tried = in_unscaled = true;
       saved_markowitz = e.st->markowitz;
       scaind = -1;
@@ -1003,11 +970,38 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
       continue;
     }
+    if (result == 1256 && start != nullptr && crossed && pass == 0) {
+      // A singular crossover basis: the ordinary start, without an
+      // advanced basis.
+      start = nullptr;
+      keep_basis = 0;
+      load_free_basis(env, kkt);
+      load_free_solution_arrays(env, kkt);
+      kkt->solstat = 0;
+      continue;
+    }
     break;
   }
-  if (result == 0 && e.sol != nullptr) {
+  if (cross_stopped) {
+    e = QpsEngine{};
+    e.env = env;
+    e.qp = qp;
+    e.kkt = kkt;
+    e.n = lay->n;
+    e.m = lay->m;
+    e.clock = detmt_env_clock(env);
+    result = transfer_stopped(e);
+    qp->solstat = kkt->solstat;
+  } else if (result == 0 && e.sol != nullptr) {
     result = transfer(e, method);
     if (result == 0) qp->solstat = kkt->solstat;
+  }
+  if (crossed || cross_stopped) {
+    // The crossover's pushes and exchanges, which the pass set-up cleared.
+    const int64_t moved[4] = {cross.primal_push, cross.primal_exchange, cross.dual_push, cross.dual_exchange};
+    for (ZLVLP *p : {qp, kkt})
+      if (p->solution != nullptr)
+        for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
   }
   if (result == 0 && method == 2 && (kkt->solstat == 2 || kkt->solstat == 3)) {
     kkt->solstat = 5 - kkt->solstat;
@@ -1022,6 +1016,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   }
   load_prepare_for_change(env, kkt);
   engine_free(e);
+  zlvsys_free(env->allocator, &cross_start);
   put_back();
   return result;
 }
@@ -1079,37 +1074,64 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
 
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   if (!ouris_is_problem(qp) || qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) return 1009;
-  if (mode >= 2) return 0;
   ZLVLP *kkt = qp->qpdata->kkt;
   const KktLayout *lay = qppreso_layout(kkt);
   if (lay == nullptr || kkt->solution == nullptr || kkt->solution->icol == nullptr) return 1009;
   const LpData *d = qp->lpdata;
-  if (qp->basis != nullptr) {
-    // The basis replaces whatever values the record carried.
-    Allocator *a = env->allocator;
-    zlvsys_free(a, &qp->basis->x);
-    zlvsys_free(a, &qp->basis->rowval);
-    zlvsys_free(a, &qp->basis->dj);
-    zlvsys_free(a, &qp->basis->pi);
-  }
-  if (qp->basis == nullptr || qp->basis->cstat == nullptr || qp->basis->rstat == nullptr) {
-    int st = load_alloc_basis(env, qp);
-    if (st != 0) return st;
-    BasisRecord *b = qp->basis;
-    b->cstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->colcap, 1)), sizeof(int32_t)));
-    b->rstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->rowcap, 1)), sizeof(int32_t)));
-    if (b->cstat == nullptr || b->rstat == nullptr) {
-      load_free_basis(env, qp);
-      return 1001;
+  DetClock *clock = detmt_env_clock(env);
+  if (mode <= 1) {
+    if (qp->basis != nullptr) {
+      // The basis replaces whatever values the record carried.
+      Allocator *a = env->allocator;
+      zlvsys_free(a, &qp->basis->x);
+      zlvsys_free(a, &qp->basis->rowval);
+      zlvsys_free(a, &qp->basis->dj);
+      zlvsys_free(a, &qp->basis->pi);
     }
+    if (qp->basis == nullptr || qp->basis->cstat == nullptr || qp->basis->rstat == nullptr) {
+      int st = load_alloc_basis(env, qp);
+      if (st != 0) return st;
+      BasisRecord *b = qp->basis;
+      b->cstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->colcap, 1)), sizeof(int32_t)));
+      b->rstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(std::max(d->rowcap, 1)), sizeof(int32_t)));
+      if (b->cstat == nullptr || b->rstat == nullptr) {
+        load_free_basis(env, qp);
+        return 1001;
+      }
+    }
+    const int32_t *s = kkt->solution->icol;
+    for (int32_t j = 0; j < lay->n && j < d->cols; ++j) qp->basis->cstat[j] = s[j];
+    for (int32_t i = 0; i < lay->m && i < d->rows; ++i) {
+      int32_t v = s[lay->n + i];
+      if (d->sense[i] == 'E' && v == 2) v = 0;
+      qp->basis->rstat[i] = v;
+    }
+    detclock_charge(clock, uint64_t(lay->n) + uint64_t(lay->m));
+    if (mode == 0) return 0;
   }
-  const int32_t *s = kkt->solution->icol;
-  for (int32_t j = 0; j < lay->n && j < d->cols; ++j) qp->basis->cstat[j] = s[j];
-  for (int32_t i = 0; i < lay->m && i < d->rows; ++i) {
-    int32_t v = s[lay->n + i];
-    if (d->sense[i] == 'E' && v == 2) v = 0;
-    qp->basis->rstat[i] = v;
-  }
-  detclock_charge(detmt_env_clock(env), uint64_t(lay->n) + uint64_t(lay->m));
+  // Closing the open pair p: its reduced cost leaves for that of the
+  // highest primal variable k with neither member basic. The open-pair
+  // field stays for the state reset that follows.
+  QpSimplexState *state = kkt->qpsimplex;
+  const int32_t p = state != nullptr ? state->open_pair : -1;
+  const int32_t P = lay->primal, K = lay->rcbase;
+  if (p < 0 || p >= P || kkt->solution->irow == nullptr) return 0;
+  int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
+  int32_t k = P - 1;
+  for (; k >= 0; --k)
+    if (stat[k] != 1 && stat[K + k] != 1) break;
+  const int32_t pos = state->posmap[K + p];
+  detclock_charge(clock, uint64_t(P - k));
+  if (k < 0 || pos < 0) return 0;
+  stat[K + p] = 3;
+  stat[K + k] = 1;
+  head[pos] = K + k;
+  state->posmap[K + k] = pos;
+  state->posmap[K + p] = -1;
+  lu_free_any(env, kkt);
   return 0;
 }
+
+int qpsplx_copy_basis_only(ZLVENV *env, ZLVLP *qp) { return qpsplx_copy_basis(env, qp, 0); }
+
+int qpsplx_close_pair(ZLVENV *env, ZLVLP *qp) { return qpsplx_copy_basis(env, qp, 2); }

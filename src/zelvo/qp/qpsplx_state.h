@@ -94,6 +94,11 @@ void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt);
 QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status);
 // Rebuilds the position map from the solution record's basis head.
 void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock);
+// The basis head of the KKT problem from its statuses (every basic
+// variable in index order, -1 in positions left over), the position map,
+// and no open pair; *count (when given) receives the number of basic
+// variables. 0, or 1009 without statuses.
+int qpsplx_rebuild_head(ZLVENV *env, ZLVLP *kkt, QpSimplexState *state, int32_t *count);
 
 // Basis-position limits of positions first..last (inclusive) into the
 // solution record's basic lower and upper limits; 3 ticks per position.
@@ -108,6 +113,14 @@ int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
 // Turns an optimal status (1) into 5 when a basic value violates its
 // bound or sign by more than EPRHS, scaled or unscaled.
 void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
+
+// The iteration log of the KKT problem's run on the results channel: the
+// summary line (iteration count and objective of the solution record,
+// after the log header at iteration 1) and the detailed line (count,
+// objective, entering variable and the leaving one, or the bound the
+// entering variable went to). Neither charges ticks.
+void qpsutil_log_summary(ZLVENV *env, ZLVLP *kkt);
+void qpsutil_log_detail(ZLVENV *env, ZLVLP *kkt);
 
 // Factorises the KKT basis head with the state's Markowitz threshold and
 // recomputes the basic values from the working right-hand sides and the

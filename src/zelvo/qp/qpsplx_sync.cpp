@@ -11,8 +11,9 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-// A nonbasic status that fits the variable's bounds.
-int32_t repair(int32_t st, double l, double u) {
+}  // namespace
+
+int32_t qpsplx_bound_repair(int32_t st, double l, double u) {
   if (st == 1) return st;
   const bool lf = l > -kInf, uf = u < kInf;
   if (!lf && !uf) return 3;
@@ -21,8 +22,6 @@ int32_t repair(int32_t st, double l, double u) {
   if (st == 3) return lf ? 0 : 2;
   return st;
 }
-
-}  // namespace
 
 void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp) {
   if (qp == nullptr || qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) return;
@@ -49,7 +48,7 @@ void qpsplx_sync_bounds(ZLVENV *env, ZLVLP *qp) {
     }
     k->lb[v] = l;
     k->ub[v] = u;
-    if (st != nullptr) st[v] = repair(st[v], l, u);
+    if (st != nullptr) st[v] = qpsplx_bound_repair(st[v], l, u);
   };
   for (int32_t j = 0; j < n; ++j) put(j, d->lb[j], d->ub[j]);
   // Each range column's bounds go to the slack of the row it serves.
