@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -415,8 +416,10 @@ TEST_F(SelectTest, ThresholdOfAnAttachedNodeLpAndParallelStrongBranching) {
   MipSearchState st{};
   MipBranchState b{};
   st.branching = &b;
+  EXPECT_EQ(ouris_has_mip_attachment(lp), 0);
   EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 400000);
   lp->nodeqcp = reinterpret_cast<ZLVLP *>(other);
+  EXPECT_EQ(ouris_has_mip_attachment(lp), 1);
   EXPECT_EQ(mipbbvar_dynamic_threshold(lp, &st, 400000), 2);
   lp->nodeqcp = nullptr;
   ZLVfreeprob(handle, &other);

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/mip/mipnorms.h"
 
 namespace {
@@ -85,6 +88,52 @@ TEST_F(NormsTest, DeleteAdjustment) {
   EXPECT_EQ(r->nprimal, 1);
   mipnorms_free(env, &r);
   EXPECT_EQ(r, nullptr);
+}
+
+// Saves from one unchanged basis share one record, freed with its last
+// owner; a save after the basis changed makes a new one and lets the
+// last-saved share go.
+TEST_F(NormsTest, SavesOfOneBasisShareOneRecord) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ZLVLP *inner = lp;
+  const int m = ZLVgetnumrows(handle, lp);
+  std::vector<double> norms(static_cast<size_t>(m), 2.0);
+  std::vector<int32_t> hd(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) hd[size_t(i)] = -i - 1;
+  ASSERT_EQ(oddutil_copydnorms(env, inner, norms.data(), hd.data(), m), 0);
+  ASSERT_TRUE(ouris_has_dnorms(inner));
+  MipNormsRecord *last = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
+  ASSERT_EQ(mipnorms_save_shared(env, inner, 1, &a, &last), 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(last, a);
+  EXPECT_EQ(mipnorms_owners(a), 2);
+  ASSERT_EQ(mipnorms_save_shared(env, inner, 1, &b, &last), 0);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(mipnorms_owners(a), 3);
+  // Counted once by the node figures.
+  EXPECT_FALSE(mipnorms_mark_counted(a));
+  EXPECT_TRUE(mipnorms_mark_counted(b));
+  mipnorms_free(env, &b);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(mipnorms_owners(a), 2);
+  // Other norms make a new record; the last-saved share moves to it.
+  norms[0] = 3.0;
+  ASSERT_EQ(oddutil_copydnorms(env, inner, norms.data(), hd.data(), m), 0);
+  ASSERT_EQ(mipnorms_save_shared(env, inner, 1, &c, &last), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(last, c);
+  EXPECT_EQ(mipnorms_owners(a), 1);
+  EXPECT_EQ(mipnorms_owners(c), 2);
+  EXPECT_EQ(c->dual_norms[0], 3.0f);
+  // A plain copy is its own record.
+  MipNormsRecord *d = mipnorms_copy(env, a);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(mipnorms_owners(d), 1);
+  for (auto *x : {&a, &c, &d, &last}) mipnorms_free(env, x);
 }
 
 }  // namespace

@@ -217,12 +217,40 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
-                                           LimitCase{"p0201", false, 100, -1, 128, -1, true},
+                                           LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
                                            LimitCase{"p0282", true, 100, -1, 129, -1, true},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
                                            LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));
+
+// Without a gap tolerance phase I ends at the optimum, and its solutions
+// count towards the limit of phase II and come back at its end: the pool
+// holds exactly the limit, the optimum among them, once.
+struct FullCase {
+  const char *model;
+  double optimum;
+};
+class PopulateKeepsPhaseOneTest : public PopulateTest, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(PopulateKeepsPhaseOneTest, LimitCountsPhaseOneSolutions) {
+  const FullCase &c = GetParam();
+  read(c.model);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 100), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  ASSERT_TRUE(said(kPhase2));
+  EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 100);
+  int optima = 0;
+  for (double v : objectives()) optima += std::fabs(v - c.optimum) <= 1e-6 * std::fabs(c.optimum);
+  EXPECT_GE(optima, 1);
+  expect_pool_sound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PopulateKeepsPhaseOneTest,
+                         ::testing::Values(FullCase{"p0201", 7615}, FullCase{"lseu", 1120},
+                                           FullCase{"p0548", 8691}),
+                         [](const auto &i) { return std::string(i.param.model); });
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.

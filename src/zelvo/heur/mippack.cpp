@@ -142,6 +142,7 @@ void mip_freepackinfo(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &p->scratch_entries);
   zlvsys_free(a, &p->scratch_ints);
   mipbdchg_free(env, &p->scratch_list);
+  mipnorms_free(env, &p->last_norms);
   zlvsys_free(a, &lp->mipdata->packinfo);
 }
 
@@ -427,7 +428,8 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
     if (st != 0) return st;
   }
   MipNodeData *nd = node->data;
-  st = mipnorms_save(env, lp, force_norms, &nd->norms);
+  // Siblings packed from one basis share one copy of its norms.
+  st = mipnorms_save_shared(env, lp, force_norms, &nd->norms, &p->last_norms);
   if (st != 0) return st;
   const int32_t rows = lp->lpdata->rows;
   node->packed_rows = rows;

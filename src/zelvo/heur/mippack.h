@@ -13,6 +13,7 @@ struct DetClock;
 struct MipData;
 struct MipNode;
 struct BoundChangeList;
+struct MipNormsRecord;
 struct LocalCutList;
 struct LocalImplicationList;
 
@@ -44,6 +45,7 @@ struct MipPackInfo {
   int32_t *scratch_entries;
   int32_t *scratch_ints;
   BoundChangeList *scratch_list;
+  MipNormsRecord *last_norms;  // a share of the norms packed last
   int32_t ncols;
 };
 

@@ -941,7 +941,7 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
 
 int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t itstamp) {
   // A node LP with a node-QCP companion problem attached.
-  if (lp != nullptr && ouris_has_nodeqcp_problem(lp)) return 2;
+  if (lp != nullptr && ouris_has_mip_attachment(lp)) return 2;
   const MipBranchState *b = state != nullptr && state->branching != nullptr
                                 ? static_cast<const MipBranchState *>(state->branching)
                                 : nullptr;

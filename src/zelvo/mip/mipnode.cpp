@@ -182,6 +182,8 @@ double mipnode_bytes(const MipNode *node) {
   const MipNodeData *d = node->data;
   if (d != nullptr) {
     b += double(sizeof(MipNodeData));
+    // Norms that siblings share are charged to each: a node's bytes do not
+    // change while it is stored, and the store's count errs on the safe side.
     if (d->norms != nullptr) b += double(mipnorms_size(d->norms)) + double(sizeof(MipNormsRecord));
     if (d->cuts != nullptr) b += double(miplclst_sersize(d->cuts));
     if (d->bounds != nullptr) b += double(mipbdchg_sersize(d->bounds));
@@ -202,7 +204,9 @@ void note_pushed(const MipNodeStore *s, const MipNode *n) {
   if (n->packed != nullptr && n->packed_len > 0) packed = 4 * uint64_t(n->packed_len);
   if (const MipNodeData *d = n->data; d != nullptr) {
     rec += sizeof(MipNodeData);
-    if (d->norms != nullptr) norms = uint64_t(mipnorms_size(d->norms)) + sizeof(MipNormsRecord);
+    // A record that siblings share is counted with the first of them.
+    if (d->norms != nullptr && !mipnorms_mark_counted(d->norms))
+      norms = uint64_t(mipnorms_size(d->norms)) + sizeof(MipNormsRecord);
     if (d->cuts != nullptr) lists += uint64_t(miplclst_sersize(d->cuts));
     if (d->bounds != nullptr) lists += uint64_t(mipbdchg_sersize(d->bounds));
     if (d->bounds2 != nullptr) lists += uint64_t(mipbdchg_sersize(d->bounds2));

@@ -80,7 +80,7 @@ struct MipNodeFigures {
   uint64_t pushed;
   double record_bytes;  // node and node-data records
   double packed_bytes;  // packed LP state
-  double norms_bytes;   // warm-start norms
+  double norms_bytes;   // warm-start norms, a shared record once
   double list_bytes;    // local cuts, bound changes, implications
   double peak_bytes;
   int64_t peak_nodes;

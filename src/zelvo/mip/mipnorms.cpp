@@ -1,5 +1,6 @@
 #include "zelvo/mip/mipnorms.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +43,10 @@ float mipnorms_to_float(double v) {
 
 void mipnorms_free(ZLVENV *env, MipNormsRecord **rec) {
   if (rec == nullptr || *rec == nullptr) return;
+  if ((std::atomic_ref<int32_t>((*rec)->shares).fetch_sub(2, std::memory_order_acq_rel) >> 1) > 0) {
+    *rec = nullptr;
+    return;
+  }
   zlvsys_free(A(env), &(*rec)->dual_heads);
   zlvsys_free(A(env), &(*rec)->dual_norms);
   zlvsys_free(A(env), &(*rec)->primal_cols);
@@ -282,6 +287,52 @@ int mipnorms_save(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec) {
     mipnorms_free(env, rec);
     return st == 1264 ? 0 : 1001;
   }
+  return 0;
+}
+
+namespace {
+
+bool same_norms(const MipNormsRecord *a, const MipNormsRecord *b) {
+  if (a->ndual != b->ndual || a->nprimal != b->nprimal || a->nrows != b->nrows) return false;
+  if (dual_present(a) != dual_present(b) || primal_present(a) != primal_present(b)) return false;
+  if (dual_present(a) && (std::memcmp(a->dual_norms, b->dual_norms, 4 * size_t(a->ndual)) != 0 ||
+                          std::memcmp(a->dual_heads, b->dual_heads, 4 * size_t(a->ndual)) != 0))
+    return false;
+  if (primal_present(a) && (std::memcmp(a->primal_cols, b->primal_cols, 4 * size_t(a->nprimal)) != 0 ||
+                            std::memcmp(a->primal_rows, b->primal_rows, 4 * size_t(a->nrows)) != 0))
+    return false;
+  return true;
+}
+
+MipNormsRecord *share(MipNormsRecord *r) {
+  std::atomic_ref<int32_t>(r->shares).fetch_add(2, std::memory_order_relaxed);
+  return r;
+}
+
+}  // namespace
+
+int32_t mipnorms_owners(const MipNormsRecord *r) {
+  if (r == nullptr) return 0;
+  return (std::atomic_ref<int32_t>(const_cast<int32_t &>(r->shares)).load(std::memory_order_acquire) >> 1) + 1;
+}
+
+bool mipnorms_mark_counted(MipNormsRecord *r) {
+  return (std::atomic_ref<int32_t>(r->shares).fetch_or(1, std::memory_order_relaxed) & 1) != 0;
+}
+
+int mipnorms_save_shared(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec, MipNormsRecord **last) {
+  const int st = mipnorms_save(env, lp, force, rec);
+  if (st != 0 || last == nullptr || *rec == nullptr) return st;
+  MipNormsRecord *prev = std::atomic_ref<MipNormsRecord *>(*last).exchange(nullptr, std::memory_order_acq_rel);
+  if (prev != nullptr && same_norms(prev, *rec)) {
+    mipnorms_free(env, rec);
+    *rec = share(prev);
+  } else {
+    mipnorms_free(env, &prev);
+    prev = share(*rec);
+  }
+  MipNormsRecord *displaced = std::atomic_ref<MipNormsRecord *>(*last).exchange(prev, std::memory_order_acq_rel);
+  mipnorms_free(env, &displaced);
   return 0;
 }
 

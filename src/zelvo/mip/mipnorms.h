@@ -18,13 +18,26 @@ struct MipNormsRecord {
   int32_t ndual;
   int32_t nprimal;
   int32_t nrows;
+  // Changed atomically: twice the owners beyond the first, plus 1 once the
+  // node figures counted the record.
+  int32_t shares;
 };
+// Marks the record counted by the node figures; whether it was before.
+bool mipnorms_mark_counted(MipNormsRecord *rec);
 
 // Replaces *rec by the pricing norms of lp's basis: with force both kinds,
 // otherwise the dual norms under dual steepest-edge pricing (2 or 3) and the
 // primal norms under primal steepest edge (2). No norms leave *rec null.
 // 0 or 1001 (*rec then null).
 int mipnorms_save(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec);
+// As mipnorms_save, and shares the record with *last when both hold the
+// same norms: siblings packed from one LP basis keep one copy, freed with
+// its last owner. *last holds an owner's share of the record saved last
+// (taken and put back atomically; released with mipnorms_free). Records
+// saved this way must not be changed in place.
+int mipnorms_save_shared(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec, MipNormsRecord **last);
+// Owners of the record (1 for a record nobody shares); 0 for null.
+int32_t mipnorms_owners(const MipNormsRecord *rec);
 // Installs the record's norms into lp; a part that does not fit lp's rows
 // is skipped. 0, 1001 or the status of the install.
 int mipnorms_restore(ZLVENV *env, ZLVLP *lp, const MipNormsRecord *rec);
@@ -36,6 +49,7 @@ int mipnorms_set_dual(ZLVENV *env, MipNormsRecord **rec, int32_t count, const do
                       const int32_t *heads);
 int mipnorms_set_primal(ZLVENV *env, MipNormsRecord **rec, int32_t count, const double *colnorms,
                         int32_t rowcount, const double *rownorms);
+// Gives up the caller's ownership: the record is freed with its last owner.
 void mipnorms_free(ZLVENV *env, MipNormsRecord **rec);
 int64_t mipnorms_size(const MipNormsRecord *rec);
 uint8_t *mipnorms_write(const MipNormsRecord *rec, uint8_t *buffer, DetClock *clock);

@@ -771,15 +771,24 @@ void empty_pool(ZLVENV *env, SolutionPool *p, PoolFilterSet *f) {
 // hold vectors of different column spaces: 1811 instead of reading past
 // the shorter ones.
 int transfer(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, SolutionPool *src) {
-  if (src->count > 0 && src->ncols != dst->ncols) return 1811;
-  for (int32_t i = 0; i < src->count; ++i) {
+  return solpool_offer_range(env, lp, dst, src, 0, src->count - 1);
+}
+
+}  // namespace
+
+int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const SolutionPool *src, int32_t begin,
+                        int32_t end) {
+  if (src == nullptr || dst == nullptr) return 0;
+  begin = std::max<int32_t>(begin, 0);
+  end = std::min<int32_t>(end, src->count - 1);
+  if (begin > end) return 0;
+  if (src->ncols != dst->ncols) return 1811;
+  for (int32_t i = begin; i <= end; ++i) {
     const int st = solpool_offer(env, lp, dst, src->solutions[i], 0, 0, obj_of(src, i), nullptr);
     if (st != 0) return st;
   }
   return 0;
 }
-
-}  // namespace
 
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *R) {
   if (capacity_param(env) < 1) return 0;

@@ -110,6 +110,12 @@ int solpool_reset(ZLVENV *env, ZLVLP *lp, int keep);
 // (count + replaced + carried) by n; no effect without a pool.
 void solpool_lower_found_count(ZLVLP *lp, int32_t n);
 int solpool_get_solution(ZLVENV *env, SolutionPool *pool, int32_t i, double *x, double *objective);
+// Offers the solutions at positions begin..end of src to dst in position
+// order (not from a search, not as incumbent, with their stored objective),
+// so dst's gap and filters apply; the first failing offer status, 1811 for
+// pools of different widths.
+int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const SolutionPool *src, int32_t begin,
+                        int32_t end);
 int solpool_sorted_by_objective(ZLVENV *env, SolutionPool *pool, int32_t n, int32_t *out);
 int32_t solpool_store_count(const SolutionPool *pool);
 int32_t solpool_num_replaced(const SolutionPool *pool);

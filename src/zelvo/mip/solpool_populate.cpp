@@ -303,6 +303,16 @@ int phase2(Run &r) {
       shift_name_counter(M, r.c0 - r.c1);
     } else {
       const int32_t before = M->count;
+      // The run searched the problem itself, so its end emptied the
+      // search's run pool. Phase I's solutions go back into it before they
+      // leave the main pool: the limit counts them and the run returns them
+      // at its end, instead of losing them and pooling the incumbent again.
+      MipSearchState *s = search_of(lp);
+      SolutionPool *R = s != nullptr ? static_cast<SolutionPool *>(s->pool) : nullptr;
+      if (R != nullptr && R->count == 0 && before > r.c0) {
+        const int st = solpool_offer_range(env, lp, R, M, r.c0, before - 1);
+        if (st != 0) return st;
+      }
       if (before > r.c0) solpool_delete_range_locked(env, M, F, r.c0, before - 1, 0);
       shift_name_counter(M, r.c0 - before);
       M->replaced = r.r0;

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
@@ -228,9 +229,7 @@ int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p
   v.indices_checked = 1;  // checked when the row-wise copy was built
   const int ast = attach_structures(env, lp, d, p, &v);
   if (ast != 0) return ast;
-  double eprhs = 1e-06;
-  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
-  v.eprhs = eprhs;
+  v.eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-06);
   MipPropResult res{};
   int status = 0;
   *infeasible = mipminip_propagate(env, &v, &p->work, 2, 1, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, &res,
@@ -277,7 +276,7 @@ int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view,
   view->objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
   view->cutoff = 1e75;
   view->indices_checked = 1;
-  view->eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-06);
+  view->eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-06);
   const int ast = attach_structures(env, lp, d, p, view);
   if (ast != 0) return ast;
   *work = &p->work;

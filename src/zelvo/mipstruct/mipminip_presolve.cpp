@@ -11,6 +11,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
@@ -169,7 +170,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   if (new_key != nullptr) *new_key = -1;
   callback_call_info_hook(env, 10);
   if (w != nullptr && w->nodepresolve != nullptr) w->nodepresolve->npost = 0;
-  const int32_t setting = zlvparams_int_or(env, ZLV_PARAM_PRESLVND, 0);
+  const int32_t setting = simparam::int_or<ZLV_PARAM_PRESLVND>(env, 0);
   int st = 0;
   if (w == nullptr || s == nullptr || node == nullptr || lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr ||
       node_lp->lpdata == nullptr || s->glb == nullptr || s->gub == nullptr || setting < 0) {
@@ -191,7 +192,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     return st != 0 ? st : (work == nullptr ? 0 : 1001);
   }
   const uint64_t tick0 = detmt_env_clock(env)->count;
-  const bool h2123 = zlvparams_int_or(env, 2123, 0) != 0;
+  const bool h2123 = simparam::int_or<2123>(env, 0) != 0;
   const bool automatic = setting == 0 && !h2123;
   // Budget of the automatic setting from the node-presolve statistics.
   bool flag = true;
@@ -213,7 +214,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     const double c0 = double(c[0]), c2 = double(c[2]), c4 = double(c[4]), c6 = double(c[6]);
     const double g = std::min(5.0, (0.5 * c2 + 100 + 0.1 * c4) / (100 + c0));
     const double W = double(tick0 - r->start_ticks);
-    const double A = std::min(9.2e18, 1e8 + W * g * 0.05 * zlvparams_dbl_or(env, 2147, 1.0));
+    const double A = std::min(9.2e18, 1e8 + W * g * 0.05 * simparam::dbl_or<2147>(env, 1.0));
     if (c6 < A) {
       budget = uint64_t(A - c6);
       if (budget < 10000000) flag = false;
@@ -231,7 +232,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   const bool clauses = cstate != nullptr && mipconflict_state_attached(cstate) > 0;
   // Orbital fixing of the node's interchangeable blocks (ZLV_PARAM_SYMMETRY
   // 5, a symmetry record, no special ordered sets).
-  const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
+  const int32_t sym = simparam::int_or<ZLV_PARAM_SYMMETRY>(env, -1);
   const SymmetryRecord *rec = mipsymm_record_of(lp);
   const bool has_sym = mipsymm_has_generators(rec) && rec->ncols == n;
   const bool orbital_fixing = sym == 5 && has_sym && (lp->lpdata->sos == nullptr || lp->lpdata->sos->count == 0);
@@ -250,7 +251,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   std::memcpy(r->lb, r->lplb, size_t(n) * 8);
   std::memcpy(r->ub, r->lpub, size_t(n) * 8);
   const char *ctype = lp->lpdata->ctype;
-  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  const double epint = simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5);
   uint64_t ticks = 0;
   mipminip_round_int_bounds(n, ctype, r->lb, r->ub, &ticks, epint);
   const MipNodeBoundSlot *from = nullptr;
@@ -382,14 +383,14 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
 int mipminip_apply_postponed(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w, int32_t *count) {
   *count = 0;
   if (w == nullptr || w->nodepresolve == nullptr || w->nodepresolve->npost == 0 || w->x == nullptr) return 0;
-  if (zlvparams_int_or(env, 2123, 0) != 0 || node_lp == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (simparam::int_or<2123>(env, 0) != 0 || node_lp == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   MipNodePresolve *r = w->nodepresolve;
   const int32_t n = r->ncols;
   if (node_lp->lpdata->cols != n) return 0;
   int st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
   if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
   if (st != 0) return st;
-  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  const double epint = simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5);
   const char *ctype = lp->lpdata->ctype;
   auto cuts_off = [&](int32_t k) {
     const int32_t j = r->post_col[k];

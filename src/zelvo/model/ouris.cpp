@@ -108,6 +108,7 @@ int ouris_has_qlin_data(const ZLVLP *p) {
              : 0;
 }
 int ouris_has_nodeqcp_problem(const ZLVLP *p) { return V(p) && p->nodeqcp != nullptr ? 1 : 0; }
+int ouris_has_mip_attachment(const ZLVLP *p) { return V(p) && p->nodeqcp != nullptr ? 1 : 0; }
 int ouris_has_qconstraints(const ZLVLP *p) {
   return p != nullptr && p->qcdata != nullptr && load_link_qc_count(p) != 0 ? 1 : 0;
 }

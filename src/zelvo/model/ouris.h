@@ -31,6 +31,9 @@ int ouris_has_qpdata2(const ZLVLP *p);
 int ouris_qp_is_diagonal(const ZLVLP *p);
 int ouris_has_qlin_data(const ZLVLP *p);
 int ouris_has_nodeqcp_problem(const ZLVLP *p);
+// A valid problem whose MIP attachment slot holds its companion problem (the
+// node-QCP problem the MIP search attaches to the node LP of a QCP).
+int ouris_has_mip_attachment(const ZLVLP *p);
 int ouris_has_qconstraints(const ZLVLP *p);
 int ouris_has_equality_qconstraint(const ZLVLP *p, DetClock *clock);
 int ouris_is_qcp_epigraph(const ZLVLP *p, DetClock *clock);
