@@ -269,7 +269,9 @@ TEST_F(NodeBoundTest, LoadsKeepTheRowCopyInPlace) {
     }
     // Without room of its own the column takes the room of basic columns
     // in its rows, or the copy is left to be built again.
-    if (c.kept) EXPECT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+    if (c.kept) {
+      EXPECT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+    }
     EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
     EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");

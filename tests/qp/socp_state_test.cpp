@@ -116,7 +116,9 @@ std::vector<double> solve_reduced(ZLVENVptr env, ZLVLPptr lp, int n, int *nqred)
   *nqred = ZLVgetnumqconstrs(env, r);
   // The shape the cone iteration takes as it is (with no cone left the
   // reduced problem stays as presolve left it).
-  if (*nqred > 0) EXPECT_TRUE(socpopt_in_cone_form(r));
+  if (*nqred > 0) {
+    EXPECT_TRUE(socpopt_in_cone_form(r));
+  }
   EXPECT_EQ(ZLVbaropt(env, r), 0);
   EXPECT_EQ(ZLVgetstat(env, r), 1);
   const int rn = ZLVgetnumcols(env, r);
