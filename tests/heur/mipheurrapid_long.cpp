@@ -8,10 +8,11 @@
 // models and on a set-partitioning model where the clique search finds a
 // solution.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ struct Force {
   std::recursive_mutex lock;
   ZLVENVptr env = nullptr;   // the model as read
   ZLVLPptr model = nullptr;
-  std::set<const void *> done;  // workers that ran the forced searches
+  // Searches of workers that ran the forced searches, with whether a node
+  // below the root came since. A later search of the same solve may get a
+  // freed search's records at the same addresses: a root call after deeper
+  // nodes of the same key is a new search and is forced again.
+  std::map<std::array<const void *, 4>, bool> done;
   int accepted = 0, mine = 0, infeasible = 0, not_restored = 0, errors = 0;
   std::string first_problem;
 };
@@ -73,11 +78,16 @@ void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
   std::lock_guard<std::recursive_mutex> guard(f->lock);
   static thread_local bool inside = false;
-  if (inside || c->env->submip_depth > 0 || c->nodelp == nullptr || (c->node != nullptr && c->node->depth != 0) ||
-      f->done.count(c->mipdata) != 0)
+  const std::array<const void *, 4> key{c->mipdata, c->state, c->mip, c->nodelp};
+  if (inside || c->env->submip_depth > 0 || c->nodelp == nullptr) return;
+  const auto seen = f->done.find(key);
+  if (c->node != nullptr && c->node->depth != 0) {
+    if (seen != f->done.end()) seen->second = true;
     return;
+  }
+  if (seen != f->done.end() && !seen->second) return;
   inside = true;
-  f->done.insert(c->mipdata);
+  f->done[key] = false;
   for (int which = 0; which < 4; ++which) {
     const LpData *d = c->nodelp->lpdata;
     const std::vector<double> lb(d->lb, d->lb + d->cols), ub(d->ub, d->ub + d->cols);

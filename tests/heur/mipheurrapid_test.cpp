@@ -402,6 +402,54 @@ TEST_F(RapidModel, KnapsackSearchCases) {
   handle = nullptr;
 }
 
+// The structure test the root's call is gated by: it refuses what the
+// search refuses on the data alone (a second slack in a row is left to the
+// search), and takes every system the search solves.
+TEST_F(RapidModel, KnapsackStructureTest) {
+  const struct {
+    const char *what;
+    char sense;
+    double rhs, coef, slack_coef, slack_cost;
+    const char *ctype;
+    bool applies, found;
+  } table[] = {
+      {"equality rows over binaries", 'E', 4, 2, 0, 0, "BBBB", true, true},
+      {"unit slack", 'E', 4, 2, 1, 0, "BBBBC", true, true},
+      {"integer unit slack", 'E', 4, 2, 1, 0, "BBBBI", true, true},
+      {"two slacks in a row: the search refuses", 'E', 4, 2, 1, 0, "BBBBCC", true, false},
+      {"an 'L' row", 'L', 4, 2, 0, 0, "BBBB", false, false},
+      {"a negative entry", 'E', 4, -2, 0, 0, "BBBB", false, false},
+      {"a fractional right-hand side", 'E', 3.5, 2, 0, 0, "BBBB", false, false},
+      {"a slack with a cost", 'E', 4, 2, 1, 1, "BBBBC", false, false},
+      {"a slack entry of 2", 'E', 4, 2, 2, 0, "BBBBC", false, false},
+  };
+  for (const auto &t : table) {
+    bruteforce::Mip k;
+    k.obj = {1, 2, 1, 3};
+    k.ctype = t.ctype;
+    // 2a + b + c + 3d = 4 (a, b, c), a + 2b + 2d = 3, c + d = 1.
+    k.rows.push_back(bruteforce::Row{t.sense, t.rhs, 0, {0, 1, 2, 3}, {t.coef, 1, 1, 3}});
+    k.rows.push_back(bruteforce::Row{'E', 3, 0, {0, 1, 3}, {1, 2, 2}});
+    k.rows.push_back(bruteforce::Row{'E', 1, 0, {2, 3}, {1, 1}});
+    for (size_t j = 4; j < k.ctype.size(); ++j) {
+      k.obj.push_back(t.slack_cost);
+      k.rows[0].cols.push_back(int(j));
+      k.rows[0].vals.push_back(t.slack_coef);
+    }
+    k.lb.assign(k.ctype.size(), 0);
+    k.ub.assign(k.ctype.size(), 1);
+    for (size_t j = 4; j < k.ctype.size(); ++j) k.ub[j] = 4;
+    load(k);
+    EXPECT_EQ(mipheurrapid_knapsack_applies(env, state, lp), t.applies) << t.what;
+    int found = -1;
+    ASSERT_EQ(mipheurrapid_knapsack_run(env, state, lp, node, md, nullptr, record, &found, nullptr, nullptr, 0), 0)
+        << t.what;
+    EXPECT_EQ(found, int(t.found)) << t.what;
+    TearDown();
+  }
+  handle = nullptr;
+}
+
 // Without a solution at zero slacks the cut "slacks sum to at least 1"
 // goes through the state's cut pool into the node LP; with a slack that
 // may be negative the cut would not hold and none is added. The searches

@@ -85,6 +85,14 @@ int mipheurrapid_knapsack_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLV
                               MipRunContext *run, MipNode *node, int *found, double *objective, int *infeasible,
                               int32_t slot);
 
+// Whether the knapsack search may apply to the problem: every row an
+// equality with a non-negative integral right-hand side, every column a
+// binary with non-negative integral entries or a cost-free unit column of
+// a single row (the search itself refuses a second slack in a row). Reads
+// the data only, without allocation or ticks, so that a caller's gate
+// costs nothing on other models.
+bool mipheurrapid_knapsack_applies(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp);
+
 // The reachability table of rows p and q over binaries 0..b-1: cell
 // x * (rhs_q + 1) + y holds the smallest i such that a subset of 0..i sums
 // to x in p and y in q (-1 for (0, 0), b when unreachable). *too_large 1

@@ -245,6 +245,33 @@ int submit_point(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, M
 
 int64_t mipheurrapid_knapsack_table_bytes() { return table_bytes_last; }
 
+bool mipheurrapid_knapsack_applies(ZLVENV *env, const MipSearchState *state, const ZLVLP *lp) {
+  if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr) return false;
+  const LpData *d = lp->lpdata;
+  if (env->submip_depth > 0 || zlvparams_int_or(env, 2202, 1) == 0 || d->wcols != d->cols || d->ctype == nullptr ||
+      state->glb == nullptr || state->gub == nullptr)
+    return false;
+  const auto *summary = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+  if (summary != nullptr && summary[15] < 2) return false;
+  const int32_t m = d->rows;
+  for (int32_t r = 0; r < m; ++r) {
+    const double v = d->rhs[r];
+    if (d->sense[r] != 'E' || v < -1e-10 || !near_int(v) || std::fabs(v) > 2147483647.0) return false;
+  }
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const bool bin = d->ctype[j] == 'B';
+    const int64_t beg = d->matbeg[j], cnt = d->matcnt[j];
+    if (!bin && (cnt > 1 || std::fabs(d->obj[j]) > 1e-10)) return false;
+    for (int64_t p = beg; p < beg + cnt; ++p) {
+      const double v = d->matval[p];
+      const int32_t r = d->matind[p];
+      if (r < 0 || r >= m || v < -1e-10 || !near_int(v) || std::fabs(v) > 2147483647.0) return false;
+      if (!bin && std::fabs(v - 1.0) > 1e-10) return false;
+    }
+  }
+  return true;
+}
+
 int mipheurrapid_pair_table(ZLVENV *env, int32_t b, const int32_t *coef_p, int32_t rhs_p, const int32_t *coef_q,
                             int32_t rhs_q, int32_t **table, int *too_large) {
   *table = nullptr;

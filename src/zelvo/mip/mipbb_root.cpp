@@ -46,6 +46,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
+#include "zelvo/heur/mipheurrapid.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -728,6 +729,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     double hobj = 1e75;
     st = mipbbusr_heurcb(env, &run, &found, &hobj);
   }
+  // The equality-knapsack search, once per root before branching; the
+  // structure test keeps it away from models outside its class.
+  if (st == 0 && !closed && !pruned && outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1 &&
+      (restart == nullptr || *restart == 0) && mipheurrapid_knapsack_applies(env, state, lp))
+    st = mipheurrapid_knapsack_run(env, state, lp, node, md, &run, root, nullptr, nullptr, nullptr, 0);
   if (st == 0 && !closed && !pruned && restart != nullptr && *restart == 0 && usable_basis(node)) {
     const double gain = w->node_obj - root_obj0;
     (void)gain;
