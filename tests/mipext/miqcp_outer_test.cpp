@@ -561,11 +561,12 @@ TEST_F(MiqcpOuter, SemiContinuousColumnThroughTheWorkingCopy) {
 // min h + c'x over eight integers in [-1, 2] under a covering row and
 // ||x|| <= h, presolve on (the cone disaggregated) and one thread: cuts
 // at the root hold at the optimum 0.736068 (x1 = x2 = -1), and the search
-// with outer approximation must reach what the continuous road reaches.
-// With strong branching stopped at its iteration limit the down child of
-// x1 is given a bound of 1.072 (its LP, solved out, has 0.572), the
-// child is pruned and the search ends at 0.914214: the case waits for the
-// strong-branching bound; solved out (STRONGITLIM large) it ends right.
+// with outer approximation must reach what the continuous road reaches,
+// with strong branching solved out (STRONGITLIM large) and stopped at its
+// iteration limit alike. The limited trials' children that fix x1 at -1
+// carry its cost in the objective constant; a trial that left it out gave
+// the down child of x1 a bound of 1.072 (its LP has 0.572) and the search
+// pruned the optimum.
 class MiqcpStrongBound : public MiqcpOuter {
  protected:
   double solve_cone8(int strategy, long strongitlim) {
@@ -628,7 +629,7 @@ TEST_F(MiqcpStrongBound, SolvedOutStrongBranchingKeepsTheOptimum) {
   EXPECT_NEAR(solve_cone8(2, 100000), want, 1e-5);
 }
 
-TEST_F(MiqcpStrongBound, DISABLED_LimitedStrongBranchingKeepsTheOptimum) {
+TEST_F(MiqcpStrongBound, LimitedStrongBranchingKeepsTheOptimum) {
   EXPECT_NEAR(solve_cone8(2, 0), solve_cone8(0, 0), 1e-5);
 }
 

@@ -68,6 +68,8 @@ struct Model {
               0);
     EXPECT_EQ(ZLVdualopt(env, lp), 0);
   }
+  // An empty problem in a quiet environment.
+  Model() { open(); }
   explicit Model(const std::string &file) {
     open();
     EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
@@ -658,3 +660,80 @@ TEST(StrongEngine, SolveCopy) {
 }
 
 }  // namespace
+
+// Trials stopped at a small iteration limit still bound their children:
+// on the LP relaxations of MIPLIB 3 models, minimised as given and
+// maximised with the costs negated, every estimate lies between the
+// relaxation and the child LP solved out (an infeasible child bounds
+// nothing). Binary up children fix their column at 1, which moves its
+// cost into the objective constant of the trial.
+TEST(StrongEngine, LimitedTrialsBoundTheChildren) {
+  struct Case {
+    const char *model;
+    int sense;
+    int64_t itlim;
+  };
+  const Case cases[] = {{"p0033", 1, 1},  {"p0033", -1, 3},  {"lseu", -1, 1},    {"lseu", 1, 2},
+                        {"mod008", -1, 3}, {"p0201", -1, 10}, {"p0548", -1, 3}, {"p0282", -1, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " sense " << c.sense << " limit " << c.itlim);
+    const std::string path = zelvo_test::data_path(std::string("miplib3/") + c.model + ".mps.gz");
+    // The relaxation in the case's sense, solved; the same for the children.
+    auto relax = [&](Model &m) {
+      ASSERT_EQ(ZLVreadcopyprob(m.env, m.lp, path.c_str(), nullptr), 0);
+      const int n = ZLVgetnumcols(m.env, m.lp);
+      if (c.sense < 0) {
+        std::vector<double> obj(static_cast<size_t>(n));
+        std::vector<int> idx(static_cast<size_t>(n));
+        ASSERT_EQ(ZLVgetobj(m.env, m.lp, obj.data(), 0, n - 1), 0);
+        for (int j = 0; j < n; ++j) obj[size_t(j)] = -obj[size_t(j)], idx[size_t(j)] = j;
+        ASSERT_EQ(ZLVchgobj(m.env, m.lp, n, idx.data(), obj.data()), 0);
+        ASSERT_EQ(ZLVchgobjsen(m.env, m.lp, -1), 0);
+      }
+      ASSERT_EQ(ZLVchgprobtype(m.env, m.lp, 0), 0);  // the LP relaxation
+      ASSERT_EQ(ZLVdualopt(m.env, m.lp), 0);
+      ASSERT_EQ(ZLVgetstat(m.env, m.lp), 1);
+    };
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(relax(m));
+    Model child;
+    ASSERT_NO_FATAL_FAILURE(relax(child));
+    const double z = m.objective();
+    const int n = ZLVgetnumcols(m.env, m.lp);
+    std::vector<double> x(static_cast<size_t>(n)), lb(x), ub(x);
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetlb(m.env, m.lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetub(m.env, m.lp, ub.data(), 0, n - 1), 0);
+    std::vector<int32_t> cand;
+    for (int32_t j = 0; j < n; ++j)
+      if (x[size_t(j)] - std::floor(x[size_t(j)]) > 1e-6) cand.push_back(j);
+    ASSERT_FALSE(cand.empty());
+    std::vector<double> down, up;
+    ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, c.itlim, nullptr)), 0);
+    int limited = 0;
+    for (size_t k = 0; k < cand.size(); ++k) {
+      int32_t j = cand[k];
+      for (int side = 0; side < 2; ++side) {
+        const double got = side == 0 ? down[k] : up[k];
+        if (got == -c.sense * 1e20) continue;  // nonbasic: not branched on
+        const char lu = side == 0 ? 'U' : 'L';
+        const double v = side == 0 ? std::floor(x[size_t(j)]) : std::floor(x[size_t(j)]) + 1.0;
+        ASSERT_EQ(ZLVchgbds(child.env, child.lp, 1, &j, &lu, &v), 0);
+        ASSERT_EQ(ZLVdualopt(child.env, child.lp), 0);
+        const int stat = ZLVgetstat(child.env, child.lp);
+        const double full = stat == 1 ? child.objective() : 0.0;
+        const double old = side == 0 ? ub[size_t(j)] : lb[size_t(j)];
+        ASSERT_EQ(ZLVchgbds(child.env, child.lp, 1, &j, &lu, &old), 0);
+        if (stat == 3) continue;
+        ASSERT_EQ(stat, 1);
+        const double tol = 1e-7 * (1.0 + std::fabs(full));
+        SCOPED_TRACE(testing::Message() << "column " << j << (side == 0 ? " down" : " up"));
+        EXPECT_LE(c.sense * (got - full), tol);
+        EXPECT_GE(c.sense * (got - z), -tol);
+        if (c.sense * (got - full) < -tol) ++limited;
+      }
+    }
+    // The limit stopped some trials short of their child's optimum.
+    EXPECT_GT(limited, 0);
+  }
+}

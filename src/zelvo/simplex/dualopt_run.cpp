@@ -730,9 +730,12 @@ void final_values(Run &r, int result) {
       s->dscalar[0] = primal_objective(lp, r.fixed.saved ? r.fixed_offset : 0.0);
     else
       s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
-  } else if (lp->solstat == 1) {
+  } else if (lp->solstat != 0) {
     // The loop's objective leaves out the constant term the reported
-    // objective carries.
+    // objective carries, at every end: an iteration- or objective-limit
+    // stop reports the dual objective reached, which bounds the LP only
+    // with that term (the right-hand-side shifts of fixed columns put
+    // their objective there).
     s->dscalar[0] += lp->lpdata->objoffset;
   }
   // A dual infeasible end leaves the direction of the phase-1 problem:
