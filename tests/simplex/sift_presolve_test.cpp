@@ -212,4 +212,42 @@ TEST(SiftPresolve, SmallModelsReachTheirOptimum) {
   }
 }
 
+// The problem's large arrays held compressed while the presolved problem
+// is sifted (hidden 1066: 1 always, 0 under memory emphasis, -1 never):
+// the same optimum, and the model reads as it was afterwards.
+TEST(SiftPresolve, CompressedWhileThePresolvedProblemIsSifted) {
+  struct Case {
+    int h1066, emphasis;
+    bool compressed;
+  };
+  const Case cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}, {-1, 1, false}};
+  for (const Case &c : cases) {
+    for (const char *model : {"sc50b", "share2b"}) {
+      SCOPED_TRACE(testing::Message() << model << " " << c.h1066 << " " << c.emphasis);
+      Env e;
+      e.read(model);
+      const int n = ZLVgetnumcols(e.env, e.lp);
+      std::vector<double> lb0(static_cast<size_t>(n)), ub0 = lb0, obj0 = lb0, lb1 = lb0, ub1 = lb0, obj1 = lb0;
+      ASSERT_EQ(ZLVgetlb(e.env, e.lp, lb0.data(), 0, n - 1), 0);
+      ASSERT_EQ(ZLVgetub(e.env, e.lp, ub0.data(), 0, n - 1), 0);
+      ASSERT_EQ(ZLVgetobj(e.env, e.lp, obj0.data(), 0, n - 1), 0);
+      ASSERT_EQ(ZLVsetintparam(e.env, 1066, c.h1066), 0);
+      ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_MEMORYEMPHASIS, c.emphasis), 0);
+      ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0);
+      EXPECT_EQ(e.log.find("Compression reduced") != std::string::npos, c.compressed) << e.log;
+      EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+      const double want = known_optimum(model);
+      EXPECT_LE(std::fabs(z - want), 1e-6 * std::max(1.0, std::fabs(want))) << z;
+      ASSERT_EQ(ZLVgetlb(e.env, e.lp, lb1.data(), 0, n - 1), 0);
+      ASSERT_EQ(ZLVgetub(e.env, e.lp, ub1.data(), 0, n - 1), 0);
+      ASSERT_EQ(ZLVgetobj(e.env, e.lp, obj1.data(), 0, n - 1), 0);
+      EXPECT_EQ(lb1, lb0);
+      EXPECT_EQ(ub1, ub0);
+      EXPECT_EQ(obj1, obj0);
+    }
+  }
+}
+
 }  // namespace
