@@ -1457,6 +1457,8 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
   const bool dual_form = lp->presolve->dual_mode == 1;
   bool ran = false;
   int32_t run_state = 3;
+  // The presolved problem's status, read before its form may be freed.
+  int32_t status = 0;
   if (red == nullptr) {
     // Presolve removed everything: postsolve alone gives the basis.
     if (unpreslv_postsolve(env, lp, UNPRESLV_BASIC) == 0) {
@@ -1487,9 +1489,11 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
       lp->presolve->orig_ub = lp->lpdata->ub;
     }
     if (st != 0) return st;
+    status = red->solstat;
     const SolutionRecord *rsol = red->solution;
     if (rsol != nullptr && rsol->available != 0) {
       const bool basic = ouris_has_basis(red) != 0;
+      const int32_t pfeas = rsol->pfeas, dfeas = rsol->dfeas;
       freezer_invalidate(env, lp, basic ? 38 : 41);
       st = load_set_solution(env, lp, rsol->method);
       if (st != 0) return st;
@@ -1500,8 +1504,8 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
         preutil_free_presolve(env, lp);
       }
       if (lp->solution != nullptr) {
-        lp->solution->pfeas = rsol->pfeas;
-        lp->solution->dfeas = rsol->dfeas;
+        lp->solution->pfeas = pfeas;
+        lp->solution->dfeas = dfeas;
       }
     } else {
       preutil_free_presolve(env, lp);
@@ -1509,8 +1513,7 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
       lu_free_any(env, lp);
     }
   }
-  // The presolved problem's status; a presolved dual swaps the verdicts.
-  int32_t status = red != nullptr ? red->solstat : 0;
+  // A presolved dual swaps the verdicts.
   if (dual_form) {
     if (status == 2) status = 3;
     else if (status == 3) status = 2;
