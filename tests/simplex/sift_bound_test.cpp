@@ -213,6 +213,9 @@ TEST(SiftBoundedColumn, SecondPassOnlyWhenBounded) {
   ZLVCHANNELptr results = nullptr;
   ASSERT_EQ(ZLVgetchannels(env, &results, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIFTDISPLAY, 1), 0);
+  // Presolve settles the fixture whole and the run then starts from a
+  // basis; the passes are counted on the problem as given.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ZLVLPptr lp = build(env, Fixture{});

@@ -1,6 +1,6 @@
-// The sifting optimiser on every netlib model, with the primal and the
-// dual simplex as work method: the known optimum, and a basis the dual
-// simplex accepts without an iteration.
+// The sifting optimiser on every netlib model, presolved first, with the
+// barrier, the primal and the dual simplex as work method: the known
+// optimum, and a basis the dual simplex accepts without an iteration.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,11 +39,12 @@ TEST(SiftNetlibAll, EveryModelBothWorkMethods) {
   const std::vector<Model> all = models();
   ASSERT_FALSE(all.empty());
   for (const Model &m : all) {
-    for (int alg : {1, 2}) {
+    for (int alg : {0, 1, 2}) {
       ZLVLP *lp = ZLVcreateprob(env, &st, m.name.c_str());
       ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + m.name + ".mps.gz").c_str(), nullptr), 0);
       ZLVsetintparam(env, ZLV_PARAM_SIFTALG, alg);
       ZLVsetintparam(env, ZLV_PARAM_SIFTDISPLAY, 0);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
       EXPECT_EQ(ZLVsiftopt(env, lp), 0) << m.name << " alg " << alg;
       EXPECT_EQ(ZLVgetstat(env, lp), 1) << m.name << " alg " << alg;
       double z = 0;

@@ -21,12 +21,17 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/siftbound.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/lpcomp.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -90,6 +95,7 @@ double dp(ZLVENV *env, int id, double fb) { return zlvparams_dbl_or(env, id, fb)
 constexpr int kHiddenDisplay = 1043;
 constexpr int kHidden1017 = 1017;
 constexpr int kHidden1097 = 1097;
+constexpr int kHidden1066 = 1066;
 
 ZLVCHNL *results(ZLVENV *env) { return env_results_channel(env); }
 
@@ -1396,18 +1402,187 @@ int largest_infeasibilities(ZLVENV *env, ZLVLP *lp, double *pinf, double *dinf) 
   return 0;
 }
 
+// The five counters a run hands on: sifting iterations, phase-1 sifting
+// iterations and the work-LP solves' three totals.
+struct SiftCounters {
+  int64_t v[5] = {0, 0, 0, 0, 0};
+  void take(const SiftState *s) {
+    v[0] = s->iterations;
+    v[1] = s->phase1_iterations;
+    v[2] = s->work_itcnt;
+    v[3] = s->work_itcnt_other;
+    v[4] = s->work_phase1cnt;
+  }
+  void give(SiftState *s) const {
+    s->iterations = v[0];
+    s->phase1_iterations = v[1];
+    s->work_itcnt = v[2];
+    s->work_itcnt_other = v[3];
+    s->work_phase1cnt = v[4];
+  }
+  void record(ZLVLP *lp) const {
+    if (lp->solution == nullptr) return;
+    lp->solution->lscalar[3] = v[0];
+    lp->solution->lscalar[4] = v[1];
+  }
+};
+
+bool has_basis_or_statuses(const ZLVLP *lp) {
+  return ouris_has_basis(lp) != 0 || ouris_has_basis_arrays(lp) != 0;
+}
+
+// Outcome of the run on the presolved problem.
+struct PresolvedRun {
+  bool ended = false;  // the call ends with it (a stopped run finished)
+  SiftCounters counters;
+};
+
+// Presolve (unless a kept presolved form is reused), sift the presolved
+// problem, postsolve its result onto the problem and map its status. A
+// stopped run is finished by the primal simplex on the problem itself.
+int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, PresolvedRun *out) {
+  load_prepare_for_change(env, lp);
+  int st = 0;
+  if (lp->presolve == nullptr) {
+    st = presolve_lp(env, lp, 2100000000);
+    if (st == 1001) {
+      message_printf(env, env_warning_channel(env), "Insufficient memory for presolve.\n");
+      preutil_free_presolve(env, lp);
+      return 0;
+    }
+    if (st != 0) return st;
+  }
+  if (lp->presolve == nullptr) return 0;
+  ZLVLP *red = lp->presolve->presolved;
+  const bool dual_form = lp->presolve->dual_mode == 1;
+  bool ran = false;
+  int32_t run_state = 3;
+  // The presolved problem's status, read before its form may be freed.
+  int32_t status = 0;
+  if (red == nullptr) {
+    // Presolve removed everything: postsolve alone gives the basis.
+    if (unpreslv_postsolve(env, lp, UNPRESLV_BASIC) == 0) {
+      *kind = 2;
+      put_int(env, ZLV_PARAM_ADVIND, 1);
+    } else {
+      preutil_free_presolve(env, lp);
+    }
+  } else {
+    LpCompression comp;
+    lpcomp_init(&comp);
+    if (compress) lpcomp_compress(env, lp, &comp);
+    int cst = 0;
+    SiftState *ps = zlvsift_new_state(env, red, *kind, &cst);
+    if (ps != nullptr && cst == 0) {
+      st = zlvsift_run(env, ps);
+      run_state = ps->run_state;
+      out->counters.take(ps);
+      ran = true;
+    }
+    zlvsift_free_state(env, &ps);
+    if (compress) {
+      const int d = lpcomp_decompress(env, lp, &comp);
+      if (st != 0) return st;
+      if (d != 0) return d;
+      // The presolve state reads the original bounds where they now live.
+      lp->presolve->orig_lb = lp->lpdata->lb;
+      lp->presolve->orig_ub = lp->lpdata->ub;
+    }
+    if (st != 0) return st;
+    status = red->solstat;
+    const SolutionRecord *rsol = red->solution;
+    if (rsol != nullptr && rsol->available != 0) {
+      const bool basic = ouris_has_basis(red) != 0;
+      const int32_t pfeas = rsol->pfeas, dfeas = rsol->dfeas;
+      freezer_invalidate(env, lp, basic ? 38 : 41);
+      st = load_set_solution(env, lp, rsol->method);
+      if (st != 0) return st;
+      if (unpreslv_postsolve(env, lp, basic ? UNPRESLV_BASIC : UNPRESLV_SOLUTION) == 0) {
+        *kind = basic ? 2 : 1;
+        if (basic) put_int(env, ZLV_PARAM_ADVIND, 1);
+      } else {
+        preutil_free_presolve(env, lp);
+      }
+      if (lp->solution != nullptr) {
+        lp->solution->pfeas = pfeas;
+        lp->solution->dfeas = dfeas;
+      }
+    } else {
+      preutil_free_presolve(env, lp);
+      load_free_solution_arrays(env, lp);
+      lu_free_any(env, lp);
+    }
+  }
+  // A presolved dual swaps the verdicts.
+  if (dual_form) {
+    if (status == 2) status = 3;
+    else if (status == 3) status = 2;
+    if (lp->solution != nullptr) std::swap(lp->solution->pfeas, lp->solution->dfeas);
+  }
+  lp->solstat = status;
+  out->counters.record(lp);
+  if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+  if (!ran || run_state != 3) return 0;
+  // A stopped run: the primal simplex finishes from the postsolved basis.
+  out->ended = true;
+  if (*kind == 2) {
+    double markowitz = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
+    if (simparam::int_or<ZLV_PARAM_NUMERICALEMPHASIS>(env, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
+    int32_t unscaled_ok = 1;
+    st = primopt_run(env, lp, 0, 0, 0, nullptr, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, 0,
+                     &unscaled_ok, 0);
+    out->counters.record(lp);
+    lp->solstat = status;
+    return st;
+  }
+  if (lp->solution != nullptr) lp->solution->available = 1;
+  return 0;
+}
+
 int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
-  // Presolve runs as switched off; the start kind follows the advanced start.
+  const int32_t preind = simparam::int_or<ZLV_PARAM_PREIND>(env, 1);
+  // The problem's large arrays held compressed while the presolved problem
+  // is sifted (never for the search's node relaxations).
+  const int32_t h1066 = simparam::int_or<kHidden1066>(env, 0);
+  const bool node = lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP ||
+                    lp->probtype == ZLV_PROB_NODEQCP;
+  const bool compress =
+      !node && (h1066 == 1 || (h1066 == 0 && simparam::int_or<ZLV_PARAM_MEMORYEMPHASIS>(env, 0) != 0));
+  // A factor is reused only under the advanced start; a kept presolved
+  // form only when it was made under the current presolve settings.
+  if (adv == 0) {
+    if (lp->factor != nullptr) lu_free_any(env, lp);
+  } else if (lp->presolve != nullptr) {
+    const int32_t key = ouris_has_basis_record(lp) ? 2100000000 : 1;
+    if (!ouris_presolve_matches_params(env, lp, key) || preind == 0) preutil_free_presolve(env, lp);
+  }
+  bool presolve = false;
+  if (lp->presolve == nullptr) {
+    presolve = preind != 0 && (adv == 0 || !has_basis_or_statuses(lp));
+  } else {
+    presolve = true;
+    const ZLVLP *red = lp->presolve->presolved;
+    if (adv != 0 && red != nullptr && !has_basis_or_statuses(red) && has_basis_or_statuses(lp)) {
+      preutil_free_presolve(env, lp);
+      presolve = false;
+    }
+  }
+  // Start kind: a basis (2), a basis record alone (1, start values), else
+  // a cold start. Asked without the API layer: a problem without a basis
+  // is no error to report.
   int32_t kind = 0;
   if (adv == 0) {
     zlvsift_discard_state(env, lp);
   } else {
-    // Asked without the API layer: a problem without a basis is no error
-    // to report. A basis record alone (start values) is kind 1.
     kind = query_getbase(env, lp, nullptr, nullptr) == 0 ? 2 : ouris_has_basis_record(lp) ? 1 : 0;
   }
+  PresolvedRun pre;
   int st = 0;
+  if (presolve) {
+    st = presolved_run(env, lp, compress, &kind, &pre);
+    if (st != 0 || pre.ended) return st;
+  }
   SiftState *s = lp->sifting;
   lp->sifting = nullptr;
   if (s == nullptr) {
@@ -1419,12 +1594,12 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
     }
   }
   s->start_kind = kind;
-  s->iterations = s->phase1_iterations = 0;
-  s->work_itcnt = s->work_itcnt_other = s->work_phase1cnt = 0;
+  pre.counters.give(s);
   st = zlvsift_run(env, s);
-  if (st == 0 && lp->solution != nullptr) {
-    lp->solution->lscalar[3] = s->iterations;
-    lp->solution->lscalar[4] = s->phase1_iterations;
+  if (st == 0) {
+    SiftCounters c;
+    c.take(s);
+    c.record(lp);
   }
   // An optimum that is not clean on the model as given is solved once more
   // without scaling, from a fresh state; that state is not kept.
@@ -1457,6 +1632,18 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   return st;
 }
 
+// Errors settle the problem's status through the presolve verdicts; what
+// they do not settle leaves the problem without a solution.
+int settle_error(ZLVENV *env, ZLVLP *lp, int st) {
+  if (st == 0) return 0;
+  st = preutil_presolve_outcome(env, lp, st);
+  if (st == 0) return 0;
+  load_free_solution_arrays(env, lp);
+  lu_free_any(env, lp);
+  lp->solstat = 0;
+  return preutil_presolve_outcome(env, lp, st);
+}
+
 }  // namespace
 
 int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
@@ -1478,7 +1665,15 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   const SavedParam disp = save_int(env, kHiddenDisplay);
   if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) == 0) put_int(env, kHiddenDisplay, 0);
   try {
-    st = ouris_is_qp(lp) ? qp_by_alg(env, lp) : optimize_lp(env, lp);
+    if (ouris_is_qp(lp)) {
+      st = qp_by_alg(env, lp);
+    } else {
+      const SavedParam adv = save_int(env, ZLV_PARAM_ADVIND);
+      st = optimize_lp(env, lp);
+      restore(env, adv);
+      if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+      st = settle_error(env, lp, st);
+    }
   } catch (const std::bad_alloc &) {
     st = 1001;
   }
