@@ -338,6 +338,12 @@ TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
     const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
     ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
     EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
+    // The inertia correction refactors at most 20 times in one iteration.
+    const NbdRunCounters rc = nbd_last_run_counters();
+    EXPECT_EQ(rc.iterations, ZLVgetbaritcnt(run.env, run.lp));
+    EXPECT_LE(rc.inertia_refactors_max, 20);
+    EXPECT_LE(rc.inertia_refactors, 20 * rc.iterations);
+    EXPECT_GT(rc.inertia_refactors, 0) << "the correction never ran";
     const zelvo_test::KktResult r = zelvo_test::solution_kkt(run.env, run.lp, model);
     EXPECT_LE(r.primal, 1e-6);
     EXPECT_LE(r.stationarity, 1e-6);

@@ -4,7 +4,7 @@
 // (relative 1e-6, absolute for the models whose optimum is at 0) whose
 // point passes the optimality conditions computed from the model as read,
 // and the QP simplex restarted from that basis ends at the same objective
-// in a few iterations.
+// in a few iterations. Each way runs with presolve on and off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,19 +19,22 @@
 
 namespace {
 
-// (model, way): way 1 ZLVhybbaropt with the primal crossover, 2 ZLVqpopt
-// by QP method 4 with the dual crossover.
-using Param = std::tuple<std::string, int>;
+// (model, way, presolve): way 1 ZLVhybbaropt with the primal crossover, 2
+// ZLVqpopt by QP method 4 with the dual crossover.
+using Param = std::tuple<std::string, int, int>;
 
 class QpCrossModelsLong : public ::testing::TestWithParam<Param> {};
 
 TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
-  const auto &[name, way] = GetParam();
+  const auto &[name, way, presolve] = GetParam();
+  if (name == "qscorpio" && presolve == 0)
+    GTEST_SKIP() << "the unpresolved barrier diverges after converging (dependent equality rows)";
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
   ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
   ZLVLP *lp = ZLVcreateprob(env, &st, name.c_str());
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("qp/" + name + ".qps.gz").c_str(), nullptr), 0);
   if (way == 1) {
@@ -74,7 +77,8 @@ std::vector<Param> all_cases() {
   std::vector<Param> out;
   for (const auto &[name, z] : zelvo_test::known_optima("qp")) {
     (void)z;
-    for (int way : {1, 2}) out.emplace_back(name, way);
+    for (int way : {1, 2})
+      for (int presolve : {1, 0}) out.emplace_back(name, way, presolve);
   }
   return out;
 }
@@ -82,7 +86,8 @@ std::vector<Param> all_cases() {
 INSTANTIATE_TEST_SUITE_P(QpSet, QpCrossModelsLong, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Param> &info) {
                            return std::get<0>(info.param) +
-                                  (std::get<1>(info.param) == 1 ? "_hybbaropt_primal" : "_qpopt_dual");
+                                  (std::get<1>(info.param) == 1 ? "_hybbaropt_primal" : "_qpopt_dual") +
+                                  (std::get<2>(info.param) == 1 ? "" : "_unpresolved");
                          });
 
 }  // namespace

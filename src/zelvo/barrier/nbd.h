@@ -46,6 +46,10 @@ struct NbdWork {
   double saved_alpha_p = 0, saved_alpha_d = 0, saved_merit = 0;
   int64_t ncorr = -1;
   int64_t nadjusted = 0;
+  // Refactorisations of the inertia correction: the most in one iteration,
+  // and over the run.
+  int32_t inertia_refactors_max = 0;
+  int64_t inertia_refactors = 0;
   double *block = nullptr;  // the one allocation all vectors live in
 };
 
@@ -101,3 +105,12 @@ constexpr double kNbdFixedDiag = -1e20;
 int nbd_loop(ZLVENV *env, ZLVLP *lp, double *x, double *slack, double *dj, double *pi,
              double *objval, int32_t *primal_reached, int32_t *dual_reached,
              int32_t *has_solution, int64_t *iterations, int32_t *both_reached);
+
+// Counters of the last nbd_loop run on the calling thread, kept for
+// diagnostics: the inertia correction's refactorisations.
+struct NbdRunCounters {
+  int64_t iterations = 0;
+  int32_t inertia_refactors_max = 0;
+  int64_t inertia_refactors = 0;
+};
+NbdRunCounters nbd_last_run_counters();

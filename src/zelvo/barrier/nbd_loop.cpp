@@ -43,13 +43,18 @@ double half_xqx(ZLVLP *lp, const double *x) {
   return h;
 }
 
+thread_local NbdRunCounters last_counters;
+
 }  // namespace
+
+NbdRunCounters nbd_last_run_counters() { return last_counters; }
 
 int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, double *pi,
              double *objval, int32_t *primal_reached, int32_t *dual_reached,
              int32_t *has_solution, int64_t *iterations, int32_t *both_reached) {
   *primal_reached = *dual_reached = *both_reached = 0;
   *has_solution = 0;
+  last_counters = NbdRunCounters{};
   LpData *d = lp->lpdata;
   const int32_t n = d->wcols, m = d->rows;
   if (n > 2147483647 - m) return 1810;
@@ -314,6 +319,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
         const double lo_p = 0.333333 * hist_p, lo_d = 0.333333 * hist_d;
         const double first_p = std::max(lo_p, 1e-20), first_d = std::max(lo_d, 1e-12);
         double dp = 0.0, dd = 0.0, de = 0.0;
+        int32_t refactors = 0;
         for (int t = 0; t < 20; ++t) {
           if (in > n || ip + iz < m || iz > 0) {
             dd = hist_d != 0.0 ? (dd != 0.0 ? 8 * dd : first_d) : (dd != 0.0 ? 100 * dd : 1e-12);
@@ -331,10 +337,13 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
           for (int32_t i = 0; i < m; ++i)
             if (d->sense[i] == 'E') w.diag[n + i] += de;
           status = nbd_factor(env, lp, &w, f, 1, 'b');
+          ++refactors;
           if (status == 0) status = nbd_inertia(env, f, &ip, &in, &iz);
           if (status != 0) break;
           if ((ip == m && in == n && iz == 0) || !(dp < 1e20)) break;
         }
+        w.inertia_refactors += refactors;
+        w.inertia_refactors_max = std::max(w.inertia_refactors_max, refactors);
         if (status != 0) break;
         hist_p = dp;
         hist_d = dd;
@@ -459,6 +468,9 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     *has_solution = 1;
   }
   nbd_mark_range_rows(lp, 'R', clk);
+  last_counters.inertia_refactors_max = w.inertia_refactors_max;
+  last_counters.inertia_refactors = w.inertia_refactors;
+  last_counters.iterations = *iterations;
   zlvsys_free(a, &v);
   nbd_free_augdata(env, &f);
   nbd_work_free(env, &it, &w);

@@ -364,6 +364,14 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   QpRatioTest *rt = c.st->rt;
   rt->harris = c.st->step_tol;
   int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
+  if (st == 9003 && forced && rt->block_pos >= 0 && rt->step < -10 * rt->harris) {
+    // The blocking variable is already beyond its limit: bringing it back
+    // would move the entering variable backwards by that distance over the
+    // pivot and throw the other basic values far outside their bounds.
+    // The pair is treated as one that cannot be closed.
+    c.kkt->solstat = 2;
+    st = 2;
+  }
   if (st == 9003 && forced && rt->block_pos >= 0) {
     // The doubtful step is taken; the blocking variable leaves at the
     // limit it reached.
