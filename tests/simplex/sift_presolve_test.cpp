@@ -144,7 +144,9 @@ TEST(SiftPresolve, VerdictsReachTheProblem) {
     const int stat = ZLVgetstat(e.env, e.lp);
     EXPECT_EQ(stat, c.stat) << e.log;
     // A presolved dual is sifted; presolve itself did not decide.
-    if (c.predual == 1) EXPECT_NE(e.log.find("Sifting iteration"), std::string::npos) << e.log;
+    if (c.predual == 1) {
+      EXPECT_NE(e.log.find("Sifting iteration"), std::string::npos) << e.log;
+    }
     // The same verdict without presolve.
     ZLVLPptr q = ZLVcloneprob(e.env, e.lp, nullptr);
     ASSERT_NE(q, nullptr);
