@@ -572,7 +572,9 @@ TEST(NbdLoop, AllocationFailuresReleaseEverything) {
       }
     }
     EXPECT_GT(failed_runs, 3);
-    if (builtin) EXPECT_EQ(completed, 0);
+    if (builtin) {
+      EXPECT_EQ(completed, 0);
+    }
   }
 }
 
