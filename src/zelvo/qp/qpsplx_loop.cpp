@@ -54,6 +54,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/simtol.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/message.h"
@@ -106,6 +107,9 @@ struct QpsEngine {
   double *fixed_rhs = nullptr;  // [R]
   bool eliminated = false;
   double fixed_const = 0.0;  // objective constant of the fixed columns, KKT units
+  // Iteration count at which the inner loop first finished (-1 until then),
+  // kept across the passes for the post-run tolerance adjustment.
+  int64_t *first_pass = nullptr;
 };
 
 namespace {
@@ -672,6 +676,7 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       e.refactors = w->refactor_count;
       log_line(e);
     }
+    simplex_first_pass_mark(e.first_pass, sol->lscalar[QUERY_CNT_SIMPLEX]);
     if (result == 10 || result == 11 || result == 13 || result == 25) {
       kkt->solstat = result;
       const int32_t f = s->phase == 2 ? 1 : 0;
@@ -736,6 +741,8 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     zlvparams_set_int(env, 1120, p1120);
     zlvparams_set_int(env, 1137, p1137);
   };
+  int64_t first_pass = -1;
+  simplex_tol_record(&first_pass, env, kkt);
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   const int32_t perind = zlvparams_int_or(env, ZLV_PARAM_PERIND, 0);
   int32_t scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
@@ -807,6 +814,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.method = method;
     e.timer = timer != nullptr && zeit_timer_is_valid(timer) ? timer : nullptr;
     e.clock = detmt_env_clock(env);
+    e.first_pass = &first_pass;
     if (scaind == -1)
       load_prepare_for_change(env, kkt);
     else
@@ -992,9 +1000,13 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.clock = detmt_env_clock(env);
     result = transfer_stopped(e);
     qp->solstat = kkt->solstat;
-  } else if (result == 0 && e.sol != nullptr) {
-    result = transfer(e, method);
-    if (result == 0) qp->solstat = kkt->solstat;
+    simplex_tol_adjust(first_pass, env, kkt);
+  } else {
+    simplex_tol_adjust(first_pass, env, kkt);
+    if (result == 0 && e.sol != nullptr) {
+      result = transfer(e, method);
+      if (result == 0) qp->solstat = kkt->solstat;
+    }
   }
   if (crossed || cross_stopped) {
     // The crossover's pushes and exchanges, which the pass set-up cleared.
