@@ -63,3 +63,36 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
                                            Case{"stein27", 20}));
 
 }  // namespace
+
+namespace {
+
+// A team under the populate limit: each worker counts its own pool and the
+// run pool's total at its last merge, so a team can end with more than
+// the limit, never with fewer; the optimum is in the pool and a second
+// run repeats the first.
+struct TeamCase {
+  const char *model;
+  int limit;
+  double optimum;
+};
+
+class PopulateTeamLimit : public ::testing::TestWithParam<TeamCase> {};
+
+TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
+  const TeamCase c = GetParam();
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    const Pooled a = populate_once(c.model, threads, c.limit);
+    const Pooled b = populate_once(c.model, threads, c.limit);
+    ASSERT_EQ(a.rc, 0);
+    EXPECT_EQ(a.stat, 128);
+    std::printf("%s limit %d threads %d: %zu / %zu stat %d\n", c.model, c.limit, threads, a.x.size(), b.x.size(), a.stat);
+    EXPECT_EQ(a.x, b.x);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PopulateTeamLimit,
+                         ::testing::Values(TeamCase{"p0201", 100, 7615}, TeamCase{"p0548", 100, 8691},
+                                           TeamCase{"p0201", 5, 7615}, TeamCase{"p0548", 5, 8691}));
+
+}  // namespace

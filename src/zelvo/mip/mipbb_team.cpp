@@ -49,6 +49,7 @@
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipsnap.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miputil.h"
@@ -580,22 +581,35 @@ int64_t others_pending(const MipBcShared *sh, int32_t self) {
   return p;
 }
 
-// Takes the next node of a store; a node whose bound is no longer open
-// is pruned on the way.
-int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **out) {
+// Whether a gathered node still counts as open. With hidden 2113 or 2115
+// set (a pool that keeps solutions beyond the cutoff, as populate does)
+// the gathering keeps every node: node processing judges them, and nodes
+// at the cutoff stay in the tree for a later search.
+bool gathered_open(ZLVENV *env, MipSearchState *judge, const MipNode *node) {
+  const MipIncumbentStore *store = judge->incumbent;
+  const int32_t h2113 = store != nullptr ? store->node_report_mode : simparam::int_or<2113>(env, 0);
+  const int32_t h2115 = store != nullptr ? store->relaxed_cutoff_on : simparam::int_or<2115>(env, 0);
+  if (h2113 != 0 || h2115 != 0) return true;
+  return node->bound < 1e75 && mipbb_bound_is_open(env, judge, node->bound) &&
+         node->bound < mipbb_cutoff_locked(env, judge);
+}
+
+// Takes the best node of a store. A node whose bound is no longer open
+// goes into the master store instead, which keeps it until a prune at the
+// cutoff removes it (a node within the gap tolerances stays in the tree),
+// and is not gathered: *out stays null.
+int take_first(ZLVENV *env, MipSearchState *s, MipSearchState *M, MipSearchState *judge, MipNode **out) {
   *out = nullptr;
-  for (;;) {
-    MipNode *node = nullptr;
-    const int st = mipnode_storetakenext(env, s, &node);
-    if (st != 0 || node == nullptr) return st;
-    if (node->bound < 1e75 && mipbb_bound_is_open(env, judge, node->bound) &&
-        node->bound < mipbb_cutoff_locked(env, judge)) {
-      *out = node;
-      return 0;
-    }
-    mipbb_note_pruned(env, judge, node->bound);
-    node_done(env, s, &node, 2);
+  MipNode *node = nullptr;
+  int st = mipnode_storetakenext(env, s, &node);
+  if (st != 0 || node == nullptr) return st;
+  if (gathered_open(env, judge, node)) {
+    *out = node;
+    return 0;
   }
+  st = mipnode_storepush(env, M, &node, mipnode_priority(env, M, node));
+  if (st != 0 && node != nullptr) node_done(env, judge, &node, 6);
+  return st;
 }
 
 // After a gathering: the worker's store bytes and pending count go into
@@ -1073,7 +1087,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     if (st == 0) st = mipbb_return_nodes(env, M, ws);
     if (st == 0 && holder->count == 0) {
       MipNode *node = nullptr;
-      st = take_open(env, M, ws, &node);
+      st = take_first(env, M, M, ws, &node);
       if (st == 0 && node != nullptr) {
         st = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
@@ -1115,8 +1129,8 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     // The best nodes of the two stores in priority order, ties to the
     // worker's own.
     MipNode *wt = nullptr, *mt = nullptr;
-    st = take_open(env, ws, ws, &wt);
-    if (st == 0) st = take_open(env, M, ws, &mt);
+    st = take_first(env, ws, M, ws, &wt);
+    if (st == 0) st = take_first(env, M, M, ws, &mt);
     const int64_t limit = std::max<int64_t>(batch->gather_limit, 1) * n;
     while (st == 0 && sh->gathered < limit && (wt != nullptr || mt != nullptr)) {
       const bool mine = mt == nullptr ||
@@ -1124,7 +1138,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       MipNode *&top = mine ? wt : mt;
       sh->buffer[sh->gathered++] = top;
       top = nullptr;
-      st = take_open(env, mine ? ws : M, ws, &top);
+      st = mipnode_storetakenext(env, mine ? ws : M, &top);
     }
     int64_t total = sh->gathered;
     if (wt != nullptr) sh->buffer[total++] = wt;
@@ -1147,8 +1161,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       int pst = 0;
       // A kept node is looked at once more: one no longer open goes to
       // the master store, which prunes it.
-      if (f % n == z && st == 0 && mipbb_bound_is_open(env, ws, node->bound) &&
-          node->bound < mipbb_cutoff_locked(env, ws)) {
+      if (f % n == z && st == 0 && gathered_open(env, ws, node)) {
         pst = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (pst == 0) ++kept;
       } else {
