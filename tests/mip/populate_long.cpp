@@ -2,6 +2,7 @@
 // threads gives the same status and the same pool, solution by solution.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
 
 namespace {
 
-// A team under the populate limit: each worker counts its own pool and the
-// run pool's total at its last merge, so a team can end with more than
-// the limit, never with fewer; the optimum is in the pool and a second
-// run repeats the first.
+// A team under the populate limit. A worker counts its own pool and the
+// run pool's total at its last merge, and the workers search on between
+// merges, so a team may end past the limit: each worker adds at most the
+// limit less what it carried, so never more than threads x limit, never
+// fewer than the limit. Phase I's nodes within the gap tolerances stay in
+// the tree for phase II (at 2 threads the team used to drop them and end
+// phase II at once with 129 and a pool of 9 to 11). The optimum is in the
+// pool (a limit of 5 stops phase I before it) and a second run repeats
+// the first.
 struct TeamCase {
   const char *model;
   int limit;
-  double optimum;
+  double optimum;  // 0: a limit that stops phase I before the optimum
 };
 
 class PopulateTeamLimit : public ::testing::TestWithParam<TeamCase> {};
@@ -86,13 +92,18 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
     const Pooled b = populate_once(c.model, threads, c.limit);
     ASSERT_EQ(a.rc, 0);
     EXPECT_EQ(a.stat, 128);
-    std::printf("%s limit %d threads %d: %zu / %zu stat %d\n", c.model, c.limit, threads, a.x.size(), b.x.size(), a.stat);
+    EXPECT_GE(a.x.size(), size_t(c.limit));
+    EXPECT_LE(a.x.size(), size_t(threads) * size_t(c.limit));
+    bool optimum = false;
+    for (const auto &x : a.x) optimum = optimum || std::fabs(x.back() - c.optimum) <= 1e-6 * c.optimum;
+    EXPECT_EQ(optimum, c.optimum != 0);
+    EXPECT_EQ(a.stat, b.stat);
     EXPECT_EQ(a.x, b.x);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PopulateTeamLimit,
                          ::testing::Values(TeamCase{"p0201", 100, 7615}, TeamCase{"p0548", 100, 8691},
-                                           TeamCase{"p0201", 5, 7615}, TeamCase{"p0548", 5, 8691}));
+                                           TeamCase{"p0201", 5, 0}, TeamCase{"p0548", 5, 0}));
 
 }  // namespace
