@@ -583,8 +583,7 @@ int64_t others_pending(const MipBcShared *sh, int32_t self) {
 
 // Whether a gathered node still counts as open. With hidden 2113 or 2115
 // set (a pool that keeps solutions beyond the cutoff, as populate does)
-// the gathering keeps every node: node processing judges them, and nodes
-// at the cutoff stay in the tree for a later search.
+// the gathering keeps every node and node processing judges them.
 bool gathered_open(ZLVENV *env, MipSearchState *judge, const MipNode *node) {
   const MipIncumbentStore *store = judge->incumbent;
   const int32_t h2113 = store != nullptr ? store->node_report_mode : simparam::int_or<2113>(env, 0);
@@ -594,22 +593,21 @@ bool gathered_open(ZLVENV *env, MipSearchState *judge, const MipNode *node) {
          node->bound < mipbb_cutoff_locked(env, judge);
 }
 
-// Takes the best node of a store. A node whose bound is no longer open
-// goes into the master store instead, which keeps it until a prune at the
-// cutoff removes it (a node within the gap tolerances stays in the tree),
-// and is not gathered: *out stays null.
-int take_first(ZLVENV *env, MipSearchState *s, MipSearchState *M, MipSearchState *judge, MipNode **out) {
+// Takes the next node of a store; a node whose bound is no longer open
+// is pruned on the way.
+int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **out) {
   *out = nullptr;
-  MipNode *node = nullptr;
-  int st = mipnode_storetakenext(env, s, &node);
-  if (st != 0 || node == nullptr) return st;
-  if (gathered_open(env, judge, node)) {
-    *out = node;
-    return 0;
+  for (;;) {
+    MipNode *node = nullptr;
+    const int st = mipnode_storetakenext(env, s, &node);
+    if (st != 0 || node == nullptr) return st;
+    if (gathered_open(env, judge, node)) {
+      *out = node;
+      return 0;
+    }
+    mipbb_note_pruned(env, judge, node->bound);
+    node_done(env, s, &node, 2);
   }
-  st = mipnode_storepush(env, M, &node, mipnode_priority(env, M, node));
-  if (st != 0 && node != nullptr) node_done(env, judge, &node, 6);
-  return st;
 }
 
 // After a gathering: the worker's store bytes and pending count go into
@@ -1087,7 +1085,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     if (st == 0) st = mipbb_return_nodes(env, M, ws);
     if (st == 0 && holder->count == 0) {
       MipNode *node = nullptr;
-      st = take_first(env, M, M, ws, &node);
+      st = take_open(env, M, ws, &node);
       if (st == 0 && node != nullptr) {
         st = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
@@ -1129,8 +1127,8 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     // The best nodes of the two stores in priority order, ties to the
     // worker's own.
     MipNode *wt = nullptr, *mt = nullptr;
-    st = take_first(env, ws, M, ws, &wt);
-    if (st == 0) st = take_first(env, M, M, ws, &mt);
+    st = take_open(env, ws, ws, &wt);
+    if (st == 0) st = take_open(env, M, ws, &mt);
     const int64_t limit = std::max<int64_t>(batch->gather_limit, 1) * n;
     while (st == 0 && sh->gathered < limit && (wt != nullptr || mt != nullptr)) {
       const bool mine = mt == nullptr ||
@@ -1138,7 +1136,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       MipNode *&top = mine ? wt : mt;
       sh->buffer[sh->gathered++] = top;
       top = nullptr;
-      st = mipnode_storetakenext(env, mine ? ws : M, &top);
+      st = take_open(env, mine ? ws : M, ws, &top);
     }
     int64_t total = sh->gathered;
     if (wt != nullptr) sh->buffer[total++] = wt;
