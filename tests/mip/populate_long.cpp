@@ -2,6 +2,7 @@
 // threads gives the same status and the same pool, solution by solution.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,49 @@ TEST_P(PopulateDeterminism, RepeatsThePoolOnEachThreadCount) {
 INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
                          ::testing::Values(Case{"p0201", 5}, Case{"p0201", 100}, Case{"lseu", 100},
                                            Case{"stein27", 20}));
+
+}  // namespace
+
+namespace {
+
+// A team under the populate limit. A worker counts its own pool and the
+// run pool's total at its last merge, and the workers search on between
+// merges, so a team may end past the limit: each worker adds at most the
+// limit less what it carried, so never more than threads x limit, never
+// fewer than the limit. The optimum is in the pool (a limit of 5 stops
+// phase I before it) and a second run repeats the first.
+struct TeamCase {
+  const char *model;
+  int limit;
+  double optimum;  // 0: a limit that stops phase I before the optimum
+  std::vector<int> threads;
+};
+
+class PopulateTeamLimit : public ::testing::TestWithParam<TeamCase> {};
+
+TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
+  const TeamCase c = GetParam();
+  for (int threads : c.threads) {
+    SCOPED_TRACE(threads);
+    const Pooled a = populate_once(c.model, threads, c.limit);
+    const Pooled b = populate_once(c.model, threads, c.limit);
+    ASSERT_EQ(a.rc, 0);
+    EXPECT_EQ(a.stat, 128);
+    EXPECT_GE(a.x.size(), size_t(c.limit));
+    EXPECT_LE(a.x.size(), size_t(threads) * size_t(c.limit));
+    bool optimum = false;
+    for (const auto &x : a.x) optimum = optimum || std::fabs(x.back() - c.optimum) <= 1e-6 * c.optimum;
+    EXPECT_EQ(optimum, c.optimum != 0);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.x, b.x);
+  }
+}
+
+// At 2 threads a limit of 100 is not reached: the team's phase I prunes
+// the nodes within the gap tolerances that one thread leaves open, and
+// phase II finds no tree left (129 with 9 to 11 solutions).
+INSTANTIATE_TEST_SUITE_P(Models, PopulateTeamLimit,
+                         ::testing::Values(TeamCase{"p0201", 100, 7615, {4}}, TeamCase{"p0548", 100, 8691, {4}},
+                                           TeamCase{"p0201", 5, 0, {2, 4}}, TeamCase{"p0548", 5, 0, {2, 4}}));
 
 }  // namespace

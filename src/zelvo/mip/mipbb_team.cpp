@@ -49,6 +49,7 @@
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipsnap.h"
+#include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miputil.h"
@@ -580,6 +581,18 @@ int64_t others_pending(const MipBcShared *sh, int32_t self) {
   return p;
 }
 
+// Whether a gathered node still counts as open. With hidden 2113 or 2115
+// set (a pool that keeps solutions beyond the cutoff, as populate does)
+// the gathering keeps every node and node processing judges them.
+bool gathered_open(ZLVENV *env, MipSearchState *judge, const MipNode *node) {
+  const MipIncumbentStore *store = judge->incumbent;
+  const int32_t h2113 = store != nullptr ? store->node_report_mode : simparam::int_or<2113>(env, 0);
+  const int32_t h2115 = store != nullptr ? store->relaxed_cutoff_on : simparam::int_or<2115>(env, 0);
+  if (h2113 != 0 || h2115 != 0) return true;
+  return node->bound < 1e75 && mipbb_bound_is_open(env, judge, node->bound) &&
+         node->bound < mipbb_cutoff_locked(env, judge);
+}
+
 // Takes the next node of a store; a node whose bound is no longer open
 // is pruned on the way.
 int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **out) {
@@ -588,8 +601,7 @@ int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **o
     MipNode *node = nullptr;
     const int st = mipnode_storetakenext(env, s, &node);
     if (st != 0 || node == nullptr) return st;
-    if (node->bound < 1e75 && mipbb_bound_is_open(env, judge, node->bound) &&
-        node->bound < mipbb_cutoff_locked(env, judge)) {
+    if (gathered_open(env, judge, node)) {
       *out = node;
       return 0;
     }
@@ -1147,8 +1159,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       int pst = 0;
       // A kept node is looked at once more: one no longer open goes to
       // the master store, which prunes it.
-      if (f % n == z && st == 0 && mipbb_bound_is_open(env, ws, node->bound) &&
-          node->bound < mipbb_cutoff_locked(env, ws)) {
+      if (f % n == z && st == 0 && gathered_open(env, ws, node)) {
         pst = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (pst == 0) ++kept;
       } else {
