@@ -324,6 +324,28 @@ double objective_of(QpsEngine &e) {
   return obj;
 }
 
+// Gives the QP's solution record one zeroed block for x, slacks, row duals
+// and reduced costs (columns sized to the room or the working columns).
+bool attach_value_block(ZLVENV *env, ZLVLP *qp) {
+  SolutionRecord *sol = qp->solution;
+  const LpData *d = qp->lpdata;
+  const int64_t xn = std::max<int64_t>({int64_t(d->colcap), int64_t(d->wcols), 1});
+  const int64_t rm = std::max<int64_t>(d->rows, 1);
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn, sizeof(double), rm, sizeof(double), rm,
+                       sizeof(double), xn))
+    return false;
+  zlvsys_free(env->allocator, &sol->owned);
+  auto *block = static_cast<double *>(zlvsys_calloc(env->allocator, 1, total));
+  if (block == nullptr) return false;
+  sol->owned = block;
+  sol->x = block;
+  sol->slack = block + xn;
+  sol->drow[0] = block + xn + rm;
+  sol->dcol = block + xn + 2 * rm;
+  return true;
+}
+
 // Stores the KKT solution on the QP: x, slacks, row duals and reduced
 // costs in the solution record's internal (minimisation) form, then the
 // basis (closing an open pair).
@@ -335,20 +357,7 @@ int transfer_steps(QpsEngine &e, int32_t method) {
   if (st != 0) return st;
   SolutionRecord *sol = qp->solution;
   const LpData *d = qp->lpdata;
-  const int64_t xn = std::max<int64_t>({int64_t(d->colcap), int64_t(d->wcols), 1});
-  const int64_t rm = std::max<int64_t>(d->rows, 1);
-  uint64_t total = 0;
-  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn, sizeof(double), rm, sizeof(double), rm,
-                       sizeof(double), xn))
-    return 1001;
-  zlvsys_free(e.env->allocator, &sol->owned);
-  auto *block = static_cast<double *>(zlvsys_calloc(e.env->allocator, 1, total));
-  if (block == nullptr) return 1001;
-  sol->owned = block;
-  sol->x = block;
-  sol->slack = block + xn;
-  sol->drow[0] = block + xn + rm;
-  sol->dcol = block + xn + 2 * rm;
+  if (!attach_value_block(e.env, qp)) return 1001;
   for (int32_t j = 0; j < e.n; ++j) {
     sol->x[j] = e.full[j];
     sol->dcol[j] = e.full[e.K + j];
@@ -416,22 +425,10 @@ int transfer_stopped(QpsEngine &e) {
   if (st != 0) return st;
   SolutionRecord *sol = qp->solution;
   const LpData *d = qp->lpdata;
-  const int64_t xn = std::max<int64_t>({int64_t(d->colcap), int64_t(d->wcols), 1});
-  const int64_t rm = std::max<int64_t>(d->rows, 1);
-  uint64_t total = 0;
-  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn, sizeof(double), rm, sizeof(double), rm,
-                       sizeof(double), xn))
-    return 1001;
-  auto *block = static_cast<double *>(zlvsys_calloc(e.env->allocator, 1, total));
-  if (block == nullptr) {
+  if (!attach_value_block(e.env, qp)) {
     load_clear_solution_valid(e.kkt);
     return 1001;
   }
-  sol->owned = block;
-  sol->x = block;
-  sol->slack = block + xn;
-  sol->drow[0] = block + xn + rm;
-  sol->dcol = block + xn + 2 * rm;
   std::memcpy(sol->x, b->x, sizeof(double) * size_t(e.n));
   std::memcpy(sol->dcol, b->dj, sizeof(double) * size_t(e.n));
   std::memcpy(sol->slack, b->rowval, sizeof(double) * size_t(e.m));

@@ -239,17 +239,7 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
     // The simple mapping asked for stores no duals.
     const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
     SolutionRecord *s = lp->solution;
-    if (st == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) {
-      Allocator *a = env->allocator;
-      s->dcol = nullptr;
-      s->drow[0] = nullptr;
-      for (int32_t q = 0; q < s->qcvec_count; ++q) {
-        zlvsys_free(a, &s->qcvec[q].indices);
-        zlvsys_free(a, &s->qcvec[q].values);
-      }
-      zlvsys_free(a, &s->qcvec);
-      s->qcvec_count = 0;
-    }
+    if (st == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) socppre_drop_duals(env, s);
     return st;
   }
   return 0;

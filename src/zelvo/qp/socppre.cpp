@@ -229,6 +229,18 @@ int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
 
 }  // namespace
 
+void socppre_drop_duals(ZLVENV *env, SolutionRecord *s) {
+  Allocator *a = env->allocator;
+  s->dcol = nullptr;
+  s->drow[0] = nullptr;
+  for (int32_t q = 0; q < s->qcvec_count; ++q) {
+    zlvsys_free(a, &s->qcvec[q].indices);
+    zlvsys_free(a, &s->qcvec[q].values);
+  }
+  zlvsys_free(a, &s->qcvec);
+  s->qcvec_count = 0;
+}
+
 int socppre_solve(ZLVENV *env, ZLVLP *lp) {
   load_prepare_for_change(env, lp);
   if (has_quadratic_equality(env, lp)) return solve_aggregated(env, lp);
@@ -856,16 +868,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
         s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
         s->available = 1;
         lp->solstat = R->solstat;
-        if (!duals) {
-          s->dcol = nullptr;
-          s->drow[0] = nullptr;
-          for (int32_t q = 0; q < s->qcvec_count; ++q) {
-            zlvsys_free(a, &s->qcvec[q].indices);
-            zlvsys_free(a, &s->qcvec[q].values);
-          }
-          zlvsys_free(a, &s->qcvec);
-          s->qcvec_count = 0;
-        }
+        if (!duals) socppre_drop_duals(env, s);
       }
       if (st != 0) load_free_solution_arrays(env, lp);
     }

@@ -18,12 +18,18 @@
 
 #include "zelvo.h"
 
+struct SolutionRecord;
+
 // Whether the problem holds a quadratic objective (whatever its type says).
 bool socppre_has_qobj(const ZLVLP *lp);
 // Solves lp (a continuous problem with quadratic constraints) through its
 // cone form; 0 with a solution status stored, an error otherwise, -5002
 // (reported) for a constraint that is not convex.
 int socppre_solve(ZLVENV *env, ZLVLP *lp);
+
+// Leaves a solution without duals: reduced costs, row duals and the
+// constraints' dual vectors (freed).
+void socppre_drop_duals(ZLVENV *env, SolutionRecord *s);
 
 // ---- normalised quadratic entries and their classification ----
 struct QConstr;
