@@ -102,7 +102,7 @@ BallRun solve(int n, int strategy, int presolve, int threads) {
   return r;
 }
 
-TEST(MiqcpBallOuter, DISABLED_PresolvedOuterApproximationKeepsTheOptimum) {
+TEST(MiqcpBallOuter, PresolvedOuterApproximationKeepsTheOptimum) {
   for (int n : {5, 7, 9, 12, 16}) {
     const BallRun ref = solve(n, 0, 0, 1);
     ASSERT_TRUE(ref.status == 101 || ref.status == 102) << n;

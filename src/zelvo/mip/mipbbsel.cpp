@@ -788,6 +788,25 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
     *direction = c->upen[0] > c->dpen[0] ? 'D' : 'U';
     return 0;
   }
+  // At a point that is not the LP's own (a relaxation's at an integral
+  // node) the trials would branch from the LP's values, where a child
+  // holding the point can read as infeasible: the most fractional
+  // candidate is taken without trials.
+  if (w->x_off_lp != 0) {
+    int32_t pick = 0;
+    double most = -1;
+    for (int32_t k = 0; k < c->nint; ++k) {
+      const double f = vals.p[k] - std::floor(vals.p[k]);
+      const double s = std::min(f, 1 - f);
+      if (s > most) {
+        most = s;
+        pick = k;
+      }
+    }
+    choose(pick, 0, 0, 0);
+    *direction = 'U';
+    return 0;
+  }
   // Penalty fixings.
   BoundChangeList *buf = mipbdchg_new(env, nullptr);
   if (buf == nullptr) return 1001;
@@ -1059,7 +1078,9 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       }
       add_sb_iterations(env, state, 2 * int64_t(n));
       measured = true;
-    } else {
+    } else if (w->x_off_lp == 0) {
+      // Trials branch from the LP's values: at a point that is not the
+      // LP's own the most fractional candidate above stands.
       // Pre-scores and order.
       std::vector<double> pre(static_cast<size_t>(n));
       const bool root_pen = (rootflag != 0 || c->node_count == 0) && (w->hidden2117 == -2 || w->hidden2117 >= 2);
