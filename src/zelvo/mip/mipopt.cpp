@@ -875,11 +875,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
     else if (st == 0) mipsoln_set_conerec(env, state, nullptr);
     // Linearised products: their factors' bounds tightened over the
-    // relaxation (an infeasible relaxation is left to the root LP to
-    // report), then the boolean-quadric data.
+    // relaxation, then the boolean-quadric data. A relaxation found
+    // infeasible (103) or unbounded (118, 133) decides the solve; a limit
+    // met on the way (107/108, 131/132, 113/114) stops it as such.
     if (st == 0 && mipqload_has_data(lp)) {
       int verdict = 0;
       st = mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
+      if (st == 0 && verdict != 0) st = verdict;
     }
     if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
     // Row structures the separators read.
