@@ -624,7 +624,7 @@ class MiqcpStrongBound : public MiqcpOuter {
 };
 
 TEST_F(MiqcpStrongBound, SolvedOutStrongBranchingKeepsTheOptimum) {
-  const double want = solve_cone8(0, 0);
+  const double want = solve_cone8(1, 0);
   EXPECT_NEAR(want, 0.736068, 1e-5);
   EXPECT_NEAR(solve_cone8(2, 100000), want, 1e-5);
 }

@@ -117,7 +117,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   w->benders = zlvbenders_worker_record(env, outer);
   if (w->benders != nullptr) mask |= bit(21);
   // Quadratic rows approximated by cuts: their family in every round.
-  const bool outer_approx = mipsocpoa_active(lp, node);
+  bool outer_approx = mipsocpoa_active(lp, node);
   if (outer_approx) mask |= bit(28);
   // The cone root loop runs once, after the first root LP; the root-cut
   // step at stalled rounds, four rounds apart at the least.
@@ -275,6 +275,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         double oa_obj = w->node_obj;
         st = mipsocpoa_root_loop(env, state, lp, node, md, w, &run, root, &trouble, model_rows, &oa_obj, &oa_outcome,
                                  &oa_no_gain);
+        // The automatic strategy follows the loop's verdict: an
+        // approximation not worth keeping gives way to continuous
+        // relaxations for the rest of the search; a kept one stays, and its
+        // node objectives are those of LPs.
+        if (st == 0 && state->miqcpstrat != 2 && oa_outcome == -1) {
+          st = mipsocpoa_leave(env, state, lp, node, w);
+          if (st == 0) {
+            outer_approx = false;
+            mask &= ~bit(28);
+          }
+        } else if (st == 0 && state->miqcpstrat == 0 && oa_outcome == 1) {
+          state->miqcpstrat = 2;
+          state->qrelax_decided = 1;
+          if (state->incumbent != nullptr) mipincum_set_accuracy_shift(state->incumbent, 0);
+        }
         if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
         if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
         if (st == 101 || st == 103) st = 0;

@@ -183,7 +183,9 @@ double linear_violation(const ZLVLP *c, const double *x) {
 
 bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr || !ouris_has_qconstraints(lp)) return false;
-  if (strategy(env, lp) != 2) return false;
+  // 1 asks for continuous relaxations; 0 starts with the cuts and lets
+  // the root loop decide, 2 keeps them.
+  if (strategy(env, lp) == 1) return false;
   const QConstrBlock *b = lp->qcdata;
   uint64_t work = 0;
   bool ok = b != nullptr && b->count > 0;
@@ -1593,3 +1595,32 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
   return st;
 }
 
+
+int mipsocpoa_leave(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w) {
+  if (env == nullptr || state == nullptr || lp == nullptr || node == nullptr || w == nullptr || lp == node)
+    return 1004;
+  if (!ouris_has_qconstraints(lp) || ouris_has_qconstraints(node)) return 1004;
+  // The node problem takes the quadratic rows. Cuts already in it stay:
+  // they hold on every point of the rows.
+  int st = socpload_cloneqconstrs(env, node, lp, 0);
+  if (st != 0) return st;
+  node->probtype = ZLV_PROB_NODEQCP;
+  // From here on the search relaxes its rows as they are: the snapshot
+  // that every later node problem, worker and clone reads.
+  state->miqcpstrat = 1;
+  state->qrelax_decided = 1;
+  mipsoln_set_conerec(env, state, nullptr);
+  if (lp->qcdata != nullptr) mipsocp_conedata_free(env, &lp->qcdata->cones);
+  // The worker solves the node problems by the barrier, as a search that
+  // starts on them does.
+  if (zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0) == 0) {
+    w->node_alg = 4;
+    w->auto_subalg = 0;
+  }
+  w->auto_pgradient = 0;
+  w->auto_dgradient = 0;
+  w->recount_infeas = 1;
+  const int32_t vs = zlvparams_int_or(env, ZLV_PARAM_VARSEL, 0);
+  if (vs == 0 || vs == 2 || vs == 3 || vs == 4) w->var_select = 1;
+  return 0;
+}

@@ -20,7 +20,7 @@ struct NodeLpOutcome;
 
 // Whether the search of lp should relax its quadratic rows by outer
 // approximation: ZLV_PARAM_MIQCPSTRAT (the search state's snapshot when
-// there is one) is 2 and every quadratic row is one the cuts describe: a
+// there is one) is 0 or 2 and every quadratic row is one the cuts describe: a
 // convex row (its quadratic form positive semidefinite for its sense, 'E'
 // refused; a form over more than 500 columns that is not a sum of squares
 // counts as not convex) or a cone sum c_m x_m^2 <= c_h x_h^2 whose head
@@ -236,6 +236,17 @@ void mipsocpoa_reset_node_counters();
 int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
                         MipWorkerContext *w, void *run, MipNode *root, NodeLpOutcome *trouble, int32_t model_rows,
                         double *objective, int32_t *outcome, int32_t *no_gain);
+
+// The search of lp gives up the outer approximation after a root loop
+// that judged it not worth keeping: the node problem node takes lp's
+// quadratic rows (its cut rows stay), the search state's strategy snapshot
+// becomes 1 (continuous relaxations at the nodes, decided), the cone record
+// and lp's cone-data record are freed, and the worker w solves its node
+// problems as such (barrier unless ZLV_PARAM_SUBALG is set, variable
+// selection 1 for the automatic choice and 2 to 4). 1004 for missing
+// arguments, for lp without quadratic rows or node with some, or the
+// copy's status.
+int mipsocpoa_leave(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w);
 
 // The root-cut step of a stalled root cut round: the continuous relaxation
 // at the root bounds is solved (*solved 1 when optimal or infeasible); an
