@@ -1,16 +1,10 @@
 // Ball MIQCPs of the MIQCP benchmark searched with the quadratic row
-// approximated by cuts after presolve (strategy 2), against the optimum of
-// the search without presolve by the cone barrier (strategy 0).
-//
-// Disabled: balls 5, 7, 9, 12 and 16 end 101/102 above the optimum at 1
-// or 4 threads (ball 7: -14.9498 for -15.5166). On ball 7 the node holding
-// the optimum has an integral LP point off the ball; the node is split at
-// its relaxation's fractional point, and the strong-branching trial there
-// reports the up child infeasible (gain 1e75) although the node LP with
-// the up bound holds the optimum's point, so that child is dropped.
-// Variable selection -1, 1 and 4 ended right in the runs checked. Every
-// cut the rounding separator adds holds at the optimum lifted to the
-// searched columns (checked on balls 7 and 12).
+// approximated by cuts after presolve (strategy 2, and the automatic
+// strategy, which starts so), against the optimum of the search over
+// continuous relaxations without presolve (strategy 1). The node holding
+// the optimum has an integral LP point off the ball and is split at its
+// relaxation's point; strong-branching trials there, which start from the
+// LP's values, called the child holding the optimum infeasible.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,13 +98,14 @@ BallRun solve(int n, int strategy, int presolve, int threads) {
 
 TEST(MiqcpBallOuter, PresolvedOuterApproximationKeepsTheOptimum) {
   for (int n : {5, 7, 9, 12, 16}) {
-    const BallRun ref = solve(n, 0, 0, 1);
+    const BallRun ref = solve(n, 1, 0, 1);
     ASSERT_TRUE(ref.status == 101 || ref.status == 102) << n;
-    for (int threads : {1, 4}) {
-      const BallRun r = solve(n, 2, 1, threads);
-      EXPECT_TRUE(r.status == 101 || r.status == 102) << n << " " << threads;
-      EXPECT_NEAR(r.obj, ref.obj, 1e-4 * (1 + std::fabs(ref.obj))) << n << " " << threads;
-    }
+    for (int strategy : {2, 0})
+      for (int threads : {1, 4}) {
+        const BallRun r = solve(n, strategy, 1, threads);
+        EXPECT_TRUE(r.status == 101 || r.status == 102) << n << " " << strategy << " " << threads;
+        EXPECT_NEAR(r.obj, ref.obj, 1e-4 * (1 + std::fabs(ref.obj))) << n << " " << strategy << " " << threads;
+      }
   }
 }
 
