@@ -103,45 +103,40 @@ struct Env {
   }
 };
 
-void BM_SocpSolve(benchmark::State &state) {
+// Times the barrier on e's problem (timing paused on entry and running
+// on return); the iteration count in *iters.
+void timed_baropt(benchmark::State &state, Env &e, int64_t *iters) {
+  state.ResumeTiming();
+  ZLVbaropt(e.env, e.lp);
+  state.PauseTiming();
+  if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
+  *iters = ZLVgetbaritcnt(e.env, e.lp);
+  state.ResumeTiming();
+}
+
+// The generated cones, in cone form or as balls, solved by the barrier;
+// preind -1 leaves presolve at its default.
+void solve_cones(benchmark::State &state, bool balls, int preind) {
   const int members = int(state.range(0));
   int64_t iters = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Env e;
-    build_cones(e.env, e.lp, members, false);
-    state.ResumeTiming();
-    ZLVbaropt(e.env, e.lp);
-    state.PauseTiming();
-    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
-    iters = ZLVgetbaritcnt(e.env, e.lp);
-    state.ResumeTiming();
+    if (preind >= 0) ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+    build_cones(e.env, e.lp, members, balls);
+    timed_baropt(state, e, &iters);
   }
   state.counters["iterations"] = double(iters);
 }
+
+void BM_SocpSolve(benchmark::State &state) { solve_cones(state, false, -1); }
 BENCHMARK(BM_SocpSolve)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same cones written as balls (no cone form): with presolve on the
 // presolve state writes their cones and the barrier solves its reduced
 // problem (second argument 1), with presolve off the cone form of the whole
 // problem (0).
-void BM_QcpSolve(benchmark::State &state) {
-  const int members = int(state.range(0));
-  int64_t iters = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Env e;
-    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, int(state.range(1)));
-    build_cones(e.env, e.lp, members, true);
-    state.ResumeTiming();
-    ZLVbaropt(e.env, e.lp);
-    state.PauseTiming();
-    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
-    iters = ZLVgetbaritcnt(e.env, e.lp);
-    state.ResumeTiming();
-  }
-  state.counters["iterations"] = double(iters);
-}
+void BM_QcpSolve(benchmark::State &state) { solve_cones(state, true, int(state.range(1))); }
 BENCHMARK(BM_QcpSolve)
     ->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Args({100000, 1})
     ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})
@@ -164,12 +159,7 @@ void BM_SocpBigCone(benchmark::State &state) {
     for (int j = 0; j < k; ++j) qi[size_t(j)] = j;
     ZLVnewcols(e.env, e.lp, k, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
     ZLVaddqconstr(e.env, e.lp, 0, k, 1.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), nullptr);
-    state.ResumeTiming();
-    ZLVbaropt(e.env, e.lp);
-    state.PauseTiming();
-    if (ZLVgetstat(e.env, e.lp) != 1) state.SkipWithError("not optimal");
-    iters = ZLVgetbaritcnt(e.env, e.lp);
-    state.ResumeTiming();
+    timed_baropt(state, e, &iters);
   }
   state.counters["iterations"] = double(iters);
 }

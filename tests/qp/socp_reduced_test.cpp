@@ -88,7 +88,7 @@ TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 
-// The shape on the Part's small cases, without reductions so that every
+// The reduced problem's shape on small cases, without reductions so that every
 // column reaches the reduced problem: x^2 + y^2 <= 4 gets a head column
 // bounded by 2; a head in [3, 10] and a member in [-1, 1] get two rows each
 // and lose their bounds; a column in [2, 5] outside the cones is shifted

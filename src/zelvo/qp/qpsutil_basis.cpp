@@ -236,7 +236,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
     objective();
     return 0;
   }
-  // 9. The pivot.
+  // The pivot.
   if (c.kind(entering) == kRefused) {
     c.set_kind(entering, c.lp_fixed(entering) ? 2 : 0);
     if (s->refused > 0) s->refused -= 1;
@@ -248,7 +248,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   s->posmap[leaving] = -1;
   s->last_leave = leaving;
   const bool closes_pair = leaving == c.complement(entering);
-  // 10. Complementarity and the limits of the partner position.
+  // Complementarity and the limits of the partner position.
   bool own_limits = true;
   if (!restoring) {
     if (s->open_pair < 0 && !closes_pair) {
@@ -293,7 +293,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       }
     }
   }
-  // 11. Cost perturbation of a reduced cost entering the basis.
+  // Cost perturbation of a reduced cost entering the basis.
   if (c.sol->method == 2 && pert.state != 0 && c.redcost(entering)) {
     const int32_t j = entering - c.K;
     if (c.stat[j] == 2 || c.stat[j] == 0) {
@@ -304,7 +304,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       if (c.w != nullptr) c.w->obj_offset -= sign * 0.5 * (c.stat[j] == 2 ? s->wub[j] : s->wlb[j]) * delta;
     }
   }
-  // 12. The factor update.
+  // The factor update.
   SparseVec a;
   sparse_get_column(kkt, entering, &a);
   LuFactor *f = kkt->factor;
