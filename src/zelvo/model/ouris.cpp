@@ -374,25 +374,31 @@ int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
   return 1;
 }
 
-// The settings a presolve state recorded against the current ones; any
-// difference makes the optimisers rebuild the presolved form.
-int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method) {
-  if (!V(p) || p->presolve == nullptr || env == nullptr) return 0;
-  const PresolveState *ps = p->presolve;
+int ouris_presolve_settings_match(ZLVENV *env, const PresolveState *ps) {
+  if (ps == nullptr || env == nullptr) return 0;
   int64_t fill = 0;
   zlvparams_get_long(env, 1002, &fill);
   const double h3031 = param_dbl(env, 3031);
+  return ps->presolve_on == param_int(env, 1030) && ps->num_passes == param_int(env, 1052) &&
+                 ps->aggregator == param_int(env, 1003) && ps->dependency == param_int(env, 1008) &&
+                 ps->agg_fill == fill && ps->predual == param_int(env, 1044) &&
+                 ps->reduce == param_int(env, 1057) && ps->linear == param_int(env, 1058) &&
+                 ps->reformulations == param_int(env, 1167) && ps->hidden_3031 == h3031 &&
+                 ps->opt_target == param_int(env, 1131) && ps->hidden_1125 == param_int(env, 1125)
+             ? 1
+             : 0;
+}
+
+// The settings a presolve state recorded, and the solution it was made
+// with, against the current ones; any difference makes the optimisers
+// rebuild the presolved form.
+int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method) {
+  if (!V(p) || p->presolve == nullptr || env == nullptr) return 0;
+  const PresolveState *ps = p->presolve;
   const SolutionRecord *sol = p->solution;
   const int32_t pfeas = sol != nullptr ? sol->pfeas : 0;
   const int32_t smethod = sol != nullptr ? sol->method : 0;
-  if (ps->presolve_on != param_int(env, 1030) || ps->num_passes != param_int(env, 1052) ||
-      ps->aggregator != param_int(env, 1003) || ps->dependency != param_int(env, 1008) ||
-      ps->agg_fill != fill || ps->predual != param_int(env, 1044) ||
-      ps->reduce != param_int(env, 1057) || ps->linear != param_int(env, 1058) ||
-      ps->reformulations != param_int(env, 1167) || !(ps->hidden_3031 == h3031) ||
-      ps->sol_pfeas != pfeas || ps->sol_method != smethod ||
-      ps->opt_target != param_int(env, 1131) || ps->hidden_1125 != param_int(env, 1125))
-    return 0;
+  if (!ouris_presolve_settings_match(env, ps) || ps->sol_pfeas != pfeas || ps->sol_method != smethod) return 0;
   return method == 2100000000 || method == ps->mode ? 1 : 0;
 }
 

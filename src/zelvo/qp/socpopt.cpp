@@ -180,22 +180,12 @@ double max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
 // presolve verdict and a limit reached in presolve go to the cone form of
 // the whole problem, where the barrier tells infeasibility itself and stops
 // at the limit with a point.
-// Whether the state was made under the present presolve settings (the
-// solution the stopped run left on the problem does not count).
-bool same_presolve_settings(ZLVENV *env, const PresolveState *ps) {
-  auto I = [&](int p) { return zlvparams_int_or(env, p, 0); };
-  return ps->presolve_on == I(1030) && ps->num_passes == I(1052) && ps->aggregator == I(1003) &&
-         ps->dependency == I(1008) && ps->agg_fill == zlvparams_long_or(env, 1002, 0) &&
-         ps->predual == I(1044) && ps->reduce == I(1057) && ps->linear == I(1058) &&
-         ps->reformulations == I(1167) && ps->hidden_3031 == zlvparams_dbl_or(env, 3031, 0.0) &&
-         ps->opt_target == I(1131) && ps->hidden_1125 == I(1125) && ps->mode == 4;
-}
-
 int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   PresolveState *ps = lp->presolve;
+  // The solution the stopped run left on the problem does not count.
   const bool resume = ps != nullptr && ps->cone_layer != nullptr && ps->is_mip == 0 &&
                       ps->presolved != nullptr && ps->presolved->barrier != nullptr &&
-                      same_presolve_settings(env, ps);
+                      ps->mode == 4 && ouris_presolve_settings_match(env, ps) != 0;
   int st = 0;
   if (!resume) {
     if (ps != nullptr) preutil_free_presolve(env, lp);
