@@ -754,12 +754,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       return mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr,
                               &eval);
     };
-    // The node LP changed: solved again and evaluated.
-    auto resolve = [&]() {
-      node->state = 'N';
-      const int r = solve_node_lp();
-      return r != 0 ? r : evaluate();
-    };
     st = evaluate();
     if (st != 0) break;
     learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
@@ -835,18 +829,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // gets their cuts and the LP is solved again, or the node's
       // continuous relaxation decides the node.
       if (outer_approx && oa_solved == 0) {
-        int32_t oa_added = 0, oa_accepted = 0;
+        int32_t oa_accepted = 0;
         st = mipsocpoa_integral_node(env, s, lp, node_lp, m->mipdata, &run, &run, node, h->count, &obj,
                                      &s->stats.lp_iterations, &oa_accepted, &eval, &oa_solved, 0);
         if (st == -5) st = 0;  // rows of a pool without lists left again: the node is branched
         if (st != 0) break;
-        if (oa_added > 0) {
-          st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
-          if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
-          if (st != 0) break;
-          st = resolve();
-          continue;
-        }
         if (oa_solved) obj = w->node_obj;
         if (eval != kEvalIntegral) break;
       }

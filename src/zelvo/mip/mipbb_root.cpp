@@ -329,28 +329,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // An integral point off the quadratic rows: their cuts go into the
       // root LP for the next round, or the continuous relaxation decides.
       if (st == 0 && outcome == kEvalIntegral && outer_approx) {
-        int32_t oa_added = 0, oa_solved = 0, oa_accepted = 0;
+        int32_t oa_solved = 0, oa_accepted = 0;
         st = mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
                                      &state->stats.lp_iterations, &oa_accepted, &outcome, &oa_solved, 0);
         if (st == -5) st = 0;  // rows of a pool without lists left again: the root is branched
-        if (st == 0 && oa_added > 0) {
-          st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
-          if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
-          // A root line for the cone round, not counted as a node, below the
-          // header the root line came with.
-          if (st == 0 && state->nodelog != nullptr) {
-            if (w->display > 1) mipnodelog_set_state(state->nodelog, lp, 0, 1);
-            double bound = state->info.global_lower_bound;
-            if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
-            const double inc = mipbb_incumbent_objective(state);
-            st = mipnodelog_node_ext(env, state->nodelog, state, lp, w, root, w->node_obj, bound, inc, 'N', 0,
-                                     inc < 1e75 ? 1 : 0, nullptr, 1, state->stats.lp_iterations, w->node_ninf, 0,
-                                     0, 0);
-          }
-          if (st != 0) break;
-          outcome = kEvalBranch;
-          continue;
-        }
         if (st != 0) break;
       }
       int32_t rows_g = 0;
