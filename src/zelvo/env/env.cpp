@@ -733,8 +733,9 @@ void env_destroy(ZLVENV **envp) {
     if (env->parent->list_enabled && list_contains(env->parent, &env->own_node))
       list_remove(env->parent, &env->own_node);
     env->parent->merged_flags |= env->merged_flags;
-    env->parent->lock_wait_seconds += env->lock_wait_seconds;
-    env->lock_wait_seconds = 0;
+    // Other threads of the parent add their waits meanwhile: atomically.
+    debug_lock_wait_add(env->parent, debug_lock_wait_seconds(env));
+    debug_lock_wait_reset(env);
   }
   if (env->limit_head != nullptr) callback_limits_pop(env);
 
