@@ -95,7 +95,8 @@ void sample(int count, int samples, F try_item) {
       if (try_item(i)) ++taken;
 }
 
-inline void check_model(const std::string &model, int samples) {
+// method: the LP method of the first solve, or -1 for the default.
+inline void check_model(const std::string &model, int samples, int method = -1) {
   SCOPED_TRACE(model);
   Solved s;
   int st = 0;
@@ -106,6 +107,7 @@ inline void check_model(const std::string &model, int samples) {
   ASSERT_EQ(ZLVreadcopyprob(s.env, s.lp,
                             zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr),
             0);
+  if (method >= 0) ZLVsetintparam(s.env, ZLV_PARAM_LPMETHOD, method);
   ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
   ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
   ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &s.z), 0);

@@ -9,3 +9,8 @@ TEST(SensitNetlibLong, RangesHoldUnderWarmResolves) {
   for (const auto &entry : zelvo_test::known_optima("netlib"))
     if (only == nullptr || entry.first == only) sensitcheck::check_model(entry.first, 3);
 }
+
+// The dual simplex's (method 2) optimal basis of pilot holds basic values
+// just past their bounds, inside the tolerance: the ranges of its nonbasic
+// rows must still hold the rows' values.
+TEST(SensitNetlibLong, DualBasisOfPilot) { sensitcheck::check_model("pilot", 3, 2); }

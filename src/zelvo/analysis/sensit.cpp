@@ -491,6 +491,11 @@ int sensit_rangesa(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, double *l
     } else {
       double down, up;
       row_ratio(c, t, &w, i, &down, &up);
+      // Basic values inside their tolerance but past a bound give shifts
+      // of the wrong sign, which would leave the row's own value outside
+      // its range: the current value always keeps the basis.
+      down = std::fmin(0.0, down);
+      up = std::fmax(0.0, up);
       auto shifted = [f](double base, double v, bool is_down) {
         if (is_down) return v > -kInf ? (base + v) * f : v;
         return v < kInf ? (base + v) * f : v;
