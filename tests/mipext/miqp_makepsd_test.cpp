@@ -201,3 +201,16 @@ TEST_F(MiqpMakePsd, QuadraticColumnsFixed) {
 }
 
 }  // namespace
+
+// A problem presolve cannot reduce is still repaired.
+TEST_F(MiqpMakePsd, RepairedWithoutOtherReductions) {
+  for (int objsen : {1, -1}) {
+    miqpgen::Problem p = coupled(objsen);
+    p.a.resize(1);
+    p.sense.resize(1);
+    p.rhs.resize(1);
+    out.text.clear();
+    expect_optimum(p, objsen > 0 ? "min" : "max");
+    EXPECT_NE(out.text.find(kRepair), std::string::npos);
+  }
+}

@@ -15,6 +15,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qppsd.h"
 #include "zelvo/qp/socppre.h"
@@ -331,6 +332,14 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     else if (qcp || (ps->col_orbit != nullptr && ps->row_orbit != nullptr) || ps->q_by_cholesky ||
              ps->q_by_ldl || ps->q_linearize)
       achieved = true;
+  }
+  // The repair of an indefinite Q over binaries runs on the presolved
+  // problem: one is built for it even when nothing else was reduced.
+  if (!achieved && mip && has_q && ps->qp_make_psd == 1 && ps->reduce >= 2 && lp->linearisation == nullptr) {
+    int convex = 1;
+    const int s = qpfactor_convex(env, lp, &convex);
+    if (s != 0) return s;
+    achieved = convex == 0;
   }
   if (!achieved && ps->strengthened != nullptr && ps->bound_strength != 1) {
     const LpData *d = lp->lpdata;
