@@ -16,6 +16,7 @@
 struct DetClock;
 struct PHeap64;
 struct MipSearchState;
+struct MipNodeStore;
 struct MipNormsRecord;
 struct LocalCutList;
 struct BoundChangeList;
@@ -30,6 +31,9 @@ struct MipNodeData {
   BoundChangeList *bounds2;  // further bound changes, integer kind
   LocalImplicationList *implications;
   void *user_handle;  // given by the user's branch callback; never freed here
+  // How the norms were charged when the node entered a store: 0 not (or no
+  // norms), 1 as one of the holders of the record's store charge, 2 in full.
+  int32_t norms_charge;
 };
 
 // One open node. The fixed fields up to `data` are the node-file record's
@@ -72,6 +76,14 @@ void mipnode_report_deleted(ZLVENV *env, const MipNode *node);
 // True when the environment has a delete-node callback.
 bool mipnode_has_delete_callback(ZLVENV *env);
 double mipnode_bytes(const MipNode *node);
+// The bytes a node adds to a store's bytes in memory as it enters it, and
+// those it takes away as it leaves: every call of the first is matched by
+// one of the second for the same store before the node enters another.
+// A norms record that sibling nodes share is charged once per store: to
+// the first store one of its holders enters, for as long as a holder stays
+// in it; a holder in another store meanwhile is charged in full.
+double mipnode_store_charge(MipNodeStore *store, MipNode *node);
+double mipnode_store_release(MipNodeStore *store, MipNode *node);
 
 // Process-wide figures of the nodes put into stores, for benchmarks: nodes
 // pushed, their bytes by part, and the largest in-memory store seen with
