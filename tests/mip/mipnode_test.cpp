@@ -412,7 +412,7 @@ TEST_F(SharedNormsTest, OneChargePerRecordInEveryOrder) {
   ASSERT_EQ(mipnode_storepush(env, st, &a, 1), 0);
   ASSERT_EQ(mipnode_storepush(env, st, &b, 2), 0);
   mipnode_storefree(env, st);
-  EXPECT_EQ(last->charge_store, nullptr);
+  EXPECT_EQ(last->charge_store, 0u);
 }
 
 TEST_F(SharedNormsTest, StealsBetweenStoresNeverDrift) {

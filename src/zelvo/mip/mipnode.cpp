@@ -136,6 +136,7 @@ void mipnode_copy(MipNode *dst, const MipNode *src) {
   dst->data = nullptr;
   dst->packed = nullptr;
   dst->seq = -1;
+  dst->norms_charge = 0;
 }
 
 double mipnode_pool_draw(ZLVENV *env, MipSearchState *state) {
@@ -197,43 +198,42 @@ double mipnode_bytes(const MipNode *node) {
   return b;
 }
 
-// The record's charge moves between stores only through a null holder, so
-// the holder count is read and written by the holding store's operations
+// The record's charge moves between stores only through no holder, so the
+// holder count is read and written by the holding store's operations
 // alone, which run one at a time.
 double mipnode_store_charge(MipNodeStore *store, MipNode *node) {
   const double all = mipnode_bytes(node);
-  MipNodeData *d = node != nullptr ? node->data : nullptr;
-  if (d == nullptr) return all;
-  MipNormsRecord *r = d->norms;
-  d->norms_charge = 0;
+  if (node == nullptr) return all;
+  node->norms_charge = 0;
+  MipNormsRecord *r = node->data != nullptr ? node->data->norms : nullptr;
   if (r == nullptr) return all;
-  std::atomic_ref<void *> holder(r->charge_store);
-  void *seen = nullptr;
-  if (holder.compare_exchange_strong(seen, store, std::memory_order_acq_rel)) {
+  std::atomic_ref<uint32_t> holder(r->charge_store);
+  uint32_t seen = 0;
+  if (holder.compare_exchange_strong(seen, store->charge_id, std::memory_order_acq_rel)) {
     r->charge_holders = 1;
-    d->norms_charge = 1;
+    node->norms_charge = 1;
     return all;
   }
-  if (seen == store) {
+  if (seen == store->charge_id) {
     ++r->charge_holders;
-    d->norms_charge = 1;
+    node->norms_charge = 1;
     return all - norms_bytes(r);
   }
-  d->norms_charge = 2;
+  node->norms_charge = 2;
   return all;
 }
 
 double mipnode_store_release(MipNodeStore *store, MipNode *node) {
   const double all = mipnode_bytes(node);
-  MipNodeData *d = node != nullptr ? node->data : nullptr;
-  if (d == nullptr || d->norms == nullptr) return all;
-  MipNormsRecord *r = d->norms;
-  const int32_t how = d->norms_charge;
-  d->norms_charge = 0;
-  std::atomic_ref<void *> holder(r->charge_store);
-  if (how != 1 || holder.load(std::memory_order_acquire) != store) return all;
+  if (node == nullptr) return all;
+  const char how = node->norms_charge;
+  node->norms_charge = 0;
+  MipNormsRecord *r = node->data != nullptr ? node->data->norms : nullptr;
+  if (r == nullptr || how != 1) return all;
+  std::atomic_ref<uint32_t> holder(r->charge_store);
+  if (holder.load(std::memory_order_acquire) != store->charge_id) return all;
   if (--r->charge_holders > 0) return all - norms_bytes(r);
-  holder.store(nullptr, std::memory_order_release);
+  holder.store(0, std::memory_order_release);
   return all;
 }
 
@@ -724,6 +724,11 @@ int store_make(ZLVENV *env, MipNodeStore **out, int64_t capacity, int rule, int 
   s->varsel = varsel;
   s->best_bound = 1e75;
   s->file_best_key = 1e75;
+  // Ids are handed out once per store; after a wrap-around 0 is skipped.
+  static std::atomic<uint32_t> next_id{0};
+  do {
+    s->charge_id = next_id.fetch_add(1, std::memory_order_relaxed) + 1;
+  } while (s->charge_id == 0);
   int st = zlvlock_rw_init(env, &s->lock);
   if (st == 0) s->lock_ready = 1;
   // No setting switches the bound-and-depth heap on; selections that would

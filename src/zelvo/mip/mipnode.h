@@ -31,13 +31,10 @@ struct MipNodeData {
   BoundChangeList *bounds2;  // further bound changes, integer kind
   LocalImplicationList *implications;
   void *user_handle;  // given by the user's branch callback; never freed here
-  // How the norms were charged when the node entered a store: 0 not (or no
-  // norms), 1 as one of the holders of the record's store charge, 2 in full.
-  int32_t norms_charge;
 };
 
-// One open node. The fixed fields up to `data` are the node-file record's
-// fixed part, in this order.
+// One open node. The fixed fields up to `int_enc` are the node-file
+// record's fixed part, in this order.
 struct MipNode {
   double estimate_base;
   double estimate;
@@ -58,6 +55,9 @@ struct MipNode {
   char kind;            // 'N' none, else the branch record's kind
   char bin_enc;         // packed binary encoding
   char int_enc;         // packed integer encoding
+  // How its norms were charged as it entered a store: 0 not (or no
+  // norms), 1 as a holder of the record's store charge, 2 in full.
+  char norms_charge;
   MipNodeData *data;
   int32_t *packed;
 };
@@ -168,6 +168,7 @@ struct MipNodeStore {
   char dir[562];         // room for every name a block file can use
   int32_t dir_too_long;  // the given directory did not fit: no block file
   double bytes_mem;
+  uint32_t charge_id;  // names the store in the norms records it charges; never 0
   double bytes_written;
   double bytes_files;
   MipNodeList *list;
