@@ -34,7 +34,13 @@
 //    seconds and ticks of all presolve runs of the solve;
 //  - the cuts the solve applied (ZLVgetnumcuts summed over the cut types);
 //  - the peak resident memory of the child process and the largest
-//    lifting table of the cover procedures it allocated.
+//    lifting table of the cover procedures it allocated;
+//  - factorisations per node: all of the solve's ("fact/nd", the root
+//    and the searches nested in it included) and those of its
+//    branch-and-cut phases ("tree f/nd", the searches nested in the tree
+//    included);
+//  - bytes per node pushed into the store, its packed state and norms
+//    per node, and bytes per open node at the store's largest.
 // The summary adds the total nodes, the mean root gap closed, the shifted
 // geometric mean of the times to the first incumbent (shift 1 s, over the
 // models that found one), the total cuts and the largest lifting table,
@@ -187,6 +193,9 @@ int apply_params(ZLVENVptr env, const std::vector<std::string> &settings, std::s
 struct Watch {
   double t0 = 0;
   bool in_root = false, root_ended = false, root_bound_set = false;
+  // Factorisations inside the branch-and-cut phases (outermost bracket).
+  int bc_depth = 0;
+  uint64_t bc_factors = 0, bc_start = 0;
   double root_bound = NAN, first_incumbent = NAN;
   double presolve_seconds = NAN, presolve_ticks = NAN;
   double rows = 0, cols = 0, nz = 0;  // the model as read
@@ -201,6 +210,8 @@ int profile_hook(ZLVCENVptr, int phase, void *handle) {
     w->in_root = false;
     w->root_ended = true;
   }
+  if (phase == 12 && w->bc_depth++ == 0) w->bc_start = factor_count_total();
+  if (phase == 13 && w->bc_depth > 0 && --w->bc_depth == 0) w->bc_factors += factor_count_total() - w->bc_start;
   return 0;
 }
 
@@ -311,7 +322,9 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     const int st = ZLVmipopt(env, lp);
     const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
-    const uint64_t factors = factor_count_total() - factors0;
+    const uint64_t factors_end = factor_count_total();
+    const uint64_t factors = factors_end - factors0;
+    const uint64_t tree_factors = watch.bc_factors;
     // With ZLV_BENCH_HEURSTATS naming a file, the heuristic statistics the
     // solve accumulated are appended to it: one line per code that ran
     // (model, code, runs that found a solution, runs that failed, ticks).
@@ -363,8 +376,9 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
       mipbb_septime_get(f, &calls, &sec, &ticks);
       std::printf(" %lld %.6f %.3f", (long long)calls, sec, ticks);
     }
-    // Factorisations of the solve, then the node-store figures.
-    std::printf(" %llu %llu %.0f %.0f %.0f %.0f %.0f %lld\n", (unsigned long long)factors,
+    // Factorisations of the solve and of its tree, then the node-store figures.
+    std::printf(" %llu %llu %llu %.0f %.0f %.0f %.0f %.0f %lld\n", (unsigned long long)factors,
+                (unsigned long long)tree_factors,
                 (unsigned long long)fig.pushed, fig.record_bytes, fig.packed_bytes, fig.norms_bytes, fig.list_bytes,
                 fig.peak_bytes, (long long)fig.peak_nodes);
   }
@@ -388,7 +402,7 @@ struct Result {
   double sep_calls[kSepFamilies] = {}, sep_seconds[kSepFamilies] = {}, sep_ticks[kSepFamilies] = {};
   // Factorisations; nodes pushed into the store with their bytes (records,
   // packed state, norms, lists); the largest store in bytes and its nodes.
-  double factors = 0, pushed = 0, record_bytes = 0, packed_bytes = 0, norms_bytes = 0, list_bytes = 0;
+  double factors = 0, tree_factors = 0, pushed = 0, record_bytes = 0, packed_bytes = 0, norms_bytes = 0, list_bytes = 0;
   double peak_bytes = 0, peak_nodes = 0;
   // Bytes per node pushed into the store.
   double bytes_per_node() const {
@@ -415,7 +429,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 8;
+  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 9;
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -445,13 +459,14 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     }
     const size_t e = 21 + 3 * size_t(kSepFamilies);
     r.factors = f[e];
-    r.pushed = f[e + 1];
-    r.record_bytes = f[e + 2];
-    r.packed_bytes = f[e + 3];
-    r.norms_bytes = f[e + 4];
-    r.list_bytes = f[e + 5];
-    r.peak_bytes = f[e + 6];
-    r.peak_nodes = f[e + 7];
+    r.tree_factors = f[e + 1];
+    r.pushed = f[e + 2];
+    r.record_bytes = f[e + 3];
+    r.packed_bytes = f[e + 4];
+    r.norms_bytes = f[e + 5];
+    r.list_bytes = f[e + 6];
+    r.peak_bytes = f[e + 7];
+    r.peak_nodes = f[e + 8];
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -602,14 +617,15 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
   }
   auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
   std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f"
-              " %8s %8s %8s %8s %8s %8s\n",
+              " %8s %9s %8s %8s %8s %8s %8s\n",
               label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
               num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
               num(removed(r.cols, r.red_cols), "%.0f").c_str(), num(removed(r.nz, r.red_nz), "%.0f").c_str(),
               num(r.presolve_seconds, "%.2f").c_str(), num(r.presolve_ticks, "%.1f").c_str(), r.cuts,
               double(r.rss_kb) / 1024.0, r.lift_kb,
-              num(r.nodes > 0 ? r.factors / r.nodes : NAN, "%.2f").c_str(), num(r.bytes_per_node(), "%.0f").c_str(),
+              num(r.nodes > 0 ? r.factors / r.nodes : NAN, "%.2f").c_str(),
+              num(r.nodes > 0 ? r.tree_factors / r.nodes : NAN, "%.2f").c_str(), num(r.bytes_per_node(), "%.0f").c_str(),
               num(r.pushed > 0 ? r.packed_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.pushed > 0 ? r.norms_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.peak_nodes > 0 ? r.peak_bytes / r.peak_nodes : NAN, "%.0f").c_str(),
@@ -736,10 +752,10 @@ int main(int argc, char **argv) {
       // One thread unless a --param says otherwise.
       std::printf("%s%s (1 thread unless set)\n", k > 0 ? "\n" : "", labels[k].c_str());
       std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s"
-                  " %8s %8s %8s %8s %8s %8s\n",
+                  " %8s %9s %8s %8s %8s %8s %8s\n",
                   "model", "rc", "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict",
                   "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB",
-                  "fact/nd", "B/node", "packed", "norms", "B/open", "peak nd");
+                  "fact/nd", "tree f/nd", "B/node", "packed", "norms", "B/open", "peak nd");
       Summary sum;
       for (const std::string &m : models) {
         const Result r = spawn(self, path_of(m), limit, 1, runs[k]);

@@ -3,6 +3,9 @@
 // re-solves after one bound change against a cold dual simplex; worker and
 // solution clones; cut-pool merge, flush and selection at 10^4 rows.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <ctime>
 
 #include <cmath>
 #include <string>
@@ -46,24 +49,49 @@ struct Env {
   }
 };
 
+// Seconds of CPU time of the whole process (every thread).
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 // The root of ZLVmipopt: root LP and root processing, stopped by a node
-// limit of 0 before the tree search.
+// limit of 0 before the tree search. Second argument: 0 the automatic
+// thread count, 1 one thread, 2 the automatic count with the parallel-root
+// workers off (hidden 2138 = -1). Wall time per solve; "cpu_ms" the CPU
+// milliseconds of all threads per solve, "caller_cpu_ms" the calling
+// thread's.
 void BM_RootPhase(benchmark::State &state) {
   Env e;
   const char *name = kModels[state.range(0)];
-  state.SetLabel(name);
+  const int64_t mode = state.range(1);
+  state.SetLabel(std::string(name) + (mode == 0 ? " auto" : mode == 1 ? " 1 thread" : " auto, no root workers"));
   ZLVsetlongparam(e.h, ZLV_PARAM_NODELIM, 0);
+  if (mode == 1) ZLVsetintparam(e.h, ZLV_PARAM_THREADS, 1);
+  if (mode == 2) ZLVsetintparam(e.h, 2138, -1);
+  double cpu = 0, caller = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ZLVLPptr lp = e.read(name);
+    const double c0 = process_cpu_seconds();
+    timespec t0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     state.ResumeTiming();
     ZLVmipopt(e.h, lp);
     state.PauseTiming();
+    timespec t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    cpu += process_cpu_seconds() - c0;
+    caller += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
     ZLVfreeprob(e.h, &lp);
     state.ResumeTiming();
   }
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["cpu_ms"] = 1e3 * cpu / n;
+  state.counters["caller_cpu_ms"] = 1e3 * caller / n;
 }
-BENCHMARK(BM_RootPhase)->DenseRange(0, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootPhase)->ArgsProduct({benchmark::CreateDenseRange(0, 24, 1), {0, 1, 2}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The LP optimiser on the same model as an LP.
 void BM_RelaxationLpopt(benchmark::State &state) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipcpool.h"
@@ -26,6 +27,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -318,6 +320,138 @@ TEST_F(NodeTest, ByteCountMatchesRecountAfterRandomMix) {
     ASSERT_DOUBLE_EQ(other->nodestore->bytes_mem, recount(other->nodestore)) << "step " << step;
     ASSERT_EQ(st->nodestore->best_bound <= mipnodel_bestbound(st->nodestore->list), true);
   }
+}
+
+// Siblings sharing one norms record: the store charges the record once
+// while any holder is in it, whatever the order of pushes, takes, steals
+// and prunes; the count always equals a recount with the record once and
+// ends at the empty store's bytes.
+class SharedNormsTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    int status = 0;
+    src = ZLVcreateprob(handle, &status, "norms");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, src, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, src, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, src), 0);
+    const int m = ZLVgetnumrows(handle, src);
+    const std::vector<double> norms(static_cast<size_t>(m), 2.0);
+    std::vector<int32_t> heads(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) heads[size_t(i)] = -i - 1;
+    ASSERT_EQ(oddutil_copydnorms(env, src, norms.data(), heads.data(), m), 0);
+  }
+  void TearDown() override {
+    mipnorms_free(env, &last);
+    if (src != nullptr) ZLVfreeprob(handle, &src);
+    NodeTest::TearDown();
+  }
+  // A node holding a share of the record saved last (a new record after
+  // a fresh start).
+  MipNode *sibling(double bound, bool fresh = false) {
+    if (fresh) mipnorms_free(env, &last);
+    MipNode *n = node(bound);
+    EXPECT_EQ(mipnode_lpdata_new(env, &n->data), 0);
+    EXPECT_EQ(mipnorms_save_shared(env, src, 1, &n->data->norms, &last), 0);
+    return n;
+  }
+  // The byte count rebuilt with every norms record once.
+  static double recount_once(const MipNodeStore *s) {
+    double b = mipnodel_bytes(s->list);
+    std::set<const MipNormsRecord *> seen;
+    for (int64_t k = 0; k < s->list->high_water; ++k) {
+      const MipNode *n = s->list->slots[k].node;
+      if (n == nullptr) continue;
+      b += mipnode_bytes(n);
+      const MipNormsRecord *r = n->data != nullptr ? n->data->norms : nullptr;
+      if (r != nullptr && !seen.insert(r).second) b -= double(mipnorms_size(r)) + double(sizeof(MipNormsRecord));
+    }
+    return b;
+  }
+  ZLVLPptr src = nullptr;
+  MipNormsRecord *last = nullptr;
+};
+
+TEST_F(SharedNormsTest, OneChargePerRecordInEveryOrder) {
+  make_store(1);
+  const double empty = st->nodestore->bytes_mem;
+  // Three siblings of one record and a node of its own; pushed in one
+  // order, then taken (by bound), pruned or freed with the store in every
+  // order of the four.
+  std::vector<int> order = {0, 1, 2, 3};
+  int cases = 0;
+  do {
+    MipNode *n[4] = {sibling(order[0] + 1.0, true), sibling(order[1] + 1.0), sibling(order[2] + 1.0),
+                     sibling(order[3] + 1.0, true)};
+    for (MipNode *x : n) {
+      ASSERT_EQ(mipnode_storepush(env, st, &x, x->bound), 0);
+      ASSERT_DOUBLE_EQ(st->nodestore->bytes_mem, recount_once(st->nodestore));
+    }
+    // The shared record is charged once: three holders cost one record.
+    EXPECT_LT(st->nodestore->bytes_mem, recount(st->nodestore));
+    for (int k = 0; k < 4; ++k) {
+      if (cases % 3 == 1 && k == 2) {
+        mipnode_storeprune(env, st->nodestore, st, 3.5);  // bounds 4 and up go
+      } else {
+        MipNode *x = nullptr;
+        ASSERT_EQ(mipnode_storetakenext(env, st, &x), 0);
+        if (x == nullptr) break;
+        mipnode_free(env, &x);
+      }
+      ASSERT_DOUBLE_EQ(st->nodestore->bytes_mem, recount_once(st->nodestore)) << "case " << cases << " take " << k;
+    }
+    EXPECT_EQ(mipnode_store_memcount(st->nodestore), 0);
+    EXPECT_DOUBLE_EQ(st->nodestore->bytes_mem, empty) << "case " << cases;
+    ++cases;
+  } while (std::next_permutation(order.begin(), order.end()));
+  // Freed with the store while its holders are inside: the record keeps no
+  // charge and counts in full in the next store.
+  MipNode *a = sibling(1, true), *b = sibling(2);
+  ASSERT_EQ(mipnode_storepush(env, st, &a, 1), 0);
+  ASSERT_EQ(mipnode_storepush(env, st, &b, 2), 0);
+  mipnode_storefree(env, st);
+  EXPECT_EQ(last->charge_store, 0u);
+}
+
+TEST_F(SharedNormsTest, StealsBetweenStoresNeverDrift) {
+  make_store(1);
+  make_store(1, 0, 1e75, ".", other);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 3000; ++step) {
+    const int op = int(rng() % 5);
+    MipSearchState *s = rng() % 2 ? st : other;
+    if (op <= 1) {
+      MipNode *n = sibling(double(rng() % 100), rng() % 4 == 0);
+      ASSERT_EQ(mipnode_storepush(env, s, &n, n->bound), 0);
+    } else if (op == 2) {
+      MipNode *n = nullptr;
+      ASSERT_EQ(mipnode_storesteal(env, s, s == st ? other : st, &n), 0);
+    } else if (op == 3) {
+      MipNode *n = nullptr;
+      ASSERT_EQ(mipnode_storetakenext(env, s, &n), 0);
+      mipnode_free(env, &n);
+    } else if (step % 40 == 0) {
+      mipnode_storeprune(env, s->nodestore, s, double(rng() % 100));
+    }
+    // A store holding every holder of its records is counted with each
+    // record once; a holder in the other store adds at most its copy.
+    for (MipSearchState *t : {st, other}) {
+      ASSERT_LE(recount_once(t->nodestore), t->nodestore->bytes_mem + 1e-6) << "step " << step;
+      ASSERT_GE(recount(t->nodestore), t->nodestore->bytes_mem - 1e-6) << "step " << step;
+    }
+  }
+  for (MipSearchState *t : {st, other}) {
+    MipNode *n = nullptr;
+    do {
+      ASSERT_EQ(mipnode_storetakenext(env, t, &n), 0);
+      mipnode_free(env, &n);
+    } while (mipnode_store_memcount(t->nodestore) > 0);
+  }
+  // Back to the bytes of the (grown) empty lists.
+  EXPECT_DOUBLE_EQ(st->nodestore->bytes_mem, mipnodel_bytes(st->nodestore->list));
+  EXPECT_DOUBLE_EQ(other->nodestore->bytes_mem, mipnodel_bytes(other->nodestore->list));
 }
 
 // ---- Node files -----------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipstruct/mipconflict.h"
 
 namespace {
 
@@ -609,6 +610,73 @@ TEST_F(TeamMergeTest, CountersAndPoolsAddUpInWorkerOrder) {
   EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(a, a + 3));
   ASSERT_EQ(solpool_get_solution(env, pool, 1, x, &z), 0);
   EXPECT_EQ(std::vector<double>(x, x + 3), std::vector<double>(b, b + 3));
+}
+
+// Clauses learned by the workers reach the master in worker order at their
+// merges, and every state ends with the same clauses in the master's order.
+TEST_F(TeamMergeTest, LearnedClausesReachEveryStateInWorkerOrder) {
+  ConflictPool *shared = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &shared, 3), 0);
+  master->conflicts = shared;
+  ConflictPool *pools[2] = {nullptr, nullptr};
+  MipBcMonitor mons[2] = {};
+  int stop = 0;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(mipconflict_pool_clone(env, &pools[k], shared), 0);
+    workers[k]->conflicts = pools[k];
+    MipBcMonitor &m = mons[k];
+    m.master = master;
+    m.search = workers[k];
+    m.worker_env = env;
+    m.lp = lp;
+    m.thread = k;
+    m.threads = 2;
+    m.stop_flag = m.failure_flag = &stop;
+  }
+  // Worker 0 learns x0 >= 1 or x1 <= 0, worker 1 learns x2 <= 0 alone
+  // and then x0 <= 0 or x2 >= 1.
+  const int32_t c0[2] = {0, 1}, c1[1] = {2}, c2[2] = {0, 2};
+  const char s0[2] = {'1', '0'}, s1[1] = {'0'}, s2[2] = {'0', '1'};
+  int64_t end = 0;
+  ASSERT_EQ(mipconflict_pool_add(env, pools[0], 2, c0, nullptr, s0, &end), 0);
+  ASSERT_EQ(mipconflict_pool_add(env, pools[1], 1, c1, nullptr, s1, &end), 0);
+  ASSERT_EQ(mipconflict_pool_add(env, pools[1], 2, c2, nullptr, s2, &end), 0);
+  // A clause as (column, sense) pairs.
+  auto clause = [](const ConflictPool *p, int32_t k) {
+    std::string text;
+    for (int64_t e = p->begins[k]; e < p->ends[k]; ++e)
+      text += std::to_string(p->columns[e]) + p->senses[e] + " ";
+    return text;
+  };
+  auto clauses = [&](const ConflictPool *p) {
+    std::vector<std::string> all;
+    for (int32_t k = 0; k < mipconflict_pool_count(p); ++k) all.push_back(clause(p, k));
+    return all;
+  };
+  const std::vector<std::string> a = {"01 10 "}, ab = {"01 10 ", "20 ", "00 21 "};
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], nullptr), 0);
+  EXPECT_EQ(clauses(shared), a);
+  EXPECT_EQ(clauses(pools[0]), a);
+  ASSERT_EQ(mipbb_merge_worker(&mons[1], nullptr), 0);
+  EXPECT_EQ(clauses(shared), ab);
+  EXPECT_EQ(clauses(pools[1]), ab);
+  // Worker 0 takes worker 1's clauses at its next merge; nothing changes
+  // for the others.
+  ASSERT_EQ(mipbb_merge_worker(&mons[0], nullptr), 0);
+  EXPECT_EQ(clauses(pools[0]), ab);
+  EXPECT_EQ(clauses(shared), ab);
+  ASSERT_EQ(mipbb_merge_worker(&mons[1], nullptr), 0);
+  EXPECT_EQ(clauses(pools[1]), ab);
+  // The branching weights count each clause once in every state.
+  for (const ConflictPool *p : {shared, pools[0], pools[1]}) {
+    double down = 0, up = 0;
+    mipconflict_pool_weights(p, 0, &down, &up);
+    EXPECT_DOUBLE_EQ(down, 0.5);
+    EXPECT_DOUBLE_EQ(up, 0.5);
+    mipconflict_pool_weights(p, 2, &down, &up);
+    EXPECT_DOUBLE_EQ(down, 1.0);
+    EXPECT_DOUBLE_EQ(up, 0.5);
+  }
 }
 
 }  // namespace

@@ -952,6 +952,18 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
   if (M->access_ready) mip_rwlock_wrlock_timed(env, &M->access);
+  // Learned clauses first, both ways, with the worker's conflict-analysis
+  // state kept in step with its pool.
+  int conflict_status = 0;
+  if (M->conflicts != nullptr && W->conflicts != nullptr) {
+    auto *wp = static_cast<ConflictPool *>(W->conflicts);
+    ConflictState *cs = m->worker != nullptr ? mipconflict_worker_state(env, m->worker, wp) : nullptr;
+    if (m->worker != nullptr && cs == nullptr)
+      conflict_status = 1001;
+    else
+      conflict_status =
+          mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
+  }
   if (M->rowflags != nullptr && W->rowflags != nullptr && M->prop_rows > 0)
     mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));
   if (M->rcfix != nullptr && W->rcfix != nullptr) miprcfix_store_sync(env, M->rcfix, W->rcfix);
@@ -997,18 +1009,13 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
     for (int64_t j = 0; j < all; ++j) M->gub[j] = W->gub[j] = std::min(M->gub[j], W->gub[j]);
     detmt_charge(env, uint64_t(cols + all));
   }
-  // Learned clauses both ways; a failed exchange is repeated at the next merge.
-  if (M->conflicts != nullptr && W->conflicts != nullptr && m->worker != nullptr) {
-    auto *wp = static_cast<ConflictPool *>(W->conflicts);
-    if (ConflictState *cs = mipconflict_worker_state(env, m->worker, wp))
-      (void)mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
-  }
   if (W->trouble.code != 0) M->trouble = W->trouble;
   M->info.gap_pruned_bound = std::min(M->info.gap_pruned_bound, W->info.gap_pruned_bound);
   // The master's counter stays above every id the worker has given.
   M->node_seq = std::max(M->node_seq, W->node_seq);
   if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
+  if (conflict_status != 0) return conflict_status;
   return pool_status != 0 ? pool_status : stats_status;
 }
 

@@ -541,7 +541,7 @@ int mipdisk_writeblock(ZLVENV *env, MipSearchState *state, PHeapPair *pairs, int
   // The block is stored and indexed: its nodes leave memory.
   for (int64_t j = first; j < npairs; ++j) {
     MipNode *nd = mipnodel_remove(l, pairs[j].item);
-    s->bytes_mem -= mipnode_bytes(nd);
+    s->bytes_mem -= mipnode_store_release(s, nd);
     nd->seq = -1;
     mipnode_free(env, &nd);
   }
@@ -671,10 +671,10 @@ int mipdisk_readblock(ZLVENV *env, MipSearchState *state, int by_bound) {
       const CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
       miplclst_relink(nd->data->cuts, pool != nullptr ? mipcpool_commonlist(pool) : nullptr);
     }
-    s->bytes_mem += mipnode_bytes(nd);
+    s->bytes_mem += mipnode_store_charge(s, nd);
     const int ist = mipnodel_insert(env, s, nd, mipnode_priority(env, state, nd), nullptr);
     if (ist != 0) {
-      s->bytes_mem -= mipnode_bytes(nd);
+      s->bytes_mem -= mipnode_store_release(s, nd);
       if (st == 0) st = ist == 1001 ? 9012 : ist;
       mipnode_free(env, &nd);
     }

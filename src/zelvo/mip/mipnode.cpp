@@ -136,6 +136,7 @@ void mipnode_copy(MipNode *dst, const MipNode *src) {
   dst->data = nullptr;
   dst->packed = nullptr;
   dst->seq = -1;
+  dst->norms_charge = 0;
 }
 
 double mipnode_pool_draw(ZLVENV *env, MipSearchState *state) {
@@ -175,6 +176,12 @@ void mipnode_free(ZLVENV *env, MipNode **node) {
   zlvsys_free(alloc_of(env), node);
 }
 
+namespace {
+
+double norms_bytes(const MipNormsRecord *r) { return double(mipnorms_size(r)) + double(sizeof(MipNormsRecord)); }
+
+}  // namespace
+
 double mipnode_bytes(const MipNode *node) {
   if (node == nullptr) return 0.0;
   double b = double(sizeof(MipNode));
@@ -182,15 +189,52 @@ double mipnode_bytes(const MipNode *node) {
   const MipNodeData *d = node->data;
   if (d != nullptr) {
     b += double(sizeof(MipNodeData));
-    // Norms that siblings share are charged to each: a node's bytes do not
-    // change while it is stored, and the store's count errs on the safe side.
-    if (d->norms != nullptr) b += double(mipnorms_size(d->norms)) + double(sizeof(MipNormsRecord));
+    if (d->norms != nullptr) b += norms_bytes(d->norms);
     if (d->cuts != nullptr) b += double(miplclst_sersize(d->cuts));
     if (d->bounds != nullptr) b += double(mipbdchg_sersize(d->bounds));
     if (d->bounds2 != nullptr) b += double(mipbdchg_sersize(d->bounds2));
     if (d->implications != nullptr) b += double(miplimp_sersize(d->implications));
   }
   return b;
+}
+
+// The record's charge moves between stores only through no holder, so the
+// holder count is read and written by the holding store's operations
+// alone, which run one at a time.
+double mipnode_store_charge(MipNodeStore *store, MipNode *node) {
+  const double all = mipnode_bytes(node);
+  if (node == nullptr) return all;
+  node->norms_charge = 0;
+  MipNormsRecord *r = node->data != nullptr ? node->data->norms : nullptr;
+  if (r == nullptr) return all;
+  std::atomic_ref<uint32_t> holder(r->charge_store);
+  uint32_t seen = 0;
+  if (holder.compare_exchange_strong(seen, store->charge_id, std::memory_order_acq_rel)) {
+    r->charge_holders = 1;
+    node->norms_charge = 1;
+    return all;
+  }
+  if (seen == store->charge_id) {
+    ++r->charge_holders;
+    node->norms_charge = 1;
+    return all - norms_bytes(r);
+  }
+  node->norms_charge = 2;
+  return all;
+}
+
+double mipnode_store_release(MipNodeStore *store, MipNode *node) {
+  const double all = mipnode_bytes(node);
+  if (node == nullptr) return all;
+  const char how = node->norms_charge;
+  node->norms_charge = 0;
+  MipNormsRecord *r = node->data != nullptr ? node->data->norms : nullptr;
+  if (r == nullptr || how != 1) return all;
+  std::atomic_ref<uint32_t> holder(r->charge_store);
+  if (holder.load(std::memory_order_acquire) != store->charge_id) return all;
+  if (--r->charge_holders > 0) return all - norms_bytes(r);
+  holder.store(0, std::memory_order_release);
+  return all;
 }
 
 namespace {
@@ -496,7 +540,7 @@ int64_t mipnodel_prune(ZLVENV *env, MipNodeStore *s, MipSearchState *state, doub
     MipNode *n = l->slots[k].node;
     if (n == nullptr || n->bound < cutoff) continue;
     mipnodel_remove(l, k);
-    s->bytes_mem -= mipnode_bytes(n);
+    s->bytes_mem -= mipnode_store_release(s, n);
     discard(env, state, &n, reason);
     ++count;
   }
@@ -650,11 +694,20 @@ namespace {
 
 double to_bytes(double mb) { return mb < 9.999999999999999e68 ? mb * 1048576.0 : mb; }
 
+// Takes the nodes still in memory off the store's byte count, so that no
+// norms record keeps a charge in a store that is going away.
+void release_all(MipNodeStore *s) {
+  MipNodeList *l = s->list;
+  for (int64_t k = 0; l != nullptr && k < l->high_water; ++k)
+    if (MipNode *n = l->slots[k].node; n != nullptr) s->bytes_mem -= mipnode_store_release(s, n);
+}
+
 void store_destroy(ZLVENV *env, MipNodeStore **sp, MipSearchState *state) {
   MipNodeStore *s = *sp;
   if (s->lock_ready) zlvlock_rw_destroy(&s->lock);
   s->lock_ready = 0;
   if (!mipnode_has_delete_callback(env)) mipdisk_prune(env, s, -1e75);
+  release_all(s);
   mipnodel_free(env, &s->list, state);
   mipdisk_release(env, s);
   zlvsys_free(alloc_of(env), sp);
@@ -671,6 +724,11 @@ int store_make(ZLVENV *env, MipNodeStore **out, int64_t capacity, int rule, int 
   s->varsel = varsel;
   s->best_bound = 1e75;
   s->file_best_key = 1e75;
+  // Ids are handed out once per store; after a wrap-around 0 is skipped.
+  static std::atomic<uint32_t> next_id{0};
+  do {
+    s->charge_id = next_id.fetch_add(1, std::memory_order_relaxed) + 1;
+  } while (s->charge_id == 0);
   int st = zlvlock_rw_init(env, &s->lock);
   if (st == 0) s->lock_ready = 1;
   // No setting switches the bound-and-depth heap on; selections that would
@@ -742,6 +800,7 @@ void mipnode_storefree(ZLVENV *env, MipSearchState *state) {
     // Blocks that could not be read back are dropped with their files.
     mipdisk_prune(env, s, -1e75);
   }
+  release_all(s);
   mipnodel_free(env, &s->list, state);
   mipdisk_release(env, s);
   zlvsys_free(alloc_of(env), &state->nodestore);
@@ -782,7 +841,7 @@ int mipnode_storeflush(ZLVENV *env, MipSearchState *state, int32_t worker) {
       int st = spill_test(env, state, n);
       if (st == 0) st = mipnodel_insert(env, s, n, l->pending_keys[worker][k], nullptr);
       if (st == 0) {
-        s->bytes_mem += mipnode_bytes(n);
+        s->bytes_mem += mipnode_store_charge(s, n);
         note_pushed(s, n);
         continue;
       }
@@ -804,7 +863,7 @@ int mipnode_storepush(ZLVENV *env, MipSearchState *state, MipNode **node, double
   int st = spill_test(env, state, n);
   if (st == 0) st = mipnodel_insert(env, s, n, key, nullptr);
   if (st != 0) return st;
-  s->bytes_mem += mipnode_bytes(n);
+  s->bytes_mem += mipnode_store_charge(s, n);
   note_pushed(s, n);
   *node = nullptr;
   return 0;
@@ -818,7 +877,7 @@ MipNode *take_slot(MipNodeStore *s, int64_t slot) {
   ++s->selections;
   MipNode *n = mipnodel_remove(s->list, slot);
   if (n == nullptr) return nullptr;
-  s->bytes_mem -= mipnode_bytes(n);
+  s->bytes_mem -= mipnode_store_release(s, n);
   repair_bestbound(s, n);
   return n;
 }
@@ -989,11 +1048,10 @@ int mipnode_storesteal(ZLVENV *env, MipSearchState *state, MipSearchState *other
   st = spill_test(env, state, n);
   if (st == 0) st = mipnodel_insert(env, s, n, key, nullptr);
   if (st != 0) return st;
-  const double size = mipnode_bytes(n);
-  s->bytes_mem += size;
   mipnodel_remove(o->list, slot);
   repair_bestbound(o, n);
-  o->bytes_mem -= size;
+  o->bytes_mem -= mipnode_store_release(o, n);
+  s->bytes_mem += mipnode_store_charge(s, n);
   if (node != nullptr) *node = n;
   return 0;
 }
@@ -1002,7 +1060,7 @@ MipNode *mipnode_storeremove(MipNodeStore *s, int64_t slot, DetClock *) {
   if (s == nullptr || s->list == nullptr) return nullptr;
   MipNode *n = mipnodel_remove(s->list, slot);
   if (n == nullptr) return nullptr;
-  s->bytes_mem -= mipnode_bytes(n);
+  s->bytes_mem -= mipnode_store_release(s, n);
   repair_bestbound(s, n);
   return n;
 }

@@ -16,6 +16,7 @@
 struct DetClock;
 struct PHeap64;
 struct MipSearchState;
+struct MipNodeStore;
 struct MipNormsRecord;
 struct LocalCutList;
 struct BoundChangeList;
@@ -32,8 +33,8 @@ struct MipNodeData {
   void *user_handle;  // given by the user's branch callback; never freed here
 };
 
-// One open node. The fixed fields up to `data` are the node-file record's
-// fixed part, in this order.
+// One open node. The fixed fields up to `int_enc` are the node-file
+// record's fixed part, in this order.
 struct MipNode {
   double estimate_base;
   double estimate;
@@ -54,6 +55,9 @@ struct MipNode {
   char kind;            // 'N' none, else the branch record's kind
   char bin_enc;         // packed binary encoding
   char int_enc;         // packed integer encoding
+  // How its norms were charged as it entered a store: 0 not (or no
+  // norms), 1 as a holder of the record's store charge, 2 in full.
+  char norms_charge;
   MipNodeData *data;
   int32_t *packed;
 };
@@ -72,6 +76,14 @@ void mipnode_report_deleted(ZLVENV *env, const MipNode *node);
 // True when the environment has a delete-node callback.
 bool mipnode_has_delete_callback(ZLVENV *env);
 double mipnode_bytes(const MipNode *node);
+// The bytes a node adds to a store's bytes in memory as it enters it, and
+// those it takes away as it leaves: every call of the first is matched by
+// one of the second for the same store before the node enters another.
+// A norms record that sibling nodes share is charged once per store: to
+// the first store one of its holders enters, for as long as a holder stays
+// in it; a holder in another store meanwhile is charged in full.
+double mipnode_store_charge(MipNodeStore *store, MipNode *node);
+double mipnode_store_release(MipNodeStore *store, MipNode *node);
 
 // Process-wide figures of the nodes put into stores, for benchmarks: nodes
 // pushed, their bytes by part, and the largest in-memory store seen with
@@ -156,6 +168,7 @@ struct MipNodeStore {
   char dir[562];         // room for every name a block file can use
   int32_t dir_too_long;  // the given directory did not fit: no block file
   double bytes_mem;
+  uint32_t charge_id;  // names the store in the norms records it charges; never 0
   double bytes_written;
   double bytes_files;
   MipNodeList *list;

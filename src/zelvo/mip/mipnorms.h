@@ -21,6 +21,11 @@ struct MipNormsRecord {
   // Changed atomically: twice the owners beyond the first, plus 1 once the
   // node figures counted the record.
   int32_t shares;
+  // The node store that holds the record's byte charge (its charge id, 0
+  // none) and how many of its nodes hold the record; see
+  // mipnode_store_charge.
+  uint32_t charge_store;
+  int32_t charge_holders;
 };
 // Marks the record counted by the node figures; whether it was before.
 bool mipnorms_mark_counted(MipNormsRecord *rec);
