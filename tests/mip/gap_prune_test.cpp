@@ -69,11 +69,13 @@ TEST_F(GapPruneTest, PrunedBelowCutoffLowersTheTreeBound) {
   EXPECT_EQ(mipbb_tree_bound(master, nullptr), 99.0);
 }
 
-// A team worker that prunes a master node within the gap while gathering
-// its batch carries the bound into the master at the merge.
-TEST_F(GapPruneTest, BatchPruneReachesTheMaster) {
+// A team worker gathering its batch gives nodes within the gap tolerances
+// back to the master store, which keeps them (a later search resumes
+// them), prunes one at the cutoff and keeps the open node.
+TEST_F(GapPruneTest, BatchKeepsGapNodesInTheMaster) {
   add(master, 99.995);  // within the relative gap of 100, below the cutoff
   add(master, 50.0);
+  add(worker, mipbb_cutoff_locked(env, master));
   std::vector<int64_t> pending(2, 0), granted(2, 0);
   std::vector<double> membytes(2, 0);
   std::vector<MipSearchState *> states(2, nullptr);
@@ -88,26 +90,29 @@ TEST_F(GapPruneTest, BatchPruneReachesTheMaster) {
   MipChildHolder holder;
   mipbb_holder_init(&holder, nullptr);
   double bytes = 0;
-  ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes), 0);
+  // Two gatherings: the first keeps the open node and prunes the worker's,
+  // the second finds only a node that is no longer open.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes), 0);
+    if (pass == 0) {
+      ASSERT_EQ(mipnode_storecount(worker->nodestore), 1);
+      MipNode *n = nullptr;
+      ASSERT_EQ(mipnode_storetakenext(env, worker, &n), 0);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->bound, 50.0);
+      mipnode_free(env, &n);
+    }
+  }
   zlvsys_free(env->allocator, &sh.buffer);
-  EXPECT_EQ(mipnode_storecount(master->nodestore) + mipnode_storecount(worker->nodestore), 1);
-  EXPECT_EQ(worker->info.gap_pruned_bound, 99.995);
-  EXPECT_EQ(master->info.gap_pruned_bound, 1e75);
-  int stop = 0;
-  MipBcMonitor m{};
-  m.master = master;
-  m.search = worker;
-  m.worker_env = env;
-  m.lp = lp;
-  m.thread = 0;
-  m.threads = 2;
-  m.stop_flag = m.failure_flag = &stop;
-  EXPECT_EQ(mipbb_merge_worker(&m, nullptr), 0);
-  EXPECT_EQ(master->info.gap_pruned_bound, 99.995);
-  // The master's store is empty now: its bound is the pruned node's.
+  EXPECT_EQ(mipnode_storecount(worker->nodestore), 0);
+  std::vector<double> left;
   MipNode *n = nullptr;
-  while (mipnode_storetakenext(env, master, &n) == 0 && n != nullptr) mipnode_free(env, &n);
-  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 99.995);
+  while (mipnode_storetakenext(env, master, &n) == 0 && n != nullptr) {
+    left.push_back(n->bound);
+    mipnode_free(env, &n);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<double>{99.995}));
 }
 
 // Whole solves of models whose trees end with nodes pruned by the gap

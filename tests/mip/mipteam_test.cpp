@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -444,7 +445,15 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
       if (stat != 101 && stat != 102) stat = solve();
       ASSERT_TRUE(stat == 101 || stat == 102) << stat;
       expect_optimum();
-      EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+      // Nodes are left only when the gap tolerances closed the search,
+      // and then every one of them lies within the gap.
+      if (ZLVgetnodeleftcnt(env, lp) > 0) {
+        EXPECT_EQ(stat, 102);
+        double z = 0, bound = 0;
+        ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+        ASSERT_EQ(ZLVgetbestobjval(env, lp, &bound), 0);
+        EXPECT_LE(std::fabs(z - bound), 1e-4 * (std::fabs(z) + 1e-10)) << z << " " << bound;
+      }
     }
   ZLVsetusercutcallbackfunc(env, nullptr, nullptr);
   // The callback's cuts reached the local lists the master took over.

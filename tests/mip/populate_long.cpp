@@ -67,31 +67,46 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
 
 namespace {
 
-// A team under the populate limit. A worker counts its own pool and the
-// run pool's total at its last merge, and the workers search on between
-// merges, so a team may end past the limit: each worker adds at most the
-// limit less what it carried, so never more than threads x limit, never
-// fewer than the limit. The optimum is in the pool (a limit of 5 stops
-// phase I before it) and a second run repeats the first.
+// Populate under a limit on 1, 2 and 4 deterministic threads. A worker
+// counts its own pool and the run pool's total at its last merge, and the
+// workers search on between merges, so a team may end past the limit:
+// each worker adds at most the limit less what it carried, so never more
+// than threads x limit, never fewer than the limit; one thread ends at the
+// limit. Phase I's nodes within the gap tolerances stay in the tree for
+// phase II on every thread count (a team used to prune them while
+// gathering its batches and end phase II at once with 129 and 9 to 11
+// solutions). A tree explored before the limit ends 129 with fewer
+// solutions. The optimum is in the pool (a limit of 5 stops phase I
+// before it) and a second run repeats the first.
 struct TeamCase {
   const char *model;
   int limit;
-  double optimum;  // 0: a limit that stops phase I before the optimum
-  std::vector<int> threads;
+  double optimum;           // 0: a limit that stops phase I before the optimum
+  std::vector<int> status;  // per thread count 1, 2, 4
 };
+
+void PrintTo(const TeamCase &c, std::ostream *os) { *os << c.model << " limit " << c.limit; }
 
 class PopulateTeamLimit : public ::testing::TestWithParam<TeamCase> {};
 
 TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   const TeamCase c = GetParam();
-  for (int threads : c.threads) {
-    SCOPED_TRACE(threads);
-    const Pooled a = populate_once(c.model, threads, c.limit);
-    const Pooled b = populate_once(c.model, threads, c.limit);
+  const int threads[3] = {1, 2, 4};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(threads[k]);
+    const Pooled a = populate_once(c.model, threads[k], c.limit);
+    const Pooled b = populate_once(c.model, threads[k], c.limit);
     ASSERT_EQ(a.rc, 0);
-    EXPECT_EQ(a.stat, 128);
-    EXPECT_GE(a.x.size(), size_t(c.limit));
-    EXPECT_LE(a.x.size(), size_t(threads) * size_t(c.limit));
+    EXPECT_EQ(a.stat, c.status[size_t(k)]);
+    if (a.stat == 128) {
+      EXPECT_GE(a.x.size(), size_t(c.limit));
+      EXPECT_LE(a.x.size(), size_t(threads[k]) * size_t(c.limit));
+      if (threads[k] == 1) {
+        EXPECT_EQ(a.x.size(), size_t(c.limit));
+      }
+    } else {
+      EXPECT_LT(a.x.size(), size_t(c.limit));
+    }
     bool optimum = false;
     for (const auto &x : a.x) optimum = optimum || std::fabs(x.back() - c.optimum) <= 1e-6 * c.optimum;
     EXPECT_EQ(optimum, c.optimum != 0);
@@ -100,11 +115,14 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   }
 }
 
-// At 2 threads a limit of 100 is not reached: the team's phase I prunes
-// the nodes within the gap tolerances that one thread leaves open, and
-// phase II finds no tree left (129 with 9 to 11 solutions).
-INSTANTIATE_TEST_SUITE_P(Models, PopulateTeamLimit,
-                         ::testing::Values(TeamCase{"p0201", 100, 7615, {4}}, TeamCase{"p0548", 100, 8691, {4}},
-                                           TeamCase{"p0201", 5, 0, {2, 4}}, TeamCase{"p0548", 5, 0, {2, 4}}));
+// lseu: one thread's phase II explores the three nodes phase I leaves and
+// enumerates 24 solutions; four threads' phase I closes its whole tree by
+// the cutoff, leaving phase II no node (9 solutions); two threads' phase
+// II reaches the limit.
+INSTANTIATE_TEST_SUITE_P(
+    Models, PopulateTeamLimit,
+    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}},
+                      TeamCase{"lseu", 100, 1120, {129, 128, 129}}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
+                      TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
 
 }  // namespace

@@ -593,20 +593,37 @@ bool gathered_open(ZLVENV *env, MipSearchState *judge, const MipNode *node) {
          node->bound < mipbb_cutoff_locked(env, judge);
 }
 
-// Takes the next node of a store; a node whose bound is no longer open
-// is pruned on the way.
-int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **out) {
+// Whether the master store prunes a node: its bound reaches the store's
+// prune value (which stays at the initial cutoff while hidden 2114 keeps
+// nodes beyond the incumbent for the pool).
+bool master_prunes(const MipSearchState *M, const MipNode *node) {
+  const double p = M->incumbent != nullptr ? mipincum_get_prune_value(M->incumbent) : 1e75;
+  return !(node->bound < 1e75) || !(node->bound < p);
+}
+
+// Takes the best node of a store. One no longer open goes to the master
+// store instead and is not gathered: pruned there when the store prunes
+// it, otherwise kept in the tree (*out stays null for both). A single
+// worker's stop test ends the search on the gap with such nodes still in
+// its store; kept here too, they are left for a later search to resume
+// (populate's second phase), as one thread leaves them.
+int take_first(ZLVENV *env, MipSearchState *s, MipSearchState *M, MipSearchState *judge, MipNode **out) {
   *out = nullptr;
   for (;;) {
     MipNode *node = nullptr;
-    const int st = mipnode_storetakenext(env, s, &node);
+    int st = mipnode_storetakenext(env, s, &node);
     if (st != 0 || node == nullptr) return st;
     if (gathered_open(env, judge, node)) {
       *out = node;
       return 0;
     }
-    mipbb_note_pruned(env, judge, node->bound);
-    node_done(env, s, &node, 2);
+    if (master_prunes(M, node)) {
+      node_done(env, s, &node, 2);
+      continue;
+    }
+    st = mipnode_storepush(env, M, &node, mipnode_priority(env, M, node));
+    if (st != 0 && node != nullptr) node_done(env, s, &node, 6);
+    return st;
   }
 }
 
@@ -1092,7 +1109,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     if (st == 0) st = mipbb_return_nodes(env, M, ws);
     if (st == 0 && holder->count == 0) {
       MipNode *node = nullptr;
-      st = take_open(env, M, ws, &node);
+      st = take_first(env, M, M, ws, &node);
       if (st == 0 && node != nullptr) {
         st = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (st != 0 && node != nullptr) node_done(env, ws, &node, 6);
@@ -1134,8 +1151,8 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
     // The best nodes of the two stores in priority order, ties to the
     // worker's own.
     MipNode *wt = nullptr, *mt = nullptr;
-    st = take_open(env, ws, ws, &wt);
-    if (st == 0) st = take_open(env, M, ws, &mt);
+    st = take_first(env, ws, M, ws, &wt);
+    if (st == 0) st = take_first(env, M, M, ws, &mt);
     const int64_t limit = std::max<int64_t>(batch->gather_limit, 1) * n;
     while (st == 0 && sh->gathered < limit && (wt != nullptr || mt != nullptr)) {
       const bool mine = mt == nullptr ||
@@ -1143,7 +1160,7 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       MipNode *&top = mine ? wt : mt;
       sh->buffer[sh->gathered++] = top;
       top = nullptr;
-      st = take_open(env, mine ? ws : M, ws, &top);
+      st = take_first(env, mine ? ws : M, M, ws, &top);
     }
     int64_t total = sh->gathered;
     if (wt != nullptr) sh->buffer[total++] = wt;
@@ -1164,11 +1181,14 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
       MipNode *node = sh->buffer[f];
       sh->buffer[f] = nullptr;
       int pst = 0;
-      // A kept node is looked at once more: one no longer open goes to
-      // the master store, which prunes it.
-      if (f % n == z && st == 0 && gathered_open(env, ws, node)) {
+      // Every node is judged once more: one no longer open goes to the
+      // master store as at the first take.
+      const bool open = gathered_open(env, ws, node);
+      if (f % n == z && st == 0 && open) {
         pst = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
         if (pst == 0) ++kept;
+      } else if (!open && master_prunes(M, node)) {
+        node_done(env, ws, &node, 2);
       } else {
         const double pr = mipnode_priority(env, M, node);
         pst = mipnode_storepush(env, M, &node, pr);
