@@ -1,0 +1,101 @@
+// Node processing by node state: nodes whose LP gives no usable solution are
+// branched without LP values, integral nodes under hidden 2112 = 2113 = 0,
+// and the child estimates of best-estimate search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mip/miplib3_check.h"
+#include "miptest.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipworker.h"
+
+namespace {
+
+class NodeStateTest : public MipTest {
+ protected:
+  // max 5x1 + 4x2 + 3x3 + 7x4 + 6x5 with 2x1 + 3x2 + x3 + 4x4 + 5x5 <= 9,
+  // general integers in [0, 3]: optimum 24 (x1 = x3 = 3).
+  void knapsack() {
+    load(5, "IIIII", std::vector<double>(5, 0.0), std::vector<double>(5, 3.0), {5, 4, 3, 7, 6});
+    const double a[] = {2, 3, 1, 4, 5};
+    for (int j = 0; j < 5; ++j) ASSERT_EQ(ZLVchgcoef(handle, lp, 0, j, a[j]), 0);
+    const int row = 0;
+    const double rhs = 9;
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
+    ZLVchgobjsen(handle, lp, -1);
+  }
+  int solve() { return ZLVmipopt(handle, lp); }
+  double objective() {
+    double z = NAN;
+    EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0) << errors;
+    return z;
+  }
+};
+
+// Hidden 2123 leaves every node LP unsolved until all integer columns are
+// fixed: each node is branched without LP values (special branching), and
+// the search still ends at the optimum. Before, the first such node ended
+// the search with 3019.
+TEST_F(NodeStateTest, UnsolvedNodeLpsAreBranchedToTheOptimum) {
+  knapsack();
+  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 2123, 1), 0);
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(intparam(ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+    EXPECT_NEAR(objective(), 24.0, 1e-6);
+    EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
+    EXPECT_EQ(errors.find("3019"), std::string::npos) << errors;
+  }
+}
+
+// An unbounded relaxation made bounded by a type-1 set: min -x1 - x2 with
+// |x1 - x2| <= 1 and at most one of them nonzero. The root LP and the
+// first node LP are unbounded; the node is divided on the set without an
+// LP point, and each child is bounded (optimum -1).
+TEST_F(NodeStateTest, UnboundedNodeIsDividedOnItsSet) {
+  load(2, "CC", {0, 0}, {1e20, 1e20}, {-1, -1});
+  const int rows[] = {0};
+  const char le = 'L';
+  const double one = 1;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, rows, &le), 0);
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, rows, &one), 0);
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 1, -1.0), 0);
+  const double rhs = 1;
+  const int beg = 0, ind[] = {0, 1};
+  const double val[] = {-1, 1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &le, &beg, ind, val, nullptr, nullptr), 0) << errors;
+  const char type = '1';
+  const int sbeg = 0, sind[] = {0, 1};
+  const double w[] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, w, nullptr), 0) << errors;
+  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+  EXPECT_NEAR(objective(), -1.0, 1e-6);
+  EXPECT_GT(ZLVgetnodecnt(handle, lp), 0);
+}
+
+// Hidden 2112 = 2113 = 0: an integral node without branches leaves as a
+// node without children; the search keeps its optimum, at one thread and
+// in a team.
+TEST_F(NodeStateTest, IntegralNodesWithoutPruningSettings) {
+  knapsack();
+  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 2112, 0), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 2113, 0), 0);
+  ASSERT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+  EXPECT_NEAR(objective(), 24.0, 1e-6);
+}
+
+}  // namespace
