@@ -98,4 +98,60 @@ TEST_F(NodeStateTest, IntegralNodesWithoutPruningSettings) {
   EXPECT_NEAR(objective(), 24.0, 1e-6);
 }
 
+// The estimates of branch records: the base (LP value + the branching's
+// estimate change) on every record; under best-estimate search the 'D'
+// and 'U' records take the larger of the pseudo-cost estimate of the move
+// to their branching bound and the change their child bound measured.
+TEST_F(NodeStateTest, BranchRecordEstimatesFollowThePseudoCosts) {
+  load(3, "III");
+  MipPseudoCosts *t = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &t, lp), 0);
+  // Column 0 down: 10 per unit; column 1 up: 4 per unit.
+  mipbbvar_pcost_update(env, t, nullptr, 0, 0, 0, 5.0, -0.5, 0, 0);
+  mipbbvar_pcost_update(env, t, nullptr, 1, 0, 0, 2.0, 0.5, 0, 0);
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0;
+  ASSERT_EQ(mipbrnch_growbranches(env, &rec, &cap, 4), 0);
+  const double z = 100;
+  mipbrnch_setbranch(env, &rec[0], 'D', 0, -1, 1, 2.3, z + 1, 0);   // pseudo-costs 10 * 0.3 = 3 > 1
+  mipbrnch_setbranch(env, &rec[1], 'U', 1, -1, 2, 0.75, z + 5, 0);  // measured 5 > 4 * 0.25
+  mipbrnch_setbranch(env, &rec[2], 'U', 2, -1, 3, 1.5, z, 0);       // the default up cost * 0.5
+  mipbrnch_setbranch(env, &rec[3], 'L', 0, 0, 4, 0.5, z, 0);        // a set side keeps the base
+  struct Case {
+    int best;
+    double want[4];
+  };
+  const double dflt = 0.5 * t->work.default_up;
+  const Case cases[] = {{0, {102.5, 102.5, 102.5, 102.5}}, {1, {3.0, 5.0, dflt, 102.5}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.best);
+    EXPECT_DOUBLE_EQ(mipbrnch_estimates(env, t, c.best, z, 2.5, rec, 4), 102.5);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(rec[k].estimate, c.want[k], 1e-12) << k;
+  }
+  mipbrnch_freebranches(env, &rec, cap);
+  mipbbvar_pcost_free(env, &t);
+}
+
+
+}  // namespace
+
+namespace {
+
+// Best-estimate search over pseudo-cost estimates (variable selection 2
+// keeps the records' estimates as the nodes' keys): the known optimum on a
+// few MIPLIB 3 models, at one thread and in a team.
+class BestEstimateMiplib : public ::testing::TestWithParam<miplib3::Case> {};
+
+TEST_P(BestEstimateMiplib, ReachesTheOptimum) {
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    const miplib3::Outcome out = miplib3::solve_and_check(
+        GetParam().name, GetParam().dettilim, threads, -1, {{ZLV_PARAM_NODESEL, 2}, {ZLV_PARAM_VARSEL, 2}});
+    EXPECT_EQ(out.stat, 101) << out.log;
+  }
+}
+
+const miplib3::Case kBestEstimate[] = {{"p0033", 5000}, {"flugpl", 5000}, {"p0201", 20000}, {"mod008", 20000}};
+INSTANTIATE_TEST_SUITE_P(Models, BestEstimateMiplib, ::testing::ValuesIn(kBestEstimate), miplib3::case_name);
+
 }  // namespace
