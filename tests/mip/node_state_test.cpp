@@ -3,17 +3,20 @@
 // and the child estimates of best-estimate search.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "mip/miplib3_check.h"
+#include "support/support.h"
 #include "miptest.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipworker.h"
 
 namespace {
@@ -153,5 +156,66 @@ TEST_P(BestEstimateMiplib, ReachesTheOptimum) {
 
 const miplib3::Case kBestEstimate[] = {{"p0033", 5000}, {"flugpl", 5000}, {"p0201", 20000}, {"mod008", 20000}};
 INSTANTIATE_TEST_SUITE_P(Models, BestEstimateMiplib, ::testing::ValuesIn(kBestEstimate), miplib3::case_name);
+
+}  // namespace
+
+namespace {
+
+// A solve callback that leaves the LP of its n-th call at the iteration
+// limit: such a node can be neither divided nor proven empty, so the
+// search must not drop it as cut off. It ends with 3019, or at the optimum
+// when the limited solve was the root's; never optimal at a worse value
+// (freed as cut off, the node holding the unique optimum 24 left 23).
+struct LimitedSolve {
+  std::atomic<int> calls{0};
+  int limited_call = 0;
+  std::atomic<int> limited{0};
+};
+
+int limit_one_solve(ZLVCENVptr env, void *cbdata, int, void *h, int *action) {
+  auto *l = static_cast<LimitedSolve *>(h);
+  *action = 0;
+  if (++l->calls != l->limited_call) return 0;
+  ZLVLP *node = static_cast<MipRunContext *>(cbdata)->lp;
+  auto *e = const_cast<ZLVENVptr>(env);
+  ZLVLONG itlim = 0;
+  if (ZLVgetlongparam(e, ZLV_PARAM_ITLIM, &itlim) != 0 || ZLVsetlongparam(e, ZLV_PARAM_ITLIM, 0) != 0) return 1;
+  ZLVdualopt(env, node);
+  ZLVsetlongparam(e, ZLV_PARAM_ITLIM, itlim);
+  l->limited += ZLVgetstat(env, node) == 10 ? 1 : 0;  // 10: stopped at the iteration limit
+  *action = 2;
+  return 0;
+}
+
+TEST_F(NodeStateTest, IterationLimitedNodeIsNeverDropped) {
+  // Knapsack capacity 10: the root LP is fractional, and without presolve,
+  // cuts and heuristics the optimum is found in the tree.
+  for (int call : {2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(call);
+    ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    knapsack();
+    const int row = 0;
+    const double rhs = 10;
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
+    LimitedSolve l;
+    l.limited_call = call;
+    ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, limit_one_solve, &l), 0);
+    errors.clear();
+    const int rc = solve();
+    ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(l.limited.load(), 1);
+    if (rc == 0 && ZLVgetstat(handle, lp) == 101) {
+      EXPECT_NEAR(objective(), 24.0, 1e-6);
+    } else {
+      EXPECT_EQ(rc, 3019) << errors;
+    }
+  }
+}
 
 }  // namespace
