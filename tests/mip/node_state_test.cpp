@@ -34,6 +34,19 @@ class NodeStateTest : public MipTest {
     ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
     ZLVchgobjsen(handle, lp, -1);
   }
+  // The same with capacity 10 (optimum 24, unique), searched without
+  // presolve, cuts and heuristics: the root LP is fractional and the
+  // optimum is found in the tree.
+  void tree_knapsack() {
+    knapsack();
+    const int row = 0;
+    const double rhs = 10;
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(intparam(ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
+  }
   int solve() { return ZLVmipopt(handle, lp); }
   double objective() {
     double z = NAN;
@@ -47,8 +60,7 @@ class NodeStateTest : public MipTest {
 // the search still ends at the optimum. Before, the first such node ended
 // the search with 3019.
 TEST_F(NodeStateTest, UnsolvedNodeLpsAreBranchedToTheOptimum) {
-  knapsack();
-  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  tree_knapsack();
   ASSERT_EQ(zlvparams_set_int(env, 2123, 1), 0);
   for (int threads : {1, 2}) {
     SCOPED_TRACE(threads);
@@ -82,23 +94,32 @@ TEST_F(NodeStateTest, UnboundedNodeIsDividedOnItsSet) {
   const double w[] = {1, 2};
   ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, w, nullptr), 0) << errors;
   ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(solve(), 0) << errors;
-  EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
-  EXPECT_NEAR(objective(), -1.0, 1e-6);
-  EXPECT_GT(ZLVgetnodecnt(handle, lp), 0);
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(intparam(ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+    EXPECT_NEAR(objective(), -1.0, 1e-6);
+    EXPECT_GT(ZLVgetnodecnt(handle, lp), 0);
+  }
 }
 
-// Hidden 2112 = 2113 = 0: an integral node without branches leaves as a
-// node without children; the search keeps its optimum, at one thread and
-// in a team.
+// Hidden 2112 = 2113 = 0: an integral node leaves through child creation
+// without children; the search keeps its optimum, at one thread and in a
+// team.
 TEST_F(NodeStateTest, IntegralNodesWithoutPruningSettings) {
-  knapsack();
-  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  tree_knapsack();
   ASSERT_EQ(zlvparams_set_int(env, 2112, 0), 0);
   ASSERT_EQ(zlvparams_set_int(env, 2113, 0), 0);
-  ASSERT_EQ(solve(), 0) << errors;
-  EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
-  EXPECT_NEAR(objective(), 24.0, 1e-6);
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(intparam(ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(solve(), 0) << errors;
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
+    EXPECT_NEAR(objective(), 24.0, 1e-6);
+    EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
+  }
 }
 
 // The estimates of branch records: the base (LP value + the branching's
@@ -188,21 +209,12 @@ int limit_one_solve(ZLVCENVptr env, void *cbdata, int, void *h, int *action) {
 }
 
 TEST_F(NodeStateTest, IterationLimitedNodeIsNeverDropped) {
-  // Knapsack capacity 10: the root LP is fractional, and without presolve,
-  // cuts and heuristics the optimum is found in the tree.
   for (int call : {2, 3, 4, 5, 6}) {
     SCOPED_TRACE(call);
     ZLVfreeprob(handle, &lp);
     int s = 0;
     lp = ZLVcreateprob(handle, &s, "mip");
-    knapsack();
-    const int row = 0;
-    const double rhs = 10;
-    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
-    ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
-    ASSERT_EQ(intparam(ZLV_PARAM_CUTPASS, -1), 0);
-    ASSERT_EQ(intparam(ZLV_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
+    tree_knapsack();
     LimitedSolve l;
     l.limited_call = call;
     ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, limit_one_solve, &l), 0);

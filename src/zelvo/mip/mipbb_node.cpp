@@ -899,9 +899,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
                     : log_node(env, s, lp, w, h, node, obj, 0, 0);
       }
       if (st == 0 && simparam::int_or<2112>(env, 1) == 0 && simparam::int_or<2113>(env, 0) == 0) {
-        // Without the incumbent-limit and pool settings an integral node
-        // without branches is a node without an LP point to branch on: it
-        // goes through child creation, which makes no child, and is freed.
+        // Under hidden 2112 = 2113 = 0 an integral node without branches
+        // counts as one without a usable LP point: child creation makes no
+        // child for it, and it is freed.
         int32_t none = 0, nk = 0;
         MipNode *kids[8] = {};
         st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
