@@ -104,6 +104,21 @@ TEST_F(NodeStateTest, UnboundedNodeIsDividedOnItsSet) {
   }
 }
 
+// The same with the ray in an integer column outside the set: the node's
+// LP point is integral, so the problem is integer unbounded (118) at the
+// first node instead of failing there with 3019.
+TEST_F(NodeStateTest, UnboundedNodeWithAnIntegralPointIsIntegerUnbounded) {
+  load(3, "CCI", {0, 0, 0}, {1, 1, 1e20}, {1, 1, -1});
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 2, 0.0), 0);
+  const char type = '1';
+  const int sbeg = 0, sind[] = {0, 1};
+  const double w[] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &sbeg, sind, w, nullptr), 0) << errors;
+  ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 118) << errors;
+}
+
 // Hidden 2112 = 2113 = 0: an integral node leaves through child creation
 // without children; the search keeps its optimum, at one thread and in a
 // team.
