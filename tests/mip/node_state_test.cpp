@@ -119,6 +119,47 @@ TEST_F(NodeStateTest, UnboundedNodeWithAnIntegralPointIsIntegerUnbounded) {
   EXPECT_EQ(ZLVgetstat(handle, lp), 118) << errors;
 }
 
+// A legacy branch callback is shown integral nodes too; the children it
+// makes for one start at the node's value, which its incumbent cuts off,
+// so the search still ends at the optimum. Before, an integral node was
+// finished without the callback.
+struct IntegralBranches {
+  std::atomic<int> integral{0}, calls{0};
+};
+
+int divide_integral(ZLVCENVptr env, void *cbdata, int where, void *h, int, int, int, int, const int *, const int *,
+                    const char *, const double *, const double *est, int *action) {
+  auto *seen = static_cast<IntegralBranches *>(h);
+  *action = 0;
+  ++seen->calls;
+  double x[5];
+  if (ZLVgetcallbacknodex(env, cbdata, where, x, 0, 4) != 0) return 1;
+  for (double v : x)
+    if (std::fabs(v - std::round(v)) > 1e-6) return 0;
+  ++seen->integral;
+  // Two children on x1: x1 <= its value and x1 >= its value + 1.
+  const int j = 0;
+  const double down = std::round(x[0]), up = down + 1;
+  ZLVCNT seq = -1;
+  if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &down, est[0], nullptr, &seq) != 0 ||
+      ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "L", &up, est[0], nullptr, &seq) != 0)
+    return 1;
+  *action = 2;
+  return 0;
+}
+
+TEST_F(NodeStateTest, LegacyBranchCallbackSeesIntegralNodes) {
+  tree_knapsack();
+  IntegralBranches seen;
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(handle, divide_integral, &seen), 0);
+  ASSERT_EQ(solve(), 0) << errors;
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(handle, nullptr, nullptr), 0);
+  EXPECT_GT(seen.calls.load(), 0);
+  EXPECT_GT(seen.integral.load(), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101) << errors;
+  EXPECT_NEAR(objective(), 24.0, 1e-6);
+}
+
 // Hidden 2112 = 2113 = 0: an integral node leaves through child creation
 // without children; the search keeps its optimum, at one thread and in a
 // team.

@@ -891,6 +891,15 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // The pool's enumeration divides an accepted integral node further.
     if (eval == kEvalIntegral && mipbb_integral_divides(env, s, node_lp, w, ctype)) eval = 5;
     if (eval == kEvalIntegral) {
+      // The branch callbacks may divide an integral node too. Its children
+      // start at its LP value, so after its incumbent they are cut off as
+      // they are created.
+      int32_t user_kids = 0;
+      if (st == 0 && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+        w->node_estimate = node->estimate;
+        st = mipbbusr_branchcb(env, &run, node, records, record_count, &user_kids);
+        if (st != 0) break;
+      }
       mipbb_holder_pop(h);
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
@@ -898,7 +907,24 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count, s->stats.lp_iterations, 0)
                     : log_node(env, s, lp, w, h, node, obj, 0, 0);
       }
-      if (st == 0 && simparam::int_or<2112>(env, 1) == 0 && simparam::int_or<2113>(env, 0) == 0) {
+      if (st == 0 && user_kids > 0) {
+        MipNode *kids[8] = {};
+        int32_t nk = 0, cnt = user_kids;
+        s->stats.children += user_kids;
+        st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
+                                   node->bound, *records, &cnt, node, kids, &nk, eval, 0);
+        if (nk == 0) mipnode_free(env, &node);
+        // Children that remain go to the store, the first packed from the
+        // LP that holds its bounds.
+        for (int32_t c = 1; c < nk && st == 0; ++c)
+          st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
+        if (st == 0 && nk > 0) st = store_current(env, m, &kids[0]);
+        if (st != 0) {
+          for (int32_t c = 1; c < nk; ++c) mipnode_free(env, &kids[c]);
+          if (nk > 0 && kids[0] != nullptr) mipbb_holder_setcurrent(h, kids[0]);
+          break;
+        }
+      } else if (st == 0 && simparam::int_or<2112>(env, 1) == 0 && simparam::int_or<2113>(env, 0) == 0) {
         // Under hidden 2112 = 2113 = 0 an integral node without branches
         // counts as one without a usable LP point: child creation makes no
         // child for it, and it is freed.
