@@ -1216,9 +1216,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // Reduced-cost fixing for the node's subtree, recorded in its bound
     // changes so that both children inherit it.
     const int32_t rcfix = simparam::int_or<2091>(env, 1);
-    // Not for a node without a usable LP solution: its reduced costs prove
-    // nothing.
-    if (rcfix > 0 && simparam::int_or<2112>(env, 1) != 0 && eval != kEvalNoSolution) {
+    if (rcfix > 0 && simparam::int_or<2112>(env, 1) != 0) {
       const double c = mipbb_cutoff_locked(env, s);
       if (mipbb_incumbent_objective(s) < 1e75 || std::fabs(c) < 1e74) {
         st = miprcfix_node(env, node_lp, s, nullptr, ctype, w, c - obj);
