@@ -1049,7 +1049,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       MipData *md = node_lp->mipdata;
       const bool lend = md != nullptr && md->worker == nullptr;
       if (lend) md->worker = w;
-      st = mipbrnch_special(env, s, node_lp, m->mipdata, &run, w, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr,
+      st = mipbrnch_special(env, s, node_lp, m->mipdata, &run, w, ctype,
+                            sos != nullptr && sos->count > 0 ? sos : nullptr,
                             ind != nullptr && ind->count > 0 ? ind : nullptr, &pending,
                             paired != nullptr ? paired : node, &outcome, records, record_count, &nrec);
       if (lend) md->worker = nullptr;

@@ -519,8 +519,9 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
 }
 
 int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
-                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
+                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
+                     int32_t *capacity, int32_t *nbranches) {
   if (lp == nullptr) return 1004;
   if (w == nullptr && lp->mipdata != nullptr) w = lp->mipdata->worker;
   return mipbbspc_unbounded_node(env, state, lp, mip, runctx, w, ctype, sos, indicators, pending,

@@ -80,7 +80,9 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
-// A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node).
+// A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node), for
+// worker w (null: the worker of the LP's MIP data).
 int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
-                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
+                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
+                     int32_t *capacity, int32_t *nbranches);
