@@ -160,12 +160,12 @@ int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double extra)
 int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
                           int32_t n);
 // The branching of a fractional node by the selection rules: records and
-// their count (0 when no candidate is left). The selection reads the
-// worker context through the LP it branches on; an LP whose block has
-// none is lent w for the call.
+// their count (0 when no candidate is left), and the selection's estimate
+// change when asked. The selection reads the worker context through the LP
+// it branches on; an LP whose block has none is lent w for the call.
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                            const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
-                           int32_t *count, int32_t *nrec, void *runctx = nullptr);
+                           int32_t *count, int32_t *nrec, void *runctx = nullptr, double *estimate = nullptr);
 // Advances the worker's two node-numbering counters over nodes it
 // processed: the first by the node stride each, the second by one each.
 void mipbb_count_processed(MipWorkerContext *w, int64_t nodes);

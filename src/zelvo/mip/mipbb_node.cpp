@@ -176,8 +176,9 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
-                     int32_t *nrec, void *runctx) {
+                     int32_t *nrec, void *runctx, double *estimate_out) {
   *nrec = 0;
+  if (estimate_out != nullptr) *estimate_out = 0;
   int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
   MipBranchCands *c = nullptr;
   if (st == 0) st = mipbbvar_cands_get(env, w, &c);
@@ -196,6 +197,7 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
                        ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
                        node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec);
   if (lend) md->worker = nullptr;
+  if (st == 0 && estimate_out != nullptr) *estimate_out = estimate;
   return st;
 }
 
@@ -889,6 +891,15 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // The pool's enumeration divides an accepted integral node further.
     if (eval == kEvalIntegral && mipbb_integral_divides(env, s, node_lp, w, ctype)) eval = 5;
     if (eval == kEvalIntegral) {
+      // The branch callbacks may divide an integral node too. Its children
+      // start at its LP value, so after its incumbent they are cut off as
+      // they are created.
+      int32_t user_kids = 0;
+      if (st == 0 && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+        w->node_estimate = node->estimate;
+        st = mipbbusr_branchcb(env, &run, node, records, record_count, &user_kids);
+        if (st != 0) break;
+      }
       mipbb_holder_pop(h);
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
@@ -896,7 +907,35 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count, s->stats.lp_iterations, 0)
                     : log_node(env, s, lp, w, h, node, obj, 0, 0);
       }
-      node_done(env, s, &node, 4);
+      if (st == 0 && user_kids > 0) {
+        MipNode *kids[8] = {};
+        int32_t nk = 0, cnt = user_kids;
+        s->stats.children += user_kids;
+        st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
+                                   node->bound, *records, &cnt, node, kids, &nk, eval, 0);
+        if (nk == 0) mipnode_free(env, &node);
+        // Children that remain go to the store, the first packed from the
+        // LP that holds its bounds.
+        for (int32_t c = 1; c < nk && st == 0; ++c)
+          st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
+        if (st == 0 && nk > 0) st = store_current(env, m, &kids[0]);
+        if (st != 0) {
+          for (int32_t c = 1; c < nk; ++c) mipnode_free(env, &kids[c]);
+          if (nk > 0 && kids[0] != nullptr) mipbb_holder_setcurrent(h, kids[0]);
+          break;
+        }
+      } else if (st == 0 && simparam::int_or<2112>(env, 1) == 0 && simparam::int_or<2113>(env, 0) == 0) {
+        // Under hidden 2112 = 2113 = 0 an integral node without branches
+        // counts as one without a usable LP point: child creation makes no
+        // child for it, and it is freed.
+        int32_t none = 0, nk = 0;
+        MipNode *kids[8] = {};
+        st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
+                                   node->bound, *records, &none, node, kids, &nk, kEvalNoSolution, 0);
+        mipnode_free(env, &node);
+      } else {
+        node_done(env, s, &node, 4);
+      }
       if (st != 0) break;
       // Open nodes at or above the new cutoff leave the store.
       if (s->nodestore != nullptr)
@@ -909,13 +948,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
       node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
       continue;
-    }
-    if (eval == kEvalNoSolution) {
-      // Without a usable LP solution the node cannot be classified.
-      s->trouble.code = trouble.code;
-      s->trouble.detail = trouble.method;
-      st = 3019;
-      break;
     }
     // The node leaves, cut off by a solution a callback found; open nodes and
     // children at or above the new cutoff go with it.
@@ -961,6 +993,20 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // Branching: the node's branches before its heuristics run, so that a
     // solution they find can still cut the node off.
     callback_call_info_hook(env, 18);
+    // A fractional node whose LP no longer holds a usable solution is cut
+    // off at the objective limit and otherwise branched without LP values.
+    if (eval == kEvalBranch && mipbb_lp_usable(node_lp) == 0) {
+      if (ouris_status_is_objlimit(node_lp) == 0) {
+        eval = kEvalNoSolution;
+      } else {
+        callback_call_info_hook(env, 19);
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        continue;
+      }
+    }
     const int32_t lpstat_before_branching = node_lp->solstat;
     // The generic callback's branching context: a prune cuts the node off
     // without branching; branches the callback made (in the worker's
@@ -991,15 +1037,52 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       nrec = bcount;
     }
     const bool user_branches = nrec > 0;
-    // Fractional: branch on a variable chosen by the selection rules; the
-    // fallback split covers a point the candidate list leaves empty.
-    if (!user_branches) {
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run);
+    double change = 0;
+    if (!user_branches && eval == kEvalNoSolution) {
+      // No usable LP solution: the node is divided without LP values,
+      // discarded when that proves it empty, or the problem is integer
+      // unbounded (118).
+      const int pending = 0;
+      int32_t outcome = eval;
+      MipNode *paired = mipbb_holder_partner(h);
+      const IndicatorSet *ind = node_lp->lpdata->indset;
+      MipData *md = node_lp->mipdata;
+      const bool lend = md != nullptr && md->worker == nullptr;
+      if (lend) md->worker = w;
+      st = mipbrnch_special(env, s, node_lp, m->mipdata, &run, w, ctype,
+                            sos != nullptr && sos->count > 0 ? sos : nullptr,
+                            ind != nullptr && ind->count > 0 ? ind : nullptr, &pending,
+                            paired != nullptr ? paired : node, &outcome, records, record_count, &nrec);
+      if (lend) md->worker = nullptr;
+      if (st == 108 || st == 132) st = mipbb_stop_twin(s, st);
+      if (st != 0) break;
+      if (outcome == kEvalInfeasible) {
+        callback_call_info_hook(env, 19);
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 1, 0);
+        node_done(env, s, &node, 3);
+        if (st != 0) break;
+        continue;
+      }
+      if (nrec == 0) {
+        // Neither divided nor proven empty (an LP stopped at its iteration
+        // limit): the node may hold a better solution, so the search ends
+        // here rather than drop it.
+        s->trouble.code = trouble.code;
+        s->trouble.detail = trouble.method;
+        st = 3019;
+        break;
+      }
+    } else if (!user_branches) {
+      // Fractional: branch on a variable chosen by the selection rules; the
+      // fallback split covers a point the candidate list leaves empty.
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run, &change);
       if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     }
     if (st != 0) break;
     if (!user_branches)
-      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+      mipbrnch_estimates(env, static_cast<MipPseudoCosts *>(s->pseudocosts), rule == 2 && eval == kEvalBranch, obj,
+                         change, *records, nrec);
     // The branch callbacks see the proposal and may keep it, replace it or
     // leave the node without children.
     if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
@@ -1019,7 +1102,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // optimum: it is solved again, so that the heuristics start from an
     // optimal node LP and give it back as such; a node the solve shows
     // infeasible or cut off ends below.
-    if (nrec > 0 && node_lp->solstat != lpstat_before_branching) {
+    if (nrec > 0 && eval != kEvalNoSolution && node_lp->solstat != lpstat_before_branching) {
       st = solve_node_lp();
       if (st != 0) break;
       mipbb_lpstatus_state(node_lp, &eval);

@@ -74,6 +74,8 @@ bool gap_closed(ZLVENV *env, double incumbent, double b) {
 
 }  // namespace
 
+int mipbb_lp_usable(const ZLVLP *lp) { return lp != nullptr && usable_basis(lp) ? 1 : 0; }
+
 double mipbb_incumbent_objective(const MipSearchState *state) {
   const MipIncumbentStore *s = state != nullptr ? state->incumbent : nullptr;
   return store_has_solution(s) ? s->record->solution.objective : 1e75;

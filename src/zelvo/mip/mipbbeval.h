@@ -34,6 +34,9 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
 int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
                      int cleanup, const char *ctype, const SosRecord *sos, const void *indicators,
                      int32_t *outcome);
+// 1 when the LP holds a solution evaluation can use: an optimal status
+// with a basis, or for a node QCP the barrier's point.
+int mipbb_lp_usable(const ZLVLP *lp);
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
 // The bound at or above which a new incumbent removes open nodes from the

@@ -44,7 +44,8 @@ int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const d
 // (*outcome 1), divided (*made 2, by a split, a set), 118 when the problem
 // is integer unbounded, or an error. pending (may be null) holds an error
 // of the caller waiting to be returned; holder is the node record.
-// Deciding unboundedness without an integral LP point answers 1811.
+// Without an integral LP point a zero-objective sub-MIP of the node
+// decides unboundedness (its limit statuses 108 and 132 are returned).
 int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
                             MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
                             const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,

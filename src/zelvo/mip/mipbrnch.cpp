@@ -1,5 +1,6 @@
 #include "zelvo/mip/mipbrnch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -86,6 +87,21 @@ void mipbrnch_getbranch(const BranchRecord *r, char *kind, int32_t *variable, in
 }
 
 void mipbrnch_setestimate(BranchRecord *r, double v) { r->estimate = v; }
+
+double mipbrnch_estimates(ZLVENV *env, MipPseudoCosts *table, int best_estimate, double lpvalue, double change,
+                          BranchRecord *records, int32_t count) {
+  const double base = lpvalue + change;
+  for (int32_t k = 0; records != nullptr && k < count; ++k) {
+    BranchRecord &r = records[k];
+    mipbrnch_setestimate(&r, base);
+    if (!best_estimate || (r.kind != 'D' && r.kind != 'U')) continue;
+    const double f = r.value - std::floor(r.value + 1e-10);
+    const double move = r.kind == 'D' ? -f : 1 - f;
+    const double measured = r.child_bound - lpvalue;
+    mipbrnch_setestimate(&r, std::max(mipbbvar_pcost_estimate(env, table, r.variable, move), measured));
+  }
+  return base;
+}
 void mipbrnch_setuserest(BranchRecord *r, double v) { r->user_estimate = v; }
 void mipbrnch_setuserdata(BranchRecord *r, void *p) { r->user_data = p; }
 void mipbrnch_setaux(BranchRecord *r, int64_t seq) { r->seq = seq; }
@@ -502,10 +518,12 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   return st;
 }
 
-int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx, const char *ctype,
-                     const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
-                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
-  if (lp == nullptr || lp->mipdata == nullptr) return 1004;
-  return mipbbspc_unbounded_node(env, state, lp, mip, runctx, lp->mipdata->worker, ctype, sos, indicators, pending,
+int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
+                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
+                     int32_t *capacity, int32_t *nbranches) {
+  if (lp == nullptr) return 1004;
+  if (w == nullptr && lp->mipdata != nullptr) w = lp->mipdata->worker;
+  return mipbbspc_unbounded_node(env, state, lp, mip, runctx, w, ctype, sos, indicators, pending,
                                  holder, outcome, branches, capacity, nbranches);
 }

@@ -11,6 +11,8 @@ struct BoundChangeList;
 struct CutList;
 struct MipData;
 struct MipNode;
+struct MipWorkerContext;
+struct MipPseudoCosts;
 struct MipSearchState;
 struct SosRecord;
 
@@ -38,6 +40,13 @@ void mipbrnch_getbranch(const BranchRecord *r, char *kind, int32_t *variable, in
                         double *value, int64_t *seq, double *child_bound, double *estimate,
                         double *user_estimate);
 void mipbrnch_setestimate(BranchRecord *r, double v);
+// The estimates of a node's branch records: every record gets the base,
+// the node's LP value plus the branching's estimate change; with
+// best_estimate set, 'D' and 'U' records get the larger of the child's
+// pseudo-cost estimate (the move to the branching bound) and the objective
+// change the branching measured (child bound - LP value). Returns the base.
+double mipbrnch_estimates(ZLVENV *env, MipPseudoCosts *table, int best_estimate, double lpvalue, double change,
+                          BranchRecord *records, int32_t count);
 void mipbrnch_setuserest(BranchRecord *r, double v);
 void mipbrnch_setuserdata(BranchRecord *r, void *p);
 void mipbrnch_setaux(BranchRecord *r, int64_t seq);
@@ -71,7 +80,9 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
-// A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node).
-int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx, const char *ctype,
-                     const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
-                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
+// A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node), for
+// worker w (null: the worker of the LP's MIP data).
+int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
+                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
+                     int32_t *capacity, int32_t *nbranches);
