@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
@@ -155,6 +156,43 @@ TEST_F(QpsElim, EliminationSurvivesALimitStopAndIsTakenAgainOnResume) {
     EXPECT_EQ(elim(), x);
     EXPECT_EQ(x->cols, list);
     EXPECT_EQ(x->rhs, saved);
+  }
+}
+
+// A run that fails for want of memory at any point after the columns were
+// taken out (the starting basis, the position map, the iterations) still
+// gives the KKT data back, and the next run finds the optimum.
+TEST_F(QpsElim, FailedRunLeavesTheKktDataWhole) {
+  // Without an advanced basis the start builds the position map again.
+  const int settings[4][2] = {{1, 1}, {1, 2}, {0, 1}, {0, 2}};
+  for (const auto &[advind, method] : settings) {
+    SCOPED_TRACE(method);
+    SCOPED_TRACE(advind);
+    ZLVsetintparam(env, ZLV_PARAM_ADVIND, advind);
+    EXPECT_EQ(solve(method), 1);
+    const LpData *d = kkt()->lpdata;
+    const std::vector<double> lb(d->lb, d->lb + d->cols), ub(d->ub, d->ub + d->cols),
+        rhs(d->rhs, d->rhs + d->rows);
+    Allocator *saved = env->allocator;
+    int64_t failed = 0;
+    for (int64_t k = 1; k < 5000; ++k) {
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int st = ZLVqpopt(env, lp);
+      env->allocator = saved;
+      if (fa.failures() == 0) break;
+      ++failed;
+      EXPECT_TRUE(st == 0 || st == 1001) << k << ": " << st;
+      if (kkt() == nullptr || kkt()->lpdata != d) continue;
+      for (int32_t j = 0; j < d->cols; ++j) {
+        EXPECT_EQ(d->lb[j], lb[size_t(j)]) << "allocation " << k << ", column " << j;
+        EXPECT_EQ(d->ub[j], ub[size_t(j)]) << "allocation " << k << ", column " << j;
+      }
+      for (int32_t r = 0; r < d->rows; ++r) EXPECT_EQ(d->rhs[r], rhs[size_t(r)]) << "allocation " << k << ", row " << r;
+    }
+    EXPECT_GT(failed, 5);
+    EXPECT_EQ(solve(method), 1);
+    expect_optimum(3, 7.75);
   }
 }
 
