@@ -149,8 +149,10 @@ int eliminate_fixed(QpsEngine &e) {
     detclock_charge(e.clock, work);
     return 0;
   }
-  bool keep = x.recorded != 0 && x.cols != nullptr && x.lb != nullptr && x.ub != nullptr &&
-              x.rhs != nullptr && x.rows == e.R && list_matches(x, mark, d, e.P);
+  const bool recorded = x.recorded != 0 && x.cols != nullptr && x.lb != nullptr && x.ub != nullptr &&
+                        x.rhs != nullptr && x.rows == e.R;
+  const bool keep = recorded && list_matches(x, mark, d, e.P);
+  if (recorded) work += uint64_t(e.P);
   if (!keep && (x.cols == nullptr || x.rows != e.R || x.capacity < count || x.capacity > count + 200)) {
     // Room for the count and 100 more (the count itself past the int32 range).
     const int64_t cap = count + 100 <= INT32_MAX ? count + 100 : count;

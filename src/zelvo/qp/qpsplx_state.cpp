@@ -12,6 +12,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -168,4 +169,16 @@ void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt) {
   QpSimplexState *s = kkt->qpsimplex;
   kkt->qpsimplex = nullptr;
   free_members(env, s);
+}
+
+void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock) {
+  int32_t *map = build_position_map(kkt);
+  if (map == nullptr || kkt->lpdata == nullptr) return;
+  const int32_t T = kkt->lpdata->icols_art, rows = kkt->lpdata->rows;
+  std::fill(map, map + T, -1);
+  const int32_t *head = solution_head(kkt->solution);
+  if (head != nullptr)
+    for (int32_t p = 0; p < rows; ++p)
+      if (head[p] >= 0 && head[p] < T) map[head[p]] = p;
+  detclock_charge(clock, uint64_t(T) + uint64_t(rows));
 }

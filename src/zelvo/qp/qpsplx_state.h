@@ -94,6 +94,10 @@ QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status);
 // (build_position_map, simplex/build.h). A pass builds it from the head
 // when the record has none, and the QP simplex keeps it with every pivot.
 
+// Refills the solution record's position map from the head, in place
+// (nothing when the record has no map; build_basis_position_map also
+// makes one).
+void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock);
 // The basis head of the KKT problem from its statuses (every basic
 // variable in index order, -1 in positions left over), the position map
 // of the solution record, and no open pair; *count (when given) receives
