@@ -20,6 +20,7 @@
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ class QpCrossSmall : public ::testing::Test {
   }
   void TearDown() override { ZLVfreeprob(e.env, &lp); }
   double basic(int32_t v) const {
-    const int32_t p = kkt->qpsimplex->posmap[v];
+    const int32_t p = build_position_map(kkt)[v];
     return p >= 0 ? solution_basicval(kkt->solution)[p] : std::nan("");
   }
   Env e;

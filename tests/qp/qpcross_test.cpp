@@ -15,6 +15,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/superbas.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class QpCross : public ::testing::Test {
       s->drow[3][p] = -kInf;
       s->drow[4][p] = kInf;
     }
-    qpsplx_state_positions(kkt, detmt_dummy_clock());
+    ASSERT_EQ(build_basis_position_map(env, kkt), 0);
   }
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;

@@ -23,6 +23,7 @@
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -83,6 +84,40 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
         ZLVfreeprob(e.env, &lp);
       }
   }
+}
+
+// After a run the solution record's position map of the KKT problem is
+// the inverse of its head: the pivots, refactorisations and recoveries of
+// the run kept it.
+TEST(QpSimplexModels, PositionMapOfTheRecordIsTheInverseOfTheHead) {
+  Env e;
+  for (const char *name : {"hs35", "qafiro", "dualc5", "qscagr7"})
+    for (int method : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+      const Outcome o = solve(e.env, lp, method, 0);
+      EXPECT_EQ(o.solstat, 1);
+      const ZLVLP *kkt = lp->qpdata->kkt;
+      const int32_t *map = build_position_map(kkt);
+      ASSERT_NE(map, nullptr);
+      const int32_t *head = kkt->solution->irow, *stat = kkt->solution->icol;
+      const int32_t W = kkt->lpdata->cols, R = kkt->lpdata->rows;
+      int32_t basic = 0;
+      for (int32_t p = 0; p < R; ++p) {
+        ASSERT_GE(head[p], 0);
+        ASSERT_LT(head[p], W);
+        EXPECT_EQ(map[head[p]], p);
+      }
+      for (int32_t v = 0; v < W; ++v) {
+        if (stat[v] == 1) ++basic;
+        else EXPECT_EQ(map[v], -1) << v;
+      }
+      EXPECT_EQ(basic, R);
+      ZLVfreeprob(e.env, &lp);
+    }
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
 }
 
 // The KKT problem solved in its own scaling (both rules) and unscaled: the

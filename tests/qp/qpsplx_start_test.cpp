@@ -13,6 +13,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void expect_complementary(ZLVENV *env, ZLVLP *kkt) {
   int32_t count = -1;
   ASSERT_EQ(qpsplx_rebuild_head(env, kkt, kkt->qpsimplex, &count), 0);
   EXPECT_EQ(count, lay->n + 2 * lay->m);
-  for (int32_t p = 0; p < count; ++p) EXPECT_EQ(kkt->qpsimplex->posmap[kkt->solution->irow[p]], p);
+  for (int32_t p = 0; p < count; ++p) EXPECT_EQ(build_position_map(kkt)[kkt->solution->irow[p]], p);
   for (int32_t v = 0; v < lay->primal; ++v) EXPECT_EQ(kkt->qpsimplex->checkpoint[v], s[v]) << v;
 }
 
@@ -161,7 +162,7 @@ TEST_F(QpsStart, ClosingAnOpenPairTakesTheHighestPairWithNeitherBasic) {
   // and the pairs of x2 and x5 have neither member basic.
   int32_t *s = kkt->solution->icol;
   QpSimplexState *state = kkt->qpsimplex;
-  const int32_t at = state->posmap[10];
+  const int32_t at = build_position_map(kkt)[10];
   ASSERT_GE(at, 0);
   s[0] = 1;
   s[12] = 3;
@@ -173,8 +174,8 @@ TEST_F(QpsStart, ClosingAnOpenPairTakesTheHighestPairWithNeitherBasic) {
   EXPECT_EQ(s[15], 1);
   EXPECT_EQ(s[12], 3);
   EXPECT_EQ(kkt->solution->irow[at], 15);
-  EXPECT_EQ(state->posmap[15], at);
-  EXPECT_EQ(state->posmap[10], -1);
+  EXPECT_EQ(build_position_map(kkt)[15], at);
+  EXPECT_EQ(build_position_map(kkt)[10], -1);
   // The copy writes the primal statuses into the QP's basis record.
   ASSERT_EQ(qpsplx_copy_basis_only(env, lp), 0);
   ASSERT_TRUE(ouris_has_basis(lp));

@@ -20,6 +20,7 @@
 #include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class QpsState : public ::testing::Test {
       s->irow[p] = head[p];
       s->icol[head[p]] = 1;
     }
-    qpsplx_state_positions(kkt, detmt_dummy_clock());
+    ASSERT_EQ(build_basis_position_map(env, kkt), 0);
   }
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
@@ -190,7 +191,7 @@ TEST_F(QpsState, PrimalLimitsFollowWorkingBounds) {
   kkt->solution->drow[1][3] = -2.0;  // rc of the open pair, negative
   kkt->simplex->icol[5] = 32;        // reduced cost of x1 dropped: x1 is free
   kkt->solution->irow[1] = 1;
-  qpsplx_state_positions(kkt, detmt_dummy_clock());
+  ASSERT_EQ(build_basis_position_map(env, kkt), 0);
   qpsplx_primal_limits(kkt, 0, 3, detmt_dummy_clock());
   const double *lo = kkt->solution->drow[3], *up = kkt->solution->drow[4];
   EXPECT_EQ(lo[0], -1);
@@ -371,7 +372,7 @@ TEST_F(QpsState, HeapWithoutCandidatesAndOpenPair) {
     s->last_leave = c.last;
     if (c.last < 0) {  // x0 and its reduced cost both nonbasic
       kkt->solution->irow[0] = 1;
-      qpsplx_state_positions(kkt, detmt_dummy_clock());
+      ASSERT_EQ(build_basis_position_map(env, kkt), 0);
     }
     EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
     EXPECT_EQ(e, c.want);
@@ -910,8 +911,8 @@ TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
       EXPECT_EQ(kkt->solution->irow[c.pos], c.entering);
       EXPECT_EQ(kkt->solution->icol[c.entering], 1);
       EXPECT_EQ(kkt->solution->icol[leaving], c.newstatus);
-      EXPECT_EQ(s->posmap[c.entering], c.pos);
-      EXPECT_EQ(s->posmap[leaving], -1);
+      EXPECT_EQ(build_position_map(kkt)[c.entering], c.pos);
+      EXPECT_EQ(build_position_map(kkt)[leaving], -1);
     } else {
       EXPECT_EQ(kkt->solution->icol[c.entering], c.newstatus);
     }
@@ -950,10 +951,10 @@ TEST_F(QpsPhase, PricingAndPivotsReachTheOptimum) {
     }
     EXPECT_EQ(kkt->solstat, 1);
     EXPECT_EQ(s->open_pair, -1);
-    ASSERT_GE(s->posmap[0], 0);
-    ASSERT_GE(s->posmap[1], 0);
-    EXPECT_NEAR(x()[s->posmap[0]], 2.0 / 7, 1e-9);
-    EXPECT_NEAR(x()[s->posmap[1]], -9.0 / 28, 1e-9);
+    ASSERT_GE(build_position_map(kkt)[0], 0);
+    ASSERT_GE(build_position_map(kkt)[1], 0);
+    EXPECT_NEAR(x()[build_position_map(kkt)[0]], 2.0 / 7, 1e-9);
+    EXPECT_NEAR(x()[build_position_map(kkt)[1]], -9.0 / 28, 1e-9);
     const double x0 = 2.0 / 7, x1 = -9.0 / 28;
     EXPECT_NEAR(qpsplx_objective(kkt, clock()), -0.25 * x0 + x1 + x0 * x0 + x0 * x1 + 2 * x1 * x1, 1e-9);
     kkt->solstat = 0;
@@ -974,7 +975,7 @@ TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
   stat[5] = stat[6] = 1;
   const int32_t singular[4] = {3, 4, 5, 6};
   for (int p = 0; p < 4; ++p) head[p] = singular[p];
-  qpsplx_state_positions(kkt, clock());
+  ASSERT_EQ(build_basis_position_map(env, kkt), 0);
   ASSERT_EQ(qpsutil_refactor_recover(env, kkt), 0);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], p + 1) << p;
   EXPECT_EQ(kkt->simplex->icol[5], 32);

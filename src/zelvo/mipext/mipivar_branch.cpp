@@ -21,6 +21,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/pivot.h"
 
 namespace {
@@ -88,7 +89,7 @@ void quadratic_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, int32_
   ZLVLP *kkt = qb != nullptr ? qb->kkt : nullptr;
   const KktLayout *lay = kkt != nullptr ? qppreso_layout(kkt) : nullptr;
   if (lay == nullptr || kkt->lpdata == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr ||
-      kkt->factor == nullptr || solution_head(kkt->solution) == nullptr || kkt->qpsimplex->posmap == nullptr ||
+      kkt->factor == nullptr || solution_head(kkt->solution) == nullptr || build_position_map(kkt) == nullptr ||
       !ouris_has_basis(lp))
     return;
   const int32_t rows = kkt->lpdata->rows, K = lay->rcbase, ncols = lp->lpdata->cols;
@@ -105,7 +106,7 @@ void quadratic_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, int32_
     rt->colcount = kkt->lpdata->matcnt;
     rt->pivot_tol = 1e-8;
     DenseIndexedVec column{rows, 0, indices, values};
-    const int32_t *posmap = kkt->qpsimplex->posmap;
+    const int32_t *posmap = build_position_map(kkt);
     const double *xb = solution_basicval(kkt->solution);
     // The reduced cost of column j: its KKT reduced-cost variable's value
     // (0 when that is nonbasic).

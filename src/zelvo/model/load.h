@@ -164,6 +164,22 @@ struct SolutionRecord {
 // the entries of columns that are not fixed.
 enum SimplexWorkCounter { kWorkFixedCols = 0, kWorkFreeCols = 1, kWorkNonfixedNz = 2 };
 
+// Fixed primal columns a QP simplex pass takes out of its KKT problem
+// (qp/qpsplx_loop.cpp): the listed columns with their saved bounds and
+// the right-hand side before their values were moved into it. The list
+// stays recorded between passes and runs on the same problem; the bounds
+// and the right-hand side are put back at the end of every pass.
+struct SimplexFixedElim {
+  int32_t recorded;  // an elimination has been recorded
+  int32_t capacity;  // room of cols, lb and ub
+  int32_t count;     // listed columns
+  int32_t rows;      // length of rhs
+  int32_t *cols;     // in index order
+  double *lb;        // saved bounds
+  double *ub;
+  double *rhs;       // saved right-hand side over all rows
+};
+
 // Simplex work record.
 struct SimplexWork {
   int32_t size;
@@ -209,6 +225,8 @@ struct SimplexWork {
   // moves boxed columns whose reduced cost has the wrong sign to their other
   // bound, then clears it.
   int32_t crash_flag;
+  // Fixed-column elimination of the QP simplex; freed with the record.
+  SimplexFixedElim fixed_elim;
 };
 
 // Column-wise model data.
@@ -445,6 +463,9 @@ int load_grow_basis_arrays(ZLVENV *env, BasisRecord *basis, int32_t old_cols, in
 void load_free_presolve_and_basis(ZLVENV *env, ZLVLP *lp);
 int load_set_simplex_data(ZLVENV *env, ZLVLP *lp, int32_t size, double value);
 void load_free_simplex_arrays(ZLVENV *env, ZLVLP *lp);
+// Frees the arrays of a fixed-column elimination; capacity and count
+// become 0 (the recorded flag is left to the owner).
+void load_free_fixed_elim(ZLVENV *env, SimplexFixedElim *e);
 void load_invalidate_simplex_work(ZLVLP *lp);
 void load_invalidate_simplex_work_aux(ZLVLP *lp);
 void load_free_protected(ZLVENV *env, ZLVLP *lp);

@@ -354,6 +354,17 @@ void load_free_presolve_and_basis(ZLVENV *env, ZLVLP *lp) {
 
 // ---- Simplex work record -----------------------------------------------------------
 
+void load_free_fixed_elim(ZLVENV *env, SimplexFixedElim *e) {
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &e->cols);
+  zlvsys_free(a, &e->lb);
+  zlvsys_free(a, &e->ub);
+  zlvsys_free(a, &e->rhs);
+  e->capacity = 0;
+  e->count = 0;
+  e->rows = 0;
+}
+
 void load_free_simplex_arrays(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->simplex == nullptr) return;
   Allocator *a = env->allocator;
@@ -367,6 +378,7 @@ void load_free_simplex_arrays(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &w->dc);
   zlvsys_free(a, &w->ic);
   if (w->vec.indices != nullptr || w->vec.values != nullptr) sparse_dvec_free(env, &w->vec);
+  load_free_fixed_elim(env, &w->fixed_elim);
   zlvsys_free(a, &lp->simplex);
 }
 

@@ -10,6 +10,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr double kInf = 1e20;
 bool ready(const ZLVLP *kkt) {
   return kkt != nullptr && kkt->lpdata != nullptr && kkt->solution != nullptr && kkt->qpsimplex != nullptr &&
          qppreso_layout(kkt) != nullptr && solution_head(kkt->solution) != nullptr &&
-         kkt->qpsimplex->posmap != nullptr;
+         build_position_map(kkt) != nullptr;
 }
 
 int32_t kind_of(const ZLVLP *kkt, int32_t j) {
@@ -103,7 +104,8 @@ int mqputil_primal_residual(ZLVENV *env, ZLVLP *kkt, double *result) {
       solution_head(kkt->solution) == nullptr)
     return 1009;
   DetClock *clock = detmt_env_clock(env);
-  qpsplx_state_positions(kkt, clock);
+  if (const int st = build_basis_position_map(env, kkt); st != 0) return st;
+  const int32_t *pos = build_position_map(kkt);
   const LpData *d = kkt->lpdata;
   const SolutionRecord *sol = kkt->solution;
   const QpSimplexState *s = kkt->qpsimplex;
@@ -125,7 +127,7 @@ int mqputil_primal_residual(ZLVENV *env, ZLVLP *kkt, double *result) {
   for (int32_t j = 0; j < W; ++j) {
     switch (sol->icol[j]) {
       case 1: {
-        const int32_t q = s->posmap[j];
+        const int32_t q = pos[j];
         if (q >= 0) take(j, xb[q]);
         break;
       }

@@ -12,6 +12,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/sparse.h"
 
 namespace {
@@ -55,8 +56,9 @@ int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRat
     if (pp) curv = e;
     else c1 = e;
   } else {
-    kpos = st->posmap[k];
-    const int32_t rpos = st->posmap[K + k];
+    const int32_t *pos = build_position_map(kkt);
+    kpos = pos[k];
+    const int32_t rpos = pos[K + k];
     c1 = at(spike, kpos);
     curv = at(spike, rpos);
     if (pp) {

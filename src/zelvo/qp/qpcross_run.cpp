@@ -25,6 +25,7 @@
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
@@ -74,6 +75,7 @@ struct Cx {
   DetClock *clock = nullptr;
   int32_t n = 0, m = 0, P = 0, K = 0, W = 0, R = 0;
   int32_t *stat = nullptr, *head = nullptr;
+  int32_t *pos = nullptr;  // basis position map of the solution record
   double *xb = nullptr;
   Buf<double> spikev, work, ref, diff;
   Buf<int32_t> spikei;
@@ -216,8 +218,8 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
     }
     c.last_leave = e;
     c.st->last_leave = e;
-    if (c.primal(e) && c.st->posmap[c.partner(e)] >= 0) {
-      const int32_t q = c.st->posmap[c.partner(e)];
+    if (c.primal(e) && c.pos[c.partner(e)] >= 0) {
+      const int32_t q = c.pos[c.partner(e)];
       mqputil_position_limits(c.kkt, q, q, c.clock);
     }
     return 0;
@@ -233,8 +235,8 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   c.stat[M] = leave_status;
   c.head[leave_pos] = e;
   c.stat[e] = 1;
-  c.st->posmap[e] = leave_pos;
-  c.st->posmap[M] = -1;
+  c.pos[e] = leave_pos;
+  c.pos[M] = -1;
   c.xb[leave_pos] = newval;
   c.last_leave = M;
   c.st->last_leave = M;
@@ -242,7 +244,7 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
     if (M != c.partner(e)) {
       if (c.primal(e)) {
         c.st->open_pair = e;
-        const int32_t q = c.st->posmap[c.partner(e)];
+        const int32_t q = c.pos[c.partner(e)];
         if (q >= 0) {
           if (c.xb[q] < 0.0)
             c.sol->drow[4][q] = 0.0;
@@ -258,8 +260,8 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
     c.st->open_pair = -1;
     // The pair closed on its primal side: the reduced cost left basic
     // takes the sign limits of the bound reached.
-    if (M == k && c.st->posmap[c.K + k] >= 0) {
-      const int32_t q = c.st->posmap[c.K + k];
+    if (M == k && c.pos[c.K + k] >= 0) {
+      const int32_t q = c.pos[c.K + k];
       mqputil_position_limits(c.kkt, q, q, c.clock);
     }
   }
@@ -311,7 +313,7 @@ int push(Cx &c, int32_t e, int32_t dir, double value) {
   }
   QpRatioTest *rt = c.st->rt;
   rt->harris = c.st->step_tol;
-  const int32_t q = c.st->posmap[c.partner(e)];
+  const int32_t q = c.pos[c.partner(e)];
   const double pv = q >= 0 ? c.xb[q] : 0.0;
   int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
   if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
@@ -359,7 +361,7 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
     max_step = c.st->wub[e] - c.st->wlb[e];
   }
   const int32_t k = c.st->open_pair;
-  const int32_t rq = k >= 0 ? c.st->posmap[c.K + k] : -1;
+  const int32_t rq = k >= 0 ? c.pos[c.K + k] : -1;
   const double pv = rq >= 0 ? c.xb[rq] : 0.0;
   QpRatioTest *rt = c.st->rt;
   rt->harris = c.st->step_tol;
@@ -530,7 +532,7 @@ int give_up(Cx &c) {
   const int32_t k = c.st->open_pair;
   c.st->open_pair = -1;
   if (k < 0) return 0;
-  const int32_t v = c.K + k, pos = c.st->posmap[v];
+  const int32_t v = c.K + k, pos = c.pos[v];
   if (pos < 0) return 0;
   int32_t q = -1;
   for (int32_t j = 0; j < c.P && q < 0; ++j)
@@ -545,8 +547,8 @@ int give_up(Cx &c) {
   superbas_list_remove(&c.sol->plist, q);
   c.head[pos] = q;
   c.stat[q] = 1;
-  c.st->posmap[v] = -1;
-  c.st->posmap[q] = pos;
+  c.pos[v] = -1;
+  c.pos[q] = pos;
   mqputil_position_limits(c.kkt, pos, pos, c.clock);
   lu_free_any(c.env, c.kkt);
   return refactor(c);
@@ -581,6 +583,11 @@ int make_cx(ZLVENV *env, ZLVLP *kkt, Cx &c) {
   c.head = c.sol->irow;
   c.xb = solution_basicval(c.sol);
   if (c.W != c.K + c.P || c.R != c.n + 2 * c.m) return 1009;
+  if (build_position_map(kkt) == nullptr) {
+    const int st = build_basis_position_map(env, kkt);
+    if (st != 0) return st;
+  }
+  c.pos = build_position_map(kkt);
   if (!c.spikev.make(env, c.R) || !c.spikei.make(env, c.R) || !c.work.make(env, c.R) || !c.ref.make(env, c.R) ||
       !c.diff.make(env, c.R))
     return 1001;
@@ -654,7 +661,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     const int32_t at = superbas_list_find(&c.sol->plist, j);
     if (at < 0) continue;
     const double v = c.sol->plist.value[at];
-    const int32_t q = c.st->posmap[c.partner(j)];
+    const int32_t q = c.pos[c.partner(j)];
     c.st->chosen_pos = q;
     int32_t dir;
     bool retry = false;
@@ -815,8 +822,8 @@ void install(Cx &c, const uint8_t *marks) {
   int32_t p = 0;
   for (int32_t v = 0; v < c.W && p < c.R; ++v)
     if (c.stat[v] == 1) c.head[p++] = v;
-  std::fill(c.st->posmap, c.st->posmap + c.W, -1);
-  for (int32_t q = 0; q < c.R; ++q) c.st->posmap[c.head[q]] = q;
+  std::fill(c.pos, c.pos + c.W, -1);
+  for (int32_t q = 0; q < c.R; ++q) c.pos[c.head[q]] = q;
   c.st->open_pair = -1;
   detclock_charge(c.clock, 2 * uint64_t(c.W));
 }

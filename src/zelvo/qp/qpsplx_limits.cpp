@@ -7,6 +7,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ bool clip(const ZLVLP *kkt, int32_t *first, int32_t *last) {
 }  // namespace
 
 void qpsplx_position_limits(ZLVLP *kkt, int32_t first, int32_t last, DetClock *clock) {
-  if (!clip(kkt, &first, &last)) return;
+  const int32_t *pos = build_position_map(kkt);
+  if (pos == nullptr || !clip(kkt, &first, &last)) return;
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t P = lay->primal, K = lay->rcbase;
   SolutionRecord *sol = kkt->solution;
@@ -51,7 +53,7 @@ void qpsplx_position_limits(ZLVLP *kkt, int32_t first, int32_t last, DetClock *c
       } else if (stat[j] == 2) {
         u = 0.0;
       } else if (stat[j] == 1) {
-        const int32_t q = s->posmap[j];
+        const int32_t q = pos[j];
         const double xj = q >= 0 ? xb[q] : 0.0;
         if (s->wlb[j] + s->wub[j] > 2.0 * xj)
           l = 0.0;
@@ -60,7 +62,7 @@ void qpsplx_position_limits(ZLVLP *kkt, int32_t first, int32_t last, DetClock *c
       } else {
         l = u = 0.0;
       }
-    } else if (v >= 0 && v < P && s->posmap[K + v] >= 0) {
+    } else if (v >= 0 && v < P && pos[K + v] >= 0) {
       if (s->wlb[v] + s->wub[v] > 2.0 * xb[p])
         u = s->wlb[v];
       else

@@ -53,6 +53,7 @@
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/simtol.h"
 #include "zelvo/simplex/stubs.h"
@@ -98,15 +99,10 @@ struct QpsEngine {
   TimerRecord *timer = nullptr;
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
-  // Fixed primal columns taken out of the run: their saved bounds, and the
-  // right-hand side before their contribution was moved into it.
-  int32_t nfixed = 0;
-  int32_t *fixed = nullptr;
-  double *fixed_lb = nullptr;
-  double *fixed_ub = nullptr;
-  double *fixed_rhs = nullptr;  // [R]
+  // The fixed primal columns of the simplex work record's elimination are
+  // out of the KKT data (bounds [0, 0], values in the right-hand side)
+  // until eliminate_undo puts them back.
   bool eliminated = false;
-  double fixed_const = 0.0;  // objective constant of the fixed columns, KKT units
   // Iteration count at which the inner loop first finished (-1 until then),
   // kept across the passes for the post-run tolerance adjustment.
   int64_t *first_pass = nullptr;
@@ -116,103 +112,131 @@ namespace {
 
 Allocator *alloc_of(QpsEngine &e) { return e.env->allocator; }
 
-void engine_free(QpsEngine &e) {
-  Allocator *a = alloc_of(e);
-  zlvsys_free(a, &e.full);
-  zlvsys_free(a, &e.fixed);
-  zlvsys_free(a, &e.fixed_lb);
-  zlvsys_free(a, &e.fixed_ub);
-  zlvsys_free(a, &e.fixed_rhs);
+void engine_free(QpsEngine &e) { zlvsys_free(alloc_of(e), &e.full); }
+
+// A recorded elimination is taken again only while it lists exactly the
+// primal columns flagged fixed now, with their current bounds: bounds
+// changed since (a branching bound, another scaling) give a new list.
+bool list_matches(const SimplexFixedElim &x, const int32_t *mark, const LpData *d, int32_t P) {
+  int32_t k = 0;
+  for (int32_t j = 0; j < P; ++j) {
+    if (mark[j] != 2) continue;
+    if (k >= x.count || x.cols[k] != j || x.lb[k] != d->lb[j] || x.ub[k] != d->ub[j]) return false;
+    ++k;
+  }
+  return k == x.count;
 }
 
-// Takes the fixed primal columns out of the run: each gets the bounds
+// Takes the fixed primal columns (flagged 2 by the bounds check, counted
+// in the simplex work record) out of the pass: each gets the bounds
 // [0, 0] and its value at its lower bound moves into the right-hand side
 // of its rows (the constraint rows and the stationarity rows of its Q
-// entries). The KKT data must then be given back by eliminate_undo before
-// the run hands anything out or rescales. 0 or 1001.
+// entries), its objective constant into the work record's objective
+// correction. The list, the saved bounds and the saved right-hand side
+// are the work record's; eliminate_undo gives the KKT data back before
+// the pass hands anything out or rescales. 0 or 1001.
 int eliminate_fixed(QpsEngine &e) {
   LpData *d = e.kd;
-  int32_t count = 0;
-  for (int32_t j = 0; j < e.P; ++j)
-    if (finite(d->ub[j]) && d->ub[j] - d->lb[j] < 1e-10) ++count;
+  SimplexWork *w = e.kkt->simplex;
+  SimplexFixedElim &x = w->fixed_elim;
+  const int32_t *mark = w->icol;
+  const int64_t count = w->counter[kWorkFixedCols];
   uint64_t work = uint64_t(e.P);
-  if (count == 0) {
+  if (count <= 0) {
+    // Nothing to take out: the elimination is recorded empty.
+    x.recorded = 1;
+    x.count = 0;
     detclock_charge(e.clock, work);
     return 0;
   }
-  Allocator *a = alloc_of(e);
-  if (e.fixed == nullptr || e.nfixed < count) {
-    zlvsys_free(a, &e.fixed);
-    zlvsys_free(a, &e.fixed_lb);
-    zlvsys_free(a, &e.fixed_ub);
-    e.fixed = static_cast<int32_t *>(zlvsys_calloc(a, size_t(count), sizeof(int32_t)));
-    e.fixed_lb = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
-    e.fixed_ub = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+  const bool recorded = x.recorded != 0 && x.cols != nullptr && x.lb != nullptr && x.ub != nullptr &&
+                        x.rhs != nullptr && x.rows == e.R;
+  const bool keep = recorded && list_matches(x, mark, d, e.P);
+  if (recorded) work += uint64_t(e.P);
+  if (!keep && (x.cols == nullptr || x.rows != e.R || x.capacity < count || x.capacity > count + 200)) {
+    // Room for the count and 100 more (the count itself past the int32 range).
+    const int64_t cap = count + 100 <= INT32_MAX ? count + 100 : count;
+    Allocator *a = alloc_of(e);
+    load_free_fixed_elim(e.env, &x);
+    x.cols = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(cap)));
+    x.lb = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(cap)));
+    x.ub = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(cap)));
+    x.rhs = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(std::max(e.R, 1))));
+    if (x.cols == nullptr || x.lb == nullptr || x.ub == nullptr || x.rhs == nullptr) {
+      load_free_fixed_elim(e.env, &x);
+      x.recorded = 0;
+      return 1001;
+    }
+    x.capacity = int32_t(cap);
+    x.rows = e.R;
   }
-  if (e.fixed_rhs == nullptr)
-    e.fixed_rhs = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(e.R, 1)), sizeof(double)));
-  if (e.fixed == nullptr || e.fixed_lb == nullptr || e.fixed_ub == nullptr || e.fixed_rhs == nullptr) {
-    zlvsys_free(a, &e.fixed);
-    zlvsys_free(a, &e.fixed_lb);
-    zlvsys_free(a, &e.fixed_ub);
-    zlvsys_free(a, &e.fixed_rhs);
-    e.nfixed = 0;
-    return 1001;
+  if (!keep) {
+    x.count = 0;
+    for (int32_t j = 0; j < e.P && x.count < x.capacity; ++j) {
+      if (mark[j] != 2) continue;
+      x.cols[x.count] = j;
+      x.lb[x.count] = d->lb[j];
+      x.ub[x.count] = d->ub[j];
+      ++x.count;
+    }
   }
-  std::memcpy(e.fixed_rhs, d->rhs, sizeof(double) * size_t(e.R));
-  e.nfixed = 0;
-  e.fixed_const = 0.0;
-  for (int32_t j = 0; j < e.P; ++j) {
-    if (!finite(d->ub[j]) || d->ub[j] - d->lb[j] >= 1e-10) continue;
-    const double lb = d->lb[j];
-    e.fixed[e.nfixed] = j;
-    e.fixed_lb[e.nfixed] = lb;
-    e.fixed_ub[e.nfixed] = d->ub[j];
-    ++e.nfixed;
+  std::memcpy(x.rhs, d->rhs, sizeof(double) * size_t(e.R));
+  double constant = 0.0;  // objective constant of the fixed columns, KKT units
+  for (int32_t k = 0; k < x.count; ++k) {
+    const int32_t j = x.cols[k];
+    const double lb = x.lb[k];
     d->lb[j] = 0.0;
     d->ub[j] = 0.0;
     if (lb != 0.0) {
       // The objective constant of the column at its value: its own Q term,
       // its Q terms with the fixed columns after it, and its cost.
-      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
-        const int32_t r = d->matind[k];
-        d->rhs[r] -= d->matval[k] * lb;
+      for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
+        const int32_t r = d->matind[t];
+        d->rhs[r] -= d->matval[t] * lb;
         const int32_t i = r - e.m;
         if (i == j)
-          e.fixed_const -= d->matval[k] * lb * lb / 2;
-        else if (i > j && i < e.n && finite(d->ub[i]) &&
-                 d->ub[i] - d->lb[i] < 1e-10)
-          e.fixed_const -= d->matval[k] * lb * d->lb[i];
+          constant -= d->matval[t] * lb * lb / 2;
+        else if (i > j && i < e.n && mark[i] == 2)
+          constant -= d->matval[t] * lb * d->lb[i];
       }
-      if (j < e.n) e.fixed_const += lb * e.fixed_rhs[e.m + j];
+      if (j < e.n) constant += lb * x.rhs[e.m + j];
     }
     work += uint64_t(d->matcnt[j]);
   }
+  w->obj_offset += double(d->objsen) * constant;
+  x.recorded = 1;
   e.eliminated = true;
   detclock_charge(e.clock, work + uint64_t(e.R));
   return 0;
 }
 
 // Puts the fixed columns back: bounds and right-hand side (and the working
-// copies, keeping any shift made during the run) and the lower bound onto
-// the basic value of a basic fixed column.
+// copies, keeping any shift made during the pass), the fixed flag, and the
+// lower bound onto the basic value of a basic fixed column. The list stays
+// recorded in the simplex work record for the next pass.
 void eliminate_undo(QpsEngine &e) {
   if (!e.eliminated) return;
-  LpData *d = e.kd;
-  for (int32_t r = 0; r < e.R; ++r) {
-    e.st->wrhs[r] += e.fixed_rhs[r] - d->rhs[r];
-    d->rhs[r] = e.fixed_rhs[r];
-  }
-  for (int32_t k = 0; k < e.nfixed; ++k) {
-    const int32_t j = e.fixed[k];
-    d->lb[j] = e.fixed_lb[k];
-    d->ub[j] = e.fixed_ub[k];
-    e.st->wlb[j] += e.fixed_lb[k];
-    e.st->wub[j] += e.fixed_lb[k];
-    if (e.stat[j] == 1 && e.st->posmap[j] >= 0) e.xb[e.st->posmap[j]] += e.fixed_lb[k];
-  }
   e.eliminated = false;
-  detclock_charge(e.clock, uint64_t(e.R) + 2 * uint64_t(e.nfixed));
+  SimplexWork *w = e.kkt->simplex;
+  if (w == nullptr) return;
+  const SimplexFixedElim &x = w->fixed_elim;
+  if (x.cols == nullptr || x.lb == nullptr || x.ub == nullptr || x.rhs == nullptr) return;
+  LpData *d = e.kd;
+  const int32_t *pos = build_position_map(e.kkt);
+  for (int32_t r = 0; r < e.R; ++r) {
+    e.st->wrhs[r] += x.rhs[r] - d->rhs[r];
+    d->rhs[r] = x.rhs[r];
+  }
+  for (int32_t k = 0; k < x.count; ++k) {
+    const int32_t j = x.cols[k];
+    d->lb[j] = x.lb[k];
+    d->ub[j] = x.ub[k];
+    e.st->wlb[j] += x.lb[k];
+    e.st->wub[j] += x.lb[k];
+    if (w->icol != nullptr) w->icol[j] = 2;
+    if (e.stat[j] == 1 && pos != nullptr && pos[j] >= 0) e.xb[pos[j]] += x.lb[k];
+  }
+  detclock_charge(e.clock, uint64_t(e.R) + 2 * uint64_t(x.count));
 }
 
 int engine_alloc(QpsEngine &e) {
@@ -306,8 +330,10 @@ void fill_values(QpsEngine &e) {
   for (int32_t v = 0; v < e.W; ++v) e.full[v] = e.stat[v] == 1 ? 0.0 : nonbasic_value(e, v);
   for (int32_t p = 0; p < e.R; ++p)
     if (e.head[p] >= 0 && e.head[p] < e.W) e.full[e.head[p]] = e.xb[p];
-  if (e.eliminated)
-    for (int32_t k = 0; k < e.nfixed; ++k) e.full[e.fixed[k]] += e.fixed_lb[k];
+  if (e.eliminated) {
+    const SimplexFixedElim &x = e.kkt->simplex->fixed_elim;
+    for (int32_t k = 0; k < x.count; ++k) e.full[x.cols[k]] += x.lb[k];
+  }
   // A scaled variable is its factor times the user's value.
   if (const double *c = ouris_is_scaled(e.kkt) ? e.kd->act_colscale : nullptr)
     for (int32_t v = 0; v < e.W; ++v) e.full[v] /= c[v];
@@ -880,15 +906,18 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.sol->lscalar[QUERY_CNT_PHASE1] = counters[1];
     e.sol->lscalar[QUERY_CNT_DEGENERATE] = counters[2];
     for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) e.sol->lscalar[k] = 0;
-    if (simputil_check_bounds(env, kkt, w->icol, nullptr) == 9022) {
+    SimpBoundsCounts counts{};
+    if (simputil_check_bounds(env, kkt, w->icol, &counts) == 9022) {
       result = 9022;
       break;
     }
+    // Only the fixed count: the solves read the entry count to choose their
+    // form, and the QP simplex leaves it as the set-up left it.
+    w->counter[kWorkFixedCols] = counts.fixed_cols;
     if (const int fx = eliminate_fixed(e); fx != 0) {
       result = fx;
       break;
     }
-    w->obj_offset += double(e.kd->objsen) * e.fixed_const;
     e.st->perturb.saved_offset = w->obj_offset;
     for (int32_t v = 0; v < e.W; ++v) {
       e.st->wlb[v] = e.kd->lb[v];
@@ -912,7 +941,12 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     } else {
       st = qpsplx_start_basis(env, qp, kkt, keep_basis, network_start);
     }
+    // The position map of the solution record, when the start left none.
+    if (st == 0 && build_position_map(kkt) == nullptr) st = build_basis_position_map(env, kkt);
     if (st != 0) {
+      // The fixed columns go back into the KKT data before the error leaves.
+      eliminate_undo(e);
+      w->obj_offset = e.kd->objoffset;
       result = st;
       break;
     }
@@ -1036,7 +1070,7 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
   SolutionRecord *sol = kkt->solution;
   if (lay == nullptr || s == nullptr || sol == nullptr) return 1009;
   const LpData *d = kkt->lpdata;
-  const int32_t R = d->rows, W = d->cols, P = lay->primal;
+  const int32_t R = d->rows, P = lay->primal;
   int st = 0;
   if (kkt->factor == nullptr || kkt->factor->m != R) {
     lu_free_any(env, kkt);
@@ -1052,11 +1086,9 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
     st = factor_factorize(env, kkt, &s->markowitz, 0, nullptr, tol);
   }
   if (st != 0) return st;
-  const int32_t *head = sol->irow;
+  st = build_basis_position_map(env, kkt);
+  if (st != 0) return st;
   const int32_t *stat = sol->icol;
-  std::fill(s->posmap, s->posmap + W, -1);
-  for (int32_t p = 0; p < R; ++p)
-    if (head[p] >= 0 && head[p] < W) s->posmap[head[p]] = p;
   // Basic values: B x_B = working rhs - N x_N over the nonbasic primal
   // variables at a finite working bound.
   double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(R, 1))));
@@ -1077,7 +1109,7 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
   lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
   std::memcpy(solution_basicval(sol), r, sizeof(double) * size_t(R));
   zlvsys_free(env->allocator, &r);
-  detclock_charge(clock, work + 3 * uint64_t(R) + uint64_t(P) + uint64_t(W));
+  detclock_charge(clock, work + 2 * uint64_t(R) + uint64_t(P));
   return 0;
 }
 
@@ -1125,18 +1157,23 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   const int32_t p = state != nullptr ? state->open_pair : -1;
   const int32_t P = lay->primal, K = lay->rcbase;
   if (p < 0 || p >= P || kkt->solution->irow == nullptr) return 0;
+  if (build_position_map(kkt) == nullptr) {
+    const int st = build_basis_position_map(env, kkt);
+    if (st != 0) return st;
+  }
   int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
+  int32_t *map = build_position_map(kkt);
   int32_t k = P - 1;
   for (; k >= 0; --k)
     if (stat[k] != 1 && stat[K + k] != 1) break;
-  const int32_t pos = state->posmap[K + p];
+  const int32_t pos = map[K + p];
   detclock_charge(clock, uint64_t(P - k));
   if (k < 0 || pos < 0) return 0;
   stat[K + p] = 3;
   stat[K + k] = 1;
   head[pos] = K + k;
-  state->posmap[K + k] = pos;
-  state->posmap[K + p] = -1;
+  map[K + k] = pos;
+  map[K + p] = -1;
   lu_free_any(env, kkt);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ int32_t kind_of(const ZLVLP *kkt, int32_t j) {
 bool bounded(double b) { return std::fabs(b) < 1e20; }
 
 // Key of primal column j: 1e37 no candidate, -1e37 take at once.
-double key_of(const ZLVLP *kkt, int32_t j, bool primal_pass) {
+double key_of(const ZLVLP *kkt, const int32_t *pos, int32_t j, bool primal_pass) {
   const KktLayout *lay = qppreso_layout(kkt);
   const QpSimplexState *s = kkt->qpsimplex;
   const int32_t K = lay->rcbase;
   const double *xb = solution_basicval(kkt->solution);
   if (primal_pass) {
-    const int32_t q = s->posmap[K + j];
+    const int32_t q = pos[K + j];
     if (kind_of(kkt, j) != 0 || q < 0) return kNoKey;
     const double d = xb[q];
     switch (solution_colstat(kkt->solution)[j]) {
@@ -39,7 +40,7 @@ double key_of(const ZLVLP *kkt, int32_t j, bool primal_pass) {
       default: return kNoKey;
     }
   }
-  const int32_t q = s->posmap[j];
+  const int32_t q = pos[j];
   if (kind_of(kkt, K + j) != 0 || j == s->open_pair) return kNoKey;
   if (q < 0) return kNoKey;
   const double x = xb[q];
@@ -51,7 +52,7 @@ double key_of(const ZLVLP *kkt, int32_t j, bool primal_pass) {
 bool usable(const ZLVLP *kkt) {
   return kkt != nullptr && kkt->qpsimplex != nullptr && kkt->solution != nullptr &&
          kkt->lpdata != nullptr && qppreso_layout(kkt) != nullptr &&
-         solution_head(kkt->solution) != nullptr;
+         solution_head(kkt->solution) != nullptr && build_position_map(kkt) != nullptr;
 }
 
 void refresh(ZLVENV *env, QpSimplexState *s, int32_t count) {
@@ -66,6 +67,7 @@ void qpsutil_keys_by_position(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
   const int32_t P = lay->primal, K = lay->rcbase, rows = kkt->lpdata->rows;
   QpSimplexState *s = kkt->qpsimplex;
   const int32_t *head = solution_head(kkt->solution);
+  const int32_t *pos = build_position_map(kkt);
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
   int32_t n = 0;
   for (int32_t t = 0; t < count; ++t) {
@@ -76,7 +78,7 @@ void qpsutil_keys_by_position(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
     if (pp && v >= K && v < K + P) j = v - K;
     if (!pp && v >= 0 && v < P) j = v;
     if (j < 0) continue;
-    s->keys[j] = key_of(kkt, j, pp);
+    s->keys[j] = key_of(kkt, pos, j, pp);
     s->update_list[n++] = j;
   }
   detclock_charge(detmt_env_clock(env), uint64_t(count > 0 ? count : 0));
@@ -88,6 +90,7 @@ void qpsutil_keys_by_variable(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t P = lay->primal, K = lay->rcbase;
   QpSimplexState *s = kkt->qpsimplex;
+  const int32_t *pos = build_position_map(kkt);
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
   int32_t n = 0;
   for (int32_t t = 0; t < count; ++t) {
@@ -96,7 +99,7 @@ void qpsutil_keys_by_variable(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
     if (pp && v >= 0 && v < P) j = v;
     if (!pp && v >= K && v < K + P) j = v - K;
     if (j < 0) continue;
-    s->keys[j] = key_of(kkt, j, pp);
+    s->keys[j] = key_of(kkt, pos, j, pp);
     s->update_list[n++] = j;
   }
   detclock_charge(detmt_env_clock(env), uint64_t(count > 0 ? count : 0));
@@ -112,6 +115,7 @@ int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t
   const int32_t *head = solution_head(kkt->solution);
   const int32_t *stat = solution_colstat(kkt->solution);
   const double *xb = solution_basicval(kkt->solution);
+  const int32_t *pos = build_position_map(kkt);
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
   const double tol = st->feas_tol;
   DetClock *clock = detmt_env_clock(env);
@@ -123,7 +127,7 @@ int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t
     const int32_t last = st->last_leave;
     if (last < 0) {
       for (int32_t f = 0; f < P; ++f)
-        if (st->posmap[f] < 0 && st->posmap[K + f] < 0) {
+        if (pos[f] < 0 && pos[K + f] < 0) {
           e = pp ? K + f : f;
           break;
         }
@@ -163,7 +167,7 @@ int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t
     const int32_t i = dheap_select(env, &st->heap, st->keys);
     if (i >= 0 && i < P && st->keys[i] < -tol) {
       e = pp ? i : K + i;
-      st->partner_pos = st->posmap[pp ? K + i : i];
+      st->partner_pos = pos[pp ? K + i : i];
     }
     *entering = e;
     return e >= 0 ? 1 : 0;

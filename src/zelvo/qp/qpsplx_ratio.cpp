@@ -12,6 +12,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/util.h"
 
 namespace {
@@ -193,7 +194,8 @@ int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
                       double freestep) {
   if (rt == nullptr || kkt == nullptr || kkt->qpsimplex == nullptr || kkt->lpdata == nullptr ||
       kkt->solution == nullptr || column == nullptr || qppreso_layout(kkt) == nullptr ||
-      column->dim < kkt->lpdata->rows || entering < 0 || entering >= kkt->lpdata->wcols)
+      column->dim < kkt->lpdata->rows || entering < 0 || entering >= kkt->lpdata->wcols ||
+      build_position_map(kkt) == nullptr)
     return 1003;
   QpSimplexState *st = kkt->qpsimplex;
   const KktLayout *lay = qppreso_layout(kkt);
@@ -245,7 +247,8 @@ int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
     }
   } else {
     const int32_t j = st->open_pair;
-    const int32_t pj = st->posmap[j], pk = st->posmap[K + j];
+    const int32_t *pos = build_position_map(kkt);
+    const int32_t pj = pos[j], pk = pos[K + j];
     g1 = alpha_at(column, pj);
     g2 = alpha_at(column, pk);
     if (pp)

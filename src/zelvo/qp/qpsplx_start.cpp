@@ -22,6 +22,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -194,10 +195,10 @@ int qpsplx_rebuild_head(ZLVENV *env, ZLVLP *kkt, QpSimplexState *state, int32_t 
     }
   for (int32_t p = basic; p < R; ++p) sol->irow[p] = -1;
   if (count != nullptr) *count = basic;
-  DetClock *clock = detmt_env_clock(env);
-  qpsplx_state_positions(kkt, clock);
+  const int st = build_basis_position_map(env, kkt);
+  if (st != 0) return st;
   state->open_pair = -1;
-  detclock_charge(clock, uint64_t(W) + uint64_t(R));
+  detclock_charge(detmt_env_clock(env), uint64_t(W) + uint64_t(R));
   return 0;
 }
 

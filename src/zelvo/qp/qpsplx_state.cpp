@@ -12,6 +12,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ void free_members(ZLVENV *env, QpSimplexState *s) {
   zlvsys_free(a, &s->bound_mark);
   zlvsys_free(a, &s->cost_mark);
   zlvsys_free(a, &s->stack);
-  zlvsys_free(a, &s->posmap);
   zlvsys_free(a, &s->rowvec.indices);
   zlvsys_free(a, &s->rowvec.values);
   zlvsys_free(a, &s->spike.values);
@@ -69,7 +69,7 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
   bool ok = take(env, &s->checkpoint, P) && take(env, &s->wlb, W) && take(env, &s->wub, W) &&
             take(env, &s->wrhs, rows) && take(env, &s->keys, P) && take(env, &s->update_list, P) &&
             take(env, &s->bound_mark, P) && take(env, &s->cost_mark, P) &&
-            take(env, &s->stack, P) && take(env, &s->posmap, W) &&
+            take(env, &s->stack, P) &&
             take(env, &s->rowvec.indices, rows) && take(env, &s->rowvec.values, rows) &&
             take(env, &s->spike.values, rows) && take(env, &s->spike.indices, rows);
   if (ok) {
@@ -172,13 +172,13 @@ void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt) {
 }
 
 void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock) {
-  QpSimplexState *s = kkt->qpsimplex;
-  if (s == nullptr || kkt->solution == nullptr) return;
-  const int32_t W = kkt->lpdata->wcols, rows = kkt->lpdata->rows;
-  std::fill(s->posmap, s->posmap + W, -1);
+  int32_t *map = build_position_map(kkt);
+  if (map == nullptr || kkt->lpdata == nullptr) return;
+  const int32_t T = kkt->lpdata->icols_art, rows = kkt->lpdata->rows;
+  std::fill(map, map + T, -1);
   const int32_t *head = solution_head(kkt->solution);
   if (head != nullptr)
     for (int32_t p = 0; p < rows; ++p)
-      if (head[p] >= 0 && head[p] < W) s->posmap[head[p]] = p;
-  detclock_charge(clock, uint64_t(W) + uint64_t(rows));
+      if (head[p] >= 0 && head[p] < T) map[head[p]] = p;
+  detclock_charge(clock, uint64_t(T) + uint64_t(rows));
 }

@@ -67,9 +67,6 @@ struct QpSimplexState {
   uint8_t *bound_mark;       // [P]
   uint8_t *cost_mark;        // [P]
   int32_t *stack;            // [P] basis positions
-  // Basis position of every KKT working column, -1 when nonbasic; rebuilt
-  // from the basis head by qpsplx_state_positions.
-  int32_t *posmap;           // [W]
   int32_t partner_pos;       // partner position set by pricing, -1
   int32_t residual_updates;  // tolerance updates from the residual of the point
   int64_t tol_test_iter;     // iteration of the last feasibility test before a shift step
@@ -92,12 +89,20 @@ void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt);
 // One allocation holding the record and its three arrays of `rows`
 // entries; null with *status 1001.
 QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status);
-// Rebuilds the position map from the solution record's basis head.
+// The basis position of every KKT variable (-1 when nonbasic) is the
+// basis position map of the KKT problem's solution record
+// (build_position_map, simplex/build.h). A pass builds it from the head
+// when the record has none, and the QP simplex keeps it with every pivot.
+
+// Refills the solution record's position map from the head, in place
+// (nothing when the record has no map; build_basis_position_map also
+// makes one).
 void qpsplx_state_positions(ZLVLP *kkt, DetClock *clock);
 // The basis head of the KKT problem from its statuses (every basic
-// variable in index order, -1 in positions left over), the position map,
-// and no open pair; *count (when given) receives the number of basic
-// variables. 0, or 1009 without statuses.
+// variable in index order, -1 in positions left over), the position map
+// of the solution record, and no open pair; *count (when given) receives
+// the number of basic variables. 0, 1009 without statuses, or 1001 when
+// the map cannot be allocated.
 int qpsplx_rebuild_head(ZLVENV *env, ZLVLP *kkt, QpSimplexState *state, int32_t *count);
 
 // Basis-position limits of positions first..last (inclusive) into the

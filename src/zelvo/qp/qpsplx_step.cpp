@@ -19,6 +19,7 @@
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
@@ -78,7 +79,9 @@ int step(ZLVENV *env, ZLVLP *kkt, double *estimate, bool forced) {
   QpSimplexState *s = kkt->qpsimplex;
   SolutionRecord *sol = kkt->solution;
   SimplexWork *w = kkt->simplex;
-  if (lay == nullptr || s == nullptr || sol == nullptr || w == nullptr || kkt->factor == nullptr) return 1009;
+  if (lay == nullptr || s == nullptr || sol == nullptr || w == nullptr || kkt->factor == nullptr ||
+      build_position_map(kkt) == nullptr)
+    return 1009;
   const int32_t P = lay->primal, K = lay->rcbase;
   const int32_t q = entering_of(kkt);
   if (q < 0 || q >= kkt->lpdata->wcols) return 1003;
@@ -101,7 +104,7 @@ int step(ZLVENV *env, ZLVLP *kkt, double *estimate, bool forced) {
   double bound = 1e75, value = 0.0;
   QpRatioTest *rt = s->rt;
   rt->harris = s->step_tol;
-  const int32_t open_dpos = s->open_pair >= 0 ? s->posmap[K + s->open_pair] : -1;
+  const int32_t open_dpos = s->open_pair >= 0 ? build_position_map(kkt)[K + s->open_pair] : -1;
   const int32_t cpos = s->chosen_pos;
   if (!restoring) {
     if (pp && q < P && std::fabs(s->wlb[q]) < 1e20 && std::fabs(s->wub[q]) < 1e20) bound = s->wub[q] - s->wlb[q];

@@ -13,6 +13,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ int qpsutil_branchest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir, con
   const int32_t j = cand - lay->rcbase;
   if (j < 0 || j >= lay->primal || column->dim < R) return 1003;
   SolutionRecord *sol = kkt->solution;
-  const int32_t q = s->posmap[j];
+  const int32_t *pos = build_position_map(kkt);
+  if (pos == nullptr) return 1009;
+  const int32_t q = pos[j];
   double *limit = nullptr;
   double saved = 0, g = 0;
   if (q >= 0 && q < R) {
@@ -115,8 +118,9 @@ void qpsutil_branch_release(ZLVENV *env, QpBranchWork *w) {
 
 int32_t qpsutil_branch_position(const QpBranchWork *w, int32_t j, double *value) {
   *value = 0;
-  if (w->kkt == nullptr || j < 0 || j >= w->n) return -1;
-  const int32_t q = w->kkt->qpsimplex->posmap[j];
+  const int32_t *pos = w->kkt != nullptr ? build_position_map(w->kkt) : nullptr;
+  if (pos == nullptr || j < 0 || j >= w->n) return -1;
+  const int32_t q = pos[j];
   if (q < 0) return -1;
   const double f = w->colscale != nullptr ? w->colscale[j] : 1.0;
   *value = solution_basicval(w->kkt->solution)[q] / f;

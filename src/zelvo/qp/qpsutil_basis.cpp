@@ -19,6 +19,7 @@
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/qp/qpsutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -38,6 +39,7 @@ struct Ctx {
   int32_t m, P, K;
   int32_t *stat, *head;
   double *xb, *lo, *up;
+  int32_t *pos;  // basis position map of the solution record
   DetClock *clock;
   bool primal(int32_t v) const { return v >= 0 && v < P; }
   bool redcost(int32_t v) const { return v >= K && v < K + P; }
@@ -91,8 +93,11 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   if (lay == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr || kkt->lpdata == nullptr ||
       kkt->factor == nullptr || column == nullptr)
     return 1009;
-  Ctx c{env,      kkt,         kkt->qpsimplex, kkt->solution, kkt->simplex, kkt->lpdata, lay->m, lay->primal,
-        lay->rcbase, nullptr,  nullptr,        nullptr,       nullptr,      nullptr,     nullptr};
+  int32_t *map = build_position_map(kkt);
+  if (map == nullptr) return 1009;
+  Ctx c{env,         kkt,     kkt->qpsimplex, kkt->solution, kkt->simplex, kkt->lpdata, lay->m,
+        lay->primal, lay->rcbase, nullptr,    nullptr,       nullptr,      nullptr,     nullptr,
+        map,         nullptr};
   c.stat = solution_colstat(c.sol);
   c.head = solution_head(c.sol);
   c.xb = solution_basicval(c.sol);
@@ -244,8 +249,8 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   c.stat[leaving] = newstatus;
   c.stat[entering] = 1;
   c.head[pos] = entering;
-  s->posmap[entering] = pos;
-  s->posmap[leaving] = -1;
+  c.pos[entering] = pos;
+  c.pos[leaving] = -1;
   s->last_leave = leaving;
   const bool closes_pair = leaving == c.complement(entering);
   // Complementarity and the limits of the partner position.
@@ -254,7 +259,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
     if (s->open_pair < 0 && !closes_pair) {
       if (c.primal(entering)) {
         s->open_pair = entering;
-        const int32_t q = s->posmap[c.K + entering];
+        const int32_t q = c.pos[c.K + entering];
         if (q >= 0) {
           if (c.xb[q] < 0.0)
             c.up[q] = 0.0;
@@ -264,7 +269,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       } else if (c.redcost(entering)) {
         const int32_t j = entering - c.K;
         s->open_pair = j;
-        const int32_t q = s->posmap[j];
+        const int32_t q = c.pos[j];
         if (q >= 0) {
           if (s->wlb[j] > c.xb[q])
             c.up[q] = s->wlb[j];
@@ -381,7 +386,8 @@ int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt) {
     for (int32_t v = 0; v < W && count < rows; ++v)
       if (stat[v] == 1) head[count++] = v;
     for (; count < rows; ++count) head[count] = -1;
-    qpsplx_state_positions(kkt, clock);
+    st = build_basis_position_map(env, kkt);
+    if (st != 0) return st;
     s->open_pair = -1;
     if (kkt->simplex != nullptr) kkt->simplex->obj_offset = s->perturb.saved_offset;
     s->perturb.state = 0;

@@ -18,6 +18,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
 
@@ -37,6 +38,7 @@ struct View {
   int32_t n = 0, m = 0, P = 0, K = 0, W = 0, R = 0;
   int32_t *stat = nullptr, *head = nullptr, *kind = nullptr;
   double *xb = nullptr, *lo = nullptr, *up = nullptr;
+  int32_t *pos = nullptr;  // basis position map of the solution record
   DetClock *clock = nullptr;
 
   View(ZLVENV *env, ZLVLP *kkt) {
@@ -60,6 +62,7 @@ struct View {
     xb = solution_basicval(sol);
     lo = sol->drow[3];
     up = sol->drow[4];
+    pos = build_position_map(kkt);
     clock = detmt_env_clock(env);
     ok = true;
   }
@@ -130,7 +133,7 @@ void qpsplx_perturb_costs(PerturbState *rec, ZLVENV *env, ZLVLP *kkt, int32_t mo
   const double amount = mode == 1 ? 1e-6 : counted_amount(rec, env, v.st);
   for (int32_t i = 0; i < v.P; ++i) {
     if (v.stat[v.K + i] != 1 || (v.stat[i] != 0 && v.stat[i] != 2)) continue;
-    const int32_t q = v.st->posmap[v.K + i];
+    const int32_t q = v.pos != nullptr ? v.pos[v.K + i] : -1;
     if (q < 0) continue;
     const double delta = util_rand_uniform(env) * amount;
     if (v.stat[i] == 0) {

@@ -19,6 +19,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/superbas.h"
 
 namespace {
@@ -30,6 +31,9 @@ bool usable(const ZLVLP *kkt) {
   return kkt != nullptr && kkt->qpsimplex != nullptr && kkt->solution != nullptr && kkt->lpdata != nullptr &&
          qppreso_layout(kkt) != nullptr && solution_head(kkt->solution) != nullptr;
 }
+
+// Usable with the basis position map of the solution record.
+bool mapped(const ZLVLP *kkt) { return usable(kkt) && build_position_map(kkt) != nullptr; }
 
 int32_t kind_of(const ZLVLP *kkt, int32_t v) {
   const SimplexWork *w = kkt->simplex;
@@ -72,7 +76,7 @@ void decide_phase(ZLVENV *env, ZLVLP *kkt, double tol, bool tighten) {
 }  // namespace
 
 int qpsplx_feasible(const ZLVLP *kkt, DetClock *clock, double tol) {
-  if (!usable(kkt)) return 0;
+  if (!mapped(kkt)) return 0;
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t P = lay->primal, K = lay->rcbase, rows = kkt->lpdata->rows;
   const QpSimplexState *s = kkt->qpsimplex;
@@ -91,7 +95,7 @@ int qpsplx_feasible(const ZLVLP *kkt, DetClock *clock, double tol) {
       if ((stat[j] == 0 && x < -tol) || (stat[j] == 2 && x > tol) || (stat[j] == 3 && std::fabs(x) > tol)) return 0;
     }
     if (s->phase == 1 && s->open_pair >= 0) {
-      const int32_t q = s->posmap[K + s->open_pair];
+      const int32_t q = build_position_map(kkt)[K + s->open_pair];
       if (q >= 0 && std::fabs(xb[q]) > tol) return 0;
     }
     return 1;
@@ -146,7 +150,7 @@ void qpsplx_basic_rhs(const ZLVLP *kkt, double *out, DetClock *clock) {
 }
 
 void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock) {
-  if (!usable(kkt)) return;
+  if (!mapped(kkt)) return;
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t P = lay->primal, K = lay->rcbase;
   QpSimplexState *s = kkt->qpsimplex;
@@ -154,10 +158,11 @@ void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock) {
   const double *xb = solution_basicval(kkt->solution);
   const double T = 10 * s->feas_tol;
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
+  const int32_t *pos = build_position_map(kkt);
   for (int32_t j = 0; j < P; ++j) {
     double key = kNoKey;
     if (pp) {
-      const int32_t q = s->posmap[K + j];
+      const int32_t q = pos[K + j];
       if (kind_of(kkt, j) == 0 && q >= 0) {
         const double d = xb[q];
         switch (stat[j]) {
@@ -168,7 +173,7 @@ void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock) {
         }
       }
     } else {
-      const int32_t q = s->posmap[j];
+      const int32_t q = pos[j];
       if (q >= 0 && kind_of(kkt, K + j) == 0) {
         const double x = xb[q];
         if (s->wlb[j] > -kInf && s->wlb[j] > x)
@@ -185,7 +190,7 @@ void qpsplx_refresh_keys(ZLVLP *kkt, DetClock *clock) {
 }
 
 double qpsplx_objective(const ZLVLP *kkt, DetClock *clock) {
-  if (!usable(kkt)) return 0.0;
+  if (!mapped(kkt)) return 0.0;
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t m = lay->m, P = lay->primal, K = lay->rcbase, rows = kkt->lpdata->rows;
   const QpSimplexState *s = kkt->qpsimplex;
@@ -212,7 +217,8 @@ double qpsplx_objective(const ZLVLP *kkt, DetClock *clock) {
     if (stat[j] == 2) f += s->wub[j] * rhs[m + j];
   }
   if (s->open_pair >= 0 && s->open_pair < P) {
-    const int32_t qj = s->posmap[s->open_pair], qd = s->posmap[K + s->open_pair];
+    const int32_t *pos = build_position_map(kkt);
+    const int32_t qj = pos[s->open_pair], qd = pos[K + s->open_pair];
     if (qj >= 0 && qd >= 0) f += xb[qd] * xb[qj];
   }
   for (int32_t t = 0; t < s->cost_count; ++t) {
@@ -247,7 +253,8 @@ int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt) {
     if (st == 9002) return 1256;
     if (st != 0) return st;
   }
-  qpsplx_state_positions(kkt, clock);
+  st = build_basis_position_map(env, kkt);
+  if (st != 0) return st;
   double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
   if (r == nullptr) return 1001;
   qpsplx_basic_rhs(kkt, r, clock);
